@@ -1,0 +1,43 @@
+// Time as the game reads it: seconds since 2001-01-01 00:00:00 UTC, as a double.
+// The system clock is monotonic within a run, anchored to the wall clock at start;
+// ManualClock is moved by hand (tests, the headless host).
+#pragma once
+
+namespace platform {
+
+// Seconds from 1970-01-01 (Unix time) to 2001-01-01 (the game's reference date).
+inline constexpr double kReferenceDateUnixSeconds = 978307200.0;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double now() const = 0;
+
+    // The clock every part of the program reads; the system clock unless one was installed.
+    static Clock& shared();
+    // Installs `clock` as the shared clock (nullptr restores the system clock). Not owned.
+    static void setShared(Clock* clock);
+};
+
+class SystemClock final : public Clock {
+public:
+    SystemClock();
+    double now() const override;
+
+private:
+    double anchorReference_;  // wall time at construction, reference seconds
+    double anchorMonotonic_;  // steady clock at construction, seconds
+};
+
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(double start = 0.0) : now_(start) {}
+    double now() const override { return now_; }
+    void set(double t) { now_ = t; }
+    void advance(double seconds) { now_ += seconds; }
+
+private:
+    double now_;
+};
+
+}  // namespace platform
