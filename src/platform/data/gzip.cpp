@@ -1,0 +1,106 @@
+// zlib streams: window bits 31 (15 + 16) asks deflate for the gzip wrapper, and
+// 47 (15 + 32) lets inflate recognise either a gzip or a zlib header.
+#include "platform/data/gzip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/core/log.h"
+
+namespace platform {
+namespace {
+
+constexpr int kGzipWindowBits = 15 + 16;
+constexpr int kAutoDetectWindowBits = 15 + 32;
+constexpr int kMemoryLevel = 8;
+constexpr std::size_t kChunk = 64 * 1024;
+
+// zlib counts input in uInt; feed large inputs a piece at a time.
+void feed(z_stream& stream, std::string_view data, std::size_t& offset) {
+    if (stream.avail_in == 0 && offset < data.size()) {
+        std::size_t piece = std::min<std::size_t>(data.size() - offset, UINT_MAX);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
+        stream.avail_in = static_cast<uInt>(piece);
+        offset += piece;
+    }
+}
+
+}  // namespace
+
+std::optional<Bytes> gzipCompress(std::string_view data) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
+        logLine("gzip: cannot start compressing");
+        return std::nullopt;
+    }
+    Bytes output;
+    std::size_t offset = 0;
+    int status = Z_OK;
+    char buffer[kChunk];
+    while (status == Z_OK) {
+        feed(stream, data, offset);
+        const int flush = (offset == data.size()) ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = kChunk;
+        status = deflate(&stream, flush);
+        output.append(buffer, kChunk - stream.avail_out);
+        if (status == Z_BUF_ERROR) status = Z_OK;  // no progress possible this round; go on
+    }
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        logf("gzip: compressing failed (%d)", status);
+        return std::nullopt;
+    }
+    return output;
+}
+
+std::optional<Bytes> inflateGzipOrZlib(std::string_view data, std::size_t limit) {
+    z_stream stream{};
+    if (inflateInit2(&stream, kAutoDetectWindowBits) != Z_OK) {
+        logLine("gzip: cannot start inflating");
+        return std::nullopt;
+    }
+    Bytes output;
+    std::size_t offset = 0;
+    char buffer[kChunk];
+    const char* failure = nullptr;
+    for (;;) {
+        feed(stream, data, offset);
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = kChunk;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = kChunk - stream.avail_out;
+        if (produced > limit - output.size()) {
+            failure = "inflated data over the limit";
+            break;
+        }
+        output.append(buffer, produced);
+        if (status == Z_STREAM_END) {
+            if (stream.avail_in == 0 && offset == data.size()) break;  // all consumed: done
+            // More bytes follow: only another gzip member may stand there.
+            feed(stream, data, offset);
+            if (stream.avail_in < 2 || stream.next_in[0] != 0x1f || stream.next_in[1] != 0x8b) {
+                failure = "unexpected bytes after the compressed data";
+                break;
+            }
+            inflateReset(&stream);
+            continue;
+        }
+        if (status == Z_OK) continue;
+        // Z_BUF_ERROR: no progress with fresh output room, so the input has run out.
+        failure = (status == Z_BUF_ERROR && stream.avail_in == 0) ? "compressed data is truncated"
+                                                                  : "compressed data is corrupt";
+        break;
+    }
+    inflateEnd(&stream);
+    if (failure != nullptr) {
+        logf("gzip: %s (%zu bytes in)", failure, data.size());
+        return std::nullopt;
+    }
+    return output;
+}
+
+}  // namespace platform
