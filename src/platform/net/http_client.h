@@ -1,0 +1,77 @@
+// HTTP client on libcurl, the game's URL loading.
+//
+//   auto task = HttpClient::shared().start(request, [](HttpResponse response) { ... });
+//   task->cancel();                                    // no answer will come after this
+//   HttpResponse r = HttpClient::shared().perform(request);   // blocks; for background queues
+//
+// Asynchronous requests run on one background thread; each answer is posted to the main run
+// loop (RunLoop::main() as it was when the request started) and runs there. Every request
+// that is not cancelled is answered exactly once, failures included. Redirects are not
+// followed: a 3xx answer reaches the caller with its Location header. An HTTP status is not
+// an error; network failures carry a net_error code. While Reachability says the network is
+// unreachable, requests answer net_error::notConnectedToInternet without connecting.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/net/http_types.h"
+
+namespace platform {
+
+class RunLoop;
+namespace detail {
+class TransferWorker;
+}
+
+using HttpCompletion = std::function<void(HttpResponse response)>;
+
+// A request in flight. Shared between the caller and the client.
+class HttpTask {
+public:
+    // Withdraws the request: its transfer is dropped and its completion is released without
+    // being called. Once cancel returns on the main thread, the completion never runs. Does
+    // nothing after the answer was delivered. Any thread.
+    void cancel();
+    bool isCancelled() const { return cancelled_.load(); }
+    // True once the completion has been called.
+    bool isFinished() const;
+
+private:
+    friend class HttpClient;
+    explicit HttpTask(HttpCompletion completion) : completion_(std::move(completion)) {}
+    void deliver(HttpResponse response);
+
+    mutable std::mutex mutex_;
+    HttpCompletion completion_;
+    std::atomic<bool> cancelled_{false};
+    bool finished_ = false;
+    std::weak_ptr<detail::TransferWorker> worker_;
+};
+
+class HttpClient {
+public:
+    HttpClient();
+    // Requests still in flight are cancelled (they never answer).
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The process's client, made on first use and never destroyed.
+    static HttpClient& shared();
+
+    // Starts an asynchronous request; `completion` runs on the main run loop. Any thread.
+    std::shared_ptr<HttpTask> start(HttpRequest request, HttpCompletion completion);
+    // Runs a request on the calling thread and returns its answer. Never call it on the main
+    // thread while the game is running: it blocks until the answer or the time-out.
+    HttpResponse perform(const HttpRequest& request);
+
+private:
+    std::shared_ptr<detail::TransferWorker> worker();
+
+    std::mutex mutex_;
+    std::shared_ptr<detail::TransferWorker> worker_;  // started with the first asynchronous request
+};
+
+}  // namespace platform
