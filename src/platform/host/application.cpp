@@ -1,0 +1,87 @@
+#include "platform/host/application.h"
+
+#include "platform/core/log.h"
+
+namespace platform {
+
+Application& Application::shared() {
+    static auto* app = new Application();
+    return *app;
+}
+
+bool Application::launch(const LaunchOptions& options) {
+    running_ = true;
+    state_ = ApplicationState::Inactive;
+    bool answer = delegate_ ? delegate_->didFinishLaunching(*this, options) : true;
+    becomeActive();
+    return answer;
+}
+
+void Application::becomeActive() {
+    if (!running_) return;
+    if (state_ == ApplicationState::Background) enterForeground();
+    if (state_ != ApplicationState::Inactive) return;
+    state_ = ApplicationState::Active;
+    if (delegate_) delegate_->didBecomeActive(*this);
+}
+
+void Application::resignActive() {
+    if (!running_ || state_ != ApplicationState::Active) return;
+    state_ = ApplicationState::Inactive;
+    if (delegate_) delegate_->willResignActive(*this);
+}
+
+void Application::enterBackground() {
+    if (!running_) return;
+    if (state_ == ApplicationState::Active) resignActive();
+    if (state_ != ApplicationState::Inactive) return;
+    state_ = ApplicationState::Background;
+    if (delegate_) delegate_->didEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+    if (!running_ || state_ != ApplicationState::Background) return;
+    state_ = ApplicationState::Inactive;
+    if (delegate_) delegate_->willEnterForeground(*this);
+}
+
+void Application::terminate() {
+    if (!running_) return;
+    resignActive();
+    if (delegate_) delegate_->willTerminate(*this);
+    running_ = false;
+}
+
+void Application::memoryWarning() {
+    if (running_ && delegate_) delegate_->didReceiveMemoryWarning(*this);
+}
+
+bool Application::openURL(const std::string& url, const std::string& sourceApplication) {
+    if (!running_ || !delegate_) return false;
+    return delegate_->openURL(*this, url, sourceApplication);
+}
+
+void Application::receiveLocalNotification(const LocalNotification& notification) {
+    if (running_ && delegate_) delegate_->didReceiveLocalNotification(*this, notification);
+}
+
+void Application::receiveRemoteNotification(const nlohmann::json& payload) {
+    if (running_ && delegate_) delegate_->didReceiveRemoteNotification(*this, payload);
+}
+
+bool Application::openExternalURL(const std::string& url) {
+    if (url.empty()) return false;
+    externalUrls_.push_back(url);
+    logf("open link: %s", url.c_str());
+    return true;
+}
+
+void Application::reset() {
+    delegate_ = nullptr;
+    state_ = ApplicationState::Inactive;
+    running_ = false;
+    badge_ = 0;
+    externalUrls_.clear();
+}
+
+}  // namespace platform

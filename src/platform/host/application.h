@@ -1,0 +1,90 @@
+// The application object and its delegate: the life cycle the game's delegate is driven
+// through (launch, become active, resign, background, foreground, terminate, memory warning),
+// opened links and notifications. Hosts (window or headless) turn their events into these calls;
+// the Application keeps the order the phone gives them: a resign always comes before entering
+// the background, a return to the foreground always before becoming active again.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Application;
+
+// A state as the game reads it: active 0, inactive 1, background 2.
+enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
+
+struct LocalNotification {
+    std::string alertBody;
+    std::string alertAction;
+    double fireDate = 0;  // reference seconds
+    int badgeNumber = 0;
+    nlohmann::json userInfo = nlohmann::json::object();
+};
+
+struct LaunchOptions {
+    bool hasLocalNotification = false;
+    LocalNotification localNotification;
+    nlohmann::json remoteNotification;  // null when the launch carried none
+    std::string url;                    // empty when the launch carried none
+};
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching(Application&, const LaunchOptions&) { return true; }
+    virtual void didBecomeActive(Application&) {}
+    virtual void willResignActive(Application&) {}
+    virtual void didEnterBackground(Application&) {}
+    virtual void willEnterForeground(Application&) {}
+    virtual void willTerminate(Application&) {}
+    virtual void didReceiveMemoryWarning(Application&) {}
+    virtual bool openURL(Application&, const std::string& url, const std::string& sourceApplication) { return false; }
+    virtual void didReceiveLocalNotification(Application&, const LocalNotification&) {}
+    virtual void didReceiveRemoteNotification(Application&, const nlohmann::json& payload) {}
+    virtual void didRegisterForRemoteNotifications(Application&, const std::string& deviceToken) {}
+    virtual void didFailToRegisterForRemoteNotifications(Application&, const std::string& error) {}
+};
+
+class Application {
+public:
+    static Application& shared();
+
+    void setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }  // not owned
+    ApplicationDelegate* delegate() const { return delegate_; }
+    ApplicationState state() const { return state_; }
+    bool isRunning() const { return running_; }
+
+    // --- driven by the host ---
+    // Launch, then the first activation at once (as the phone does). Returns the delegate's answer.
+    bool launch(const LaunchOptions& options = {});
+    void becomeActive();     // from the background this first returns to the foreground
+    void resignActive();     // no-op unless active
+    void enterBackground();  // resigns first when active
+    void enterForeground();  // no-op unless in the background
+    void terminate();        // resigns first when active; then the delegate's willTerminate
+    void memoryWarning();
+    bool openURL(const std::string& url, const std::string& sourceApplication = {});
+    void receiveLocalNotification(const LocalNotification& notification);
+    void receiveRemoteNotification(const nlohmann::json& payload);
+
+    // --- asked by the game ---
+    int iconBadgeNumber() const { return badge_; }
+    void setIconBadgeNumber(int badge) { badge_ = badge; }
+    // Opens a link in another application: on the desktop the link is only kept and logged.
+    bool openExternalURL(const std::string& url);
+    const std::vector<std::string>& openedExternalURLs() const { return externalUrls_; }
+
+    // Back to a fresh, not-running application (tests).
+    void reset();
+
+private:
+    ApplicationDelegate* delegate_ = nullptr;
+    ApplicationState state_ = ApplicationState::Inactive;
+    bool running_ = false;
+    int badge_ = 0;
+    std::vector<std::string> externalUrls_;
+};
+
+}  // namespace platform
