@@ -1,0 +1,124 @@
+// PNG decoding and encoding through libpng's memory-to-memory interface.
+#include "platform/gfx/image.h"
+
+#include <png.h>
+
+#include "platform/core/bundle.h"
+#include "platform/core/log.h"
+#include "platform/storage/atomic_file.h"
+
+namespace platform {
+namespace {
+
+// Exact rounding of c * a / 255: the quotient is never halfway, as 255 is odd.
+inline std::uint8_t premultiply(unsigned c, unsigned a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
+
+// The inverse, rounded to nearest; premultiplying the result gives back `c` for every valid
+// premultiplied pixel (c <= a), so a save and a load leave an image unchanged.
+inline std::uint8_t unpremultiply(unsigned c, unsigned a) {
+    if (a == 0) return 0;
+    const unsigned v = (c * 255 + a / 2) / a;
+    return static_cast<std::uint8_t>(v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+Image decodePng(std::string_view bytes, std::string_view source) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        logf("Cannot read PNG %.*s: %s", static_cast<int>(source.size()), source.data(), png.message);
+        return {};
+    }
+    if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide ||
+        static_cast<std::int64_t>(png.width) * png.height > kMaxImagePixels) {
+        logf("Cannot read PNG %.*s: unreasonable size %ux%u", static_cast<int>(source.size()), source.data(),
+             png.width, png.height);
+        png_image_free(&png);
+        return {};
+    }
+    png.format = PNG_FORMAT_RGBA;
+    // Without a gAMA or sRGB chunk, take 16-bit samples as sRGB like 8-bit ones.
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+
+    Image image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+        logf("Cannot read PNG %.*s: %s", static_cast<int>(source.size()), source.data(), png.message);
+        png_image_free(&png);
+        return {};
+    }
+    for (size_t i = 0; i < image.pixels.size(); i += 4) {
+        std::uint8_t* p = &image.pixels[i];
+        const unsigned a = p[3];
+        if (a == 255) continue;
+        p[0] = premultiply(p[0], a);
+        p[1] = premultiply(p[1], a);
+        p[2] = premultiply(p[2], a);
+    }
+    return image;
+}
+
+Image loadPng(const std::filesystem::path& file) {
+    std::optional<std::string> bytes = readWholeFile(file);
+    if (!bytes) {
+        logf("Cannot open image %s", file.c_str());
+        return {};
+    }
+    return decodePng(*bytes, file.native());
+}
+
+Image loadImageResource(const std::string& name, const std::string& type) {
+    std::optional<std::filesystem::path> path = Bundle::main().pathForResource(name, type);
+    if (!path) {
+        logf("No image resource %s.%s", name.c_str(), type.c_str());
+        return {};
+    }
+    return loadPng(*path);
+}
+
+std::string encodePng(const Image& image) {
+    const size_t expected = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
+    if (image.empty() || image.pixels.size() != expected) {
+        logLine("Cannot encode PNG: empty or malformed image");
+        return {};
+    }
+    std::vector<std::uint8_t> straight(image.pixels);
+    for (size_t i = 0; i < straight.size(); i += 4) {
+        std::uint8_t* p = &straight[i];
+        const unsigned a = p[3];
+        if (a == 255) continue;
+        p[0] = unpremultiply(p[0], a);
+        p[1] = unpremultiply(p[1], a);
+        p[2] = unpremultiply(p[2], a);
+    }
+
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    // The first call measures, the second writes.
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, straight.data(), 0, nullptr)) {
+        logf("Cannot encode PNG: %s", png.message);
+        return {};
+    }
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, straight.data(), 0, nullptr)) {
+        logf("Cannot encode PNG: %s", png.message);
+        return {};
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+bool savePng(const Image& image, const std::filesystem::path& file) {
+    const std::string bytes = encodePng(image);
+    if (bytes.empty()) return false;
+    return writeFileAtomically(file, bytes);
+}
+
+}  // namespace platform
