@@ -1,0 +1,134 @@
+#include "platform/device/launch_options.h"
+
+#include <system_error>
+
+#include "platform/device/device_profile.h"
+#include "platform/device/settings.h"
+#include "platform/storage/profile.h"
+
+namespace platform {
+
+namespace {
+
+enum class Flag { None, Help, Version, DataDir, Device, Settings };
+
+Flag flagNamed(const std::string& name) {
+    if (name == "--help" || name == "-h") return Flag::Help;
+    if (name == "--version") return Flag::Version;
+    if (name == "--data-dir") return Flag::DataDir;
+    if (name == "--device") return Flag::Device;
+    if (name == "--settings") return Flag::Settings;
+    return Flag::None;
+}
+
+bool takesValue(Flag flag) { return flag == Flag::DataDir || flag == Flag::Device || flag == Flag::Settings; }
+
+}  // namespace
+
+LaunchParse parseLaunchOptions(const std::vector<std::string>& arguments) {
+    LaunchParse result;
+    LaunchOptions& options = result.options;
+    bool passThrough = false;  // after "--": every word is the command's
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (passThrough) {
+            if (options.command.empty()) options.command = word;
+            else options.commandArguments.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            passThrough = true;
+            continue;
+        }
+        bool isFlag = word.size() > 1 && word[0] == '-';
+        if (!isFlag) {
+            if (options.command.empty()) options.command = word;
+            else options.commandArguments.push_back(word);
+            continue;
+        }
+        size_t equals = word.find('=');
+        std::string name = word.substr(0, equals);
+        Flag flag = flagNamed(name);
+        if (flag == Flag::None) {
+            if (!options.command.empty()) {
+                options.commandArguments.push_back(word);
+                continue;
+            }
+            result.error = "unknown option " + name;
+            return result;
+        }
+        std::string value;
+        if (takesValue(flag)) {
+            if (equals != std::string::npos) {
+                value = word.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                result.error = name + " needs a value";
+                return result;
+            }
+            if (value.empty()) {
+                result.error = name + " needs a value";
+                return result;
+            }
+        } else if (equals != std::string::npos) {
+            result.error = name + " takes no value";
+            return result;
+        }
+        switch (flag) {
+            case Flag::Help: options.help = true; break;
+            case Flag::Version: options.version = true; break;
+            case Flag::DataDir: options.dataDir = value; break;
+            case Flag::Settings: options.settingsFile = value; break;
+            case Flag::Device:
+                if (!DeviceProfile::named(value)) {
+                    result.error = "unknown device " + value + " (phone, phone4 or pad)";
+                    return result;
+                }
+                options.device = value;
+                break;
+            case Flag::None: break;
+        }
+    }
+    return result;
+}
+
+std::string launchHelpText() {
+    return "Usage: vantoro [options]\n"
+           "\n"
+           "Slide the penguin over the hills.\n"
+           "\n"
+           "Options:\n"
+           "  --data-dir DIR      keep the player's progress and settings in DIR\n"
+           "                      (default $XDG_DATA_HOME/vantoro)\n"
+           "  --device KIND       play as phone (480x320), phone4 (568x320) or pad (1024x768);\n"
+           "                      default phone\n"
+           "  --settings FILE     JSON file whose keys replace the built-in settings\n"
+           "  --version           print the version and exit\n"
+           "  --help              print this help and exit\n";
+}
+
+std::string applyLaunchOptions(const LaunchOptions& options) {
+    if (options.dataDir) {
+        std::error_code ec;
+        std::filesystem::path root = std::filesystem::absolute(*options.dataDir, ec);
+        if (ec) return "cannot use data folder " + options.dataDir->string() + ": " + ec.message();
+        Profile::setShared(root);
+    }
+    const Profile& profile = Profile::shared();
+    profile.ensureFolders();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(profile.documents(), ec))
+        return "cannot make the data folder " + profile.root().string();
+
+    auto device = DeviceProfile::named(options.device);
+    if (!device) return "unknown device " + options.device;
+    DeviceProfile::setCurrent(*device);
+
+    Settings& settings = Settings::shared();
+    if (options.settingsFile && !settings.loadFile(*options.settingsFile))
+        return "cannot use settings file " + options.settingsFile->string();
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#include "platform/device/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/bundle.h"
+#include "platform/core/log.h"
+#include "platform/storage/atomic_file.h"
+
+namespace platform {
+
+struct Settings::Values {
+    nlohmann::json object = nlohmann::json::object();
+};
+
+Settings::Settings() : values_(std::make_unique<Values>()) {}
+Settings::~Settings() = default;
+
+Settings& Settings::shared() {
+    static Settings* settings = [] {
+        auto* made = new Settings();
+        made->loadBuiltIn();
+        return made;
+    }();
+    return *settings;
+}
+
+bool Settings::loadBuiltIn() {
+    auto file = Bundle::main().pathForResource("settings", "json");
+    if (!file) {
+        logLine("settings: settings.json is not in the bundle");
+        return false;
+    }
+    return loadFile(*file);
+}
+
+bool Settings::loadFile(const std::filesystem::path& file) {
+    auto text = readWholeFile(file);
+    if (!text) {
+        logf("settings: cannot read %s", file.c_str());
+        return false;
+    }
+    nlohmann::json doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) {
+        logf("settings: %s is not a JSON object; ignored", file.c_str());
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    for (auto& [key, value] : doc.items()) values_->object[key] = std::move(value);
+    return true;
+}
+
+bool Settings::contains(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return values_->object.contains(key);
+}
+
+std::string Settings::string(const std::string& key, const std::string& fallback) const {
+    std::lock_guard lock(mutex_);
+    auto found = values_->object.find(key);
+    if (found == values_->object.end() || !found->is_string()) return fallback;
+    return found->get<std::string>();
+}
+
+double Settings::number(const std::string& key, double fallback) const {
+    std::lock_guard lock(mutex_);
+    auto found = values_->object.find(key);
+    if (found == values_->object.end() || !found->is_number()) return fallback;
+    return found->get<double>();
+}
+
+bool Settings::flag(const std::string& key, bool fallback) const {
+    std::lock_guard lock(mutex_);
+    auto found = values_->object.find(key);
+    if (found == values_->object.end()) return fallback;
+    if (found->is_boolean()) return found->get<bool>();
+    if (found->is_number()) return found->get<double>() != 0;
+    return fallback;
+}
+
+std::vector<std::string> Settings::keys() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> result;
+    for (const auto& entry : values_->object.items()) result.push_back(entry.key());
+    return result;
+}
+
+}  // namespace platform

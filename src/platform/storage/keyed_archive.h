@@ -1,0 +1,36 @@
+// Keyed archives: a graph of values and archivable objects stored as one property list in the
+// standard keyed layout that every keyed-archive reader understands:
+//   {"$archiver": "NSKeyedArchiver", "$version": 100000, "$top": {"root": UID},
+//    "$objects": ["$null", ...]}
+// Numbers, strings and data are plain entries of "$objects"; arrays, dictionaries, dates and our
+// own objects are dictionaries whose "$class" refers to a class description
+// {"$classname": ..., "$classes": [...]}. Entries refer to each other by UID; an object met twice
+// is stored once and comes back as one object.
+//
+// Reading never throws: a damaged or unsupported archive gives an error result and a log line.
+// Archives are written as binary property lists, like the platform's own archiver does.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/storage/archivable.h"
+#include "platform/storage/plist_value.h"
+#include "platform/storage/result.h"
+
+namespace platform {
+
+// The archive of `root` as a property-list dictionary.
+Result<Value> archiveToPropertyList(const Value& root);
+// The archive of `root` as binary property-list bytes.
+Result<std::string> archiveToBytes(const Value& root);
+// Writes the archive of `root` to `path` atomically; false (and a log line) on failure.
+bool archiveToFile(const std::filesystem::path& path, const Value& root);
+
+// The root value of an archive. Our own classes come back as objects (Value::asObject);
+// arrays, dictionaries, strings, numbers, dates and data come back as plain values.
+Result<Value> unarchivePropertyList(const Value& archive);
+Result<Value> unarchiveBytes(std::string_view bytes);
+Result<Value> unarchiveFile(const std::filesystem::path& path);
+
+}  // namespace platform

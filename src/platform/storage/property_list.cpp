@@ -1,0 +1,219 @@
+// Property-list reading and writing on top of libplist: conversion between libplist's node
+// trees and Values, with a nesting limit so hostile input cannot exhaust the stack.
+#include "platform/storage/property_list.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "platform/core/log.h"
+#include "platform/storage/atomic_file.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxDepth = 512;
+// libplist takes lengths as 32-bit numbers.
+constexpr std::size_t kMaxInput = std::numeric_limits<std::uint32_t>::max();
+
+struct NodeFree {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using Node = std::unique_ptr<void, NodeFree>;
+
+struct Failure {
+    std::string text;
+};
+
+// libplist keeps dates as whole seconds plus microseconds; negative times come back with the
+// seconds truncated toward zero and the microseconds without their sign.
+double dateFromNode(plist_t node) {
+    int32_t sec = 0, usec = 0;
+    plist_get_date_val(node, &sec, &usec);
+    double fraction = std::abs(usec) / 1e6;
+    return sec < 0 ? sec - fraction : sec + fraction;
+}
+
+plist_t dateNode(double seconds) {
+    if (!std::isfinite(seconds) || seconds > 2.1e9 || seconds < -2.1e9) throw Failure{"date out of range"};
+    double whole = std::floor(seconds);
+    auto usec = static_cast<int32_t>(std::lround((seconds - whole) * 1e6));
+    auto sec = static_cast<int32_t>(whole);
+    if (usec >= 1000000) {
+        sec += 1;
+        usec -= 1000000;
+    }
+    return plist_new_date(sec, usec);
+}
+
+Value toValue(plist_t node, int depth) {
+    if (depth > kMaxDepth) throw Failure{"nested too deeply"};
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return Value(b != 0);
+        }
+        case PLIST_UINT: {
+            // Stored integers are signed 64-bit; libplist hands them over as unsigned.
+            uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            return Value(static_cast<std::int64_t>(u));
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return Value(d);
+        }
+        case PLIST_STRING: {
+            uint64_t length = 0;
+            const char* s = plist_get_string_ptr(node, &length);
+            return Value(std::string(s ? s : "", s ? length : 0));
+        }
+        case PLIST_DATE: return Value::date(dateFromNode(node));
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            return Value::data(Bytes(bytes ? bytes : "", bytes ? length : 0));
+        }
+        case PLIST_UID: {
+            uint64_t u = 0;
+            plist_get_uid_val(node, &u);
+            return Value(Uid{u});
+        }
+        case PLIST_ARRAY: {
+            Value::Array items;
+            uint32_t n = plist_array_get_size(node);
+            items.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) items.push_back(toValue(plist_array_get_item(node, i), depth + 1));
+            return Value(std::move(items));
+        }
+        case PLIST_DICT: {
+            Value::Dict entries;
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            std::unique_ptr<void, decltype(&std::free)> iterGuard(it, &std::free);
+            for (;;) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, it, &key, &item);
+                if (!key) break;
+                std::unique_ptr<char, decltype(&std::free)> keyGuard(key, &std::free);
+                if (!item) throw Failure{"dictionary entry without a value"};
+                entries.insert_or_assign(std::string(key), toValue(item, depth + 1));
+            }
+            return Value(std::move(entries));
+        }
+        default: throw Failure{"unknown node type"};
+    }
+}
+
+Node toNode(const Value& value, int depth) {
+    if (depth > kMaxDepth) throw Failure{"nested too deeply"};
+    switch (value.kind()) {
+        case Value::Kind::Bool: return Node(plist_new_bool(value.asBool() ? 1 : 0));
+        case Value::Kind::Integer: return Node(plist_new_uint(static_cast<uint64_t>(value.asInteger())));
+        case Value::Kind::Real: return Node(plist_new_real(value.asReal()));
+        case Value::Kind::String: {
+            // libplist takes C strings; an embedded NUL would silently cut the text short.
+            if (value.asString().find('\0') != std::string::npos) throw Failure{"string holds a NUL character"};
+            return Node(plist_new_string(value.asString().c_str()));
+        }
+        case Value::Kind::Date: return Node(dateNode(value.asDate()));
+        case Value::Kind::Data: return Node(plist_new_data(value.asData().data(), value.asData().size()));
+        case Value::Kind::Uid: return Node(plist_new_uid(value.asUid().index));
+        case Value::Kind::Array: {
+            Node array(plist_new_array());
+            for (const auto& item : value.asArray())
+                plist_array_append_item(array.get(), toNode(item, depth + 1).release());
+            return array;
+        }
+        case Value::Kind::Dict: {
+            Node dict(plist_new_dict());
+            for (const auto& [key, item] : value.asDict()) {
+                if (key.find('\0') != std::string::npos) throw Failure{"key holds a NUL character"};
+                plist_dict_set_item(dict.get(), key.c_str(), toNode(item, depth + 1).release());
+            }
+            return dict;
+        }
+        case Value::Kind::Null: throw Failure{"a null value cannot be stored in a property list"};
+        case Value::Kind::Object: throw Failure{"an archivable object needs a keyed archive"};
+    }
+    throw Failure{"unknown value kind"};
+}
+
+}  // namespace
+
+Result<Value> readPropertyList(std::string_view bytes) {
+    auto fail = [](const std::string& why) {
+        logf("property list not read: %s", why.c_str());
+        return Result<Value>::failure(why);
+    };
+    if (bytes.empty()) return fail("empty input");
+    if (bytes.size() > kMaxInput) return fail("input too large");
+    plist_t root = nullptr;
+    auto length = static_cast<uint32_t>(bytes.size());
+    if (plist_is_binary(bytes.data(), length))
+        plist_from_bin(bytes.data(), length, &root);
+    else
+        plist_from_xml(bytes.data(), length, &root);
+    if (!root) return fail("not a valid property list");
+    Node guard(root);
+    try {
+        return toValue(root, 0);
+    } catch (const Failure& f) {
+        return fail(f.text);
+    }
+}
+
+Result<Value> readPropertyListFile(const std::filesystem::path& path) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) {
+        logf("property list %s cannot be read", path.c_str());
+        return Result<Value>::failure("cannot read " + path.string());
+    }
+    auto result = readPropertyList(*bytes);
+    if (!result) logf("property list %s is damaged", path.c_str());
+    return result;
+}
+
+Result<std::string> writePropertyList(const Value& value, PlistFormat format) {
+    Node root;
+    try {
+        root = toNode(value, 0);
+    } catch (const Failure& f) {
+        logf("property list not written: %s", f.text.c_str());
+        return Result<std::string>::failure(f.text);
+    }
+    char* out = nullptr;
+    uint32_t length = 0;
+    if (format == PlistFormat::Binary)
+        plist_to_bin(root.get(), &out, &length);
+    else
+        plist_to_xml(root.get(), &out, &length);
+    if (!out) {
+        logf("property list not written: serialisation failed");
+        return Result<std::string>::failure("serialisation failed");
+    }
+    std::string bytes(out, length);
+    if (format == PlistFormat::Binary)
+        plist_to_bin_free(out);
+    else
+        plist_to_xml_free(out);
+    return bytes;
+}
+
+bool writePropertyListFile(const std::filesystem::path& path, const Value& value, PlistFormat format) {
+    auto bytes = writePropertyList(value, format);
+    if (!bytes) {
+        logf("property list %s not written", path.c_str());
+        return false;
+    }
+    return writeFileAtomically(path, *bytes);
+}
+
+}  // namespace platform

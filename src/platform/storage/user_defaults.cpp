@@ -1,0 +1,108 @@
+// The user-defaults store: an in-memory dictionary loaded from and written to one binary
+// property list.
+#include "platform/storage/user_defaults.h"
+
+#include "platform/core/bundle.h"
+#include "platform/core/log.h"
+#include "platform/storage/profile.h"
+#include "platform/storage/property_list.h"
+
+namespace platform {
+
+namespace {
+// True when a property list can hold `value` below the top level.
+bool storable(const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Null:
+        case Value::Kind::Object: return false;
+        case Value::Kind::Array:
+            for (const auto& item : value.asArray())
+                if (!storable(item)) return false;
+            return true;
+        case Value::Kind::Dict:
+            for (const auto& [key, item] : value.asDict())
+                if (!storable(item)) return false;
+            return true;
+        default: return true;
+    }
+}
+}  // namespace
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults* shared = new UserDefaults(Profile::shared().preferences() /
+                                                   (Bundle::main().bundleIdentifier + ".plist"));
+    return *shared;
+}
+
+void UserDefaults::load() {
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    auto stored = readPropertyListFile(file_);
+    if (!stored) {
+        logf("user defaults %s are damaged; starting empty", file_.c_str());
+        return;
+    }
+    if (!stored->isDict()) {
+        logf("user defaults %s hold a value of kind %s, not a dictionary; starting empty", file_.c_str(),
+             stored->kindName());
+        return;
+    }
+    values_ = std::move(*stored).asDict();
+}
+
+Value UserDefaults::object(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(std::string(key));
+    return it == values_.end() ? Value() : it->second;
+}
+
+bool UserDefaults::setObject(std::string_view key, Value value) {
+    if (value.isNull()) {
+        removeObject(key);
+        return true;
+    }
+    if (!storable(value)) {
+        logf("user defaults: value for \"%.*s\" cannot be stored", static_cast<int>(key.size()), key.data());
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    values_.insert_or_assign(std::string(key), std::move(value));
+    return true;
+}
+
+void UserDefaults::removeObject(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    values_.erase(std::string(key));
+}
+
+bool UserDefaults::contains(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return values_.count(std::string(key)) != 0;
+}
+
+std::int64_t UserDefaults::integer(std::string_view key) const { return object(key).asInteger(); }
+bool UserDefaults::boolean(std::string_view key) const { return object(key).asBool(); }
+double UserDefaults::real(std::string_view key) const { return object(key).asReal(); }
+std::string UserDefaults::string(std::string_view key) const { return object(key).asString(); }
+Bytes UserDefaults::data(std::string_view key) const { return object(key).asData(); }
+
+void UserDefaults::setInteger(std::string_view key, std::int64_t value) { setObject(key, Value(value)); }
+void UserDefaults::setBool(std::string_view key, bool value) { setObject(key, Value(value)); }
+void UserDefaults::setDouble(std::string_view key, double value) { setObject(key, Value(value)); }
+void UserDefaults::setString(std::string_view key, std::string_view value) { setObject(key, Value(value)); }
+void UserDefaults::setData(std::string_view key, Bytes value) { setObject(key, Value::data(std::move(value))); }
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    // Written under the lock so that two synchronisations never land out of order.
+    return writePropertyListFile(file_, Value(values_), PlistFormat::Binary);
+}
+
+Value::Dict UserDefaults::dictionary() const {
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
+}  // namespace platform
