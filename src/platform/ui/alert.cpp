@@ -1,0 +1,127 @@
+// Alert: its layer (backdrop, box, texts, buttons) and pressing its buttons.
+#include "platform/ui/alert.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/window.h"
+
+namespace platform {
+
+std::shared_ptr<Alert> Alert::make(std::string title, std::string message, AlertDelegate* delegate, std::string cancelButton,
+                                   std::vector<std::string> otherButtons) {
+    std::shared_ptr<Alert> alert(new Alert());
+    alert->title_ = std::move(title);
+    alert->message_ = std::move(message);
+    alert->delegate = delegate;
+    if (!cancelButton.empty()) {
+        alert->cancelIndex_ = 0;
+        alert->buttons_.push_back(std::move(cancelButton));
+    }
+    for (auto& b : otherButtons) alert->buttons_.push_back(std::move(b));
+    return alert;
+}
+
+void Alert::show() {
+    Window* window = Window::current();
+    if (!window) {
+        logf("alert \"%s\" shown with no window", title_.c_str());
+        return;
+    }
+    if (isVisible()) return;
+    window_ = window;
+    windowAlive_ = window->lifetime();
+    build();
+    window->attachView(*view_);
+    window->addAlert(shared_from_this());
+}
+
+bool Alert::clickButton(int index) {
+    if (!isVisible() || index < 0 || index >= numberOfButtons()) return false;
+    close(index, true);
+    return true;
+}
+
+void Alert::dismiss(int index) {
+    if (isVisible()) close(index, false);
+}
+
+void Alert::close(int index, bool clicked) {
+    auto keep = shared_from_this();
+    if (clicked && delegate) delegate->alertButtonClicked(*this, index);
+    if (window_ && !windowAlive_.expired()) {
+        window_->detachView(*view_);
+        window_->removeAlert(this);
+    }
+    window_ = nullptr;
+    RunLoop::main().post([keep, index] {
+        if (keep->delegate) keep->delegate->alertDidDismiss(*keep, index);
+    });
+}
+
+void Alert::build() {
+    // Sizes follow the phone's alert: a 280-point box, texts centred, buttons at the bottom,
+    // side by side when there are two, stacked otherwise.
+    Rect screen = window_->bounds();
+    constexpr float kWidth = 280, kPad = 12, kButtonHeight = 40;
+    auto estimateLines = [](const std::string& text, float fontSize, float width) {
+        int lines = 0;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            float chars = static_cast<float>(end - start);
+            lines += std::max(1, static_cast<int>(std::ceil(chars * fontSize * 0.58f / width)));
+            start = end + 1;
+        }
+        return lines;
+    };
+
+    view_ = std::make_shared<View>(screen);
+    view_->setBackgroundColor({0, 0, 0, 0.45f});
+    auto box = std::make_shared<View>();
+    box->setBackgroundColor(Color::rgb(24, 42, 90, 0.94f));
+    view_->addSubview(box);
+
+    float y = kPad;
+    auto addText = [&](const std::string& text, const char* font, float size) {
+        if (text.empty()) return;
+        float height = static_cast<float>(estimateLines(text, size, kWidth - 2 * kPad)) * size * 1.25f;
+        auto label = std::make_shared<Label>(Rect{kPad, y, kWidth - 2 * kPad, height});
+        label->setText(text);
+        label->setFont(font, size);
+        label->setTextColor(Color::white());
+        label->setAlignment(TextAlignment::Center);
+        label->setNumberOfLines(0);
+        box->addSubview(label);
+        y += height + 8;
+    };
+    addText(title_, "DejaVuSans-Bold", 17);
+    addText(message_, "DejaVuSans", 15);
+
+    const bool sideBySide = buttons_.size() == 2;
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        Rect frame = sideBySide ? Rect{kPad + static_cast<float>(i) * (kWidth - kPad) / 2, y, (kWidth - 3 * kPad) / 2, kButtonHeight}
+                                : Rect{kPad, y, kWidth - 2 * kPad, kButtonHeight};
+        if (!sideBySide) y += kButtonHeight + 6;
+        auto button = std::make_shared<Button>(frame);
+        button->setBackgroundColor(static_cast<int>(i) == cancelIndex_ ? Color::rgb(70, 80, 110) : Color::rgb(90, 110, 160));
+        button->setTitle(buttons_[i]);
+        button->tag = static_cast<int>(i);
+        std::weak_ptr<Alert> weak = weak_from_this();
+        int index = static_cast<int>(i);
+        button->addAction(ControlEvent::TouchUpInside, [weak, index](Control&) {
+            if (auto alert = weak.lock()) alert->clickButton(index);
+        });
+        box->addSubview(button);
+    }
+    if (sideBySide) y += kButtonHeight + 6;
+    float height = y + kPad - 6;
+    box->setFrame({screen.midX() - kWidth / 2, std::max(0.f, screen.midY() - height / 2), kWidth, height});
+}
+
+}  // namespace platform

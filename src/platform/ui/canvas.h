@@ -1,0 +1,48 @@
+// The drawing surface views draw themselves on, in their own coordinates (points). The GL ES
+// renderer implements it; views never see GL, SDL or font library types.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/ui/geometry.h"
+
+namespace platform {
+
+enum class TextAlignment { Left, Center, Right };
+
+struct TextStyle {
+    std::string fontName = "DejaVuSans";
+    float fontSize = 17;  // points
+    Color color = Color::black();
+    TextAlignment alignment = TextAlignment::Left;
+    int numberOfLines = 1;           // 0: as many as the text needs
+    Color outlineColor = Color::clear();
+    float outlineWidth = 0;          // points the outline reaches outside the letters; 0 none
+    Point outlineOffset;             // shift of the outline pass, e.g. {0, 1} heavier at the bottom
+
+    bool hasOutline() const { return outlineWidth > 0 && !outlineColor.isClear(); }
+};
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    virtual void fillRect(const Rect& rect, Color color) = 0;
+    // Draws the bundle image `name` ("button.png" or "button") stretched over `rect`.
+    virtual void drawImage(const std::string& name, const Rect& rect) = 0;
+    // Size in points of the bundle image `name`; nothing when it cannot be loaded.
+    virtual std::optional<Size> imageSize(const std::string& name) = 0;
+    // Draws `text` laid out in `rect`: wrapped to its width, centred vertically, aligned by style.
+    virtual void drawText(const std::string& text, const TextStyle& style, const Rect& rect) = 0;
+    // Size of `text` laid out within `maxWidth` points (0: one line, no wrapping).
+    virtual Size measureText(const std::string& text, const TextStyle& style, float maxWidth) = 0;
+
+    virtual void save() = 0;
+    virtual void restore() = 0;
+    virtual void translate(float dx, float dy) = 0;
+    virtual void rotate(float radians) = 0;        // about the current origin
+    virtual void multiplyAlpha(float alpha) = 0;   // applies to everything drawn after
+    virtual void clipTo(const Rect& rect) = 0;     // intersects the current clip
+};
+
+}  // namespace platform

@@ -1,0 +1,257 @@
+// Window: layers, touch delivery through gesture recognizers, keyboard focus, drawing.
+#include "platform/ui/window.h"
+
+#include <algorithm>
+
+#include "platform/core/clock.h"
+#include "platform/core/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/view_controller.h"
+
+namespace platform {
+
+namespace {
+Window* gCurrent = nullptr;
+}
+
+Window::Window(const ScreenMetrics& metrics) : metrics_(metrics) { gCurrent = this; }
+
+Window::~Window() {
+    if (gCurrent == this) gCurrent = nullptr;
+    // Screens and alerts may outlive the window: their views must not point at it any more.
+    for (View* layer : layers()) detachView(*layer);
+    if (root_) root_->window_ = nullptr;
+}
+
+Window* Window::current() { return gCurrent; }
+void Window::makeCurrent() { gCurrent = this; }
+
+void Window::setRootViewController(std::shared_ptr<ViewController> root) {
+    if (root == root_) return;
+    if (root && (root->presenting_ || root->parent_)) {
+        logf("window: %s is already shown elsewhere", root->layoutOwnerName().c_str());
+        return;
+    }
+    auto old = std::move(root_);
+    if (old) {
+        old->beginAppearance(false, false);
+        if (old->isViewLoaded()) detachView(*old->view());
+        old->window_ = nullptr;
+    }
+    root_ = std::move(root);
+    if (root_) {
+        root_->window_ = this;
+        View* view = root_->view();
+        view->setFrame(bounds());
+        attachView(*view);
+        root_->beginAppearance(true, false);
+    }
+    std::weak_ptr<ViewController> weakOld = old, weakNew = root_;
+    RunLoop::main().post([weakOld, weakNew] {
+        if (auto o = weakOld.lock()) o->endAppearance();
+        if (auto n = weakNew.lock()) n->endAppearance();
+    });
+}
+
+ViewController* Window::topViewController() const {
+    ViewController* top = root_.get();
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+}
+
+Alert* Window::topAlert() const { return alerts_.empty() ? nullptr : alerts_.back().get(); }
+
+std::vector<View*> Window::layers() const {
+    std::vector<View*> out;
+    for (ViewController* vc = root_.get(); vc; vc = vc->presentedViewController())
+        if (vc->isViewLoaded()) out.push_back(vc->view());
+    for (const auto& view : departing_) out.push_back(view.get());
+    for (const auto& alert : alerts_)
+        if (View* v = alert->view()) out.push_back(v);
+    return out;
+}
+
+View* Window::findView(const std::string& outletName) const {
+    for (ViewController* vc = topViewController(); vc; vc = vc->presentingViewController()) {
+        if (!vc->isViewLoaded()) continue;
+        if (View* found = vc->view()->viewWithOutlet(outletName)) return found;
+        for (const auto& object : vc->layoutObjects())
+            if (View* found = object->viewWithOutlet(outletName)) return found;
+    }
+    return nullptr;
+}
+
+void Window::addDeparting(std::shared_ptr<View> view) {
+    if (view) departing_.push_back(std::move(view));
+}
+
+void Window::removeDeparting(View* view) {
+    std::erase_if(departing_, [view](const auto& v) { return v.get() == view; });
+}
+
+void Window::addAlert(std::shared_ptr<Alert> alert) {
+    if (!alert || std::find(alerts_.begin(), alerts_.end(), alert) != alerts_.end()) return;
+    alerts_.push_back(std::move(alert));
+}
+
+void Window::removeAlert(Alert* alert) {
+    std::erase_if(alerts_, [alert](const auto& a) { return a.get() == alert; });
+}
+
+// --- touches ----------------------------------------------------------------------------------
+
+View* Window::hitTest(Point location) {
+    layoutIfNeeded();
+    View* layer = nullptr;
+    if (Alert* alert = topAlert()) layer = alert->view();
+    else if (ViewController* top = topViewController()) layer = top->view();
+    if (!layer) return nullptr;
+    return layer->hitTest(layer->convertFromWindow(location));
+}
+
+void Window::touchBegan(int id, Point location) {
+    if (touches_.count(id)) touchCancelled(id);  // the host lost the lift of an earlier finger
+    View* hit = hitTest(location);
+    auto touch = std::make_unique<Touch>();
+    touch->id = id;
+    touch->phase = TouchPhase::Began;
+    touch->timestamp = Clock::shared().now();
+    touch->windowLocation = touch->previousWindowLocation = touch->startWindowLocation = location;
+    if (hit) touch->view = hit->weak_from_this().lock();
+    for (View* v = hit; v; v = v->superview())
+        for (const auto& r : v->gestureRecognizers())
+            if (r->enabled) touch->recognizers_.push_back(r);
+    Touch& t = *touch;
+    touches_[id] = std::move(touch);
+    deliver(Phase::Began, t);
+}
+
+void Window::touchMoved(int id, Point location) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    Touch& t = *it->second;
+    if (location == t.windowLocation) return;
+    t.previousWindowLocation = t.windowLocation;
+    t.windowLocation = location;
+    t.timestamp = Clock::shared().now();
+    t.phase = TouchPhase::Moved;
+    deliver(Phase::Moved, t);
+}
+
+void Window::touchEnded(int id, Point location) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    Touch& t = *it->second;
+    t.previousWindowLocation = t.windowLocation;
+    t.windowLocation = location;
+    t.timestamp = Clock::shared().now();
+    t.phase = TouchPhase::Ended;
+    deliver(Phase::Ended, t);
+}
+
+void Window::touchCancelled(int id) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    Touch& t = *it->second;
+    t.timestamp = Clock::shared().now();
+    t.phase = TouchPhase::Cancelled;
+    deliver(Phase::Cancelled, t);
+}
+
+void Window::tap(Point location, int id) {
+    touchBegan(id, location);
+    touchEnded(id, location);
+}
+
+void Window::deliver(Phase phase, Touch& touch) {
+    using State = GestureRecognizer::State;
+    TouchEvent event;
+    event.timestamp = touch.timestamp;
+    for (auto& [id, t] : touches_) event.allTouches.push_back(t.get());
+    const TouchList one{&touch};
+    const bool lifting = phase == Phase::Ended || phase == Phase::Cancelled;
+
+    // 1. Gesture recognizers see the finger first, innermost view's first.
+    auto recognizers = touch.recognizers_;
+    for (auto& r : recognizers) {
+        if (phase == Phase::Began) r->touches_.push_back(&touch);
+        State before = r->state_;
+        bool listening = r->view_ && (before == State::Possible || before == State::Began || before == State::Changed);
+        if (listening) {
+            switch (phase) {
+            case Phase::Began: r->touchesBegan(one, event); break;
+            case Phase::Moved: r->touchesMoved(one, event); break;
+            case Phase::Ended: r->touchesEnded(one, event); break;
+            case Phase::Cancelled: r->touchesCancelled(one, event); break;
+            }
+        }
+        // 2. A recognizer that has just recognised takes its fingers from their views.
+        bool recognised = r->state_ == State::Began || (r->state_ == State::Ended && before == State::Possible);
+        if (recognised && r->cancelsTouchesInView && !r->tookTouches_) {
+            r->tookTouches_ = true;
+            for (Touch* taken : r->touches_) {
+                if (!taken->deliveredToView_ || !taken->view) continue;
+                taken->deliveredToView_ = false;
+                auto view = taken->view;
+                view->touchesCancelled({taken}, event);
+            }
+        }
+    }
+
+    // 3. The view under the finger.
+    if (touch.deliveredToView_ && touch.view) {
+        auto view = touch.view;
+        switch (phase) {
+        case Phase::Began: view->touchesBegan(one, event); break;
+        case Phase::Moved: view->touchesMoved(one, event); break;
+        case Phase::Ended: view->touchesEnded(one, event); break;
+        case Phase::Cancelled: view->touchesCancelled(one, event); break;
+        }
+    }
+
+    // 4. A lifted finger leaves its recognizers; one left with no finger starts over.
+    if (!lifting) return;
+    for (auto& r : recognizers) {
+        std::erase(r->touches_, &touch);
+        if (!r->touches_.empty()) continue;
+        r->reset();
+        r->state_ = State::Possible;
+        r->tookTouches_ = false;
+    }
+    touches_.erase(touch.id);
+}
+
+// --- keyboard ---------------------------------------------------------------------------------
+
+void Window::insertText(const std::string& utf8) {
+    if (auto field = focused_) field->insertText(utf8);
+}
+
+void Window::deleteBackward() {
+    if (auto field = focused_) field->deleteBackward();
+}
+
+void Window::returnKey() {
+    if (auto field = focused_) field->returnKey();
+}
+
+// --- drawing ----------------------------------------------------------------------------------
+
+void Window::layoutIfNeeded() {
+    for (View* layer : layers()) layer->layoutIfNeeded();
+}
+
+void Window::draw(Canvas& canvas) {
+    layoutIfNeeded();
+    canvas.fillRect(bounds(), backgroundColor);
+    // Keep every layer alive through the pass even if something drops it meanwhile.
+    std::vector<std::shared_ptr<View>> keep;
+    for (View* layer : layers()) keep.push_back(layer->weak_from_this().lock());
+    for (auto& layer : keep)
+        if (layer) drawViewTree(*layer, canvas);
+}
+
+}  // namespace platform

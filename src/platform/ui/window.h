@@ -1,0 +1,96 @@
+// The window: what is on the screen, from the bottom up: the root screen, the screens presented
+// over it (each over its presenter), screens sliding away, and alerts. The host feeds it touches
+// and keyboard text; it delivers touches by hit testing the topmost layer that takes input (the
+// top alert while one is shown, else the top presented screen) and draws everything on a canvas.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/screen_metrics.h"
+#include "platform/ui/touch.h"
+#include "platform/ui/view.h"
+
+namespace platform {
+
+class Alert;
+class Canvas;
+class TextField;
+class ViewController;
+
+class Window {
+public:
+    explicit Window(const ScreenMetrics& metrics = ScreenMetrics::current());
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // The window alerts show in: the one made last, or the one made current.
+    static Window* current();
+    void makeCurrent();
+
+    const ScreenMetrics& metrics() const { return metrics_; }
+    Rect bounds() const { return metrics_.bounds(); }
+    Color backgroundColor = Color::black();
+
+    // The root screen appears at once (its "did" call on the run loop); a former root disappears.
+    void setRootViewController(std::shared_ptr<ViewController> root);
+    ViewController* rootViewController() const { return root_.get(); }
+    // The screen on top of the presented chain (the root when nothing is presented).
+    ViewController* topViewController() const;
+
+    // Alerts, the last shown on top.
+    Alert* topAlert() const;
+    size_t alertCount() const { return alerts_.size(); }
+    const std::vector<std::shared_ptr<Alert>>& alerts() const { return alerts_; }
+
+    // Input from the host (points, window coordinates).
+    void touchBegan(int id, Point location);
+    void touchMoved(int id, Point location);
+    void touchEnded(int id, Point location);
+    void touchCancelled(int id);
+    void tap(Point location, int id = 1);  // a finger down and up at one place
+    // The view a finger going down at `location` would hit.
+    View* hitTest(Point location);
+
+    // Keyboard input for the focused text field.
+    TextField* focusedTextField() const { return focused_.get(); }
+    void setFocusedTextField(std::shared_ptr<TextField> field) { focused_ = std::move(field); }
+    void insertText(const std::string& utf8);
+    void deleteBackward();
+    void returnKey();
+
+    // Runs pending layouts, then draws every layer (the canvas is in window points).
+    void layoutIfNeeded();
+    void draw(Canvas& canvas);
+    // The view of outlet `name` on the top screen, then further down the chain; nullptr if none.
+    View* findView(const std::string& outletName) const;
+    // The views on screen, bottom layer first (for dumps and tests).
+    std::vector<View*> layers() const;
+
+    // Used by screens and alerts.
+    void addDeparting(std::shared_ptr<View> view);
+    void removeDeparting(View* view);
+    void attachView(View& rootView) { rootView.hostWindow_ = this; }
+    void detachView(View& rootView) {
+        if (rootView.hostWindow_ == this) rootView.hostWindow_ = nullptr;
+    }
+    void addAlert(std::shared_ptr<Alert> alert);
+    void removeAlert(Alert* alert);
+    std::weak_ptr<void> lifetime() const { return alive_; }
+
+private:
+    enum class Phase { Began, Moved, Ended, Cancelled };
+    void deliver(Phase phase, Touch& touch);
+
+    ScreenMetrics metrics_;
+    std::shared_ptr<ViewController> root_;
+    std::vector<std::shared_ptr<View>> departing_;
+    std::vector<std::shared_ptr<Alert>> alerts_;
+    std::map<int, std::unique_ptr<Touch>> touches_;
+    std::shared_ptr<TextField> focused_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+// Alerts: order of buttons, answers by index and by finger, stacking, and blocking the screen.
+#include <gtest/gtest.h>
+
+#include "platform/ui/alert.h"
+#include "platform/ui/button.h"
+#include "ui_fixture.h"
+
+namespace uitest {
+namespace {
+
+using namespace platform;
+
+class Answers : public AlertDelegate {
+public:
+    void alertButtonClicked(Alert& alert, int index) override { clicked.emplace_back(alert.title(), index); }
+    void alertDidDismiss(Alert& alert, int index) override { dismissed.emplace_back(alert.title(), index); }
+    std::vector<std::pair<std::string, int>> clicked, dismissed;
+};
+
+Button* buttonTitled(View& root, const std::string& title) {
+    if (auto* b = dynamic_cast<Button*>(&root); b && b->currentTitle() == title) return b;
+    for (const auto& child : root.subviews())
+        if (Button* found = buttonTitled(*child, title)) return found;
+    return nullptr;
+}
+
+class AlertTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        screen = std::make_shared<ViewController>();
+        window->setRootViewController(screen);
+        behind = std::make_shared<Button>(window->bounds());
+        behind->addAction(ControlEvent::TouchUpInside, [this](Control&) { ++behindFired; });
+        screen->view()->addSubview(behind);
+    }
+    Answers answers;
+    std::shared_ptr<ViewController> screen;
+    std::shared_ptr<Button> behind;
+    int behindFired = 0;
+};
+
+TEST_F(AlertTest, ButtonsAreIndexedCancelFirstAndAnsweredByIndex) {
+    auto alert = Alert::make("This world is locked", "You need 30 stars.", &answers, "OK", {"Get it now"});
+    EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"OK", "Get it now"}));
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    alert->show();
+    ASSERT_EQ(window->topAlert(), alert.get());
+
+    EXPECT_FALSE(alert->clickButton(2));
+    EXPECT_TRUE(alert->clickButton(1));
+    EXPECT_EQ(answers.clicked, (std::vector<std::pair<std::string, int>>{{"This world is locked", 1}}));
+    EXPECT_EQ(window->topAlert(), nullptr);
+    EXPECT_TRUE(answers.dismissed.empty());  // told after the press, on the run loop
+    loop.runOnce();
+    EXPECT_EQ(answers.dismissed, (std::vector<std::pair<std::string, int>>{{"This world is locked", 1}}));
+    EXPECT_FALSE(alert->clickButton(0));  // no longer on show
+}
+
+TEST_F(AlertTest, WithoutACancelButtonTheOthersStartAtZero) {
+    auto alert = Alert::make("Wrong Version", "Please upgrade.", nullptr, "", {"Ok"});
+    EXPECT_EQ(alert->cancelButtonIndex(), -1);
+    EXPECT_EQ(alert->numberOfButtons(), 1);
+    alert->show();
+    EXPECT_TRUE(alert->clickButton(0));  // no delegate: just goes away
+    EXPECT_EQ(window->alertCount(), 0u);
+}
+
+TEST_F(AlertTest, AnAlertBlocksTheScreenAndAnswersAFinger) {
+    auto alert = Alert::make("Failed to connect", "Unable to connect to the store.", &answers, "Cancel", {"Retry"});
+    alert->show();
+    window->tap({5, 5});  // the screen's button is under the alert's backdrop
+    EXPECT_EQ(behindFired, 0);
+    EXPECT_EQ(window->topAlert(), alert.get());
+
+    Button* retry = buttonTitled(*alert->view(), "Retry");
+    ASSERT_NE(retry, nullptr);
+    window->tap(retry->convertToWindow(retry->bounds().center()));
+    EXPECT_EQ(answers.clicked, (std::vector<std::pair<std::string, int>>{{"Failed to connect", 1}}));
+    window->tap({5, 5});
+    EXPECT_EQ(behindFired, 1);
+}
+
+TEST_F(AlertTest, TheLastShownIsOnTopAndTheEarlierOneComesBack) {
+    auto first = Alert::make("First", "", &answers, "OK");
+    auto second = Alert::make("Second", "", &answers, "OK");
+    first->show();
+    second->show();
+    EXPECT_EQ(window->topAlert(), second.get());
+    second->clickButton(0);
+    EXPECT_EQ(window->topAlert(), first.get());
+    first->dismiss(0);  // from code: no "clicked" call
+    EXPECT_EQ(window->topAlert(), nullptr);
+    EXPECT_EQ(answers.clicked.size(), 1u);
+}
+
+}  // namespace
+}  // namespace uitest
