@@ -1,0 +1,16 @@
+// The parts of the image generator, called in turn by generateImages (images.cpp).
+#pragma once
+#include <filesystem>
+
+#include "layout.h"
+
+namespace artgen {
+
+void generateAtlases(const std::filesystem::path& out, const AtlasLayout& layout);
+void generateSheets(const std::filesystem::path& out, const SheetLayout& layout);
+void generateBackgrounds(const std::filesystem::path& out);  // full-screen menu backgrounds
+void generateMenuImages(const std::filesystem::path& out);   // buttons, stars, cards, panels
+void generateShopImages(const std::filesystem::path& out);   // shop, offers, bonus wheel, daily bonus
+void generateMultiplayerImages(const std::filesystem::path& out);
+
+}  // namespace artgen

@@ -1,0 +1,287 @@
+// Pictures of the menus: the full-screen backgrounds (with their four-inch and tablet
+// versions), world and level buttons, stars, locks, the mode cards, the buttons of the
+// menus, pause and game-over screens.
+#include <cmath>
+#include <string>
+
+#include "images.h"
+#include "scenery.h"
+#include "sprites.h"
+#include "ui_kit.h"
+
+namespace artgen {
+namespace {
+
+const Rgb kBlue = hex(0x2f8fe0), kGreen = hex(0x3cb44b), kOrange = hex(0xff9a1f), kRed = hex(0xe5463b),
+          kPurple = hex(0x8a5cf0), kGrey = hex(0x7d8a99);
+
+// Saves a full-screen background at phone (480x320), four-inch (568x320) and tablet
+// (1024x768) sizes under the three given names.
+void saveBackground(const std::filesystem::path& out, const std::string& phone, const std::string& fourInch,
+                    const std::string& pad, const DrawFn& draw) {
+    saveUi(out, phone, 480, 320, draw);
+    saveUi(out, fourInch, 568, 320, draw);
+    saveUi(out, pad, 1024, 768, draw, false);
+}
+
+void logo(cairo_t* cr, double cx, double cy, double size) {
+    cairo_save(cr);
+    outlinedText(cr, "Vantoro", cx + size * 0.04, cy + size * 0.06, size, hex(0x0b2c55), hex(0x0b2c55), size * 0.2);
+    outlinedText(cr, "Vantoro", cx, cy, size, hex(0xffffff), hex(0x1565c0), size * 0.16);
+    cairo_restore(cr);
+}
+
+void mainMenu(cairo_t* cr, double w, double h) {
+    drawScenery(cr, Theme::Antartida, w, h);
+    // a big snowy hill in front with the penguin on top
+    cairo_move_to(cr, 0, h);
+    cairo_line_to(cr, 0, h * 0.8);
+    cairo_curve_to(cr, w * 0.25, h * 0.62, w * 0.45, h * 0.68, w * 0.62, h * 0.82);
+    cairo_curve_to(cr, w * 0.75, h * 0.92, w * 0.9, h * 0.88, w, h * 0.84);
+    cairo_line_to(cr, w, h);
+    cairo_close_path(cr);
+    fillVertical(cr, hex(0xffffff), hex(0xcfe6f7), h * 0.62, h);
+    double s = std::min(w / 480.0, h / 320.0);
+    penguinPortrait(cr, Outfit::Normal, w * 0.2, h * 0.73, 130 * s);
+    drawFish(cr, w * 0.36, h * 0.69, 36 * s);
+    logo(cr, w * 0.5, h * 0.2, 64 * s);
+}
+
+void labBackground(cairo_t* cr, double w, double h) {
+    // an ice cave: cool gradient, ice bricks and a spotlight on the floor
+    cairo_rectangle(cr, 0, 0, w, h);
+    fillVertical(cr, hex(0x3d7fc4), hex(0x9fd3f5), 0, h);
+    double s = std::min(w / 480.0, h / 320.0), bw = 60 * s, bh = 26 * s;
+    for (int row = 0; row * bh < h * 0.75; ++row)
+        for (int col = -1; col * bw < w; ++col) {
+            double x = col * bw + ((row % 2) ? bw / 2 : 0), y = row * bh;
+            roundRectPath(cr, x + 2 * s, y + 2 * s, bw - 4 * s, bh - 4 * s, 5 * s);
+            setColor(cr, hex(0xffffff), 0.08 + 0.04 * ((row + col) % 3));
+            cairo_fill(cr);
+        }
+    cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h * 0.85, 0, w / 2, h * 0.85, w * 0.5);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.55);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_rectangle(cr, 0, h * 0.78, w, h * 0.22);
+    fillVertical(cr, hex(0xeaf6ff), hex(0xbfdff5), h * 0.78, h);
+}
+
+void plainMenu(cairo_t* cr, double w, double h) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    fillVertical(cr, hex(0x5fb4ea), hex(0xe3f4ff), 0, h);
+    Rand r(91);
+    double s = std::min(w / 480.0, h / 320.0);
+    for (int i = 0; i < 40; ++i) drawFlake(cr, r.range(0, w), r.range(0, h), r.range(3, 7) * s);
+    drawCloud(cr, w * 0.05, h * 0.08, 120 * s, 40 * s, 0.8);
+    drawCloud(cr, w * 0.65, h * 0.15, 140 * s, 45 * s, 0.8);
+    cairo_move_to(cr, 0, h);
+    cairo_line_to(cr, 0, h * 0.86);
+    cairo_curve_to(cr, w * 0.3, h * 0.78, w * 0.7, h * 0.94, w, h * 0.84);
+    cairo_line_to(cr, w, h);
+    cairo_close_path(cr);
+    setColor(cr, hex(0xffffff));
+    cairo_fill(cr);
+}
+
+void worldBackground(cairo_t* cr, double w, double h, Theme t) {
+    drawScenery(cr, t, w, h);
+    cairo_rectangle(cr, 0, 0, w, h);
+    setColor(cr, hex(0xffffff), 0.18);
+    cairo_fill(cr);
+}
+
+void worldButton(cairo_t* cr, double w, double h, int world) {
+    static const Theme themes[] = {Theme::Antartida, Theme::Sahara, Theme::Rio, Theme::Rainbow, Theme::Hawaii, Theme::Everest};
+    double m = 3, r = 14;
+    panel(cr, m, m, w - 2 * m, h - 2 * m, r, hex(0xffffff), hex(0xdbeaf6));
+    cairo_save(cr);
+    roundRectPath(cr, m + 4, m + 4, w - 2 * m - 9, h - 2 * m - 9, r - 3);
+    cairo_clip(cr);
+    cairo_translate(cr, m + 4, m + 4);
+    double iw = w - 2 * m - 9, ih = h - 2 * m - 9;
+    if (world <= 6) {
+        drawScenery(cr, themes[world - 1], iw, ih);
+    } else {  // worlds still to come
+        cairo_rectangle(cr, 0, 0, iw, ih);
+        fillVertical(cr, hex(0x6b7c93), hex(0x3c4a5e), 0, ih);
+        outlinedText(cr, "?", iw * 0.75, ih * 0.45, ih * 0.6, hex(0xffffff), hex(0x2b3545), 3);
+    }
+    cairo_restore(cr);
+    ellipsePath(cr, 24, 24, 15, 15);
+    fillStroke(cr, hex(0xffd23a), hex(0x8a5a0a), 2);
+    outlinedText(cr, std::to_string(world), 24, 24, 18, hex(0xffffff), hex(0x8a5a0a), 3);
+}
+
+void levelButton(cairo_t* cr, double w, double h) {
+    // an ice block
+    roundRectPath(cr, 3, 4, w - 6, h - 6, 10);
+    setColor(cr, hex(0x1d5f99), 0.6);
+    cairo_fill(cr);
+    roundRectPath(cr, 3, 2, w - 6, h - 7, 10);
+    cairo_pattern_t* p = verticalStops(0, h, {hex(0xf2fbff), hex(0xa9dcf7), hex(0x6cbcec)});
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    setColor(cr, hex(0x2a79b8));
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 10, 10);
+    cairo_line_to(cr, w * 0.45, 8);
+    cairo_move_to(cr, 9, 14);
+    cairo_line_to(cr, 11, h * 0.45);
+    setColor(cr, hex(0xffffff), 0.9);
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+}
+
+struct Mode {
+    Outfit outfit;
+    const char* big;
+    const char* small;
+};
+
+void icon(const std::filesystem::path& out, const std::string& name, Rgb color,
+          const std::function<void(cairo_t*)>& glyph, int size = 44) {
+    saveUi(out, name, size, size, [&](cairo_t* cr, double w, double h) {
+        roundButton(cr, w / 2, h / 2, w / 2 - 1, color, glyph);
+    });
+}
+
+void whiteStroke(cairo_t* cr, double width) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setColor(cr, hex(0x1a1a1a), 0.35);
+    cairo_set_line_width(cr, width * 1.6);
+    cairo_stroke_preserve(cr);
+    setColor(cr, hex(0xffffff));
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+void gameOverPanel(cairo_t* cr, double w, double h, bool withOffer) {
+    panel(cr, 2, 2, w - 4, h - 4, 22, hex(0xe9f6ff), hex(0xa9d4f2));
+    roundRectPath(cr, w * 0.18, -4, w * 0.64, 46, 14);
+    cairo_pattern_t* p = verticalStops(0, 46, {hex(0xff8a7a), hex(0xd9362b)});
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    setColor(cr, hex(0x8a1a12));
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    outlinedText(cr, "TIME'S UP!", w / 2, 21, 22, hex(0xffffff), hex(0x8a1a12), 4);
+    drawRunningBear(cr, w * 0.06, h * 0.72, 70, 40);
+    if (withOffer) {  // a frame at the right for the recommended penguin
+        panel(cr, w * 0.62, h * 0.24, w * 0.34, h * 0.62, 14, hex(0xfff6d6), hex(0xffd978), hex(0xf5a623));
+        for (int i = 0; i < 3; ++i) drawStar(cr, w * 0.69 + i * 22, h * 0.32, 9, hex(0xffdd1f));
+    }
+}
+
+}  // namespace
+
+void generateBackgrounds(const std::filesystem::path& out) {
+    saveBackground(out, "tela_inicial.png", "tela_inicial-568h_v3.png", "tela_inicial-iPad.png", mainMenu);
+    saveBackground(out, "labBackground.png", "labBackgroundiPhone5.png", "labBackgroundiPad.png", labBackground);
+    saveBackground(out, "fundo_menu.png", "fundo_menu-568h.png", "fundo_menu-iPad.png", plainMenu);
+    static const Theme themes[] = {Theme::Antartida, Theme::Sahara, Theme::Rio, Theme::Rainbow, Theme::Hawaii, Theme::Everest};
+    for (int i = 0; i < 6; ++i) {
+        std::string base = "fundo_mundo" + std::to_string(i + 1);
+        Theme t = themes[i];
+        saveBackground(out, base + ".png", base + "-568h.png", base + "-iPad.png",
+                       [t](cairo_t* cr, double w, double h) { worldBackground(cr, w, h, t); });
+    }
+}
+
+void generateMenuImages(const std::filesystem::path& out) {
+    // Stars of the world screen: earned and missing.
+    saveUi(out, "estrela1.png", 24, 24, [](cairo_t* cr, double w, double h) { drawStar(cr, w / 2, h / 2 + 0.5, w / 2, hex(0xffd21f)); });
+    saveUi(out, "estrela2.png", 24, 24, [](cairo_t* cr, double w, double h) { drawStar(cr, w / 2, h / 2 + 0.5, w / 2, hex(0x888888), false); });
+    saveUi(out, "cadeado.png", 32, 40, [](cairo_t* cr, double w, double h) { drawLock(cr, 1, 1, w - 2, h - 2); });
+    saveUi(out, "fase.png", 56, 56, levelButton);
+    for (int world = 1; world <= 8; ++world)
+        saveUi(out, "mundo" + std::to_string(world) + ".png", 140, 100,
+               [world](cairo_t* cr, double w, double h) { worldButton(cr, w, h, world); });
+
+    // Mode selection: a big and a small picture of every play mode.
+    const Mode modes[] = {
+        {Outfit::Normal, "choose_big_pinguim.png", "choose_mode_V02_pinguim.png"},
+        {Outfit::Kids, "choose_big_kids.png", "choose_mode_kids.png"},
+        {Outfit::Super, "choose_big_super.png", "choose_mode_super.png"},
+        {Outfit::Pinguinette, "choose_big_V02_pinguinette.png", "choose_mode_V02_pinguinette.png"},
+        {Outfit::Mago, "choose_big_magic.png", "choose_mode_magic.png"},
+        {Outfit::Soldado, "choose_big_soldier.png", "choose_mode_V02_soldado.png"},
+        {Outfit::Ninja, "choose_big_ninja.png", "choose_mode_ninja.png"},
+        {Outfit::Greaser, "choose_big_quiffo.png", "choose_mode_quiffo.png"},
+        {Outfit::Zumbi, "choose_big_zombie.png", "choose_mode_V02_zombie.png"},
+        {Outfit::Punk, "choose_big_punk.png", "choose_mode_punk.png"},
+        {Outfit::Barbaro, "choose_big_viking.png", "choose_mode_V02_viking.png"},
+        {Outfit::Bombeiro, "choose_big_fireman.png", "choose_mode_fireman.png"},
+        {Outfit::Urso, "choose_big_bear.png", "choose_mode_V02_bear.png"},
+        {Outfit::Space, "choose_big_space.png", "choose_mode_space.png"},
+    };
+    for (const Mode& m : modes) {
+        Outfit o = m.outfit;
+        saveUi(out, m.big, 200, 150, [o](cairo_t* cr, double w, double h) { outfitCard(cr, o, w, h); });
+        saveUi(out, m.small, 100, 75, [o](cairo_t* cr, double w, double h) { outfitCard(cr, o, w, h); });
+    }
+
+    // Text buttons.
+    struct B { const char* name; const char* label; Rgb color; int w; } buttons[] = {
+        {"btn_play.png", "PLAY", kGreen, 160},       {"btn_options.png", "OPTIONS", kBlue, 160},
+        {"btn_shop.png", "SHOP", kOrange, 160},      {"btn_multiplayer.png", "MULTIPLAYER", kPurple, 160},
+        {"btn_resume.png", "RESUME", kGreen, 160},   {"btn_retry.png", "RETRY", kOrange, 160},
+        {"btn_menu.png", "MENU", kBlue, 160},        {"btn_next.png", "NEXT", kGreen, 160},
+        {"btn_skip.png", "SKIP", kGrey, 120},        {"btn_unlock.png", "UNLOCK", kOrange, 120},
+        {"btn_noads.png", "NO ADS", kRed, 120},      {"btn_help.png", "HELP", kBlue, 120},
+    };
+    for (const B& b : buttons) {
+        B c = b;
+        saveUi(out, c.name, c.w, 48, [c](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, c.color, c.label); });
+    }
+
+    // Round icon buttons.
+    icon(out, "btn_back.png", kBlue, [](cairo_t* cr) {
+        cairo_move_to(cr, 0.18, -0.28);
+        cairo_line_to(cr, -0.2, 0.0);
+        cairo_line_to(cr, 0.18, 0.28);
+        whiteStroke(cr, 0.13);
+    });
+    icon(out, "btn_pause.png", kBlue, [](cairo_t* cr) {
+        cairo_move_to(cr, -0.14, -0.25);
+        cairo_line_to(cr, -0.14, 0.25);
+        cairo_move_to(cr, 0.14, -0.25);
+        cairo_line_to(cr, 0.14, 0.25);
+        whiteStroke(cr, 0.14);
+    });
+    icon(out, "btn_leaderboard.png", kPurple, [](cairo_t* cr) {
+        cairo_rectangle(cr, -0.33, 0.0, 0.2, 0.26);
+        cairo_rectangle(cr, -0.1, -0.22, 0.2, 0.48);
+        cairo_rectangle(cr, 0.13, -0.1, 0.2, 0.36);
+        fillStroke(cr, hex(0xffffff), hex(0x3b2475), 0.04);
+    });
+    icon(out, "btn_achievements.png", kOrange, [](cairo_t* cr) {
+        drawStar(cr, 0, 0.02, 0.36, hex(0xffe066));
+    });
+    icon(out, "btn_superfish.png", kOrange, [](cairo_t* cr) {
+        drawFish(cr, 0.0, 0.02, 0.95, hex(0xff5a3c));
+        starPath(cr, 0.3, -0.3, 0.16, 0.07);
+        setColor(cr, hex(0xffffff));
+        cairo_fill(cr);
+    }, 64);
+
+    // Pause and game-over panels.
+    saveUi(out, "fundo_pause.png", 320, 240, [](cairo_t* cr, double w, double h) {
+        panel(cr, 2, 2, w - 4, h - 4, 22, hex(0xe9f6ff), hex(0xa9d4f2));
+        outlinedText(cr, "PAUSED", w / 2, 30, 26, hex(0xffffff), hex(0x1565c0), 5);
+        drawFlake(cr, 30, 30, 12);
+        drawFlake(cr, w - 30, 30, 12);
+    });
+    saveUi(out, "fundo_gameover.png", 320, 240, [](cairo_t* cr, double w, double h) { gameOverPanel(cr, w, h, false); });
+    saveUi(out, "fundo_gameover_v2.png", 440, 260, [](cairo_t* cr, double w, double h) { gameOverPanel(cr, w, h, true); });
+}
+
+}  // namespace artgen
