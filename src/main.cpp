@@ -1,14 +1,29 @@
 // Process entry: reads the command line, installs the profile, device and settings it
 // chooses, and runs the game (or a command).
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/device/launch_options.h"
+#include "platform/host/application.h"
+#include "platform/host/window_host.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 
 #ifndef VANTORO_VERSION
 #define VANTORO_VERSION "0.0.0"
 #endif
+
+namespace {
+// Until the menus land, the game opens on a plain screen with its name.
+struct PlaceholderDelegate : platform::ApplicationDelegate {
+    bool didFinishLaunching(platform::Application& app, const platform::ApplicationLaunchOptions&) override {
+        app.window()->setRootViewController(std::make_shared<platform::ViewController>("PlaceholderScreen"));
+        return true;
+    }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -35,6 +50,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());
         return 2;
     }
-    std::puts("vantoro " VANTORO_VERSION ": the game window comes with a later build.");
-    return 0;
+    PlaceholderDelegate delegate;
+    return platform::runInWindow(delegate);
 }

@@ -9,7 +9,7 @@ Application& Application::shared() {
     return *app;
 }
 
-bool Application::launch(const LaunchOptions& options) {
+bool Application::launch(const ApplicationLaunchOptions& options) {
     running_ = true;
     state_ = ApplicationState::Inactive;
     bool answer = delegate_ ? delegate_->didFinishLaunching(*this, options) : true;
@@ -78,6 +78,8 @@ bool Application::openExternalURL(const std::string& url) {
 
 void Application::reset() {
     delegate_ = nullptr;
+    window_ = nullptr;
+    keyboardFingerTarget_.reset();
     state_ = ApplicationState::Inactive;
     running_ = false;
     badge_ = 0;

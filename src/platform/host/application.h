@@ -3,14 +3,18 @@
 // opened links and notifications. Hosts (window or headless) turn their events into these calls;
 // the Application keeps the order the phone gives them: a resign always comes before entering
 // the background, a return to the foreground always before becoming active again.
+// The host also hands it the window the delegate shows its screens in.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 
 class Application;
+class View;
+class Window;
 
 // A state as the game reads it: active 0, inactive 1, background 2.
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
@@ -23,7 +27,9 @@ struct LocalNotification {
     nlohmann::json userInfo = nlohmann::json::object();
 };
 
-struct LaunchOptions {
+// What the application was launched with (a notification or a link). Named apart from the
+// command line's LaunchOptions (platform/device), which chooses the device and profile.
+struct ApplicationLaunchOptions {
     bool hasLocalNotification = false;
     LocalNotification localNotification;
     nlohmann::json remoteNotification;  // null when the launch carried none
@@ -33,7 +39,7 @@ struct LaunchOptions {
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
-    virtual bool didFinishLaunching(Application&, const LaunchOptions&) { return true; }
+    virtual bool didFinishLaunching(Application&, const ApplicationLaunchOptions&) { return true; }
     virtual void didBecomeActive(Application&) {}
     virtual void willResignActive(Application&) {}
     virtual void didEnterBackground(Application&) {}
@@ -56,9 +62,19 @@ public:
     ApplicationState state() const { return state_; }
     bool isRunning() const { return running_; }
 
+    // The window the host shows (the delegate puts its root screen in it); nullptr before a
+    // host is up. Not owned.
+    Window* window() const { return window_; }
+    void setWindow(Window* window) { window_ = window; }
+
+    // The view that holding the keyboard's Space bar touches, as a finger held at its centre
+    // (the game screen registers its view while it is shown). Without one, Space does nothing.
+    void setKeyboardFingerTarget(const std::shared_ptr<View>& view) { keyboardFingerTarget_ = view; }
+    std::shared_ptr<View> keyboardFingerTarget() const { return keyboardFingerTarget_.lock(); }
+
     // --- driven by the host ---
     // Launch, then the first activation at once (as the phone does). Returns the delegate's answer.
-    bool launch(const LaunchOptions& options = {});
+    bool launch(const ApplicationLaunchOptions& options = {});
     void becomeActive();     // from the background this first returns to the foreground
     void resignActive();     // no-op unless active
     void enterBackground();  // resigns first when active
@@ -81,6 +97,8 @@ public:
 
 private:
     ApplicationDelegate* delegate_ = nullptr;
+    Window* window_ = nullptr;
+    std::weak_ptr<View> keyboardFingerTarget_;
     ApplicationState state_ = ApplicationState::Inactive;
     bool running_ = false;
     int badge_ = 0;

@@ -12,7 +12,7 @@ namespace {
 
 struct Recorder : ApplicationDelegate {
     std::vector<std::string> calls;
-    bool didFinishLaunching(Application&, const LaunchOptions& o) override {
+    bool didFinishLaunching(Application&, const ApplicationLaunchOptions& o) override {
         calls.push_back(o.url.empty() ? "launch" : "launch:" + o.url);
         return true;
     }
@@ -67,7 +67,7 @@ TEST_F(Lifecycle, StatesFollowTheCalls) {
     EXPECT_FALSE(app.isRunning());
     app.becomeActive();  // nothing before launch
     EXPECT_TRUE(delegate.calls.empty());
-    LaunchOptions options;
+    ApplicationLaunchOptions options;
     options.url = "vantoro://newgame?id=1&name=A";
     app.launch(options);
     EXPECT_EQ(app.state(), ApplicationState::Active);

@@ -1,0 +1,13 @@
+#include "platform/host/device_screen.h"
+
+namespace platform {
+
+ScreenMetrics screenMetricsFor(const DeviceProfile& device) {
+    ScreenMetrics metrics;
+    metrics.idiom = device.isPad() ? Idiom::Pad : Idiom::Phone;
+    metrics.size = {device.landscapePoints.width, device.landscapePoints.height};
+    metrics.scale = device.scale > 0 ? device.scale : 1;
+    return metrics;
+}
+
+}  // namespace platform

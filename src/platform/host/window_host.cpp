@@ -1,0 +1,252 @@
+// Window host: SDL events in, life-cycle calls, fingers and keyboard text out; a frame drawn
+// on every display link tick.
+#include "platform/host/window_host.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/snapshot.h"
+#include "platform/host/application.h"
+#include "platform/host/device_screen.h"
+#include "platform/ui/gl_canvas.h"
+#include "platform/ui/window.h"
+
+namespace platform {
+
+namespace {
+// Finger ids of the desktop's pointers; touch-screen fingers count up from 100.
+constexpr int kMouseFinger = 1;
+constexpr int kKeyboardFinger = 2;
+}  // namespace
+
+std::unique_ptr<WindowHost> WindowHost::open(const std::string& title, const ScreenMetrics& metrics) {
+    auto context = createWindowContext(title, pixelWidthOf(metrics), pixelHeightOf(metrics));
+    if (!context) return nullptr;
+    return std::unique_ptr<WindowHost>(new WindowHost(metrics, std::move(context)));
+}
+
+WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> context)
+    : metrics_(metrics),
+      previousMetrics_(ScreenMetrics::current()),
+      loop_(RunLoop::main()),
+      app_(Application::shared()),
+      context_(std::move(context)) {
+    ScreenMetrics::setCurrent(metrics_);
+    canvas_ = std::make_unique<GlCanvas>();
+    window_ = std::make_unique<Window>(metrics_);
+    window_->makeCurrent();
+
+    auto* sdlWindow = static_cast<SDL_Window*>(context_->nativeWindowHandle());
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(sdlWindow, &mode) == 0 && mode.refresh_rate > 0) framesPerSecond_ = mode.refresh_rate;
+    // The display link paces the frames; presenting does not wait for the vertical blank too.
+    SDL_GL_SetSwapInterval(0);
+    SDL_StartTextInput();
+    link_ = std::make_unique<DisplayLink>(loop_, [this](double) { frame(); }, framesPerSecond_);
+}
+
+WindowHost::~WindowHost() {
+    link_.reset();
+    if (app_.window() == window_.get()) app_.reset();
+    window_.reset();
+    context_->makeCurrent();  // the canvas frees its textures in it
+    canvas_.reset();
+    context_.reset();
+    ScreenMetrics::setCurrent(previousMetrics_);
+}
+
+unsigned WindowHost::windowId() const {
+    return SDL_GetWindowID(static_cast<SDL_Window*>(context_->nativeWindowHandle()));
+}
+
+bool WindowHost::launch(ApplicationDelegate& delegate) { return launch(delegate, ApplicationLaunchOptions{}); }
+
+bool WindowHost::launch(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options) {
+    window_->makeCurrent();
+    app_.setWindow(window_.get());
+    app_.setDelegate(&delegate);
+    bool answer = app_.launch(options);
+    link_->start();
+    return answer;
+}
+
+int WindowHost::run(ApplicationDelegate& delegate) {
+    launch(delegate);
+    // Operations posted from background queues do not wake the event wait, so it is kept short.
+    while (pumpOnce(0.05)) {
+    }
+    return 0;
+}
+
+bool WindowHost::pumpOnce(double maxWaitSeconds) {
+    if (quit_) return false;
+    double untilTimer = loop_.nextFireTime() - Clock::shared().now();
+    double wait = std::clamp(std::min(maxWaitSeconds, untilTimer), 0.0, 1.0);
+    if (loop_.pendingPosts() > 0) wait = 0;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait * 1000)))) {
+        handle(&event);
+        while (!quit_ && SDL_PollEvent(&event)) handle(&event);
+    }
+    if (!quit_) loop_.runOnce();
+    return !quit_;
+}
+
+void WindowHost::requestQuit() {
+    if (quit_) return;
+    quit_ = true;
+    link_->stop();
+    releaseKeyboardFinger();
+    app_.terminate();
+}
+
+Point WindowHost::pointFromWindowCoordinates(int x, int y) const {
+    // Mouse positions are in the window's own units, which equal pixels unless the desktop
+    // scales the window; the ui works in points.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(context_->nativeWindowHandle()), &w, &h);
+    if (w <= 0 || h <= 0) return {x / metrics_.scale, y / metrics_.scale};
+    return {static_cast<float>(x) * metrics_.size.width / static_cast<float>(w),
+            static_cast<float>(y) * metrics_.size.height / static_cast<float>(h)};
+}
+
+void WindowHost::handle(const void* sdlEvent) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    switch (e.type) {
+    case SDL_QUIT:
+        requestQuit();
+        break;
+    case SDL_APP_LOWMEMORY:
+        app_.memoryWarning();
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.windowID != windowId()) break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: app_.resignActive(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: app_.becomeActive(); break;
+        case SDL_WINDOWEVENT_MINIMIZED: app_.enterBackground(); break;
+        case SDL_WINDOWEVENT_RESTORED: app_.becomeActive(); break;
+        case SDL_WINDOWEVENT_CLOSE: requestQuit(); break;
+        default: break;
+        }
+        break;
+
+    // Fingers: the left mouse button (not the mouse SDL makes up from touches) and touches.
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mouseDown_ = true;
+        window_->touchBegan(kMouseFinger, pointFromWindowCoordinates(e.button.x, e.button.y));
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+        window_->touchMoved(kMouseFinger, pointFromWindowCoordinates(e.motion.x, e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+        mouseDown_ = false;
+        window_->touchEnded(kMouseFinger, pointFromWindowCoordinates(e.button.x, e.button.y));
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        // Touch positions come normalised to the window, 0..1.
+        const Point at{e.tfinger.x * metrics_.size.width, e.tfinger.y * metrics_.size.height};
+        const auto key = std::make_pair(static_cast<long long>(e.tfinger.touchId), static_cast<long long>(e.tfinger.fingerId));
+        if (e.type == SDL_FINGERDOWN) {
+            int id = nextFingerId_++;
+            fingers_[key] = id;
+            window_->touchBegan(id, at);
+            break;
+        }
+        auto it = fingers_.find(key);
+        if (it == fingers_.end()) break;
+        if (e.type == SDL_FINGERMOTION) {
+            window_->touchMoved(it->second, at);
+        } else {
+            int id = it->second;
+            fingers_.erase(it);
+            window_->touchEnded(id, at);
+        }
+        break;
+    }
+
+    // Keyboard: text for the focused field, Space as a finger on the game screen.
+    case SDL_TEXTINPUT:
+        window_->insertText(e.text.text);
+        break;
+    case SDL_KEYDOWN:
+        switch (e.key.keysym.sym) {
+        case SDLK_SPACE:
+            if (!e.key.repeat) pressKeyboardFinger();
+            break;
+        case SDLK_BACKSPACE: window_->deleteBackward(); break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (!e.key.repeat) window_->returnKey();
+            break;
+        default: break;
+        }
+        break;
+    case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_SPACE) releaseKeyboardFinger();
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowHost::pressKeyboardFinger() {
+    if (keyboardFinger_ || window_->focusedTextField()) return;  // with a field focused, Space types
+    std::shared_ptr<View> target = app_.keyboardFingerTarget();
+    if (!target || target->window() != window_.get() || !target->isVisibleInTree()) return;
+    const Point centre = target->convertToWindow(target->bounds().center());
+    // Only where a finger at that place would land on the target: not under an alert or a
+    // screen presented over it.
+    View* hit = window_->hitTest(centre);
+    if (!hit || !hit->isDescendantOf(target.get())) return;
+    keyboardFinger_ = centre;
+    window_->touchBegan(kKeyboardFinger, centre);
+}
+
+void WindowHost::releaseKeyboardFinger() {
+    if (!keyboardFinger_) return;
+    const Point at = *keyboardFinger_;
+    keyboardFinger_.reset();
+    window_->touchEnded(kKeyboardFinger, at);
+}
+
+void WindowHost::drawFrame() {
+    if (!context_->bindDrawable()) return;
+    canvas_->drawWindow(*window_, context_->pixelWidth(), context_->pixelHeight());
+    ++framesDrawn_;
+}
+
+void WindowHost::frame() {
+    if (app_.state() == ApplicationState::Background) return;  // nothing is seen while minimised
+    drawFrame();
+    context_->present();
+}
+
+int runInWindow(ApplicationDelegate& delegate, const std::string& title) {
+    auto host = WindowHost::open(title, screenMetricsFor(DeviceProfile::current()));
+    if (!host) {
+        logLine("Cannot open the game window");
+        return 1;
+    }
+    return host->run(delegate);
+}
+
+Image WindowHost::snapshot() {
+    drawFrame();
+    Image image = platform::snapshot(context_->drawable());
+    context_->present();
+    return image;
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+// The window host: plays the application in a desktop window (SDL2, GL ES 1.1).
+//
+// It opens a window at the device's pixel size (points x scale), installs a ui Window in it,
+// and runs the main run loop over the system clock, with a display link at the screen's
+// refresh rate that draws the ui Window on a GL canvas and presents every frame. Desktop
+// events become the phone's:
+//   focus lost -> resign active          focus gained -> become active
+//   minimised  -> enter background       restored     -> become active (foreground first)
+//   quit or window closed -> terminate   low memory   -> memory warning
+// The Application keeps the order of the delegate's calls. The left mouse button and touch
+// fingers are fingers, in window points; holding Space is a finger held at the centre of the
+// Application's keyboard finger target (when nothing covers it and no text field has the
+// keyboard); typed text, Backspace and Return go to the focused text field.
+// Depends on platform/core, gfx, ui and host; SDL stays inside the .cpp file.
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/gfx/image.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/screen_metrics.h"
+
+namespace platform {
+
+class Application;
+class ApplicationDelegate;
+class DisplayLink;
+class GlCanvas;
+class GlContext;
+class RunLoop;
+class Window;
+struct ApplicationLaunchOptions;
+
+class WindowHost {
+public:
+    // Opens the window for `metrics` and makes them the current screen metrics; nullptr (and
+    // a log line) when no window can be opened, e.g. without a display.
+    static std::unique_ptr<WindowHost> open(const std::string& title, const ScreenMetrics& metrics);
+    ~WindowHost();  // drops the application's delegate and window; restores the screen metrics
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    Window& window() { return *window_; }
+    GlContext& context() { return *context_; }
+    RunLoop& runLoop() { return loop_; }
+    Application& application() { return app_; }
+    double framesPerSecond() const { return framesPerSecond_; }
+    // SDL's id of the window, for events made by hand.
+    unsigned windowId() const;
+
+    // Hands the window to the application, launches `delegate` (not owned; it must outlive
+    // the host) and starts the display link.
+    bool launch(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options);
+    bool launch(ApplicationDelegate& delegate);
+    // One turn: waits up to `maxWaitSeconds` (less when a timer falls due sooner) for desktop
+    // events, handles every pending one, then runs what is due on the run loop. False once the
+    // application has been asked to quit.
+    bool pumpOnce(double maxWaitSeconds = 0);
+    // Launches and turns until quit. The exit status: 0.
+    int run(ApplicationDelegate& delegate);
+    bool quitRequested() const { return quit_; }
+
+    // Draws the ui Window into the back buffer (what a display link frame does before presenting).
+    void drawFrame();
+    // Draws a frame, reads it back, then presents it.
+    Image snapshot();
+    int framesDrawn() const { return framesDrawn_; }
+
+private:
+    WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> context);
+    void handle(const void* sdlEvent);
+    void requestQuit();
+    void frame();
+    Point pointFromWindowCoordinates(int x, int y) const;
+    void pressKeyboardFinger();
+    void releaseKeyboardFinger();
+
+    ScreenMetrics metrics_;
+    ScreenMetrics previousMetrics_;
+    RunLoop& loop_;
+    Application& app_;
+    std::unique_ptr<GlContext> context_;
+    std::unique_ptr<GlCanvas> canvas_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<DisplayLink> link_;
+    double framesPerSecond_ = 60;
+    int framesDrawn_ = 0;
+    bool quit_ = false;
+    bool mouseDown_ = false;
+    std::optional<Point> keyboardFinger_;  // where Space holds a finger down
+    std::map<std::pair<long long, long long>, int> fingers_;  // (device, finger) -> our finger id
+    int nextFingerId_ = 100;
+};
+
+// What `vantoro` does to play: opens the window for the current device and runs `delegate`
+// until quit. The exit status: 0, or 1 (and a log line) when no window can be opened.
+int runInWindow(ApplicationDelegate& delegate, const std::string& title = "Vantoro");
+
+}  // namespace platform

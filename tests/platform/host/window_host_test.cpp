@@ -1,0 +1,239 @@
+// The window host in a real SDL2 window on an X display (a private Xvfb when none is set):
+// desktop events made by hand are pumped one turn at a time and must come out as the
+// application's life cycle, fingers and keyboard text; the sample screen is drawn in the
+// window and kept as a screenshot in the build folder.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_test_screens.h"
+#include "platform/device/device_profile.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/image.h"
+#include "platform/host/application.h"
+#include "platform/host/device_screen.h"
+#include "platform/host/window_host.h"
+#include "platform/ui/window.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+using namespace platform;
+
+namespace {
+
+// One display for the whole program: SDL keeps its connection to the first one it opened.
+testsupport::XvfbDisplay& display() {
+    static auto* shared = new testsupport::XvfbDisplay();
+    return *shared;
+}
+
+class WindowHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(display().available()) << display().error();
+        host = WindowHost::open("Vantoro host test", screenMetricsFor(DeviceProfile::make(DeviceKind::Phone)));
+        ASSERT_TRUE(host);
+        // Whatever the desktop says while the window opens reaches no application yet.
+        for (int i = 0; i < 5; ++i) host->pumpOnce();
+    }
+
+    void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    void windowEvent(Uint8 what, Uint32 windowId = 0) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = windowId ? windowId : host->windowId();
+        e.window.event = what;
+        push(e);
+    }
+    void mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = host->windowId();
+            e.motion.x = x, e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.windowID = host->windowId();
+            e.button.button = button;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x, e.button.y = y;
+        }
+        push(e);
+    }
+    void finger(Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = x, e.tfinger.y = y;
+        e.tfinger.windowID = host->windowId();
+        push(e);
+    }
+    void key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = host->windowId();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat;
+        e.key.keysym.sym = sym;
+        push(e);
+    }
+    void text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = host->windowId();
+        std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+        push(e);
+    }
+
+    std::unique_ptr<WindowHost> host;
+};
+
+// A screen with a finger recorder on its left half and a text field on its right.
+class InputScreen : public ViewController {
+public:
+    std::shared_ptr<hosttest::TouchRecorder> recorder = std::make_shared<hosttest::TouchRecorder>(Rect{0, 0, 240, 320});
+    std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect{260, 20, 200, 40});
+    void loadView() override {
+        auto root = std::make_shared<View>(Rect{0, 0, 480, 320});
+        root->addSubview(recorder);
+        root->addSubview(field);
+        setView(root);
+    }
+};
+
+struct InputDelegate : ApplicationDelegate {
+    std::shared_ptr<InputScreen> screen = std::make_shared<InputScreen>();
+    bool didFinishLaunching(Application& app, const ApplicationLaunchOptions&) override {
+        app.window()->setRootViewController(screen);
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowHostTest, DesktopWindowEventsBecomeTheLifeCycleInOrder) {
+    hosttest::LifecycleRecorder delegate;
+    host->launch(delegate);
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"launch", "active"}));
+
+    struct Step { const char* what; Uint8 event; Uint32 windowId; std::vector<std::string> expected; };
+    const Step steps[] = {
+        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, 0, {"resign"}},
+        {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, 0, {"active"}},
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED, 0, {"resign", "background"}},
+        {"restored", SDL_WINDOWEVENT_RESTORED, 0, {"foreground", "active"}},
+        {"focus lost again", SDL_WINDOWEVENT_FOCUS_LOST, 0, {"resign"}},
+        {"minimised when inactive", SDL_WINDOWEVENT_MINIMIZED, 0, {"background"}},
+        {"focus gained from the background", SDL_WINDOWEVENT_FOCUS_GAINED, 0, {"foreground", "active"}},
+        {"another window's event", SDL_WINDOWEVENT_FOCUS_LOST, host->windowId() + 1, {}},
+    };
+    for (const Step& step : steps) {
+        delegate.calls.clear();
+        windowEvent(step.event, step.windowId);
+        EXPECT_TRUE(host->pumpOnce());
+        EXPECT_EQ(delegate.calls, step.expected) << step.what;
+    }
+
+    delegate.calls.clear();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    EXPECT_FALSE(host->pumpOnce());
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"resign", "terminate"}));
+    EXPECT_FALSE(host->application().isRunning());
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_FALSE(host->pumpOnce());
+    EXPECT_EQ(delegate.calls.size(), 2u) << "nothing after the quit";
+}
+
+TEST_F(WindowHostTest, MouseTouchSpaceAndTextBecomeFingersAndTyping) {
+    InputDelegate delegate;
+    host->launch(delegate);
+    host->pumpOnce();
+    auto& recorder = *delegate.screen->recorder;
+    auto& field = *delegate.screen->field;
+
+    // Window pixels are points x 2 on the phone.
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 60);
+    mouse(SDL_MOUSEMOTION, 140, 100);
+    mouse(SDL_MOUSEBUTTONUP, 140, 100);
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 60, SDL_BUTTON_RIGHT);  // not a finger
+    mouse(SDL_MOUSEBUTTONUP, 100, 60, SDL_BUTTON_RIGHT);
+    finger(SDL_FINGERDOWN, 0.25f, 0.5f);  // touches come normalised to the window
+    finger(SDL_FINGERUP, 0.25f, 0.5f);
+    host->pumpOnce();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"began 50,30", "moved 70,50", "ended 70,50", "began 120,160",
+                                                         "ended 120,160"}));
+
+    recorder.events.clear();
+    key(SDL_KEYDOWN, SDLK_SPACE);  // no target registered: nothing
+    key(SDL_KEYUP, SDLK_SPACE);
+    key(SDL_KEYDOWN, SDLK_ESCAPE);
+    host->pumpOnce();
+    EXPECT_TRUE(recorder.events.empty());
+
+    host->application().setKeyboardFingerTarget(delegate.screen->recorder);
+    key(SDL_KEYDOWN, SDLK_SPACE);
+    key(SDL_KEYDOWN, SDLK_SPACE, true);  // the key repeating while held
+    host->pumpOnce();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"began 120,160"}));
+    key(SDL_KEYUP, SDLK_SPACE);
+    host->pumpOnce();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"began 120,160", "ended 120,160"}));
+
+    // Focus the field with a click; then Space types instead of touching.
+    recorder.events.clear();
+    mouse(SDL_MOUSEBUTTONDOWN, 700, 80);
+    mouse(SDL_MOUSEBUTTONUP, 700, 80);
+    host->pumpOnce();
+    ASSERT_TRUE(field.isEditing());
+    text("ab");
+    key(SDL_KEYDOWN, SDLK_SPACE);
+    text(" ");
+    key(SDL_KEYUP, SDLK_SPACE);
+    text("cd");
+    key(SDL_KEYDOWN, SDLK_BACKSPACE);
+    key(SDL_KEYDOWN, SDLK_RETURN);
+    host->pumpOnce();
+    EXPECT_EQ(field.text(), "ab c");
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(WindowHostTest, TheSampleScreenShowsInTheWindow) {
+    hosttest::SampleDelegate delegate;
+    host->launch(delegate);
+    host->pumpOnce();
+    EXPECT_EQ(host->context().pixelWidth(), 960);
+    EXPECT_EQ(host->context().pixelHeight(), 640);
+
+    Image before = host->snapshot();
+    hosttest::expectPixel(before, 2, hosttest::kBackground);
+    hosttest::expectPixel(before, 2, hosttest::kPanelWhite);
+    hosttest::expectPixel(before, 2, hosttest::kButton);
+
+    mouse(SDL_MOUSEBUTTONDOWN, 760, 500);  // on the button
+    mouse(SDL_MOUSEBUTTONUP, 760, 500);
+    host->pumpOnce();
+    Alert* alert = host->window().topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Colour");
+    ASSERT_TRUE(alert->clickButton(2));
+    host->pumpOnce();
+
+    Image after = host->snapshot();
+    hosttest::expectPixel(after, 2, hosttest::kPanelGreen);
+    hosttest::expectPixel(after, 2, hosttest::kBackground);
+    EXPECT_GT(host->framesDrawn(), 0);
+
+    const char* binaryDir = std::getenv("VANTORO_BINARY_DIR");
+    testsupport::TempDir fallback;
+    const auto folder = binaryDir ? std::filesystem::path(binaryDir) / "screenshots" : fallback.path();
+    ASSERT_TRUE(savePng(after, folder / "host_window_sample.png"));
+}

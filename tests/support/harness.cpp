@@ -1,0 +1,56 @@
+#include "support/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/host/device_screen.h"
+#include "platform/storage/profile.h"
+
+namespace testsupport {
+
+AppHarness::AppHarness() : AppHarness(Options{}) {}
+
+AppHarness::AppHarness(Options options)
+    : options_(std::move(options)),
+      previousProfileRoot_(platform::Profile::shared().root()),
+      previousDevice_(platform::DeviceProfile::current()) {}
+
+AppHarness::~AppHarness() {
+    host_.reset();
+    platform::Profile::setShared(previousProfileRoot_);
+    platform::DeviceProfile::setCurrent(previousDevice_);
+}
+
+bool AppHarness::start(platform::ApplicationDelegate& delegate) {
+    auto device = platform::DeviceProfile::named(options_.device);
+    if (!device) {
+        ADD_FAILURE() << "no device named " << options_.device;
+        return false;
+    }
+    platform::Profile::setShared(profile_.path());
+    platform::Profile::shared().ensureFolders();
+    platform::DeviceProfile::setCurrent(*device);
+
+    platform::HeadlessHost::Options hostOptions;
+    hostOptions.metrics = platform::screenMetricsFor(*device);
+    hostOptions.framesPerSecond = options_.framesPerSecond;
+    hostOptions.startTime = options_.startTime;
+    host_ = platform::HeadlessHost::create(hostOptions);
+    if (!host_) {
+        ADD_FAILURE() << "no headless GL context";
+        return false;
+    }
+    host_->launch(delegate, options_.launch);
+    return true;
+}
+
+std::filesystem::path AppHarness::saveSnapshot(const std::string& name) {
+    const char* binaryDir = std::getenv("VANTORO_BINARY_DIR");
+    const std::filesystem::path folder =
+        binaryDir && *binaryDir ? std::filesystem::path(binaryDir) / "screenshots" : profile_.path();
+    const std::filesystem::path file = folder / (name + ".png");
+    return host_->saveSnapshot(file) ? file : std::filesystem::path{};
+}
+
+}  // namespace testsupport

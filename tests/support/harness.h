@@ -1,0 +1,74 @@
+// The application harness: runs an application delegate on the headless host with a fresh
+// profile in a temporary folder, for tests that drive the game as a player would.
+//
+//   MyDelegate delegate;                 // declared first: it must outlive the harness
+//   testsupport::AppHarness app;
+//   ASSERT_TRUE(app.start(delegate));    // launch and first activation
+//   app.advance(0.5);                    // virtual time: timers fire, frames are drawn
+//   ASSERT_TRUE(app.tap("playButton"));  // a finger on the view bound to that outlet
+//   ASSERT_NE(app.topAlert(), nullptr);
+//   app.answerAlert(1);
+//   app.saveSnapshot("my_screen");       // <build>/screenshots/my_screen.png
+//
+// Tearing down puts back the profile, device, clock, main run loop and screen metrics that were
+// in place, and leaves the shared Application not running, so tests can follow one another.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/device/device_profile.h"
+#include "platform/host/application.h"
+#include "platform/host/headless_host.h"
+#include "support/temp_dir.h"
+
+namespace platform {
+class Window;
+}
+
+namespace testsupport {
+
+class AppHarness {
+public:
+    struct Options {
+        std::string device = "phone";  // as --device takes it
+        double framesPerSecond = 60;
+        double startTime = platform::HeadlessHost::kDefaultStartTime;
+        platform::ApplicationLaunchOptions launch;
+    };
+
+    AppHarness();
+    explicit AppHarness(Options options);
+    ~AppHarness();
+    AppHarness(const AppHarness&) = delete;
+    AppHarness& operator=(const AppHarness&) = delete;
+
+    // Installs the profile and device, makes the host and launches `delegate`. False (with a
+    // test failure saying why) when the device is unknown or no GL context can be made.
+    bool start(platform::ApplicationDelegate& delegate);
+
+    // The parts; valid after a successful start.
+    platform::HeadlessHost& host() { return *host_; }
+    platform::Window& window() { return host_->window(); }
+    platform::Application& application() { return host_->application(); }
+    const std::filesystem::path& profileDir() const { return profile_.path(); }
+
+    void advance(double seconds) { host_->advance(seconds); }
+    bool tap(const std::string& outletName) { return host_->tap(outletName); }
+    void tapAt(platform::Point location) { host_->tapAt(location); }
+    platform::Alert* topAlert() const { return host_->topAlert(); }
+    bool answerAlert(int index) { return host_->answerAlert(index); }
+    platform::Image snapshot() { return host_->snapshot(); }
+    // Saves the screen as <VANTORO_BINARY_DIR>/screenshots/<name>.png (the profile folder when
+    // the variable is unset) and returns the file, empty on failure.
+    std::filesystem::path saveSnapshot(const std::string& name);
+
+private:
+    Options options_;
+    TempDir profile_;
+    std::filesystem::path previousProfileRoot_;
+    platform::DeviceProfile previousDevice_;
+    std::unique_ptr<platform::HeadlessHost> host_;
+};
+
+}  // namespace testsupport
