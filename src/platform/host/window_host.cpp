@@ -2,6 +2,8 @@
 // on every display link tick.
 #include "platform/host/window_host.h"
 
+#include <cstdlib>
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -234,6 +236,15 @@ void WindowHost::frame() {
 }
 
 int runInWindow(ApplicationDelegate& delegate, const std::string& title) {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    // Without a display SDL would fall back to an off-screen window nobody can see or close.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        logLine("No display to open the game window on: set DISPLAY, or run under xvfb-run");
+        return 1;
+    }
     auto host = WindowHost::open(title, screenMetricsFor(DeviceProfile::current()));
     if (!host) {
         logLine("Cannot open the game window");

@@ -98,12 +98,15 @@ TEST_F(ProgramTest, UnknownFlagOrCommandPrintsErrorAndHelp) {
 }
 
 TEST_F(ProgramTest, PlainRunMakesTheProfileFolders) {
+    // No window can open on SDL's dummy video driver, so the game stops right after set-up.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     testsupport::TempDir temp;
     testsupport::writeFile(temp / "s.json", R"({"fileServerURL": "http://127.0.0.1:9"})");
     auto result = run({"--data-dir", (temp / "profile").string(), "--device", "phone4",
                        "--settings", (temp / "s.json").string()});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("later build"), std::string::npos) << result.output;
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("Cannot open the game window"), std::string::npos) << result.output;
     EXPECT_TRUE(std::filesystem::is_directory(temp / "profile/Documents"));
     EXPECT_TRUE(std::filesystem::is_directory(temp / "profile/Library/Preferences"));
 
