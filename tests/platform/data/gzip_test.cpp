@@ -2,7 +2,9 @@
 // and clean failures on broken input.
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 #include "platform/data/gzip.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -72,7 +74,7 @@ TEST(Gzip, LimitIsExact) {
     EXPECT_EQ(inflateGzipOrZlib(packed, text.size()), std::optional<Bytes>(text));
     LogCapture log;
     EXPECT_FALSE(inflateGzipOrZlib(packed, text.size() - 1));
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.count(), 1u);
 }
 
 TEST(Gzip, BrokenInputGivesNothingAndALogLine) {
@@ -96,7 +98,7 @@ TEST(Gzip, BrokenInputGivesNothingAndALogLine) {
     for (const auto& [name, input] : cases) {
         LogCapture log;
         EXPECT_FALSE(inflateGzipOrZlib(input)) << name;
-        EXPECT_EQ(log.lines.size(), 1u) << name;
+        EXPECT_EQ(log.count(), 1u) << name;
     }
 }
 

@@ -1,7 +1,9 @@
 // JSON helpers: failures give an error value and one log line, never an exception.
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 #include "platform/data/json.h"
 
 using namespace platform;
@@ -25,9 +27,9 @@ TEST(Json, BadTextGivesAnErrorValueAndALogLineWithoutTheText) {
         auto value = parseJson(text, "token answer", &error);
         EXPECT_FALSE(value) << text;
         EXPECT_FALSE(error.empty()) << text;
-        ASSERT_EQ(log.lines.size(), 1u) << text;
-        EXPECT_NE(log.lines[0].find("token answer"), std::string::npos) << log.lines[0];
-        EXPECT_EQ(log.lines[0].find("secretKey"), std::string::npos) << log.lines[0];
+        ASSERT_EQ(log.count(), 1u) << text;
+        EXPECT_NE(log.lines()[0].find("token answer"), std::string::npos) << log.lines()[0];
+        EXPECT_EQ(log.lines()[0].find("secretKey"), std::string::npos) << log.lines()[0];
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <thread>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 #include "platform/data/database.h"
 #include "platform/data/transaction.h"
 #include "support/python.h"
@@ -131,7 +133,7 @@ TEST_F(SqliteTest, RowsComeBackByIndexAndByName) {
     LogCapture log;
     EXPECT_EQ(uploads.columnText("no_such_column"), "");
     EXPECT_TRUE(uploads.isNull(5));
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.count(), 1u);
 
     Statement max = db.prepare("SELECT MAX(id) AS 'maxId' FROM pending_uploads WHERE facebookId = ?");
     ASSERT_TRUE(max.bindText(1, "nobody"));
@@ -147,7 +149,7 @@ TEST_F(SqliteTest, FailuresAnswerWithResultCodes) {
     EXPECT_FALSE(db.lastErrorMessage().empty());
     EXPECT_EQ(bad.step(), Statement::Step::Error);
     EXPECT_FALSE(bad.bindInt(1, 1));
-    EXPECT_FALSE(log.lines.empty());
+    EXPECT_FALSE(log.empty());
 
     ASSERT_TRUE(insertGame("dup", "fb1", "x", 1.0));
     EXPECT_FALSE(insertGame("dup", "fb1", "y", 2.0));  // primary key taken

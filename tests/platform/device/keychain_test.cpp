@@ -11,6 +11,7 @@
 
 #include "platform/core/log.h"
 #include "support/python.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,27 +25,7 @@ unsigned modeOf(const std::filesystem::path& path) {
 }
 
 // Collects every log line while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = platform::setLogSink([this](std::string_view line) {
-            std::lock_guard lock(mutex_);
-            lines_.emplace_back(line);
-        });
-    }
-    ~LogCapture() { platform::setLogSink(previous_); }
-    std::string all() {
-        std::lock_guard lock(mutex_);
-        std::string text;
-        for (const auto& line : lines_) text += line + "\n";
-        return text;
-    }
-
-private:
-    platform::LogSink previous_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using testsupport::LogCapture;
 
 class KeychainTest : public ::testing::Test {
 protected:

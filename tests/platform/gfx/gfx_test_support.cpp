@@ -8,22 +8,6 @@
 
 namespace gfxtest {
 
-LogCapture::LogCapture() {
-    previous_ = platform::setLogSink([this](std::string_view line) { lines.emplace_back(line); });
-}
-
-LogCapture::~LogCapture() { platform::setLogSink(previous_); }
-
-bool LogCapture::contains(std::string_view text) const {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-std::string LogCapture::all() const {
-    std::string out;
-    for (const auto& l : lines) out += l + "\n";
-    return out;
-}
-
 platform::Image quadrantTexture() {
     platform::Image image;
     image.width = 2;

@@ -1,4 +1,4 @@
-// Shared pieces of the gfx tests: a log catcher, the test scene drawn with GL ES 1.1, and
+// Shared pieces of the gfx tests: the test scene drawn with GL ES 1.1, and
 // independent PNG writers and readers in Python.
 #pragma once
 #include <GLES/gl.h>
@@ -10,21 +10,11 @@
 
 #include "platform/core/log.h"
 #include "platform/gfx/image.h"
+#include "support/log_capture.h"
 
 namespace gfxtest {
 
-// Collects log lines while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    bool contains(std::string_view text) const;
-    std::string all() const;
-    std::vector<std::string> lines;
-
-private:
-    platform::LogSink previous_;
-};
+using LogCapture = testsupport::LogCapture;
 
 // A 2x2 premultiplied texture: top row opaque red, blue at half coverage; bottom row opaque
 // green, fully clear.

@@ -85,7 +85,7 @@ TEST(HeadlessContext, RefusesAnEmptySurface) {
     gfxtest::LogCapture log;
     EXPECT_EQ(createHeadlessContext(0, 10), nullptr);
     EXPECT_EQ(createHeadlessContext(10, -1), nullptr);
-    EXPECT_EQ(log.lines.size(), 2u) << log.all();
+    EXPECT_EQ(log.count(), 2u) << log.all();
 }
 
 TEST(Texture, EmptyOrOversizedImagesLeaveTheTextureAlone) {

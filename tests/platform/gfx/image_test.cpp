@@ -71,7 +71,7 @@ TEST(DecodePngFailures, DamagedOrMissingFilesGiveAnEmptyImageAndALogLine) {
         Image image = loadPng(dir / name);
         EXPECT_TRUE(image.empty()) << name;
         EXPECT_TRUE(image.pixels.empty()) << name;
-        EXPECT_EQ(log.lines.size(), 1u) << name << ": " << log.all();
+        EXPECT_EQ(log.count(), 1u) << name << ": " << log.all();
         EXPECT_TRUE(log.contains(name)) << log.all();
     }
 }
@@ -130,5 +130,5 @@ TEST(EncodePng, RefusesEmptyOrMalformedImages) {
     testsupport::TempDir dir;
     EXPECT_FALSE(savePng(shortPixels, dir / "x.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
-    EXPECT_EQ(log.lines.size(), 3u) << log.all();
+    EXPECT_EQ(log.count(), 3u) << log.all();
 }

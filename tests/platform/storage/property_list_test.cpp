@@ -4,7 +4,9 @@
 
 #include <limits>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 #include "platform/storage/property_list.h"
 #include "support/python.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,9 @@
 
 #include <thread>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
+
+using testsupport::LogCapture;
 #include "platform/storage/keyed_archive.h"
 #include "platform/storage/user_defaults.h"
 #include "support/python.h"
