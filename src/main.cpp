@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gamecore/race_runner.h"
 #include "platform/device/launch_options.h"
 #include "platform/host/application.h"
 #include "platform/host/window_host.h"
@@ -40,6 +41,13 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::puts("vantoro " VANTORO_VERSION);
         return 0;
+    }
+    if (options.command == "race") {  // the headless race runner of the game core
+        if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
+            std::fprintf(stderr, "vantoro: %s\n", error.c_str());
+            return 2;
+        }
+        return raceCommand(options.commandArguments);
     }
     if (!options.command.empty()) {
         std::fprintf(stderr, "vantoro: unknown command %s\n\n%s", options.command.c_str(),

@@ -1,0 +1,181 @@
+// GameLogic's play-state machine and entry points: inicia (the last step of every level
+// start), termina, touches, pause and unpause, the super fish, the state-change hook, the
+// getters, and playSound.
+#include "gamecore/game_logic.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "gamecore/game_state.h"
+#include "gamecore/stubs/app_delegate.h"
+#include "gamecore/stubs/game_view_controller.h"
+#include "gamecore/stubs/records.h"
+#include "gamecore/stubs/shop_view_controller.h"
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+
+namespace {
+platform::Random* gRandom = nullptr;
+std::function<void(std::string_view, std::string_view)> gSoundObserver;
+
+double agora() { return platform::Clock::shared().now(); }
+// Time run since `desde`; never negative, so the race clock cannot run backwards.
+double decorrido(double desde) { return std::max(0.0, agora() - desde); }
+}  // namespace
+
+void GameLogic::setRandom(platform::Random* random) { gRandom = random; }
+platform::Random& GameLogic::random() { return gRandom != nullptr ? *gRandom : platform::Random::shared(); }
+void GameLogic::setSoundObserver(std::function<void(std::string_view, std::string_view)> observer) {
+    gSoundObserver = std::move(observer);
+}
+
+void playSound(std::string_view nome, std::string_view tipo) {
+    if (!AppDelegate::shared().playSoundFX) return;
+    // The system sound itself comes with the game screen's audio.
+    if (gSoundObserver) gSoundObserver(nome, tipo);
+}
+
+void GameLogic::inicia() {
+    GameCoreState& s = gameCore();
+    AppDelegate& app = AppDelegate::shared();
+    // 1-3. The world atlas and the level music (loaded with the drawing code and audio).
+    s.texturaDoMundo = s.texturas[0];
+    s.musicaDaFaseExiste = true;
+    s.musicaDaFaseTocando = false;
+    // 4.
+    s.gameState = kGameStateEsperando;
+    // 5-7. The game screen's labels.
+    s.controladorJogo = app.controladorJogo;
+    if (GameViewController* tela = s.controladorJogo) {
+        tela->waitingTextVisible = true;
+        const float melhor = app.recordsJogo ? app.recordsJogo->melhorTempoFase(s.faseAtual, s.mundoAtual) : 0.0f;
+        if (melhor > 0.0f && melhor != 60.0f) {
+            char texto[64];
+            std::snprintf(texto, sizeof texto, "Best time: %.1f s", static_cast<double>(melhor));
+            tela->bestTimeInitialText = texto;
+            tela->bestTimeInitialTextVisible = true;
+        } else {
+            tela->bestTimeInitialTextVisible = false;
+        }
+        tela->fimDaFaseViewVisible = false;
+    }
+    // 8.
+    s.chegouNoFimDaFase = false;
+    // 9. The penguin's constants.
+    ShopViewController* loja = app.controladorLoja;
+    const bool rapido = loja != nullptr && (loja->useSuperPenguin || loja->useMagicPenguin);
+    s.velocidadeDeTeleporte = rapido ? 2.0f : 1.0f;
+    s.velocidadeMinimaComToque = 0.8f;
+    s.atrito = 0.0f;
+    // 10.
+    s.tempoPassado = 0.0;
+    s.proximoPontoDeControle = 2;
+    for (ParticulasDeImpulso* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
+        p->contadorDeAneis = 0;
+        p->contadorDeRastros = 0;
+    }
+}
+
+void GameLogic::termina() {
+    GameCoreState& s = gameCore();
+    s.musicaDaFaseTocando = false;
+    s.musicaDaFaseExiste = false;
+    s.gameState = kGameStateSemFase;
+    s.texturas[0] = s.texturas[1] = s.texturas[2] = 0;
+    apagaBuffers();
+}
+
+void GameLogic::touchesBeganAt(int, int) { touchesBegan(); }
+
+void GameLogic::touchesBegan() {
+    GameCoreState& s = gameCore();
+    s.tocandoTela = true;
+    if (s.gameState != kGameStateEsperando) return;
+    s.gameState = kGameStateRodando;
+    if (GameViewController* tela = s.controladorJogo) {
+        tela->waitingTextVisible = false;
+        tela->bestTimeInitialTextVisible = false;
+    }
+    if (AppDelegate::shared().playMusic && s.musicaDaFaseExiste) {
+        s.musicaDaFaseTocando = true;
+        platform::logf("ta playando");
+    }
+    s.ultimoPlay = agora();
+}
+
+void GameLogic::touchesEnded() { gameCore().tocandoTela = false; }
+
+void GameLogic::pause() {
+    GameCoreState& s = gameCore();
+    if (s.gameState == kGameStateRodando) {
+        s.musicaDaFaseTocando = false;
+        s.tempoPassado += decorrido(s.ultimoPlay);
+    }
+    s.gameState = kGameStatePausado;
+}
+
+void GameLogic::unpause() {
+    GameCoreState& s = gameCore();
+    if (s.gameState != kGameStatePausado) return;
+    s.gameState = kGameStateEsperando;
+    if (!s.chegouNoFimDaFase) {
+        if (GameViewController* tela = s.controladorJogo) tela->waitingTextVisible = true;
+    }
+}
+
+bool GameLogic::isPaused() { return gameCore().gameState == kGameStatePausado; }
+
+bool GameLogic::isPlaying() {
+    const GameCoreState& s = gameCore();
+    return s.gameState == kGameStateRodando && !s.chegouNoFimDaFase;
+}
+
+void GameLogic::tryToUseSuperFish() {
+    GameCoreState& s = gameCore();
+    ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    // 1.
+    if (s.gameState != kGameStateRodando || loja == nullptr || loja->estoqueDePeixes <= 0) return;
+    // 2.
+    loja->setEstoqueDePeixes(loja->estoqueDePeixes - 1);
+    if (loja->estoqueDePeixes == 0) loja->ranOutOfFish();
+    platform::logf("estoque = %d", loja->estoqueDePeixes);
+    // 3. A new burst of rings and trail stars.
+    ParticulasDeImpulso& p = s.impulsoPinguim;
+    const int a = p.contadorDeAneis;
+    const int r = p.contadorDeRastros;
+    ++p.contadorDeAneis;
+    ++p.contadorDeRastros;
+    for (int k = 50 * (a % 10); k < 50 * (a % 10) + 50; ++k) p.aneis[k] = Vec2{};
+    for (int k = 50 * (r % 10); k < 50 * (r % 10) + 50; ++k) p.rastros[k].y = -2.0f;
+    s.lastExplosionTime = agora();
+    // 4-7.
+    s.vPinguim.x += 6.0f;
+    playSound("toin", "wav");
+    if (loja->estoqueDePeixes <= 0) {
+        if (GameViewController* tela = s.controladorJogo) tela->superFishButtonVisible = false;
+    }
+    s.hasJustUsedSuperFish = true;
+}
+
+int GameLogic::getWorld() { return gameCore().mundoAtual; }
+int GameLogic::getLevel() { return gameCore().faseAtual; }
+int GameLogic::getLevelGeneralNumber() { return (gameCore().mundoAtual - 1) * 8 + gameCore().faseAtual; }
+bool GameLogic::getIsMultiplayer() { return gameCore().isMultiplayer; }
+
+bool GameLogic::isUsingMagicPenguin() {
+    const GameCoreState& s = gameCore();
+    return s.tipoDoPinguimDoUsuario == kPenguinMagic && !s.isWatching;
+}
+
+void GameLogic::changedStateFrom(int estadoAnterior) {
+    GameCoreState& s = gameCore();
+    GameViewController* tela = s.controladorJogo;
+    if (tela == nullptr) return;
+    if (s.gameState == kGameStateRodando) {
+        tela->removeOfferProductOnGameplay();
+    } else if (s.gameState == kGameStateEsperando &&
+               (estadoAnterior == kGameStateRodando || estadoAnterior == kGameStateTerminado)) {
+        tela->offerProductOnGameplay();
+    }
+}

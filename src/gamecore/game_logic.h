@@ -1,0 +1,127 @@
+// GameLogic: the game core's class-level entry points. One level is in play at a time; its
+// state is the file-level struct of game_state.h. Everything runs on the main thread: the
+// entry points are called from screen actions, touch handlers, the display link's frame
+// method and main-run-loop timers.
+//
+// Selectors keep their first keyword as the method name: carregaFase:doMundo: is
+// carregaFase(int fase, int doMundo).
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "gamecore/types.h"
+
+namespace platform {
+class Random;
+}
+class GameViewController;
+class FlyingMountain;
+
+// Event parameters: string keys to string values. A null pointer stands for "no parameters".
+using Parametros = std::map<std::string, std::string>;
+
+class GameLogic {
+public:
+    // --- Level start (level_start.cpp) ------------------------------------------------------
+    // The single-player start. Refuses (returns false, nothing changes) a world outside 1 to 6
+    // or a level outside 1 to 8.
+    static bool carregaFase(int fase, int doMundo);
+    // The full start of every level: single player, multiplayer race, replay and reload.
+    static bool carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWatching,
+                            int comTipoDoPinguimDoUsuario, int comTipoDoPinguimDoAdversario);
+    static int determinaTipoDoPinguimAtual();
+    static void carregaImagemDaTexturaDoPinguimSinglePlayer(int tipo, bool usandoTexturaAntigaSePossivel);
+    static void carregaImagemDaTexturaDoPinguim(int tipo, bool paraOPinguimDoAdversario,
+                                                bool usandoTexturaAntigaSePossivel,
+                                                bool usandoTexturaDeTeste = false);
+    // Places the fish: fish i at (X[k], Y[k] + 0.05) for k = nosLugares[i]; the count stops
+    // at the first k that is not below 2N. Used by the level table.
+    static void poePeixes(Vec2* peixes, const int* nosLugares, const float* montanhasX, const float* montanhasY);
+    // A random hill profile from alturaAleatoria, variacaoAleatoria and passoAleatorio.
+    static void carregaFaseAleatoria();
+    // Builds the hill mesh of the N hills from the control points.
+    static void montaMalhaDasMontanhas();
+    // Hands the mesh to the GL buffers (the upload comes with the drawing code; the index
+    // count and the floating mountains' indices are made here).
+    static void montaBuffersComVertices(const Vec2* vertices, const Vec2* texCoords, int tamanhoDoArrayDeVertices);
+    static void apagaBuffers();
+    static void configuraOpenGLInicialmente();
+    // Replaces the level table (tests build their own levels); nullptr restores carregaFase().
+    static void setLevelTable(void (*tabela)());
+    static void inicia();
+    static void termina();
+
+    // --- Input and play state (game_logic.cpp) ----------------------------------------------
+    static void touchesBeganAt(int x, int y);
+    static void touchesBegan();
+    static void touchesEnded();
+    static void pause();
+    static void unpause();
+    static bool isPaused();
+    static bool isPlaying();
+    static void tryToUseSuperFish();
+    static int getWorld();
+    static int getLevel();
+    static int getLevelGeneralNumber();
+    static bool getIsMultiplayer();
+    static bool isUsingMagicPenguin();
+    static void changedStateFrom(int estadoAnterior);
+    static bool checkIfLevelHasCeiling();
+
+    // --- Frame step and physics (frame_step.cpp) --------------------------------------------
+    // One frame step; the screen argument is not used.
+    static void drawFrame(GameViewController* screen = nullptr);
+    static void teleportUphill();
+    static void magicBoost();
+
+    // --- Camera and particles (camera_particles.cpp) ------------------------------------------
+    // Particle motion of one frame step (dt at most 0.1 s; now is the reference-clock time).
+    static void moveParticulas(double dt, double now);
+    // The camera's update of one drawn frame for the penguin at (x, y) moving at (vx, vy):
+    // look-ahead, lowest ground ahead, opening move (which starts the race clock) and zoom.
+    static void atualizaCamera(Vec2 posicao, Vec2 velocidade);
+    // The pose rule of the penguin's sprite (walking, diving, flying, wing beat).
+    static void carregaTexturaPinguim(bool forcado);
+    // Everything of the drawing step that the game state depends on (camera and pose); the
+    // GL calls of the scene come with the drawing code.
+    static void desenhaCena(Vec2 posicao, Vec2 velocidade);
+
+    // --- Level end, least form (level_end.cpp) -----------------------------------------------
+    static void levelAttemptHasFinishedWithResult(unsigned result);
+    static void recordCurrentRace(int frame, bool overwriteCurrentFrame);
+    static void fimDaFaseMultiplayer();
+    // Stars a time earns against the level's star times (0 to 3), compared in tenths.
+    static int estrelasParaTempo(double tempo);
+
+    // --- Analytics helpers (analytics_helpers.cpp) ------------------------------------------
+    static void eventoFlurryE(const std::string& nome);
+    static void eventoFlurryE(const std::string& nome, const Parametros* withParameters);
+    static void eventoFlurryMFE(const std::string& texto);
+    static void eventoFlurryEMF(const std::string& texto);
+    static void novoEventoFlurryEMF(const std::string& texto, const Parametros* comParametros);
+    static void novoEventoFlurryUnicoEMF(const std::string& texto, const Parametros* comParametros);
+    static Parametros parametros();
+    static std::string stringWithN(int n);
+    static std::string stringWithTempo(float t);
+
+    // --- Seams ------------------------------------------------------------------------------
+    // The random source of particle seeds and random profiles: the platform's shared source
+    // (seeded from entropy) unless one is injected (tests, the race runner). Not owned.
+    static void setRandom(platform::Random* random);
+    static platform::Random& random();
+    // Told of every sound the core plays (name, type) when sound effects are on; the audio
+    // comes with the game screen.
+    static void setSoundObserver(std::function<void(std::string_view, std::string_view)> observer);
+};
+
+// Plain functions of the game core.
+void playSound(std::string_view nome, std::string_view tipo);
+void fimDaFase();
+void gameOver();
+// Binary searches over a rising or falling run of floats (or of the x of float pairs).
+int indexMaxBeforeValue(const float* valores, int lo, int hi, float v);
+int indexMaxBeforeXValue(const Vec2* pontos, int lo, int hi, float v);
+// YES when the fish ahead of (x, y) is within reach; that fish is eaten.
+bool comeuPeixe(float x, float y);

@@ -1,0 +1,220 @@
+// The game core's file-level state: one level is in play at a time, so everything the core
+// remembers about it lives in this one struct, reached through gameCore(). Nothing here is
+// created or destroyed per level; resetGameCore() puts every field back to its value at
+// program start (tests call it between cases).
+//
+// Who writes what (every reader may read any field):
+//   game_logic.cpp      gameState, estadoAnterior, the race clock (tempoPassado, ultimoPlay,
+//                       tempoSoFar), tocandoTela, hasJustUsedSuperFish, lastExplosionTime,
+//                       the minimum speeds and atrito (inicia), proximoPontoDeControle,
+//                       texturas, musicaDaFase, the game screen reference.
+//   level_start.cpp     mundoAtual, faseAtual, penguin types, isMultiplayer, isWatching, the
+//                       hill mesh (montanhasVertices/TexCoords/Cores, verticesPorMontanha),
+//                       screenRatio, desenhaOutlineDoChao, usaBuffersDeVerticesParaDesenho,
+//                       tetoDaNeve, topoDoFundo, numeroDeNuvens, fatorDeDeslizamento (0.5
+//                       before the level table runs), peixes and numeroDePeixes (poePeixes),
+//                       the random profile (carregaFaseAleatoria), particle seeds,
+//                       lastDrawTime, frameAnterior, jaTerminou, currentLevelAttemptHasFinished.
+//   level_table*.cpp    (the level table, carregaFase()) numeroDeMontanhas, montanhasX/Y,
+//                       numeroDePeixes, peixes (through poePeixes), the star times, the
+//                       gravities and drags, periodoDasOndas, amplitudeDasOndas, the random-
+//                       profile parameters, fatorDeDeslizamento (some levels),
+//                       tempoDeAntecipacaoDaCamera, zoomDaCamera, chaoSuavizado, the sprite
+//                       record selections, montanhasVoadoras, sPinguim, vPinguim,
+//                       referenciaAnteriorDaCamera, lastTeleportPosition, initialZoomWasSet.
+//   frame_step.cpp      tempoSoFar, the penguin (sPinguim, vPinguim, pinguimAndando),
+//                       chegouNoFimDaFase, the physics memory (energiaAnterior,
+//                       distanciaAoChao, normal, tangencial, tempoAnterior), the world-5
+//                       waves on the mesh, peixes (eaten fish get x = -1), lastTeleportPosition.
+//   camera_particles.cpp the camera (zoomDaCamera, chaoSuavizado, baseDaCamera,
+//                       referenciaAnteriorDaCamera, xPinguimMagicoFiltrado, initialZoomWasSet)
+//                       and the particle sets and burst counters.
+//   level_end.cpp       fimDaFase/gameOver: tempoPassado, atrito, minimum speeds, gameState.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gamecore/flying_mountain.h"
+#include "gamecore/sprite_records.h"
+#include "gamecore/types.h"
+
+class GameViewController;
+
+// Capacities of the level's fixed arrays.
+inline constexpr int kMaxPontosDeControle = 201;   // control points 0 ... 200
+inline constexpr int kMaxMontanhas = 100;          // hills
+inline constexpr int kMaxPeixes = 100;             // fish
+inline constexpr int kMaxVerticesDasMontanhas = 8300;
+inline constexpr int kMaxIndicesDasMontanhas = 24900;
+inline constexpr int kMaxNuvens = 3 * kMaxMontanhas;
+inline constexpr int kParticulas = 500;            // snow flakes, trail stars, ring stars per set
+inline constexpr int kTamanhoDaCorrida = 1200;     // recorded frames of one run
+inline constexpr float kRaioDoPinguim = 0.06f;
+
+// A set of boost particles (the penguin's or a ghost's): the star trail and the star ring.
+struct ParticulasDeImpulso {
+    Vec2 rastros[kParticulas];
+    Vec2 aneis[kParticulas];
+    int contadorDeRastros = 0;
+    int contadorDeAneis = 0;
+};
+
+struct GameCoreState {
+    // --- Play state and level in play -----------------------------------------------------
+    int gameState = kGameStateSemFase;
+    int estadoAnterior = kGameStateSemFase;
+    int mundoAtual = 0;
+    int faseAtual = 0;
+    int tipoDoPinguimDoUsuario = kPenguinClassic;
+    int tipoDoPinguimDoAdversario = kPenguinClassic;
+    bool isMultiplayer = false;
+    bool isWatching = false;
+
+    // --- Race clock (seconds; ultimoPlay and lastDrawTime are reference-clock times) --------
+    double tempoPassado = 0.0;
+    double ultimoPlay = 0.0;
+    double tempoSoFar = 0.0;
+    double lastDrawTime = 0.0;
+    double tempoAnterior = 0.0;  // race time of the previous wave step; never reset by a level start
+    int frameAnterior = 0;
+
+    // --- Star times (the one-star time is also the time limit) ------------------------------
+    float tempoUmaEstrela = 0.0f;
+    float tempoDuasEstrelas = 0.0f;
+    float tempoTresEstrelas = 0.0f;
+
+    // --- Flags ---------------------------------------------------------------------------
+    bool chegouNoFimDaFase = false;
+    bool jaTerminou = false;
+    bool tocandoTela = false;
+    bool pinguimAndando = false;
+    bool hasJustUsedSuperFish = false;
+    bool currentLevelAttemptHasFinished = false;
+    bool initialZoomWasSet = false;
+
+    // --- The penguin ---------------------------------------------------------------------
+    Vec2 sPinguim;
+    Vec2 vPinguim;
+    double lastExplosionTime = 0.0;
+    Vec2 lastTeleportPosition;
+
+    // --- Physics settings (level table and inicia) ----------------------------------------
+    float gravidadeComToque = -20.0f;
+    float gravidadeSemToque = -2.5f;
+    float arrastoVertical = 0.12f;
+    float arrastoHorizontal = 0.05f;
+    float velocidadeDeTeleporte = 0.0f;
+    float velocidadeMinimaComToque = 0.0f;
+    float atrito = 0.0f;
+    float periodoDasOndas = 2.0f;
+    float amplitudeDasOndas[kMaxMontanhas] = {};
+
+    // --- Physics memory between frames -----------------------------------------------------
+    float energiaAnterior = 0.0f;
+    float distanciaAoChao = 0.0f;
+    Vec2 normal;
+    Vec2 tangencial;
+
+    // --- Hills ---------------------------------------------------------------------------
+    int numeroDeMontanhas = 10;
+    float montanhasX[kMaxPontosDeControle] = {};
+    float montanhasY[kMaxPontosDeControle] = {};
+    int proximoPontoDeControle = 0;
+
+    // Random profile parameters (level table; used by carregaFaseAleatoria).
+    float alturaAleatoria = 0.5f;
+    float variacaoAleatoria = 0.5f;
+    float passoAleatorio = 1.0f;
+
+    // --- Fish ----------------------------------------------------------------------------
+    int numeroDePeixes = 0;
+    Vec2 peixes[kMaxPeixes];
+
+    // --- Hill mesh -------------------------------------------------------------------------
+    int verticesPorMontanha = 80;
+    float fatorDeDeslizamento = 0.5f;
+    Vec2 montanhasVertices[kMaxVerticesDasMontanhas];
+    Vec2 montanhasTexCoords[kMaxVerticesDasMontanhas];
+    Cor montanhasCores[kMaxVerticesDasMontanhas];
+    int numeroDeVerticesDasMontanhas = 0;  // (C + 3) * N handed to the buffers
+
+    // Hill buffers (GL names and index count; made by the drawing code).
+    unsigned montanhasVertexBuffer = 0;
+    unsigned montanhasTexBuffer = 0;
+    unsigned montanhasIndicesBuffer = 0;
+    int numeroDeIndices = 0;
+
+    // --- Sprite record selections (level table) ---------------------------------------------
+    const SpriteRecord* montanhaTexCoords = &geloTexCoords;
+    const SpriteRecord* fundoTexCoords = &fundoGeloTexCoords;
+    const SpriteRecord* montanhasVoadorasTexCoords = &geloTexCoords;
+
+    // --- Floating mountains (world 6), in the order the level table made them ---------------
+    std::vector<std::unique_ptr<FlyingMountain>> montanhasVoadoras;
+
+    // --- Scene set-up of the level start ---------------------------------------------------
+    float screenRatio = 1.5f;
+    bool desenhaOutlineDoChao = false;
+    bool usaBuffersDeVerticesParaDesenho = false;
+    float tetoDaNeve = 0.0f;
+    float topoDoFundo = 0.0f;
+    int numeroDeNuvens = 0;
+
+    // --- Particles ----------------------------------------------------------------------
+    Vec2 sNuvens[kMaxNuvens];
+    Vec2 sFlocosDeNeve[kParticulas];
+    Vec2 velocidadesDosFlocos[10];   // snow drift
+    Vec2 velocidadesDosRastros[10];  // trail velocities
+    ParticulasDeImpulso impulsoPinguim;
+    ParticulasDeImpulso impulsoFantasmaJogador;
+    ParticulasDeImpulso impulsoFantasmaAdversario;
+    double lastExplosionTimeFantasmaJogador = 0.0;
+    double lastExplosionTimeFantasmaAdversario = 0.0;
+
+    // --- Camera --------------------------------------------------------------------------
+    float zoomDaCamera = 1.0f;
+    float chaoSuavizado = 0.0f;
+    float baseDaCamera = 0.0f;
+    Vec2 referenciaAnteriorDaCamera;
+    float xPinguimMagicoFiltrado = 0.0f;  // never reset by a level start
+    float tempoDeAntecipacaoDaCamera = 1.5f;
+
+    // --- Penguin sprites (drawing) ----------------------------------------------------------
+    Vec2 verticesDoPinguim[4];
+    const SpriteRecord* coordenadasDoPinguim = nullptr;
+    const SpriteRecord* coordenadasDoAdversario = nullptr;
+    int poseDoPinguim = 1;  // 0 walk-open, 1 walk-closed, 2 fly-open, 3 fly-closed, 4 dive
+    int batidaDeAsaPinguim = 0;
+    int batidaDeAsaFantasmaJogador = 0;
+    int batidaDeAsaFantasmaAdversario = 0;
+
+    // --- GL textures ----------------------------------------------------------------------
+    unsigned texturas[3] = {1, 2, 3};
+    unsigned texturaDoMundo = 0;
+    unsigned texturaDoPinguim = 0;
+    unsigned texturaDoPinguimAdversario = 0;
+
+    // --- Level music and the game screen ----------------------------------------------------
+    bool musicaDaFaseExiste = false;  // the level music player has been made (inicia)
+    bool musicaDaFaseTocando = false;
+    GameViewController* controladorJogo = nullptr;
+
+    // --- Races (multiplayer and ghosts) -------------------------------------------------------
+    int ultimoFrameGravado = -1;
+    RaceFrame corridaMinhaBest[kTamanhoDaCorrida];
+    RaceFrame corridaFantasma[kTamanhoDaCorrida];
+    RaceFrame corridaMeuFantasma[kTamanhoDaCorrida];
+    bool temFantasma = false;
+    float tempoDoAdversario = 0.0f;
+    int tamanhoCorridaFantasma = 0;
+    float tempoDoJogador = 0.0f;
+    int tamanhoCorridaMeuFantasma = 0;
+    int vitoriasDoJogador = 0;
+    int vitoriasDoAdversario = 0;
+};
+
+// The one instance. Made on first use; never destroyed.
+GameCoreState& gameCore();
+// Puts every field back to its program-start value (tests; not used during play).
+void resetGameCore();

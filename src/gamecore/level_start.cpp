@@ -1,0 +1,327 @@
+// The level start: every level (single player, multiplayer race, replay, reload) begins here.
+// It resets the level state, has the level table lay out the hills, builds the hill mesh from
+// the control points, seeds the particle effects and ends in inicia(), waiting for the first
+// touch. Also the fish placement and the random hill profile that the level table calls.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "gamecore/game_logic.h"
+#include "gamecore/game_state.h"
+#include "gamecore/hill_mesh.h"
+#include "gamecore/level_table.h"
+#include "gamecore/stubs/analytics.h"
+#include "gamecore/stubs/app_delegate.h"
+#include "gamecore/stubs/game_view_controller.h"
+#include "gamecore/stubs/records.h"
+#include "gamecore/stubs/shop_view_controller.h"
+#include "platform/core/random.h"
+#include "platform/device/device_profile.h"
+
+namespace {
+
+void (*gTabelaDeFases)() = nullptr;
+
+// Number of hills the arrays can hold: a level table that writes a count outside 0 ... 100
+// would send the mesh and the physics outside the control-point and vertex arrays.
+int numeroDeMontanhasSeguro(GameCoreState& s) {
+    s.numeroDeMontanhas = std::clamp(s.numeroDeMontanhas, 0, kMaxMontanhas);
+    return s.numeroDeMontanhas;
+}
+
+int aleatorio(uint32_t modulo) { return static_cast<int>(GameLogic::random().next32() % modulo); }
+
+void semeiaParticulas(GameCoreState& s) {
+    const int n = s.numeroDeMontanhas;
+    // Clouds and snow are spread over the course; a level without hills has none to spread.
+    if (n >= 1) {
+        const float fim = s.montanhasX[2 * n - 1];
+        for (int k = 0; k < s.numeroDeNuvens && k < kMaxNuvens; ++k) {
+            const int r1 = aleatorio(10);
+            const int r2 = aleatorio(10);
+            s.sNuvens[k].x = fim / static_cast<float>(3 * n) * (static_cast<float>(k) + static_cast<float>(r1) / 10.0f);
+            s.sNuvens[k].y = s.tetoDaNeve * (1.0f + 0.2f * static_cast<float>(r2) / 10.0f);
+        }
+        const uint32_t faixa = static_cast<uint32_t>(20 * n);
+        for (Vec2& floco : s.sFlocosDeNeve) {
+            const int r1 = aleatorio(faixa);
+            const int r2 = aleatorio(20);
+            floco.x = static_cast<float>(r1) / static_cast<float>(faixa) * fim;
+            floco.y = static_cast<float>(r2) / 20.0f * (s.tetoDaNeve + 1.0f);
+        }
+    }
+    for (Vec2& drift : s.velocidadesDosFlocos) {
+        drift.x = 0.0f;
+        drift.y = -0.15f * static_cast<float>(aleatorio(20)) / 20.0f;
+    }
+    for (ParticulasDeImpulso* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
+        for (int k = 0; k < kParticulas; ++k) {
+            p->rastros[k].x = -0.08f * static_cast<float>(k % 50);
+            p->rastros[k].y = -2.0f - static_cast<float>(aleatorio(20) - 10) / 100.0f;
+        }
+    }
+    for (Vec2& v : s.velocidadesDosRastros) {
+        const int r1 = aleatorio(20);
+        const int r2 = aleatorio(20);
+        v.x = -2.0f - static_cast<float>(r1) / 20.0f;
+        v.y = static_cast<float>(r2 - 10) / 200.0f;
+    }
+    for (ParticulasDeImpulso* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
+        for (Vec2& anel : p->aneis) anel = Vec2{};
+    }
+}
+
+}  // namespace
+
+void GameLogic::setLevelTable(void (*tabela)()) { gTabelaDeFases = tabela; }
+
+bool GameLogic::carregaFase(int fase, int doMundo) {
+    if (doMundo < 1 || doMundo > 6 || fase < 1 || fase > 8) return false;
+    if (GameViewController* tela = AppDelegate::shared().controladorJogo) tela->waitingText = "Touch to start!";
+    const int tipo = determinaTipoDoPinguimAtual();
+    return carregaFase(fase, doMundo, false, false, tipo, tipo);
+}
+
+int GameLogic::determinaTipoDoPinguimAtual() {
+    ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    return loja != nullptr ? loja->getCurrentlyUsedPenguin() : kPenguinClassic;
+}
+
+bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWatching,
+                            int comTipoDoPinguimDoUsuario, int comTipoDoPinguimDoAdversario) {
+    // The level table knows worlds 1 to 6 with eight levels each; anything else is refused
+    // before the level in play is touched.
+    if (doMundo < 1 || doMundo > 6 || fase < 1 || fase > 8) return false;
+
+    GameCoreState& s = gameCore();
+    AppDelegate& app = AppDelegate::shared();
+    GameViewController* tela = app.controladorJogo;
+    ShopViewController* loja = app.controladorLoja;
+
+    // 1-3.
+    s.currentLevelAttemptHasFinished = false;
+    configuraOpenGLInicialmente();
+    s.tipoDoPinguimDoUsuario = comTipoDoPinguimDoUsuario;
+    // 4. Sprite sheets.
+    if (isMultiplayer) {
+        carregaImagemDaTexturaDoPinguim(comTipoDoPinguimDoUsuario, false, true);
+        s.tipoDoPinguimDoAdversario = comTipoDoPinguimDoAdversario;
+        carregaImagemDaTexturaDoPinguim(comTipoDoPinguimDoAdversario, true, true);
+    } else {
+        carregaImagemDaTexturaDoPinguimSinglePlayer(comTipoDoPinguimDoUsuario, true);
+    }
+    // 5-7.
+    if (tela) tela->fimDaFaseMultiplayerViewVisible = false;
+    const platform::ScreenSize bounds = platform::DeviceProfile::current().screenBounds();
+    if (bounds.width > 0.0f) s.screenRatio = bounds.height / bounds.width;
+    s.verticesPorMontanha = 80;
+    // 8. Every start counts a play, reloads and multiplayer races included.
+    if (Records* records = app.recordsJogo) records->jogouFase(fase, doMundo);
+    // 9.
+    s.mundoAtual = doMundo;
+    s.faseAtual = fase;
+    s.isMultiplayer = isMultiplayer;
+    s.isWatching = isWatching;
+    s.usaBuffersDeVerticesParaDesenho = false;
+    s.desenhaOutlineDoChao = (doMundo == 2 || doMundo == 3);
+    if (doMundo == 5) {
+        s.verticesPorMontanha = 60;
+        s.usaBuffersDeVerticesParaDesenho = true;
+    }
+    // 10. Buttons.
+    if (tela) {
+        const bool replay = isMultiplayer && isWatching;
+        tela->skipWatchButtonVisible = replay;
+        tela->pauseButtonVisible = !replay;
+        tela->superFishButtonVisible = !replay;
+        if (loja == nullptr || loja->estoqueDePeixes < 1) tela->superFishButtonVisible = false;
+    }
+    // 11. Analytics.
+    if (isMultiplayer) {
+        char mundoFase[32];
+        std::snprintf(mundoFase, sizeof mundoFase, "%d_%d", doMundo, fase);
+        const Parametros p{{"world_level", mundoFase}};
+        eventoFlurryE("Start Multiplayer Race", &p);
+    } else {
+        eventoFlurryEMF("Load");
+        novoEventoFlurryUnicoEMF("FirstStart", nullptr);
+        ZulCommonEvents::startLevel(getLevelGeneralNumber(), nullptr);
+    }
+    // 12-13. The level table.
+    s.tempoPassado = 0.0;
+    s.fatorDeDeslizamento = 0.5f;
+    s.jaTerminou = false;
+    if (gTabelaDeFases != nullptr) {
+        gTabelaDeFases();
+    } else {
+        ::carregaFase();
+    }
+    const int n = numeroDeMontanhasSeguro(s);
+    // 14-15.
+    s.lastDrawTime = 0.0;
+    s.tetoDaNeve = s.montanhasY[0] + 3.0f;
+    s.topoDoFundo = s.montanhasY[0] + 8.0f;
+    s.numeroDeNuvens = 3 * n;
+    // 16-18. The hill mesh, the floating mountains' meshes and the buffers.
+    montaMalhaDasMontanhas();
+    if (checkIfLevelHasCeiling()) {
+        for (auto& montanha : s.montanhasVoadoras) {
+            montanha->generateVertexesWithNumberOfMountains(n, s.verticesPorMontanha, *s.montanhasVoadorasTexCoords,
+                                                            s.fatorDeDeslizamento);
+        }
+    }
+    montaBuffersComVertices(s.montanhasVertices, s.montanhasTexCoords, (s.verticesPorMontanha + 3) * n);
+    // 19-21.
+    semeiaParticulas(s);
+    s.frameAnterior = 0;
+    s.hasJustUsedSuperFish = false;
+    inicia();
+    return true;
+}
+
+void GameLogic::carregaImagemDaTexturaDoPinguimSinglePlayer(int tipo, bool usandoTexturaAntigaSePossivel) {
+    carregaImagemDaTexturaDoPinguim(tipo, false, usandoTexturaAntigaSePossivel);
+}
+
+void GameLogic::carregaImagemDaTexturaDoPinguim(int tipo, bool paraOPinguimDoAdversario,
+                                                bool usandoTexturaAntigaSePossivel, bool usandoTexturaDeTeste) {
+    // The classic penguin is drawn from the world atlas; every other sheet gets its own
+    // texture name (the image upload comes with the drawing code).
+    GameCoreState& s = gameCore();
+    unsigned textura;
+    if (tipo == kPenguinClassic && !usandoTexturaDeTeste && usandoTexturaAntigaSePossivel) {
+        textura = s.texturas[0];
+    } else {
+        textura = paraOPinguimDoAdversario ? s.texturas[2] : s.texturas[1];
+    }
+    if (paraOPinguimDoAdversario) {
+        s.texturaDoPinguimAdversario = textura;
+    } else {
+        s.texturaDoPinguim = textura;
+    }
+}
+
+void GameLogic::configuraOpenGLInicialmente() {
+    // The fixed-function set-up comes with the drawing code; the three texture names are
+    // the level's own from here on.
+    GameCoreState& s = gameCore();
+    s.texturas[0] = 1;
+    s.texturas[1] = 2;
+    s.texturas[2] = 3;
+}
+
+void GameLogic::poePeixes(Vec2* peixes, const int* nosLugares, const float* montanhasX, const float* montanhasY) {
+    GameCoreState& s = gameCore();
+    if (s.numeroDePeixes < 1) return;
+    s.numeroDePeixes = std::min(s.numeroDePeixes, kMaxPeixes);
+    const int limite = 2 * s.numeroDeMontanhas;
+    for (int i = 0; i < s.numeroDePeixes; ++i) {
+        const int k = nosLugares[i];
+        // A place outside the hills ends the list (a negative one too).
+        if (k < 0 || k >= limite || k >= kMaxPontosDeControle) {
+            s.numeroDePeixes = i;
+            break;
+        }
+        peixes[i].x = montanhasX[k];
+        peixes[i].y = static_cast<float>(montanhasY[k] + 0.05);
+    }
+}
+
+void GameLogic::carregaFaseAleatoria() {
+    GameCoreState& s = gameCore();
+    const int n = numeroDeMontanhasSeguro(s);
+    const float a = s.alturaAleatoria;
+    const float v = s.variacaoAleatoria;
+    const float w = s.passoAleatorio;
+    s.montanhasX[0] = 0.0f;
+    s.montanhasY[0] = static_cast<float>(2.0f * a * v * std::sqrt(static_cast<double>(n)));
+    for (int i = 1; i <= 2 * n; ++i) {
+        const int r1 = aleatorio(20);
+        const int r2 = aleatorio(20);
+        const float sinal = (i % 2 == 1) ? 1.0f : -1.0f;
+        s.montanhasX[i] = s.montanhasX[i - 1] + w + w * v * static_cast<float>(r1) / 20.0f;
+        s.montanhasY[i] = std::max(0.0f, s.montanhasY[i - 1] + sinal * a +
+                                             v * a * (2.0f * static_cast<float>(r2) / 20.0f - 1.0f));
+    }
+}
+
+void montaLinhaDaMontanha(const float* montanhasX, const float* montanhasY, int h, int n, const float* t,
+                          float deslizamento, float base, Vec2* vert, Vec2* tex, Cor* cor) {
+    const Cor azulado{100, 100, 255, 255};
+    const Cor branco{255, 255, 255, 255};
+    const float x0 = montanhasX[2 * h], x1 = montanhasX[2 * h + 1], x2 = montanhasX[2 * h + 2];
+    const float y0 = montanhasY[2 * h], y1 = montanhasY[2 * h + 1], y2 = montanhasY[2 * h + 2];
+
+    // 1. The three bottom vertices: under the crest, under the right end, under the left end.
+    vert[0] = {x1, base};
+    tex[0] = {t[8], t[9]};
+    cor[0] = azulado;
+    vert[1] = {x2, base};
+    tex[1] = {t[6], t[7]};
+    cor[1] = azulado;
+    vert[n + 2] = {x0, base};
+    tex[n + 2] = {t[4], t[5]};
+    cor[n + 2] = azulado;
+
+    // 2. Where the sweep passes from the upper half to the lower half.
+    const float f = static_cast<float>(n + 3) * (x2 - x1) / (x2 - x0);
+    int i = 2;
+    // 3. Upper half, from the hill's right end towards its crest.
+    if (f > 2.0f) {
+        for (; static_cast<float>(i) < f && i <= n + 1; ++i) {
+            const float r = x2 + static_cast<float>(i - 2) * (x0 - x2) / static_cast<float>(n - 1);
+            const float y = static_cast<float>(y1 + (y2 - y1) / 2.0f * (1.0 - std::cos(3.141592 * (r - x1) / (x2 - x1))));
+            const double a = deslizamento * static_cast<double>(r - x1);
+            const double u = static_cast<double>(x2 - r) * static_cast<double>(x2 - r);
+            vert[i] = {static_cast<float>(r - a * u / (a + u)), y};
+        }
+    }
+    // 4. Lower half, from the crest to the hill's left end.
+    for (; i <= n + 1; ++i) {
+        const float r = x2 + static_cast<float>(i - 2) * (x0 - x2) / static_cast<float>(n - 1);
+        const float y = static_cast<float>(y0 + (y1 - y0) / 2.0f * (1.0 - std::cos(3.141592 * (r - x0) / (x1 - x0))));
+        const double a = deslizamento * static_cast<double>(r - x1);
+        const double u = static_cast<double>(x0 - r) * static_cast<double>(x0 - r);
+        vert[i] = {static_cast<float>(r + a * u / (a - u)), y};
+    }
+    // 5. Texture coordinates and colours of the surface columns.
+    for (i = 2; i <= n + 1; ++i) {
+        tex[i] = {t[2] + static_cast<float>(i - 2) * (t[0] - t[2]) / static_cast<float>(n - 1), t[3]};
+        cor[i] = branco;
+    }
+}
+
+void GameLogic::montaMalhaDasMontanhas() {
+    GameCoreState& s = gameCore();
+    const int numero = numeroDeMontanhasSeguro(s);
+    const int n = s.verticesPorMontanha;
+    const float* t = s.montanhaTexCoords ? s.montanhaTexCoords->c : geloTexCoords.c;
+    for (int h = 0; h < numero; ++h) {
+        const int b = h * (n + 3);
+        montaLinhaDaMontanha(s.montanhasX, s.montanhasY, h, n, t, s.fatorDeDeslizamento, -1.0f,
+                             s.montanhasVertices + b, s.montanhasTexCoords + b, s.montanhasCores + b);
+    }
+}
+
+void GameLogic::montaBuffersComVertices(const Vec2* vertices, const Vec2* texCoords, int tamanhoDoArrayDeVertices) {
+    GameCoreState& s = gameCore();
+    const int n = s.numeroDeMontanhas;
+    const int c = s.verticesPorMontanha;
+    s.numeroDeVerticesDasMontanhas = std::max(0, tamanhoDoArrayDeVertices);
+    // A level without hills has no triangles (the formula would give -6).
+    s.numeroDeIndices = std::max(0, 3 * n * (c + 3) - 6);
+    // The GL upload of the vertex, texture-coordinate and index buffers goes here.
+    if (checkIfLevelHasCeiling()) {
+        for (auto& montanha : s.montanhasVoadoras) {
+            montanha->generateBuffersWithVertexesSize(s.numeroDeVerticesDasMontanhas, n, c);
+        }
+    }
+}
+
+void GameLogic::apagaBuffers() {
+    GameCoreState& s = gameCore();
+    s.montanhasVertexBuffer = s.montanhasTexBuffer = s.montanhasIndicesBuffer = 0;
+    for (auto& montanha : s.montanhasVoadoras) montanha->deleteBuffers();
+}
+
+bool GameLogic::checkIfLevelHasCeiling() { return gameCore().mundoAtual == 6; }

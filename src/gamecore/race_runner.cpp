@@ -1,0 +1,235 @@
+// The headless race runner (see race_runner.h).
+#include "gamecore/race_runner.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "gamecore/game_logic.h"
+#include "gamecore/game_state.h"
+#include "gamecore/stubs/app_delegate.h"
+#include "gamecore/stubs/shop_view_controller.h"
+#include "platform/core/clock.h"
+#include "platform/core/random.h"
+#include "platform/core/run_loop.h"
+#include "platform/data/json.h"
+#include "platform/storage/profile.h"
+
+namespace {
+
+// The longest race the runner plays: beyond the kids mode's 3000 s time limit.
+constexpr double kDuracaoMaxima = 3100.0;
+
+bool leInteiro(const std::string& texto, long long* valor) {
+    const char* fim = texto.data() + texto.size();
+    auto [ptr, ec] = std::from_chars(texto.data(), fim, *valor);
+    return ec == std::errc() && ptr == fim;
+}
+
+bool leReal(const std::string& texto, double* valor) {
+    char* fim = nullptr;
+    *valor = std::strtod(texto.c_str(), &fim);
+    return !texto.empty() && fim == texto.c_str() + texto.size() && std::isfinite(*valor);
+}
+
+// Race time as the frame step will see it now.
+double tempoDeCorrida(const GameCoreState& s, double agora) {
+    double t = s.tempoPassado;
+    if (s.gameState == kGameStateRodando && !s.jaTerminou && s.initialZoomWasSet) t += std::max(0.0, agora - s.ultimoPlay);
+    return t;
+}
+
+// Installs a clock, a run loop and a random source for the race; puts the old ones back.
+struct AmbienteDaCorrida {
+    platform::Clock* relogioAnterior;
+    platform::RunLoop* loopAnterior;
+    platform::Random* aleatorioAnterior;
+    platform::ManualClock relogio;
+    platform::RunLoop loop;
+    platform::Random aleatorio;
+    explicit AmbienteDaCorrida(const RaceOptions& o)
+        : relogioAnterior(&platform::Clock::shared()), loopAnterior(&platform::RunLoop::main()),
+          aleatorioAnterior(&GameLogic::random()), relogio(o.startTime), loop(relogio), aleatorio(o.seed) {
+        platform::Clock::setShared(&relogio);
+        platform::RunLoop::setMain(&loop);
+        GameLogic::setRandom(&aleatorio);
+    }
+    ~AmbienteDaCorrida() {
+        GameLogic::setRandom(aleatorioAnterior);
+        platform::RunLoop::setMain(loopAnterior);
+        platform::Clock::setShared(relogioAnterior);
+    }
+};
+
+}  // namespace
+
+std::optional<std::vector<ToqueProgramado>> leScriptDeToques(const std::string& texto, std::string* erro) {
+    std::vector<ToqueProgramado> toques;
+    std::istringstream linhas(texto);
+    std::string linha;
+    int numero = 0;
+    while (std::getline(linhas, linha)) {
+        ++numero;
+        if (const size_t c = linha.find('#'); c != std::string::npos) linha.resize(c);
+        std::istringstream palavras(linha);
+        std::string tempo, acao, sobra;
+        if (!(palavras >> tempo)) continue;  // blank line
+        ToqueProgramado toque;
+        if (!(palavras >> acao) || (palavras >> sobra) || !leReal(tempo, &toque.tempo) || toque.tempo < 0.0 ||
+            (acao != "down" && acao != "up")) {
+            if (erro) *erro = "touch script line " + std::to_string(numero) + ": expected \"SECONDS down\" or \"SECONDS up\"";
+            return std::nullopt;
+        }
+        toque.desce = (acao == "down");
+        toques.push_back(toque);
+    }
+    // Played in race-time order; equal times keep their order in the file.
+    std::stable_sort(toques.begin(), toques.end(),
+                     [](const ToqueProgramado& a, const ToqueProgramado& b) { return a.tempo < b.tempo; });
+    return toques;
+}
+
+std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& argumentos, std::string* erro) {
+    RaceOptions o;
+    bool temMundo = false, temFase = false;
+    auto falha = [&](const std::string& mensagem) -> std::optional<RaceOptions> {
+        if (erro) *erro = mensagem;
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < argumentos.size(); ++i) {
+        const std::string& flag = argumentos[i];
+        if (i + 1 >= argumentos.size()) return falha(flag + " needs a value");
+        const std::string& valor = argumentos[++i];
+        long long inteiro = 0;
+        if (flag == "--world" || flag == "--level" || flag == "--penguin") {
+            if (!leInteiro(valor, &inteiro) || inteiro < 0 || inteiro > 1000) return falha(flag + ": not a number: " + valor);
+            if (flag == "--world") {
+                o.world = static_cast<int>(inteiro);
+                temMundo = true;
+            } else if (flag == "--level") {
+                o.level = static_cast<int>(inteiro);
+                temFase = true;
+            } else {
+                o.penguin = static_cast<int>(inteiro);
+            }
+        } else if (flag == "--touches") {
+            if (valor == "hold") {
+                o.toques = {ToqueProgramado{0.0, true}};
+            } else {
+                std::ifstream arquivo(valor);
+                if (!arquivo) return falha("cannot read the touch script " + valor);
+                std::stringstream texto;
+                texto << arquivo.rdbuf();
+                std::string mensagem;
+                auto toques = leScriptDeToques(texto.str(), &mensagem);
+                if (!toques) return falha(mensagem);
+                o.toques = std::move(*toques);
+            }
+        } else if (flag == "--fps") {
+            if (!leReal(valor, &o.fps) || o.fps < 1.0 || o.fps > 1000.0) return falha("--fps: between 1 and 1000 frames a second");
+        } else if (flag == "--seed") {
+            if (!leInteiro(valor, &inteiro) || inteiro < 0) return falha("--seed: not a number: " + valor);
+            o.seed = static_cast<uint64_t>(inteiro);
+        } else if (flag == "--data-dir") {
+            o.dataDir = valor;
+        } else {
+            return falha("unknown race option " + flag);
+        }
+    }
+    if (!temMundo || !temFase) return falha("race needs --world W and --level L");
+    if (o.world < 1 || o.world > 6) return falha("--world: worlds are 1 to 6");
+    if (o.level < 1 || o.level > 8) return falha("--level: levels are 1 to 8");
+    return o;
+}
+
+RaceResult corre(const RaceOptions& opcoes) {
+    RaceResult resultado;
+    AmbienteDaCorrida ambiente(opcoes);
+    resetGameCore();
+    AppDelegate::resetForTests();
+    AppDelegate& app = AppDelegate::shared();
+    app.playMusic = false;
+    if (app.controladorLoja) app.controladorLoja->usePenguin(opcoes.penguin);
+
+    if (!GameLogic::carregaFase(opcoes.level, opcoes.world)) return resultado;
+    resultado.started = true;
+    GameCoreState& s = gameCore();
+
+    const double intervalo = 1.0 / opcoes.fps;
+    const long maximoDeQuadros = static_cast<long>(std::ceil(kDuracaoMaxima * opcoes.fps));
+    size_t proximo = 0;
+    const std::vector<ToqueProgramado>& toques = opcoes.toques;
+    // The first touch starts the race: a tap unless the script begins with the finger down.
+    const bool comecaComToque = !toques.empty() && toques.front().desce && toques.front().tempo <= 0.0;
+    bool primeiroQuadro = true;
+
+    for (long quadro = 0; quadro < maximoDeQuadros; ++quadro) {
+        ambiente.loop.advance(intervalo);
+        const double agora = ambiente.relogio.now();
+        if (primeiroQuadro) {
+            GameLogic::touchesBeganAt(0, 0);
+            if (!comecaComToque) GameLogic::touchesEnded();
+            primeiroQuadro = false;
+        }
+        const double t = tempoDeCorrida(s, agora);
+        for (; proximo < toques.size() && toques[proximo].tempo <= t; ++proximo) {
+            if (toques[proximo].desce) {
+                GameLogic::touchesBeganAt(0, 0);
+            } else {
+                GameLogic::touchesEnded();
+            }
+        }
+        GameLogic::drawFrame(nullptr);
+        resultado.frames = quadro + 1;
+        if (s.chegouNoFimDaFase) {
+            resultado.finished = true;
+            resultado.raceTime = s.tempoPassado;
+            resultado.stars = GameLogic::estrelasParaTempo(s.tempoPassado);
+            break;
+        }
+        if (s.gameState == kGameStateTerminado) {
+            resultado.gameOver = true;
+            resultado.raceTime = s.tempoSoFar;
+            break;
+        }
+    }
+    if (!resultado.finished && !resultado.gameOver) resultado.raceTime = s.tempoSoFar;
+    resultado.x = s.sPinguim.x;
+    resultado.y = s.sPinguim.y;
+    GameLogic::termina();
+    return resultado;
+}
+
+std::string raceResultJson(const RaceOptions& opcoes, const RaceResult& r) {
+    platform::Json j;
+    j["world"] = opcoes.world;
+    j["level"] = opcoes.level;
+    j["penguin"] = opcoes.penguin;
+    j["result"] = r.finished ? "finished" : (r.gameOver ? "game over" : "unfinished");
+    j["time"] = r.raceTime;
+    j["stars"] = r.stars;
+    j["frames"] = r.frames;
+    j["x"] = static_cast<double>(r.x);
+    j["y"] = static_cast<double>(r.y);
+    return platform::writeJson(j);
+}
+
+int raceCommand(const std::vector<std::string>& argumentos) {
+    std::string erro;
+    const std::optional<RaceOptions> opcoes = parseRaceArguments(argumentos, &erro);
+    if (!opcoes) {
+        std::fprintf(stderr, "vantoro race: %s\n", erro.c_str());
+        return 2;
+    }
+    if (opcoes->dataDir) platform::Profile::setShared(*opcoes->dataDir);
+    const RaceResult resultado = corre(*opcoes);
+    if (!resultado.started) {
+        std::fprintf(stderr, "vantoro race: world %d level %d cannot be started\n", opcoes->world, opcoes->level);
+        return 2;
+    }
+    std::printf("%s\n", raceResultJson(*opcoes, resultado).c_str());
+    return 0;
+}

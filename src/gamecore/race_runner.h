@@ -1,0 +1,55 @@
+// The headless race runner behind `vantoro race`: starts a level, plays a scripted finger over
+// it on the manual clock at a fixed frame rate with a seeded random source, and reports the
+// outcome as one JSON object. Equal inputs give bit-identical results.
+//
+//   vantoro race --world W --level L [--penguin N] [--touches FILE|hold] [--fps F] [--seed S]
+//                [--data-dir D]
+//
+// The touch script is a text file of lines "SECONDS down" or "SECONDS up": race-clock times at
+// which the finger goes down and comes up ('#' starts a comment). The race starts with the
+// player's first touch: a script whose first line is not "0 down" gets a tap (down, then up
+// on the same frame) on the first frame. "hold" holds the finger from the first frame.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ToqueProgramado {
+    double tempo = 0.0;  // race-clock seconds
+    bool desce = true;   // finger down (true) or up (false)
+};
+
+struct RaceOptions {
+    int world = 0;
+    int level = 0;
+    int penguin = 0;  // PenguinType
+    std::vector<ToqueProgramado> toques;
+    double fps = 60.0;
+    uint64_t seed = 1;
+    std::optional<std::filesystem::path> dataDir;
+    double startTime = 400000000.0;  // reference-clock time of the first frame
+};
+
+struct RaceResult {
+    bool started = false;   // the level was accepted
+    bool finished = false;  // the penguin passed the finish
+    bool gameOver = false;  // the time limit ran out first
+    double raceTime = 0.0;  // the finish time, or the race time when the race ended
+    int stars = 0;
+    long frames = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// Reads a touch script ("SECONDS down|up" a line). Fails with a message on a bad line.
+std::optional<std::vector<ToqueProgramado>> leScriptDeToques(const std::string& texto, std::string* erro);
+// Parses the race command's words. Fails with a message.
+std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& argumentos, std::string* erro);
+// Runs one race on a manual clock of its own (installed for the duration of the race).
+RaceResult corre(const RaceOptions& opcoes);
+// The JSON object the command prints.
+std::string raceResultJson(const RaceOptions& opcoes, const RaceResult& resultado);
+// The whole command: parse, run, print. Returns the process exit code.
+int raceCommand(const std::vector<std::string>& argumentos);

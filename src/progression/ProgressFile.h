@@ -1,0 +1,50 @@
+// The progress file "nometres.plist" in the profile's documents folder: a property-list array
+// [progress array, music flag, sound flag], written whole and atomically. These are the
+// application delegate's initializeRecords and saveRecords in their least form, for the
+// delegate to call.
+//
+// A file that is there but cannot be read (not a property list, not an array, no progress
+// array in it) is moved aside as "nometres.plist.unreadable-N" before anything else happens, so
+// the next save never overwrites what may still be recovered; the game then starts as after a
+// lost progress (Records::inicia with an empty array).
+// Main thread only.
+// Depends on: Records, platform storage (profile, property lists).
+#pragma once
+#include <filesystem>
+#include <optional>
+
+#include "platform/storage/plist_value.h"
+
+class Records;
+
+class ProgressFile {
+public:
+    static constexpr const char* kNomeDoArquivo = "nometres.plist";
+
+    // Documents/nometres.plist of the shared profile.
+    static std::filesystem::path filePath();
+
+    struct Leitura {
+        enum class Estado { Ausente, Lido, Ilegivel } estado = Estado::Ausente;
+        platform::Value progresso;  // element 0 (an array) when read
+        bool playMusic = true;
+        bool playSoundFX = true;
+        std::optional<std::filesystem::path> movidoPara;  // where an unreadable file went
+    };
+    // Reads the file; moves an unreadable one aside.
+    static Leitura ler(const std::filesystem::path& arquivo = filePath());
+
+    struct Inicializacao {
+        bool playMusic = true;
+        bool playSoundFX = true;
+        bool isNewUserOpeningApp = true;
+    };
+    // Loads the progress into `records`: inicia with element 0 when the file exists (an empty
+    // array when it could not be read), reset when there is none.
+    static Inicializacao initializeRecords(Records& records, const std::filesystem::path& arquivo = filePath());
+
+    // Writes [toObject, playMusic, playSoundFX] atomically. False when it could not be written
+    // (the old file then stays as it was).
+    static bool saveRecords(Records& records, bool playMusic, bool playSoundFX,
+                            const std::filesystem::path& arquivo = filePath());
+};

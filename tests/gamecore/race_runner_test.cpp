@@ -1,0 +1,118 @@
+// The headless race runner: scripted races on the real level table, determinism, the game
+// over of a race without touches, and the command's words.
+#include <cstring>
+
+#include "gamecore/race_runner.h"
+#include "gamecore_fixture.h"
+
+namespace {
+
+using RaceRunner = GameCoreTest;
+
+RaceOptions opcoes(int mundo, int fase, std::vector<ToqueProgramado> toques, int pinguim = 0) {
+    RaceOptions o;
+    o.world = mundo;
+    o.level = fase;
+    o.penguin = pinguim;
+    o.toques = std::move(toques);
+    o.seed = 99;
+    return o;
+}
+
+bool identicos(const RaceResult& a, const RaceResult& b) {
+    return a.finished == b.finished && a.gameOver == b.gameOver && a.stars == b.stars && a.frames == b.frames &&
+           std::memcmp(&a.raceTime, &b.raceTime, sizeof a.raceTime) == 0 &&
+           std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0;
+}
+
+// Dives on every downslope of the first level: hold for the descents, lift on the climbs.
+std::vector<ToqueProgramado> mergulhos() {
+    std::vector<ToqueProgramado> toques;
+    for (int i = 0; i < 120; ++i) {
+        toques.push_back({0.5 * i, true});
+        toques.push_back({0.5 * i + 0.3, false});
+    }
+    return toques;
+}
+
+TEST_F(RaceRunner, AScriptedRaceFinishesWithATimeAndStarsAndRepeatsExactly) {
+    const RaceOptions o = opcoes(1, 1, {{0.0, true}});
+    const RaceResult primeira = corre(o);
+    ASSERT_TRUE(primeira.started);
+    EXPECT_TRUE(primeira.finished);
+    EXPECT_FALSE(primeira.gameOver);
+    EXPECT_GT(primeira.raceTime, 1.0);
+    EXPECT_LE(primeira.raceTime, 37.55);
+    EXPECT_GE(primeira.stars, 1);
+    EXPECT_EQ(primeira.frames, static_cast<long>(primeira.frames));
+    const RaceResult segunda = corre(o);
+    EXPECT_TRUE(identicos(primeira, segunda));
+    EXPECT_EQ(raceResultJson(o, primeira), raceResultJson(o, segunda));
+}
+
+TEST_F(RaceRunner, RacesOnRandomHillsRepeatWithTheSameSeed) {
+    RaceOptions o = opcoes(4, 2, mergulhos());
+    const RaceResult a = corre(o);
+    const RaceResult b = corre(o);
+    ASSERT_TRUE(a.started);
+    EXPECT_TRUE(identicos(a, b));
+    o.seed = 100;
+    const RaceResult c = corre(o);
+    EXPECT_FALSE(identicos(a, c));
+}
+
+TEST_F(RaceRunner, ARaceWithoutTouchesRunsOutOfTimeInAGameOver) {
+    const RaceOptions o = opcoes(1, 5, {});
+    const RaceResult r = corre(o);
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.gameOver);
+    EXPECT_FALSE(r.finished);
+    EXPECT_EQ(r.stars, 0);
+    EXPECT_GT(r.raceTime, 67.5);
+    EXPECT_LT(r.raceTime, 67.6);
+    EXPECT_NE(raceResultJson(o, r).find("\"result\":\"game over\""), std::string::npos);
+}
+
+TEST_F(RaceRunner, TheRunnerLeavesTheTestsClockInPlace) {
+    corre(opcoes(1, 1, {{0.0, true}}));
+    EXPECT_EQ(&platform::Clock::shared(), &relogio);
+}
+
+TEST_F(RaceRunner, TouchScriptsAreReadInRaceTimeOrder) {
+    std::string erro;
+    auto toques = leScriptDeToques("# dive twice\n2.5 down\n0 down\n1 up\n\n3 up  # lift\n", &erro);
+    ASSERT_TRUE(toques) << erro;
+    ASSERT_EQ(toques->size(), 4u);
+    EXPECT_EQ((*toques)[0].tempo, 0.0);
+    EXPECT_TRUE((*toques)[0].desce);
+    EXPECT_FALSE((*toques)[1].desce);
+    EXPECT_EQ((*toques)[3].tempo, 3.0);
+    for (const char* ruim : {"1 sideways\n", "x down\n", "-1 down\n", "1 down now\n", "1\n"}) {
+        EXPECT_FALSE(leScriptDeToques(ruim, &erro)) << ruim;
+        EXPECT_NE(erro.find("line 1"), std::string::npos);
+    }
+}
+
+TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
+    std::string erro;
+    auto o = parseRaceArguments({"--world", "2", "--level", "3", "--penguin", "4", "--touches", "hold", "--fps", "30",
+                                 "--seed", "12"},
+                                &erro);
+    ASSERT_TRUE(o) << erro;
+    EXPECT_EQ(o->world, 2);
+    EXPECT_EQ(o->level, 3);
+    EXPECT_EQ(o->penguin, 4);
+    EXPECT_EQ(o->fps, 30.0);
+    EXPECT_EQ(o->seed, 12u);
+    ASSERT_EQ(o->toques.size(), 1u);
+    EXPECT_TRUE(o->toques[0].desce);
+    const std::vector<std::vector<std::string>> ruins = {
+        {"--world", "7", "--level", "1"}, {"--world", "0", "--level", "1"}, {"--world", "1", "--level", "9"},
+        {"--world", "1"},                 {"--world", "1", "--level"},     {"--world", "1", "--level", "1", "--fps", "0"},
+        {"--world", "1", "--level", "1", "--bogus", "1"},
+        {"--world", "1", "--level", "1", "--touches", "/nonexistent/touches.txt"},
+    };
+    for (const auto& palavras : ruins) EXPECT_FALSE(parseRaceArguments(palavras, &erro)) << palavras.size();
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Shared set-up of the progression tests: a temporary profile with its own user-defaults file
+// and keychain, a manual clock on 15 May 2013 at noon UTC with a run loop over it, a window for
+// alerts and screens, a shop and a progress record tied to it, and a clean analytics record.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/util/ZulFileSaver.h"
+#include "platform/core/calendar.h"
+#include "platform/core/clock.h"
+#include "platform/core/run_loop.h"
+#include "platform/device/device_profile.h"
+#include "platform/services/leaderboard_service.h"
+#include "platform/storage/profile.h"
+#include "platform/storage/user_defaults.h"
+#include "platform/ui/screen_metrics.h"
+#include "platform/ui/window.h"
+#include "progression/Records.h"
+#include "progression/ShopState.h"
+#include "progression/stubs/game_logic_events.h"
+#include "progression/stubs/multiplayer.h"
+#include "support/temp_dir.h"
+
+namespace progtest {
+
+class ProgressionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Profile::setShared(dir.path());
+        platform::Profile::shared().ensureFolders();
+        ZulFileSaver::setUserDefaults(&store);
+        clock.set(platform::referenceFromLocal(2013, 5, 15, 12, 0, 0, "UTC"));
+        platform::Clock::setShared(&clock);
+        platform::RunLoop::setMain(&loop);
+        loop.adoptCurrentThread();
+        auto device = platform::DeviceProfile::make(platform::DeviceKind::Phone);
+        device.timeZone = "UTC";
+        device.systemVersion = "6.1";
+        platform::DeviceProfile::setCurrent(device);
+        platform::ScreenMetrics::setCurrent({platform::Idiom::Phone, {480, 320}, 1});
+        window = std::make_unique<platform::Window>();
+        platform::LeaderboardService::shared().resetSession();
+        MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
+        ZoraduvAROverEvedeza::sharedABTestManager().clearForTests();
+        progression_stubs::limpaEventos();
+    }
+    void TearDown() override {
+        window.reset();
+        loop.advance(5);
+        platform::RunLoop::setMain(nullptr);
+        platform::Clock::setShared(nullptr);
+        ZulFileSaver::setUserDefaults(nullptr);
+        platform::LeaderboardService::shared().resetSession();
+    }
+
+    static bool enviou(const std::string& evento) {
+        const auto& e = progression_stubs::eventos();
+        return std::find(e.begin(), e.end(), evento) != e.end();
+    }
+    static std::string ultimoEvento() {
+        const auto& e = progression_stubs::eventos();
+        return e.empty() ? std::string() : e.back();
+    }
+
+    testsupport::TempDir dir;
+    platform::UserDefaults store{dir / "Library/Preferences/com.kivora.vantoro.plist"};
+    platform::ManualClock clock;
+    platform::RunLoop loop{clock};
+    std::unique_ptr<platform::Window> window;
+    ShopState loja;
+    Records records{&loja};
+};
+
+}  // namespace progtest
