@@ -116,3 +116,33 @@ TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A steady rhythm: the finger goes down for `baixo` seconds, then up for `cima`, over and over.
+std::vector<ToqueProgramado> ritmo(double baixo, double cima) {
+    std::vector<ToqueProgramado> toques;
+    for (double t = 0.0; t < 200.0; t += baixo + cima) {
+        toques.push_back({t, true});
+        toques.push_back({t + baixo, false});
+    }
+    return toques;
+}
+
+}  // namespace
+
+TEST_F(RaceRunner, EveryWorldHasALevelARhythmicFingerFinishes) {
+    struct Caso { int mundo, fase; double baixo, cima; };
+    const Caso casos[] = {
+        {1, 1, 1.2, 1.3}, {2, 6, 0.4, 1.5}, {3, 8, 2.0, 0.1},
+        {4, 1, 0.5, 0.9}, {5, 1, 1.2, 1.3}, {6, 1, 0.7, 0.6},
+    };
+    for (const auto& c : casos) {
+        RaceOptions o = opcoes(c.mundo, c.fase, ritmo(c.baixo, c.cima));
+        o.seed = 7;
+        const RaceResult a = corre(o);
+        EXPECT_TRUE(a.finished) << "world " << c.mundo << " level " << c.fase << ": " << raceResultJson(o, a);
+        EXPECT_GE(a.stars, 1) << "world " << c.mundo;
+        EXPECT_TRUE(identicos(a, corre(o))) << "world " << c.mundo;
+    }
+}
