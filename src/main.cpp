@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameLaunchDelegate.h"
 #include "gamecore/race_runner.h"
+#include "gamecore/shot_command.h"
 #include "platform/device/launch_options.h"
 #include "platform/host/application.h"
 #include "platform/host/window_host.h"
@@ -15,16 +17,6 @@
 #ifndef VANTORO_VERSION
 #define VANTORO_VERSION "0.0.0"
 #endif
-
-namespace {
-// Until the menus land, the game opens on a plain screen with its name.
-struct PlaceholderDelegate : platform::ApplicationDelegate {
-    bool didFinishLaunching(platform::Application& app, const platform::ApplicationLaunchOptions&) override {
-        app.window()->setRootViewController(std::make_shared<platform::ViewController>("PlaceholderScreen"));
-        return true;
-    }
-};
-}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -49,7 +41,25 @@ int main(int argc, char** argv) {
         }
         return raceCommand(options.commandArguments);
     }
-    if (!options.command.empty()) {
+    if (options.command == "shot") {  // one frame of a race, drawn headless, as a PNG
+        if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
+            std::fprintf(stderr, "vantoro: %s\n", error.c_str());
+            return 2;
+        }
+        return shotCommand(options.commandArguments);
+    }
+    // Until the menus land, the game opens on the game screen: "play" chooses world, level and
+    // penguin, and plain vantoro plays world 1 level 1.
+    PlayChoice choice;
+    if (options.command == "play") {
+        std::string error;
+        std::optional<PlayChoice> parsedChoice = parsePlayArguments(options.commandArguments, &error);
+        if (!parsedChoice) {
+            std::fprintf(stderr, "vantoro play: %s\n", error.c_str());
+            return 2;
+        }
+        choice = *parsedChoice;
+    } else if (!options.command.empty()) {
         std::fprintf(stderr, "vantoro: unknown command %s\n\n%s", options.command.c_str(),
                      platform::launchHelpText().c_str());
         return 2;
@@ -58,6 +68,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());
         return 2;
     }
-    PlaceholderDelegate delegate;
+    GameLaunchDelegate delegate(choice);
     return platform::runInWindow(delegate);
 }

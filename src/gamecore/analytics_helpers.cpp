@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/stubs/analytics.h"
-#include "gamecore/stubs/app_delegate.h"
-#include "gamecore/stubs/records.h"
-#include "gamecore/stubs/shop_view_controller.h"
+#include "progression/Records.h"
+#include "progression/ShopViewController.h"
 
 namespace {
 std::string numero(int n) { return std::to_string(n); }
@@ -34,7 +34,7 @@ Parametros GameLogic::parametros() {
     const int mundo = s.mundoAtual;
     const bool semFase = (fase == 0 || mundo == 0);
     Parametros p;
-    p["Quantas vezes abriu o app"] = stringWithN(r ? r->nActive() : 0);
+    p["Quantas vezes abriu o app"] = stringWithN(r ? r->nActive : 0);
     p["Quantas vezes jogou a fase"] = semFase ? "N/A" : stringWithN(r ? r->vezesJogadasFase(fase, mundo) : 0);
     p["Quantas vezes jogou a fase desde a ultima estrela"] =
         semFase ? "N/A" : stringWithN(r ? r->vezesJogadasDesdeUltimaEstrelaFase(fase, mundo) : 0);

@@ -1,13 +1,13 @@
 // What the drawing step changes in the game state: the particle motion that runs before the
-// physics (snow, boost trail, boost rings), the camera (look-ahead, lowest ground ahead,
-// the opening move that starts the race clock, zoom) and the penguin's pose. The GL calls of
-// the scene are added with the drawing code, after the camera update in desenhaCena.
+// physics (snow, boost trail, boost rings) and the camera (look-ahead, lowest ground ahead,
+// the opening move that starts the race clock, zoom). The scene's drawing, which runs the
+// camera update, is scene_drawing.cpp; the penguin's pose is penguin_sprites.cpp.
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/app_delegate.h"
 #include "platform/core/random.h"
 
 namespace {
@@ -131,30 +131,4 @@ void GameLogic::atualizaCamera(Vec2 posicao, Vec2 velocidade) {
     }
     // 10. The magic penguin's camera glides after its teleports.
     if (isUsingMagicPenguin()) s.xPinguimMagicoFiltrado = 0.1f * x + 0.9f * s.xPinguimMagicoFiltrado;
-}
-
-void GameLogic::carregaTexturaPinguim(bool forcado) {
-    GameCoreState& s = gameCore();
-    if (forcado) {
-        s.poseDoPinguim = 1;
-        return;
-    }
-    // The pose freezes while the race is not running.
-    if (s.gameState != kGameStateRodando || s.chegouNoFimDaFase) return;
-    s.batidaDeAsaPinguim = s.batidaDeAsaPinguim >= 8 ? 1 : s.batidaDeAsaPinguim + 1;
-    if (!s.pinguimAndando) {
-        s.poseDoPinguim = s.tocandoTela ? 1 : 0;
-    } else if (s.tocandoTela) {
-        s.poseDoPinguim = 4;
-    } else {
-        s.poseDoPinguim = s.batidaDeAsaPinguim > 4 ? 2 : 3;
-    }
-}
-
-void GameLogic::desenhaCena(Vec2 posicao, Vec2 velocidade) {
-    GameCoreState& s = gameCore();
-    atualizaCamera(posicao, velocidade);
-    if (s.initialZoomWasSet) carregaTexturaPinguim(false);
-    // The scene's GL calls (background, floating mountains, hills, clouds, snow, fish, ghosts,
-    // the penguin, rings, trail and progress icons) go here.
 }

@@ -130,16 +130,8 @@ void FlyingMountain::generateBuffersWithVertexesSize(int vertexesSize, int numbe
             bloco[3 * q + 2] = static_cast<uint16_t>(b + 2 + q);
         }
     }
-    // The four static-draw GL buffers (floor, ceiling, texture coordinates, indices) are made
-    // here with the drawing code.
-}
-
-void FlyingMountain::drawWithVertexesPerMountain(int, unsigned, int) const {
-    // Drawn with the scene: the floor piece, then the ceiling piece.
-}
-
-void FlyingMountain::deleteBuffers() {
-    tetoVertexBuffer_ = montanhasVertexBuffer_ = montanhasIndicesBuffer_ = montanhasTexBuffer_ = 0;
+    // The four static-draw GL buffers (flying_mountain_gl.cpp).
+    montaBuffersGL();
 }
 
 int FlyingMountain::determinaPosicaoDoPinguim(const float*, Vec2* normal, Vec2* tangencial, float* distPinguimMontanha,

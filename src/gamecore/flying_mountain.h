@@ -8,8 +8,9 @@
 // addressing as the ground: hill index i owns points 2i and 2i+1, and its mesh row starts
 // at vertex i * (C + 3), C being the level's columns per hill.
 //
-// Depends on: the game core's value types and sprite records only. No GL here yet: the
-// buffer and drawing calls keep their seam for the drawing code.
+// Depends on: the game core's value types and sprite records. The GL buffers and the drawing
+// are in flying_mountain_gl.cpp, a drawing file of the core; they call GL only while a context
+// is current.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,10 @@ public:
     // Builds the floor and ceiling meshes (N hills, C columns a hill).
     void generateVertexesWithNumberOfMountains(int numberOfMountains, int vertexesPerMountain,
                                                const SpriteRecord& texCoords, float slideFactor);
-    // Builds the triangle indices; the GL buffers are made here once drawing lands.
+    // Builds the triangle indices and the four static-draw buffers: floor, ceiling, texture
+    // coordinates and indices.
     void generateBuffersWithVertexesSize(int vertexesSize, int numberOfMountains, int vertexesPerMountain);
-    // Draws the floor piece, then the ceiling piece (drawing lands with the scene code).
+    // Draws the floor piece, then the ceiling piece, with the given texture.
     void drawWithVertexesPerMountain(int vertexesPerMountain, unsigned textureId, int numberOfMountains) const;
     void deleteBuffers();
 
@@ -93,6 +95,8 @@ public:
     const std::vector<uint16_t>& verticesIndices() const { return verticesIndices_; }
 
 private:
+    // The GL half of generateBuffersWithVertexesSize.
+    void montaBuffersGL();
     static Vec2 at(const std::vector<Vec2>& v, int k) {
         return (k >= 0 && static_cast<size_t>(k) < v.size()) ? v[static_cast<size_t>(k)] : Vec2{};
     }

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/app_delegate.h"
-#include "gamecore/stubs/shop_view_controller.h"
 #include "platform/core/clock.h"
+#include "progression/ShopViewController.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/AppDelegate.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/app_delegate.h"
 #include "gamecore/stubs/game_view_controller.h"
-#include "gamecore/stubs/records.h"
-#include "gamecore/stubs/shop_view_controller.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "progression/Records.h"
+#include "progression/ShopViewController.h"
 
 namespace {
 platform::Random* gRandom = nullptr;
@@ -39,10 +39,11 @@ void playSound(std::string_view nome, std::string_view tipo) {
 void GameLogic::inicia() {
     GameCoreState& s = gameCore();
     AppDelegate& app = AppDelegate::shared();
-    // 1-3. The world atlas and the level music (loaded with the drawing code and audio).
+    // 1-3. The world atlas and the level music (the music player comes with the audio).
     s.texturaDoMundo = s.texturas[0];
     s.musicaDaFaseExiste = true;
     s.musicaDaFaseTocando = false;
+    carregaTexturaDoMundo();
     // 4.
     s.gameState = kGameStateEsperando;
     // 5-7. The game screen's labels.
@@ -82,7 +83,7 @@ void GameLogic::termina() {
     s.musicaDaFaseTocando = false;
     s.musicaDaFaseExiste = false;
     s.gameState = kGameStateSemFase;
-    s.texturas[0] = s.texturas[1] = s.texturas[2] = 0;
+    apagaTexturas();
     apagaBuffers();
 }
 

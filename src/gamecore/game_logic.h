@@ -8,6 +8,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,9 @@
 
 namespace platform {
 class Random;
+struct Image;
 }
+struct SpriteRecord;
 class GameViewController;
 class FlyingMountain;
 
@@ -43,11 +46,25 @@ public:
     static void carregaFaseAleatoria();
     // Builds the hill mesh of the N hills from the control points.
     static void montaMalhaDasMontanhas();
-    // Hands the mesh to the GL buffers (the upload comes with the drawing code; the index
-    // count and the floating mountains' indices are made here).
+    // Builds the hills' index array and count and, with GL, their vertex, texture-coordinate
+    // and index buffers; the floating mountains build theirs (gl_setup.cpp).
     static void montaBuffersComVertices(const Vec2* vertices, const Vec2* texCoords, int tamanhoDoArrayDeVertices);
     static void apagaBuffers();
     static void configuraOpenGLInicialmente();
+
+    // --- GL resources (gl_setup.cpp) ----------------------------------------------------------
+    // GL calls are made only while a GL context is current on the main thread (the game
+    // screen's, or a headless one); without one (the physics tests, `vantoro race`) the state
+    // the drawing keeps is still updated and the texture names keep their start values.
+    // The bundle image of a file name such as "TexturaRio_Old.png": the last four characters
+    // are dropped and the rest is looked up with type "png". nullptr when there is no such file.
+    static std::unique_ptr<platform::Image> getImageFromTextureName(const std::string& nome);
+    // Uploads a premultiplied image into texture name `withId`; nothing for a missing image.
+    static void loadTexture(const platform::Image* image, unsigned withId);
+    // inicia's atlas: the world's atlas image loaded into texturaDoMundo.
+    static void carregaTexturaDoMundo();
+    // termina's part: deletes the three texture names.
+    static void apagaTexturas();
     // Replaces the level table (tests build their own levels); nullptr restores carregaFase().
     static void setLevelTable(void (*tabela)());
     static void inicia();
@@ -82,14 +99,36 @@ public:
     // The camera's update of one drawn frame for the penguin at (x, y) moving at (vx, vy):
     // look-ahead, lowest ground ahead, opening move (which starts the race clock) and zoom.
     static void atualizaCamera(Vec2 posicao, Vec2 velocidade);
-    // The pose rule of the penguin's sprite (walking, diving, flying, wing beat).
+    // The player's penguin: its sprite record by the pose rule (walking, diving, flying, wing
+    // beat) and its quad (penguin_sprites.cpp).
     static void carregaTexturaPinguim(bool forcado);
-    // Everything of the drawing step that the game state depends on (camera and pose); the
-    // GL calls of the scene come with the drawing code.
+    // --- Scene drawing (scene_drawing.cpp) ------------------------------------------------------
+    // The drawing step of the frame: camera, the penguin's pose, the ghosts' state, and, with a
+    // GL context, the scene into the bound framebuffer.
     static void desenhaCena(Vec2 posicao, Vec2 velocidade);
+    // Draws a quad (four (x, y) pairs in triangle-strip order) with a sprite record's texture
+    // coordinates on a texture.
+    static void desenhaElemento(const Vec2* elemento, const SpriteRecord* comCoordenadasDeTextura, unsigned eTextura);
+    // f * b + a * (1 - f).
+    static float calculaMediaPonderadaComFator(float fator, float paraValor1, float eValor2);
+    // One ghost of a recorded race at frame `noFrame` (plus a fraction of the next): in full
+    // (its pose, rings and fish) or only its clock among the progress icons.
+    static void desenhaCorridaPinguimFantasma(const RaceFrame* corrida, int tamanhoDaCorrida, int noFrame,
+                                              int frameAnterior, float comFracaoDoProximoFrame,
+                                              float comPosicaoRelativaA, bool representaFantasmaDoOponente,
+                                              bool desenhaApenasRelogio,
+                                              const SpriteRecord* coordenadasDeTexturaASeremUtilizadas,
+                                              double tempoDesdeOUltimoDesenho, bool estaUsandoPinguimMagico,
+                                              float xPinguimMagicoFiltrado, Vec2 sPinguimAtual);
 
-    // --- Level end, least form (level_end.cpp) -----------------------------------------------
+    // --- Level end and scoring (level_end.cpp) -------------------------------------------------
+    // Reports the attempt's result (0 menu, 1 game over, 2 retry, 3 win) once per level start
+    // of a level without stars.
     static void levelAttemptHasFinishedWithResult(unsigned result);
+    // Shows the level-cleared star line (the game screen's 1-second timer after the finish).
+    static void fimDaFase2();
+    // Starts the same level again with the same settings.
+    static void recarregaFase();
     static void recordCurrentRace(int frame, bool overwriteCurrentFrame);
     static void fimDaFaseMultiplayer();
     // Stars a time earns against the level's star times (0 to 3), compared in tenths.

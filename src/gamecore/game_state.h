@@ -30,6 +30,12 @@
 //                       referenciaAnteriorDaCamera, xPinguimMagicoFiltrado, initialZoomWasSet)
 //                       and the particle sets and burst counters.
 //   level_end.cpp       fimDaFase/gameOver: tempoPassado, atrito, minimum speeds, gameState.
+//   gl_setup.cpp        texturas (generated and deleted), texturaDoPinguim(Adversario), the
+//                       hill buffers and verticesIndices, numeroDeIndices.
+//   penguin_sprites.cpp coordenadasDoPinguim, verticesDoPinguim, coordenadasDoAdversario,
+//                       batidaDeAsaPinguim.
+//   scene_drawing.cpp   the ghosts' wing beats, ring particles, burst counters and clocks;
+//                       peixes (fish the own ghost eats).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -139,11 +145,12 @@ struct GameCoreState {
     Cor montanhasCores[kMaxVerticesDasMontanhas];
     int numeroDeVerticesDasMontanhas = 0;  // (C + 3) * N handed to the buffers
 
-    // Hill buffers (GL names and index count; made by the drawing code).
+    // Hill buffers (GL names, the triangle indices and their count; gl_setup.cpp).
     unsigned montanhasVertexBuffer = 0;
     unsigned montanhasTexBuffer = 0;
     unsigned montanhasIndicesBuffer = 0;
     int numeroDeIndices = 0;
+    uint16_t verticesIndices[kMaxIndicesDasMontanhas] = {};
 
     // --- Sprite record selections (level table) ---------------------------------------------
     const SpriteRecord* montanhaTexCoords = &geloTexCoords;
@@ -180,11 +187,10 @@ struct GameCoreState {
     float xPinguimMagicoFiltrado = 0.0f;  // never reset by a level start
     float tempoDeAntecipacaoDaCamera = 1.5f;
 
-    // --- Penguin sprites (drawing) ----------------------------------------------------------
+    // --- Penguin sprites (penguin_sprites.cpp; the records are null until a sheet is loaded) --
     Vec2 verticesDoPinguim[4];
     const SpriteRecord* coordenadasDoPinguim = nullptr;
     const SpriteRecord* coordenadasDoAdversario = nullptr;
-    int poseDoPinguim = 1;  // 0 walk-open, 1 walk-closed, 2 fly-open, 3 fly-closed, 4 dive
     int batidaDeAsaPinguim = 0;
     int batidaDeAsaFantasmaJogador = 0;
     int batidaDeAsaFantasmaAdversario = 0;

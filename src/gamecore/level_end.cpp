@@ -1,17 +1,25 @@
-// The level end in its least form: what the race itself needs of the finish and of the game
-// over (the final time, the coasting penguin, the state, the attempt report, the stars and
-// the best time in the progress record). The level-cleared and game-over screens, the
-// rating and multiplayer pop-ups, the offers, the interstitials and the multiplayer result
-// come with the level-end and multiplayer code.
-#include <algorithm>
+// The level end and scoring: the finish (fimDaFase) with its time, stars, best time, unlocks,
+// level-cleared texts, pop-up choice, progress save, offers and the bonus round or the
+// interstitial; the game over with its percentage; the attempt report; the delayed star line
+// and the reload. The multiplayer result is fimDaFaseMultiplayer's (ghost races).
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
+#include "app/AppDelegate.h"
+#include "app/stubs/remote_config.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/app_delegate.h"
+#include "gamecore/stubs/analytics.h"
+#include "gamecore/stubs/bonus_round.h"
 #include "gamecore/stubs/game_view_controller.h"
-#include "gamecore/stubs/records.h"
+#include "gamecore/stubs/interstitials.h"
 #include "platform/core/clock.h"
+#include "platform/core/run_loop.h"
+#include "progression/Records.h"
+#include "progression/ShopViewController.h"
+#include "progression/stubs/multiplayer.h"
 
 namespace {
 const char* descricaoDoResultado(unsigned resultado) {
@@ -23,49 +31,184 @@ const char* descricaoDoResultado(unsigned resultado) {
         default: return "other";
     }
 }
+
+std::string formata(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+std::string formata(const char* formato, ...) {
+    char texto[256];
+    va_list args;
+    va_start(args, formato);
+    std::vsnprintf(texto, sizeof texto, formato, args);
+    va_end(args);
+    return texto;
+}
+
+// A star is earned when the time, in tenths, is not above the star time in tenths: round on the
+// double time, roundf on the float star time multiplied in single precision.
+bool ganhouEstrela(double tempo, float limite) { return std::round(tempo * 10.0) <= std::roundf(limite * 10.0f); }
 }  // namespace
 
 void fimDaFase() {
     GameCoreState& s = gameCore();
     AppDelegate& app = AppDelegate::shared();
+    GameViewController* tela = s.controladorJogo;
+    ShopViewController* loja = app.controladorLoja;
+    Records* records = app.recordsJogo;
+    const int fase = s.faseAtual;
+    const int mundo = s.mundoAtual;
+
     // 1.
     if (s.isMultiplayer) {
         GameLogic::fimDaFaseMultiplayer();
         return;
     }
     // 2-4.
-    if (s.controladorJogo) s.controladorJogo->finishedLevel();
+    if (tela) tela->finishedLevel();
     GameLogic::levelAttemptHasFinishedWithResult(3);
     playSound("win", "caf");
-    if (s.controladorJogo) s.controladorJogo->fimDaFaseViewVisible = true;
+    // 5-6. The level-cleared overlay.
+    if (tela) {
+        if (loja && loja->comprouNoAds) {
+            tela->bannerVisible = false;
+            tela->noAdsButtonVisible = false;
+        }
+        tela->levelCleardText = formata("Level %d", fase);
+        tela->fimDaFaseViewVisible = true;
+        tela->setLevelClearedScreenButtons();
+        tela->nextStarVisible = false;
+        tela->estrelaAVisible = false;
+        tela->estrelaBVisible = false;
+        tela->estrelaCVisible = false;
+        tela->botaoNextVisible = true;
+    }
     // 7. The penguin coasts out.
     s.velocidadeMinimaComToque = 0.0f;
     s.atrito = 1.0f;
     // 8. Final time.
-    s.tempoPassado += std::max(0.0, platform::Clock::shared().now() - s.ultimoPlay);
+    s.tempoPassado += platform::Clock::shared().now() - s.ultimoPlay;
     const double t = s.tempoPassado;
-    // 11, 14. Best time and stars.
-    if (Records* records = app.recordsJogo) {
-        records->fezTempo(static_cast<float>(t), s.faseAtual, s.mundoAtual);
-        const int estrelas = GameLogic::estrelasParaTempo(t);
-        if (estrelas > records->nEstrelasFase(s.faseAtual, s.mundoAtual)) {
-            records->setNEstrelas(estrelas, s.faseAtual, s.mundoAtual);
+    // 9-12. The previous best, the time labels, the new best (reported to the leaderboards by
+    // the record when it improves).
+    const float melhorAnterior = records ? records->melhorTempoFase(fase, mundo) : 0.0f;
+    std::string nextStar;
+    if (tela) tela->yourTimeText = tela->yourTimeOnlyText = formata("Your time: %.1fs", t);
+    if (records) records->fezTempo(static_cast<float>(t), fase, mundo);
+    // 13.
+    const bool multiplayerJaLiberado = records && records->isMultiplayerUnlocked();
+    // 14. Stars.
+    auto estrelasGuardadas = [&] { return records ? records->nEstrelasFase(fase, mundo) : 0; };
+    int novas = 0;
+    bool tresEstrelas = false;
+    if (!ganhouEstrela(t, s.tempoUmaEstrela)) {
+        nextStar = formata("Time for 1 star: %.1f s", static_cast<double>(s.tempoUmaEstrela));
+    } else {
+        GameLogic::eventoFlurryE("tempo p/ 1 estrela");
+        if (tela) tela->estrelaAVisible = true;
+        if (fase <= 7 && records) records->setUnlocked(true, fase + 1, mundo);
+        if (estrelasGuardadas() <= 0) {
+            GameLogic::eventoFlurryE("ganhou 1a estrela");
+            if (records) records->setNEstrelas(1, fase, mundo);
+            novas = 1;
+        }
+        if (!ganhouEstrela(t, s.tempoDuasEstrelas)) {
+            nextStar = formata("Time for 2 stars: %.1f s", static_cast<double>(s.tempoDuasEstrelas));
+        } else {
+            GameLogic::eventoFlurryE("tempo p/ 2 estrela");
+            if (tela) tela->estrelaBVisible = true;
+            if (estrelasGuardadas() <= 1) {
+                GameLogic::eventoFlurryE("ganhou 2a estrela");
+                if (records) records->setNEstrelas(2, fase, mundo);
+                ++novas;
+            }
+            if (!ganhouEstrela(t, s.tempoTresEstrelas)) {
+                nextStar = formata("Time for 3 stars: %.1f s", static_cast<double>(s.tempoTresEstrelas));
+            } else {
+                GameLogic::eventoFlurryE("tempo p/ 3 estrelas");
+                if (tela) tela->estrelaCVisible = true;
+                if (estrelasGuardadas() <= 2) {
+                    GameLogic::eventoFlurryE("ganhou 3a estrela");
+                    if (records) records->setNEstrelas(3, fase, mundo);
+                    ++novas;
+                }
+                nextStar = t < melhorAnterior ? std::string("New best time!")
+                                              : formata("Best time: %.1f s", static_cast<double>(melhorAnterior));
+                tresEstrelas = true;
+            }
+        }
+        if (novas == 1) {
+            nextStar = "One new star! " + nextStar;
+        } else if (novas >= 2) {
+            nextStar = formata("%d new stars!!! ", novas) + nextStar;
         }
     }
+    if (tela) {
+        tela->nextStarText = nextStar;
+        // 15-16.
+        if (estrelasGuardadas() == 0) tela->botaoNextVisible = false;
+        tela->levelClearedYourTimeAndBestTimeViewVisible = true;
+        tela->levelClearedYourTimeOnlyViewVisible = false;
+    }
+    // 17. At most one pop-up: the rating prompt, else the multiplayer announcement.
+    bool popUp = false;
+    if (records && estrelasGuardadas() == 3 && records->shouldAskRating && tresEstrelas &&
+        records->vezesJogadas() >= RemoteConfig::sharedInstance().ratingAttemptToShow) {
+        if (tela) tela->popUpRating();
+        records->shouldAskRating = false;
+        popUp = true;
+    } else if (!multiplayerJaLiberado && records && records->isMultiplayerUnlocked() &&
+               MultiplayerUtils::isMultiplayerModeAvailable()) {
+        if (tela) tela->popUpUnlockMultiplayer();
+        popUp = true;
+    }
+    // 18-19. Achievements, then the progress file.
+    const bool conquista = records && records->verifyAchievementsOfStars();
     app.saveRecords();
+    // 20. The star line shows a second later (the game screen's timer).
+    platform::RunLoop::main().after(1.0, [] {
+        if (GameViewController* jogo = AppDelegate::shared().controladorJogo) jogo->fimDaFase2();
+    });
+    // 21-22. The shop's offer, then the level-end buttons again.
+    const bool oferta = loja && loja->clearedFase(fase, mundo, popUp);
+    if (tela) tela->setLevelClearedScreenButtons();
+    // 23. Events.
+    const Parametros p{{"attempts", formata("%d", records ? records->vezesJogadasFase(fase, mundo) : 0)},
+                       {"firstTimeStars", formata("%d", novas)}};
+    GameLogic::novoEventoFlurryUnicoEMF("CompletedLevel", &p);
+    ZulCommonEvents::winLevel(GameLogic::getLevelGeneralNumber(), nullptr);
+    // 24. The bonus-round wheel, else the level-cleared interstitial, when nothing else shows.
+    if (!popUp && !oferta && !conquista) {
+        if (!BonusRoundToViewManager::showBonusRoundOnTopOfController(tela, fase, mundo)) {
+            InterstitialsManager::showInterstitial("LevelCleared", 0.3);
+        }
+    }
 }
 
 void gameOver() {
     GameCoreState& s = gameCore();
+    // 1.
     if (s.isMultiplayer) {
         s.gameState = kGameStateTerminado;
         GameLogic::fimDaFaseMultiplayer();
         GameLogic::levelAttemptHasFinishedWithResult(1);
         return;
     }
-    if (s.controladorJogo) s.controladorJogo->failedLevel();
+    GameViewController* tela = s.controladorJogo;
+    // 2-4. The game-over screen with the share of the level cleared, cut toward zero.
+    if (tela) {
+        tela->failedLevel();
+        tela->gameOver();
+        const int n = s.numeroDeMontanhas;
+        const float fracao = n >= 1 ? s.sPinguim.x * 100 / s.montanhasX[2 * n - 2] : 0.0f;
+        // A level without a finish line past x = 0 would make no number: 0 is shown then.
+        const int percentual = std::isfinite(fracao) && std::fabs(fracao) < 2e9f ? static_cast<int>(fracao) : 0;
+        tela->percentClearedText = formata("You've cleared\n%d%% of level %d", percentual, s.faseAtual);
+    }
+    // 5-6.
     playSound("gameoverbaixo", "caf");
     GameLogic::eventoFlurryE("Game over");
+    // 7. The shop's offer, else the game-over interstitial.
+    ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    if (!(loja && loja->gameOverFase(s.faseAtual, s.mundoAtual))) InterstitialsManager::showInterstitial("GameOver", 0.3);
+    // 8-9.
     s.gameState = kGameStateTerminado;
     GameLogic::levelAttemptHasFinishedWithResult(1);
 }
@@ -80,6 +223,16 @@ void GameLogic::levelAttemptHasFinishedWithResult(unsigned result) {
     s.currentLevelAttemptHasFinished = true;
 }
 
+void GameLogic::fimDaFase2() {
+    if (GameViewController* tela = gameCore().controladorJogo) tela->nextStarVisible = true;
+}
+
+void GameLogic::recarregaFase() {
+    const GameCoreState& s = gameCore();
+    carregaFase(s.faseAtual, s.mundoAtual, s.isMultiplayer, s.isWatching, s.tipoDoPinguimDoUsuario,
+                s.tipoDoPinguimDoAdversario);
+}
+
 void GameLogic::recordCurrentRace(int, bool) {
     // Recording a multiplayer run comes with the multiplayer race.
 }
@@ -92,11 +245,10 @@ void GameLogic::fimDaFaseMultiplayer() {
 int GameLogic::estrelasParaTempo(double tempo) {
     // Compared in tenths of a second, rounding half away from zero; a tie earns the star.
     const GameCoreState& s = gameCore();
-    const double decimos = std::round(tempo * 10.0);
     const float limites[3] = {s.tempoUmaEstrela, s.tempoDuasEstrelas, s.tempoTresEstrelas};
     int estrelas = 0;
     for (float limite : limites) {
-        if (decimos > std::roundf(limite * 10.0f)) break;
+        if (!ganhouEstrela(tempo, limite)) break;
         ++estrelas;
     }
     return estrelas;

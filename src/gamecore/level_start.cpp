@@ -6,17 +6,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/hill_mesh.h"
 #include "gamecore/level_table.h"
 #include "gamecore/stubs/analytics.h"
-#include "gamecore/stubs/app_delegate.h"
 #include "gamecore/stubs/game_view_controller.h"
-#include "gamecore/stubs/records.h"
-#include "gamecore/stubs/shop_view_controller.h"
 #include "platform/core/random.h"
 #include "platform/device/device_profile.h"
+#include "progression/Records.h"
+#include "progression/ShopViewController.h"
 
 namespace {
 
@@ -179,37 +179,6 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     return true;
 }
 
-void GameLogic::carregaImagemDaTexturaDoPinguimSinglePlayer(int tipo, bool usandoTexturaAntigaSePossivel) {
-    carregaImagemDaTexturaDoPinguim(tipo, false, usandoTexturaAntigaSePossivel);
-}
-
-void GameLogic::carregaImagemDaTexturaDoPinguim(int tipo, bool paraOPinguimDoAdversario,
-                                                bool usandoTexturaAntigaSePossivel, bool usandoTexturaDeTeste) {
-    // The classic penguin is drawn from the world atlas; every other sheet gets its own
-    // texture name (the image upload comes with the drawing code).
-    GameCoreState& s = gameCore();
-    unsigned textura;
-    if (tipo == kPenguinClassic && !usandoTexturaDeTeste && usandoTexturaAntigaSePossivel) {
-        textura = s.texturas[0];
-    } else {
-        textura = paraOPinguimDoAdversario ? s.texturas[2] : s.texturas[1];
-    }
-    if (paraOPinguimDoAdversario) {
-        s.texturaDoPinguimAdversario = textura;
-    } else {
-        s.texturaDoPinguim = textura;
-    }
-}
-
-void GameLogic::configuraOpenGLInicialmente() {
-    // The fixed-function set-up comes with the drawing code; the three texture names are
-    // the level's own from here on.
-    GameCoreState& s = gameCore();
-    s.texturas[0] = 1;
-    s.texturas[1] = 2;
-    s.texturas[2] = 3;
-}
-
 void GameLogic::poePeixes(Vec2* peixes, const int* nosLugares, const float* montanhasX, const float* montanhasY) {
     GameCoreState& s = gameCore();
     if (s.numeroDePeixes < 1) return;
@@ -301,27 +270,6 @@ void GameLogic::montaMalhaDasMontanhas() {
         montaLinhaDaMontanha(s.montanhasX, s.montanhasY, h, n, t, s.fatorDeDeslizamento, -1.0f,
                              s.montanhasVertices + b, s.montanhasTexCoords + b, s.montanhasCores + b);
     }
-}
-
-void GameLogic::montaBuffersComVertices(const Vec2* vertices, const Vec2* texCoords, int tamanhoDoArrayDeVertices) {
-    GameCoreState& s = gameCore();
-    const int n = s.numeroDeMontanhas;
-    const int c = s.verticesPorMontanha;
-    s.numeroDeVerticesDasMontanhas = std::max(0, tamanhoDoArrayDeVertices);
-    // A level without hills has no triangles (the formula would give -6).
-    s.numeroDeIndices = std::max(0, 3 * n * (c + 3) - 6);
-    // The GL upload of the vertex, texture-coordinate and index buffers goes here.
-    if (checkIfLevelHasCeiling()) {
-        for (auto& montanha : s.montanhasVoadoras) {
-            montanha->generateBuffersWithVertexesSize(s.numeroDeVerticesDasMontanhas, n, c);
-        }
-    }
-}
-
-void GameLogic::apagaBuffers() {
-    GameCoreState& s = gameCore();
-    s.montanhasVertexBuffer = s.montanhasTexBuffer = s.montanhasIndicesBuffer = 0;
-    for (auto& montanha : s.montanhasVoadoras) montanha->deleteBuffers();
 }
 
 bool GameLogic::checkIfLevelHasCeiling() { return gameCore().mundoAtual == 6; }

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
+#include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/level_cases.h"
 #include "gamecore/sprite_records.h"
-#include "gamecore/stubs/app_delegate.h"
-#include "gamecore/stubs/shop_view_controller.h"
+#include "progression/ShopViewController.h"
 
 void ListasDaFase::defineContagem(int n) { gameCore().numeroDePeixes = std::clamp(n, 0, kMaxPeixes); }
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/AppDelegate.h"
 #include "gamecore/flying_mountain.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/hill_patterns.h"
 #include "gamecore/level_cases.h"
 #include "gamecore/sprite_records.h"
-#include "gamecore/stubs/app_delegate.h"
 #include "progression/WorldInfoManager.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/app_delegate.h"
-#include "gamecore/stubs/shop_view_controller.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
 #include "platform/storage/profile.h"
+#include "progression/ShopViewController.h"
 
 namespace {
 
@@ -145,16 +145,30 @@ std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& ar
     return o;
 }
 
-RaceResult corre(const RaceOptions& opcoes) {
+RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisDoQuadro) {
     RaceResult resultado;
     AmbienteDaCorrida ambiente(opcoes);
     resetGameCore();
-    AppDelegate::resetForTests();
+    // The player's progress as the launch loads it: the leaderboard player signed in, the
+    // record and the shop from the profile's progress file, the star-time table.
     AppDelegate& app = AppDelegate::shared();
-    app.playMusic = false;
-    if (app.controladorLoja) app.controladorLoja->usePenguin(opcoes.penguin);
+    app.authenticateLocalPlayer();
+    app.initializeRecords();
+    app.updateRemoteConfig();
+    // The race's penguin is for this race only: the player's own choice is put back afterwards.
+    ShopViewController* loja = app.controladorLoja;
+    const PenguinType pinguimDoJogador = loja ? loja->getCurrentlyUsedPenguin() : kPenguinClassic;
+    if (loja) loja->usePenguin(opcoes.penguin);
+    auto devolvePinguim = [&] {
+        if (loja == nullptr || loja->getCurrentlyUsedPenguin() == pinguimDoJogador) return;
+        loja->usePenguin(pinguimDoJogador);
+        if (resultado.finished) app.saveRecords();  // the finish saved the race's penguin
+    };
 
-    if (!GameLogic::carregaFase(opcoes.level, opcoes.world)) return resultado;
+    if (!GameLogic::carregaFase(opcoes.level, opcoes.world)) {
+        devolvePinguim();
+        return resultado;
+    }
     resultado.started = true;
     GameCoreState& s = gameCore();
 
@@ -184,6 +198,7 @@ RaceResult corre(const RaceOptions& opcoes) {
         }
         GameLogic::drawFrame(nullptr);
         resultado.frames = quadro + 1;
+        const bool parar = depoisDoQuadro && depoisDoQuadro();
         if (s.chegouNoFimDaFase) {
             resultado.finished = true;
             resultado.raceTime = s.tempoPassado;
@@ -195,11 +210,16 @@ RaceResult corre(const RaceOptions& opcoes) {
             resultado.raceTime = s.tempoSoFar;
             break;
         }
+        if (parar) break;
     }
     if (!resultado.finished && !resultado.gameOver) resultado.raceTime = s.tempoSoFar;
     resultado.x = s.sPinguim.x;
     resultado.y = s.sPinguim.y;
+    // The level end's timers (the star line, the interstitial gate) and the leaderboard answers
+    // run on the run loop; the level then closes as the level-end buttons would close it.
+    ambiente.loop.advance(1.0);
     GameLogic::termina();
+    devolvePinguim();
     return resultado;
 }
 

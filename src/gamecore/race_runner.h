@@ -9,9 +9,15 @@
 // which the finger goes down and comes up ('#' starts a comment). The race starts with the
 // player's first touch: a script whose first line is not "0 down" gets a tap (down, then up
 // on the same frame) on the first frame. "hold" holds the finger from the first frame.
+//
+// The race plays on the player's progress, as the game does: the profile's progress file (the
+// one of --data-dir, else the default profile) is loaded at the start, and a finish stores its
+// stars, best time and unlocks there and reports an improved best time to the leaderboards
+// (kept in the same profile). --penguin chooses the penguin for that race only.
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +54,9 @@ std::optional<std::vector<ToqueProgramado>> leScriptDeToques(const std::string& 
 // Parses the race command's words. Fails with a message.
 std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& argumentos, std::string* erro);
 // Runs one race on a manual clock of its own (installed for the duration of the race).
-RaceResult corre(const RaceOptions& opcoes);
+// `depoisDoQuadro`, when given, is called after every frame step with the level still loaded
+// (the frame just drawn, when a GL context is current); answering true ends the race there.
+RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisDoQuadro = {});
 // The JSON object the command prints.
 std::string raceResultJson(const RaceOptions& opcoes, const RaceResult& resultado);
 // The whole command: parse, run, print. Returns the process exit code.

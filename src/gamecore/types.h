@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "progression/PenguinType.h"
+
 // A point or a vector in world units (x along the race, y up), single precision.
 struct Vec2 {
     float x = 0.0f;
@@ -34,11 +36,6 @@ enum : int {
     kGameStateTerminado = 4,   // ended by a game over
 };
 
-// Penguin types (PenguinType) the core tells apart.
-enum : int {
-    kPenguinClassic = 0,
-    kPenguinKids = 1,
-    kPenguinSuper = 2,
-    kPenguinPinguinette = 3,
-    kPenguinMagic = 4,
-};
+// Penguin types (PenguinType): the shop's numbers, with the core's names for two of them.
+inline constexpr PenguinType kPenguinKids = kPenguinKidsMode;
+inline constexpr PenguinType kPenguinPinguinette = kPenguinGirl;

@@ -12,7 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/device/device_profile.h"
 #include "progression/ShopState.h"
-#include "progression/stubs/game_logic_events.h"
+#include "gamecore/game_logic.h"
 #include "progression/stubs/multiplayer.h"
 
 using platform::Value;

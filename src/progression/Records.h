@@ -109,6 +109,11 @@ public:
     void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;  // alertView:clickedButtonAtIndex:
     void leaderboardScreenDidFinish(platform::LeaderboardScreen& screen) override;  // leaderboardViewControllerDidFinish:
 
+    // --- Achievements -------------------------------------------------------------------------
+    // Re-checks the star achievements; YES when one was completed. Least form until the
+    // achievements land: nothing is checked and the answer is NO (Records_achievements.cpp).
+    bool verifyAchievementsOfStars();
+
     // --- Flags ------------------------------------------------------------------------------------------
     int nActive = 0;
     bool shouldAskRating = false;

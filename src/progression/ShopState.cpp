@@ -2,7 +2,7 @@
 
 #include "app/util/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
-#include "progression/stubs/game_logic_events.h"
+#include "gamecore/game_logic.h"
 
 using platform::Value;
 

@@ -1,6 +1,13 @@
 #include "gamecore_fixture.h"
 
+#include "app/util/ZulFileSaver.h"
+#include "platform/services/leaderboard_service.h"
+#include "platform/storage/profile.h"
+
 void GameCoreTest::SetUp() {
+    perfilAnterior = platform::Profile::shared().root();
+    platform::Profile::setShared(perfil.path());
+    ZulFileSaver::setUserDefaults(&preferencias);
     platform::Clock::setShared(&relogio);
     loop = std::make_unique<platform::RunLoop>(relogio);
     platform::RunLoop::setMain(loop.get());
@@ -9,6 +16,8 @@ void GameCoreTest::SetUp() {
     GameLogic::setSoundObserver([this](std::string_view nome, std::string_view) { sons.emplace_back(nome); });
     resetGameCore();
     AppDelegate::resetForTests();
+    telaDoTeste = std::make_unique<GameViewController>();
+    AppDelegate::shared().controladorJogo = telaDoTeste.get();
 }
 
 void GameCoreTest::TearDown() {
@@ -18,6 +27,11 @@ void GameCoreTest::TearDown() {
     platform::RunLoop::setMain(nullptr);
     platform::Clock::setShared(nullptr);
     loop.reset();
+    AppDelegate::shared().controladorJogo = nullptr;
+    telaDoTeste.reset();
+    platform::LeaderboardService::shared().resetSession();
+    ZulFileSaver::setUserDefaults(nullptr);
+    platform::Profile::setShared(perfilAnterior);
 }
 
 void GameCoreTest::comecaFase(void (*tabela)(), int mundo, int fase, int pinguim) {

@@ -1,21 +1,25 @@
 // Shared fixture of the game-core tests: a manual clock with a run loop over it, a seeded
-// random source, fresh core state and stand-ins, and a few hand-built levels.
+// random source, fresh core state and stand-ins, a new profile for the progress file, and a
+// few hand-built levels.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/app_delegate.h"
 #include "gamecore/stubs/game_view_controller.h"
-#include "gamecore/stubs/records.h"
-#include "gamecore/stubs/shop_view_controller.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
+#include "platform/storage/user_defaults.h"
+#include "progression/Records.h"
+#include "progression/ShopViewController.h"
+#include "support/temp_dir.h"
 
 class GameCoreTest : public ::testing::Test {
 public:
@@ -32,7 +36,7 @@ protected:
 
     ShopViewController& loja() { return *AppDelegate::shared().controladorLoja; }
     Records& records() { return *AppDelegate::shared().recordsJogo; }
-    GameViewController& tela() { return *AppDelegate::shared().controladorJogo; }
+    GameViewController& tela() { return *telaDoTeste; }
     GameCoreState& s() { return gameCore(); }
 
     // Starts a level built by `tabela` in `mundo` and runs it: first touch, then one frame
@@ -42,6 +46,12 @@ protected:
     void quadro(double dt = 1.0 / 60.0);
 
 
+    // The profile the game keeps its progress in (a new one for every test).
+    testsupport::TempDir perfil;
+    std::filesystem::path perfilAnterior;
+    platform::UserDefaults preferencias{perfil.path() / "Library" / "Preferences" / "defaults.plist"};
+    // The game screen, as the application delegate holds it.
+    std::unique_ptr<GameViewController> telaDoTeste;
     platform::ManualClock relogio{kInicio};
     std::unique_ptr<platform::RunLoop> loop;
     platform::Random aleatorio{1234};

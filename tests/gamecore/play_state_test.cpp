@@ -119,7 +119,7 @@ TEST_F(PlayState, ABestTimeOfSixtyOrZeroHidesTheLabel) {
         bool visivel;
     };
     for (const Caso c : {Caso{60.0f, false}, Caso{42.5f, true}}) {
-        records() = Records();
+        records().reset();
         if (c.melhor != 60.0f) records().fezTempo(c.melhor, 1, 1);
         carrega();
         EXPECT_EQ(tela().bestTimeInitialTextVisible, c.visivel);

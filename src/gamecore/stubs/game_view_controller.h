@@ -1,23 +1,4 @@
-// Minimal stand-in for the game screen, until the screen lands: the visibility of the views
-// the core shows and hides, and the hooks it calls. No drawing, no layout.
+// The game screen is GameViewController (gamecore/GameViewController.h); this header is kept
+// so the core's files that include it keep building.
 #pragma once
-#include <string>
-
-class GameViewController {
-public:
-    std::string waitingText = "Touch to start!";
-    bool waitingTextVisible = false;
-    std::string bestTimeInitialText;
-    bool bestTimeInitialTextVisible = false;
-    bool fimDaFaseViewVisible = false;
-    bool fimDaFaseMultiplayerViewVisible = false;
-    bool skipWatchButtonVisible = false;
-    bool pauseButtonVisible = true;
-    bool superFishButtonVisible = true;
-    bool offeringProduct = false;
-
-    void removeOfferProductOnGameplay() { offeringProduct = false; }
-    void offerProductOnGameplay() { offeringProduct = true; }
-    void finishedLevel() {}
-    void failedLevel() {}
-};
+#include "gamecore/GameViewController.h"

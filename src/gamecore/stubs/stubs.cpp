@@ -1,48 +1,20 @@
 // Minimal stand-ins for the services of other subsystems (see the headers in this folder).
+#include <vector>
+
 #include "gamecore/stubs/analytics.h"
-#include "gamecore/stubs/app_delegate.h"
-#include "gamecore/stubs/game_view_controller.h"
-#include "gamecore/stubs/records.h"
-#include "gamecore/stubs/shop_view_controller.h"
+#include "gamecore/stubs/interstitials.h"
+#include "platform/core/run_loop.h"
 
 namespace gamecore_stubs {
 
 namespace {
-ShopViewController* gLoja = nullptr;
-Records* gRecords = nullptr;
-GameViewController* gTela = nullptr;
 std::string gUltimoEvento;
 Parametros gUltimosParametros;
+std::vector<std::string>& registroDeLocais() {
+    static auto* locais = new std::vector<std::string>();
+    return *locais;
+}
 }  // namespace
-
-AppDelegate& AppDelegate::shared() {
-    static AppDelegate* delegate = [] {
-        auto* d = new AppDelegate();
-        gLoja = new ShopViewController();
-        gRecords = new Records();
-        gTela = new GameViewController();
-        d->controladorLoja = gLoja;
-        d->recordsJogo = gRecords;
-        d->controladorJogo = gTela;
-        return d;
-    }();
-    return *delegate;
-}
-
-void AppDelegate::resetForTests() {
-    AppDelegate& d = shared();
-    *gLoja = ShopViewController();
-    *gRecords = Records();
-    *gTela = GameViewController();
-    WorldInfoManager* table = d.worldInfoManager;
-    d = AppDelegate();
-    d.controladorLoja = gLoja;
-    d.recordsJogo = gRecords;
-    d.controladorJogo = gTela;
-    d.worldInfoManager = table;
-    gUltimoEvento.clear();
-    gUltimosParametros.clear();
-}
 
 void GameAnalytics::sendEvent(const std::string& nome, const Parametros* withParameters) {
     gUltimoEvento = nome;
@@ -55,5 +27,18 @@ GameAnalyticsOneTimeEvents& GameAnalyticsOneTimeEvents::sharedInstance() {
     static auto* instance = new GameAnalyticsOneTimeEvents();
     return *instance;
 }
+
+void InterstitialsManager::showInterstitial(const std::string& location, double) {
+    // 0.3 s later whatever delay is asked, as the gate does.
+    platform::RunLoop::main().after(0.3, [location] { showInterstitial(location); });
+}
+
+void InterstitialsManager::showInterstitial(const std::string& location) {
+    // No ads controller yet: nothing is shown.
+    registroDeLocais().push_back(location);
+}
+
+const std::vector<std::string>& InterstitialsManager::locaisMostrados() { return registroDeLocais(); }
+void InterstitialsManager::limpaParaTestes() { registroDeLocais().clear(); }
 
 }  // namespace gamecore_stubs

@@ -1,16 +1,13 @@
-// The least form of the game's analytics entry that progression calls, GameLogic's
-// eventoFlurryE, until the game core and analytics are linked with progression. It has the
-// same signature as the game core's, so the real one takes its place by linking gamecore
-// instead of progression_stubs. This stand-in only records the event names in memory, in order,
-// so tests can check which errors were reported.
+// For progression's own tests and benchmarks, which do not link the game core: a recorder that
+// stands in for GameLogic's eventoFlurryE (the game core's analytics entry, declared in
+// gamecore/game_logic.h). It only keeps the event names in memory, in order, so tests can check
+// which errors were reported. Programs that link the game core get the real one instead and
+// never link this (library progression_stubs).
 #pragma once
 #include <string>
 #include <vector>
 
-class GameLogic {
-public:
-    static void eventoFlurryE(const std::string& nome);
-};
+#include "gamecore/game_logic.h"
 
 namespace progression_stubs {
 // Event names sent through GameLogic::eventoFlurryE since the last clear.

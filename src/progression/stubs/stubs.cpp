@@ -1,8 +1,7 @@
-// Least forms of the neighbours progression calls (see the headers beside this file).
+// The recorder standing in for GameLogic::eventoFlurryE (see game_logic_events.h).
 #include <mutex>
 
 #include "progression/stubs/game_logic_events.h"
-#include "progression/stubs/multiplayer.h"
 
 namespace {
 std::mutex gMutex;
@@ -10,7 +9,6 @@ std::vector<std::string>& registro() {
     static auto* eventos = new std::vector<std::string>();
     return *eventos;
 }
-bool gMultiplayerDisponivel = false;
 }  // namespace
 
 void GameLogic::eventoFlurryE(const std::string& nome) {
@@ -25,18 +23,3 @@ void limpaEventos() {
     registro().clear();
 }
 }  // namespace progression_stubs
-
-bool MultiplayerUtils::isMultiplayerModeAvailable() { return gMultiplayerDisponivel; }
-void MultiplayerUtils::setMultiplayerModeAvailableForTests(bool available) { gMultiplayerDisponivel = available; }
-
-ZoraduvAROverEvedeza& ZoraduvAROverEvedeza::sharedABTestManager() {
-    static auto* manager = new ZoraduvAROverEvedeza();
-    return *manager;
-}
-
-int ZoraduvAROverEvedeza::getTestForTestKey(const std::string& testKey) const {
-    auto it = groups_.find(testKey);
-    return it == groups_.end() ? 0 : it->second;
-}
-
-void ZoraduvAROverEvedeza::setGroupForTests(const std::string& testKey, int group) { groups_[testKey] = group; }

@@ -1,0 +1,69 @@
+#include "app/VantoroViewController.h"
+
+#include "app/ViewControllersPresentationManager.h"
+#include "app/stubs/remote_config.h"
+#include "app/util/Utils.h"
+#include "platform/core/log.h"
+
+VantoroViewController::VantoroViewController(std::string className) : ViewController(std::move(className)) {}
+
+VantoroViewController::~VantoroViewController() {
+    if (shopObserver_ != 0) platform::NotificationCenter::shared().removeObserver(shopObserver_);
+}
+
+void VantoroViewController::viewDidLoad() {
+    viewIsBeingDisplayed = false;
+    ViewController::viewDidLoad();
+    shopObserver_ = platform::NotificationCenter::shared().addObserver(
+        kPressedUseItOfShopViewController, [this](const platform::Notification& n) { receivedShowShop(n); });
+}
+
+void VantoroViewController::viewWillAppear(bool animated) {
+    viewIsBeingDisplayed = true;
+    ViewController::viewWillAppear(animated);
+}
+
+void VantoroViewController::viewWillDisappear(bool animated) {
+    viewIsBeingDisplayed = false;
+    ViewController::viewWillDisappear(animated);
+}
+
+bool VantoroViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
+    return orientation == 3 || orientation == 4;
+}
+
+bool VantoroViewController::isFourInchDisplay() { return Utils::isFourInchDisplay(); }
+
+void VantoroViewController::adjustView(platform::View* view) {
+    if (view && isFourInchDisplay()) view->setFrame({0, 0, 568, 320});
+}
+
+void VantoroViewController::receivedShowShop(const platform::Notification& notification) {
+    if (notification.name != kPressedUseItOfShopViewController) return;
+    // The shop's display event "Use it" (source 7) comes with the shop's analytics.
+    showShop(true);
+}
+
+void VantoroViewController::showShop() { showShop(false); }
+
+void VantoroViewController::showShop(bool achievements) {
+    if (!isModal()) return;
+    // Stand-in until the shop screen lands: there is no shop screen to present yet.
+    platform::logf("%s: the shop is not available yet", layoutName().c_str());
+}
+
+void VantoroViewController::presentModalViewController(std::shared_ptr<platform::ViewController> controller,
+                                                       bool animated) {
+    if (RemoteConfig::sharedInstance().useViewControllerPresentManager) {
+        ViewControllersPresentationManager::sharedInstance().presentModalViewController(std::move(controller), animated,
+                                                                                       this);
+    } else {
+        present(std::move(controller), animated);
+    }
+}
+
+void VantoroViewController::presentModalViewController(std::shared_ptr<platform::ViewController> controller,
+                                                       bool animated, std::function<void()> completion) {
+    ViewControllersPresentationManager::sharedInstance().presentModalViewController(std::move(controller), animated,
+                                                                                   this, std::move(completion));
+}

@@ -1,0 +1,54 @@
+// VantoroViewController: the base of the game's full screens (the game screen, the pause
+// screen, and later the menus and the shop). Its layout file is named after the screen class
+// (the platform picks the "iPad" and "Iphone5" variants by device); it keeps landscape, tracks
+// whether it is the screen on display, opens the shop when the shop's use-it button is
+// pressed, and routes modal presentations through the presentation guard.
+// Depends on: platform ui, platform core (notifications), app/util (Utils).
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/notification_center.h"
+#include "platform/ui/view_controller.h"
+
+class VantoroViewController : public platform::ViewController {
+public:
+    // initWithClassName: the screen's class name names its layout file.
+    explicit VantoroViewController(std::string className);
+    ~VantoroViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // Full screens keep their views for the whole run: a memory warning does nothing.
+    virtual void didReceiveMemoryWarning() {}
+
+    // Landscape only: orientations 3 and 4 (landscape right and left).
+    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) const;
+
+    static bool isFourInchDisplay();
+    // On a four-inch phone: the view's frame becomes 0, 0, 568 x 320.
+    static void adjustView(platform::View* view);
+
+    void receivedShowShop(const platform::Notification& notification);
+    // YES while this screen is the one on display (from viewWillAppear to viewWillDisappear).
+    bool isModal() const { return viewIsBeingDisplayed; }
+    void showShop();
+    virtual void showShop(bool achievements);
+
+    // Presents over this screen: through the guard when the remote switch
+    // useViewControllerPresentManager is on, else straight away.
+    void presentModalViewController(std::shared_ptr<platform::ViewController> controller, bool animated);
+    // Always through the guard.
+    void presentModalViewController(std::shared_ptr<platform::ViewController> controller, bool animated,
+                                    std::function<void()> completion);
+
+    static constexpr const char* kPressedUseItOfShopViewController = "PressedUseItOfShopViewController";
+
+protected:
+    bool viewIsBeingDisplayed = false;
+
+private:
+    platform::NotificationCenter::Token shopObserver_ = 0;
+};

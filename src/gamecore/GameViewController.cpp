@@ -1,0 +1,458 @@
+#include "gamecore/GameViewController.h"
+
+#include <cstdio>
+
+#include "app/AppDelegate.h"
+#include "app/stubs/remote_config.h"
+#include "gamecore/EAGLView.h"
+#include "gamecore/PauseViewController.h"
+#include "gamecore/game_logic.h"
+#include "gamecore/stubs/screen_services.h"
+#include "gamecore/stubs/world_screen.h"
+#include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/host/application.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "progression/Records.h"
+#include "progression/ShopViewController.h"
+#include "progression/stubs/multiplayer.h"
+
+using gamecore_stubs::controladorMundo;
+
+double GameViewController::frequenciaDaTela = 60.0;
+
+namespace {
+
+ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
+bool comprouNoAds() { return loja() != nullptr && loja()->comprouNoAds; }
+bool multiplayerDesbloqueado() {
+    Records* records = AppDelegate::shared().recordsJogo;
+    return records != nullptr && records->isMultiplayerUnlocked();
+}
+bool multiplayerDisponivel() { return MultiplayerUtils::isMultiplayerModeAvailable(); }
+
+// The multiplayer announcement shows at most once a run.
+bool gAnunciouMultiplayer = false;
+
+}  // namespace
+
+GameViewController::GameViewController() : VantoroViewController("GameViewController") {
+    EAGLView::registerLayoutType();
+    controladorPause = std::make_shared<PauseViewController>();
+
+    outlet("waitingText", &waitingTextLabel);
+    outlet("bestTimeInitialText", &bestTimeInitialTextLabel);
+    outlet("pauseButton", &pauseButton);
+    outlet("superFishButton", &superFishButton);
+    outlet("skipWatchButton", &skipWatchButton);
+    outlet("lblLivesRemaining", &lblLivesRemaining);
+    outlet("fimDaFaseView", &fimDaFaseView);
+    outlet("levelCleard", &levelCleard);
+    outlet("yourTime", &yourTime);
+    outlet("yourTimeOnly", &yourTimeOnly);
+    outlet("nextStar", &nextStar);
+    outlet("estrelaA", &estrelaA);
+    outlet("estrelaB", &estrelaB);
+    outlet("estrelaC", &estrelaC);
+    outlet("botaoNext", &botaoNext);
+    outlet("noAdsButton", &noAdsButton);
+    outlet("banner", &banner);
+    outlet("levelClearedYourTimeOnlyView", &levelClearedYourTimeOnlyView);
+    outlet("levelClearedYourTimeAndBestTimeView", &levelClearedYourTimeAndBestTimeView);
+    outlet("levelClearedButtonsWithNoAdsView", &levelClearedButtonsWithNoAdsView);
+    outlet("levelClearedButtonsWithoutNoAdsView", &levelClearedButtonsWithoutNoAdsView);
+    outlet("levelClearedButtonsMultiplayerWithNoAdsView", &levelClearedButtonsMultiplayerWithNoAdsView);
+    outlet("levelClearedButtonsMultiplayerWithoutNoAdsView", &levelClearedButtonsMultiplayerWithoutNoAdsView);
+    outlet("lockMultiplayerBtn", &lockMultiplayerBtn);
+    outlet("btnMultiplayerFimDaFase", &btnMultiplayerFimDaFase);
+    outlet("fimDaFaseMultiplayerView", &fimDaFaseMultiplayerView);
+    outlet("multiplayerClearedText", &multiplayerClearedText);
+    outlet("meuNome", &meuNome);
+    outlet("nomeAdversario", &nomeAdversario);
+    outlet("meuTempo", &meuTempo);
+    outlet("tempoAdversario", &tempoAdversario);
+    outlet("myImage", &myImage);
+    outlet("otherImage", &otherImage);
+    outlet("myTrofeu", &myTrofeu);
+    outlet("otherTrofeu", &otherTrofeu);
+    outlet("lblMyWinCount", &lblMyWinCount);
+    outlet("lblOtherWinCount", &lblOtherWinCount);
+    outlet("lblMyComments", &lblMyComments);
+    outlet("lblOtherComments", &lblOtherComments);
+    outlet("firstCommentView", &firstCommentView);
+    outlet("firstCommentNickname", &firstCommentNickname);
+    outlet("firstCommentText", &firstCommentText);
+    outlet("firstCommentImage", &firstCommentImage);
+    outlet("secondCommentView", &secondCommentView);
+    outlet("secondCommentNickname", &secondCommentNickname);
+    outlet("secondCommentText", &secondCommentText);
+    outlet("secondCommentImage", &secondCommentImage);
+    outlet("btnNextMultiplayer", &btnNextMultiplayer);
+    outlet("btnReplayVideo", &btnReplayVideo);
+    outlet("shareButton", &shareButton);
+    outlet("lblRetryMultiplayerCounter", &lblRetryMultiplayerCounter);
+
+    action("pause", [this] { pause(); });
+    action("shop", [this] { shop(); });
+    action("gameOver", [this] { gameOver(); });
+    action("retry", [this] { retry(); });
+    action("menu", [this] { menu(); });
+    action("next", [this] { next(); });
+    action("noAds", [this] { noAds(); });
+    action("tryToUseSuperFish", [this] { tryToUseSuperFish(); });
+    action("fimDaFase2", [this] { fimDaFase2(); });
+    action("multiplayerNext", [this] { multiplayerNext(); });
+    action("skipWatch", [this] { skipWatch(); });
+    action("replayMovie", [this] { replayMovie(); });
+    action("goToMultiplayer", [this] { goToMultiplayer(); });
+}
+
+GameViewController::~GameViewController() {
+    if (displayLink_) displayLink_->stop();
+    delete bannersManager;
+}
+
+bool GameViewController::bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) {
+    if (name == "multiplayerLocks") {
+        multiplayerLocks.push_back(view.get());
+        return true;
+    }
+    if (name == "activityIndicators") {
+        auto* indicador = dynamic_cast<platform::ActivityIndicator*>(view.get());
+        if (indicador) activityIndicators.push_back(indicador);
+        return indicador != nullptr;
+    }
+    return VantoroViewController::bindOutlet(name, view);
+}
+
+// --- Life cycle ---------------------------------------------------------------------------------
+
+void GameViewController::awakeFromNib() {
+    // The window's own GL ES 1 context: the screen draws where the window is shown.
+    context = platform::GlContext::current();
+    if (context == nullptr) {
+        platform::logLine("Failed to create ES context");
+    } else if (!context->makeCurrent()) {
+        platform::logLine("Failed to set ES context current");
+    }
+    if (glView_) {
+        glView_->setContext(context);
+        if (glView_->setFramebuffer() && context) context->bindDrawable();
+    }
+    animating = false;
+    animationFrameInterval = 1;
+    displayLink_.reset();
+}
+
+void GameViewController::viewDidLoad() {
+    glView_ = dynamic_cast<EAGLView*>(view());
+    if (glView_ == nullptr) platform::logLine("GameViewController: the screen's view is not an EAGLView");
+    if (glView_) {
+        glView_->onTouchesBegan = [this](const auto& t, const auto& e) { touchesBegan(t, e); };
+        glView_->onTouchesEnded = [this](const auto& t, const auto& e) { touchesEnded(t, e); };
+    }
+    awakeFromNib();
+    VantoroViewController::viewDidLoad();
+    isAppearing = false;
+
+    // What the core has written so far shows on the views from now on.
+    waitingText.liga(waitingTextLabel);
+    waitingTextVisible.liga(waitingTextLabel);
+    bestTimeInitialText.liga(bestTimeInitialTextLabel);
+    bestTimeInitialTextVisible.liga(bestTimeInitialTextLabel);
+    skipWatchButtonVisible.liga(skipWatchButton);
+    pauseButtonVisible.liga(pauseButton);
+    superFishButtonVisible.liga(superFishButton);
+    fimDaFaseViewVisible.liga(fimDaFaseView);
+    fimDaFaseMultiplayerViewVisible.liga(fimDaFaseMultiplayerView);
+    levelCleardText.liga(levelCleard);
+    yourTimeText.liga(yourTime);
+    yourTimeOnlyText.liga(yourTimeOnly);
+    nextStarText.liga(nextStar);
+    nextStarVisible.liga(nextStar);
+    estrelaAVisible.liga(estrelaA);
+    estrelaBVisible.liga(estrelaB);
+    estrelaCVisible.liga(estrelaC);
+    botaoNextVisible.liga(botaoNext);
+    bannerVisible.liga(banner);
+    noAdsButtonVisible.liga(noAdsButton);
+    levelClearedYourTimeAndBestTimeViewVisible.liga(levelClearedYourTimeAndBestTimeView);
+    levelClearedYourTimeOnlyViewVisible.liga(levelClearedYourTimeOnlyView);
+    if (lblLivesRemaining) {
+        char texto[16];
+        std::snprintf(texto, sizeof texto, "%d", loja() ? loja()->livesRemaining : 0);
+        lblLivesRemaining->setText(texto);
+    }
+}
+
+void GameViewController::viewWillAppear(bool animated) {
+    // The shop's purchase listener and the menu music come with the shop screen and the shell.
+    startAnimation();
+    VantoroViewController::viewWillAppear(animated);
+    if (!firstAppearanceDone_) {
+        firstAppearanceDone_ = true;
+        bannersManager = gamecore_stubs::BannersManagerFactory::createBannersManagerWithParentView(fimDaFaseView, banner,
+                                                                                                   5, this, this);
+    }
+    if (bannersManager) bannersManager->updateAdMobId(RemoteConfig::sharedInstance().admobId);
+    setLevelClearedScreenButtons();
+}
+
+void GameViewController::viewDidAppear(bool animated) {
+    isAppearing = true;
+    VantoroViewController::viewDidAppear(animated);
+    startAnimation();
+    // Space on the keyboard holds a finger on the surface while the screen is shown.
+    platform::Application::shared().setKeyboardFingerTarget(sharedView());
+}
+
+void GameViewController::viewWillDisappear(bool animated) {
+    removeOfferProductOnGameplay();
+    stopActivityIndicators();
+    stopAnimation();
+    platform::Application::shared().setKeyboardFingerTarget(nullptr);
+    VantoroViewController::viewWillDisappear(animated);
+}
+
+void GameViewController::viewDidDisappear(bool animated) {
+    isAppearing = false;
+    VantoroViewController::viewDidDisappear(animated);
+}
+
+void GameViewController::didReceiveMemoryWarning() { GameLogic::eventoFlurryE("Memory Warning na classe Vantoro"); }
+
+// --- Frame loop -----------------------------------------------------------------------------------
+
+void GameViewController::startAnimation() {
+    if (animating) return;
+    GameLogic::unpause();
+    displayLink_ = std::make_shared<platform::DisplayLink>(
+        platform::RunLoop::main(), [this](double) { drawFrame(); }, frequenciaDaTela / animationFrameInterval);
+    displayLink_->start();
+    animating = true;
+}
+
+void GameViewController::stopAnimation() {
+    if (!animating) return;
+    // The link may be the one calling us (a game over presents the pause screen from inside a
+    // frame): it stops now and goes once the current call is over.
+    if (displayLink_) {
+        displayLink_->stop();
+        platform::RunLoop::main().post([link = std::move(displayLink_)] {});
+    }
+    animating = false;
+}
+
+void GameViewController::setAnimationFrameInterval(int interval) {
+    if (interval < 1) return;
+    animationFrameInterval = interval;
+    if (animating) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void GameViewController::drawFrame() {
+    if (glView_) glView_->setFramebuffer();
+    GameLogic::drawFrame(this);
+    if (glView_) glView_->presentFramebuffer();
+}
+
+// --- Touches --------------------------------------------------------------------------------------
+
+void GameViewController::touchesBegan(const platform::TouchList& touches, const platform::TouchEvent& event) {
+    int x = 0, y = 0;
+    if (!touches.empty() && touches.front() != nullptr) {
+        const platform::Touch& toque = *touches.front();
+        const platform::Point p = toque.locationIn(toque.view.get());
+        x = static_cast<int>(p.x);
+        y = static_cast<int>(p.y);
+    }
+    GameLogic::touchesBeganAt(x, y);
+}
+
+void GameViewController::touchesEnded(const platform::TouchList&, const platform::TouchEvent&) {
+    GameLogic::touchesEnded();
+}
+
+// --- Actions --------------------------------------------------------------------------------------
+
+void GameViewController::presentaComPausa(std::shared_ptr<platform::ViewController> screen) {
+    if (RemoteConfig::sharedInstance().useViewControllerPresentManager) {
+        presentModalViewController(std::move(screen), true, [] { GameLogic::pause(); });
+    } else {
+        GameLogic::pause();
+        presentModalViewController(std::move(screen), true);
+    }
+}
+
+void GameViewController::pause() {
+    if (GameLogic::isPaused() || !isAppearing) return;
+    stopActivityIndicators();
+    presentaComPausa(controladorPause);
+}
+
+void GameViewController::shop() {
+    if (GameLogic::isPaused()) return;
+    stopActivityIndicators();
+    gamecore_stubs::ShopEvents::sendShopDisplayEvent(3);  // "Level Cleared"
+    // Stand-in until the shop screen lands: there is no shop screen to present over the level.
+    platform::logLine("GameViewController: the shop is not available yet");
+}
+
+void GameViewController::gameOver() {
+    showingGameOver = true;
+    pause();
+    controladorPause->gameOver();
+}
+
+void GameViewController::retry() {
+    GameLogic::levelAttemptHasFinishedWithResult(2);
+    controladorMundo().retry();
+}
+
+void GameViewController::menu() {
+    GameLogic::levelAttemptHasFinishedWithResult(0);
+    controladorMundo().menu();
+}
+
+void GameViewController::next() {
+    if (GameLogic::getIsMultiplayer()) {
+        multiplayerNext();
+        return;
+    }
+    controladorMundo().next();
+}
+
+void GameViewController::noAds() {
+    startActivityIndicators();
+    controladorMundo().noAds();
+}
+
+void GameViewController::tryToUseSuperFish() { GameLogic::tryToUseSuperFish(); }
+void GameViewController::fimDaFase2() { GameLogic::fimDaFase2(); }
+
+// The multiplayer race's next, skip and replay come with the multiplayer race.
+void GameViewController::multiplayerNext() {}
+void GameViewController::skipWatch() {}
+void GameViewController::replayMovie() {}
+
+void GameViewController::goToMultiplayer() {
+    if (multiplayerDesbloqueado() && multiplayerDisponivel()) {
+        GameLogic::levelAttemptHasFinishedWithResult(0);
+        GameLogic::termina();
+        // The application delegate's controladorMainMenu is the base once the menus land.
+        gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(this, nullptr);
+    } else {
+        gamecore_stubs::showMultiplayerLockedPopup();
+    }
+}
+
+void GameViewController::popUpRating() {
+    askedForRating = true;
+    gamecore_stubs::RatingPopupManager::sharedInstance().showRatingPopup();
+}
+
+void GameViewController::popUpUnlockMultiplayer() {
+    announcedMultiplayer = true;
+    if (gAnunciouMultiplayer || !multiplayerDisponivel()) return;
+    gAnunciouMultiplayer = true;
+    popUpTypeToShow = 0;
+    platform::Alert::make("Multiplayer", "Congratulations!\nYou've unlocked Multiplayer mode!", this, "Later",
+                          {"Check it out!"})
+        ->show();
+}
+
+void GameViewController::alertButtonClicked(platform::Alert&, int buttonIndex) {
+    if (popUpTypeToShow != 0) return;
+    if (buttonIndex != 1) {
+        GameLogic::eventoFlurryE("Pop up Multiplayer - Clicou: Later");
+        return;
+    }
+    GameLogic::termina();
+    gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(this, nullptr);
+    GameLogic::eventoFlurryE("Pop up Multiplayer - Clicou: Check it out!");
+}
+
+void GameViewController::failedLevel() {
+    gamecore_stubs::OfferPenguinManager::getInstance().failedLevel(GameLogic::getLevel(), GameLogic::getWorld());
+}
+
+void GameViewController::finishedLevel() {
+    gamecore_stubs::OfferPenguinManager::getInstance().finishedLevel(GameLogic::getLevel(), GameLogic::getWorld());
+}
+
+void GameViewController::offerProductOnGameplay() {
+    removeOfferProductOnGameplay();
+    offeringProduct = true;
+    // The offer screen itself comes with the penguin offer; its manager offers nothing yet.
+    gamecore_stubs::OfferPenguinManager::getInstance().shouldShowBikeOfferForLevel(GameLogic::getLevel(),
+                                                                                   GameLogic::getWorld());
+}
+
+void GameViewController::removeOfferProductOnGameplay() { offeringProduct = false; }
+
+void GameViewController::finishedShopTransferWithError() { pause(); }
+
+bool GameViewController::bannerViewActionShouldBegin(bool) {
+    AppDelegate::shared().saveRecords();
+    return true;
+}
+
+void GameViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {
+    if (productId == "rozidirezid.azuduDezur" || productId == "dedozedezoz.livesMedium" ||
+        productId == "dedozedezoz.livesBig") {
+        if (lblLivesRemaining) {
+            char texto[16];
+            std::snprintf(texto, sizeof texto, "%d", loja() ? loja()->livesRemaining : 0);
+            lblLivesRemaining->setText(texto);
+        }
+        return;
+    }
+    stopActivityIndicators();
+    setLevelClearedScreenButtons();
+}
+
+// --- Level-end buttons ------------------------------------------------------------------------------
+
+void GameViewController::setLevelClearedScreenButtons() {
+    // 1. Ads removed: no banners, no no-ads button, the bars without it.
+    const bool semAnuncios = comprouNoAds();
+    if (semAnuncios) {
+        if (bannersManager) bannersManager->hideAllBanners();
+        noAdsButtonVisible = false;
+    }
+    // 2-3.
+    const bool comMultiplayer =
+        multiplayerDisponivel() && RemoteConfig::sharedInstance().displayMultiplayerButtonAtLevelClearedScreen;
+    platform::View* barra = semAnuncios
+                                ? (comMultiplayer ? levelClearedButtonsMultiplayerWithoutNoAdsView
+                                                  : levelClearedButtonsWithoutNoAdsView)
+                                : (comMultiplayer ? levelClearedButtonsMultiplayerWithNoAdsView
+                                                  : levelClearedButtonsWithNoAdsView);
+    showLevelClearedButtonsView(barra);
+    // 4. Locks.
+    const bool desbloqueado = multiplayerDisponivel() && multiplayerDesbloqueado();
+    for (platform::View* cadeado : multiplayerLocks)
+        if (cadeado) cadeado->setHidden(desbloqueado);
+}
+
+void GameViewController::showLevelClearedButtonsView(platform::View* barra) {
+    for (platform::View* v : {levelClearedButtonsWithNoAdsView, levelClearedButtonsWithoutNoAdsView,
+                              levelClearedButtonsMultiplayerWithNoAdsView,
+                              levelClearedButtonsMultiplayerWithoutNoAdsView})
+        if (v) v->setHidden(true);
+    if (barra) barra->setHidden(false);
+}
+
+void GameViewController::stopActivityIndicators() {
+    for (platform::ActivityIndicator* i : activityIndicators) i->stopAnimating();
+}
+
+void GameViewController::startActivityIndicators() {
+    for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
+}

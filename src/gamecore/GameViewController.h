@@ -1,0 +1,220 @@
+// GameViewController: the game screen. Its view is the GL surface (EAGLView) with the play
+// labels and buttons, the level-cleared overlay and the multiplayer result overlay over it,
+// laid out in assets/ui/GameViewController.json (and its iPad and Iphone5 variants).
+//
+// There is no game thread: while the screen is shown, its display link calls drawFrame on the
+// main run loop every screen refresh, which binds the surface, runs the game core's frame step
+// (time, physics, level end, drawing) and presents. The first touch starts a waiting level;
+// holding a finger dives and lifting it glides. The pause and shop buttons cover the screen
+// with a modal screen, which stops the display link and pauses the core; when the screen shows
+// again the level waits for a touch.
+//
+// What the game core shows and hides on this screen is kept in the TextoNaTela and
+// VisivelNaTela members below, so the core can run (tests, the race runner) without the views.
+// Depends on: app (VantoroViewController, AppDelegate), the game core, progression (shop,
+// record), platform ui and core.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/VantoroViewController.h"
+#include "gamecore/screen_outlets.h"
+#include "platform/ui/alert.h"
+
+namespace platform {
+class ActivityIndicator;
+class Button;
+class DisplayLink;
+class GlContext;
+class ImageView;
+class Label;
+}  // namespace platform
+namespace gamecore_stubs {
+class BannersManager;
+}
+class EAGLView;
+class PauseViewController;
+
+class GameViewController : public VantoroViewController, public platform::AlertDelegate {
+public:
+    GameViewController();
+    ~GameViewController() override;
+
+    // --- What the game core writes on the screen -------------------------------------------
+    // Play labels and buttons.
+    TextoNaTela waitingText{"Touch to start!"};
+    VisivelNaTela waitingTextVisible{false};
+    TextoNaTela bestTimeInitialText;
+    VisivelNaTela bestTimeInitialTextVisible{false};
+    VisivelNaTela skipWatchButtonVisible{false};
+    VisivelNaTela pauseButtonVisible{true};
+    VisivelNaTela superFishButtonVisible{true};
+    // The two overlays.
+    VisivelNaTela fimDaFaseViewVisible{false};
+    VisivelNaTela fimDaFaseMultiplayerViewVisible{false};
+    // Level-cleared overlay (fimDaFaseView): the texts and the visibility the level end sets.
+    TextoNaTela levelCleardText;
+    TextoNaTela yourTimeText;
+    TextoNaTela yourTimeOnlyText;
+    TextoNaTela nextStarText;
+    VisivelNaTela nextStarVisible{false};
+    VisivelNaTela estrelaAVisible{false};
+    VisivelNaTela estrelaBVisible{false};
+    VisivelNaTela estrelaCVisible{false};
+    VisivelNaTela botaoNextVisible{false};
+    VisivelNaTela bannerVisible{true};
+    VisivelNaTela noAdsButtonVisible{true};
+    VisivelNaTela levelClearedYourTimeAndBestTimeViewVisible{false};
+    VisivelNaTela levelClearedYourTimeOnlyViewVisible{false};
+    // The pause screen's game-over line (controladorPause's percentClearedLabel).
+    TextoNaTela percentClearedText;
+    // The in-game penguin offer is on the screen.
+    bool offeringProduct = false;
+    // What the screen was last asked to show: the game-over screen, the rating prompt, the
+    // multiplayer announcement.
+    bool showingGameOver = false;
+    bool askedForRating = false;
+    bool announcedMultiplayer = false;
+
+    // --- GL and the frame loop ---------------------------------------------------------------
+    platform::GlContext* context = nullptr;  // the window's GL context; not owned
+    int animationFrameInterval = 1;
+    bool isAnimating() const { return animating; }
+    // Values below 1 are ignored; while animating the display link restarts at the new value.
+    void setAnimationFrameInterval(int interval);
+    void startAnimation();
+    void stopAnimation();
+    // One frame: bind the surface, the core's frame step (which draws), present.
+    void drawFrame();
+    EAGLView* glView() const { return glView_; }
+    platform::DisplayLink* displayLink() const { return displayLink_.get(); }
+    // The screen refresh the display link ticks at (the phone's 60 Hz; tests may lower it).
+    static double frequenciaDaTela;
+
+    // --- Screens -------------------------------------------------------------------------------
+    std::shared_ptr<PauseViewController> controladorPause;
+    gamecore_stubs::BannersManager* bannersManager = nullptr;
+    bool isAppearing = false;
+    int popUpTypeToShow = -1;  // 0: the multiplayer announcement
+
+    // --- Life cycle ------------------------------------------------------------------------------
+    void awakeFromNib();
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void didReceiveMemoryWarning() override;
+
+    // --- Touches (from the GL view) -------------------------------------------------------------
+    void touchesBegan(const platform::TouchList& touches, const platform::TouchEvent& event);
+    void touchesEnded(const platform::TouchList& touches, const platform::TouchEvent& event);
+
+    // --- Actions ---------------------------------------------------------------------------------
+    void pause();
+    void shop();
+    void gameOver();
+    void retry();
+    void menu();
+    void next();
+    void noAds();
+    void tryToUseSuperFish();
+    void fimDaFase2();
+    void multiplayerNext();
+    void skipWatch();
+    void replayMovie();
+    void goToMultiplayer();
+    void popUpRating();
+    void popUpUnlockMultiplayer();
+    void failedLevel();
+    void finishedLevel();
+    void offerProductOnGameplay();
+    void removeOfferProductOnGameplay();
+    void startedShopTransfer() {}
+    void finishedShopTransferWithSucess() {}
+    void finishedShopTransferWithError();
+    bool bannerViewActionShouldBegin(bool willLeaveApplication);
+    void bannerViewDidLoadAd() {}
+    void bannerViewDidFailToReceiveAd() {}
+    // The shop's answer at the end of a purchase.
+    void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess);
+
+    // The level-end button bar for the ad and multiplayer state, and the multiplayer locks.
+    void setLevelClearedScreenButtons();
+    void showLevelClearedButtonsView(platform::View* view);
+
+    // AlertDelegate: the multiplayer announcement's buttons.
+    void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;
+
+    // Outlets with more than one view.
+    bool bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) override;
+
+    // --- Outlets -----------------------------------------------------------------------------------
+    platform::Label* waitingTextLabel = nullptr;          // outlet "waitingText"
+    platform::Label* bestTimeInitialTextLabel = nullptr;  // outlet "bestTimeInitialText"
+    platform::Button* pauseButton = nullptr;
+    platform::Button* superFishButton = nullptr;
+    platform::Button* skipWatchButton = nullptr;
+    platform::Label* lblLivesRemaining = nullptr;
+    // Level-cleared overlay.
+    platform::View* fimDaFaseView = nullptr;
+    platform::Label* levelCleard = nullptr;
+    platform::Label* yourTime = nullptr;
+    platform::Label* yourTimeOnly = nullptr;
+    platform::Label* nextStar = nullptr;
+    platform::ImageView* estrelaA = nullptr;
+    platform::ImageView* estrelaB = nullptr;
+    platform::ImageView* estrelaC = nullptr;
+    platform::Button* botaoNext = nullptr;
+    platform::Button* noAdsButton = nullptr;
+    platform::View* banner = nullptr;
+    platform::View* levelClearedYourTimeOnlyView = nullptr;
+    platform::View* levelClearedYourTimeAndBestTimeView = nullptr;
+    platform::View* levelClearedButtonsWithNoAdsView = nullptr;
+    platform::View* levelClearedButtonsWithoutNoAdsView = nullptr;
+    platform::View* levelClearedButtonsMultiplayerWithNoAdsView = nullptr;
+    platform::View* levelClearedButtonsMultiplayerWithoutNoAdsView = nullptr;
+    std::vector<platform::View*> multiplayerLocks;
+    std::vector<platform::ActivityIndicator*> activityIndicators;
+    platform::View* lockMultiplayerBtn = nullptr;
+    platform::Button* btnMultiplayerFimDaFase = nullptr;
+    // Multiplayer result overlay (its contents are filled by the multiplayer race).
+    platform::View* fimDaFaseMultiplayerView = nullptr;
+    platform::Label* multiplayerClearedText = nullptr;
+    platform::Label* meuNome = nullptr;
+    platform::Label* nomeAdversario = nullptr;
+    platform::Label* meuTempo = nullptr;
+    platform::Label* tempoAdversario = nullptr;
+    platform::ImageView* myImage = nullptr;
+    platform::ImageView* otherImage = nullptr;
+    platform::ImageView* myTrofeu = nullptr;
+    platform::ImageView* otherTrofeu = nullptr;
+    platform::Label* lblMyWinCount = nullptr;
+    platform::Label* lblOtherWinCount = nullptr;
+    platform::Label* lblMyComments = nullptr;
+    platform::Label* lblOtherComments = nullptr;
+    platform::View* firstCommentView = nullptr;
+    platform::Label* firstCommentNickname = nullptr;
+    platform::Label* firstCommentText = nullptr;
+    platform::ImageView* firstCommentImage = nullptr;
+    platform::View* secondCommentView = nullptr;
+    platform::Label* secondCommentNickname = nullptr;
+    platform::Label* secondCommentText = nullptr;
+    platform::ImageView* secondCommentImage = nullptr;
+    platform::Button* btnNextMultiplayer = nullptr;
+    platform::Button* btnReplayVideo = nullptr;
+    platform::Button* shareButton = nullptr;
+    platform::Label* lblRetryMultiplayerCounter = nullptr;
+
+private:
+    void stopActivityIndicators();
+    void startActivityIndicators();
+    // Presents `screen` over this one with the core paused, as pause and shop do.
+    void presentaComPausa(std::shared_ptr<platform::ViewController> screen);
+
+    bool animating = false;
+    std::shared_ptr<platform::DisplayLink> displayLink_;
+    EAGLView* glView_ = nullptr;
+    bool firstAppearanceDone_ = false;
+};

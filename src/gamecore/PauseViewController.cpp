@@ -1,0 +1,352 @@
+#include "gamecore/PauseViewController.h"
+
+#include "app/AppDelegate.h"
+#include "app/stubs/remote_config.h"
+#include "gamecore/GameViewController.h"
+#include "gamecore/game_logic.h"
+#include "gamecore/stubs/screen_services.h"
+#include "gamecore/stubs/world_screen.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "progression/Records.h"
+#include "progression/ShopViewController.h"
+#include "progression/stubs/multiplayer.h"
+
+namespace {
+
+ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
+bool comprouNoAds() { return loja() != nullptr && loja()->comprouNoAds; }
+bool multiplayerDesbloqueado() {
+    Records* records = AppDelegate::shared().recordsJogo;
+    return records != nullptr && records->isMultiplayerUnlocked();
+}
+GameViewController* jogo() { return AppDelegate::shared().controladorJogo; }
+
+constexpr const char* kProdutoNoAds = "zadovivuvur.avOde";
+
+}  // namespace
+
+const RecommendedPenguinInfo& PauseViewController::kidsModePenguinInfo() {
+    static const RecommendedPenguinInfo info{"Kids Mode", "shop_kids.png", "dedozedezoz.kidsMode", 1};
+    return info;
+}
+const RecommendedPenguinInfo& PauseViewController::superPenguinInfo() {
+    static const RecommendedPenguinInfo info{"Super Dozivuz", "shop_super.png", "dedozedezoz.superPenguin", 2};
+    return info;
+}
+const RecommendedPenguinInfo& PauseViewController::magicPenguinInfo() {
+    static const RecommendedPenguinInfo info{"Magic Dozivuz", "shop_magic.png", "dedozedezoz.magicPenguin", 4};
+    return info;
+}
+
+PauseViewController::PauseViewController() : VantoroViewController("PauseViewController") {
+    outlet("gameOverView", &gameOverView);
+    outlet("buttonsWithNoAdsView", &buttonsWithNoAdsView);
+    outlet("buttonsWithoutNoAdsView", &buttonsWithoutNoAdsView);
+    outlet("buttonsWithMultiplayerAndNoAdsView", &buttonsWithMultiplayerAndNoAdsView);
+    outlet("buttonsWithMultiplayeWithoutNoAdsView", &buttonsWithMultiplayeWithoutNoAdsView);
+    outlet("multiplayerButtonsView", &multiplayerButtonsView);
+    outlet("buttonsWithNoAdsGameOverView", &buttonsWithNoAdsGameOverView);
+    outlet("buttonsWithoutNoAdsGameOverView", &buttonsWithoutNoAdsGameOverView);
+    outlet("percentClearedLabel", &percentClearedLabel);
+    outlet("retryButton", &retryButton);
+    outlet("skipButton", &skipButton);
+    outlet("menuButton", &menuButton);
+    outlet("shopButton", &shopButton);
+    outlet("noAdsButton", &noAdsButton);
+    outlet("noAdsGameOverButton", &noAdsGameOverButton);
+    outlet("btnMultiplayer", &btnMultiplayer);
+    outlet("btnLockMultiplayer", &btnLockMultiplayer);
+    outlet("banner", &banner);
+    outlet("recommendedPenguinView", &recommendedPenguinView);
+    outlet("recommendedPenguinImageView", &recommendedPenguinImageView);
+    outlet("recommendedPenguinLabel", &recommendedPenguinLabel);
+    outlet("recommendedPenguinUnlockButton", &recommendedPenguinUnlockButton);
+    outlet("recommendedPenguinActivityIndicator", &recommendedPenguinActivityIndicator);
+    outlet("gameOverImageViewVersion1", &gameOverImageViewVersion1);
+    outlet("gameOverImageViewVersion2", &gameOverImageViewVersion2);
+
+    action("resumeGame", [this] { resumeGame(); });
+    action("restart", [this] { restart(); });
+    action("goMenu", [this] { goMenu(); });
+    action("shop", [this] { shop(); });
+    action("shopGameOver", [this] { shopGameOver(); });
+    action("goMultiplayer", [this] { goMultiplayer(); });
+    action("noAds", [this] { noAds(); });
+    action("recommendedPenguinButtonPressed", [this] { recommendedPenguinButtonPressed(); });
+}
+
+PauseViewController::~PauseViewController() { delete bannersManager; }
+
+bool PauseViewController::bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) {
+    if (name == "multiplayerLocks") {
+        multiplayerLocks.push_back(view.get());
+        return true;
+    }
+    if (name == "activityIndicators") {
+        auto* indicador = dynamic_cast<platform::ActivityIndicator*>(view.get());
+        if (indicador) activityIndicators.push_back(indicador);
+        return indicador != nullptr;
+    }
+    return VantoroViewController::bindOutlet(name, view);
+}
+
+bool PauseViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
+    return orientation == 3 || orientation == 4;
+}
+
+// --- Appearance ---------------------------------------------------------------------------------
+
+void PauseViewController::viewDidLoad() {
+    VantoroViewController::viewDidLoad();
+    recommendedPenguinIndex = -1;
+    recommendedPenguinViewOriginalCenterPosition = recommendedPenguinView ? recommendedPenguinView->center()
+                                                                          : platform::Point{0, 0};
+    // The game core writes the game-over line before this screen's views exist.
+    if (GameViewController* tela = jogo()) tela->percentClearedText.liga(percentClearedLabel);
+}
+
+void PauseViewController::viewWillAppear(bool animated) {
+    // The shop's purchase listener comes with the shop screen.
+    if (recommendedPenguinView) {
+        const platform::Point c = recommendedPenguinViewOriginalCenterPosition;
+        recommendedPenguinView->setCenter({-c.x, c.y});
+    }
+    VantoroViewController::viewWillAppear(animated);
+    if (bannersManager == nullptr) {
+        bannersManager =
+            gamecore_stubs::BannersManagerFactory::createBannersManagerWithParentView(view(), banner, 2, this, this);
+    }
+    bannersManager->updateAdMobId(RemoteConfig::sharedInstance().admobId);
+    updateLayout();
+}
+
+void PauseViewController::viewDidAppear(bool animated) {
+    VantoroViewController::viewDidAppear(animated);
+    if (isGameOverBeingDisplayed) playRecommendedPenguinAnimation();
+    viewIsAppearing = true;
+}
+
+void PauseViewController::viewWillDisappear(bool animated) {
+    stopIndicators();
+    if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
+    VantoroViewController::viewWillDisappear(animated);
+}
+
+void PauseViewController::viewDidDisappear(bool animated) {
+    VantoroViewController::viewDidDisappear(animated);
+    viewIsAppearing = false;
+}
+
+// --- Game over ------------------------------------------------------------------------------------
+
+void PauseViewController::gameOver() {
+    updateRecommendedPenguin();
+    if (gameOverView) {
+        // Laid over the whole pause layout.
+        gameOverView->setFrame(view()->bounds());
+        view()->addSubview(gameOverView->shared_from_this());
+    }
+    isGameOverBeingDisplayed = true;
+    if (bannersManager) bannersManager->addBannersToView(gameOverView);
+    if (viewIsAppearing) playRecommendedPenguinAnimation();
+}
+
+void PauseViewController::updateRecommendedPenguin() {
+    ShopViewController* l = loja();
+    const bool kids = l && l->comprouKidsMode, super = l && l->comprouSuperPenguin, magic = l && l->comprouMagicPenguin;
+    // 1.
+    int i = recommendedPenguinIndex + 1;
+    if (i > 3 || recommendedPenguinIndex == -1) i = 0;
+    // 2.
+    if (i == 0 && kids) i = 1;
+    if (i == 1 && super) i = 2;
+    if (i == 2 && magic) i = 3;
+    // 3.
+    if (i >= 3) {
+        if (!kids) i = 0;
+        else if (!super) i = 1;
+        else i = 3;
+    }
+    recommendedPenguinIndex = i;
+    // 4.
+    updateRecommendedPenguinLayout();
+}
+
+const RecommendedPenguinInfo* PauseViewController::getCurrentlyRecommendedPenguin() const {
+    switch (recommendedPenguinIndex) {
+        case 0: return &kidsModePenguinInfo();
+        case 1: return &superPenguinInfo();
+        case 2: return &magicPenguinInfo();
+        default: return nullptr;
+    }
+}
+
+bool PauseViewController::isRecommendedPenguinBought(const RecommendedPenguinInfo& offer) {
+    ShopViewController* l = loja();
+    if (l == nullptr) return false;
+    if (offer.penguinProductId == kidsModePenguinInfo().penguinProductId) return l->comprouKidsMode;
+    if (offer.penguinProductId == magicPenguinInfo().penguinProductId) return l->comprouMagicPenguin;
+    if (offer.penguinProductId == superPenguinInfo().penguinProductId) return l->comprouSuperPenguin;
+    return false;
+}
+
+void PauseViewController::updateRecommendedPenguinLayout() {
+    const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
+    if (offer) {
+        if (recommendedPenguinUnlockButton) recommendedPenguinUnlockButton->setHidden(isRecommendedPenguinBought(*offer));
+        if (recommendedPenguinLabel) recommendedPenguinLabel->setText(offer->penguinName);
+        if (recommendedPenguinImageView) recommendedPenguinImageView->setImageName(offer->penguinImageFilename);
+        if (recommendedPenguinView) recommendedPenguinView->setHidden(false);
+    } else if (recommendedPenguinView) {
+        recommendedPenguinView->setHidden(true);
+    }
+    if (!RemoteConfig::sharedInstance().isRecommendedPenguinEnabled && recommendedPenguinView)
+        recommendedPenguinView->setHidden(true);
+}
+
+void PauseViewController::playRecommendedPenguinAnimation() {
+    if (recommendedPenguinView) {
+        const platform::Point c = recommendedPenguinViewOriginalCenterPosition;
+        platform::View* container = recommendedPenguinView;
+        container->setCenter({-c.x, c.y});
+        platform::animate(
+            0.3, [container, c] { container->setCenter(c); }, [container, c](bool) { container->setCenter(c); });
+    }
+    if (const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin())
+        gamecore_stubs::ShopEvents::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
+}
+
+// --- Layout ---------------------------------------------------------------------------------------
+
+void PauseViewController::updateLayout() {
+    // 1.
+    if (comprouNoAds() && bannersManager) bannersManager->hideAllBanners();
+    // 2.
+    if (isFourInchDisplay()) adjustView(gameOverView);
+    // 3.
+    const bool recomendado = RemoteConfig::sharedInstance().isRecommendedPenguinEnabled;
+    if (gameOverImageViewVersion2) {
+        gameOverImageViewVersion2->setHidden(!recomendado);
+        if (recomendado && isFourInchDisplay()) adjustView(gameOverImageViewVersion2);
+    }
+    if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
+    // 4. The multiplayer configuration's shouldUseMultiplayer is YES until multiplayer lands.
+    if (MultiplayerUtils::isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
+        if (btnMultiplayer) btnMultiplayer->setHidden(false);
+        if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerDesbloqueado());
+    }
+    // 5.
+    setButtons();
+    updateRecommendedPenguinLayout();
+}
+
+void PauseViewController::setButtons() {
+    if (GameLogic::getIsMultiplayer()) {
+        showButtonsView(multiplayerButtonsView);
+    } else {
+        const bool comMultiplayer = MultiplayerUtils::isMultiplayerModeAvailable() &&
+                                    RemoteConfig::sharedInstance().displayMultiplayerButtonAtPauseScreen;
+        if (comprouNoAds()) {
+            if (bannersManager) bannersManager->hideAllBanners();
+            if (noAdsButton) noAdsButton->setHidden(true);
+            showButtonsView(comMultiplayer ? buttonsWithMultiplayeWithoutNoAdsView : buttonsWithoutNoAdsView);
+        } else {
+            showButtonsView(comMultiplayer ? buttonsWithMultiplayerAndNoAdsView : buttonsWithNoAdsView);
+        }
+        const bool disponivel = MultiplayerUtils::isMultiplayerModeAvailable();
+        for (platform::View* cadeado : multiplayerLocks)
+            if (cadeado) cadeado->setHidden(disponivel && multiplayerDesbloqueado());
+    }
+    if (buttonsWithoutNoAdsGameOverView) buttonsWithoutNoAdsGameOverView->setHidden(false);
+    if (buttonsWithNoAdsGameOverView) buttonsWithNoAdsGameOverView->setHidden(true);
+}
+
+void PauseViewController::showButtonsView(platform::View* conjunto) {
+    for (platform::View* v : {buttonsWithNoAdsView, buttonsWithoutNoAdsView, buttonsWithMultiplayerAndNoAdsView,
+                              buttonsWithMultiplayeWithoutNoAdsView, multiplayerButtonsView})
+        if (v) v->setHidden(true);
+    if (conjunto) conjunto->setHidden(false);
+}
+
+// --- Buttons --------------------------------------------------------------------------------------
+
+void PauseViewController::removeGameOverView() {
+    if (bannersManager) bannersManager->addBannersToView(view());
+    if (gameOverView) gameOverView->removeFromSuperview();
+    isGameOverBeingDisplayed = false;
+}
+
+void PauseViewController::resumeGame() {
+    // The game screen starts its display link again when it shows; the level waits for a touch.
+    dismiss(false);
+}
+
+void PauseViewController::restart() {
+    if (GameLogic::getIsMultiplayer()) {
+        resumeGame();
+        // The multiplayer race's retry (multiplayerRetry) comes with the multiplayer race.
+        return;
+    }
+    if (GameViewController* tela = jogo()) tela->retry();
+    removeGameOverView();
+    dismiss(false);
+}
+
+void PauseViewController::goMenu() {
+    removeGameOverView();
+    // The world screen dismisses the screens over it; until the menus land it is the game screen.
+    dismiss(true);
+    GameLogic::levelAttemptHasFinishedWithResult(0);
+    GameLogic::termina();
+    // With no level selection yet, the world screen stand-in starts the level again.
+    gamecore_stubs::controladorMundo().carregaFase(gamecore_stubs::controladorMundo().fase);
+}
+
+void PauseViewController::shop() {
+    gamecore_stubs::ShopEvents::sendShopDisplayEvent(2);  // "Pause"
+    showShop(false);
+}
+
+void PauseViewController::shopGameOver() {
+    gamecore_stubs::ShopEvents::sendShopDisplayEvent(4);  // "Game Over"
+    showShop(false);
+}
+
+void PauseViewController::goMultiplayer() {
+    if (multiplayerDesbloqueado() && MultiplayerUtils::isMultiplayerModeAvailable()) {
+        if (GameViewController* tela = jogo()) tela->goToMultiplayer();
+    } else {
+        gamecore_stubs::showMultiplayerLockedPopup();
+    }
+}
+
+void PauseViewController::noAds() {
+    for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
+    gamecore_stubs::controladorMundo().noAds();
+}
+
+void PauseViewController::recommendedPenguinButtonPressed() {
+    const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
+    if (offer == nullptr || isRecommendedPenguinBought(*offer)) return;
+    if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->startAnimating();
+    gamecore_stubs::ShopEvents::buyProduct(offer->penguinProductId, 4);  // "Recommended"
+}
+
+void PauseViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {
+    const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
+    if (productId == kProdutoNoAds) {
+        stopIndicators();
+    } else if (offer && productId == offer->penguinProductId) {
+        if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
+        if (isRecommendedPenguinBought(*offer) && loja()) loja()->usePenguin(offer->penguinType);
+    }
+    updateLayout();
+}
+
+void PauseViewController::stopIndicators() {
+    for (platform::ActivityIndicator* i : activityIndicators) i->stopAnimating();
+}

@@ -1,0 +1,400 @@
+// The drawing step of the frame: the camera, the scene in its fixed order, the ghosts of
+// multiplayer races and the race-progress icons, with GL ES 1.1 fixed-function calls into the
+// framebuffer the game screen has bound.
+//
+// Everything the drawing changes in the game state (the camera, the penguin's pose, the
+// ghosts' poses, rings and bursts, the fish a ghost eats) changes whether or not a GL context
+// is current; only the GL calls themselves wait for one. So a race runs the same with and
+// without a screen.
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppDelegate.h"
+#include "gamecore/game_logic.h"
+#include "gamecore/game_state.h"
+#include "gamecore/penguin_sprites.h"
+#include "gamecore/scene_drawing.h"
+#include "platform/core/clock.h"
+#include "platform/core/random.h"
+#include "platform/device/device_profile.h"
+#include "progression/ShopViewController.h"
+
+namespace {
+
+constexpr double kGrausPorRadiano = 180.0 / 3.14159265358979323846;
+
+// The full-screen background quad, before any scaling.
+const Vec2 kQuadDoFundo[4] = {{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
+
+// Colours of the ghosts: green for the player's own run, red for the opponent's; translucent.
+constexpr float kCorFantasmaJogador[4] = {0.05f, 0.5f, 0.05f, 0.35f};
+constexpr float kCorFantasmaAdversario[4] = {0.5f, 0.05f, 0.05f, 0.35f};
+
+bool usaModoKids() {
+    const ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    return loja != nullptr && loja->useKidsMode;
+}
+
+// The progress icons move left on a tablet.
+float deslocamentoDosIcones() { return platform::DeviceProfile::current().isPad() ? -0.2f : 0.0f; }
+
+float arredonda160(float v) { return std::round(160.0f * v) / 160.0f; }
+
+float graus(float vy, float vx) { return static_cast<float>(std::atan2(vy, vx) * kGrausPorRadiano); }
+
+// The little up-and-down of a penguin on its feet.
+float gingado(float x) { return static_cast<float>(0.03 * std::sin(x * 3.141592 / 0.06)); }
+
+// Draws the quad of a star of the world atlas at (x, y): shaped by the purple star, with the
+// texture coordinates already set (bound atlas). A star of size 0 or less draws nothing.
+void desenhaEstrela(float x, float y, float tamanho) {
+    if (tamanho <= 0.0f) return;
+    Vec2 quad[4];
+    verticesFromTexCoord(quad, estrelaRoxaTexCoords, x, y, tamanho);
+    glVertexPointer(2, GL_FLOAT, 0, quad);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// The stars of a set's active rings, each of size escala * (6 - 2.5 * x0) with x0 the x of the
+// first particle of its ring (its radius): the stars shrink as the ring grows. `passo` draws
+// every passo-th particle.
+void desenhaAneis(const ParticulasDeImpulso& p, unsigned atlas, float escala, int passo) {
+    const int ativos = std::min(50 * p.contadorDeAneis, kParticulas);
+    if (ativos <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glTexCoordPointer(2, GL_FLOAT, 0, estrelaAmarelaTexCoords.c);
+    for (int k = 0; k < ativos; k += passo) {
+        const float x0 = p.aneis[50 * (k / 50)].x;
+        desenhaEstrela(p.aneis[k].x, p.aneis[k].y, escala * (6.0f - 2.5f * x0));
+    }
+}
+
+// Rings expand by a fixed step each drawing.
+void expandeAneis(ParticulasDeImpulso& p) {
+    const int ativos = std::min(50 * p.contadorDeAneis, kParticulas);
+    for (int k = 0; k < ativos; ++k) {
+        const float a = static_cast<float>(2.0 * 3.14159 * k / 50.0);
+        p.aneis[k].x = static_cast<float>(p.aneis[k].x + 0.05 * std::cos(a));
+        p.aneis[k].y = static_cast<float>(p.aneis[k].y + 0.05 * std::sin(a));
+    }
+}
+
+// A ghost's trail parked out of view, as the penguin's is.
+void estacionaRastros(ParticulasDeImpulso& p) {
+    for (int k = 0; k < kParticulas; ++k) {
+        p.rastros[k].x = -static_cast<float>(k % 50) * 0.1f;
+        p.rastros[k].y = -2.0f - static_cast<float>(static_cast<int>(GameLogic::random().next32() % 20) - 10) / 100.0f;
+    }
+}
+
+// Sprites of the world atlas at their places: one texture-coordinate array, one quad each.
+void desenhaSprites(const SpriteRecord& registro, const Vec2* lugares, int quantos, float tamanho, unsigned atlas,
+                    bool apenasPositivos = false) {
+    if (quantos <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glTexCoordPointer(2, GL_FLOAT, 0, registro.c);
+    Vec2 quad[4];
+    glVertexPointer(2, GL_FLOAT, 0, quad);
+    for (int i = 0; i < quantos; ++i) {
+        if (apenasPositivos && !(lugares[i].x > 0.0f)) continue;
+        verticesFromTexCoord(quad, registro, lugares[i].x, lugares[i].y, tamanho);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+}
+
+// Scene item 2: the hills, from the vertex buffers or (world 5, whose waves move the mesh)
+// from the mesh itself, as one indexed triangle list; worlds 2 and 3 get a coloured rim.
+void desenhaMontanhas(const GameCoreState& s) {
+    if (s.numeroDeIndices <= 0) return;
+    if (s.usaBuffersDeVerticesParaDesenho) {
+        glVertexPointer(2, GL_FLOAT, 0, s.montanhasVertices);
+        glTexCoordPointer(2, GL_FLOAT, 0, s.montanhasTexCoords);
+    } else {
+        // Buffers that were never made (no GL at the level start) leave nothing to draw.
+        if (s.montanhasVertexBuffer == 0 || s.montanhasTexBuffer == 0) return;
+        glBindBuffer(GL_ARRAY_BUFFER, s.montanhasVertexBuffer);
+        glVertexPointer(2, GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, s.montanhasTexBuffer);
+        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    const void* indices = s.verticesIndices;
+    if (s.montanhasIndicesBuffer != 0) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.montanhasIndicesBuffer);
+        indices = nullptr;
+    }
+    glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
+    if (s.desenhaOutlineDoChao) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (s.mundoAtual == 2) glColor4f(0.565f, 0.38f, 0.0f, 1.0f);
+        if (s.mundoAtual == 3) glColor4f(0.047f, 0.259f, 0.0f, 1.0f);
+        glDrawElements(GL_TRIANGLES, s.numeroDeIndices, GL_UNSIGNED_SHORT, indices);
+        glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glPushMatrix();
+        glTranslatef(0.0f, -0.02f, 0.0f);
+        glDrawElements(GL_TRIANGLES, s.numeroDeIndices, GL_UNSIGNED_SHORT, indices);
+        glPopMatrix();
+    } else {
+        glDrawElements(GL_TRIANGLES, s.numeroDeIndices, GL_UNSIGNED_SHORT, indices);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+}  // namespace
+
+void setStarColor(int cor) {
+    const SpriteRecord* estrela = nullptr;
+    switch (cor) {
+        case 0: estrela = &estrelaAmarelaTexCoords; break;
+        case 1: estrela = &estrelaLaranjaTexCoords; break;
+        case 2: estrela = &estrelaVermelhaTexCoords; break;
+        case 3: estrela = &estrelaRoxaTexCoords; break;
+        case 4: estrela = &estrelaAzulTexCoords; break;
+        case 5: estrela = &estrelaVerdeTexCoords; break;
+        default: return;
+    }
+    glTexCoordPointer(2, GL_FLOAT, 0, estrela->c);
+}
+
+float GameLogic::calculaMediaPonderadaComFator(float fator, float paraValor1, float eValor2) {
+    return fator * eValor2 + paraValor1 * (1.0f - fator);
+}
+
+void GameLogic::desenhaElemento(const Vec2* elemento, const SpriteRecord* comCoordenadasDeTextura, unsigned eTextura) {
+    // A sprite that has no record yet (no sheet loaded) draws nothing.
+    if (elemento == nullptr || comCoordenadasDeTextura == nullptr) return;
+    glBindTexture(GL_TEXTURE_2D, eTextura);
+    glVertexPointer(2, GL_FLOAT, 0, elemento);
+    glTexCoordPointer(2, GL_FLOAT, 0, comCoordenadasDeTextura->c);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void GameLogic::desenhaCena(Vec2 posicao, Vec2 velocidade) {
+    GameCoreState& s = gameCore();
+    const bool gl = temContextoGL();
+    const int n = s.numeroDeMontanhas;
+    const float x = posicao.x;
+    const bool magico = isUsingMagicPenguin();
+
+    // Camera 1-3: the background always fills the screen; then x is stretched by the
+    // screen's shape.
+    if (gl) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glLoadIdentity();
+        desenhaElemento(kQuadDoFundo, s.fundoTexCoords, s.texturaDoMundo);
+        glScalef(1.0f / s.screenRatio, 1.0f, 1.0f);
+    }
+    // Camera 4-9 (and the magic penguin's smoothed x of step 10).
+    atualizaCamera(posicao, velocidade);
+    if (gl) {
+        // 9. World y baseDaCamera at the bottom edge, 2z units of height shown (z = 1 for
+        //    spans up to 1, where this is the plain translation by -1 - base).
+        const float z = s.zoomDaCamera;
+        glScalef(1.0f / z, 1.0f / z, 1.0f);
+        glTranslatef(1.0f - z, -(z + s.baseDaCamera), 0.0f);
+        // 10. The horizontal follow: the penguin one unit (times z) right of the left edge.
+        glPushMatrix();
+        glTranslatef(-1.0f - (magico ? s.xPinguimMagicoFiltrado : x), 0.0f, 0.0f);
+
+        // Scene 1. Floating terrain.
+        if (checkIfLevelHasCeiling()) {
+            for (const auto& montanha : s.montanhasVoadoras) {
+                montanha->drawWithVertexesPerMountain(s.verticesPorMontanha, s.texturaDoMundo, n);
+            }
+        }
+        // 2. Hills.
+        desenhaMontanhas(s);
+        // 3. Clouds and snow: enhanced graphics in the first world only.
+        if (AppDelegate::shared().useEnhancedGraphics && s.mundoAtual == 1) {
+            desenhaSprites(nuvemTexCoords, s.sNuvens, std::min(s.numeroDeNuvens, kMaxNuvens), 3.0f, s.texturaDoMundo);
+            desenhaSprites(flocoTexCoords, s.sFlocosDeNeve, kParticulas, 0.8f, s.texturaDoMundo);
+        }
+        // 4. Fish not yet eaten (eaten fish have x = -1).
+        desenhaSprites(peixeTexCoords, s.peixes, std::clamp(s.numeroDePeixes, 0, kMaxPeixes), 1.0f, s.texturaDoMundo,
+                       true);
+        // 5. The follow is undone: what comes next places itself relative to the penguin.
+        glPopMatrix();
+    }
+
+    // 6. Ghosts of a multiplayer race. A replay shows the player's own recording in the
+    //    penguin's place.
+    const int frame = static_cast<int>(s.tempoSoFar * 10.0);
+    const float fracao = static_cast<float>(s.tempoSoFar * 10.0 - frame);
+    const bool replay = s.isMultiplayer && s.isWatching;
+    if (s.isMultiplayer) {
+        desenhaCorridaPinguimFantasma(s.corridaFantasma, s.tamanhoCorridaFantasma, frame, s.frameAnterior, fracao,
+                                      -1.0f - x, true, false, s.coordenadasDoAdversario, 0.0, magico,
+                                      s.xPinguimMagicoFiltrado, posicao);
+        if (replay) {
+            desenhaCorridaPinguimFantasma(s.corridaMeuFantasma, s.tamanhoCorridaMeuFantasma, frame, s.frameAnterior,
+                                          fracao, -1.0f - x, false, false, s.coordenadasDoAdversario, 0.0, magico,
+                                          s.xPinguimMagicoFiltrado, posicao);
+        }
+    }
+
+    if (!replay) {
+        // 7. The penguin in its pose once the opening move is done.
+        if (s.initialZoomWasSet) carregaTexturaPinguim(false);
+        if (gl) {
+            glPushMatrix();
+            glTranslatef(magico ? x - 1.0f - s.xPinguimMagicoFiltrado : -1.0f, posicao.y, 0.0f);
+            if (s.pinguimAndando && s.initialZoomWasSet) {
+                if (s.chegouNoFimDaFase) {
+                    glRotatef(graus(velocidade.y, velocidade.x + 0.5f), 0.0f, 0.0f, 1.0f);
+                } else if (s.gameState != kGameStateEsperando) {
+                    glRotatef(graus(velocidade.y, velocidade.x), 0.0f, 0.0f, 1.0f);
+                }
+            } else {
+                glTranslatef(0.0f, gingado(x), 0.0f);
+            }
+            desenhaElemento(s.verticesDoPinguim, s.coordenadasDoPinguim, s.texturaDoPinguim);
+            // 8. The boost rings turn with the penguin.
+            desenhaAneis(s.impulsoPinguim, s.texturaDoMundo, 1.0f, 1);
+            glPopMatrix();
+        }
+    }
+
+    if (!gl) return;
+    // 9. The boost trail: stars of six colours in three sizes.
+    const int rastros = std::min(50 * s.impulsoPinguim.contadorDeRastros, kParticulas);
+    if (rastros > 0) {
+        glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
+        for (int k = 0; k < rastros; ++k) {
+            setStarColor(k % 6);
+            desenhaEstrela(s.impulsoPinguim.rastros[k].x, s.impulsoPinguim.rastros[k].y,
+                           static_cast<float>(k % 3) + 0.5f);
+        }
+    }
+
+    // 10. Progress icons along the bottom of the screen.
+    glLoadIdentity();
+    glScalef(1.0f / s.screenRatio, 1.0f, 1.0f);
+    if (n < 1) return;
+    const float progresso = x / s.montanhasX[2 * n - 2];
+    const float o = deslocamentoDosIcones();
+    Vec2 quad[4];
+    if (!usaModoKids()) {
+        // The time chaser starts one unit behind the penguin icon and reaches it when the
+        // time limit runs out.
+        const float t = static_cast<float>(s.tempoSoFar / s.tempoUmaEstrela);
+        verticesFromTexCoord(quad, relogioUrsoTexCoords, arredonda160(t + progresso - 0.6f) + o, -0.9f, 1.0f);
+        desenhaElemento(quad, &relogioUrsoTexCoords, s.texturaDoMundo);
+    }
+    verticesFromTexCoord(quad, relogioChegadaTexCoords, 1.4f + o, -0.9f, 1.0f);
+    desenhaElemento(quad, &relogioChegadaTexCoords, s.texturaDoMundo);
+    if (s.isMultiplayer) {
+        desenhaCorridaPinguimFantasma(s.corridaFantasma, s.tamanhoCorridaFantasma, frame, s.frameAnterior, fracao,
+                                      -1.0f - x, true, true, s.coordenadasDoAdversario, 0.0, magico,
+                                      s.xPinguimMagicoFiltrado, posicao);
+    }
+    if (replay) {
+        desenhaCorridaPinguimFantasma(s.corridaMeuFantasma, s.tamanhoCorridaMeuFantasma, frame, s.frameAnterior,
+                                      fracao, -1.0f - x, false, true, s.coordenadasDoAdversario, 0.0, magico,
+                                      s.xPinguimMagicoFiltrado, posicao);
+    } else {
+        verticesFromTexCoord(quad, relogioPinguimTexCoords, arredonda160(progresso + 0.4f) + o, -0.9f, 1.0f);
+        desenhaElemento(quad, &relogioPinguimTexCoords, s.texturaDoMundo);
+    }
+    // 11. The frame number becomes frameAnterior at the end of the frame step.
+}
+
+void GameLogic::desenhaCorridaPinguimFantasma(const RaceFrame* corrida, int tamanhoDaCorrida, int noFrame,
+                                              int frameAnterior, float comFracaoDoProximoFrame,
+                                              float comPosicaoRelativaA, bool representaFantasmaDoOponente,
+                                              bool desenhaApenasRelogio,
+                                              const SpriteRecord* coordenadasDeTexturaASeremUtilizadas,
+                                              double, bool estaUsandoPinguimMagico, float xPinguimMagicoFiltrado,
+                                              Vec2 sPinguimAtual) {
+    GameCoreState& s = gameCore();
+    const bool gl = temContextoGL();
+    const int tamanho = std::min(tamanhoDaCorrida, kTamanhoDaCorrida);
+    // 1. Past its last frame the ghost stays at its last record.
+    if (corrida == nullptr) return;
+    int k = noFrame;
+    if (k >= tamanho && tamanho > 0) k = tamanho - 1;
+    if (k >= tamanho || k < 0) return;
+    // 2. Between record k and the next.
+    const RaceFrame& r = corrida[k];
+    float x = r.x, y = r.y, vx = r.vx, vy = r.vy;
+    if (k + 1 < tamanho) {
+        const RaceFrame& proximo = corrida[k + 1];
+        const float f = comFracaoDoProximoFrame;
+        x = calculaMediaPonderadaComFator(f, r.x, proximo.x);
+        y = calculaMediaPonderadaComFator(f, r.y, proximo.y);
+        vx = calculaMediaPonderadaComFator(f, r.vx, proximo.vx);
+        vy = calculaMediaPonderadaComFator(f, r.vy, proximo.vy);
+    }
+    const bool dedo = (r.flags & 1) != 0;
+    const bool andando = (r.flags & 2) != 0;
+    // 3. A super boost since the previous frame step.
+    bool impulso = false;
+    for (int i = std::max(frameAnterior + 1, 0); i <= k; ++i) impulso = impulso || (corrida[i].flags & 4) != 0;
+    // 4. The ghost's own particles.
+    const bool oponente = representaFantasmaDoOponente;
+    ParticulasDeImpulso& p = oponente ? s.impulsoFantasmaAdversario : s.impulsoFantasmaJogador;
+    double& relogioDoImpulso = oponente ? s.lastExplosionTimeFantasmaAdversario : s.lastExplosionTimeFantasmaJogador;
+    int& batidaDeAsa = oponente ? s.batidaDeAsaFantasmaAdversario : s.batidaDeAsaFantasmaJogador;
+    const float* cor = oponente ? kCorFantasmaAdversario : kCorFantasmaJogador;
+
+    // 5. Only its clock among the progress icons, with a tenth-size copy of its rings.
+    if (desenhaApenasRelogio) {
+        const int n = s.numeroDeMontanhas;
+        if (!gl || n < 1) return;
+        const float xIcone = x / s.montanhasX[2 * n - 2] + 0.4f + deslocamentoDosIcones();
+        glColor4f(cor[0], cor[1], cor[2], cor[3]);
+        Vec2 quad[4];
+        verticesFromTexCoord(quad, relogioPinguimTexCoords, xIcone, -0.9f, 1.0f);
+        desenhaElemento(quad, &relogioPinguimTexCoords, s.texturaDoMundo);
+        glPushMatrix();
+        glTranslatef(xIcone, -0.9f, 0.0f);
+        glScalef(0.1f, 0.1f, 1.0f);
+        desenhaAneis(p, s.texturaDoMundo, 2.0f, 4);
+        glPopMatrix();
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        return;
+    }
+
+    // 6. The ghost in its pose; the default record stands while no pose is chosen.
+    const int tipo = oponente ? s.tipoDoPinguimDoAdversario : s.tipoDoPinguimDoUsuario;
+    const unsigned textura = oponente ? s.texturaDoPinguimAdversario : s.texturaDoPinguim;
+    const SpriteRecord* registro = coordenadasDeTexturaASeremUtilizadas;
+    Vec2 quad[4] = {};
+    carregaPinguim(&registro, quad, andando, dedo, &batidaDeAsa, k == 0, tipo, textura == s.texturas[0]);
+    float xNaTela = x + comPosicaoRelativaA;
+    if (estaUsandoPinguimMagico) xNaTela = sPinguimAtual.x + (x + comPosicaoRelativaA) - xPinguimMagicoFiltrado;
+    if (gl) {
+        glPushMatrix();
+        glTranslatef(xNaTela, y, 0.0f);
+        if (andando || k == 0) {
+            glTranslatef(0.0f, gingado(x), 0.0f);
+        } else {
+            glRotatef(graus(vy, vx), 0.0f, 0.0f, 1.0f);
+        }
+        glColor4f(cor[0], cor[1], cor[2], cor[3]);
+        desenhaElemento(quad, registro, textura);
+    }
+    // 7. Bursts: at most eight rings, the eighth boost on restarting the last one.
+    const double agora = platform::Clock::shared().now();
+    if (impulso) {
+        p.contadorDeAneis = std::min(p.contadorDeAneis + 1, 8);
+        const int bloco = p.contadorDeAneis - 1;
+        for (int i = 50 * bloco; i < 50 * bloco + 50; ++i) p.aneis[i] = Vec2{};
+        relogioDoImpulso = agora;
+    }
+    if ((p.contadorDeAneis != 0 || p.contadorDeRastros != 0) && agora - relogioDoImpulso > 4.0) {
+        p.contadorDeAneis = 0;
+        p.contadorDeRastros = 0;
+        estacionaRastros(p);
+    }
+    expandeAneis(p);
+    if (gl) {
+        desenhaAneis(p, s.texturaDoMundo, 1.0f, 1);
+        glPopMatrix();
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    // 8. The player's own ghost eats fish.
+    if (!oponente && comeuPeixe(x, y)) playSound("toinhoin", "wav");
+}

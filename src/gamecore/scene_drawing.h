@@ -1,0 +1,12 @@
+// What the game core's drawing files share: whether GL may be called now, and the star colours
+// of the boost trail. The drawing itself is GameLogic's (game_logic.h).
+#pragma once
+
+// YES while one of our GL contexts is current on this thread. The level start, the frame step
+// and the teardown make their GL calls only then; without a context (the physics tests, the
+// headless race runner) they keep only the game state.
+bool temContextoGL();
+
+// Points the texture-coordinate array at a star of the world atlas: 0 yellow, 1 orange, 2 red,
+// 3 purple, 4 blue, 5 green. Any other value changes nothing.
+void setStarColor(int cor);

@@ -1,0 +1,62 @@
+// What the game core writes on the game screen, kept whether or not the screen's views exist
+// yet: a text that a label outlet shows, and whether an outlet is visible. Each keeps its
+// value and, once its outlet is bound, shows it there at once; writing it later changes the
+// view straight away. The value is the truth: screen code writes these too, never the views'
+// own text or hidden flag, so reading one always tells what the screen shows.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/ui/label.h"
+#include "platform/ui/view.h"
+
+class TextoNaTela {
+public:
+    explicit TextoNaTela(std::string inicial = {}) : texto_(std::move(inicial)) {}
+    TextoNaTela(const TextoNaTela&) = delete;
+    // Assigning one to another copies the text only (a = b = "..." sets both).
+    TextoNaTela& operator=(const TextoNaTela& outro) { return *this = outro.texto_; }
+
+    TextoNaTela& operator=(std::string texto) {
+        texto_ = std::move(texto);
+        if (label_) label_->setText(texto_);
+        return *this;
+    }
+    operator const std::string&() const { return texto_; }
+    const std::string& str() const { return texto_; }
+    bool operator==(std::string_view outro) const { return texto_ == outro; }
+
+    // Shows the kept text on `label` from now on (nullptr unbinds).
+    void liga(platform::Label* label) {
+        label_ = label;
+        if (label_) label_->setText(texto_);
+    }
+
+private:
+    std::string texto_;
+    platform::Label* label_ = nullptr;
+};
+
+class VisivelNaTela {
+public:
+    explicit VisivelNaTela(bool inicial) : visivel_(inicial) {}
+    VisivelNaTela(const VisivelNaTela&) = delete;
+    VisivelNaTela& operator=(const VisivelNaTela& outro) { return *this = outro.visivel_; }
+
+    VisivelNaTela& operator=(bool visivel) {
+        visivel_ = visivel;
+        if (view_) view_->setHidden(!visivel_);
+        return *this;
+    }
+    operator bool() const { return visivel_; }
+
+    // Shows or hides `view` by the kept value from now on (nullptr unbinds).
+    void liga(platform::View* view) {
+        view_ = view;
+        if (view_) view_->setHidden(!visivel_);
+    }
+
+private:
+    bool visivel_;
+    platform::View* view_ = nullptr;
+};

@@ -1,0 +1,85 @@
+// The shot command (see shot_command.h).
+#include "gamecore/shot_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "gamecore/game_state.h"
+#include "platform/device/device_profile.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/snapshot.h"
+
+std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& argumentos, std::string* erro) {
+    ShotOptions o;
+    bool temTempo = false, temSaida = false;
+    std::vector<std::string> daCorrida;
+    for (size_t i = 0; i < argumentos.size(); ++i) {
+        const std::string& flag = argumentos[i];
+        if (flag != "--time" && flag != "--out") {
+            daCorrida.push_back(flag);
+            continue;
+        }
+        if (i + 1 >= argumentos.size()) {
+            if (erro) *erro = flag + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& valor = argumentos[++i];
+        if (flag == "--out") {
+            o.saida = valor;
+            temSaida = true;
+            continue;
+        }
+        char* fim = nullptr;
+        o.tempo = std::strtod(valor.c_str(), &fim);
+        if (valor.empty() || fim != valor.c_str() + valor.size() || !std::isfinite(o.tempo) || o.tempo < 0.0) {
+            if (erro) *erro = "--time: not a race time in seconds: " + valor;
+            return std::nullopt;
+        }
+        temTempo = true;
+    }
+    std::optional<RaceOptions> corrida = parseRaceArguments(daCorrida, erro);
+    if (!corrida) return std::nullopt;
+    if (!temTempo || !temSaida) {
+        if (erro) *erro = "shot needs --time T and --out FILE.png";
+        return std::nullopt;
+    }
+    o.corrida = std::move(*corrida);
+    return o;
+}
+
+bool tiraFoto(const ShotOptions& opcoes, std::string* erro) {
+    const platform::ScreenSize pixels = platform::DeviceProfile::current().landscapePixels();
+    std::unique_ptr<platform::GlContext> contexto =
+        platform::createHeadlessContext(static_cast<int>(pixels.width), static_cast<int>(pixels.height));
+    if (!contexto || !contexto->bindDrawable()) {
+        if (erro) *erro = "no headless GL context";
+        return false;
+    }
+    const RaceResult resultado = corre(opcoes.corrida, [&] { return gameCore().tempoSoFar >= opcoes.tempo; });
+    if (!resultado.started) {
+        if (erro) *erro = "the level cannot be started";
+        return false;
+    }
+    // The level is over, but the frame it drew last is still in the framebuffer.
+    if (!platform::saveSnapshot(contexto->drawable(), opcoes.saida)) {
+        if (erro) *erro = "cannot write " + opcoes.saida.string();
+        return false;
+    }
+    return true;
+}
+
+int shotCommand(const std::vector<std::string>& argumentos) {
+    std::string erro;
+    const std::optional<ShotOptions> opcoes = parseShotArguments(argumentos, &erro);
+    if (!opcoes) {
+        std::fprintf(stderr, "vantoro shot: %s\n", erro.c_str());
+        return 2;
+    }
+    if (!tiraFoto(*opcoes, &erro)) {
+        std::fprintf(stderr, "vantoro shot: %s\n", erro.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// `vantoro shot`: one frame of a race as a PNG, drawn headless at the device's pixel size.
+//
+//   vantoro shot --world W --level L --time T --out FILE.png [--device D] [--penguin N]
+//                [--touches FILE|hold] [--fps F] [--seed S]
+//
+// The race is run as `vantoro race` runs it (manual clock, seeded random source, the same
+// touch script rules) up to the first frame whose race time reaches T, or to the race's end
+// when that comes first; that frame is written. --device is the program's global flag
+// (phone 960x640 pixels, phone4 1136x640, pad 1024x768).
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gamecore/race_runner.h"
+
+struct ShotOptions {
+    RaceOptions corrida;
+    double tempo = 0.0;  // race-clock seconds
+    std::filesystem::path saida;
+};
+
+// Parses the shot command's words (--time and --out, and the race's own). Fails with a message.
+std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& argumentos, std::string* erro);
+// Races and writes the frame. False with a message when no GL context can be made, the level
+// cannot be started or the file cannot be written.
+bool tiraFoto(const ShotOptions& opcoes, std::string* erro);
+// The whole command: parse, race, write. Returns the process exit code.
+int shotCommand(const std::vector<std::string>& argumentos);

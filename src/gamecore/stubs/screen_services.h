@@ -1,0 +1,77 @@
+// Least forms of what the game screen and the pause screen call in later subsystems, until
+// those land: the banner strip and its factory, the penguin offer, the rating prompt, the
+// multiplayer entry points, the shop's display events and purchase call, and the world screen
+// (the level-end buttons' retry, next, menu and no-ads). Each does nothing or the minimum and
+// is replaced by the real class of its subsystem.
+#pragma once
+#include <string>
+
+namespace platform {
+class View;
+class ViewController;
+}  // namespace platform
+
+namespace gamecore_stubs {
+
+// The ad banner strip: no ads are shown yet.
+class BannersManager {
+public:
+    void hideAllBanners() {}
+    void updateAdMobId(const std::string& admobId) {}
+    void addBannersToView(platform::View* view) {}
+};
+
+class BannersManagerFactory {
+public:
+    static BannersManager* createBannersManagerWithParentView(platform::View* parentView, platform::View* iADBannerView,
+                                                              int gAdBannersRelativePosition,
+                                                              platform::ViewController* parentViewController,
+                                                              void* iADBannerDelegate) {
+        return new BannersManager();
+    }
+};
+
+// The penguin offer after failures: counts nothing and never offers.
+class OfferPenguinManager {
+public:
+    static OfferPenguinManager& getInstance() {
+        static auto* instance = new OfferPenguinManager();
+        return *instance;
+    }
+    void failedLevel(int level, int world) {}
+    void finishedLevel(int level, int world) {}
+    int shouldShowBikeOfferForLevel(int level, int world) { return 0; }
+};
+
+// The rating prompt.
+class RatingPopupManager {
+public:
+    static RatingPopupManager& sharedInstance() {
+        static auto* instance = new RatingPopupManager();
+        return *instance;
+    }
+    void showRatingPopup() {}
+};
+
+// MultiplayerUtils showMultiplayerLockedPopup: the pop-up comes with multiplayer.
+inline void showMultiplayerLockedPopup() {}
+
+class ChooseLoginTypeViewController {
+public:
+    static ChooseLoginTypeViewController& sharedInstance() {
+        static auto* instance = new ChooseLoginTypeViewController();
+        return *instance;
+    }
+    void addChooseLoginToCurrentView(platform::ViewController* view, platform::ViewController* baseController) {}
+};
+
+// The shop's display events and purchases (ShopViewController sendShopDisplayEvent: and
+// buyProduct:FromOrigin:), until the shop screen lands.
+class ShopEvents {
+public:
+    static void sendShopDisplayEvent(int source) {}
+    static void sendShopEvent(int verb, int fromOrigin, const std::string& productId) {}
+    static void buyProduct(const std::string& productId, int fromOrigin) {}
+};
+
+}  // namespace gamecore_stubs
