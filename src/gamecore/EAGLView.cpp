@@ -37,101 +37,6 @@ FuncoesDeFramebuffer funcoes(platform::GlContext& context) {
 
 }  // namespace
 
-// The fixed-function state the scene relies on between frames.
-struct EAGLView::EstadoGL {
-    struct Array {
-        GLenum nome;  // GL_VERTEX_ARRAY ...
-        GLenum consultaPonteiro, consultaTamanho, consultaTipo, consultaPasso, consultaBuffer;
-        GLboolean ligado = GL_FALSE;
-        GLint tamanho = 4, tipo = GL_FLOAT, passo = 0, buffer = 0;
-        void* ponteiro = nullptr;
-    };
-    static constexpr GLenum kCapacidades[] = {GL_BLEND,      GL_TEXTURE_2D, GL_ALPHA_TEST, GL_DEPTH_TEST,
-                                              GL_CULL_FACE,  GL_DITHER,     GL_FOG,        GL_LIGHTING,
-                                              GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_POINT_SMOOTH, GL_LINE_SMOOTH};
-    GLboolean capacidades[std::size(kCapacidades)] = {};
-    GLfloat projecao[16], modelo[16], textura[16];
-    GLint modoDaMatriz = GL_MODELVIEW;
-    GLint origemBlend = GL_ONE, destinoBlend = GL_ZERO;
-    GLfloat corDeLimpeza[4] = {0, 0, 0, 0};
-    GLfloat cor[4] = {1, 1, 1, 1};
-    GLint texturaLigada = 0, bufferDeVertices = 0, bufferDeIndices = 0, modoDoTexEnv = GL_MODULATE, faceDeFrente = GL_CCW;
-    GLint modoDeSombra = GL_SMOOTH;
-    GLfloat tamanhoDoPonto = 1, larguraDaLinha = 1;
-    Array arrays[4] = {
-        {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_POINTER, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE, GL_VERTEX_ARRAY_STRIDE,
-         GL_VERTEX_ARRAY_BUFFER_BINDING},
-        {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER, GL_TEXTURE_COORD_ARRAY_SIZE,
-         GL_TEXTURE_COORD_ARRAY_TYPE, GL_TEXTURE_COORD_ARRAY_STRIDE, GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING},
-        {GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_STRIDE,
-         GL_COLOR_ARRAY_BUFFER_BINDING},
-        {GL_NORMAL_ARRAY, GL_NORMAL_ARRAY_POINTER, 0, GL_NORMAL_ARRAY_TYPE, GL_NORMAL_ARRAY_STRIDE,
-         GL_NORMAL_ARRAY_BUFFER_BINDING},
-    };
-
-    void guarda() {
-        for (size_t i = 0; i < std::size(kCapacidades); ++i) capacidades[i] = glIsEnabled(kCapacidades[i]);
-        glGetIntegerv(GL_MATRIX_MODE, &modoDaMatriz);
-        glGetFloatv(GL_PROJECTION_MATRIX, projecao);
-        glGetFloatv(GL_MODELVIEW_MATRIX, modelo);
-        glGetFloatv(GL_TEXTURE_MATRIX, textura);
-        glGetIntegerv(GL_BLEND_SRC, &origemBlend);
-        glGetIntegerv(GL_BLEND_DST, &destinoBlend);
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, corDeLimpeza);
-        glGetFloatv(GL_CURRENT_COLOR, cor);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texturaLigada);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bufferDeVertices);
-        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bufferDeIndices);
-        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &modoDoTexEnv);
-        glGetIntegerv(GL_FRONT_FACE, &faceDeFrente);
-        glGetIntegerv(GL_SHADE_MODEL, &modoDeSombra);
-        glGetFloatv(GL_POINT_SIZE, &tamanhoDoPonto);
-        glGetFloatv(GL_LINE_WIDTH, &larguraDaLinha);
-        for (Array& a : arrays) {
-            a.ligado = glIsEnabled(a.nome);
-            glGetPointerv(a.consultaPonteiro, &a.ponteiro);
-            if (a.consultaTamanho) glGetIntegerv(a.consultaTamanho, &a.tamanho);
-            glGetIntegerv(a.consultaTipo, &a.tipo);
-            glGetIntegerv(a.consultaPasso, &a.passo);
-            glGetIntegerv(a.consultaBuffer, &a.buffer);
-        }
-    }
-
-    void aplica() const {
-        for (size_t i = 0; i < std::size(kCapacidades); ++i)
-            capacidades[i] ? glEnable(kCapacidades[i]) : glDisable(kCapacidades[i]);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(projecao);
-        glMatrixMode(GL_TEXTURE);
-        glLoadMatrixf(textura);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(modelo);
-        glMatrixMode(static_cast<GLenum>(modoDaMatriz));
-        glBlendFunc(static_cast<GLenum>(origemBlend), static_cast<GLenum>(destinoBlend));
-        glClearColor(corDeLimpeza[0], corDeLimpeza[1], corDeLimpeza[2], corDeLimpeza[3]);
-        glColor4f(cor[0], cor[1], cor[2], cor[3]);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texturaLigada));
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, modoDoTexEnv);
-        glFrontFace(static_cast<GLenum>(faceDeFrente));
-        glShadeModel(static_cast<GLenum>(modoDeSombra));
-        glPointSize(tamanhoDoPonto);
-        glLineWidth(larguraDaLinha);
-        for (const Array& a : arrays) {
-            // A pointer is an offset into the buffer that was bound when it was given.
-            glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(a.buffer));
-            switch (a.nome) {
-                case GL_VERTEX_ARRAY: glVertexPointer(a.tamanho, a.tipo, a.passo, a.ponteiro); break;
-                case GL_TEXTURE_COORD_ARRAY: glTexCoordPointer(a.tamanho, a.tipo, a.passo, a.ponteiro); break;
-                case GL_COLOR_ARRAY: glColorPointer(a.tamanho, a.tipo, a.passo, a.ponteiro); break;
-                default: glNormalPointer(a.tipo, a.passo, a.ponteiro); break;
-            }
-            a.ligado ? glEnableClientState(a.nome) : glDisableClientState(a.nome);
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bufferDeVertices));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(bufferDeIndices));
-    }
-};
-
 EAGLView::EAGLView(platform::Rect frame) : View(frame) {
     // The layer is opaque: nothing of the screens under it shows through.
     setBackgroundColor(platform::Color::black());
@@ -222,31 +127,13 @@ bool EAGLView::setFramebuffer() {
     const FuncoesDeFramebuffer f = funcoes(*context_);
     f.bind(GL_FRAMEBUFFER_OES, defaultFramebuffer_);
     glViewport(0, 0, framebufferWidth_, framebufferHeight_);
-    if (estadoDoJogo_) estadoDoJogo_->aplica();
     return true;
-}
-
-void EAGLView::guardaEstadoDoJogo() {
-    if (!contextUsable() || !context_->isCurrent()) return;
-    if (!estadoDoJogo_) estadoDoJogo_ = std::make_unique<EstadoGL>();
-    estadoDoJogo_->guarda();
 }
 
 bool EAGLView::presentFramebuffer() {
     if (!contextUsable() || !context_->makeCurrent()) return false;
-    guardaEstadoDoJogo();
-    // Leave nothing of the scene's GL state behind that the window's own drawing does not set
-    // itself: vertex buffers would turn its vertex pointers into offsets.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_FOG);
-    glDisable(GL_LIGHTING);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+    // The window's drawing keeps the game's GL state as it finds it (the canvas saves and
+    // restores it), so the next frame of the scene starts from the state it left.
     glFlush();
     context_->bindDrawable();
     ++framesPresented_;

@@ -4,11 +4,9 @@
 // its next refresh, the way the phone composes a GL layer. The GL context is the one the
 // window draws with; the view does not own it.
 //
-// The window draws its labels and buttons with the same context, and that drawing sets the
-// fixed-function state its own way. The game's state (matrices, blending, arrays, clear colour,
-// bound texture and buffers...) is kept at the end of each game frame and at a level start,
-// and put back before the next game frame, so the scene finds the state it left, as it would
-// in a context of its own.
+// The window draws its labels and buttons with the same context; its canvas puts back the GL
+// state it found when it is done, so the scene finds the state it left, as it would in a
+// context of its own.
 // Depends on: platform gfx (GlContext), platform ui (View). GL stays in EAGLView.cpp.
 #pragma once
 #include <functional>
@@ -45,10 +43,6 @@ public:
     unsigned colorRenderbuffer() const { return colorRenderbuffer_; }
     int framesPresented() const { return framesPresented_; }
 
-    // Keeps the game's GL state as it is now (the level start calls it after setting it up);
-    // setFramebuffer puts it back. Needs the context current.
-    void guardaEstadoDoJogo();
-
     // The next frame re-creates the framebuffer at the view's new size.
     void layoutSubviews() override;
     // Shows the last presented frame (black before the first one).
@@ -77,6 +71,4 @@ private:
     unsigned defaultFramebuffer_ = 0;
     unsigned colorRenderbuffer_ = 0;  // the colour texture the window composes
     int framesPresented_ = 0;
-    struct EstadoGL;
-    std::unique_ptr<EstadoGL> estadoDoJogo_;
 };

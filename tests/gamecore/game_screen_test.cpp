@@ -5,6 +5,8 @@
 // screenshots in <build>/screenshots.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/device_profile.h"
-#include "platform/gfx/gl_context.h"
 #include "platform/gfx/image.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/window_host.h"
@@ -276,22 +277,17 @@ INSTANTIATE_TEST_SUITE_P(Devices, GameScreenOnEveryDevice,
                                            Aparelho{"pad", 1024, 768, 1024, 768, 16}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
-// The race in a real window on an X display (a private Xvfb when none is set), on virtual time
-// so that it runs as fast as the headless one.
-TEST_F(GameScreen, ARaceInTheWindowIsPhotographedDuringTheRaceAndAfterTheFinish) {
-    static auto* display = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
-    if (!display->available()) GTEST_SKIP() << "no X display: " << display->error();
-    // A GL context kept for the rest of the program keeps the GL driver loaded after the
-    // window closes: unloading it leaves a stale thread-local slot that the leak checker's
-    // scan at exit trips over.
-    static platform::GlContext* ancora = platform::createHeadlessContext(1, 1).release();
-    ASSERT_NE(ancora, nullptr);
-
+// The race in a real window, on virtual time so that it runs as fast as the headless one: the
+// finger goes down on the surface and stays down, a screenshot is taken during the race and one
+// after the finish. Answers 0, or the number of the step that went wrong (told on stderr).
+int corridaNaJanela(const std::filesystem::path& pasta) {
+    auto falha = [](int passo, const char* porque) {
+        std::fprintf(stderr, "window race, step %d: %s\n", passo, porque);
+        return passo;
+    };
     testsupport::TempDir perfil;
-    const std::filesystem::path perfilAnterior = platform::Profile::shared().root();
     platform::Profile::setShared(perfil.path());
     platform::Profile::shared().ensureFolders();
-    const platform::DeviceProfile aparelhoAnterior = platform::DeviceProfile::current();
     platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
     platform::ManualClock relogio(platform::HeadlessHost::kDefaultStartTime);
     platform::RunLoop loop(relogio);
@@ -299,44 +295,55 @@ TEST_F(GameScreen, ARaceInTheWindowIsPhotographedDuringTheRaceAndAfterTheFinish)
     platform::RunLoop::setMain(&loop);
     loop.adoptCurrentThread();
 
+    GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
+    auto host = platform::WindowHost::open("Vantoro game screen test",
+                                           platform::screenMetricsFor(platform::DeviceProfile::current()));
+    if (!host) return falha(1, "no window");
+    if (!host->launch(delegate)) return falha(2, "the launch failed");
+    GameViewController& tela = *delegate.controladorJogo();
+    auto passo = [&](double s) {
+        host->pumpOnce(0);
+        loop.advance(s);
+    };
+    for (int i = 0; i < 4; ++i) passo(0.1);
+    const platform::Point meio = host->window().bounds().center();
+    host->window().touchBegan(7, meio);  // a finger held down for the whole race
+    for (int i = 0; i < 40; ++i) passo(0.1);
+    if (gameCore().gameState != kGameStateRodando) return falha(3, "the race did not start");
+    if (!platform::savePng(host->snapshot(), pasta / "game_screen_window_racing.png")) return falha(4, "no PNG");
+    for (int i = 0; i < 900 && !tela.fimDaFaseViewVisible; ++i) passo(0.1);
+    host->window().touchEnded(7, meio);
+    if (!tela.fimDaFaseViewVisible) return falha(5, "the level-cleared overlay did not show");
+    for (int i = 0; i < 15; ++i) passo(0.1);
+    if (!platform::savePng(host->snapshot(), pasta / "game_screen_window_finished.png")) return falha(6, "no PNG");
+    return 0;
+}
+
+// The window race runs in a child process of its own: the window's GL driver, unloaded when the
+// window closes, can leave a stale thread-local slot behind that the leak checker's scan at
+// the end of a program crashes on. The child ends without that scan; its sanitizer errors still
+// fail it.
+TEST_F(GameScreen, ARaceInTheWindowIsPhotographedDuringTheRaceAndAfterTheFinish) {
+    static auto* display = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
+    if (!display->available()) GTEST_SKIP() << "no X display: " << display->error();
     const std::filesystem::path pasta = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(pasta);
-    {
-        GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
-        auto host = platform::WindowHost::open("Vantoro game screen test",
-                                               platform::screenMetricsFor(platform::DeviceProfile::current()));
-        ASSERT_NE(host, nullptr);
-        ASSERT_TRUE(host->launch(delegate));
-        GameViewController& tela = *delegate.controladorJogo();
-        auto passo = [&](double s) {
-            host->pumpOnce(0);
-            loop.advance(s);
-        };
-        for (int i = 0; i < 4; ++i) passo(0.1);
-        const platform::Point meio = host->window().bounds().center();
-        host->window().touchBegan(7, meio);  // a finger held down for the whole race
-        for (int i = 0; i < 40; ++i) passo(0.1);
-        ASSERT_EQ(gameCore().gameState, kGameStateRodando);
-        const platform::Image corrida = host->snapshot();
-        EXPECT_TRUE(platform::savePng(corrida, pasta / "game_screen_window_racing.png"));
-        for (int i = 0; i < 900 && !tela.fimDaFaseViewVisible; ++i) passo(0.1);
-        host->window().touchEnded(7, meio);
-        ASSERT_TRUE(tela.fimDaFaseViewVisible);
-        for (int i = 0; i < 15; ++i) passo(0.1);
-        const platform::Image fim = host->snapshot();
-        EXPECT_TRUE(platform::savePng(fim, pasta / "game_screen_window_finished.png"));
-        EXPECT_EQ(fim.width, 960);
-        EXPECT_EQ(fim.height, 640);
-        // The overlay panel's dark blue, left of its stars (points 80, 98 on this phone).
-        const std::uint8_t* p = fim.pixel(160, 196);
-        EXPECT_LT(p[0], 70);
-        EXPECT_GT(p[2], p[0]);
-        host.reset();
-    }
-    platform::RunLoop::setMain(nullptr);
-    platform::Clock::setShared(nullptr);
-    platform::DeviceProfile::setCurrent(aparelhoAnterior);
-    platform::Profile::setShared(perfilAnterior);
+    std::filesystem::remove(pasta / "game_screen_window_racing.png");
+    std::filesystem::remove(pasta / "game_screen_window_finished.png");
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(corridaNaJanela(pasta)), ::testing::ExitedWithCode(0), "");
+
+    const platform::Image corrida = platform::loadPng(pasta / "game_screen_window_racing.png");
+    const platform::Image fim = platform::loadPng(pasta / "game_screen_window_finished.png");
+    ASSERT_EQ(corrida.width, 960);
+    ASSERT_EQ(fim.width, 960);
+    ASSERT_EQ(fim.height, 640);
+    // The overlay panel's dark blue, left of its stars (points 80, 98 on this phone), over the
+    // scene after the finish.
+    const std::uint8_t* p = fim.pixel(160, 196);
+    EXPECT_LT(p[0], 70);
+    EXPECT_GT(p[2], p[0]);
 }
 
 }  // namespace

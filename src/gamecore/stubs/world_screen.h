@@ -16,14 +16,10 @@ public:
     int mundo = 1;
     int fase = 1;
 
-    // Sets the level, then starts it in the game core; the game screen keeps the GL state the
-    // level start set up.
+    // Sets the level, then starts it in the game core.
     bool carregaFase(int f) {
         fase = f;
-        const bool comecou = GameLogic::carregaFase(f, mundo);
-        GameViewController* tela = AppDelegate::shared().controladorJogo;
-        if (comecou && tela && tela->glView()) tela->glView()->guardaEstadoDoJogo();
-        return comecou;
+        return GameLogic::carregaFase(f, mundo);
     }
     void retry() {
         GameLogic::termina();

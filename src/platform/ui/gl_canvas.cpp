@@ -1,6 +1,8 @@
 // GlCanvas: transforms, clipping by scissor, textured and solid quads, the image and text caches.
 #include "platform/ui/gl_canvas.h"
 
+#include "platform/gfx/gl_state.h"
+
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -174,6 +176,15 @@ void GlCanvas::beginFrame(Size points, int widthPx, int heightPx) {
     impl_->heightPx = heightPx;
     impl_->stack.assign(1, State{});
     glViewport(0, 0, widthPx, heightPx);
+    // Whatever a scene left bound or switched on that the canvas does not set itself.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrthof(0, points.width, points.height, 0, -1, 1);  // points, y down
@@ -201,9 +212,13 @@ void GlCanvas::endFrame() {
 }
 
 void GlCanvas::drawWindow(Window& window, int widthPx, int heightPx) {
+    // The context may also draw a game scene; it finds its state again after the window.
+    GlStateSnapshot saved;
+    saved.capture();
     beginFrame(window.bounds().size, widthPx, heightPx);
     window.draw(*this);
     endFrame();
+    saved.restore();
 }
 
 void GlCanvas::fillRect(const Rect& rect, Color color) {
