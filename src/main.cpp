@@ -18,40 +18,54 @@
 #define VANTORO_VERSION "0.0.0"
 #endif
 
+namespace {
+
+std::string helpText() {
+    return platform::launchHelpText() +
+           "\n"
+           "Commands:\n"
+           "  (none)              play world 1, level 1 in a window\n"
+           "  play [--world W] [--level L] [--penguin N]\n"
+           "                      play a level in a window (the mouse, a touch or Space is the finger)\n"
+           "  race --world W --level L [--penguin N] [--touches FILE|hold] [--fps F] [--seed S]\n"
+           "                      race a level headless with a scripted finger; prints the result as JSON\n"
+           "  shot --world W --level L --time T --out FILE.png [--penguin N] [--touches FILE|hold]\n"
+           "                      race a level headless to race time T and save that frame\n";
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "vantoro: %s\n\n%s", message.c_str(), helpText().c_str());
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     platform::LaunchParse parsed = platform::parseLaunchOptions(arguments);
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "vantoro: %s\n\n%s", parsed.error.c_str(), platform::launchHelpText().c_str());
-        return 2;
-    }
+    if (!parsed.ok()) return usageError(parsed.error);
     const platform::LaunchOptions& options = parsed.options;
     if (options.help) {
-        std::fputs(platform::launchHelpText().c_str(), stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
     }
     if (options.version) {
         std::puts("vantoro " VANTORO_VERSION);
         return 0;
     }
-    if (options.command == "race") {  // the headless race runner of the game core
-        if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
-            std::fprintf(stderr, "vantoro: %s\n", error.c_str());
-            return 2;
-        }
-        return raceCommand(options.commandArguments);
+    const std::string& command = options.command;
+    if (!command.empty() && command != "race" && command != "shot" && command != "play")
+        return usageError("unknown command " + command);
+    if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
+        std::fprintf(stderr, "vantoro: %s\n", error.c_str());
+        return 2;
     }
-    if (options.command == "shot") {  // one frame of a race, drawn headless, as a PNG
-        if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
-            std::fprintf(stderr, "vantoro: %s\n", error.c_str());
-            return 2;
-        }
-        return shotCommand(options.commandArguments);
-    }
+    if (command == "race") return raceCommand(options.commandArguments);  // headless, JSON result
+    if (command == "shot") return shotCommand(options.commandArguments);  // one drawn frame as PNG
     // Until the menus land, the game opens on the game screen: "play" chooses world, level and
     // penguin, and plain vantoro plays world 1 level 1.
     PlayChoice choice;
-    if (options.command == "play") {
+    if (command == "play") {
         std::string error;
         std::optional<PlayChoice> parsedChoice = parsePlayArguments(options.commandArguments, &error);
         if (!parsedChoice) {
@@ -59,14 +73,6 @@ int main(int argc, char** argv) {
             return 2;
         }
         choice = *parsedChoice;
-    } else if (!options.command.empty()) {
-        std::fprintf(stderr, "vantoro: unknown command %s\n\n%s", options.command.c_str(),
-                     platform::launchHelpText().c_str());
-        return 2;
-    }
-    if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
-        std::fprintf(stderr, "vantoro: %s\n", error.c_str());
-        return 2;
     }
     GameLaunchDelegate delegate(choice);
     return platform::runInWindow(delegate);
