@@ -184,7 +184,11 @@ void GameLogic::desenhaCena(Vec2 posicao, Vec2 velocidade) {
     if (gl) {
         glClear(GL_COLOR_BUFFER_BIT);
         glLoadIdentity();
+        // The sky is opaque: blending it over the cleared screen changes nothing but costs
+        // a read of every pixel on a software renderer.
+        glDisable(GL_BLEND);
         desenhaElemento(kQuadDoFundo, s.fundoTexCoords, s.texturaDoMundo);
+        glEnable(GL_BLEND);
         glScalef(1.0f / s.screenRatio, 1.0f, 1.0f);
     }
     // Camera 4-9 (and the magic penguin's smoothed x of step 10).
