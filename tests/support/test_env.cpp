@@ -1,5 +1,5 @@
-// Compiled into every test program: points the tests at the source and build folders and
-// keeps audio silent, before any test runs (and before any static object needs them).
+// Compiled into every test program: points the tests at the source and build folders, keeps
+// audio silent and GL free of background cache writes, before any test runs.
 #include <cstdlib>
 
 namespace {
@@ -8,6 +8,9 @@ struct TestEnvironment {
         setenv("VANTORO_SOURCE_DIR", VANTORO_TEST_SOURCE_DIR, 0);
         setenv("VANTORO_BINARY_DIR", VANTORO_TEST_BINARY_DIR, 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // Mesa's shader cache writes from a thread of its own; several GL test programs at once
+        // keep it busy at exit, where LeakSanitizer's scan then crashes. Tests need no cache.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     }
 };
 const TestEnvironment environment;
