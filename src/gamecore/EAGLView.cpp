@@ -4,7 +4,6 @@
 #include <GLES/glext.h>
 
 #include <cmath>
-#include <iterator>
 
 #include "platform/core/log.h"
 #include "platform/gfx/gl_context.h"

@@ -8,7 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/game_view_controller.h"
+#include "gamecore/GameViewController.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"

@@ -13,7 +13,7 @@
 #include "gamecore/game_state.h"
 #include "gamecore/stubs/analytics.h"
 #include "gamecore/stubs/bonus_round.h"
-#include "gamecore/stubs/game_view_controller.h"
+#include "gamecore/GameViewController.h"
 #include "gamecore/stubs/interstitials.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"

@@ -12,7 +12,7 @@
 #include "gamecore/hill_mesh.h"
 #include "gamecore/level_table.h"
 #include "gamecore/stubs/analytics.h"
-#include "gamecore/stubs/game_view_controller.h"
+#include "gamecore/GameViewController.h"
 #include "platform/core/random.h"
 #include "platform/device/device_profile.h"
 #include "progression/Records.h"

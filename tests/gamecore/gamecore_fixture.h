@@ -12,7 +12,7 @@
 #include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/game_view_controller.h"
+#include "gamecore/GameViewController.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"

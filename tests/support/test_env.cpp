@@ -15,3 +15,8 @@ struct TestEnvironment {
 };
 const TestEnvironment environment;
 }  // namespace
+
+// Leak reports to ignore in every test program: allocations made inside system libraries, never
+// by our code. SDL's video start-up on X11 opens a D-Bus connection, and libdbus keeps a buffer
+// when no session bus answers (as in CI).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
