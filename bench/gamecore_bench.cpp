@@ -2,58 +2,12 @@
 // with its hill mesh for the largest level. Both run on a manual clock with a seeded random
 // source, as the headless race runner does.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <string>
-
-#include "app/AppDelegate.h"
-#include "app/util/ZulFileSaver.h"
-#include "gamecore/game_logic.h"
-#include "gamecore/game_state.h"
-#include "platform/core/clock.h"
-#include "platform/core/random.h"
-#include "platform/core/run_loop.h"
-#include "platform/storage/profile.h"
-#include "platform/storage/user_defaults.h"
-#include "progression/ShopViewController.h"
+#include "gamecore_environment.h"
 
 namespace {
 
-struct Ambiente {
-    // Finished levels save the progress file: into a profile of the benchmark's own.
-    std::filesystem::path perfilAnterior = platform::Profile::shared().root();
-    std::filesystem::path perfil = std::filesystem::temp_directory_path() /
-                                   ("vantoro-bench-" + std::to_string(::getpid()));
-    platform::UserDefaults preferencias{perfil / "Library" / "Preferences" / "defaults.plist"};
-    platform::ManualClock relogio{400000000.0};
-    platform::RunLoop loop{relogio};
-    platform::Random aleatorio{7};
-    Ambiente() {
-        platform::Profile::setShared(perfil);
-        ZulFileSaver::setUserDefaults(&preferencias);
-        platform::Clock::setShared(&relogio);
-        platform::RunLoop::setMain(&loop);
-        GameLogic::setRandom(&aleatorio);
-        resetGameCore();
-        AppDelegate::resetForTests();
-        AppDelegate::shared().playMusic = false;
-    }
-    ~Ambiente() {
-        GameLogic::setRandom(nullptr);
-        platform::RunLoop::setMain(nullptr);
-        platform::Clock::setShared(nullptr);
-        ZulFileSaver::setUserDefaults(nullptr);
-        platform::Profile::setShared(perfilAnterior);
-        std::error_code ec;
-        std::filesystem::remove_all(perfil, ec);
-    }
-    // Starts the level with the finger held down from the first frame.
-    void comeca(int mundo, int fase) {
-        GameLogic::carregaFase(fase, mundo);
-        GameLogic::touchesBegan();
-    }
-};
+using Ambiente = AmbienteDoJogo;
 
 // One iteration is one frame step at 60 frames a second, the finger held; a level that
 // ends (finish or game over) starts again outside the timing.

@@ -3,70 +3,32 @@
 // frame as a presented frame would be. A manual clock at 60 frames a second and a seeded random
 // source, as the race runner uses.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
-#include "app/AppDelegate.h"
-#include "app/util/ZulFileSaver.h"
-#include "gamecore/game_logic.h"
-#include "gamecore/game_state.h"
-#include "platform/core/clock.h"
-#include "platform/core/random.h"
-#include "platform/core/run_loop.h"
+#include "gamecore_environment.h"
 #include "platform/device/device_profile.h"
 #include "platform/gfx/gl_context.h"
-#include "platform/storage/profile.h"
-#include "platform/storage/user_defaults.h"
-#include "progression/ShopViewController.h"
 
 namespace {
 
-struct Ambiente {
-    // Finished levels save the progress file: into a profile of the benchmark's own.
-    std::filesystem::path perfilAnterior = platform::Profile::shared().root();
-    std::filesystem::path perfil = std::filesystem::temp_directory_path() /
-                                   ("vantoro-bench-draw-" + std::to_string(::getpid()));
-    platform::UserDefaults preferencias{perfil / "Library" / "Preferences" / "defaults.plist"};
+// The game core's environment plus a device and a headless GL context of the device's size.
+struct Ambiente : AmbienteDoJogo {
     platform::DeviceProfile aparelhoAnterior = platform::DeviceProfile::current();
-    platform::ManualClock relogio{400000000.0};
-    platform::RunLoop loop{relogio};
-    platform::Random aleatorio{7};
     std::unique_ptr<platform::GlContext> contexto;
 
     Ambiente(const char* aparelho, int largura, int altura) {
-        platform::Profile::setShared(perfil);
-        ZulFileSaver::setUserDefaults(&preferencias);
         platform::DeviceProfile::setCurrent(*platform::DeviceProfile::named(aparelho));
-        platform::Clock::setShared(&relogio);
-        platform::RunLoop::setMain(&loop);
-        GameLogic::setRandom(&aleatorio);
-        resetGameCore();
-        AppDelegate::resetForTests();
-        AppDelegate::shared().playMusic = false;
         contexto = platform::createHeadlessContext(largura, altura);
         if (!contexto || !contexto->bindDrawable()) std::abort();
     }
     ~Ambiente() {
-        GameLogic::termina();
+        GameLogic::termina();  // while the context still holds the level's textures and buffers
         contexto.reset();
-        GameLogic::setRandom(nullptr);
-        platform::RunLoop::setMain(nullptr);
-        platform::Clock::setShared(nullptr);
         platform::DeviceProfile::setCurrent(aparelhoAnterior);
-        ZulFileSaver::setUserDefaults(nullptr);
-        platform::Profile::setShared(perfilAnterior);
-        std::error_code ec;
-        std::filesystem::remove_all(perfil, ec);
     }
-    void comeca(int mundo) {
-        GameLogic::termina();
-        GameLogic::carregaFase(1, mundo);
-        GameLogic::touchesBegan();
-    }
+    void comeca(int mundo) { AmbienteDoJogo::comeca(mundo, 1); }
 };
 
 // One iteration is one whole frame of world range(0), level 1: the finger dives for half a

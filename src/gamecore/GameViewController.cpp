@@ -96,6 +96,8 @@ GameViewController::GameViewController() : VantoroViewController("GameViewContro
     outlet("shareButton", &shareButton);
     outlet("lblRetryMultiplayerCounter", &lblRetryMultiplayerCounter);
 
+    outletCollection("multiplayerLocks", &multiplayerLocks);
+    outletCollection("activityIndicators", &activityIndicators);
     action("pause", [this] { pause(); });
     action("shop", [this] { shop(); });
     action("gameOver", [this] { gameOver(); });
@@ -114,19 +116,6 @@ GameViewController::GameViewController() : VantoroViewController("GameViewContro
 GameViewController::~GameViewController() {
     if (displayLink_) displayLink_->stop();
     delete bannersManager;
-}
-
-bool GameViewController::bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) {
-    if (name == "multiplayerLocks") {
-        multiplayerLocks.push_back(view.get());
-        return true;
-    }
-    if (name == "activityIndicators") {
-        auto* indicador = dynamic_cast<platform::ActivityIndicator*>(view.get());
-        if (indicador) activityIndicators.push_back(indicador);
-        return indicador != nullptr;
-    }
-    return VantoroViewController::bindOutlet(name, view);
 }
 
 // --- Life cycle ---------------------------------------------------------------------------------

@@ -147,9 +147,6 @@ public:
     // AlertDelegate: the multiplayer announcement's buttons.
     void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;
 
-    // Outlets with more than one view.
-    bool bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) override;
-
     // --- Outlets -----------------------------------------------------------------------------------
     platform::Label* waitingTextLabel = nullptr;          // outlet "waitingText"
     platform::Label* bestTimeInitialTextLabel = nullptr;  // outlet "bestTimeInitialText"

@@ -69,6 +69,8 @@ PauseViewController::PauseViewController() : VantoroViewController("PauseViewCon
     outlet("gameOverImageViewVersion1", &gameOverImageViewVersion1);
     outlet("gameOverImageViewVersion2", &gameOverImageViewVersion2);
 
+    outletCollection("multiplayerLocks", &multiplayerLocks);
+    outletCollection("activityIndicators", &activityIndicators);
     action("resumeGame", [this] { resumeGame(); });
     action("restart", [this] { restart(); });
     action("goMenu", [this] { goMenu(); });
@@ -80,19 +82,6 @@ PauseViewController::PauseViewController() : VantoroViewController("PauseViewCon
 }
 
 PauseViewController::~PauseViewController() { delete bannersManager; }
-
-bool PauseViewController::bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) {
-    if (name == "multiplayerLocks") {
-        multiplayerLocks.push_back(view.get());
-        return true;
-    }
-    if (name == "activityIndicators") {
-        auto* indicador = dynamic_cast<platform::ActivityIndicator*>(view.get());
-        if (indicador) activityIndicators.push_back(indicador);
-        return indicador != nullptr;
-    }
-    return VantoroViewController::bindOutlet(name, view);
-}
 
 bool PauseViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
     return orientation == 3 || orientation == 4;

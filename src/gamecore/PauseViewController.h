@@ -73,7 +73,6 @@ public:
     void playRecommendedPenguinAnimation();
 
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
-    bool bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) override;
 
     int recommendedPenguinIndex = -1;  // 3: no offer
     platform::Point recommendedPenguinViewOriginalCenterPosition;

@@ -68,6 +68,8 @@ public:
 
     // Outlets and actions, registered in the constructor (before the layout loads).
     template <class T> void outlet(const std::string& name, T** slot);
+    // A collection outlet: every view the layout binds under `name` is appended, in layout order.
+    template <class T> void outletCollection(const std::string& name, std::vector<T*>* slots);
     void action(const std::string& name, std::function<void()> callback);
     void action(const std::string& name, Control::Action callback);
 
@@ -116,6 +118,19 @@ template <class T> void ViewController::outlet(const std::string& name, T** slot
             return false;
         }
         *slot = typed;
+        return true;
+    };
+}
+
+template <class T> void ViewController::outletCollection(const std::string& name, std::vector<T*>* slots) {
+    outlets_[name] = [this, name, slots](View& view) {
+        T* typed = dynamic_cast<T*>(&view);
+        if (!typed) {
+            logf("%s: outlet %s is a %s, not the type the screen expects", layoutOwnerName().c_str(), name.c_str(),
+                 view.typeName());
+            return false;
+        }
+        slots->push_back(typed);
         return true;
     };
 }
