@@ -84,7 +84,7 @@ TEST_F(RemoteConfigDocument, ValuesOfTheWrongKindFallBackToTheDefaultAndMissingO
     EXPECT_TRUE(log.contains("\"retention_days\" should be a list but is an object")) << log.all();
     // Keys the document does not hold keep their values, and say so once.
     EXPECT_EQ(config.ratingTitle, "Congratulations!\nYou won 3 stars!");
-    EXPECT_TRUE(log.contains("the document has no \"link_rating\"")) << log.all();
+    EXPECT_TRUE(log.contains("48 of 55 keys are not in the document (\"link_rating\" first)")) << log.all();
 
     log.clear();
     config.applyMapping(Json::array({1, 2}));                 // not even an object
@@ -103,6 +103,8 @@ TEST_F(RemoteConfigDocument, HandlersReceiveTheirSectionAndTheStarTableKeepsBadL
     EXPECT_EQ(table.getInfoForLevelNumber(1, 6)->oneStarTime(), 40.0f);
     EXPECT_EQ(table.getInfoForLevelNumber(3, 6)->twoStarTime(), 24.0f);  // built in: "2" is missing
     EXPECT_EQ(table.getInfoForLevelNumber(2, 6)->threeStarTime(), 19.0f);
+    config.applyMapping(Json::parse(R"({"defaults": {}})"));
+    EXPECT_TRUE(log.contains("the document has no \"WI\" section")) << log.all();
 }
 
 TEST_F(RemoteConfigDocument, EncryptedValuesAreJsonThatMustAuthenticate) {

@@ -79,15 +79,21 @@ void XRBaseRemoteConfig::applySection(const platform::Json& section, FoundKeys& 
 }
 
 void XRBaseRemoteConfig::reportMissingKeys(const FoundKeys& found) const {
-    std::string missing;
-    auto note = [&](const std::string& keyPath) {
-        if (found.count(keyPath)) return;
-        missing += missing.empty() ? "\"" : ", \"";
-        missing += keyPath + "\"";
-    };
-    for (const Binding& binding : bindings_) note(binding.keyPath);
-    for (const Handler& handler : classMapping_) note(handler.keyPath);
-    if (!missing.empty()) platform::logf("remote config: the document has no %s; those keep their values", missing.c_str());
+    size_t missing = 0;
+    const std::string* first = nullptr;
+    for (const Binding& binding : bindings_) {
+        if (found.count(binding.keyPath)) continue;
+        if (missing++ == 0) first = &binding.keyPath;
+    }
+    if (missing > 0) {
+        platform::logf("remote config: %zu of %zu keys are not in the document (\"%s\" first); they keep their values",
+                       missing, bindings_.size(), first->c_str());
+    }
+    for (const Handler& handler : classMapping_) {
+        if (!found.count(handler.keyPath)) {
+            platform::logf("remote config: the document has no \"%s\" section", handler.keyPath.c_str());
+        }
+    }
 }
 
 void XRBaseRemoteConfig::applyMapping(const platform::Json& section) {
