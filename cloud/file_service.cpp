@@ -117,6 +117,13 @@ void FileService::seedDefaults() {
     }
 }
 
+platform::Statement& FileService::cached(platform::Statement& statement, const char* sql) {
+    if (!statement.isValid()) statement = store_.database().prepare(sql);
+    statement.reset();
+    statement.clearBindings();
+    return statement;
+}
+
 void FileService::registerRoutes(httplib::Server& server) {
     server.Get(R"(/vantoro/[^/]+)", [this](const httplib::Request& request, httplib::Response& response) {
         if (!isDocumentPath(request.path)) {
@@ -124,17 +131,19 @@ void FileService::registerRoutes(httplib::Server& server) {
             return;
         }
         std::lock_guard lock(store_.lock());
-        platform::Statement find =
-            store_.database().prepare("SELECT etag, content_type FROM files WHERE path = ?1");
+        // One statement, so the tag and the bytes are of the same version of the document.
+        platform::Statement& find = cached(find_, "SELECT etag, content_type, body FROM files WHERE path = ?1");
         platform::Statement::Step step = platform::Statement::Step::Error;
         if (find.isValid() && find.bindText(1, request.path)) step = find.step();
         if (step == platform::Statement::Step::Error) {
             std::fprintf(stderr, "vantoro-cloud: reading %s failed: %s\n", request.path.c_str(),
                          store_.database().lastErrorMessage().c_str());
+            find_.finalize();  // prepared again next time, when the store may be whole again
             response.status = 500;
             return;
         }
         if (step == platform::Statement::Step::Done) {
+            find.reset();
             response.status = 404;
             response.set_content("no such document\n", "text/plain");
             return;
@@ -144,15 +153,10 @@ void FileService::registerRoutes(httplib::Server& server) {
         response.set_header("Cache-Control", "no-cache");
         if (request.has_header("If-None-Match") && ifNoneMatchNames(request.get_header_value("If-None-Match"), tag)) {
             response.status = 304;
-            return;
+        } else {
+            response.set_content(find.columnBlob(2), find.columnText(1).c_str());
         }
-        const std::string type = find.columnText(1);
-        platform::Statement body = store_.database().prepare("SELECT body FROM files WHERE path = ?1");
-        if (!body.isValid() || !body.bindText(1, request.path) || body.step() != platform::Statement::Step::Row) {
-            response.status = 500;
-            return;
-        }
-        response.set_content(body.columnBlob(0), type.c_str());
+        find.reset();  // no read left open: put-file may write at once
     });
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "cloud_store.h"
+#include "platform/data/statement.h"
 
 namespace httplib {
 class Server;
@@ -45,7 +46,11 @@ public:
 private:
     bool putIfAbsent(const std::string& path, const std::filesystem::path& file);
 
+    // The GET route's lookup, prepared once and reused under the store's lock.
+    platform::Statement& cached(platform::Statement& statement, const char* sql);
+
     CloudStore& store_;
+    platform::Statement find_;
 };
 
 }  // namespace cloud
