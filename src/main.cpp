@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/GameLaunchDelegate.h"
-#include "gamecore/race_runner.h"
-#include "gamecore/shot_command.h"
+#include "commands/race_runner.h"
+#include "commands/shot_command.h"
 #include "platform/device/launch_options.h"
 #include "platform/host/application.h"
 #include "platform/host/window_host.h"

@@ -1,5 +1,5 @@
 // The headless race runner (see race_runner.h).
-#include "gamecore/race_runner.h"
+#include "commands/race_runner.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // The shot command (see shot_command.h).
-#include "gamecore/shot_command.h"
+#include "commands/shot_command.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // over of a race without touches, and the command's words.
 #include <cstring>
 
-#include "gamecore/race_runner.h"
+#include "commands/race_runner.h"
 #include "gamecore_fixture.h"
 
 namespace {
