@@ -78,8 +78,10 @@ bool WindowHost::launch(ApplicationDelegate& delegate, const ApplicationLaunchOp
     return answer;
 }
 
-int WindowHost::run(ApplicationDelegate& delegate) {
-    launch(delegate);
+int WindowHost::run(ApplicationDelegate& delegate) { return run(delegate, ApplicationLaunchOptions{}); }
+
+int WindowHost::run(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options) {
+    launch(delegate, options);
     // Operations posted from background queues do not wake the event wait, so it is kept short.
     while (pumpOnce(0.05)) {
     }
@@ -236,6 +238,10 @@ void WindowHost::frame() {
 }
 
 int runInWindow(ApplicationDelegate& delegate, const std::string& title) {
+    return runInWindow(delegate, ApplicationLaunchOptions{}, title);
+}
+
+int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options, const std::string& title) {
     auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
@@ -250,7 +256,7 @@ int runInWindow(ApplicationDelegate& delegate, const std::string& title) {
         logLine("Cannot open the game window");
         return 1;
     }
-    return host->run(delegate);
+    return host->run(delegate, options);
 }
 
 Image WindowHost::snapshot() {

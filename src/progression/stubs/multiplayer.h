@@ -18,6 +18,8 @@ public:
     int getTestForTestKey(const std::string& testKey) const;
     void setGroupForTests(const std::string& testKey, int group);
     void clearForTests() { groups_.clear(); }
+    // Asks the server for the A/B document: no server yet, nothing changes.
+    void updateInformationFromServer() {}
 
 private:
     std::map<std::string, int> groups_;

@@ -1,0 +1,9 @@
+// `vantoro open URL`: opens a game link. When the game already runs with this profile, the link
+// is handed to it through the profile's link socket and the command ends at once; otherwise
+// the game starts in a window with the link, as a link opened on the phone starts the game.
+// The desktop file registers this command for the "vantoro" scheme (x-scheme-handler/vantoro).
+#pragma once
+#include <string>
+#include <vector>
+
+int openCommand(const std::vector<std::string>& arguments);
