@@ -41,8 +41,9 @@ void BM_LaunchToFirstDrawnFrame(benchmark::State& state) {
     Perfil perfil;
     for (auto _ : state) {
         resetGameCore();
+        AppDelegate::resetForTests();
         AppDelegate& delegate = AppDelegate::shared();
-    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+        delegate.setLaunchChoice(PlayChoice{1, 1, {}});
         auto host = platform::HeadlessHost::create(opcoes());
         host->launch(delegate);
         EAGLView* gl = delegate.controladorJogo->glView();
@@ -56,10 +57,12 @@ BENCHMARK(BM_LaunchToFirstDrawnFrame)->Unit(benchmark::kMillisecond);
 void BM_RaceFrame(benchmark::State& state) {
     Perfil perfil;
     resetGameCore();
+    AppDelegate::resetForTests();
     AppDelegate& delegate = AppDelegate::shared();
     delegate.setLaunchChoice(PlayChoice{1, 1, {}});
     auto host = platform::HeadlessHost::create(opcoes());
     host->launch(delegate);
+    host->advance(0.05);  // the level starts once the progress is loaded
     host->touchDown(host->window().bounds().center());
     GameViewController& tela = *delegate.controladorJogo;
     host->advance(1.0);

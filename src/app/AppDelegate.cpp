@@ -11,6 +11,7 @@
 #include "app/stubs/notifications.h"
 #include "app/stubs/remote_config.h"
 #include "app/util/Utils.h"
+#include "app/util/ZulFileSaver.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/analytics.h"
@@ -27,7 +28,6 @@
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
 #include "platform/storage/profile.h"
-#include "platform/storage/user_defaults.h"
 #include "platform/ui/window.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
@@ -357,7 +357,7 @@ void AppDelegate::willResignActive(platform::Application&) {
     }
     saveRecords();
     MultiplayerConfiguration::sharedMultiplayerConfiguration().save();
-    platform::UserDefaults::standard().synchronize();
+    ZulFileSaver::userDefaults().synchronize();
 }
 
 void AppDelegate::didEnterBackground(platform::Application&) {
@@ -371,7 +371,7 @@ void AppDelegate::didEnterBackground(platform::Application&) {
     }
     sendNotification();
     isNewUserOpeningApp = false;
-    platform::UserDefaults::standard().synchronize();
+    ZulFileSaver::userDefaults().synchronize();
 }
 
 void AppDelegate::willEnterForeground(platform::Application&) {

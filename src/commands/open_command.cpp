@@ -8,6 +8,8 @@
 #include "platform/services/link_socket.h"
 
 int openCommand(const std::vector<std::string>& arguments) {
+    // The desktop's menu entry runs `vantoro open` with no link: the game starts as it is.
+    if (arguments.empty()) return platform::runInWindow(AppDelegate::shared());
     if (arguments.size() != 1 || arguments[0].empty()) {
         std::fputs("vantoro open: give one link, e.g. vantoro open 'vantoro://newgame?id=ID&name=NAME'\n", stderr);
         return 2;

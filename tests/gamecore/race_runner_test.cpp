@@ -50,6 +50,17 @@ TEST_F(RaceRunner, AScriptedRaceFinishesWithATimeAndStarsAndRepeatsExactly) {
     EXPECT_EQ(raceResultJson(o, primeira), raceResultJson(o, segunda));
 }
 
+TEST_F(RaceRunner, RaceTimesStayOnTheFrameGrid) {
+    // Left alone at 30 frames a second, the first level runs out at its one-star time of 37.5 s;
+    // the race ends on the first frame past it, 37.5 + 1/30 s after the first touch.
+    RaceOptions o = opcoes(1, 1, {});
+    o.fps = 30;
+    const RaceResult r = corre(o);
+    ASSERT_TRUE(r.gameOver);
+    EXPECT_EQ(r.frames, 1127);
+    EXPECT_NEAR(r.raceTime * 30.0, 1126.0, 1e-5);
+}
+
 TEST_F(RaceRunner, RacesOnRandomHillsRepeatWithTheSameSeed) {
     RaceOptions o = opcoes(4, 2, mergulhos());
     const RaceResult a = corre(o);
@@ -111,8 +122,17 @@ TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
         {"--world", "1"},                 {"--world", "1", "--level"},     {"--world", "1", "--level", "1", "--fps", "0"},
         {"--world", "1", "--level", "1", "--bogus", "1"},
         {"--world", "1", "--level", "1", "--touches", "/nonexistent/touches.txt"},
+        {"--world", "1", "--level", "1", "--penguin", "14"}, {"--world=1", "--level=1", "--penguin=99"},
     };
     for (const auto& palavras : ruins) EXPECT_FALSE(parseRaceArguments(palavras, &erro)) << palavras.size();
+    EXPECT_EQ(erro, "--penguin: the outfits are 0 (classic) to 13 (spaceman)");
+    // --name=value reads as --name value.
+    auto juntas = parseRaceArguments({"--world=5", "--level=8", "--penguin=13", "--fps=25"}, &erro);
+    ASSERT_TRUE(juntas) << erro;
+    EXPECT_EQ(juntas->world, 5);
+    EXPECT_EQ(juntas->level, 8);
+    EXPECT_EQ(juntas->penguin, 13);
+    EXPECT_EQ(juntas->fps, 25.0);
 }
 
 }  // namespace
