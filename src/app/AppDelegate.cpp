@@ -12,6 +12,7 @@
 #include "app/stubs/remote_config.h"
 #include "app/util/Utils.h"
 #include "app/util/ZulFileSaver.h"
+#include "platform/storage/user_defaults.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/analytics.h"

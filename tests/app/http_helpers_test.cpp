@@ -130,6 +130,8 @@ TEST_F(HttpHelpers, TimeOutsAndARefusedPortEndInNothingAfterFourSends) {
     connection().httpRequest(server.url("/slow"), std::nullopt, &slow);
     ASSERT_TRUE(nettest::pumpMainLoopUntil(idle));
     EXPECT_EQ(slow.events, std::vector<std::string>{"none"});
+    // The server logs a request when its (slow) answer is written, after the client gave up.
+    EXPECT_TRUE(nettest::pumpMainLoopUntil([&] { return sendsTo("/slow") >= 4; }));
     EXPECT_EQ(sendsTo("/slow"), 4);
 
     Heard refused;
@@ -222,7 +224,9 @@ TEST_F(HttpHelpers, AOneShotGetAnswersOnceWithItsDataOrItsError) {
         EXPECT_EQ(a.calls, 1);
         EXPECT_EQ(a.data, c.data);
         EXPECT_EQ(a.error ? std::optional<std::string>(a.error->domain) : std::nullopt, c.error);
-        if (a.error) EXPECT_EQ(a.error->code, 1);
+        if (a.error) {
+            EXPECT_EQ(a.error->code, 1);
+        }
         EXPECT_EQ(sendsTo(c.path) - before, c.sends);
     }
     Answer refused = get("http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/x");
@@ -230,6 +234,7 @@ TEST_F(HttpHelpers, AOneShotGetAnswersOnceWithItsDataOrItsError) {
     EXPECT_EQ(refused.error->domain, retries);
     Answer timedOut = get(server.url("/slow"), 0.2);
     EXPECT_EQ(timedOut.error->domain, retries);
+    EXPECT_TRUE(nettest::pumpMainLoopUntil([&] { return sendsTo("/slow") >= 4; }));
     EXPECT_EQ(sendsTo("/slow"), 4);
     Answer noConnection = get("ftp://127.0.0.1/x");
     EXPECT_FALSE(noConnection.data);

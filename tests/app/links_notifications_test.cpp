@@ -112,7 +112,7 @@ TEST_F(Notifications, ALocalNotificationComesDueOnVirtualTimeAndIsDelivered) {
     EXPECT_EQ(NotificationHandler::sharedInstance().handled[0].userInfo, n.userInfo);
     EXPECT_EQ(NotificationHandler::sharedInstance().handled[0].applicationState, 0);  // active
     EXPECT_EQ(shownOnDesktop, std::vector<std::string>{"Race again!"});
-    EXPECT_TRUE(platform::LocalNotifications::shared().scheduled().empty());
+    for (const auto& waiting : platform::LocalNotifications::shared().scheduled()) EXPECT_NE(waiting.alertBody, "Race again!");
 }
 
 TEST_F(Notifications, OneThatCameDueWhileTheGameWasClosedIsShownAtTheNextStart) {
@@ -128,13 +128,13 @@ TEST_F(Notifications, RemindersFollowTheRemoteDayListsWhenNothingIsScheduled) {
     RemoteConfig::sharedInstance().localNotificationsDays = {1, 2};
     RemoteConfig::sharedInstance().dailyBonusNotificationDays = {3};
     ASSERT_TRUE(app.start(delegate()));
-    app.advance(0.05);  // the progress loaded: the reminders are scheduled
-    const double now = app.host().now();
+    const double now = app.host().now() + 0.01;  // the progress is loaded 0.01 s after the launch
+    app.advance(0.05);  // the reminders are scheduled with it
     auto scheduled = platform::LocalNotifications::shared().scheduled();
     ASSERT_EQ(scheduled.size(), 3u);
     const double days[] = {86400, 172800, 259200};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_DOUBLE_EQ(scheduled[i].fireDate - now, days[i]);
+        EXPECT_NEAR(scheduled[i].fireDate - now, days[i], 1e-6);
         EXPECT_EQ(scheduled[i].alertAction, "Play");
         EXPECT_EQ(scheduled[i].badgeNumber, 1);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "app/PushNotificationManager.h"
 #include "app/ViewControllersPresentationManager.h"
 #include "app/stubs/ads.h"
 #include "app/stubs/facebook.h"
@@ -24,6 +25,8 @@
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
 #include "platform/storage/user_defaults.h"
+#include "platform/ui/window.h"
+#include "progression/Records.h"
 #include "progression/stubs/multiplayer.h"
 #include "support/harness.h"
 #include "support/log_capture.h"

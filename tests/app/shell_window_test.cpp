@@ -83,12 +83,14 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
 
 TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesOrder) {
     if (!display().available()) GTEST_SKIP() << "no X display: " << display().error();
-    testsupport::TempDir dir;
+    // The child runs this test again from its start, so the file's place must not depend on it.
+    const std::filesystem::path calls = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "shell_window_calls.txt";
+    std::filesystem::remove(calls);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A child of its own, as the other window tests: the window's GL driver, unloaded when the
     // window closes, leaves the leak checker's scan nothing to crash on there.
-    EXPECT_EXIT(std::_Exit(lifeCycleInAWindow(dir / "calls.txt")), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(testsupport::readFile(dir / "calls.txt"),
+    EXPECT_EXIT(std::_Exit(lifeCycleInAWindow(calls)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testsupport::readFile(calls),
               "MultiplayerConfiguration.save\n"          // minimised: resign
               "GameAnalytics.sessionDidEnterBackground\n"  // then the background
               "MultiplayerConfiguration.save\n"
@@ -139,6 +141,11 @@ TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
     if (!display().available()) GTEST_SKIP() << "no X display: " << display().error();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     testsupport::TempDir profile;
+    // The game's window opens SDL's D-Bus connection, whose library keeps a buffer at exit (the
+    // same exception the test programs carry).
+    testsupport::TempDir scratch;
+    testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\n");
+    setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
     const std::string program = std::string(VANTORO_TEST_BINARY_DIR) + "/vantoro";
     const std::filesystem::path socket = profile / "vantoro.sock";
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";

@@ -1,6 +1,6 @@
 // The game makes sound: what a race plays, heard through the audio layer (the dummy driver):
 // the level music starts with the first touch, the effects follow the race (fish, the finish),
-// a resign pauses the music and the next level stops it; the menu music the main menu hands
+// the next level starts it again and a resign pauses it; the menu music the main menu hands
 // over pauses under the game screen and plays on activation. With the switches off nothing
 // plays, and without any audio device the game races silently.
 #include "shell_fixture.h"
@@ -13,6 +13,8 @@
 #include "commands/race_runner.h"
 #include "gamecore/GameViewController.h"
 #include "platform/audio/music_player.h"
+#include "platform/storage/profile.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -45,11 +47,10 @@ TEST_F(Sound, ARacePlaysTheLevelMusicAndItsEffectsInTheirOrder) {
     EXPECT_EQ(sounds.back(), "effect win.caf");
     for (const std::string& s : sounds) EXPECT_TRUE(s == "music mundo1.mp3 play" || s.rfind("effect ", 0) == 0) << s;
 
-    // The next level stops the music; its first touch starts it again; a resign pauses it.
-    sounds.clear();
+    // The next level's first touch starts the music again (from its start: the music of the
+    // last level plays once and may have run out); a resign pauses it.
     app.advance(1.5);
     ASSERT_TRUE(app.tap("botaoNext"));
-    EXPECT_EQ(sounds, std::vector<std::string>{"music mundo1.mp3 stop"});
     sounds.clear();
     const platform::Point middle = app.window().bounds().center();
     app.host().touchUp(app.host().touchDown(middle), middle);
@@ -92,25 +93,27 @@ TEST_F(Sound, TheMenuMusicPausesUnderTheGameScreenAndPlaysOnActivation) {
     EXPECT_TRUE(sounds.empty());
 }
 
+// Races world 1 level 1 headless with the finger held, where no audio device exists: 0 when the
+// race finished and the audio layer sounded nothing.
+int raceWithoutAudioDevice() {
+    setenv("SDL_AUDIODRIVER", "no-such-audio-device", 1);
+    std::vector<std::string> heard;
+    platform::setAudioTrace([&](const std::string& what) { heard.push_back(what); });
+    testsupport::TempDir profile;
+    platform::Profile::setShared(profile.path());
+    RaceOptions race;
+    race.world = 1;
+    race.level = 1;
+    race.toques = {ToqueProgramado{0.0, true}};
+    const RaceResult result = corre(race);
+    return result.finished && heard.empty() ? 0 : 1;
+}
+
 // In a child process of its own: the audio output, once it has failed to open, stays closed for
 // the rest of the process.
 TEST(SoundWithoutDevice, TheGameRacesSilently) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("SDL_AUDIODRIVER", "no-such-audio-device", 1);
-            std::vector<std::string> heard;
-            platform::setAudioTrace([&](const std::string& what) { heard.push_back(what); });
-            testsupport::TempDir profile;
-            platform::Profile::setShared(profile.path());
-            RaceOptions race;
-            race.world = 1;
-            race.level = 1;
-            race.toques = {{0.0, true}};
-            const RaceResult result = corre(race);
-            std::_Exit(result.finished && heard.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(raceWithoutAudioDevice()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

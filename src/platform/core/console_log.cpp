@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -80,6 +81,9 @@ struct ConsoleFile {
     }
 };
 
+// True while the log goes to a file and not to standard error as well.
+std::atomic<bool> gQuietConsole{false};
+
 }  // namespace
 
 bool openConsoleLog(const std::filesystem::path& file, bool alsoToStandardError, std::size_t rotateBytes) {
@@ -91,9 +95,20 @@ bool openConsoleLog(const std::filesystem::path& file, bool alsoToStandardError,
     console->alsoToStandardError = alsoToStandardError;
     if (!console->open()) return false;
     setLogSink([console](std::string_view line) { console->write(line); });
+    gQuietConsole = !alsoToStandardError;
     return true;
 }
 
-void closeConsoleLog() { setLogSink({}); }
+void closeConsoleLog() {
+    setLogSink({});
+    gQuietConsole = false;
+}
+
+void logError(std::string_view text) {
+    logLine(text);
+    if (!gQuietConsole) return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <string_view>
 
 namespace platform {
 
@@ -17,5 +18,8 @@ bool openConsoleLog(const std::filesystem::path& file, bool alsoToStandardError,
                     std::size_t rotateBytes = kConsoleLogRotateBytes);
 // Back to standard error only; the file is closed.
 void closeConsoleLog();
+// A line the user must act on (no window can open, no display): logged, and on standard error
+// whatever --verbose says.
+void logError(std::string_view text);
 
 }  // namespace platform

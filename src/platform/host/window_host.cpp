@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/core/clock.h"
+#include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/gfx/gl_context.h"
@@ -248,12 +249,12 @@ int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& o
     };
     // Without a display SDL would fall back to an off-screen window nobody can see or close.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-        logLine("No display to open the game window on: set DISPLAY, or run under xvfb-run");
+        logError("No display to open the game window on: set DISPLAY, or run under xvfb-run");
         return 1;
     }
     auto host = WindowHost::open(title, screenMetricsFor(DeviceProfile::current()));
     if (!host) {
-        logLine("Cannot open the game window");
+        logError("Cannot open the game window");
         return 1;
     }
     return host->run(delegate, options);
