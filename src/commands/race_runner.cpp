@@ -158,7 +158,9 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     // record and the shop from the profile's progress file, the star-time table.
     AppDelegate& app = AppDelegate::shared();
     app.authenticateLocalPlayer();
+    const bool cenaRealcada = app.useEnhancedGraphics;  // the caller's choice, not the launch's
     app.initializeRecords();
+    app.useEnhancedGraphics = cenaRealcada;
     app.updateRemoteConfig();
     // The race's penguin is for this race only: the player's own choice is put back afterwards.
     ShopViewController* loja = app.controladorLoja;

@@ -154,8 +154,8 @@ std::vector<ToqueProgramado> ritmo(double baixo, double cima) {
 TEST_F(RaceRunner, EveryWorldHasALevelARhythmicFingerFinishes) {
     struct Caso { int mundo, fase; double baixo, cima; };
     const Caso casos[] = {
-        {1, 1, 1.2, 1.3}, {2, 6, 0.4, 1.5}, {3, 8, 2.0, 0.1},
-        {4, 1, 0.5, 0.9}, {5, 1, 1.2, 1.3}, {6, 1, 0.7, 0.6},
+        {1, 1, 1.2, 1.3}, {2, 6, 0.8, 0.6}, {3, 8, 2.0, 0.1},
+        {4, 1, 0.4, 1.2}, {5, 1, 1.2, 1.3}, {6, 1, 0.7, 0.6},
     };
     for (const auto& c : casos) {
         RaceOptions o = opcoes(c.mundo, c.fase, ritmo(c.baixo, c.cima));

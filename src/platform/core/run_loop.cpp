@@ -267,7 +267,7 @@ void DisplayLink::stop() {
 }
 
 void DisplayLink::tick() {
-    if (onFrame_) onFrame_(Clock::shared().now());
+    if (onFrame_) onFrame_(loop_.clock().now());
 }
 
 }  // namespace platform

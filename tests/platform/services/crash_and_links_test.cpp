@@ -21,8 +21,9 @@ namespace {
 }
 
 TEST(CrashReporter, ACrashLeavesASymbolisedReportThatTheNextStartFinds) {
-    testsupport::TempDir dir;
-    const std::filesystem::path folder = dir / "Library" / "Logs" / "crashes";
+    // The child runs this test again from its start, so the folder must not depend on it.
+    const std::filesystem::path folder = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "crash_reporter_test";
+    std::filesystem::remove_all(folder);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -44,6 +45,7 @@ TEST(CrashReporter, ACrashLeavesASymbolisedReportThatTheNextStartFinds) {
     ASSERT_EQ(waiting, reports);
     EXPECT_TRUE(log.contains("a report from an earlier run is waiting"));
     EXPECT_TRUE(platform::CrashReporter::start("key", folder).empty()) << "each report is told once";
+    std::filesystem::remove_all(folder);
 }
 
 class LinkSocketTest : public ::testing::Test {
