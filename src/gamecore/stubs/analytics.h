@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "app/stubs/stand_in_calls.h"
+
 using Parametros = std::map<std::string, std::string>;
 
 namespace gamecore_stubs {
@@ -12,6 +14,18 @@ class GameAnalytics {
 public:
     static void sendEvent(const std::string& nome) { sendEvent(nome, nullptr); }
     static void sendEvent(const std::string& nome, const Parametros* withParameters);
+
+    // The sessions, as the application's life cycle drives them: recorded, nothing is sent.
+    static void setFlurryID(const std::string& key) { app_stubs::recordCall("GameAnalytics.setFlurryID"); }
+    static void considerUserForRetention(bool consider) {
+        app_stubs::recordCall(std::string("GameAnalytics.considerUserForRetention ") + (consider ? "YES" : "NO"));
+    }
+    static void startSessionWithFirstSession(bool firstSession) {
+        app_stubs::recordCall(std::string("GameAnalytics.startSessionWithFirstSession ") + (firstSession ? "YES" : "NO"));
+    }
+    static void sessionDidEnterBackground() { app_stubs::recordCall("GameAnalytics.sessionDidEnterBackground"); }
+    static void sessionDidEnterForeground() { app_stubs::recordCall("GameAnalytics.sessionDidEnterForeground"); }
+    static void finishSession() { app_stubs::recordCall("GameAnalytics.finishSession"); }
 
     // The last event sent (name and parameters, empty when none).
     static const std::string& ultimoEvento();
