@@ -13,7 +13,7 @@
 #include "platform/ui/label.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "platform/device/device_profile.h"
 #include "progression/ShopState.h"
 #include "gamecore/game_logic.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
+#include "progression/stubs/ab_tests.h"
 
 using platform::Value;
 

@@ -14,7 +14,7 @@
 #include "platform/data/json.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/storage/profile.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 #include "support/python.h"
 
 namespace {

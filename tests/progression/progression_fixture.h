@@ -22,7 +22,8 @@
 #include "progression/Records.h"
 #include "progression/ShopState.h"
 #include "progression/stubs/game_logic_events.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
+#include "progression/stubs/ab_tests.h"
 #include "support/temp_dir.h"
 
 namespace progtest {

@@ -18,6 +18,9 @@ public:
     bool isRecommendedPenguinEnabled = true;
     std::string admobId;
     int ratingAttemptToShow = 5;  // least number of plays before the rating prompt
+    bool multiplayerEnabled = true;             // "multiplayer_enabled_"
+    bool multiplayerEnabledForNewUsers = true;  // "multiplayer_enabled_for_new_users"
+    bool useSeparateAchievementsLayout = false; // "use_separate_achievements_layout"
 
     // Back to the built-in defaults (tests).
     static void resetForTests() { sharedInstance() = RemoteConfig(); }

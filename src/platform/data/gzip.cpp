@@ -36,24 +36,28 @@ std::optional<Bytes> gzipCompress(std::string_view data) {
         logLine("gzip: cannot start compressing");
         return std::nullopt;
     }
-    Bytes output;
-    std::size_t offset = 0;
+    // The output is sized by deflate's own bound for the input (wrapper included), so one
+    // finishing pass fits; should it not, the buffer grows instead of overflowing.
+    Bytes output(deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(data.size(), ULONG_MAX))), '\0');
+    std::size_t offset = 0, written = 0;
     int status = Z_OK;
-    char buffer[kChunk];
-    while (status == Z_OK) {
+    while (status == Z_OK || status == Z_BUF_ERROR) {
         feed(stream, data, offset);
+        if (written == output.size()) output.resize(output.size() + kChunk);
+        const std::size_t room = std::min<std::size_t>(output.size() - written, UINT_MAX);
+        stream.next_out = reinterpret_cast<Bytef*>(output.data() + written);
+        stream.avail_out = static_cast<uInt>(room);
         const int flush = (offset == data.size()) ? Z_FINISH : Z_NO_FLUSH;
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = kChunk;
         status = deflate(&stream, flush);
-        output.append(buffer, kChunk - stream.avail_out);
-        if (status == Z_BUF_ERROR) status = Z_OK;  // no progress possible this round; go on
+        written += room - stream.avail_out;
+        if (status == Z_BUF_ERROR && stream.avail_out != 0) break;  // no progress possible with room left
     }
     deflateEnd(&stream);
     if (status != Z_STREAM_END) {
         logf("gzip: compressing failed (%d)", status);
         return std::nullopt;
     }
+    output.resize(written);
     return output;
 }
 

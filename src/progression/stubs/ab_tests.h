@@ -1,15 +1,8 @@
-// The least forms of the multiplayer and A/B-test answers that progression reads, until those
-// subsystems land. Both answer what a test sets: multiplayer off, no A/B group.
+// Least form of the A/B-test answers that progression and multiplayer read, until remote
+// configuration, ads and analytics land: no player is in any group unless a test sets one.
 #pragma once
 #include <map>
 #include <string>
-
-class MultiplayerUtils {
-public:
-    // Whether multiplayer can be offered on this device.
-    static bool isMultiplayerModeAvailable();
-    static void setMultiplayerModeAvailableForTests(bool available);
-};
 
 class ZoraduvAROverEvedeza {
 public:

@@ -1,12 +1,5 @@
-// Least forms of the multiplayer and A/B-test answers (see multiplayer.h).
-#include "progression/stubs/multiplayer.h"
-
-namespace {
-bool gMultiplayerDisponivel = false;
-}  // namespace
-
-bool MultiplayerUtils::isMultiplayerModeAvailable() { return gMultiplayerDisponivel; }
-void MultiplayerUtils::setMultiplayerModeAvailableForTests(bool available) { gMultiplayerDisponivel = available; }
+// Least form of the A/B-test answers (see ab_tests.h).
+#include "progression/stubs/ab_tests.h"
 
 ZoraduvAROverEvedeza& ZoraduvAROverEvedeza::sharedABTestManager() {
     static auto* manager = new ZoraduvAROverEvedeza();
