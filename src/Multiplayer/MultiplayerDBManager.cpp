@@ -59,10 +59,7 @@ MultiplayerDBManager& MultiplayerDBManager::sharedMultiplayerDBManager() {
     return *manager;
 }
 
-void MultiplayerDBManager::resetForTests() {
-    std::lock_guard lock(banco().dbLock());
-    sharedMultiplayerDBManager().esqueceLista();
-}
+void MultiplayerDBManager::resetForTests() { sharedMultiplayerDBManager().cachedPendingUploadList_ = {}; }
 
 void MultiplayerDBManager::esqueceLista() {
     std::lock_guard lock(banco().dbLock());

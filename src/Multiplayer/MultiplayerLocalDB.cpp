@@ -115,6 +115,10 @@ void MultiplayerLocalDB::emTransacao(std::initializer_list<const char*> statemen
 
 int MultiplayerLocalDB::schemaVersion() {
     std::lock_guard lock(_dbLock);
+    // A new file has no version table yet: 0, without a failed statement in the log.
+    Statement tabela =
+        _databaseConnection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'multiplayer_info'");
+    if (tabela.step() != Statement::Step::Row) return 0;
     Statement s = _databaseConnection.prepare("SELECT MAX(schema_version) FROM multiplayer_info");
     return s.step() == Statement::Step::Row ? s.columnInt(0) : 0;
 }

@@ -337,7 +337,7 @@ void GameViewController::goToMultiplayer() {
         // The application delegate's controladorMainMenu is the base once the menus land.
         gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(this, nullptr);
     } else {
-        gamecore_stubs::showMultiplayerLockedPopup();
+        MultiplayerUtils::showMultiplayerLockedPopup();
     }
 }
 

@@ -22,7 +22,7 @@
 #include "progression/Records.h"
 #include "progression/ShopState.h"
 #include "progression/stubs/game_logic_events.h"
-#include "Multiplayer/MultiplayerUtils.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "progression/stubs/ab_tests.h"
 #include "support/temp_dir.h"
 
@@ -45,7 +45,9 @@ protected:
         platform::ScreenMetrics::setCurrent({platform::Idiom::Phone, {480, 320}, 1});
         window = std::make_unique<platform::Window>();
         platform::LeaderboardService::shared().resetSession();
-        MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
+        // Multiplayer is closed unless a test opens it.
+        MultiplayerConfiguration::resetForTests();
+        MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
         ZoraduvAROverEvedeza::sharedABTestManager().clearForTests();
         progression_stubs::limpaEventos();
     }

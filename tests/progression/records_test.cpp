@@ -150,9 +150,9 @@ TEST_F(RecordsTest, InterstitialsVersionIsANumberAndTakenOnlyWhileUnset) {
 TEST_F(RecordsTest, MultiplayerSeenOnceStaysSeen) {
     records.reset();
     EXPECT_FALSE(records.toObject()[268].asBool());
-    MultiplayerUtils::setMultiplayerModeAvailableForTests(true);
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(true);
     EXPECT_TRUE(records.toObject()[268].asBool());
-    MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
     EXPECT_TRUE(records.toObject()[268].asBool());
 }
 

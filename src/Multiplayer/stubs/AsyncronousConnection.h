@@ -36,6 +36,8 @@ public:
     // owned) until the request ends.
     void httpRequest(const std::string& url, const std::optional<std::string>& etag,
                      AsyncronousConnectionDelegate* delegate);
+    // A request is running (new ones are refused).
+    bool isBusy() const { return ocupado_; }
     // Drops a request in flight without answering it (tests).
     void cancelForTests();
 

@@ -1,6 +1,6 @@
 // Least forms of what the game screen and the pause screen call in later subsystems, until
 // those land: the banner strip and its factory, the penguin offer, the rating prompt, the
-// multiplayer entry points, the shop's display events and purchase call, and the world screen
+// multiplayer login choice, the shop's display events and purchase call, and the world screen
 // (the level-end buttons' retry, next, menu and no-ads). Each does nothing or the minimum and
 // is replaced by the real class of its subsystem.
 #pragma once
@@ -52,9 +52,6 @@ public:
     }
     void showRatingPopup() {}
 };
-
-// MultiplayerUtils showMultiplayerLockedPopup: the pop-up comes with multiplayer.
-inline void showMultiplayerLockedPopup() {}
 
 class ChooseLoginTypeViewController {
 public:
