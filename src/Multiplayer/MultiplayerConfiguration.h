@@ -119,6 +119,7 @@ private:
     platform::Value paraArquivo() const;
     int sorteia(int limite) const;  // uniform in 0 .. limite
     int& contadorDeConvites(const std::string& tipo);
+    void contaConviteSePendente(const char* conquista, const char* tipo);
 
     mutable std::recursive_mutex lock_;
     std::map<std::string, int> lastPokeDay_;

@@ -81,21 +81,17 @@ void MultiplayerConfiguration::hasSendAnFB() {
     save();
 }
 
-void MultiplayerConfiguration::hasSendAnSMS() {
-    if (AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivCreateGameWithSMS").empty())
-        return;
+// Text and mail invitations count only while their achievement is still to be completed.
+void MultiplayerConfiguration::contaConviteSePendente(const char* conquista, const char* tipo) {
+    if (AchievementsManager::sharedAchievementsManager().getPendingAchievement(conquista).empty()) return;
     std::lock_guard lock(lock_);
-    ++contadorDeConvites("sms");
+    ++contadorDeConvites(tipo);
     save();
 }
 
-void MultiplayerConfiguration::hasSendEmail() {
-    if (AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivCreateGameWithEmail").empty())
-        return;
-    std::lock_guard lock(lock_);
-    ++contadorDeConvites("email");
-    save();
-}
+void MultiplayerConfiguration::hasSendAnSMS() { contaConviteSePendente("kAchivCreateGameWithSMS", "sms"); }
+
+void MultiplayerConfiguration::hasSendEmail() { contaConviteSePendente("kAchivCreateGameWithEmail", "email"); }
 
 namespace {
 // One counted invitation taken away (saved with the next save), when there is one.

@@ -1,5 +1,7 @@
 #include "Multiplayer/texto.h"
 
+#include "platform/crypto/encoding.h"
+
 #include <locale.h>
 #include <cerrno>
 #include <climits>
@@ -16,13 +18,6 @@ locale_t unicodeLocale() {
         return made ? made : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
     }();
     return locale;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -106,9 +101,9 @@ std::optional<std::string> percentDecode(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
+        auto byte = platform::hexDecode(text.substr(i + 1, 2));
+        if (!byte || byte->size() != 1) return std::nullopt;
+        out += *byte;
         i += 2;
     }
     if (!codePoints(out)) return std::nullopt;
