@@ -12,9 +12,9 @@
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
 #include "platform/device/device_profile.h"
-#include "platform/device/settings.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/property_list.h"
+#include "services/remote_config/file_server.h"
 
 using platform::Value;
 
@@ -274,8 +274,8 @@ void MultiplayerConfiguration::save() {
 }
 
 void MultiplayerConfiguration::updateConfigurationFromServer() {
-    const std::string url = platform::Settings::shared().string("fileServerURL") + kCaminhoDoDocumento;
-    AsyncronousConnection::sharedAsyncronousConnection().httpRequest(url, std::nullopt, this);
+    AsyncronousConnection::sharedAsyncronousConnection().httpRequest(remote_config::fileServerURL(kCaminhoDoDocumento),
+                                                                     std::nullopt, this);
 }
 
 void MultiplayerConfiguration::eTagReceived(const std::string& etag) {

@@ -14,7 +14,7 @@
 // Depends on: the shared HTTP helper (AsyncronousConnection), the progress record (stars), the
 // A/B groups, the achievement table, the Facebook facade's request dialog, platform storage
 // (property lists, the profile), core (clock, calendar, run loop, random), device (time zone),
-// settings (the file server's address).
+// the remote configuration (the file server's address).
 #pragma once
 #include <filesystem>
 #include <map>

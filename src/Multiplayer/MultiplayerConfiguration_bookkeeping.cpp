@@ -12,7 +12,7 @@
 #include "platform/core/random.h"
 #include "platform/device/device_profile.h"
 #include "progression/Records.h"
-#include "progression/stubs/ab_tests.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 namespace {
 constexpr int kMaiorRotacaoGuardada = 24;

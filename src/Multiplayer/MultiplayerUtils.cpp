@@ -8,7 +8,6 @@
 #include "Multiplayer/stubs/neighbours.h"
 #include "Multiplayer/texto.h"
 #include "app/AppDelegate.h"
-#include "app/stubs/remote_config.h"
 #include "app/util/Utils.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
@@ -17,6 +16,7 @@
 #include "platform/net/reachability.h"
 #include "platform/ui/alert.h"
 #include "progression/Records.h"
+#include "services/remote_config/RemoteConfig.h"
 
 namespace {
 

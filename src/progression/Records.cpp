@@ -14,7 +14,7 @@
 #include "progression/ShopState.h"
 #include "gamecore/game_logic.h"
 #include "Multiplayer/MultiplayerUtils.h"
-#include "progression/stubs/ab_tests.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 using platform::Value;
 

@@ -1,7 +1,7 @@
-// The multiplayer configuration: its members read from the served configuration document
-// (a local HTTP server on 127.0.0.1 stands in for the file server), unknown and wrongly typed
-// members left out, retries doubling on the manual clock, "multiplayerConfig.plist" as
-// plistlib reads and writes it, and the bookkeeping: random levels, paced requests, invitations.
+// The multiplayer configuration: its members read from the configuration document served by a
+// real vantoro-cloud, unknown and wrongly typed members left out, retries doubling on the manual
+// clock, "multiplayerConfig.plist" as plistlib reads and writes it, and the bookkeeping: random
+// levels, paced requests, invitations.
 #include <cmath>
 #include <limits>
 
@@ -9,49 +9,37 @@
 #include "multiplayer_fixture.h"
 #include "platform/data/json.h"
 #include "platform/device/settings.h"
-#include "platform/net/local_servers.h"
 #include "platform/storage/property_list.h"
 #include "progression/Records.h"
+#include "support/cloud_process.h"
 #include "support/python.h"
 
 namespace {
 
 class Configuration : public MultiplayerTest {
 protected:
+    void SetUp() override {
+        MultiplayerTest::SetUp();
+        enderecoAnterior = platform::Settings::shared().string("fileServerURL");
+        platform::Settings::shared().setString("fileServerURL", cloud.url());
+    }
     void TearDown() override {
-        if (enderecoAnterior) apontaPara(*enderecoAnterior);
+        platform::Settings::shared().setString("fileServerURL", enderecoAnterior);
         MultiplayerTest::TearDown();
     }
 
-    // Points the game's file server at `url` (put back when the test ends).
-    void apontaPara(const std::string& url) {
-        if (!enderecoAnterior) enderecoAnterior = platform::Settings::shared().string("fileServerURL");
-        testsupport::writeFile(perfil / "settings.json", platform::writeJson(platform::Json{{"fileServerURL", url}}));
-        ASSERT_TRUE(platform::Settings::shared().loadFile(perfil / "settings.json"));
-    }
+    // The cloud serves `corpo` as the configuration document.
+    void serve(const std::string& corpo) { ASSERT_TRUE(cloud.putFile("/vantoro/config.json", corpo)); }
 
-    // A file server answering the configuration document with `corpo` and an entity tag.
-    std::unique_ptr<nettest::LocalHttpServer> servidor(std::string corpo, int status = 200) {
-        auto s = std::make_unique<nettest::LocalHttpServer>([corpo, status](httplib::Server& server) {
-            server.Get("/vantoro/config.json", [corpo, status](const httplib::Request&, httplib::Response& r) {
-                r.status = status;
-                r.set_header("ETag", "\"v7\"");
-                r.set_content(corpo, "application/json");
-            });
-        });
-        apontaPara(s->url(""));
-        return s;
-    }
-
-    // Runs the download and waits for its answer: a saved file, or a retry scheduled.
-    bool baixa() {
+    // Runs the download and waits for its answer to be handled.
+    static void baixa() {
         configuracao().updateConfigurationFromServer();
-        return nettest::pumpMainLoopUntil([&] {
-            return std::filesystem::exists(MultiplayerConfiguration::filePath()) || std::isfinite(loop.nextFireTime());
-        });
+        ASSERT_TRUE(testsupport::pumpMainLoopUntil(
+            [] { return !AsyncronousConnection::sharedAsyncronousConnection().isBusy(); }));
     }
 
-    std::optional<std::string> enderecoAnterior;
+    testsupport::CloudProcess cloud;
+    std::string enderecoAnterior;
 };
 
 const char* kDocumento = R"({
@@ -73,11 +61,8 @@ for k in sorted(d):
 }  // namespace
 
 TEST_F(Configuration, TheServedDocumentSetsTheMultiplayerMembers) {
-    auto s = servidor(kDocumento);
-    ASSERT_TRUE(baixa());
-    ASSERT_EQ(s->requests().size(), 1u);
-    EXPECT_FALSE(s->requests()[0].headers.count("If-None-Match")) << "the document is always fetched whole";
-
+    serve(kDocumento);
+    baixa();
     auto& c = configuracao();
     EXPECT_FALSE(c.shouldUseMultiplayer());
     EXPECT_FALSE(MultiplayerUtils::isMultiplayerModeAvailable());
@@ -85,23 +70,32 @@ TEST_F(Configuration, TheServedDocumentSetsTheMultiplayerMembers) {
     EXPECT_EQ(c.gameLocalDBExpirationTime(), static_cast<double>(3600.7f)) << "taken in single precision";
     EXPECT_FALSE(c.shouldShowPopUps());
     EXPECT_FALSE(c.shouldSendAppRequests());
-    EXPECT_EQ(c.lastEtag(), "\"v7\"");
+    ASSERT_TRUE(c.lastEtag());
+    const std::string etag = *c.lastEtag();
+    EXPECT_FALSE(etag.empty());
     c.updateWhereisUser(1);
     EXPECT_EQ(c.getMessageTypeForUser(), 1);
     c.updateWhereisUser(0);
     EXPECT_EQ(c.getMessageTypeForUser(), 3);
     EXPECT_EQ(c.getMessagePopUp(), "Olá!");
-    ZoraduvAROverEvedeza::sharedABTestManager().setGroupForTests("kABTEST_min_level_before_int", 2);
+    grupoAB("kABTEST_min_level_before_int", 2);
     EXPECT_EQ(c.getMinLevelBeforeInterstition(), 8);
-    ZoraduvAROverEvedeza::sharedABTestManager().setGroupForTests("kABTEST_min_interval_between_int", 1);
+    grupoAB("kABTEST_min_interval_between_int", 1);
     EXPECT_EQ(c.getMinIntervalBetweenInterstition(), 400.5);
     EXPECT_EQ(loop.nextFireTime(), std::numeric_limits<double>::infinity()) << "no retry after a success";
+
+    // The request never carries the tag: the same document is applied again.
+    c.setShouldUseMultiplayer(true);
+    baixa();
+    EXPECT_FALSE(c.shouldUseMultiplayer());
+    EXPECT_EQ(c.lastEtag(), etag);
 
     // The answer was saved at once: plistlib reads the members with their kinds.
     const auto r = testsupport::runPython(kPythonTipos, {MultiplayerConfiguration::filePath().string()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("lastEtag str " + etag + "\n"), std::string::npos) << r.output;
     for (const char* linha : {"gameLocalDBExpirationTime float 3600.699951171875\n", "minMultiplayerVersion int 2\n",
-                              "shouldUseMultiplayer bool False\n", "lastEtag str \"v7\"\n",
+                              "shouldUseMultiplayer bool False\n",
                               "retentionDays list [2, 5, 30]\n", "personalizedMessage str Olá!\n",
                               "minIntervalBetweenIntsDic dict [('ag', 90), ('conv', 400.5), ('mod', 200)]\n",
                               "messageTypeForUnknown int 3\n", "hasAskedForToken bool False\n"})
@@ -110,11 +104,11 @@ TEST_F(Configuration, TheServedDocumentSetsTheMultiplayerMembers) {
 }
 
 TEST_F(Configuration, UnknownAndWronglyTypedMembersAreLeftOut) {
-    auto s = servidor(R"({"multiplayer": null, "version": [2], "gameExpiration": "90.5s", "ssppups": "0",
+    serve(R"({"multiplayer": null, "version": [2], "gameExpiration": "90.5s", "ssppups": "0",
                           "msfc": "7", "msfr": {"x": 1}, "retention": "1,7", "min_level": 5,
                           "min_interval": {"ag": "fast", "mod": 20}, "msg": 12, "shouldSendAppRequests": 0,
                           "unknown": {"deep": [1, 2]}})");
-    ASSERT_TRUE(baixa());
+    baixa();
     auto& c = configuracao();
     EXPECT_TRUE(c.shouldUseMultiplayer()) << "null is no truth";
     EXPECT_EQ(c.minMultiplayerVersion(), 1) << "a list is no number";
@@ -126,21 +120,19 @@ TEST_F(Configuration, UnknownAndWronglyTypedMembersAreLeftOut) {
     c.updateWhereisUser(2);
     EXPECT_EQ(c.getMessageTypeForUser(), 0);
     EXPECT_EQ(c.retentionDays(), platform::Value(platform::Value::Array{1, 7, 28}));
-    ZoraduvAROverEvedeza::sharedABTestManager().setGroupForTests("kABTEST_min_level_before_int", 3);
+    grupoAB("kABTEST_min_level_before_int", 3);
     EXPECT_EQ(c.getMinLevelBeforeInterstition(), 3);
-    ZoraduvAROverEvedeza::sharedABTestManager().setGroupForTests("kABTEST_min_interval_between_int", 3);
+    grupoAB("kABTEST_min_interval_between_int", 3);
     EXPECT_EQ(c.getMinIntervalBetweenInterstition(), 999999999.0) << "a member that is no number is left out";
-    ZoraduvAROverEvedeza::sharedABTestManager().setGroupForTests("kABTEST_min_interval_between_int", 2);
+    grupoAB("kABTEST_min_interval_between_int", 2);
     EXPECT_EQ(c.getMinIntervalBetweenInterstition(), 20.0);
     EXPECT_FALSE(c.getMessagePopUp());
 }
 
 TEST_F(Configuration, ABodyThatIsNoObjectIsIgnoredWithoutARetry) {
     for (const char* corpo : {"[1, 2, 3, 4, 5, 6]", "{\"multiplayer\": fal", "{}"}) {
-        auto s = servidor(corpo);
-        configuracao().updateConfigurationFromServer();
-        ASSERT_TRUE(nettest::pumpMainLoopUntil([] { return !AsyncronousConnection::sharedAsyncronousConnection().isBusy(); }));
-        EXPECT_EQ(s->requests().size(), 1u);
+        serve(corpo);
+        baixa();
         EXPECT_FALSE(std::filesystem::exists(MultiplayerConfiguration::filePath())) << corpo;
         EXPECT_TRUE(configuracao().shouldUseMultiplayer());
         EXPECT_FALSE(std::isfinite(loop.nextFireTime())) << corpo;
@@ -148,24 +140,22 @@ TEST_F(Configuration, ABodyThatIsNoObjectIsIgnoredWithoutARetry) {
 }
 
 TEST_F(Configuration, FailedDownloadsAreRetriedAfterDoublingWaits) {
-    auto s = servidor("{}", 503);
-    const double esperadas[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 600, 600};
+    cloud.stop();  // its port now refuses connections
+    const double esperadas[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 600, 600, 600};
     configuracao().updateConfigurationFromServer();
-    size_t pedidos = 0;
     for (double espera : esperadas) {
-        ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return std::isfinite(loop.nextFireTime()); }));
-        pedidos += 4;  // the helper tries four times before it gives up
-        EXPECT_EQ(s->requests().size(), pedidos);
+        ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return std::isfinite(loop.nextFireTime()); }));
         EXPECT_EQ(loop.nextFireTime() - relogio.now(), espera);
+        if (espera == esperadas[std::size(esperadas) - 1]) break;
         loop.advance(espera);  // the retry starts the next download
     }
-    // The twelfth failure waits 600 s again; then the document comes, and a success does not
-    // shorten the waits that follow.
-    ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return std::isfinite(loop.nextFireTime()); }));
-    EXPECT_EQ(loop.nextFireTime() - relogio.now(), 600.0);
-    auto bom = servidor(kDocumento);
+    // Back on line: the next retry gets the document, and a success does not shorten the
+    // waits that follow.
+    ASSERT_TRUE(cloud.start());
+    platform::Settings::shared().setString("fileServerURL", cloud.url());
+    serve(kDocumento);
     loop.advance(600.0);
-    ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return std::filesystem::exists(MultiplayerConfiguration::filePath()); }));
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([] { return std::filesystem::exists(MultiplayerConfiguration::filePath()); }));
     EXPECT_FALSE(configuracao().shouldUseMultiplayer());
     EXPECT_EQ(MultiplayerConfiguration::retryDelayForTests(), 1200.0);
 }
@@ -307,7 +297,7 @@ TEST_F(Configuration, FacebookRequestsArePacedByCancelledDialogs) {
     const auto& pedidos = ZulFacebookManager::getInstance().pedidosForTests();
     c.tryToSendRequestToUser("9", "race me");
     EXPECT_TRUE(pedidos.empty()) << "only the A/B group 1 sends requests";
-    ZoraduvAROverEvedeza::sharedABTestManager().setGroupForTests("kABTEST_request_after_race", 1);
+    grupoAB("kABTEST_request_after_race", 1);
     c.tryToSendRequestToUser("9", "race me");
     ASSERT_EQ(pedidos.size(), 1u);
     EXPECT_EQ(pedidos[0].userId, "9");

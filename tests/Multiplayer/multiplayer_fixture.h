@@ -14,7 +14,6 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/stubs/neighbours.h"
 #include "app/AppDelegate.h"
-#include "app/stubs/remote_config.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
@@ -23,7 +22,8 @@
 #include "platform/device/device_profile.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
-#include "progression/stubs/ab_tests.h"
+#include "services/remote_config/RemoteConfig.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/temp_dir.h"
 
 class MultiplayerTest : public ::testing::Test {
@@ -63,9 +63,18 @@ protected:
         MultiplayerDBManager::resetForTests();
         AppDelegate::resetForTests();
         RemoteConfig::resetForTests();
-        ZoraduvAROverEvedeza::sharedABTestManager().clearForTests();
+        ZoraduvAROverEvedeza::resetForTests();
         AchievementsManager::sharedAchievementsManager().clearForTests();
         ZulFacebookManager::getInstance().clearForTests();
+    }
+
+    // Puts the player into `group` of the A/B test `testKey`.
+    static void grupoAB(const std::string& testKey, int group) {
+        auto& testes = ZoraduvAROverEvedeza::sharedABTestManager();
+        testes.setNewUserOfApp(true);
+        static int versao = 0;  // each call a newer version of the test, which may move the player
+        testes.processGroupForTest(testKey, ++versao, true, platform::Json{{std::to_string(group), 100}});
+        ASSERT_EQ(testes.getTestForTestKey(testKey), group);
     }
 
     static MultiplayerConfiguration& configuracao() { return MultiplayerConfiguration::sharedMultiplayerConfiguration(); }

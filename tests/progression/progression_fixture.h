@@ -23,7 +23,7 @@
 #include "progression/ShopState.h"
 #include "progression/stubs/game_logic_events.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "progression/stubs/ab_tests.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/temp_dir.h"
 
 namespace progtest {
@@ -48,7 +48,7 @@ protected:
         // Multiplayer is closed unless a test opens it.
         MultiplayerConfiguration::resetForTests();
         MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
-        ZoraduvAROverEvedeza::sharedABTestManager().clearForTests();
+        ZoraduvAROverEvedeza::resetForTests();
         progression_stubs::limpaEventos();
     }
     void TearDown() override {
