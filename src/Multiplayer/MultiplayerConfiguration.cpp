@@ -283,7 +283,7 @@ void MultiplayerConfiguration::eTagReceived(const std::string& etag) {
     etagRecebido_ = etag;
 }
 
-void MultiplayerConfiguration::dataReceived(const std::optional<platform::Bytes>& data) {
+void MultiplayerConfiguration::dataReceived(const std::optional<std::string>& data) {
     if (!data) return;
     auto documento = platform::parseJson(*data, kCaminhoDoDocumento);
     if (!documento || !documento->is_object()) return;

@@ -46,7 +46,7 @@ public:
     // Fetches the configuration document and applies its multiplayer members.
     void updateConfigurationFromServer();
     // The shared HTTP helper's answers.
-    void dataReceived(const std::optional<platform::Bytes>& data) override;
+    void dataReceived(const std::optional<std::string>& data) override;
     void eTagReceived(const std::string& etag) override;
     void responseLocationReceived(const std::string& location) override {}
     void noInformationReturned() override;

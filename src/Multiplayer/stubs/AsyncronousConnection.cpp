@@ -6,8 +6,6 @@
 namespace multiplayer_stubs {
 namespace {
 constexpr int kTentativas = 4;
-constexpr double kTempoLimite = 60.0;
-constexpr size_t kMenorCorpo = 11;
 }  // namespace
 
 AsyncronousConnection& AsyncronousConnection::sharedAsyncronousConnection() {
@@ -31,40 +29,42 @@ void AsyncronousConnection::httpRequest(const std::string& url, const std::optio
 
 void AsyncronousConnection::tenta() {
     ++tentativas_;
-    platform::HttpRequest pedido;
-    pedido.url = url_;
-    pedido.timeoutSeconds = kTempoLimite;
-    pedido.cachePolicy = platform::CachePolicy::ignoreLocalCache;
-    if (etag_) pedido.headers.set("If-None-Match", *etag_);
-    tarefa_ = platform::HttpClient::shared().start(std::move(pedido), [this](platform::HttpResponse resposta) {
-        tarefa_.reset();
-        const bool falhou = resposta.failed() || (resposta.status >= 400 && resposta.status <= 599);
-        if (falhou && tentativas_ < kTentativas) {
-            tenta();
-            return;
-        }
-        AsyncronousConnectionDelegate* delegate = delegate_;
-        if (delegate) {
-            if (falhou) {
-                delegate->noInformationReturned();
-            } else if (auto location = resposta.headers.find("Location")) {
-                delegate->responseLocationReceived(*location);
-            } else {
-                if (auto etag = resposta.headers.find("Etag")) delegate->eTagReceived(*etag);
-                delegate->dataReceived(resposta.body.size() < kMenorCorpo ? std::nullopt
-                                                                          : std::optional(std::move(resposta.body)));
-            }
-        }
-        delegate_ = nullptr;
-        ocupado_ = false;
-    });
+    tarefa_ = remote_config::requestWithETag(url_, etag_, *this);
+}
+
+// The delegate has had its answer: the helper is free again.
+void AsyncronousConnection::termina() {
+    tarefa_.reset();
+    delegate_ = nullptr;
+    ocupado_ = false;
+}
+
+void AsyncronousConnection::dataReceived(const std::optional<std::string>& data) {
+    if (delegate_) delegate_->dataReceived(data);
+    termina();
+}
+
+void AsyncronousConnection::eTagReceived(const std::string& etag) {
+    if (delegate_) delegate_->eTagReceived(etag);
+}
+
+void AsyncronousConnection::responseLocationReceived(const std::string& location) {
+    if (delegate_) delegate_->responseLocationReceived(location);
+    termina();
+}
+
+void AsyncronousConnection::noInformationReturned() {
+    if (tentativas_ < kTentativas) {
+        tenta();
+        return;
+    }
+    if (delegate_) delegate_->noInformationReturned();
+    termina();
 }
 
 void AsyncronousConnection::cancelForTests() {
     if (tarefa_) tarefa_->cancel();
-    tarefa_.reset();
-    delegate_ = nullptr;
-    ocupado_ = false;
+    termina();
 }
 
 }  // namespace multiplayer_stubs

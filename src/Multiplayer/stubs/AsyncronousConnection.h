@@ -1,17 +1,18 @@
 // Least form of the shell's shared HTTP helper (AsyncronousConnection and its delegate), until
-// the shell's own lands: one GET at a time on the platform's HTTP client, answers on the main
-// run loop. A connection error, a status from 400 to 599 or no answer within 60 s is tried
-// again, four tries in all, before the delegate hears noInformationReturned. An answer with a
-// "Location" header goes to responseLocationReceived; otherwise an "Etag" header goes to
-// eTagReceived and then the body to dataReceived (nothing for a body under 11 bytes). While a
-// request runs, a new one is refused at once with noInformationReturned; the delegate is
-// called before the helper is free again. Main thread only.
+// the shell's own lands: one GET at a time, each try made by the remote configuration's
+// request (which answers as the helper does), answers on the main run loop. A connection
+// error, a status from 400 to 599 or no answer within 60 s is tried again, four tries in all,
+// before the delegate hears noInformationReturned. An answer with a "Location" header goes to
+// responseLocationReceived; otherwise an "Etag" header goes to eTagReceived and then the body
+// to dataReceived (nothing for a body under 11 bytes). While a request runs, a new one is
+// refused at once with noInformationReturned; the delegate is called before the helper is free
+// again. Main thread only.
 #pragma once
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/crypto/bytes.h"
+#include "services/remote_config/ab_document_request.h"
 
 namespace platform {
 class HttpTask;
@@ -19,16 +20,10 @@ class HttpTask;
 
 namespace multiplayer_stubs {
 
-class AsyncronousConnectionDelegate {
-public:
-    virtual ~AsyncronousConnectionDelegate() = default;
-    virtual void dataReceived(const std::optional<platform::Bytes>& data) = 0;
-    virtual void eTagReceived(const std::string& etag) = 0;
-    virtual void responseLocationReceived(const std::string& location) = 0;
-    virtual void noInformationReturned() = 0;
-};
+// The helper's delegate: the same four answers.
+using AsyncronousConnectionDelegate = remote_config::ABDocumentListener;
 
-class AsyncronousConnection {
+class AsyncronousConnection : private remote_config::ABDocumentListener {
 public:
     static AsyncronousConnection& sharedAsyncronousConnection();
 
@@ -43,6 +38,12 @@ public:
 
 private:
     void tenta();
+    void termina();
+    // The answers of one try.
+    void dataReceived(const std::optional<std::string>& data) override;
+    void eTagReceived(const std::string& etag) override;
+    void responseLocationReceived(const std::string& location) override;
+    void noInformationReturned() override;
 
     std::string url_;
     std::optional<std::string> etag_;
