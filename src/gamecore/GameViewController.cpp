@@ -20,7 +20,7 @@
 #include "platform/ui/label.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 
 using gamecore_stubs::controladorMundo;
 
@@ -341,7 +341,7 @@ void GameViewController::goToMultiplayer() {
         // The application delegate's controladorMainMenu is the base once the menus land.
         gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(this, nullptr);
     } else {
-        gamecore_stubs::showMultiplayerLockedPopup();
+        MultiplayerUtils::showMultiplayerLockedPopup();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "app/AppDelegate.h"
 #include "app/ViewControllersPresentationManager.h"
 #include "services/remote_config/RemoteConfig.h"
@@ -44,6 +45,9 @@ protected:
         RemoteConfig::resetForTests();
         ViewControllersPresentationManager::resetForTests();
         GameLogic::setLevelTable(nullptr);
+        // Multiplayer is closed: the screens show their single-player buttons.
+        MultiplayerConfiguration::resetForTests();
+        RemoteConfig::sharedInstance().multiplayerEnabled = false;
     }
 
     static testsupport::AppHarness::Options opcoes(const std::string& aparelho = "phone") {

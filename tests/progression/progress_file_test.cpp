@@ -159,7 +159,7 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
     int n = 0;
     for (const Caso& c : casos) {
         testsupport::writeFile(ProgressFile::filePath(), c.bytes);
-        progression_stubs::limpaEventos();
+        GameAnalytics::limpaEventos();
         Records novo(&loja);
         auto inicio = ProgressFile::initializeRecords(novo);
         EXPECT_FALSE(inicio.isNewUserOpeningApp) << c.oque;
