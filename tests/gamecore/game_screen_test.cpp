@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/AppDelegate.h"
@@ -122,7 +123,7 @@ TEST_F(GameScreen, HoldingTheFingerDivesToTheFinishAndTheLevelClearedOverlayShow
 }
 
 TEST_F(GameScreen, ARaceLeftAloneRunsOutOfTimeIntoTheGameOverScreen) {
-    GameLaunchDelegate delegate(PlayChoice{1, 5, {}});
+    GameLaunchDelegate delegate(PlayChoice{2, 5, {}});  // a level with a short time limit
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
     GameViewController& tela = *delegate.controladorJogo();
@@ -130,7 +131,7 @@ TEST_F(GameScreen, ARaceLeftAloneRunsOutOfTimeIntoTheGameOverScreen) {
     app.tapAt(centro(app));  // starts the clock; no finger after that
     EXPECT_EQ(gameCore().gameState, kGameStateRodando);
 
-    ASSERT_TRUE(espera(app, 120, [&] { return tela.showingGameOver; }));
+    ASSERT_TRUE(espera(app, 40, [&] { return tela.showingGameOver; }));
     app.advance(0.5);
     PauseViewController& pausa = *tela.controladorPause;
     EXPECT_EQ(app.window().topViewController(), &pausa);
@@ -246,6 +247,8 @@ struct Aparelho {
     float margemDoPause;      // the pause button's distance from the right edge
 };
 
+void PrintTo(const Aparelho& a, std::ostream* os) { *os << a.nome; }
+
 class GameScreenOnEveryDevice : public GameScreen, public ::testing::WithParamInterface<Aparelho> {};
 
 TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
@@ -264,10 +267,21 @@ TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
     EXPECT_TRUE(visivel(app, "waitingText"));
 
     // The window shows the surface's frame under the labels: the snapshot has the window's
-    // pixels, and the surface is not the plain black of an empty frame everywhere.
+    // pixels, and the surface is not the plain black of an empty frame: over a grid of points
+    // most are lit, in several colours (sky, hills, penguin).
     const platform::Image foto = app.snapshot();
-    EXPECT_EQ(foto.width, a.pixelsX);
-    EXPECT_EQ(foto.height, a.pixelsY);
+    ASSERT_EQ(foto.width, a.pixelsX);
+    ASSERT_EQ(foto.height, a.pixelsY);
+    int acesos = 0;
+    std::set<std::uint32_t> cores;
+    for (int gy = 0; gy < 16; ++gy)
+        for (int gx = 0; gx < 16; ++gx) {
+            const std::uint8_t* p = foto.pixel((2 * gx + 1) * foto.width / 32, (2 * gy + 1) * foto.height / 32);
+            if (p[0] > 24 || p[1] > 24 || p[2] > 24) ++acesos;
+            cores.insert(static_cast<std::uint32_t>(p[0] >> 4 << 8 | p[1] >> 4 << 4 | p[2] >> 4));
+        }
+    EXPECT_GT(acesos, 200) << a.nome;
+    EXPECT_GE(cores.size(), 4u) << a.nome;
     EXPECT_FALSE(app.saveSnapshot(std::string("game_screen_waiting_") + a.nome).empty());
 }
 
