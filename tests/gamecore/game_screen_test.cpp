@@ -313,8 +313,10 @@ int corridaNaJanela(const std::filesystem::path& pasta) {
     auto host = platform::WindowHost::open("Vantoro game screen test",
                                            platform::screenMetricsFor(platform::DeviceProfile::current()));
     if (!host) return falha(1, "no window");
+    host->setFramesPerSecond(5);  // each frame goes to the X server as a whole picture
     if (!host->launch(delegate)) return falha(2, "the launch failed");
     GameViewController& tela = *delegate.controladorJogo();
+    tela.setAnimationFrameInterval(3);  // 20 frames a second are plenty for two pictures
     auto passo = [&](double s) {
         host->pumpOnce(0);
         loop.advance(s);

@@ -84,6 +84,14 @@ unsigned WindowHost::windowId() const {
     return SDL_GetWindowID(static_cast<SDL_Window*>(context_->nativeWindowHandle()));
 }
 
+void WindowHost::setFramesPerSecond(double framesPerSecond) {
+    if (!(framesPerSecond > 0)) return;
+    framesPerSecond_ = framesPerSecond;
+    const bool running = link_->isRunning();
+    link_ = std::make_unique<DisplayLink>(loop_, [this](double) { frame(); }, framesPerSecond_);
+    if (running) link_->start();
+}
+
 bool WindowHost::launch(ApplicationDelegate& delegate) { return launch(delegate, ApplicationLaunchOptions{}); }
 
 bool WindowHost::launch(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options) {

@@ -51,6 +51,9 @@ public:
     RunLoop& runLoop() { return loop_; }
     Application& application() { return app_; }
     double framesPerSecond() const { return framesPerSecond_; }
+    // Draws and presents at `framesPerSecond` instead of the screen's refresh rate (tests that
+    // need a few pictures, not smooth motion).
+    void setFramesPerSecond(double framesPerSecond);
     // SDL's id of the window, for events made by hand.
     unsigned windowId() const;
 
