@@ -23,6 +23,7 @@
 #include "progression/ShopState.h"
 #include "progression/stubs/game_logic_events.h"
 #include "progression/stubs/multiplayer.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/temp_dir.h"
 
 namespace progtest {
@@ -45,7 +46,7 @@ protected:
         window = std::make_unique<platform::Window>();
         platform::LeaderboardService::shared().resetSession();
         MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
-        ZoraduvAROverEvedeza::sharedABTestManager().clearForTests();
+        ZoraduvAROverEvedeza::resetForTests();
         progression_stubs::limpaEventos();
     }
     void TearDown() override {
