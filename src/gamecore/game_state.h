@@ -55,7 +55,6 @@ inline constexpr int kMaxVerticesDasMontanhas = 8300;
 inline constexpr int kMaxIndicesDasMontanhas = 24900;
 inline constexpr int kMaxNuvens = 3 * kMaxMontanhas;
 inline constexpr int kParticulas = 500;            // snow flakes, trail stars, ring stars per set
-inline constexpr int kTamanhoDaCorrida = 1200;     // recorded frames of one run
 inline constexpr float kRaioDoPinguim = 0.06f;
 
 // A set of boost particles (the penguin's or a ghost's): the star trail and the star ring.
