@@ -28,8 +28,11 @@ std::string helpText() {
            "  play [--world W] [--level L] [--penguin N]\n"
            "                      play a level in a window (the mouse, a touch or Space is the finger)\n"
            "  race --world W --level L [--penguin N] [--touches FILE|hold] [--fps F] [--seed S]\n"
-           "                      race a level headless with a scripted finger; prints the result as JSON\n"
+           "       [--record FILE] [--ghost FILE --ghost-time T]\n"
+           "                      race a level headless with a scripted finger; prints the result as JSON;\n"
+           "                      --record writes the run, --ghost races against a recorded run\n"
            "  shot --world W --level L --time T --out FILE.png [--penguin N] [--touches FILE|hold]\n"
+           "       [--record FILE] [--ghost FILE --ghost-time T]\n"
            "                      race a level headless to race time T and save that frame\n";
 }
 

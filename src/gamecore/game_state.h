@@ -36,9 +36,15 @@
 //                       batidaDeAsaPinguim.
 //   scene_drawing.cpp   the ghosts' wing beats, ring particles, burst counters and clocks;
 //                       peixes (fish the own ghost eats).
+//   multiplayer_race.cpp the races and their bookkeeping: corridaFantasma, corridaMeuFantasma
+//                       and their lengths, corridaMinhaBest and ultimoFrameGravado (the
+//                       recorder), temFantasma, the times, names, pictures and win counts,
+//                       tipoDoPinguimDoAdversario, jaTerminou and chegouNoFimDaFase (the result),
+//                       hasJustUsedSuperFish (taken by the recorder).
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gamecore/flying_mountain.h"
@@ -46,6 +52,9 @@
 #include "gamecore/types.h"
 
 class GameViewController;
+namespace platform {
+struct Image;
+}
 
 // Capacities of the level's fixed arrays.
 inline constexpr int kMaxPontosDeControle = 201;   // control points 0 ... 200
@@ -217,6 +226,10 @@ struct GameCoreState {
     int tamanhoCorridaMeuFantasma = 0;
     int vitoriasDoJogador = 0;
     int vitoriasDoAdversario = 0;
+    std::string nomeDoJogador;
+    std::string nomeDoAdversario;
+    std::shared_ptr<const platform::Image> fotoDoJogador;    // may be null
+    std::shared_ptr<const platform::Image> fotoDoAdversario;
 };
 
 // The one instance. Made on first use; never destroyed.

@@ -1,8 +1,10 @@
 // Minimal stand-ins for the services of other subsystems (see the headers in this folder).
+#include <algorithm>
 #include <vector>
 
 #include "gamecore/stubs/analytics.h"
 #include "gamecore/stubs/interstitials.h"
+#include "gamecore/stubs/multiplayer_flow.h"
 #include "platform/core/run_loop.h"
 
 namespace gamecore_stubs {
@@ -40,5 +42,33 @@ void InterstitialsManager::showInterstitial(const std::string& location) {
 
 const std::vector<std::string>& InterstitialsManager::locaisMostrados() { return registroDeLocais(); }
 void InterstitialsManager::limpaParaTestes() { registroDeLocais().clear(); }
+
+MultiplayerFlowManager& MultiplayerFlowManager::sharedFlowManager() {
+    static auto* flow = new MultiplayerFlowManager();
+    return *flow;
+}
+
+void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
+                                                      const std::string*, bool) {
+    CorridaEntregue entregue;
+    entregue.tempo = tempo;
+    entregue.moto = moto;
+    const int quadros = corrida ? std::clamp(vectorSize, 0, kTamanhoDaCorrida) : 0;
+    entregue.corrida.assign(corrida, corrida + quadros);
+    ultimaCorrida = std::move(entregue);
+    ++corridasEntregues;
+}
+
+void MultiplayerFlowManager::limpaParaTestes() { *this = MultiplayerFlowManager(); }
+
+GameThreadManager& GameThreadManager::sharedGameThreadManager() {
+    static auto* manager = new GameThreadManager();
+    return *manager;
+}
+
+PerformanceManager& PerformanceManager::sharedPerformanceManager() {
+    static auto* manager = new PerformanceManager();
+    return *manager;
+}
 
 }  // namespace gamecore_stubs
