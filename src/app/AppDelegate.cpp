@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/services/leaderboard_service.h"
+#include "progression/AchievementsManager.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
@@ -12,7 +13,10 @@ AppDelegate& AppDelegate::shared() {
     return *delegate;
 }
 
-AppDelegate::AppDelegate() : loja_(std::make_unique<ShopViewController>()) { controladorLoja = loja_.get(); }
+AppDelegate::AppDelegate() : loja_(std::make_unique<ShopViewController>()) {
+    controladorLoja = loja_.get();
+    loja_->salvaProgresso = [this] { saveRecords(); };
+}
 
 std::filesystem::path AppDelegate::filePath() { return ProgressFile::filePath(); }
 
@@ -28,8 +32,13 @@ void AppDelegate::initializeRecords() {
     // 3-5. The analytics sessions start here once analytics lands.
     // 6.
     recordsAreLoaded = true;
-    // 7-12. Interstitials configuration, main menu, menu music, graphics quality, achievements
-    // and push registration come with the shell and their subsystems.
+    // 7-10. Interstitials configuration, main menu, menu music and graphics quality come with
+    // the shell and their subsystems.
+    // 11. The achievements, which tell the shop of completed groups.
+    AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
+    conquistas.initialize();
+    conquistas.setCompletedAchievementGroupDelegate(controladorLoja);
+    // 12. Push registration comes with the shell.
 }
 
 void AppDelegate::saveRecords() {
@@ -58,6 +67,10 @@ void AppDelegate::resetForTests() {
     d.recordsJogo = nullptr;
     d.loja_ = std::make_unique<ShopViewController>();
     d.controladorLoja = d.loja_.get();
+    d.loja_->salvaProgresso = [&d] { d.saveRecords(); };
+    // No achievements table until the progress is loaded; completed groups reach the new shop.
+    AchievementsManager::resetForTests();
+    AchievementsManager::sharedAchievementsManager().setCompletedAchievementGroupDelegate(d.controladorLoja);
     d.records_ = std::make_unique<Records>(d.controladorLoja);
     d.recordsJogo = d.records_.get();
     d.recordsJogo->reset();

@@ -230,7 +230,9 @@ TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOppone
         // Replays go back as watched; races hand their run over.
         EXPECT_EQ(fluxo().replaysTerminados, c.assistindo ? 1 : 0);
         ASSERT_EQ(fluxo().corridasEntregues, c.assistindo ? 0 : 1);
-        if (!c.assistindo) EXPECT_FLOAT_EQ(fluxo().ultimaCorrida->tempo, c.eu);
+        if (!c.assistindo) {
+            EXPECT_FLOAT_EQ(fluxo().ultimaCorrida->tempo, c.eu);
+        }
         // Decided once: a second call changes nothing.
         GameLogic::fimDaFaseMultiplayer();
         EXPECT_EQ(t.lblMyWinCount, std::to_string(c.vitorias));
