@@ -121,72 +121,83 @@ void AchievementsManager::finishedShowingAchievement() {
 
 // --- The table and its file ------------------------------------------------------------------------
 
+namespace {
+
+// The table: twelve groups in table order, their achievements, and their prerequisites by row
+// number (1 to 12) in the order they are added.
+struct LinhaDaConquista {
+    const char* id;
+    int necessario;
+    const char* descricao;
+    const char* segundoTexto = nullptr;  // the description when null
+    bool mostra = true;                  // a banner and the group check on completion
+};
+struct LinhaDoGrupo {
+    const char* id;  // null for the counters
+    std::vector<LinhaDaConquista> conquistas;
+    std::vector<int> requisitos;
+};
+
+const std::vector<LinhaDoGrupo>& tabela() {
+    static const auto* linhas = new std::vector<LinhaDoGrupo>{
+        {"kAchivGroupRetroBike",
+         {{"kAchivMultiplayerWins", 5, "Win %d games on multiplayer.", "Has %d wins of %d necessary"},
+          {"kAchivLikeKivoraPage", 1, "Like Kivora Page"}},
+         {8}},
+        {"kAchivGroupNinjaBike",
+         {{"kAchivMultiplayerWins", 250, "Win %d games on multiplayer.", "Has %d wins of %d necessary"}},
+         {5, 8, 1}},
+        {"kAchivGroupPoliceBike", {{"kAchivNumberOfFacebookFriends", 5, "Play with %d FB friends"}}, {9, 2, 5, 8, 1}},
+        {"kAchivGroupGhostBike",
+         {{"kAchivNumberOfFacebookFriends", 20, "Play with %d FB friends"}},
+         {7, 6, 3, 9, 2, 5, 8, 1}},
+        {"kAchivGroupBronzeBike",
+         {{"kAchivGet24StarsInDesert", 24, "Get %d stars in Antarctic"},
+          {"kAchivGet24StarsInArctic", 24, "Get %d stars in Sahara"},
+          {"kAchivGet24StarsInDunes", 24, "Get %d stars in Brazil"},
+          {"kAchivWinConsecutiveGames", 3, "Win %d consecutive races."}},
+         {8, 1}},
+        {"kAchivGroupSilverBike",
+         {{"kAchivGet24StarsInHills", 24, "Get %d stars in Rainbow"},
+          {"kAchivGet24StarsInBeach", 24, "Get %d stars in Hawaii"},
+          {"kAchivWinConsecutiveGames", 7, "Win %d consecutive races."},
+          {"kAchivBeatBronzeBike", 1, "Beat an Quiffo Dozivuz."}},
+         {3, 9, 2, 5, 8, 1}},
+        {"kAchivGroupBeatOthersBike",
+         {{"kAchivBeatNinjaBike", 1, "Beat a Zombie Dozivuz"},
+          {"kAchivBeatGhostBike", 1, "Beat a Space Dozivuz"},
+          {"kAchivBeatCopBike", 1, "Beat a Viking Dozivuz"},
+          {"kAchivBeatSuperBike", 1, "Beat a Super Dozivuz"}},
+         {6, 3, 9, 2, 5, 8, 1}},
+        {"kAchivGroupEasyBike", {{"kAchivGetStars", 12, "Get %d stars"}}, {}},
+        {"kAchivGroupCreateGameBike",
+         {{"kAchivCreateGameWithFacebook", 1, "Create a game with a FB friend"},
+          {"kAchivCreateRandomGame", 1, "Create a game with a random user"},
+          {"kAchivCreateGameWithSMS", 1, "Create a game sending a SMS"},
+          {"kAchivCreateGameWithEmail", 1, "Create a game sending an Email"}},
+         {2, 5, 8, 1}},
+        {nullptr, {{"kAchivMultiplayerWins", kContador, "Multiplayer Wins", nullptr, false}}, {}},
+        {nullptr, {{"kAchivNumberOfFacebookFriends", kContador, "Facebook Friends", nullptr, false}}, {}},
+        {nullptr, {{"kAchivWinConsecutiveGames", kContador, "Consecutive Wins", nullptr, false}}, {}},
+    };
+    return *linhas;
+}
+
+}  // namespace
+
 void AchievementsManager::reset() {
     grupos_.clear();
-    AchievementMediator* m = this;
-    auto grupo = [this](const char* id) {
-        auto g = std::make_shared<AchievementGroup>(id ? std::optional<std::string>(id) : std::nullopt);
-        grupos_.push_back(g);
-        return g;
-    };
-    auto conquista = [m](const char* id, int necessario, const char* descricao) {
-        return std::make_shared<Achievement>(false, id, necessario, 0, m, descricao);
-    };
-    // Rows 1 to 12 of the table, in table order.
-    auto retro = grupo("kAchivGroupRetroBike");
-    retro->addAchievement(std::make_shared<Achievement>(false, "kAchivMultiplayerWins", 5, 0, m,
-                                                        "Win %d games on multiplayer.", "Has %d wins of %d necessary",
-                                                        true));
-    retro->addAchievement(conquista("kAchivLikeKivoraPage", 1, "Like Kivora Page"));
-    auto ninja = grupo("kAchivGroupNinjaBike");
-    ninja->addAchievement(std::make_shared<Achievement>(false, "kAchivMultiplayerWins", 250, 0, m,
-                                                        "Win %d games on multiplayer.", "Has %d wins of %d necessary",
-                                                        true));
-    auto police = grupo("kAchivGroupPoliceBike");
-    police->addAchievement(conquista("kAchivNumberOfFacebookFriends", 5, "Play with %d FB friends"));
-    auto ghost = grupo("kAchivGroupGhostBike");
-    ghost->addAchievement(conquista("kAchivNumberOfFacebookFriends", 20, "Play with %d FB friends"));
-    auto bronze = grupo("kAchivGroupBronzeBike");
-    bronze->addAchievement(conquista("kAchivGet24StarsInDesert", 24, "Get %d stars in Antarctic"));
-    bronze->addAchievement(conquista("kAchivGet24StarsInArctic", 24, "Get %d stars in Sahara"));
-    bronze->addAchievement(conquista("kAchivGet24StarsInDunes", 24, "Get %d stars in Brazil"));
-    bronze->addAchievement(conquista("kAchivWinConsecutiveGames", 3, "Win %d consecutive races."));
-    auto silver = grupo("kAchivGroupSilverBike");
-    silver->addAchievement(conquista("kAchivGet24StarsInHills", 24, "Get %d stars in Rainbow"));
-    silver->addAchievement(conquista("kAchivGet24StarsInBeach", 24, "Get %d stars in Hawaii"));
-    silver->addAchievement(conquista("kAchivWinConsecutiveGames", 7, "Win %d consecutive races."));
-    silver->addAchievement(conquista("kAchivBeatBronzeBike", 1, "Beat an Quiffo Dozivuz."));
-    auto beatOthers = grupo("kAchivGroupBeatOthersBike");
-    beatOthers->addAchievement(conquista("kAchivBeatNinjaBike", 1, "Beat a Zombie Dozivuz"));
-    beatOthers->addAchievement(conquista("kAchivBeatGhostBike", 1, "Beat a Space Dozivuz"));
-    beatOthers->addAchievement(conquista("kAchivBeatCopBike", 1, "Beat a Viking Dozivuz"));
-    beatOthers->addAchievement(conquista("kAchivBeatSuperBike", 1, "Beat a Super Dozivuz"));
-    auto easy = grupo("kAchivGroupEasyBike");
-    easy->addAchievement(conquista("kAchivGetStars", 12, "Get %d stars"));
-    auto createGame = grupo("kAchivGroupCreateGameBike");
-    createGame->addAchievement(conquista("kAchivCreateGameWithFacebook", 1, "Create a game with a FB friend"));
-    createGame->addAchievement(conquista("kAchivCreateRandomGame", 1, "Create a game with a random user"));
-    createGame->addAchievement(conquista("kAchivCreateGameWithSMS", 1, "Create a game sending a SMS"));
-    createGame->addAchievement(conquista("kAchivCreateGameWithEmail", 1, "Create a game sending an Email"));
-    grupo(nullptr)->addAchievement(
-        std::make_shared<Achievement>(false, "kAchivMultiplayerWins", kContador, 0, m, "Multiplayer Wins", false));
-    grupo(nullptr)->addAchievement(std::make_shared<Achievement>(false, "kAchivNumberOfFacebookFriends", kContador, 0,
-                                                                 m, "Facebook Friends", false));
-    grupo(nullptr)->addAchievement(
-        std::make_shared<Achievement>(false, "kAchivWinConsecutiveGames", kContador, 0, m, "Consecutive Wins", false));
-
-    // Prerequisites, in the order they are added.
-    auto depende = [](const std::shared_ptr<AchievementGroup>& g, std::initializer_list<std::shared_ptr<AchievementGroup>> de) {
-        for (const auto& d : de) g->addDependency(d);
-    };
-    depende(retro, {easy});
-    depende(ninja, {bronze, easy, retro});
-    depende(police, {createGame, ninja, bronze, easy, retro});
-    depende(ghost, {beatOthers, silver, police, createGame, ninja, bronze, easy, retro});
-    depende(bronze, {easy, retro});
-    depende(silver, {police, createGame, ninja, bronze, easy, retro});
-    depende(beatOthers, {silver, police, createGame, ninja, bronze, easy, retro});
-    depende(createGame, {ninja, bronze, easy, retro});
+    for (const LinhaDoGrupo& linha : tabela()) {
+        auto grupo = std::make_shared<AchievementGroup>(linha.id ? std::optional<std::string>(linha.id) : std::nullopt);
+        for (const LinhaDaConquista& c : linha.conquistas) {
+            grupo->addAchievement(std::make_shared<Achievement>(false, c.id, c.necessario, 0, this, c.descricao,
+                                                                c.segundoTexto ? c.segundoTexto : c.descricao,
+                                                                c.mostra));
+        }
+        grupos_.push_back(std::move(grupo));
+    }
+    for (size_t i = 0; i < grupos_.size(); ++i)
+        for (int requisito : tabela()[i].requisitos) grupos_[i]->addDependency(grupos_[requisito - 1]);
     save();
 }
 
