@@ -7,6 +7,7 @@
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
 #include "progression/WorldInfoManager.h"
+#include "services/remote_config/RemoteConfig.h"
 
 AppDelegate& AppDelegate::shared() {
     static AppDelegate* delegate = new AppDelegate();
@@ -54,11 +55,33 @@ void AppDelegate::authenticateLocalPlayer() {
     platform::LeaderboardService::shared().authenticateLocalPlayer([](const auto&) {});
 }
 
-void AppDelegate::updateRemoteConfig() {
+void AppDelegate::applyStoredRemoteConfig() {
+    // 1. The handler objects, made once.
     if (worldInfoManager == nullptr) {
         tabelaDeTempos_ = std::make_unique<WorldInfoManager>();
         worldInfoManager = tabelaDeTempos_.get();
     }
+    // 3. Mapped (again: the same objects).
+    RemoteConfig& config = RemoteConfig::sharedInstance();
+    config.mapRemoteKeyPath("WI", worldInfoManager);
+    // 4. The stored document applies again, now to the handlers too.
+    config.loadDefaults();
+}
+
+void AppDelegate::updateRemoteConfig() {
+    applyStoredRemoteConfig();
+    // 5, 6.
+    RemoteConfig& config = RemoteConfig::sharedInstance();
+    config.executeBlockWhenDownloaded(
+        [this] {
+            if (recordsJogo != nullptr) {
+                recordsJogo->setinterstitialsConfigurationWhenFirstOpenedIfNecessary(
+                    RemoteConfig::sharedInstance().interstitialsConfigurationCurrentVersion);
+            }
+            remoteConfigLoaded = true;
+        },
+        [](const RemoteConfigError&) {});
+    config.downloadRemoteFile();
 }
 
 void AppDelegate::resetForTests() {
@@ -79,4 +102,5 @@ void AppDelegate::resetForTests() {
     d.useEnhancedGraphics = false;
     d.recordsAreLoaded = true;
     d.isNewUserOpeningApp = false;
+    d.remoteConfigLoaded = false;
 }

@@ -32,6 +32,7 @@ public:
     bool useEnhancedGraphics = false;
     bool recordsAreLoaded = false;
     bool isNewUserOpeningApp = false;
+    bool remoteConfigLoaded = false;  // a download (or the fall-back to the stored copy) ended
 
     // The progress file: Documents/nometres.plist of the profile.
     static std::filesystem::path filePath();
@@ -43,9 +44,13 @@ public:
     void saveRecords();
     // Signs the local player in to the leaderboards (done at launch when the service exists).
     void authenticateLocalPlayer();
-    // Makes the remote configuration's handler objects that are missing: for now the star-time
-    // table. Mapping them and downloading the configuration come with the shell.
+    // The remote configuration at activation: the handler objects that are missing are made (for
+    // now the star-time table) and mapped, the stored document applies, and a download starts
+    // whose success records the first-seen interstitial version and marks the configuration
+    // loaded. The other handlers and the ads set-up come with the shell.
     void updateRemoteConfig();
+    // The same without the download: the handlers and the stored document only (a headless race).
+    void applyStoredRemoteConfig();
 
     // A new game in memory: a new shop and a new record after reset, music and sound on. The
     // game screen and the star-time table stay. For tests and benchmarks.

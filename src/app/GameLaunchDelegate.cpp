@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/window.h"
 #include "progression/ShopViewController.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 namespace {
 bool leInteiro(const std::string& texto, int* valor) {
@@ -53,7 +54,8 @@ GameLaunchDelegate::~GameLaunchDelegate() {
 bool GameLaunchDelegate::didFinishLaunching(platform::Application& application, const platform::ApplicationLaunchOptions&) {
     AppDelegate& app = AppDelegate::shared();
     app.initializeRecords();
-    app.updateRemoteConfig();
+    ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(app.isNewUserOpeningApp);
+    app.applyStoredRemoteConfig();
     if (choice_.penguin && app.controladorLoja) app.controladorLoja->usePenguin(*choice_.penguin);
 
     screen_ = std::make_shared<GameViewController>();
@@ -68,6 +70,12 @@ bool GameLaunchDelegate::didFinishLaunching(platform::Application& application, 
         return false;
     }
     return true;
+}
+
+void GameLaunchDelegate::didBecomeActive(platform::Application&) {
+    // Every activation: the configuration and the A/B groups are fetched again.
+    AppDelegate::shared().updateRemoteConfig();
+    ZoraduvAROverEvedeza::sharedABTestManager().updateInformationFromServer();
 }
 
 void GameLaunchDelegate::willResignActive(platform::Application&) {

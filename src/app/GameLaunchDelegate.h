@@ -33,6 +33,8 @@ public:
     ~GameLaunchDelegate() override;
 
     bool didFinishLaunching(platform::Application& app, const platform::ApplicationLaunchOptions& options) override;
+    // Each activation fetches the remote configuration and the A/B groups.
+    void didBecomeActive(platform::Application& app) override;
     void willResignActive(platform::Application& app) override;
     void willTerminate(platform::Application& app) override;
 

@@ -1,7 +1,7 @@
 #include "app/VantoroViewController.h"
 
 #include "app/ViewControllersPresentationManager.h"
-#include "app/stubs/remote_config.h"
+#include "services/remote_config/RemoteConfig.h"
 #include "app/util/Utils.h"
 #include "platform/core/log.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
-#include "app/stubs/remote_config.h"
+#include "services/remote_config/RemoteConfig.h"
 #include "gamecore/EAGLView.h"
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"

@@ -1,7 +1,7 @@
 #include "gamecore/PauseViewController.h"
 
 #include "app/AppDelegate.h"
-#include "app/stubs/remote_config.h"
+#include "services/remote_config/RemoteConfig.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/stubs/remote_config.h"
+#include "services/remote_config/RemoteConfig.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/stubs/analytics.h"

@@ -162,11 +162,12 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     AmbienteDaCorrida ambiente(opcoes);
     resetGameCore();
     // The player's progress as the launch loads it: the leaderboard player signed in, the
-    // record and the shop from the profile's progress file, the star-time table.
+    // record and the shop from the profile's progress file, the star-time table with the stored
+    // remote configuration (a race never downloads).
     AppDelegate& app = AppDelegate::shared();
     app.authenticateLocalPlayer();
     app.initializeRecords();
-    app.updateRemoteConfig();
+    app.applyStoredRemoteConfig();
     // The race's penguin is for this race only: the player's own choice is put back afterwards.
     ShopViewController* loja = app.controladorLoja;
     const PenguinType pinguimDoJogador = loja ? loja->getCurrentlyUsedPenguin() : kPenguinClassic;

@@ -14,6 +14,7 @@
 #include "progression/ShopState.h"
 #include "gamecore/game_logic.h"
 #include "progression/stubs/multiplayer.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 using platform::Value;
 

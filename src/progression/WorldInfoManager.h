@@ -4,13 +4,15 @@
 // replace them (setValues). A remote world that carries only some levels replaces those;
 // the others keep their built-in times.
 //
-// Depends on: platform/data (JSON values of the remote section).
+// Depends on: platform/data (JSON values of the remote section); it is a handler of the remote
+// configuration (XRBaseRemoteConfigProtocol, a header of its own).
 #pragma once
 #include <map>
 #include <optional>
 #include <string>
 
 #include "platform/data/json.h"
+#include "services/remote_config/XRBaseRemoteConfigProtocol.h"
 
 // The three star times of one level, in seconds. A finish within a limit earns that star.
 class LevelInfo {
@@ -51,7 +53,7 @@ private:
 
 // The table of the run: built-in worlds and those received from the remote configuration.
 // Made once by the application delegate, which hands it the "WI" section.
-class WorldInfoManager {
+class WorldInfoManager : public XRBaseRemoteConfigProtocol {
 public:
     WorldInfoManager();  // init
 
@@ -61,7 +63,7 @@ public:
 
     // Handler of the remote section "WI": its member "6" replaces the remote world 6 when it is
     // an object; anything else leaves the earlier state.
-    void setValues(const platform::Json& value, const std::string& fromKey);
+    void setValues(const platform::Json& value, const std::string& fromKey) override;
 
     // The remote world, else the built-in one, else nullptr.
     const WorldInfo* getInfoForWorldNumber(int worldNumber) const;

@@ -13,7 +13,7 @@
 #include "app/AppDelegate.h"
 #include "app/GameLaunchDelegate.h"
 #include "app/ViewControllersPresentationManager.h"
-#include "app/stubs/remote_config.h"
+#include "services/remote_config/RemoteConfig.h"
 #include "gamecore/EAGLView.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/PauseViewController.h"
@@ -25,6 +25,7 @@
 #include "platform/gfx/image.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/window_host.h"
+#include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
 #include "gamecore/stubs/multiplayer_flow.h"
 #include "platform/ui/image_view.h"
@@ -442,6 +443,7 @@ int corridaNaJanela(const std::filesystem::path& pasta) {
     testsupport::TempDir perfil;
     platform::Profile::setShared(perfil.path());
     platform::Profile::shared().ensureFolders();
+    platform::Reachability::shared().setReachable(false);  // the activation's downloads go nowhere
     platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
     platform::ManualClock relogio(platform::HeadlessHost::kDefaultStartTime);
     platform::RunLoop loop(relogio);

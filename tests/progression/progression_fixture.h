@@ -25,6 +25,7 @@
 #include "progression/ShopState.h"
 #include "progression/stubs/game_logic_events.h"
 #include "progression/stubs/multiplayer.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/temp_dir.h"
 
 namespace progtest {
@@ -48,7 +49,7 @@ protected:
         platform::LeaderboardService::shared().resetSession();
         MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
         AchievementsManager::resetForTests();
-        ZoraduvAROverEvedeza::sharedABTestManager().clearForTests();
+        ZoraduvAROverEvedeza::resetForTests();
         progression_stubs::limpaEventos();
     }
     void TearDown() override {

@@ -58,7 +58,10 @@ TEST_F(RecordsTest, StarsIncludingBoughtOnesOpenWorldsAndMultiplayer) {
     loja.estrelasBonus = 0;
     for (int fase = 1; fase <= 4; ++fase) records.setNEstrelas(2, fase, 6);  // 8 stars in world 6
     EXPECT_FALSE(records.isMultiplayerUnlocked());
-    ZoraduvAROverEvedeza::sharedABTestManager().setGroupForTests("kABTEST_unlockMultiplayer", 1);
+    // A new player drawn into the unlocked group of the test.
+    ZoraduvAROverEvedeza& testesAB = ZoraduvAROverEvedeza::sharedABTestManager();
+    testesAB.setNewUserOfApp(true);
+    testesAB.processGroupForTest("kABTEST_unlockMultiplayer", 1, false, platform::Json{{"1", 100}});
     EXPECT_TRUE(records.isMultiplayerUnlocked());
 }
 

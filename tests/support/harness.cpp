@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "platform/device/settings.h"
 #include "platform/host/device_screen.h"
+#include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
 
 namespace testsupport {
@@ -14,10 +16,14 @@ AppHarness::AppHarness() : AppHarness(Options{}) {}
 AppHarness::AppHarness(Options options)
     : options_(std::move(options)),
       previousProfileRoot_(platform::Profile::shared().root()),
-      previousDevice_(platform::DeviceProfile::current()) {}
+      previousDevice_(platform::DeviceProfile::current()),
+      previousFileServerURL_(platform::Settings::shared().string("fileServerURL")),
+      previouslyReachable_(platform::Reachability::shared().isReachable()) {}
 
 AppHarness::~AppHarness() {
     host_.reset();
+    platform::Settings::shared().setString("fileServerURL", previousFileServerURL_);
+    platform::Reachability::shared().setReachable(previouslyReachable_);
     platform::Profile::setShared(previousProfileRoot_);
     platform::DeviceProfile::setCurrent(previousDevice_);
 }
@@ -31,6 +37,11 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
     platform::Profile::setShared(profile_.path());
     platform::Profile::shared().ensureFolders();
     platform::DeviceProfile::setCurrent(*device);
+    if (options_.fileServerURL.empty()) {
+        platform::Reachability::shared().setReachable(false);
+    } else {
+        platform::Settings::shared().setString("fileServerURL", options_.fileServerURL);
+    }
 
     platform::HeadlessHost::Options hostOptions;
     hostOptions.metrics = platform::screenMetricsFor(*device);

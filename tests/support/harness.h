@@ -35,6 +35,9 @@ public:
         double framesPerSecond = 60;
         double startTime = platform::HeadlessHost::kDefaultStartTime;
         platform::ApplicationLaunchOptions launch;
+        // The file server the game talks to (a CloudProcess's url()). Empty: the game runs
+        // offline, so no test ever reaches a server of the developer's machine.
+        std::string fileServerURL;
     };
 
     AppHarness();
@@ -68,6 +71,8 @@ private:
     TempDir profile_;
     std::filesystem::path previousProfileRoot_;
     platform::DeviceProfile previousDevice_;
+    std::string previousFileServerURL_;
+    bool previouslyReachable_ = true;
     std::unique_ptr<platform::HeadlessHost> host_;
 };
 

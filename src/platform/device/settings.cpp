@@ -49,6 +49,11 @@ bool Settings::loadFile(const std::filesystem::path& file) {
     return true;
 }
 
+void Settings::setString(const std::string& key, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    values_->object[key] = value;
+}
+
 bool Settings::contains(const std::string& key) const {
     std::lock_guard lock(mutex_);
     return values_->object.contains(key);

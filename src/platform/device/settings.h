@@ -27,6 +27,8 @@ public:
     bool loadFile(const std::filesystem::path& file);
     // Loads settings.json from the main bundle.
     bool loadBuiltIn();
+    // Sets one text setting (hosts and tests that point the game at another server).
+    void setString(const std::string& key, const std::string& value);
 
     bool contains(const std::string& key) const;
     // The text under `key`, or `fallback` when there is none or it is not text.

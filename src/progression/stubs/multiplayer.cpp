@@ -1,4 +1,4 @@
-// Least forms of the multiplayer and A/B-test answers (see multiplayer.h).
+// Least form of the multiplayer availability (see multiplayer.h).
 #include "progression/stubs/multiplayer.h"
 
 namespace {
@@ -7,15 +7,3 @@ bool gMultiplayerDisponivel = false;
 
 bool MultiplayerUtils::isMultiplayerModeAvailable() { return gMultiplayerDisponivel; }
 void MultiplayerUtils::setMultiplayerModeAvailableForTests(bool available) { gMultiplayerDisponivel = available; }
-
-ZoraduvAROverEvedeza& ZoraduvAROverEvedeza::sharedABTestManager() {
-    static auto* manager = new ZoraduvAROverEvedeza();
-    return *manager;
-}
-
-int ZoraduvAROverEvedeza::getTestForTestKey(const std::string& testKey) const {
-    auto it = groups_.find(testKey);
-    return it == groups_.end() ? 0 : it->second;
-}
-
-void ZoraduvAROverEvedeza::setGroupForTests(const std::string& testKey, int group) { groups_[testKey] = group; }

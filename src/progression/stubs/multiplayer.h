@@ -1,24 +1,10 @@
-// The least forms of the multiplayer and A/B-test answers that progression reads, until those
-// subsystems land. Both answer what a test sets: multiplayer off, no A/B group.
+// The least form of the multiplayer availability that progression reads, until multiplayer
+// lands: it answers what a test sets, multiplayer off by default.
 #pragma once
-#include <map>
-#include <string>
 
 class MultiplayerUtils {
 public:
     // Whether multiplayer can be offered on this device.
     static bool isMultiplayerModeAvailable();
     static void setMultiplayerModeAvailableForTests(bool available);
-};
-
-class ZoraduvAROverEvedeza {
-public:
-    static ZoraduvAROverEvedeza& sharedABTestManager();
-    // The player's group for the test key; 0 when the player has none.
-    int getTestForTestKey(const std::string& testKey) const;
-    void setGroupForTests(const std::string& testKey, int group);
-    void clearForTests() { groups_.clear(); }
-
-private:
-    std::map<std::string, int> groups_;
 };

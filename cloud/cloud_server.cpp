@@ -1,0 +1,89 @@
+#include "cloud_server.h"
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "cloud_store.h"
+#include "file_service.h"
+#include "platform/storage/atomic_file.h"
+
+namespace cloud {
+
+namespace {
+
+// Everything a running server holds, made in dependency order.
+struct Services {
+    CloudStore store;
+    FileService files{store};
+
+    bool open(const std::filesystem::path& dataDir) {
+        std::string error;
+        if (!store.open(dataDir, &error) || !files.prepare(&error)) {
+            std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+int runServer(const ServerOptions& options) {
+    // SIGINT and SIGTERM stop the server from a thread of their own, so it ends cleanly.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    Services services;
+    if (!services.open(options.dataDir)) return 1;
+    services.files.seedDefaults();
+
+    httplib::Server server;
+    server.set_keep_alive_max_count(100000);
+    services.files.registerRoutes(server);
+
+    const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
+                                       : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    if (port <= 0) {
+        std::fprintf(stderr, "vantoro-cloud: cannot listen on 127.0.0.1:%d\n", options.port);
+        return 1;
+    }
+    std::printf("vantoro-cloud: serving %s on http://127.0.0.1:%d\n", options.dataDir.c_str(), port);
+    std::fflush(stdout);
+
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    const bool served = server.listen_after_bind();
+    kill(getpid(), SIGTERM);  // wakes the stopper if the server ended by itself
+    stopper.join();
+    return served ? 0 : 1;
+}
+
+int putFile(const std::filesystem::path& dataDir, const std::string& path, const std::filesystem::path& file) {
+    std::optional<std::string> bytes = platform::readWholeFile(file);
+    if (!bytes) {
+        std::fprintf(stderr, "vantoro-cloud: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.files.put(path, *bytes, &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("vantoro-cloud: %s now serves %s (%zu bytes, ETag %s)\n", path.c_str(), file.c_str(), bytes->size(),
+                FileService::entityTag(*bytes).c_str());
+    return 0;
+}
+
+}  // namespace cloud

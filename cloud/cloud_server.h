@@ -1,0 +1,21 @@
+// The server: the services of the stand-in cloud on one address of this machine. It listens on
+// 127.0.0.1 only and runs until SIGINT or SIGTERM.
+#pragma once
+#include <filesystem>
+
+namespace cloud {
+
+struct ServerOptions {
+    int port = 8080;  // 0: a free port, announced on standard output
+    std::filesystem::path dataDir;
+};
+
+// Runs the server in the foreground. Standard output gets one line once it listens:
+//   vantoro-cloud: serving DATA-DIR on http://127.0.0.1:PORT
+// Returns the process's exit code.
+int runServer(const ServerOptions& options);
+
+// `vantoro-cloud put-file PATH FILE`: replaces the document at PATH with FILE's bytes.
+int putFile(const std::filesystem::path& dataDir, const std::string& path, const std::filesystem::path& file);
+
+}  // namespace cloud

@@ -1,0 +1,26 @@
+#include "cloud_store.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace cloud {
+
+bool CloudStore::open(const std::filesystem::path& dataDir, std::string* error) {
+    std::error_code made;
+    std::filesystem::create_directories(dataDir, made);
+    file_ = dataDir / "cloud.sqlite";
+    if (!database_.open(file_)) {
+        *error = "cannot open " + file_.string() + ": " + database_.lastErrorMessage();
+        return false;
+    }
+    database_.setBusyTimeout(std::chrono::seconds(5));
+    return true;
+}
+
+std::filesystem::path defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vantoro-cloud";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "vantoro-cloud";
+}
+
+}  // namespace cloud

@@ -1,0 +1,56 @@
+// The file server: documents under "/vantoro/" (the configuration "config.json", the A/B
+// document "ab.json", the icon "icone114.png"), kept in the cloud's store with an entity tag
+// each (a digest of the bytes, so the same bytes keep the same tag).
+//
+//   GET /vantoro/NAME    200 with the document, its ETag and type; 304 with the ETag when
+//                        If-None-Match names it (or "*"); 404 when there is no such
+//                        document; 500 when the store cannot be read.
+//
+// A document is replaced whole by `vantoro-cloud put-file PATH FILE`, also while the server
+// runs. The shipped documents are put in place at start where none is stored yet.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "cloud_store.h"
+#include "platform/data/statement.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace cloud {
+
+class FileService {
+public:
+    explicit FileService(CloudStore& store) : store_(store) {}
+
+    // Creates the service's table. False, with the reason, on failure.
+    bool prepare(std::string* error);
+    // Stores each shipped document that is not stored yet.
+    void seedDefaults();
+    // Replaces (or adds) the document at `path` with `bytes`. False, with the reason, when the
+    // path is not a document path or the store refuses.
+    bool put(const std::string& path, std::string_view bytes, std::string* error);
+    void registerRoutes(httplib::Server& server);
+
+    // "/vantoro/NAME", NAME of letters, digits, '.', '_' and '-', not starting with '.'.
+    static bool isDocumentPath(std::string_view path);
+    // The quoted entity tag of a document's bytes.
+    static std::string entityTag(std::string_view bytes);
+    // Whether an If-None-Match header names `tag` (weakly, as GET compares) or is "*".
+    static bool ifNoneMatchNames(std::string_view header, std::string_view tag);
+    static std::string contentTypeFor(std::string_view path);
+
+private:
+    bool putIfAbsent(const std::string& path, const std::filesystem::path& file);
+
+    // The GET route's lookup, prepared once and reused under the store's lock.
+    platform::Statement& cached(platform::Statement& statement, const char* sql);
+
+    CloudStore& store_;
+    platform::Statement find_;
+};
+
+}  // namespace cloud

@@ -1,0 +1,65 @@
+// vantoro-cloud: the local stand-in for the maker's servers that the game talks to.
+//
+//   vantoro-cloud [--port P] [--data-dir D]        serve on 127.0.0.1:P (default 8080)
+//   vantoro-cloud put-file PATH FILE [--data-dir D]
+//                                                  replace the document at PATH with FILE
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cloud_server.h"
+#include "cloud_store.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantoro-cloud [--port P] [--data-dir D]\n"
+    "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
+    "\n"
+    "Serves the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
+    "/vantoro/icone114.png) on 127.0.0.1. --port 0 picks a free port. The data folder\n"
+    "(default $XDG_DATA_HOME/vantoro-cloud) keeps the state in cloud.sqlite.\n"
+    "put-file replaces a document, also while the server runs.\n";
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words;
+    cloud::ServerOptions options;
+    options.dataDir = cloud::defaultDataDir();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--port" || arg == "--data-dir") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "--data-dir") {
+                options.dataDir = value;
+                continue;
+            }
+            int port = -1;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (error != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535)
+                return usageError("--port: a number from 0 to 65535");
+            options.port = port;
+            continue;
+        }
+        if (arg.starts_with("--")) return usageError("unknown option " + arg);
+        words.push_back(arg);
+    }
+    if (words.empty()) return cloud::runServer(options);
+    if (words[0] == "put-file") {
+        if (words.size() != 3) return usageError("put-file needs PATH and FILE");
+        return cloud::putFile(options.dataDir, words[1], words[2]);
+    }
+    return usageError("unknown command " + words[0]);
+}

@@ -1,0 +1,132 @@
+#include "support/cloud_process.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/core/run_loop.h"
+#include "support/python.h"
+
+#ifndef VANTORO_CLOUD_PROGRAM
+#define VANTORO_CLOUD_PROGRAM "vantoro-cloud"
+#endif
+
+namespace testsupport {
+
+namespace {
+
+// The port in the server's announcement line, 0 when it is not there yet.
+int announcedPort(const std::string& text) {
+    const std::string marker = "http://127.0.0.1:";
+    const size_t at = text.find(marker);
+    if (at == std::string::npos || text.find('\n', at) == std::string::npos) return 0;
+    return std::atoi(text.c_str() + at + marker.size());
+}
+
+}  // namespace
+
+std::filesystem::path CloudProcess::program() { return VANTORO_CLOUD_PROGRAM; }
+
+CloudProcess::CloudProcess() { start(); }
+
+CloudProcess::~CloudProcess() { stop(); }
+
+std::string CloudProcess::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+bool CloudProcess::start() {
+    if (running()) return true;
+    const std::string exe = program().string(), dir = dataDir().string();
+    std::vector<const char*> argv = {exe.c_str(), "--port", "0", "--data-dir", dir.c_str(), nullptr};
+    int out[2];
+    if (pipe(out) != 0) {
+        ADD_FAILURE() << "no pipe for vantoro-cloud";
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test program
+        if (getppid() != parent) _exit(1);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    close(out[1]);
+    if (child < 0) {
+        close(out[0]);
+        ADD_FAILURE() << "cannot start vantoro-cloud";
+        return false;
+    }
+    pid_ = child;
+    std::string said;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (announcedPort(said) == 0 && std::chrono::steady_clock::now() < limit) {
+        pollfd ready{out[0], POLLIN, 0};
+        if (poll(&ready, 1, 1000) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;  // it ended without announcing
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    port_ = announcedPort(said);
+    if (port_ == 0) {
+        ADD_FAILURE() << program() << " did not start; it said: " << said;
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void CloudProcess::stop() {
+    if (!running()) return;
+    if (paused_) resume();
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "vantoro-cloud ended badly: " << status;
+    pid_ = -1;
+}
+
+void CloudProcess::pause() {
+    if (!running() || paused_) return;
+    kill(pid_, SIGSTOP);
+    paused_ = true;
+}
+
+void CloudProcess::resume() {
+    if (!running() || !paused_) return;
+    kill(pid_, SIGCONT);
+    paused_ = false;
+}
+
+bool CloudProcess::putFile(const std::string& path, const std::string& bytes) {
+    const std::filesystem::path file = dataDir() / "upload.bin";
+    writeFile(file, bytes);
+    const ProcessResult result =
+        runCommand({program().string(), "put-file", path, file.string(), "--data-dir", dataDir().string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.exitCode == 0;
+}
+
+bool pumpMainLoopUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    platform::RunLoop& loop = platform::RunLoop::main();
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+        if (loop.runOnce() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+}  // namespace testsupport

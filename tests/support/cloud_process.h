@@ -1,0 +1,60 @@
+// A real vantoro-cloud process for tests of the game's network features: started on a free
+// port of 127.0.0.1 with a temporary data folder, stopped (and the folder removed) when the
+// object goes. The process also ends if the test program dies.
+//
+//   testsupport::CloudProcess cloud;              // serving the shipped documents
+//   ASSERT_TRUE(cloud.running());
+//   cloud.putFile("/vantoro/config.json", R"({"defaults": {...}})");
+//   std::string url = cloud.url("/vantoro/config.json");
+//   cloud.pause();  ...  cloud.resume();           // the port accepts, nobody answers
+//
+// Answers of asynchronous requests arrive on the main run loop: pumpMainLoopUntil runs it.
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace testsupport {
+
+class CloudProcess {
+public:
+    // Starts the server; a failure to start is a test failure (and running() is false).
+    CloudProcess();
+    ~CloudProcess();
+    CloudProcess(const CloudProcess&) = delete;
+    CloudProcess& operator=(const CloudProcess&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT" followed by `path`.
+    std::string url(const std::string& path = "") const;
+    const std::filesystem::path& dataDir() const { return data_.path(); }
+
+    // `vantoro-cloud put-file PATH FILE` with these bytes. True when the command succeeded.
+    bool putFile(const std::string& path, const std::string& bytes);
+    // Ends the server (SIGTERM) and waits for it; its port then refuses connections.
+    void stop();
+    // Starts it again on the same data folder (on a new free port).
+    bool start();
+    // Stops and continues the process: while paused, connections are accepted but unanswered.
+    void pause();
+    void resume();
+
+    static std::filesystem::path program();
+
+private:
+    TempDir data_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool paused_ = false;
+};
+
+// Runs the main run loop until `done` holds or a generous safety limit passes (the limit only
+// keeps a broken build from hanging). Returns done().
+bool pumpMainLoopUntil(const std::function<bool()>& done);
+
+}  // namespace testsupport
