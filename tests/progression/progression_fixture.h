@@ -21,9 +21,9 @@
 #include "platform/ui/window.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
-#include "progression/stubs/game_logic_events.h"
 #include "progression/stubs/multiplayer.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
+#include "support/analytics_events.h"
 #include "support/temp_dir.h"
 
 namespace progtest {
@@ -47,7 +47,7 @@ protected:
         platform::LeaderboardService::shared().resetSession();
         MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
         ZoraduvAROverEvedeza::resetForTests();
-        progression_stubs::limpaEventos();
+        testsupport::startLocalAnalytics();
     }
     void TearDown() override {
         window.reset();
@@ -58,13 +58,19 @@ protected:
         platform::LeaderboardService::shared().resetSession();
     }
 
+    // Events the game logged (the analytics service keeps them in the test's profile).
     static bool enviou(const std::string& evento) {
-        const auto& e = progression_stubs::eventos();
+        const auto e = testsupport::loggedEventNames();
         return std::find(e.begin(), e.end(), evento) != e.end();
     }
     static std::string ultimoEvento() {
-        const auto& e = progression_stubs::eventos();
+        const auto e = testsupport::loggedEventNames();
         return e.empty() ? std::string() : e.back();
+    }
+    static size_t quantosEventos() { return testsupport::loggedEventNames().size(); }
+    static std::vector<std::string> eventosDesde(size_t inicio) {
+        const auto e = testsupport::loggedEventNames();
+        return {e.begin() + static_cast<long>(std::min(inicio, e.size())), e.end()};
     }
 
     testsupport::TempDir dir;

@@ -1,32 +1,17 @@
 // Minimal stand-ins for the services of other subsystems (see the headers in this folder).
 #include <vector>
 
-#include "gamecore/stubs/analytics.h"
 #include "gamecore/stubs/interstitials.h"
 #include "platform/core/run_loop.h"
 
 namespace gamecore_stubs {
 
 namespace {
-std::string gUltimoEvento;
-Parametros gUltimosParametros;
 std::vector<std::string>& registroDeLocais() {
     static auto* locais = new std::vector<std::string>();
     return *locais;
 }
 }  // namespace
-
-void GameAnalytics::sendEvent(const std::string& nome, const Parametros* withParameters) {
-    gUltimoEvento = nome;
-    gUltimosParametros = withParameters ? *withParameters : Parametros{};
-}
-const std::string& GameAnalytics::ultimoEvento() { return gUltimoEvento; }
-const Parametros& GameAnalytics::ultimosParametros() { return gUltimosParametros; }
-
-GameAnalyticsOneTimeEvents& GameAnalyticsOneTimeEvents::sharedInstance() {
-    static auto* instance = new GameAnalyticsOneTimeEvents();
-    return *instance;
-}
 
 void InterstitialsManager::showInterstitial(const std::string& location, double) {
     // 0.3 s later whatever delay is asked, as the gate does.
