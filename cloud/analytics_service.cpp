@@ -39,7 +39,7 @@ bool AnalyticsService::prepare(std::string* error) {
     const bool ok = store_.database().exec(
         "CREATE TABLE IF NOT EXISTS analytics_uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, received REAL NOT NULL, "
         "  app_key TEXT NOT NULL, install_id TEXT NOT NULL, upload_time TEXT NOT NULL, client_version TEXT NOT NULL, "
-        "  first_session INTEGER NOT NULL, body BLOB NOT NULL);"
+        "  first_session INTEGER NOT NULL, text BLOB NOT NULL);"
         "CREATE TABLE IF NOT EXISTS analytics_batches (uuid TEXT PRIMARY KEY, upload INTEGER NOT NULL, "
         "  seq INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS analytics_records (id INTEGER PRIMARY KEY AUTOINCREMENT, upload INTEGER NOT NULL, "
@@ -72,7 +72,13 @@ AnalyticsService::Answer AnalyticsService::acceptUpload(const Upload& upload) {
         std::lock_guard lock(store_.lock());
         if (std::optional<int> scripted = takeScriptedAnswer()) return {*scripted, "scripted answer\n"};
     }
-    std::optional<platform::Bytes> text = platform::inflateGzipOrZlib(upload.body);
+    const bool isGzip = upload.body.size() >= 2 && upload.body[0] == '\x1f' && upload.body[1] == '\x8b';
+    std::optional<platform::Bytes> text;
+    if (isGzip) {
+        text = platform::inflateGzipOrZlib(upload.body);
+    } else if (upload.gzipEncoded) {
+        text = upload.body;  // the transport took the gzip off
+    }
     if (!text) return fail(400, "the body is not gzip");
 
     // Split into batches: a header line opens one, the lines after it are its records.
@@ -107,12 +113,12 @@ AnalyticsService::Answer AnalyticsService::acceptUpload(const Upload& upload) {
     const double received = nowSeconds();
     platform::Transaction transaction(db);
     Statement addUpload = db.prepare(
-        "INSERT INTO analytics_uploads (received, app_key, install_id, upload_time, client_version, first_session, body) "
+        "INSERT INTO analytics_uploads (received, app_key, install_id, upload_time, client_version, first_session, text) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     if (!transaction.isActive() || !addUpload.isValid() || !addUpload.bindDouble(1, received) ||
         !addUpload.bindText(2, upload.appKey) || !addUpload.bindText(3, upload.installId) ||
         !addUpload.bindText(4, upload.uploadTime) || !addUpload.bindText(5, upload.clientVersion) ||
-        !addUpload.bindInt(6, upload.firstSession ? 1 : 0) || !addUpload.bindBlob(7, upload.body) || !done(addUpload)) {
+        !addUpload.bindInt(6, upload.firstSession ? 1 : 0) || !addUpload.bindBlob(7, *text) || !done(addUpload)) {
         return fail(500, "the store refused the upload");
     }
     const std::int64_t uploadId = db.lastInsertRowId();
@@ -224,6 +230,7 @@ void AnalyticsService::registerRoutes(httplib::Server& server) {
         upload.uploadTime = request.get_header_value("x-upload-time");
         upload.clientVersion = request.get_header_value("x-client-version");
         upload.firstSession = request.get_header_value("ll-first-session") == "true";
+        upload.gzipEncoded = request.get_header_value("Content-Encoding") == "gzip";
         upload.body = request.body;
         const Answer answer = acceptUpload(upload);
         response.status = answer.status;

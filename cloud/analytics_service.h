@@ -3,7 +3,9 @@
 //   POST /api/v2/applications/KEY/uploads   the maker's client's batches: a gzip body of JSON
 //        lines, each batch a header line ("dt":"h") followed by its records. Every record is
 //        kept; a batch already taken (same header "u") is not kept twice. 200 on success, 400
-//        for a body that is not gzip or not JSON lines, 500 when the store fails.
+//        for a body that is not gzip or not JSON lines, 500 when the store fails. (The HTTP
+//        server inflates a body sent with Content-Encoding gzip before the sink sees it; a
+//        broken gzip body is refused there with 400.)
 //   POST /fb_install/KEY                     an install attribution (form body), kept; 200.
 //   POST /analytics-service/v1/events        the analytics service's batches:
 //        {"apiKey", "events": [{"session", "name", "parameters", "time"}]}; 200, 400.
@@ -39,7 +41,8 @@ public:
         std::string uploadTime;     // x-upload-time
         std::string clientVersion;  // x-client-version
         bool firstSession = false;  // ll-first-session
-        std::string body;           // as received (gzip)
+        bool gzipEncoded = false;   // sent with Content-Encoding: gzip
+        std::string body;           // as received: gzip, or already inflated by the transport
     };
     struct Answer {
         int status = 200;

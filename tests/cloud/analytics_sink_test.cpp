@@ -53,11 +53,11 @@ TEST_F(CloudAnalytics, KeepsEveryRecordOnceAndPrintsThemAsJsonLines) {
     EXPECT_EQ(printed(), kBatch);
     EXPECT_EQ(printed({"--since", "4102444800"}), "");  // nothing received after 2100
 
-    // The raw upload is kept too, readable by Python's gzip.
+    // Each upload is kept too, as sent.
     const testsupport::ProcessResult raw = testsupport::runPython(
-        "import sqlite3, gzip, sys\n"
-        "rows = sqlite3.connect(sys.argv[1]).execute('SELECT app_key, install_id, body FROM analytics_uploads').fetchall()\n"
-        "print(len(rows), rows[0][0], rows[0][1], gzip.decompress(rows[0][2]).count(b'\\n'), end='')\n",
+        "import sqlite3, sys\n"
+        "rows = sqlite3.connect(sys.argv[1]).execute('SELECT app_key, install_id, text FROM analytics_uploads').fetchall()\n"
+        "print(len(rows), rows[0][0], rows[0][1], rows[0][2].count(b'\\n'), end='')\n",
         {(cloud.dataDir() / "cloud.sqlite").string()});
     EXPECT_EQ(raw.output, "2 com-kivora-vantoro install-1 3");
 }

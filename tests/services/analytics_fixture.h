@@ -31,8 +31,9 @@ protected:
     // Advances the game's clock (and runs the main run loop up to then).
     void advance(double seconds);
 
-    // Every upload the sink received, oldest first, as Python's gzip and json read the bodies:
-    // a list of uploads, each {"headers": {...}, "lines": [record, ...]}.
+    // Every upload the sink received, oldest first, as Python's json reads the bodies: a list of
+    // uploads, each {"headers": {...}, "lines": [record, ...]}; each record also holds its field
+    // names in their order under "@keys".
     platform::Json uploadsReadByPython();
     // The records of every upload, in order (headers included).
     std::vector<platform::Json> uploadedRecords();

@@ -203,7 +203,7 @@ void GameAnalytics::startSessionWithUserAttributes(const platform::Json* attribu
     platform::AnalyticsService::shared().startSession(*key);
     if (attributes != nullptr) setUserAttributes(*attributes);
     client.startSession(trimmedAppKey());
-    client.sessionOpenQueue().async(runReturnRateCheck);
+    client.whenSessionOpen(runReturnRateCheck);
     client.workQueue().async([&client] { client.sessionOpenQueue().resume(); });
 }
 
@@ -233,7 +233,7 @@ void GameAnalytics::sessionDidEnterForeground() {
     ZulAnalytics& client = ZulAnalytics::shared();
     client.resumeSession();
     client.workQueue().async([&client] { client.sessionOpenQueue().resume(); });
-    client.sessionOpenQueue().async(runReturnRateCheck);
+    client.whenSessionOpen(runReturnRateCheck);
     client.upload();
 }
 

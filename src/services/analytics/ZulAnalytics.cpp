@@ -81,6 +81,7 @@ ZulAnalytics::ZulAnalytics()
 }
 
 ZulAnalytics::~ZulAnalytics() {
+    closing_ = true;
     // Queues go in reverse order: held session-open work first, then uploads, then the work.
     sessionOpen_.reset();
     upload_.reset();
@@ -115,6 +116,12 @@ void ZulAnalytics::openStore() {
     attribution_ = store_.info("fbAttribution");
     delaySession_ = attribution_.has_value();
     optedOut_ = store_.info("optedOut").value_or("0") == "1";
+}
+
+void ZulAnalytics::whenSessionOpen(std::function<void()> work) {
+    sessionOpen_->async([this, work = std::move(work)] {
+        if (!closing_) work();
+    });
 }
 
 void ZulAnalytics::waitUntilIdle() {

@@ -22,6 +22,7 @@
 // storage (profile, keychain), device (profile, settings), services (pasteboard).
 #pragma once
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,6 +75,9 @@ public:
 
     platform::SerialQueue& workQueue() { return *work_; }
     platform::SerialQueue& sessionOpenQueue() { return *sessionOpen_; }
+    // Queues work on the session-open queue; work still held there when the client goes is
+    // dropped.
+    void whenSessionOpen(std::function<void()> work);
 
     // Waits until the work and upload queues have run everything asked so far (tests).
     void waitUntilIdle();
@@ -126,6 +130,7 @@ private:
     std::optional<std::string> attribution_;
 
     std::atomic<bool> installUser_{false};
+    std::atomic<bool> closing_{false};
     bool uploading_ = false;  // upload queue only
     std::mutex keychainMutex_;
 

@@ -93,7 +93,7 @@ void ZulUserRetentionManager::setNewUserOfAppOnInstance(bool newUser) {
         isUserBeingConsideredForRetention_ = newUser;
     }
     if (newUser) {
-        ZulAnalytics::shared().sessionOpenQueue().async([] { GameAnalytics::sendOneTimeEvent("ReturnRate_Init"); });
+        ZulAnalytics::shared().whenSessionOpen([] { GameAnalytics::sendOneTimeEvent("ReturnRate_Init"); });
     }
     save();
 }
