@@ -263,10 +263,12 @@ void ZulAnalytics::tagEvent(const std::string& name, const platform::Json& attri
 void ZulAnalytics::tagNow(const std::string& name, const platform::Json& attributes,
                           std::optional<double> valueIncrease) {
     if (!sessionIsOpen_ || name.empty()) return;
-    platform::Transaction transaction(store_.database());
+    // The record and the purchase sum change together; a plain event is one insert.
+    std::optional<platform::Transaction> transaction;
+    if (valueIncrease) transaction.emplace(store_.database());
     std::optional<std::string> sumBefore;
     std::string value = "0.00";
-    bool ok = transaction.isActive();
+    bool ok = !transaction || transaction->isActive();
     if (ok && valueIncrease) {
         sumBefore = store_.identifier("sv").value_or("0.0");
         value = zul_analytics::moneyText(*valueIncrease);
@@ -277,7 +279,7 @@ void ZulAnalytics::tagNow(const std::string& name, const platform::Json& attribu
          store_.addBlob('e', sessionUuid_,
                         zul_analytics::eventRecord(newUuid(), appKey_, sessionUuid_, name, sumBefore, value,
                                                    whole(unixNow()), attributes.is_object() ? attributes : nullptr)) &&
-         transaction.commit();
+         (!transaction || transaction->commit());
     if (!ok) {
         platform::logLine("analytics: an event could not be stored");
         return;

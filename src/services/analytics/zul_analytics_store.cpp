@@ -25,6 +25,8 @@ bool Store::open(const std::filesystem::path& file) {
     database_.setBusyTimeout(std::chrono::milliseconds(5000));
     const bool prepared = database_.exec(
         "PRAGMA journal_mode=WAL;"
+        // A commit survives the game being killed; only a power cut may take the last ones.
+        "PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS info (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS identifiers (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS blobs (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
@@ -84,9 +86,13 @@ bool Store::setIdentifier(const std::string& name, const std::string& value) {
 }
 
 bool Store::addBlob(char kind, const std::string& session, const std::string& body) {
-    Statement add = database_.prepare("INSERT INTO blobs (kind, session, body) VALUES (?1, ?2, ?3)");
-    return add.isValid() && add.bindText(1, std::string(1, kind)) && add.bindText(2, session) && add.bindText(3, body) &&
-           done(add);
+    if (!addBlob_.isValid()) addBlob_ = database_.prepare("INSERT INTO blobs (kind, session, body) VALUES (?1, ?2, ?3)");
+    Statement& add = addBlob_;
+    add.reset();
+    const bool ok = add.isValid() && add.bindText(1, std::string(1, kind)) && add.bindText(2, session) &&
+                    add.bindText(3, body) && done(add);
+    add.reset();
+    return ok;
 }
 
 bool Store::hasUnassignedBlobs() {
@@ -151,7 +157,10 @@ void Store::compactIfNeeded() {
     const std::int64_t freePages = free.columnInt64(0), pages = count.columnInt64(0);
     free.finalize();
     count.finalize();
-    if (freePages > 256 && freePages * 2 > pages) database_.exec("VACUUM");
+    if (freePages > 256 && freePages * 2 > pages) {
+        addBlob_.finalize();
+        database_.exec("VACUUM");
+    }
 }
 
 }  // namespace zul_analytics

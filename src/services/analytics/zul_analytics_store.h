@@ -59,6 +59,7 @@ public:
 
 private:
     platform::Database database_;
+    platform::Statement addBlob_;  // prepared once: every record goes through it
     bool created_ = false;
 };
 
