@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
-#include "app/GameLaunchDelegate.h"
 #include "gamecore/EAGLView.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_state.h"
@@ -42,10 +41,12 @@ void BM_LaunchToFirstDrawnFrame(benchmark::State& state) {
     Perfil perfil;
     for (auto _ : state) {
         resetGameCore();
-        GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
+        AppDelegate::resetForTests();
+        AppDelegate& delegate = AppDelegate::shared();
+        delegate.setLaunchChoice(PlayChoice{1, 1, {}});
         auto host = platform::HeadlessHost::create(opcoes());
         host->launch(delegate);
-        EAGLView* gl = delegate.controladorJogo()->glView();
+        EAGLView* gl = delegate.controladorJogo->glView();
         while (gl->framesPresented() == 0 || host->framesDrawn() == 0) host->advance(1.0 / 240);
         benchmark::DoNotOptimize(host->framesDrawn());
         host.reset();
@@ -56,11 +57,14 @@ BENCHMARK(BM_LaunchToFirstDrawnFrame)->Unit(benchmark::kMillisecond);
 void BM_RaceFrame(benchmark::State& state) {
     Perfil perfil;
     resetGameCore();
-    GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
+    AppDelegate::resetForTests();
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
     auto host = platform::HeadlessHost::create(opcoes());
     host->launch(delegate);
+    host->advance(0.05);  // the level starts once the progress is loaded
     host->touchDown(host->window().bounds().center());
-    GameViewController& tela = *delegate.controladorJogo();
+    GameViewController& tela = *delegate.controladorJogo;
     host->advance(1.0);
     for (auto _ : state) {
         tela.drawFrame();

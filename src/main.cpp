@@ -1,18 +1,16 @@
 // Process entry: reads the command line, installs the profile, device and settings it
-// chooses, and runs the game (or a command).
+// chooses, opens the console log, and runs the game (or a command).
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/GameLaunchDelegate.h"
-#include "gamecore/race_runner.h"
-#include "gamecore/shot_command.h"
+#include "commands/open_command.h"
+#include "commands/play_command.h"
+#include "commands/race_runner.h"
+#include "commands/shot_command.h"
+#include "platform/core/console_log.h"
 #include "platform/device/launch_options.h"
-#include "platform/host/application.h"
-#include "platform/host/window_host.h"
-#include "platform/ui/view_controller.h"
-#include "platform/ui/window.h"
+#include "platform/storage/profile.h"
 
 #ifndef VANTORO_VERSION
 #define VANTORO_VERSION "0.0.0"
@@ -30,7 +28,10 @@ std::string helpText() {
            "  race --world W --level L [--penguin N] [--touches FILE|hold] [--fps F] [--seed S]\n"
            "                      race a level headless with a scripted finger; prints the result as JSON\n"
            "  shot --world W --level L --time T --out FILE.png [--penguin N] [--touches FILE|hold]\n"
-           "                      race a level headless to race time T and save that frame\n";
+           "                      race a level headless to race time T and save that frame\n"
+           "  open URL            open a game link (vantoro://newgame?id=...&name=...) in the running\n"
+           "                      game, or start the game with it\n"
+           "Flags take their value as --name VALUE or --name=VALUE; outfits (--penguin) are 0 to 13.\n";
 }
 
 int usageError(const std::string& message) {
@@ -54,26 +55,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string& command = options.command;
-    if (!command.empty() && command != "race" && command != "shot" && command != "play")
+    if (!command.empty() && command != "race" && command != "shot" && command != "play" && command != "open")
         return usageError("unknown command " + command);
     if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());
         return 2;
     }
+    // The game's console lines go to the profile's log; standard error only with --verbose.
+    const auto logFile = platform::Profile::shared().root() / "Library" / "Logs" / "vantoro.log";
+    if (!platform::openConsoleLog(logFile, options.verbose))
+        std::fprintf(stderr, "vantoro: cannot write the log %s; console lines go to standard error\n", logFile.c_str());
+
     if (command == "race") return raceCommand(options.commandArguments);  // headless, JSON result
     if (command == "shot") return shotCommand(options.commandArguments);  // one drawn frame as PNG
-    // Until the menus land, the game opens on the game screen: "play" chooses world, level and
-    // penguin, and plain vantoro plays world 1 level 1.
-    PlayChoice choice;
-    if (command == "play") {
-        std::string error;
-        std::optional<PlayChoice> parsedChoice = parsePlayArguments(options.commandArguments, &error);
-        if (!parsedChoice) {
-            std::fprintf(stderr, "vantoro play: %s\n", error.c_str());
-            return 2;
-        }
-        choice = *parsedChoice;
-    }
-    GameLaunchDelegate delegate(choice);
-    return platform::runInWindow(delegate);
+    if (command == "open") return openCommand(options.commandArguments);  // a game link
+    return playCommand(command == "play" ? options.commandArguments : std::vector<std::string>{});
 }

@@ -1,21 +1,160 @@
+// The application delegate's launch, life cycle, progress file, remote configuration and ads
+// controller. Notifications, the push token and links are in AppDelegate_notifications.cpp.
 #include "app/AppDelegate.h"
 
+#include "app/PushNotificationManager.h"
+#include "app/stubs/achievements.h"
+#include "app/stubs/ads.h"
+#include "app/stubs/main_menu.h"
+#include "app/stubs/multiplayer.h"
+#include "app/stubs/notifications.h"
+#include "app/util/Utils.h"
+#include "app/util/ZulFileSaver.h"
+#include "platform/storage/user_defaults.h"
+#include "gamecore/GameViewController.h"
+#include "gamecore/game_logic.h"
+#include "gamecore/stubs/interstitials.h"
+#include "gamecore/stubs/screen_services.h"
+#include "gamecore/stubs/world_screen.h"
+#include "platform/audio/music_player.h"
 #include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/device/settings.h"
+#include "platform/services/crash_reporter.h"
 #include "platform/services/leaderboard_service.h"
+#include "platform/services/link_socket.h"
+#include "platform/services/local_notifications.h"
+#include "platform/services/push_registration.h"
+#include "platform/storage/profile.h"
+#include "platform/ui/window.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
 #include "progression/WorldInfoManager.h"
+#include "progression/stubs/multiplayer.h"
+#include "services/analytics/DoroduvOzurOzorevize.h"
+#include "services/analytics/GameAnalytics.h"
+#include "services/analytics/PerformanceManager.h"
+#include "services/analytics/UserRetentionManager.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
+
+bool isGameCenterAPIAvailable();
+
+namespace {
+AppDelegate*& instanceSlot() {
+    static AppDelegate* instance = nullptr;
+    return instance;
+}
+}  // namespace
 
 AppDelegate& AppDelegate::shared() {
-    static AppDelegate* delegate = new AppDelegate();
-    return *delegate;
+    AppDelegate*& instance = instanceSlot();
+    if (instance == nullptr) instance = new AppDelegate();
+    return *instance;
 }
 
-AppDelegate::AppDelegate() : loja_(std::make_unique<ShopViewController>()) { controladorLoja = loja_.get(); }
+AppDelegate::AppDelegate()
+    : loja_(std::make_unique<ShopViewController>()), mainMenu_(std::make_unique<app_stubs::MainMenuViewController>()) {
+    controladorLoja = loja_.get();
+    controladorMainMenu = mainMenu_.get();
+}
+
+AppDelegate::~AppDelegate() {
+    *alive_ = false;
+    stopDesktopServices();
+    if (adsController) adsController->setIsInterstitialEnabled(false);
+}
+
+template <class F> void AppDelegate::later(double delay, F step) {
+    platform::RunLoop::main().after(delay, [alive = std::weak_ptr<bool>(alive_), step] {
+        if (auto vivo = alive.lock(); vivo && *vivo) step();
+    });
+}
 
 std::filesystem::path AppDelegate::filePath() { return ProgressFile::filePath(); }
+
+std::filesystem::path AppDelegate::linkSocketPath() { return platform::Profile::shared().root() / "vantoro.sock"; }
+
+// --- Launch ---------------------------------------------------------------------------------------
+
+bool AppDelegate::didFinishLaunching(platform::Application& app, const platform::ApplicationLaunchOptions& options) {
+    // 1. (A launch starts with nothing loaded: tests launch one delegate more than once.)
+    isNewUserOpeningApp = false;
+    hasFinishedInitialization = false;
+    recordsAreLoaded = false;
+    remoteConfigIsLoaded = false;
+    // 2. The crash reporter, and the desktop's other services.
+    const std::filesystem::path logs = platform::Profile::shared().root() / "Library" / "Logs";
+    platform::CrashReporter::start(platform::Settings::shared().string("crashReporterKey"), logs / "crashes");
+    startDesktopServices();
+    // 3.
+    userRetention = UserRetentionManager::load();
+    // 4.
+    authenticateLocalPlayer();
+    // 5.
+    window = app.window();
+    showRootScreen(app);
+    // 6.
+    urlSaved.reset();
+    // 7.
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().load();
+    // 8.
+    AdsController::instance().startWitRootViewController(window ? window->rootViewController() : nullptr);
+    AdsController::instance().setHasShowedInterstitialToNow();
+    // 9.
+    if (options.hasLocalNotification) localNotificationReceivedAtStartup = options.localNotification;
+    if (!options.remoteNotification.is_null()) remoteNotificationInformationReceivedAtStartup = options.remoteNotification;
+    // 10.
+    later(0.01, [this] { initializeRecords(); });
+    later(0.01, [this] { createAdsController(); });
+    return true;
+}
+
+// Launch step 5: the window's root screen.
+//
+// STAND-IN until the menus land: this is the one place they replace (the main menu becomes the
+// root, and the world screen starts levels). Until then the root is the game screen, and the
+// level chosen with `vantoro play` (world 1 level 1 by default) starts as the world screen would
+// start it, once the progress is loaded.
+void AppDelegate::showRootScreen(platform::Application& app) {
+    gameScreen_ = std::make_shared<GameViewController>();
+    controladorJogo = gameScreen_.get();
+    if (window) window->setRootViewController(gameScreen_);
+    startChosenLevelOnceRecordsAreLoaded();
+}
+
+void AppDelegate::startChosenLevelOnceRecordsAreLoaded() {
+    if (!recordsAreLoaded) {
+        later(0.01, [this] { startChosenLevelOnceRecordsAreLoaded(); });
+        return;
+    }
+    if (launchChoice_.penguin && controladorLoja) controladorLoja->usePenguin(*launchChoice_.penguin);
+    gamecore_stubs::WorldViewController& mundo = gamecore_stubs::controladorMundo();
+    mundo.mundo = launchChoice_.world;
+    if (!mundo.carregaFase(launchChoice_.level))
+        platform::logf("world %d level %d cannot be started", launchChoice_.world, launchChoice_.level);
+}
+
+void AppDelegate::startDesktopServices() {
+    platform::LocalNotifications::shared().start();
+    linkSocket_ = platform::LinkSocket::listen(linkSocketPath(), [](const std::string& link) {
+        platform::Application::shared().openURL(link, "vantoro open");
+    });
+}
+
+void AppDelegate::stopDesktopServices() {
+    linkSocket_.reset();
+    platform::LocalNotifications::shared().stop();
+}
+
+void AppDelegate::authenticateLocalPlayer() {
+    if (!isGameCenterAPIAvailable()) return;
+    // The answer only tells whether the player is signed in; nothing changes with it.
+    platform::LeaderboardService::shared().authenticateLocalPlayer([](const auto&) {});
+}
+
+// --- The progress -----------------------------------------------------------------------------------
 
 void AppDelegate::initializeRecords() {
     // 1. A new record, whose stored form carries the shop's.
@@ -26,11 +165,29 @@ void AppDelegate::initializeRecords() {
     playMusic = inicio.playMusic;
     playSoundFX = inicio.playSoundFX;
     isNewUserOpeningApp = inicio.isNewUserOpeningApp;
-    // 3-5. The analytics sessions start here once analytics lands.
+    // 3-5. The analytics sessions.
+    GameAnalytics::setFlurryID(platform::Settings::shared().string("analyticsServiceKey"));
+    if (isNewUserOpeningApp) GameAnalytics::considerUserForRetention(true);
+    GameAnalytics::startSessionWithFirstSession(isNewUserOpeningApp);
     // 6.
     recordsAreLoaded = true;
-    // 7-12. Interstitials configuration, main menu, menu music, graphics quality, achievements
-    // and push registration come with the shell and their subsystems.
+    // 7.
+    if (remoteConfigIsLoaded)
+        recordsJogo->setinterstitialsConfigurationWhenFirstOpenedIfNecessary(
+            RemoteConfig::sharedInstance().interstitialsConfigurationCurrentVersion);
+    // 8.
+    controladorMainMenu->setMultiplayerVisibilityFromUnlocked(recordsJogo->isMultiplayerUnlocked(),
+                                                              MultiplayerUtils::isMultiplayerModeAvailable());
+    controladorMainMenu->configureMultiplayerViews();
+    // 9.
+    if (playMusic && audioPlayer) audioPlayer->play();
+    // 10. The desktop draws the enhanced scene (clouds and snow) on every device profile.
+    useEnhancedGraphics = true;
+    // 11.
+    AchievementsManager::sharedAchievementsManager().initialize();
+    AchievementsManager::sharedAchievementsManager().setCompletedAchievementGroupDelegate(controladorLoja);
+    // 12.
+    registerForPushNotifications();
 }
 
 void AppDelegate::saveRecords() {
@@ -40,54 +197,214 @@ void AppDelegate::saveRecords() {
     }
 }
 
-void AppDelegate::authenticateLocalPlayer() {
-    if (!isGameCenterAPIAvailable()) return;
-    // The answer only tells whether the player is signed in; nothing changes with it.
-    platform::LeaderboardService::shared().authenticateLocalPlayer([](const auto&) {});
-}
+// --- Remote configuration and ads --------------------------------------------------------------------
 
-void AppDelegate::applyStoredRemoteConfig() {
-    // 1. The handler objects, made once.
+void AppDelegate::makeRemoteConfigHandlers() {
+    // 1. The handler objects, once a run.
+    if (!localAsPushModule) localAsPushModule = std::make_unique<app_stubs::QVOLocalNotificationAsPushModule>();
+    if (!pushManager_) {
+        pushManager_ = std::make_unique<PushNotificationManager>();
+        pushNotificationManager = pushManager_.get();
+    }
+    if (!crossPromoPopupManager) crossPromoPopupManager = std::make_unique<app_stubs::CrossPromoPopupManager>();
     if (worldInfoManager == nullptr) {
         tabelaDeTempos_ = std::make_unique<WorldInfoManager>();
         worldInfoManager = tabelaDeTempos_.get();
     }
-    // 3. Mapped (again: the same objects).
+}
+
+void AppDelegate::applyStoredRemoteConfig() {
+    makeRemoteConfigHandlers();
+    // 3.
     RemoteConfig& config = RemoteConfig::sharedInstance();
+    config.mapRemoteKeyPath("LocalNotification", localAsPushModule.get());
+    config.mapRemoteKeyPath("PushNotifications", pushNotificationManager);
+    config.mapRemoteKeyPath("CrossPromoPopup", crossPromoPopupManager.get());
     config.mapRemoteKeyPath("WI", worldInfoManager);
-    // 4. The stored document applies again, now to the handlers too.
+    // 4.
     config.loadDefaults();
 }
 
 void AppDelegate::updateRemoteConfig() {
+    makeRemoteConfigHandlers();
+    // 2.
+    if (!recordsAreLoaded) {
+        later(0.1, [this] { updateRemoteConfig(); });
+        return;
+    }
     applyStoredRemoteConfig();
-    // 5, 6.
+    // 5-6.
     RemoteConfig& config = RemoteConfig::sharedInstance();
     config.executeBlockWhenDownloaded(
-        [this] {
-            if (recordsJogo != nullptr) {
+        [alive = std::weak_ptr<bool>(alive_), this] {
+            auto vivo = alive.lock();
+            if (!vivo || !*vivo) return;
+            if (recordsAreLoaded)
                 recordsJogo->setinterstitialsConfigurationWhenFirstOpenedIfNecessary(
                     RemoteConfig::sharedInstance().interstitialsConfigurationCurrentVersion);
-            }
-            remoteConfigLoaded = true;
+            updateAdsController();
+            controladorMainMenu->configureMultiplayerViews();
+            crossPromoPopupManager->tryToShowPopupAtStartup(isNewUserOpeningApp, [] { return GameLogic::isPlaying(); });
+            remoteConfigIsLoaded = true;
         },
         [](const RemoteConfigError&) {});
     config.downloadRemoteFile();
 }
 
+void AppDelegate::createAdsController() {
+    RemoteConfig& config = RemoteConfig::sharedInstance();
+    if (!config.adsControllerIsEnabled || adsController != nullptr) return;
+    adsController = &AdsController::instance();
+    adsController->setIsBannerEnabled(false);
+    adsController->setIsBannerEnabledOnFirstSession(false);
+    adsController->setBannerProviders(nullptr);
+    adsController->setInterstitialProviders(config.getInterstitialsProviders());
+    const platform::Settings& settings = platform::Settings::shared();
+    adsController->initChartboostWithId(settings.string("chartboostAppId"), settings.string("chartboostAppSignature"));
+    adsController->initAppLovin();
+    adsController->setIsInterstitialEnabled(InterstitialsManager::areinterstitialsEnabled());
+    adsController->setMinInterstitialIntervalInSec(config.interstitialsTimeDelta);
+}
+
+void AppDelegate::updateAdsController() {
+    if (!RemoteConfig::sharedInstance().adsControllerIsEnabled) {
+        destroyAdsController();
+        return;
+    }
+    if (adsController == nullptr) {
+        createAdsController();
+        if (adsController == nullptr) return;
+    }
+    // The same configuration again, with new adapters.
+    adsController = nullptr;
+    createAdsController();
+    AdsController::instance().didBecomeActive();
+    InterstitialsManager::cacheAllInterstitials();
+}
+
+void AppDelegate::destroyAdsController() {
+    if (adsController == nullptr) return;
+    adsController->setIsInterstitialEnabled(false);
+    adsController = nullptr;
+}
+
+// --- Activation and the steps it schedules ----------------------------------------------------------
+
+void AppDelegate::didBecomeActive(platform::Application&) {
+    // 1-2.
+    updateRemoteConfig();
+    updateAdsController();
+    // 3.
+    if (playMusic && audioPlayer) audioPlayer->play();
+    // 4-5.
+    if (MultiplayerUtils::isMultiplayerModeAvailable()) later(0.02, [this] { multiplayerInitialization(); });
+    later(0.02, [this] { checaRecompensaPorDiasSeguidosJogando(); });
+    // 6-9.
+    PerformanceManager::sharedPerformanceManager().finishMeasure("OpenApp", false);
+    if (userRetention) userRetention->userHasEnteredApplicationWithTimeToSendEvent(RemoteConfig::sharedInstance().retentionDays);
+    ZoraduvAROverEvedeza::sharedABTestManager().updateInformationFromServer();
+    gamecore_stubs::RatingPopupManager::sharedInstance().checkUserReturnFromRatingPage();
+    // 10.
+    later(0.1, [this] { handleNotificationsReceivedAtStartup(); });
+}
+
+void AppDelegate::checaRecompensaPorDiasSeguidosJogando() {
+    if (!recordsAreLoaded) {
+        later(0.2, [this] { checaRecompensaPorDiasSeguidosJogando(); });
+        return;
+    }
+    if (!isNewUserOpeningApp) recordsJogo->verificaRecompensaPorDiasSeguidos();
+}
+
+void AppDelegate::multiplayerInitialization() {
+    // 1-2.
+    ZulFacebookManager::getInstance().migrateToFBSDK3();
+    if (playMusic && audioPlayer) audioPlayer->play();
+    // 3. (The progress is loaded before the first multiplayer initialisation can run; a later
+    // one finds it too.)
+    if (recordsJogo) recordsJogo->verifyAchievementsOfStars();
+    // 4.
+    clearAllNotifications();
+    // 5.
+    MultiplayerConfiguration& configuration = MultiplayerConfiguration::sharedMultiplayerConfiguration();
+    if (configuration.hasAskedForToken())
+        platform::PushRegistration::registerForRemoteNotificationTypes(
+            platform::kRemoteNotificationAlert | platform::kRemoteNotificationBadge | platform::kRemoteNotificationSound);
+    // 6. A login that shows nothing; its answers come to this delegate.
+    ZulFacebookManager::getInstance().registerAuthenticationEventListener(this);
+    ZulFacebookManager::getInstance().performLoginForced(false);
+    // 7.
+    configuration.updateConfigurationFromServer();
+    // 8.
+    if (!configuration.hasAskedForToken())
+        DoroduvOzurOzorevize::sendEvent("Never asked for push notification");
+    else if (platform::PushRegistration::enabledRemoteNotificationTypes() & platform::kRemoteNotificationAlert)
+        DoroduvOzurOzorevize::sendEvent("Enabled push notification");
+    else
+        DoroduvOzurOzorevize::sendEvent("Disabled push notification");
+    // 9-10.
+    checkAchievementsForSpecificDevices();
+    hasFinishedInitialization = true;
+}
+
+// A desktop sends no text messages, so the game-by-text-message achievement is given a step,
+// as on phones without messages.
+void AppDelegate::checkAchievementsForSpecificDevices() {
+    for (app_stubs::Achievement* pending : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivCreateGameWithSMS"))
+        pending->addNumber();
+}
+
+bool AppDelegate::isIphone3GSOrIphone4() { return false; }  // no desktop is one of those phones
+
+// --- Resign, background, foreground, terminate, memory ------------------------------------------------
+
+void AppDelegate::willResignActive(platform::Application&) {
+    if (controladorJogo) {
+        controladorJogo->stopAnimation();
+        controladorJogo->pause();
+    }
+    saveRecords();
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().save();
+    ZulFileSaver::userDefaults().synchronize();
+}
+
+void AppDelegate::didEnterBackground(platform::Application&) {
+    GameAnalytics::sessionDidEnterBackground();
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().save();
+    DoroduvOzurOzorevize::sessionDidEnterBackground();
+    if (!GameLevelManager::sharedGameLevelManager().gameList().empty()) {
+        DoroduvOzurOzorevize::sendEvent("Tem jogo no multiplayer");
+        DoroduvOzurOzorevize::sendEvent(ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn() ? "Loggado Facebook"
+                                                                                                       : "Loggado Guest");
+    }
+    sendNotification();
+    isNewUserOpeningApp = false;
+    ZulFileSaver::userDefaults().synchronize();
+}
+
+void AppDelegate::willEnterForeground(platform::Application&) {
+    GameAnalytics::sessionDidEnterForeground();
+    GameLevelManager::sharedGameLevelManager().trySyncAllGames();
+}
+
+void AppDelegate::willTerminate(platform::Application& app) {
+    GameAnalytics::finishSession();
+    willResignActive(app);
+    if (controladorJogo) controladorJogo->stopAnimation();
+    stopDesktopServices();
+}
+
+void AppDelegate::didReceiveMemoryWarning(platform::Application&) { useEnhancedGraphics = false; }
+
+// --- Tests ----------------------------------------------------------------------------------------------
+
 void AppDelegate::resetForTests() {
+    delete instanceSlot();
+    instanceSlot() = nullptr;
     AppDelegate& d = shared();
-    d.records_.reset();
-    d.recordsJogo = nullptr;
-    d.loja_ = std::make_unique<ShopViewController>();
-    d.controladorLoja = d.loja_.get();
     d.records_ = std::make_unique<Records>(d.controladorLoja);
     d.recordsJogo = d.records_.get();
     d.recordsJogo->reset();
-    d.playMusic = true;
-    d.playSoundFX = true;
-    d.useEnhancedGraphics = false;
     d.recordsAreLoaded = true;
-    d.isNewUserOpeningApp = false;
-    d.remoteConfigLoaded = false;
+    ZulFacebookManager::resetForTests();
 }

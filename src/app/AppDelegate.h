@@ -1,65 +1,168 @@
-// AppDelegate: the application's root object, holding for the whole run the objects that exist
-// once: the progress record (recordsJogo), the shop (controladorLoja), the game screen
-// (controladorJogo), the star-time table (worldInfoManager) and the music and sound flags. It
-// loads the progress file at start (initializeRecords) and writes it on demand (saveRecords).
+// AppDelegate: the application's root object. The platform drives it through the life cycle
+// (launch, activation, resign, background, foreground, terminate, memory warning) and hands it
+// notifications, the push token and opened links. It starts every other subsystem in a fixed
+// order and owns for the whole run the objects that exist once: the progress record
+// (recordsJogo), the shop (controladorLoja), the game screen (controladorJogo), the root menu
+// (controladorMainMenu), the star-time table (worldInfoManager), the remote configuration's
+// handler objects and the music and sound flags. It loads the progress file 0.01 s after the
+// launch (initializeRecords) and writes it on demand and whenever the game loses the focus
+// (saveRecords).
 //
-// This is the delegate in its least form, enough for the game core to keep its progress: the
-// launch and life-cycle steps, the remote configuration, ads, analytics sessions, notifications
-// and multiplayer start-up come with the application shell. The game screen is made with the
-// screens, not here; the delegate only holds it.
-// Made on first use and never destroyed. Main thread only.
-// Depends on: progression (Records, ShopViewController, ProgressFile, WorldInfoManager),
-// platform services (the leaderboard player).
+// On the desktop it also starts what the phone would have running for it: the crash reporter,
+// the local notifications kept in the profile, and the link socket through which a second
+// process hands a game link to this one.
+//
+// Made on first use and never destroyed (tests make a fresh one). Main thread only.
+// Depends on: the game core (game screen, GameLogic), progression (Records, shop, star times,
+// progress file), the stand-ins of later subsystems in app/stubs, platform host, services,
+// audio and storage.
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "app/stubs/facebook.h"
+#include "platform/data/json.h"
+#include "platform/host/application.h"
+
+namespace app_stubs {
+class AdsController;
+class CrossPromoPopupManager;
+class MainMenuViewController;
+class QVOLocalNotificationAsPushModule;
+}  // namespace app_stubs
+class UserRetentionManager;
+namespace platform {
+class LinkSocket;
+class MusicPlayer;
+class Window;
+}  // namespace platform
 class GameViewController;
+class PushNotificationManager;
 class Records;
 class ShopViewController;
 class WorldInfoManager;
 
-class AppDelegate {
+// The level the root screen starts while the game screen stands in for the menus (`vantoro
+// play`); the player's own outfit when no penguin is given.
+struct PlayChoice {
+    int world = 1;
+    int level = 1;
+    std::optional<int> penguin;  // PenguinType
+};
+
+class AppDelegate : public platform::ApplicationDelegate, public app_stubs::ZulFacebookManagerEventListener {
 public:
     static AppDelegate& shared();
+    ~AppDelegate() override;
 
-    GameViewController* controladorJogo = nullptr;    // the game screen; not owned
-    ShopViewController* controladorLoja = nullptr;    // the shop; made with the delegate
-    Records* recordsJogo = nullptr;                   // null until initializeRecords has run
-    WorldInfoManager* worldInfoManager = nullptr;     // made by updateRemoteConfig
-    bool playMusic = true;
-    bool playSoundFX = true;
-    bool useEnhancedGraphics = false;
+    // --- The objects that exist once -----------------------------------------------------------
+    platform::Window* window = nullptr;
+    GameViewController* controladorJogo = nullptr;            // the game screen
+    ShopViewController* controladorLoja = nullptr;            // the shop; made with the delegate
+    app_stubs::MainMenuViewController* controladorMainMenu = nullptr;  // the root menu
+    Records* recordsJogo = nullptr;                           // null until initializeRecords has run
+    std::shared_ptr<platform::MusicPlayer> audioPlayer;       // the menu music; set by the main menu
+    bool playMusic = true;                                    // kept in the progress file
+    bool playSoundFX = true;                                  // kept in the progress file
+    bool useEnhancedGraphics = false;                         // clouds and snow are drawn
+    std::shared_ptr<UserRetentionManager> userRetention;  // made at launch
+    app_stubs::AdsController* adsController = nullptr;        // held while the remote switch allows ads
     bool recordsAreLoaded = false;
-    bool isNewUserOpeningApp = false;
-    bool remoteConfigLoaded = false;  // a download (or the fall-back to the stored copy) ended
+    bool remoteConfigIsLoaded = false;  // the remote configuration ran this run's success handler
+    bool isNewUserOpeningApp = false;   // the first run after installation, until the background
+    std::unique_ptr<app_stubs::QVOLocalNotificationAsPushModule> localAsPushModule;
+    PushNotificationManager* pushNotificationManager = nullptr;
+    std::unique_ptr<app_stubs::CrossPromoPopupManager> crossPromoPopupManager;
+    WorldInfoManager* worldInfoManager = nullptr;
+    std::optional<platform::LocalNotification> localNotificationReceivedAtStartup;
+    std::optional<platform::Json> remoteNotificationInformationReceivedAtStartup;
+    std::optional<std::string> pushNotificationToken;  // lower-case hex; none until registered
+    std::optional<std::string> gameCenterName;         // nothing assigns it
+    // The multiplayer initialisation has run to its end; a game link waiting to be handled.
+    bool hasFinishedInitialization = false;
+    std::optional<std::string> urlSaved;
 
+    void setAudioPlayer(std::shared_ptr<platform::MusicPlayer> player) { audioPlayer = std::move(player); }
+    void setPlayMusic(bool on) { playMusic = on; }
+    void setPlaySoundFX(bool on) { playSoundFX = on; }
+    // The level the root screen starts (see PlayChoice).
+    void setLaunchChoice(const PlayChoice& choice) { launchChoice_ = choice; }
+
+    // --- The life cycle -------------------------------------------------------------------------
+    bool didFinishLaunching(platform::Application& app, const platform::ApplicationLaunchOptions& options) override;
+    void didBecomeActive(platform::Application& app) override;
+    void willResignActive(platform::Application& app) override;
+    void didEnterBackground(platform::Application& app) override;
+    void willEnterForeground(platform::Application& app) override;
+    void willTerminate(platform::Application& app) override;
+    void didReceiveMemoryWarning(platform::Application& app) override;
+
+    // --- Notifications, the push token and links (AppDelegate_notifications.cpp) ---------------------
+    bool openURL(platform::Application& app, const std::string& url, const std::string& sourceApplication) override;
+    void didReceiveLocalNotification(platform::Application& app, const platform::LocalNotification& notification) override;
+    void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
+    void didRegisterForRemoteNotifications(platform::Application& app, const std::string& deviceToken) override;
+    void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override;
+    void registerForPushNotifications();
+    void sendNotification();
+    static void clearAllNotifications();
+    void handleNotificationsReceivedAtStartup();
+    // The Facebook facade's answers to the silent login of the multiplayer initialisation.
+    void handleFinishedLoginProcedureWithSuccess(bool success) override;
+    void handleReceivedCurrentUserInformation(const std::optional<app_stubs::ZulFacebookUser>& user) override;
+
+    // --- Steps ------------------------------------------------------------------------------------------
     // The progress file: Documents/nometres.plist of the profile.
     static std::filesystem::path filePath();
-    // Loads the progress: a new record, filled from the progress file (with the shop's stored
-    // state and the music and sound flags), or a new game when there is none.
+    // Loads the progress (a new game when there is no file), starts the analytics sessions and
+    // the achievements, and schedules the reminders and the push registration.
     void initializeRecords();
     // Writes [progress array, playMusic, playSoundFX] to the progress file now, atomically.
     // Nothing is written before the progress is loaded; a failed write is only logged.
     void saveRecords();
-    // Signs the local player in to the leaderboards (done at launch when the service exists).
-    void authenticateLocalPlayer();
-    // The remote configuration at activation: the handler objects that are missing are made (for
-    // now the star-time table) and mapped, the stored document applies, and a download starts
-    // whose success records the first-seen interstitial version and marks the configuration
-    // loaded. The other handlers and the ads set-up come with the shell.
+    void createAdsController();
+    void updateAdsController();
+    void destroyAdsController();
+    // The remote configuration at activation (see the .cpp file).
     void updateRemoteConfig();
-    // The same without the download: the handlers and the stored document only (a headless race).
+    // The handlers and the stored document only, without the download (a headless race).
     void applyStoredRemoteConfig();
+    void multiplayerInitialization();
+    void checaRecompensaPorDiasSeguidosJogando();
+    // Signs the local player in to the leaderboards when the service exists.
+    void authenticateLocalPlayer();
+    static bool isIphone3GSOrIphone4();
+    void checkAchievementsForSpecificDevices();
 
-    // A new game in memory: a new shop and a new record after reset, music and sound on. The
-    // game screen and the star-time table stay. For tests and benchmarks.
+    // Where the link socket of the profile lies.
+    static std::filesystem::path linkSocketPath();
+
+    // A fresh delegate for the next test: a new game in memory (records reset, music and sound
+    // on), nothing scheduled, no screens. The old one is destroyed.
     static void resetForTests();
 
 private:
     AppDelegate();
+    // Launch step 5's root screen (see the .cpp file): the one place the menus replace.
+    void showRootScreen(platform::Application& app);
+    // The remote configuration's handler objects that are missing, made once a run.
+    void makeRemoteConfigHandlers();
+    void startChosenLevelOnceRecordsAreLoaded();
+    // The desktop's own services that the phone runs for the game.
+    void startDesktopServices();
+    void stopDesktopServices();
+    // Whatever a call scheduled on the run loop needs to know that this delegate still lives.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    template <class F> void later(double delay, F step);
 
     std::unique_ptr<ShopViewController> loja_;
     std::unique_ptr<Records> records_;
     std::unique_ptr<WorldInfoManager> tabelaDeTempos_;
+    std::unique_ptr<PushNotificationManager> pushManager_;
+    std::unique_ptr<app_stubs::MainMenuViewController> mainMenu_;
+    std::shared_ptr<GameViewController> gameScreen_;
+    std::unique_ptr<platform::LinkSocket> linkSocket_;
+    PlayChoice launchChoice_;
 };

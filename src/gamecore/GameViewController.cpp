@@ -9,6 +9,7 @@
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
 #include "gamecore/stubs/world_screen.h"
+#include "platform/audio/music_player.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/gfx/gl_context.h"
@@ -179,7 +180,8 @@ void GameViewController::viewDidLoad() {
 }
 
 void GameViewController::viewWillAppear(bool animated) {
-    // The shop's purchase listener and the menu music come with the shop screen and the shell.
+    // The shop's purchase listener comes with the shop screen.
+    if (AppDelegate::shared().audioPlayer) AppDelegate::shared().audioPlayer->pause();
     startAnimation();
     VantoroViewController::viewWillAppear(animated);
     if (!firstAppearanceDone_) {
@@ -205,6 +207,8 @@ void GameViewController::viewWillDisappear(bool animated) {
     stopAnimation();
     platform::Application::shared().setKeyboardFingerTarget(nullptr);
     VantoroViewController::viewWillDisappear(animated);
+    AppDelegate& app = AppDelegate::shared();
+    if (app.playMusic && app.audioPlayer) app.audioPlayer->play();
 }
 
 void GameViewController::viewDidDisappear(bool animated) {

@@ -241,6 +241,9 @@ void posicaoDoReplay(const GameCoreState& s, int frame, float frac, Vec2* posica
 
 void GameLogic::drawFrame(GameViewController*) {
     GameCoreState& s = gameCore();
+    // No level loaded (before the first, or after termina while the screen still shows): there
+    // is nothing to step or draw, and the level end must not run on the arrays of none.
+    if (s.gameState == kGameStateSemFase) return;
     const double agora = platform::Clock::shared().now();
     const bool replay = s.isWatching && s.isMultiplayer;
     const bool multiplayerAoVivo = s.isMultiplayer && !s.isWatching;

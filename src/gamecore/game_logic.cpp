@@ -9,6 +9,8 @@
 #include "app/AppDelegate.h"
 #include "gamecore/game_state.h"
 #include "gamecore/GameViewController.h"
+#include "platform/audio/music_player.h"
+#include "platform/audio/sound_effects.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -32,17 +34,16 @@ void GameLogic::setSoundObserver(std::function<void(std::string_view, std::strin
 
 void playSound(std::string_view nome, std::string_view tipo) {
     if (!AppDelegate::shared().playSoundFX) return;
-    // The system sound itself comes with the game screen's audio.
     if (gSoundObserver) gSoundObserver(nome, tipo);
+    platform::SoundEffects::shared().play(std::string(nome), std::string(tipo));
 }
 
 void GameLogic::inicia() {
     GameCoreState& s = gameCore();
     AppDelegate& app = AppDelegate::shared();
-    // 1-3. The world atlas and the level music (the music player comes with the audio).
+    // 1-3. The world atlas and the level music: the same music in every world, played once.
     s.texturaDoMundo = s.texturas[0];
-    s.musicaDaFaseExiste = true;
-    s.musicaDaFaseTocando = false;
+    s.musicaDaFase = std::make_shared<platform::MusicPlayer>("mundo1", "mp3");
     carregaTexturaDoMundo();
     // 4.
     s.gameState = kGameStateEsperando;
@@ -80,8 +81,8 @@ void GameLogic::inicia() {
 
 void GameLogic::termina() {
     GameCoreState& s = gameCore();
-    s.musicaDaFaseTocando = false;
-    s.musicaDaFaseExiste = false;
+    if (s.musicaDaFase) s.musicaDaFase->stop();
+    s.musicaDaFase.reset();
     s.gameState = kGameStateSemFase;
     apagaTexturas();
     apagaBuffers();
@@ -98,8 +99,8 @@ void GameLogic::touchesBegan() {
         tela->waitingTextVisible = false;
         tela->bestTimeInitialTextVisible = false;
     }
-    if (AppDelegate::shared().playMusic && s.musicaDaFaseExiste) {
-        s.musicaDaFaseTocando = true;
+    if (AppDelegate::shared().playMusic && s.musicaDaFase) {
+        s.musicaDaFase->play();
         platform::logf("ta playando");
     }
     s.ultimoPlay = agora();
@@ -110,7 +111,7 @@ void GameLogic::touchesEnded() { gameCore().tocandoTela = false; }
 void GameLogic::pause() {
     GameCoreState& s = gameCore();
     if (s.gameState == kGameStateRodando) {
-        s.musicaDaFaseTocando = false;
+        if (s.musicaDaFase) s.musicaDaFase->pause();
         s.tempoPassado += decorrido(s.ultimoPlay);
     }
     s.gameState = kGameStatePausado;

@@ -46,6 +46,9 @@
 #include "gamecore/types.h"
 
 class GameViewController;
+namespace platform {
+class MusicPlayer;
+}
 
 // Capacities of the level's fixed arrays.
 inline constexpr int kMaxPontosDeControle = 201;   // control points 0 ... 200
@@ -202,8 +205,7 @@ struct GameCoreState {
     unsigned texturaDoPinguimAdversario = 0;
 
     // --- Level music and the game screen ----------------------------------------------------
-    bool musicaDaFaseExiste = false;  // the level music player has been made (inicia)
-    bool musicaDaFaseTocando = false;
+    std::shared_ptr<platform::MusicPlayer> musicaDaFase;  // made by inicia, released by termina
     GameViewController* controladorJogo = nullptr;
 
     // --- Races (multiplayer and ghosts) -------------------------------------------------------

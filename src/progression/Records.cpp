@@ -482,3 +482,7 @@ void Records::recompensaDiasSeguidos(bool recompensa) {
     platform::logLine("recompensa dias seguidos");
     if (displayDailyBonus) displayDailyBonus(valor, diasSeguidos);
 }
+
+void Records::verificaRecompensaPorDiasSeguidos() {
+    if (recordsForamCarregados || resetouRecords) recompensaDiasSeguidos(checkDiasSeguidos());
+}

@@ -83,6 +83,9 @@ public:
     std::string getNotificationMessage() const;
 
     // --- Daily streak (the loader's part) ------------------------------------------------------
+    // At each activation once the progress is loaded: the streak checked and its reward granted,
+    // when the progress was read or reset this run.
+    void verificaRecompensaPorDiasSeguidos();
     // Updates the streak from today's date; YES when a reward is due.
     bool checkDiasSeguidos();
     // Whether today (dia/mes) is the day after the last one.

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "gamecore/penguin_sprites.h"
-#include "gamecore/race_runner.h"
+#include "commands/race_runner.h"
 #include "gamecore/scene_drawing.h"
-#include "gamecore/shot_command.h"
+#include "commands/shot_command.h"
 #include "gamecore_fixture.h"
 #include "platform/data/json.h"
 #include "platform/device/device_profile.h"

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/GameLaunchDelegate.h"
 #include "app/ViewControllersPresentationManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/EAGLView.h"
@@ -74,10 +73,11 @@ protected:
 };
 
 TEST_F(GameScreen, HoldingTheFingerDivesToTheFinishAndTheLevelClearedOverlayShows) {
-    GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo();
+    GameViewController& tela = *delegate.controladorJogo;
     app.advance(0.5);
 
     // Waiting for the first touch, the frame loop running.
@@ -123,10 +123,11 @@ TEST_F(GameScreen, HoldingTheFingerDivesToTheFinishAndTheLevelClearedOverlayShow
 }
 
 TEST_F(GameScreen, ARaceLeftAloneRunsOutOfTimeIntoTheGameOverScreen) {
-    GameLaunchDelegate delegate(PlayChoice{1, 5, {}});
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 5, {}});
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo();
+    GameViewController& tela = *delegate.controladorJogo;
     app.advance(0.2);
     app.tapAt(centro(app));  // starts the clock; no finger after that
     EXPECT_EQ(gameCore().gameState, kGameStateRodando);
@@ -153,10 +154,11 @@ TEST_F(GameScreen, ARaceLeftAloneRunsOutOfTimeIntoTheGameOverScreen) {
 }
 
 TEST_F(GameScreen, PauseCoversTheLevelAndResumingLeavesItWaitingForATouch) {
-    GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo();
+    GameViewController& tela = *delegate.controladorJogo;
     app.advance(0.2);
     app.tapAt(centro(app));
     app.advance(2);
@@ -192,10 +194,11 @@ TEST_F(GameScreen, PauseCoversTheLevelAndResumingLeavesItWaitingForATouch) {
 }
 
 TEST_F(GameScreen, LevelEndButtonsFollowTheAdRemoval) {
-    GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo();
+    GameViewController& tela = *delegate.controladorJogo;
     tela.setLevelClearedScreenButtons();
     EXPECT_FALSE(tela.levelClearedButtonsWithNoAdsView->isHidden());
     EXPECT_TRUE(tela.levelClearedButtonsWithoutNoAdsView->isHidden());
@@ -209,10 +212,11 @@ TEST_F(GameScreen, LevelEndButtonsFollowTheAdRemoval) {
 }
 
 TEST_F(GameScreen, ThePresentationGuardLetsOnePresentationRunAtATime) {
-    GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo();
+    GameViewController& tela = *delegate.controladorJogo;
     auto tela1 = std::make_shared<platform::ViewController>("PlaceholderScreen");
     auto tela2 = std::make_shared<platform::ViewController>("PlaceholderScreen");
     auto tela3 = std::make_shared<platform::ViewController>("PlaceholderScreen");
@@ -251,10 +255,11 @@ class GameScreenOnEveryDevice : public GameScreen, public ::testing::WithParamIn
 
 TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
     const Aparelho a = GetParam();
-    GameLaunchDelegate delegate(PlayChoice{2, 1, {}});
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{2, 1, {}});
     testsupport::AppHarness app(opcoes(a.nome));
     ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo();
+    GameViewController& tela = *delegate.controladorJogo;
     app.advance(0.5);
     EAGLView& gl = *tela.glView();
     EXPECT_EQ(gl.frame().size.width, a.largura);
@@ -297,12 +302,13 @@ int corridaNaJanela(const std::filesystem::path& pasta) {
     platform::RunLoop::setMain(&loop);
     loop.adoptCurrentThread();
 
-    GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
     auto host = platform::WindowHost::open("Vantoro game screen test",
                                            platform::screenMetricsFor(platform::DeviceProfile::current()));
     if (!host) return falha(1, "no window");
     if (!host->launch(delegate)) return falha(2, "the launch failed");
-    GameViewController& tela = *delegate.controladorJogo();
+    GameViewController& tela = *delegate.controladorJogo;
     auto passo = [&](double s) {
         host->pumpOnce(0);
         loop.advance(s);

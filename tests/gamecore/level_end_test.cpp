@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "gamecore/race_runner.h"
+#include "commands/race_runner.h"
 #include "gamecore/stubs/interstitials.h"
 #include "gamecore_fixture.h"
 #include "platform/data/json.h"

@@ -29,7 +29,7 @@ TEST_F(PlayState, OnlyTheFirstTouchStartsTheClock) {
     GameLogic::touchesBegan();
     EXPECT_EQ(s().gameState, kGameStateRodando);
     EXPECT_EQ(s().ultimoPlay, relogio.now());
-    EXPECT_TRUE(s().musicaDaFaseTocando);
+    EXPECT_NE(s().musicaDaFase, nullptr);
     EXPECT_FALSE(tela().waitingTextVisible);
 }
 
@@ -107,7 +107,7 @@ TEST_F(PlayState, TerminaUnloadsTheLevel) {
     carrega();
     GameLogic::termina();
     EXPECT_EQ(s().gameState, kGameStateSemFase);
-    EXPECT_FALSE(s().musicaDaFaseExiste);
+    EXPECT_EQ(s().musicaDaFase, nullptr);
     GameLogic::termina();  // twice is harmless
     EXPECT_EQ(s().gameState, kGameStateSemFase);
 }

@@ -2,7 +2,7 @@
 // over of a race without touches, and the command's words.
 #include <cstring>
 
-#include "gamecore/race_runner.h"
+#include "commands/race_runner.h"
 #include "gamecore_fixture.h"
 
 namespace {
@@ -48,6 +48,17 @@ TEST_F(RaceRunner, AScriptedRaceFinishesWithATimeAndStarsAndRepeatsExactly) {
     const RaceResult segunda = corre(o);
     EXPECT_TRUE(identicos(primeira, segunda));
     EXPECT_EQ(raceResultJson(o, primeira), raceResultJson(o, segunda));
+}
+
+TEST_F(RaceRunner, RaceTimesStayOnTheFrameGrid) {
+    // Left alone at 30 frames a second, the first level runs out at its one-star time of 37.5 s;
+    // the race ends on the first frame past it, 37.5 + 1/30 s after the first touch.
+    RaceOptions o = opcoes(1, 1, {});
+    o.fps = 30;
+    const RaceResult r = corre(o);
+    ASSERT_TRUE(r.gameOver);
+    EXPECT_EQ(r.frames, 1127);
+    EXPECT_NEAR(r.raceTime * 30.0, 1126.0, 1e-5);
 }
 
 TEST_F(RaceRunner, RacesOnRandomHillsRepeatWithTheSameSeed) {
@@ -111,8 +122,17 @@ TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
         {"--world", "1"},                 {"--world", "1", "--level"},     {"--world", "1", "--level", "1", "--fps", "0"},
         {"--world", "1", "--level", "1", "--bogus", "1"},
         {"--world", "1", "--level", "1", "--touches", "/nonexistent/touches.txt"},
+        {"--world", "1", "--level", "1", "--penguin", "14"}, {"--world=1", "--level=1", "--penguin=99"},
     };
     for (const auto& palavras : ruins) EXPECT_FALSE(parseRaceArguments(palavras, &erro)) << palavras.size();
+    EXPECT_EQ(erro, "--penguin: the outfits are 0 (classic) to 13 (spaceman)");
+    // --name=value reads as --name value.
+    auto juntas = parseRaceArguments({"--world=5", "--level=8", "--penguin=13", "--fps=25"}, &erro);
+    ASSERT_TRUE(juntas) << erro;
+    EXPECT_EQ(juntas->world, 5);
+    EXPECT_EQ(juntas->level, 8);
+    EXPECT_EQ(juntas->penguin, 13);
+    EXPECT_EQ(juntas->fps, 25.0);
 }
 
 }  // namespace
@@ -134,8 +154,8 @@ std::vector<ToqueProgramado> ritmo(double baixo, double cima) {
 TEST_F(RaceRunner, EveryWorldHasALevelARhythmicFingerFinishes) {
     struct Caso { int mundo, fase; double baixo, cima; };
     const Caso casos[] = {
-        {1, 1, 1.2, 1.3}, {2, 6, 0.4, 1.5}, {3, 8, 2.0, 0.1},
-        {4, 1, 0.5, 0.9}, {5, 1, 1.2, 1.3}, {6, 1, 0.7, 0.6},
+        {1, 1, 1.2, 1.3}, {2, 6, 0.8, 0.6}, {3, 8, 2.0, 0.1},
+        {4, 1, 0.4, 1.2}, {5, 1, 1.2, 1.3}, {6, 1, 0.7, 0.6},
     };
     for (const auto& c : casos) {
         RaceOptions o = opcoes(c.mundo, c.fase, ritmo(c.baixo, c.cima));

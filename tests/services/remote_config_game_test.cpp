@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDelegate.h"
-#include "app/GameLaunchDelegate.h"
 #include "app/util/ZulFileSaver.h"
 #include "gamecore/game_state.h"
-#include "gamecore/race_runner.h"
+#include "commands/race_runner.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/WorldInfoManager.h"
@@ -69,10 +68,10 @@ TEST(RemoteConfigInTheGame, ServedStarTimesReachTheTableAndTheRaceAtEachActivati
 
     // Served: the three-star time just under the race's time.
     ASSERT_TRUE(cloud.putFile("/vantoro/config.json", platform::writeJson(starTimes(t + 10, t + 5, t - 1))));
-    GameLaunchDelegate delegate(PlayChoice{1, 1, {}});
-    ASSERT_TRUE(app.start(delegate));  // launch and first activation
     AppDelegate& game = AppDelegate::shared();
-    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return game.remoteConfigLoaded; }));
+    ASSERT_TRUE(app.start(game));  // launch and first activation
+    app.advance(0.2);              // the progress, then the sections mapped and the download started
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return game.remoteConfigIsLoaded; }));
     EXPECT_EQ(RemoteConfig::sharedInstance().XRRemoteConfigStatus(), kXRRemoteConfigStatusDownloaded);
     ASSERT_NE(game.worldInfoManager, nullptr);
     EXPECT_FLOAT_EQ(game.worldInfoManager->getInfoForLevelNumber(1, 6)->oneStarTime(), static_cast<float>(t + 10));
@@ -82,10 +81,11 @@ TEST(RemoteConfigInTheGame, ServedStarTimesReachTheTableAndTheRaceAtEachActivati
 
     // Changed on the server: the next activation brings the new times, and the race earns three.
     ASSERT_TRUE(cloud.putFile("/vantoro/config.json", platform::writeJson(starTimes(t + 10, t + 5, t + 1))));
-    game.remoteConfigLoaded = false;
+    game.remoteConfigIsLoaded = false;
     app.application().resignActive();
     app.application().becomeActive();
-    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return game.remoteConfigLoaded; }));
+    app.advance(0.2);
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return game.remoteConfigIsLoaded; }));
     EXPECT_FLOAT_EQ(game.worldInfoManager->getInfoForLevelNumber(1, 6)->threeStarTime(), static_cast<float>(t + 1));
     EXPECT_EQ(raceWorld6Level1().stars, 3);
 }

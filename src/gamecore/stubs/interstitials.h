@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/stubs/stand_in_calls.h"
+
 namespace gamecore_stubs {
 
 class InterstitialsManager {
@@ -13,6 +15,10 @@ public:
     static void showInterstitial(const std::string& location, double AfterDelay);
     // The gate itself: would show an interstitial at the location when interstitials are on.
     static void showInterstitial(const std::string& location);
+
+    // Interstitials are off until the remote switches that turn them on exist.
+    static bool areinterstitialsEnabled() { return false; }
+    static void cacheAllInterstitials() { app_stubs::recordCall("InterstitialsManager.cacheAllInterstitials"); }
 
     // Locations that reached the gate, oldest first; cleared by limpaParaTestes.
     static const std::vector<std::string>& locaisMostrados();

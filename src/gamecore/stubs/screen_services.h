@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "app/stubs/stand_in_calls.h"
+
 namespace platform {
 class View;
 class ViewController;
@@ -51,6 +53,8 @@ public:
         return *instance;
     }
     void showRatingPopup() {}
+    // Whether the player came back from the rating page: nothing to do yet.
+    void checkUserReturnFromRatingPage() { app_stubs::recordCall("RatingPopupManager.checkUserReturnFromRatingPage"); }
 };
 
 // MultiplayerUtils showMultiplayerLockedPopup: the pop-up comes with multiplayer.

@@ -5,6 +5,9 @@
 #include <SDL_mixer.h>
 
 #include <array>
+#include <map>
+
+#include "platform/audio/audio_trace.h"
 
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
@@ -74,6 +77,26 @@ void releaseMusicChannel(int channel, const void* owner) {
     if (holdsMusicChannel(channel, owner)) output().musicOwners[static_cast<size_t>(channel)] = nullptr;
 }
 
+Mix_Chunk* sharedClip(const std::filesystem::path& file) {
+    static auto* clips = new std::map<std::filesystem::path, Mix_Chunk*>();
+    auto found = clips->find(file);
+    if (found != clips->end()) return found->second;
+    Mix_Chunk* clip = loadClip(file);
+    if (clip != nullptr) clips->emplace(file, clip);
+    return clip;
+}
+
+namespace {
+AudioTrace& traceSlot() {
+    static auto* slot = new AudioTrace();
+    return *slot;
+}
+}  // namespace
+
+void trace(const std::string& what) {
+    if (AudioTrace& t = traceSlot()) t(what);
+}
+
 std::optional<std::filesystem::path> findSound(const std::string& name, const std::string& type) {
     const Bundle& bundle = Bundle::main();
     if (auto path = bundle.pathForResource(name, type)) return path;
@@ -88,3 +111,11 @@ Mix_Chunk* loadClip(const std::filesystem::path& file) {
 }
 
 }  // namespace platform::audio_output
+
+namespace platform {
+AudioTrace setAudioTrace(AudioTrace trace) {
+    AudioTrace previous = std::move(audio_output::traceSlot());
+    audio_output::traceSlot() = std::move(trace);
+    return previous;
+}
+}  // namespace platform

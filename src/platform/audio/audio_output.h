@@ -34,5 +34,7 @@ std::optional<std::filesystem::path> findSound(const std::string& name, const st
 
 // Decodes a whole sound file into the output's format; nullptr (logged) when it cannot be read.
 Mix_Chunk* loadClip(const std::filesystem::path& file);
+// The same, decoded once a run and kept (music players share it; nobody frees it).
+Mix_Chunk* sharedClip(const std::filesystem::path& file);
 
 }  // namespace platform::audio_output

@@ -1,4 +1,5 @@
-// MusicPlayer on SDL2_mixer: the music is decoded once into memory and played on one of the
+// MusicPlayer on SDL2_mixer: each piece of music is decoded once a run into memory (players of
+// the same music share it) and played on one of the
 // output's music channels, claimed on play and given back on stop. How much has been played is
 // counted by a channel effect on the audio thread; pausing the channel pauses the count.
 #include "platform/audio/music_player.h"
@@ -11,12 +12,14 @@
 #include <cstdint>
 
 #include "platform/audio/audio_output.h"
+#include "platform/audio/audio_trace.h"
 #include "platform/core/log.h"
 
 namespace platform {
 
 struct MusicPlayer::Playback {
     Mix_Chunk* clip = nullptr;
+    std::string name;  // "name.type" as asked for
     int channel = -1;  // the music channel last claimed; valid only while still held
     bool paused = false;
     std::atomic<uint64_t> bytesPlayed{0};  // written on the audio thread
@@ -37,16 +40,16 @@ MusicPlayer::MusicPlayer(const std::string& name, const std::string& type) {
         return;
     }
     if (!audio_output::open()) return;
-    Mix_Chunk* clip = audio_output::loadClip(*file);
+    Mix_Chunk* clip = audio_output::sharedClip(*file);
     if (clip == nullptr) return;
     playback_ = std::make_unique<Playback>();
     playback_->clip = clip;
+    playback_->name = name + "." + type;
 }
 
 MusicPlayer::~MusicPlayer() {
     if (!playback_) return;
-    stop();
-    Mix_FreeChunk(playback_->clip);
+    stop();  // the clip stays decoded for the next player of the same music
 }
 
 bool MusicPlayer::isLoaded() const { return playback_ != nullptr; }
@@ -55,7 +58,10 @@ void MusicPlayer::play() {
     if (!playback_) return;
     Playback& p = *playback_;
     if (p.isSounding()) {
-        if (p.paused) Mix_Resume(p.channel);
+        if (p.paused) {
+            Mix_Resume(p.channel);
+            audio_output::trace("music " + p.name + " resume");
+        }
         p.paused = false;
         return;
     }
@@ -75,21 +81,26 @@ void MusicPlayer::play() {
         logf("audio: cannot start music (%s)", Mix_GetError());
         Mix_UnregisterAllEffects(channel);
         audio_output::releaseMusicChannel(channel, &p);
+        return;
     }
+    audio_output::trace("music " + p.name + " play");
 }
 
 void MusicPlayer::pause() {
     if (!playback_ || !playback_->isSounding() || playback_->paused) return;
     Mix_Pause(playback_->channel);
     playback_->paused = true;
+    audio_output::trace("music " + playback_->name + " pause");
 }
 
 void MusicPlayer::stop() {
     if (!playback_) return;
     Playback& p = *playback_;
     if (p.holdsChannel()) {
+        const bool sounding = Mix_Playing(p.channel) != 0;
         Mix_HaltChannel(p.channel);
         audio_output::releaseMusicChannel(p.channel, &p);
+        if (sounding) audio_output::trace("music " + p.name + " stop");
     }
     p.channel = -1;
     p.paused = false;

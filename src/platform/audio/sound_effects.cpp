@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/audio/audio_output.h"
+#include "platform/audio/audio_trace.h"
 #include "platform/core/log.h"
 
 namespace platform {
@@ -53,7 +54,9 @@ bool SoundEffects::play(const std::string& name, const std::string& type) {
     const int channel = Mix_GroupAvailable(audio_output::kEffectGroup);
     if (channel < 0) return false;  // too many at once: this one is dropped
     Mix_Volume(channel, MIX_MAX_VOLUME);
-    return Mix_PlayChannel(channel, clip, 0) >= 0;
+    if (Mix_PlayChannel(channel, clip, 0) < 0) return false;
+    audio_output::trace("effect " + name + "." + type);
+    return true;
 }
 
 void SoundEffects::stopAll() {

@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <mutex>
-#include <optional>
+#include <string>
+
+#include <unicode/ucal.h>
 
 #include "platform/core/clock.h"
 
@@ -14,66 +13,70 @@ namespace platform {
 
 namespace {
 
-std::mutex& zoneMutex() {
-    static auto* m = new std::mutex();
-    return *m;
-}
+// An ICU Gregorian calendar in `zone`; UTC for an unknown zone. ICU's calendars carry their own
+// zone, so nothing process-wide (the TZ variable) changes while one is used.
+struct ZoneCalendar {
+    UCalendar* cal = nullptr;
+    explicit ZoneCalendar(const std::string& zone) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::u16string id = knownZone(zone) ? std::u16string(zone.begin(), zone.end()) : u"UTC";
+        cal = ucal_open(reinterpret_cast<const UChar*>(id.c_str()), static_cast<int32_t>(id.size()), "en_US_POSIX",
+                        UCAL_GREGORIAN, &status);
+        if (U_FAILURE(status)) cal = nullptr;
+    }
+    ~ZoneCalendar() {
+        if (cal) ucal_close(cal);
+    }
+    int get(UCalendarDateFields field) const {
+        UErrorCode status = U_ZERO_ERROR;
+        return cal ? ucal_get(cal, field, &status) : 0;
+    }
 
-bool knownZone(const std::string& zone) {
-    if (zone.empty() || zone == "UTC" || zone == "GMT") return false;
-    if (zone.find("..") != std::string::npos || zone.front() == '/') return false;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path("/usr/share/zoneinfo") / zone, ec);
-}
-
-// Runs `f` with the process time zone set to `zone`, restoring it afterwards.
-template <typename F>
-auto withZone(const std::string& zone, F f) {
-    std::lock_guard lock(zoneMutex());
-    const char* old = std::getenv("TZ");
-    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("TZ", knownZone(zone) ? zone.c_str() : "UTC", 1);
-    tzset();
-    auto result = f();
-    if (saved) setenv("TZ", saved->c_str(), 1); else unsetenv("TZ");
-    tzset();
-    return result;
-}
+    // Zone names are plain ASCII ("Europe/Lisbon"); ICU must know the name as a zone of its own.
+    static bool knownZone(const std::string& zone) {
+        if (zone.empty() || zone.size() > 64) return false;
+        for (char c : zone)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) return false;
+        std::u16string id(zone.begin(), zone.end());
+        UChar canonical[128];
+        UBool isSystem = false;
+        UErrorCode status = U_ZERO_ERROR;
+        ucal_getCanonicalTimeZoneID(reinterpret_cast<const UChar*>(id.c_str()), static_cast<int32_t>(id.size()),
+                                    canonical, 128, &isSystem, &status);
+        return U_SUCCESS(status) && isSystem;
+    }
+};
 
 time_t toUnix(double reference) { return static_cast<time_t>(std::floor(reference + kReferenceDateUnixSeconds)); }
 
 }  // namespace
 
 DateParts localDateParts(double reference, const std::string& zone) {
-    time_t t = toUnix(reference);
-    return withZone(zone, [t] {
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        DateParts p;
-        p.year = tm.tm_year + 1900;
-        p.month = tm.tm_mon + 1;
-        p.day = tm.tm_mday;
-        p.hour = tm.tm_hour;
-        p.minute = tm.tm_min;
-        p.second = tm.tm_sec;
-        p.weekday = tm.tm_wday + 1;
-        p.utcOffsetSeconds = static_cast<int>(tm.tm_gmtoff);
-        return p;
-    });
+    ZoneCalendar c(zone);
+    DateParts p;
+    if (!c.cal) return p;
+    UErrorCode status = U_ZERO_ERROR;
+    ucal_setMillis(c.cal, static_cast<UDate>(toUnix(reference)) * 1000.0, &status);
+    p.year = c.get(UCAL_EXTENDED_YEAR);
+    p.month = c.get(UCAL_MONTH) + 1;
+    p.day = c.get(UCAL_DATE);
+    p.hour = c.get(UCAL_HOUR_OF_DAY);
+    p.minute = c.get(UCAL_MINUTE);
+    p.second = c.get(UCAL_SECOND);
+    p.weekday = c.get(UCAL_DAY_OF_WEEK);  // 1 Sunday .. 7 Saturday, as ours
+    p.utcOffsetSeconds = (c.get(UCAL_ZONE_OFFSET) + c.get(UCAL_DST_OFFSET)) / 1000;
+    return p;
 }
 
 double referenceFromLocal(int year, int month, int day, int hour, int minute, int second, const std::string& zone) {
-    return withZone(zone, [=] {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        tm.tm_isdst = -1;
-        return static_cast<double>(mktime(&tm)) - kReferenceDateUnixSeconds;
-    });
+    ZoneCalendar c(zone);
+    if (!c.cal) return 0.0;
+    UErrorCode status = U_ZERO_ERROR;
+    ucal_clear(c.cal);
+    ucal_setDateTime(c.cal, year, month - 1, day, hour, minute, second, &status);
+    const UDate millis = ucal_getMillis(c.cal, &status);
+    if (U_FAILURE(status)) return 0.0;
+    return millis / 1000.0 - kReferenceDateUnixSeconds;
 }
 
 std::string utcTimestamp(double reference) {

@@ -58,11 +58,11 @@ RunLoop& RunLoop::main() {
 
 void RunLoop::setMain(RunLoop* loop) { gMainLoop.store(loop, std::memory_order_release); }
 
-std::shared_ptr<Timer> RunLoop::schedule(double delay, double interval, std::function<void()> action) {
+std::shared_ptr<Timer> RunLoop::schedule(double fireTime, double interval, std::function<void()> action) {
     std::shared_ptr<Timer> timer;
     {
         std::lock_guard lock(mutex_);
-        timer.reset(new Timer(clock_.now() + std::max(0.0, delay), interval, std::move(action), nextOrder_++));
+        timer.reset(new Timer(fireTime, interval, std::move(action), nextOrder_++));
         timers_.push_back(timer);
     }
     wake();
@@ -70,13 +70,17 @@ std::shared_ptr<Timer> RunLoop::schedule(double delay, double interval, std::fun
 }
 
 std::shared_ptr<Timer> RunLoop::after(double delay, std::function<void()> action) {
-    return schedule(delay, 0.0, std::move(action));
+    return schedule(clock_.now() + std::max(0.0, delay), 0.0, std::move(action));
+}
+
+std::shared_ptr<Timer> RunLoop::at(double time, std::function<void()> action) {
+    return schedule(std::max(time, clock_.now()), 0.0, std::move(action));
 }
 
 std::shared_ptr<Timer> RunLoop::every(double interval, std::function<void()> action) {
     // A repeating timer needs a positive interval; anything smaller repeats at a millisecond.
     double safe = interval > 0.0 ? interval : 0.001;
-    return schedule(safe, safe, std::move(action));
+    return schedule(clock_.now() + safe, safe, std::move(action));
 }
 
 void RunLoop::post(std::function<void()> action) {
@@ -234,7 +238,24 @@ DisplayLink::~DisplayLink() { stop(); }
 void DisplayLink::start() {
     if (running_) return;
     running_ = true;
-    timer_ = loop_.every(frameInterval(), [this] { tick(); });
+    startTime_ = loop_.clock().now();
+    frame_ = 0;
+    scheduleNext();
+}
+
+void DisplayLink::scheduleNext() {
+    double due = startTime_ + static_cast<double>(frame_ + 1) / framesPerSecond_;
+    const double now = loop_.clock().now();
+    if (due < now) {  // behind: the next frame is the first one still ahead
+        frame_ = static_cast<long long>(std::floor((now - startTime_) * framesPerSecond_));
+        due = startTime_ + static_cast<double>(frame_ + 1) / framesPerSecond_;
+        if (due < now) due = now;
+    }
+    timer_ = loop_.at(due, [this] {
+        ++frame_;
+        scheduleNext();  // before the frame, which may stop the link
+        tick();
+    });
 }
 
 void DisplayLink::stop() {
@@ -246,7 +267,7 @@ void DisplayLink::stop() {
 }
 
 void DisplayLink::tick() {
-    if (onFrame_) onFrame_(Clock::shared().now());
+    if (onFrame_) onFrame_(loop_.clock().now());
 }
 
 }  // namespace platform

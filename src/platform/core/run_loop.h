@@ -55,10 +55,15 @@ public:
 
     // One-shot call `delay` seconds from now (a delay <= 0 fires at the next turn of the loop).
     std::shared_ptr<Timer> after(double delay, std::function<void()> action);
+    // One-shot call at clock time `time` exactly (a time already past fires at the next turn).
+    std::shared_ptr<Timer> at(double time, std::function<void()> action);
     // Repeating timer: first fire `interval` from now, then every `interval` after its due time.
     std::shared_ptr<Timer> every(double interval, std::function<void()> action);
     // Queues an operation to run after the current call; safe from any thread.
     void post(std::function<void()> action);
+
+    // The clock the loop's timers are due by.
+    Clock& clock() const { return clock_; }
 
     // True when called on the thread that runs this loop.
     bool isCurrentThread() const;
@@ -81,7 +86,7 @@ public:
 
 private:
     struct Scheduled;
-    std::shared_ptr<Timer> schedule(double delay, double interval, std::function<void()> action);
+    std::shared_ptr<Timer> schedule(double fireTime, double interval, std::function<void()> action);
     int drainPosts();
     bool fireNextDue(double limit);
     void wake();
@@ -98,8 +103,9 @@ private:
 };
 
 // Ticks a callback at the screen's refresh rate on a run loop, like the phone's display link.
-// The window host may drive it from vertical sync instead; the headless host ticks it from
-// the run loop at a fixed rate.
+// Frame n after `start` is due at start + n / rate, worked out from the frame count rather than
+// by adding the interval to a running sum, so frames stay on their grid however long the link
+// runs. When the loop falls behind (a real clock), the frames missed are skipped, not bunched.
 class DisplayLink {
 public:
     DisplayLink(RunLoop& loop, std::function<void(double timestamp)> onFrame, double framesPerSecond = 60.0);
@@ -113,10 +119,13 @@ public:
 
 private:
     RunLoop& loop_;
+    void scheduleNext();
     std::function<void(double)> onFrame_;
     double framesPerSecond_;
     std::shared_ptr<Timer> timer_;
     bool running_ = false;
+    double startTime_ = 0;  // clock time of frame 0 (the start)
+    long long frame_ = 0;   // the last frame fired
 };
 
 }  // namespace platform

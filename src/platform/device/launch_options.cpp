@@ -10,11 +10,12 @@ namespace platform {
 
 namespace {
 
-enum class Flag { None, Help, Version, DataDir, Device, Settings };
+enum class Flag { None, Help, Version, Verbose, DataDir, Device, Settings };
 
 Flag flagNamed(const std::string& name) {
     if (name == "--help" || name == "-h") return Flag::Help;
     if (name == "--version") return Flag::Version;
+    if (name == "--verbose") return Flag::Verbose;
     if (name == "--data-dir") return Flag::DataDir;
     if (name == "--device") return Flag::Device;
     if (name == "--settings") return Flag::Settings;
@@ -78,6 +79,7 @@ LaunchParse parseLaunchOptions(const std::vector<std::string>& arguments) {
         switch (flag) {
             case Flag::Help: options.help = true; break;
             case Flag::Version: options.version = true; break;
+            case Flag::Verbose: options.verbose = true; break;
             case Flag::DataDir: options.dataDir = value; break;
             case Flag::Settings: options.settingsFile = value; break;
             case Flag::Device:
@@ -104,6 +106,8 @@ std::string launchHelpText() {
            "  --device KIND       play as phone (480x320), phone4 (568x320) or pad (1024x768);\n"
            "                      default phone\n"
            "  --settings FILE     JSON file whose keys replace the built-in settings\n"
+           "  --verbose           copy the game's console lines to standard error\n"
+           "                      (they always go to Library/Logs/vantoro.log in the data folder)\n"
            "  --version           print the version and exit\n"
            "  --help              print this help and exit\n";
 }

@@ -1,7 +1,8 @@
 // The program's command line: global flags, then an optional command word ("race", "shot")
 // that owns the words after it. Kept apart from main() so commands can plug in.
 //
-//   vantoro [--data-dir DIR] [--device phone|phone4|pad] [--settings FILE] [COMMAND ARGS...]
+//   vantoro [--data-dir DIR] [--device phone|phone4|pad] [--settings FILE] [--verbose]
+//           [COMMAND ARGS...]
 //   vantoro --help | --version
 //
 // Global flags are recognised wherever they appear, as "--flag VALUE" or "--flag=VALUE". After
@@ -18,6 +19,7 @@ namespace platform {
 struct LaunchOptions {
     bool help = false;
     bool version = false;
+    bool verbose = false;  // console lines on standard error too
     std::optional<std::filesystem::path> dataDir;
     std::string device = "phone";
     std::optional<std::filesystem::path> settingsFile;

@@ -1,6 +1,7 @@
 #include "platform/host/application.h"
 
 #include "platform/core/log.h"
+#include "platform/core/notification_center.h"
 
 namespace platform {
 
@@ -13,6 +14,8 @@ bool Application::launch(const ApplicationLaunchOptions& options) {
     running_ = true;
     state_ = ApplicationState::Inactive;
     bool answer = delegate_ ? delegate_->didFinishLaunching(*this, options) : true;
+    // A launch with a link hands the link over before the first activation, as the phone does.
+    if (answer && !options.url.empty()) openURL(options.url, options.sourceApplication);
     becomeActive();
     return answer;
 }
@@ -23,12 +26,14 @@ void Application::becomeActive() {
     if (state_ != ApplicationState::Inactive) return;
     state_ = ApplicationState::Active;
     if (delegate_) delegate_->didBecomeActive(*this);
+    NotificationCenter::shared().post(kApplicationDidBecomeActiveNotification, this);
 }
 
 void Application::resignActive() {
     if (!running_ || state_ != ApplicationState::Active) return;
     state_ = ApplicationState::Inactive;
     if (delegate_) delegate_->willResignActive(*this);
+    NotificationCenter::shared().post(kApplicationWillResignActiveNotification, this);
 }
 
 void Application::enterBackground() {

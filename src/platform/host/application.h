@@ -16,6 +16,11 @@ class Application;
 class View;
 class Window;
 
+// Posted on the shared NotificationCenter, with the Application as sender, right after the
+// delegate has heard the matching call.
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActive";
+inline constexpr const char* kApplicationWillResignActiveNotification = "ApplicationWillResignActive";
+
 // A state as the game reads it: active 0, inactive 1, background 2.
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
 
@@ -33,7 +38,9 @@ struct ApplicationLaunchOptions {
     bool hasLocalNotification = false;
     LocalNotification localNotification;
     nlohmann::json remoteNotification;  // null when the launch carried none
-    std::string url;                    // empty when the launch carried none
+    std::string url;                    // empty when the launch carried none; handed to
+                                        // openURL after the launch when the delegate agrees
+    std::string sourceApplication;      // who opened the link
 };
 
 class ApplicationDelegate {
@@ -73,7 +80,8 @@ public:
     std::shared_ptr<View> keyboardFingerTarget() const { return keyboardFingerTarget_.lock(); }
 
     // --- driven by the host ---
-    // Launch, then the first activation at once (as the phone does). Returns the delegate's answer.
+    // Launch, the launch's link (if any), then the first activation at once (as the phone does).
+    // Returns the delegate's answer.
     bool launch(const ApplicationLaunchOptions& options = {});
     void becomeActive();     // from the background this first returns to the foreground
     void resignActive();     // no-op unless active

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/core/clock.h"
+#include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/gfx/gl_context.h"
@@ -78,8 +79,10 @@ bool WindowHost::launch(ApplicationDelegate& delegate, const ApplicationLaunchOp
     return answer;
 }
 
-int WindowHost::run(ApplicationDelegate& delegate) {
-    launch(delegate);
+int WindowHost::run(ApplicationDelegate& delegate) { return run(delegate, ApplicationLaunchOptions{}); }
+
+int WindowHost::run(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options) {
+    launch(delegate, options);
     // Operations posted from background queues do not wake the event wait, so it is kept short.
     while (pumpOnce(0.05)) {
     }
@@ -236,21 +239,25 @@ void WindowHost::frame() {
 }
 
 int runInWindow(ApplicationDelegate& delegate, const std::string& title) {
+    return runInWindow(delegate, ApplicationLaunchOptions{}, title);
+}
+
+int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options, const std::string& title) {
     auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
     };
     // Without a display SDL would fall back to an off-screen window nobody can see or close.
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-        logLine("No display to open the game window on: set DISPLAY, or run under xvfb-run");
+        logError("No display to open the game window on: set DISPLAY, or run under xvfb-run");
         return 1;
     }
     auto host = WindowHost::open(title, screenMetricsFor(DeviceProfile::current()));
     if (!host) {
-        logLine("Cannot open the game window");
+        logError("Cannot open the game window");
         return 1;
     }
-    return host->run(delegate);
+    return host->run(delegate, options);
 }
 
 Image WindowHost::snapshot() {

@@ -61,6 +61,7 @@ public:
     bool pumpOnce(double maxWaitSeconds = 0);
     // Launches and turns until quit. The exit status: 0.
     int run(ApplicationDelegate& delegate);
+    int run(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options);
     bool quitRequested() const { return quit_; }
 
     // Draws the ui Window into the back buffer (what a display link frame does before presenting).
@@ -98,5 +99,7 @@ private:
 // What `vantoro` does to play: opens the window for the current device and runs `delegate`
 // until quit. The exit status: 0, or 1 (and a log line) when no window can be opened.
 int runInWindow(ApplicationDelegate& delegate, const std::string& title = "Vantoro");
+// The same, launching with `options` (a link the game was opened with).
+int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options, const std::string& title = "Vantoro");
 
 }  // namespace platform

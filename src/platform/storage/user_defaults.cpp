@@ -40,16 +40,32 @@ void UserDefaults::load() {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
     auto stored = readPropertyListFile(file_);
-    if (!stored) {
-        logf("user defaults %s are damaged; starting empty", file_.c_str());
+    if (stored && stored->isDict()) {
+        values_ = std::move(*stored).asDict();
         return;
     }
-    if (!stored->isDict()) {
-        logf("user defaults %s hold a value of kind %s, not a dictionary; starting empty", file_.c_str(),
-             stored->kindName());
+    if (stored)
+        logf("user defaults %s hold a value of kind %s, not a dictionary", file_.c_str(), stored->kindName());
+    else
+        logf("user defaults %s are damaged", file_.c_str());
+    moveAside();
+}
+
+// A damaged file may still hold entries worth recovering by hand (the encrypted purchases):
+// it goes out of the way, so the next write starts a new file instead of destroying it. When it
+// cannot be moved, nothing is ever written over it.
+void UserDefaults::moveAside() {
+    std::error_code ec;
+    std::filesystem::path target = file_.string() + ".damaged";
+    for (int n = 1; std::filesystem::exists(target, ec); ++n) target = file_.string() + ".damaged-" + std::to_string(n);
+    std::filesystem::rename(file_, target, ec);
+    if (ec) {
+        keepFileUntouched_ = true;
+        logf("user defaults: %s could not be moved aside (%s); starting empty and never writing over it",
+             file_.c_str(), ec.message().c_str());
         return;
     }
-    values_ = std::move(*stored).asDict();
+    logf("user defaults: moved %s to %s; starting empty", file_.c_str(), target.c_str());
 }
 
 Value UserDefaults::object(std::string_view key) const {
@@ -96,6 +112,7 @@ void UserDefaults::setData(std::string_view key, Bytes value) { setObject(key, V
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
+    if (keepFileUntouched_) return false;
     // Written under the lock so that two synchronisations never land out of order.
     return writePropertyListFile(file_, Value(values_), PlistFormat::Binary);
 }

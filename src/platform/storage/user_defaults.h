@@ -1,8 +1,8 @@
 // The user-defaults store: small settings, counters and cached documents kept by key in one
 // property list, "<bundle id>.plist" in the profile's Library/Preferences. Values live in memory
 // and reach the disk when synchronize() is called; whoever owns the application's life cycle
-// should also call it when the game goes to the background or quits. A damaged file reads as an
-// empty store, with a log line.
+// should also call it when the game goes to the background or quits. A damaged file is moved aside
+// ("<file>.damaged", numbered when taken) and the store starts empty, with a log line.
 // Thread-safe: every call takes the store's lock.
 #pragma once
 #include <cstdint>
@@ -56,10 +56,12 @@ public:
 
 private:
     void load();
+    void moveAside();
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     Value::Dict values_;
+    bool keepFileUntouched_ = false;  // a damaged file that could not be moved aside
 };
 
 }  // namespace platform

@@ -99,6 +99,22 @@ TEST_F(ManualLoop, DisplayLinkTicksAtItsRateUntilStopped) {
     EXPECT_EQ(frames, 60);
 }
 
+TEST(DisplayLinkTime, FrameNIsDueAtTheStartPlusNOverTheRate) {
+    // A clock far from zero, as the game's (seconds since 2001): adding 1/30 a frame to a running
+    // sum would drift off the frame grid there.
+    const double start = 400000000.0;
+    ManualClock clock(start);
+    RunLoop loop(clock);
+    std::vector<double> times;
+    DisplayLink link(loop, [&](double t) { times.push_back(t); }, 30.0);
+    link.start();
+    loop.advance(1125.0 / 30.0 + 1e-6);
+    ASSERT_EQ(times.size(), 1125u);
+    for (size_t n = 1; n <= times.size(); n += 112) EXPECT_EQ(times[n - 1], start + static_cast<double>(n) / 30.0) << n;
+    EXPECT_EQ(times.back(), start + 1125.0 / 30.0);
+    EXPECT_EQ(times.back() - start, 37.5);
+}
+
 TEST(RunLoopThreads, PostFromBackgroundQueueRunsOnTheLoopThread) {
     SystemClock clock;
     RunLoop loop(clock);

@@ -86,10 +86,16 @@ TEST_F(UserDefaultsTest, DamagedOrWrongFileReadsAsEmptyWithALogLine) {
         UserDefaults defaults(file);
         EXPECT_TRUE(defaults.dictionary().empty());
         EXPECT_FALSE(log.empty());
-        // The store still works and replaces the damaged file on the next synchronisation.
+        // The damaged file is kept aside, whole, and the next synchronisation starts a new one.
+        std::filesystem::path aside = file.string() + ".damaged";
+        for (int n = 1; std::filesystem::exists(file.string() + ".damaged-" + std::to_string(n)); ++n)
+            aside = file.string() + ".damaged-" + std::to_string(n);
+        EXPECT_EQ(testsupport::readFile(aside), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(file));
         defaults.setInteger("livesRemaining", 2);
         ASSERT_TRUE(defaults.synchronize());
         EXPECT_EQ(UserDefaults(file).integer("livesRemaining"), 2);
+        EXPECT_EQ(testsupport::readFile(aside), c.bytes);
     }
 }
 

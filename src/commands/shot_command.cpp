@@ -1,5 +1,7 @@
 // The shot command (see shot_command.h).
-#include "gamecore/shot_command.h"
+#include "commands/shot_command.h"
+
+#include "commands/command_words.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,7 +13,8 @@
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/snapshot.h"
 
-std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& argumentos, std::string* erro) {
+std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& palavras, std::string* erro) {
+    const std::vector<std::string> argumentos = splitFlagValues(palavras);
     ShotOptions o;
     bool temTempo = false, temSaida = false;
     std::vector<std::string> daCorrida;
@@ -71,6 +74,8 @@ bool tiraFoto(const ShotOptions& opcoes, std::string* erro) {
 }
 
 int shotCommand(const std::vector<std::string>& argumentos) {
+    // A headless race makes no sound, whatever the player's music and sound switches say.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string erro;
     const std::optional<ShotOptions> opcoes = parseShotArguments(argumentos, &erro);
     if (!opcoes) {

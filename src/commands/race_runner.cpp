@@ -1,10 +1,13 @@
 // The headless race runner (see race_runner.h).
-#include "gamecore/race_runner.h"
+#include "commands/race_runner.h"
+
+#include "commands/command_words.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -92,7 +95,8 @@ std::optional<std::vector<ToqueProgramado>> leScriptDeToques(const std::string& 
     return toques;
 }
 
-std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& argumentos, std::string* erro) {
+std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& palavras, std::string* erro) {
+    const std::vector<std::string> argumentos = splitFlagValues(palavras);
     RaceOptions o;
     bool temMundo = false, temFase = false;
     auto falha = [&](const std::string& mensagem) -> std::optional<RaceOptions> {
@@ -113,6 +117,7 @@ std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& ar
                 o.level = static_cast<int>(inteiro);
                 temFase = true;
             } else {
+                if (!isKnownPenguin(inteiro)) return falha(penguinRangeMessage());
                 o.penguin = static_cast<int>(inteiro);
             }
         } else if (flag == "--touches") {
@@ -154,7 +159,9 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     // remote configuration (a race never downloads).
     AppDelegate& app = AppDelegate::shared();
     app.authenticateLocalPlayer();
+    const bool cenaRealcada = app.useEnhancedGraphics;  // the caller's choice, not the launch's
     app.initializeRecords();
+    app.useEnhancedGraphics = cenaRealcada;
     app.applyStoredRemoteConfig();
     // The race's penguin is for this race only: the player's own choice is put back afterwards.
     ShopViewController* loja = app.controladorLoja;
@@ -173,7 +180,6 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     resultado.started = true;
     GameCoreState& s = gameCore();
 
-    const double intervalo = 1.0 / opcoes.fps;
     const long maximoDeQuadros = static_cast<long>(std::ceil(kDuracaoMaxima * opcoes.fps));
     size_t proximo = 0;
     const std::vector<ToqueProgramado>& toques = opcoes.toques;
@@ -182,7 +188,8 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     bool primeiroQuadro = true;
 
     for (long quadro = 0; quadro < maximoDeQuadros; ++quadro) {
-        ambiente.loop.advance(intervalo);
+        // Frame n's time comes from the frame count, so it stays on the frame grid.
+        ambiente.loop.runUntil(opcoes.startTime + static_cast<double>(quadro + 1) / opcoes.fps);
         const double agora = ambiente.relogio.now();
         if (primeiroQuadro) {
             GameLogic::touchesBeganAt(0, 0);
@@ -239,6 +246,8 @@ std::string raceResultJson(const RaceOptions& opcoes, const RaceResult& r) {
 }
 
 int raceCommand(const std::vector<std::string>& argumentos) {
+    // A headless race makes no sound, whatever the player's music and sound switches say.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string erro;
     const std::optional<RaceOptions> opcoes = parseRaceArguments(argumentos, &erro);
     if (!opcoes) {

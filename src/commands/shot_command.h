@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gamecore/race_runner.h"
+#include "commands/race_runner.h"
 
 struct ShotOptions {
     RaceOptions corrida;

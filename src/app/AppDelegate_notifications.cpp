@@ -1,0 +1,124 @@
+// The application delegate's notifications, push token and links: reminders scheduled and
+// cleared, the push registration and its token handed to the games manager, every received
+// notification routed to the notification handler, and game links sent to the multiplayer flow
+// (held back until the multiplayer initialisation has finished), other links to the Facebook
+// facade.
+#include "app/AppDelegate.h"
+
+#include "app/GameLink.h"
+#include "app/LocalNotificationManager.h"
+#include "app/stubs/main_menu.h"
+#include "app/stubs/multiplayer.h"
+#include "app/stubs/notifications.h"
+#include "platform/core/log.h"
+#include "platform/crypto/encoding.h"
+
+namespace {
+
+constexpr double kNotificationDelay = 0.1;
+constexpr int kStateInactive = static_cast<int>(platform::ApplicationState::Inactive);
+
+// A remote payload's "userInfo", which must be a dictionary; nothing (logged) otherwise.
+std::optional<platform::Json> userInfoOf(const platform::Json& payload) {
+    if (payload.is_object()) {
+        auto it = payload.find("userInfo");
+        if (it != payload.end() && it->is_object()) return *it;
+    }
+    platform::logLine("notifications: ignored a remote notification without a \"userInfo\" dictionary");
+    return std::nullopt;
+}
+
+}  // namespace
+
+// --- Reminders and push registration ---------------------------------------------------------------
+
+void AppDelegate::registerForPushNotifications() {
+    LocalNotificationManager::scheduleLocalNotifications();
+    GameLevelManager::sharedGameLevelManager().registerPushNotifications();
+}
+
+void AppDelegate::sendNotification() { LocalNotificationManager::scheduleLocalNotifications(); }
+
+void AppDelegate::clearAllNotifications() { LocalNotificationManager::clearAllNotifications(); }
+
+void AppDelegate::didRegisterForRemoteNotifications(platform::Application&, const std::string& deviceToken) {
+    if (deviceToken.empty()) {
+        pushNotificationToken.reset();
+        return;
+    }
+    pushNotificationToken = platform::hexEncode(deviceToken);  // lower-case, no separators
+    GameLevelManager::sharedGameLevelManager().sendPushNotificationToken(pushNotificationToken);
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(platform::Application&, const std::string& error) {
+    platform::logf("notifications: push registration failed (%s)", error.c_str());
+    pushNotificationToken.reset();
+}
+
+// --- Received notifications -------------------------------------------------------------------------
+
+void AppDelegate::didReceiveLocalNotification(platform::Application& app, const platform::LocalNotification& notification) {
+    NotificationHandler::sharedInstance().handleReceivedNotificationWithUserInfo(
+        notification.userInfo, static_cast<int>(app.state()), kNotificationDelay);
+}
+
+void AppDelegate::didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) {
+    GameLevelManager::sharedGameLevelManager().trySyncAllGames();
+    if (std::optional<platform::Json> userInfo = userInfoOf(payload))
+        NotificationHandler::sharedInstance().handleReceivedNotificationWithUserInfo(*userInfo, static_cast<int>(app.state()),
+                                                                                     kNotificationDelay);
+}
+
+void AppDelegate::handleNotificationsReceivedAtStartup() {
+    if (localNotificationReceivedAtStartup) {
+        const platform::Json userInfo = localNotificationReceivedAtStartup->userInfo;
+        localNotificationReceivedAtStartup.reset();
+        NotificationHandler::sharedInstance().handleReceivedNotificationWithUserInfo(userInfo, kStateInactive, kNotificationDelay);
+    }
+    if (remoteNotificationInformationReceivedAtStartup) {
+        const platform::Json payload = std::move(*remoteNotificationInformationReceivedAtStartup);
+        remoteNotificationInformationReceivedAtStartup.reset();
+        if (std::optional<platform::Json> userInfo = userInfoOf(payload))
+            NotificationHandler::sharedInstance().handleReceivedNotificationWithUserInfo(*userInfo, kStateInactive,
+                                                                                         kNotificationDelay);
+    }
+}
+
+// --- Links --------------------------------------------------------------------------------------------
+
+bool AppDelegate::openURL(platform::Application&, const std::string& url, const std::string&) {
+    if (hasGameLinkScheme(url)) {
+        // The link came from outside: it is checked first, and never written out as it is.
+        if (!parseGameLink(url)) {
+            platform::logLine("links: refused a malformed game link");
+            return false;
+        }
+        urlSaved = url;
+        if (hasFinishedInitialization) {
+            MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
+            urlSaved.reset();
+        } else {
+            platform::logLine("links: a game link waits until multiplayer has started");
+        }
+        return true;
+    }
+    const bool taken = ZulFacebookManager::getInstance().handleOpenURL(url);
+    if (!taken) platform::logLine("links: no part of the game takes this link");
+    return taken;
+}
+
+void AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
+    if (success) ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
+    if (urlSaved) {
+        controladorMainMenu->startMultiplayer(!success);  // with Facebook after a login, else as a guest
+        MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
+        urlSaved.reset();
+    }
+}
+
+void AppDelegate::handleReceivedCurrentUserInformation(const std::optional<app_stubs::ZulFacebookUser>& user) {
+    if (!user) return;
+    GameLevelManager& games = GameLevelManager::sharedGameLevelManager();
+    games.setCurrentUser(User(user->facebookId, user->name));
+    games.trySyncAllGames();
+}

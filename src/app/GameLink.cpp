@@ -1,0 +1,99 @@
+#include "app/GameLink.h"
+
+#include <map>
+#include <string_view>
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Undoes percent escapes ('+' stands for a space, as forms write it). Nothing for a broken escape.
+std::optional<std::string> unescape(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool validUtf8WithoutControls(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        if (c < 0x20 || c == 0x7f) return false;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xe0) == 0xc0 && c >= 0xc2) extra = 1;
+        else if ((c & 0xf0) == 0xe0) extra = 2;
+        else if ((c & 0xf8) == 0xf0 && c <= 0xf4) extra = 3;
+        else return false;
+        if (i + static_cast<size_t>(extra) >= s.size() && extra > 0) return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xc0) != 0x80) return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+bool validId(const std::string& id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (char c : id) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool hasGameLinkScheme(const std::string& url) { return url.rfind("vantoro:", 0) == 0 || url.rfind("Vantoro:", 0) == 0; }
+
+std::optional<GameLink> parseGameLink(const std::string& url) {
+    if (!hasGameLinkScheme(url)) return std::nullopt;
+    std::string_view rest = std::string_view(url).substr(8);
+    if (rest.substr(0, 2) != "//") return std::nullopt;
+    rest.remove_prefix(2);
+    const size_t query = rest.find('?');
+    if (query == std::string_view::npos) return std::nullopt;
+    const std::string_view where = rest.substr(0, query);
+    if (where != "newgame" && where != "newgame/") return std::nullopt;
+    std::string_view entries = rest.substr(query + 1);
+    if (entries.find('#') != std::string_view::npos) return std::nullopt;
+
+    std::map<std::string, std::string> found;
+    int ids = 0, names = 0;
+    while (!entries.empty()) {
+        const size_t amp = entries.find('&');
+        const std::string_view entry = entries.substr(0, amp);
+        entries = amp == std::string_view::npos ? std::string_view() : entries.substr(amp + 1);
+        const size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = entry.substr(0, eq);
+        if (key != "id" && key != "name") continue;
+        std::optional<std::string> value = unescape(entry.substr(eq + 1));
+        if (!value) return std::nullopt;
+        (key == "id" ? ids : names) += 1;
+        found[std::string(key)] = std::move(*value);
+    }
+    if (ids != 1 || names != 1) return std::nullopt;
+    GameLink link{found["id"], found["name"]};
+    if (!validId(link.id)) return std::nullopt;
+    if (link.name.empty() || link.name.size() > 100 || !validUtf8WithoutControls(link.name)) return std::nullopt;
+    return link;
+}

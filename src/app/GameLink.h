@@ -1,0 +1,19 @@
+// Game links: "vantoro://newgame?id=<player id>&name=<player name>" (the scheme also written
+// "Vantoro"), made by a player to invite another to a new game. A link comes from outside (a
+// browser, a mail, another program), so it is checked before anything acts on it: the scheme
+// and host are known ones, there is no path beyond "/", the id is 1 to 64 letters, digits, '.',
+// '_' or '-', the name is 1 to 100 bytes of UTF-8 without control characters after its percent
+// escapes are undone, and each of the two is given exactly once. Other query entries are ignored.
+#pragma once
+#include <optional>
+#include <string>
+
+struct GameLink {
+    std::string id;
+    std::string name;
+};
+
+// True when the link's scheme is exactly "vantoro" or "Vantoro".
+bool hasGameLinkScheme(const std::string& url);
+// The link's id and name when it is a sound game link.
+std::optional<GameLink> parseGameLink(const std::string& url);

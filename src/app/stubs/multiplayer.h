@@ -1,0 +1,68 @@
+// Least forms of the multiplayer pieces the shell calls, until multiplayer lands: the
+// configuration (kept in memory only: the multiplayer switch on, push permission not yet
+// asked), the games manager (push registration and the token hand-over as the real one does
+// them; no games, no synchronisation) and the flow (keeps the links it is handed). Each
+// records its calls.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app_stubs {
+
+class MultiplayerConfiguration {
+public:
+    static MultiplayerConfiguration& sharedMultiplayerConfiguration();
+    void load();
+    void save();
+    bool hasAskedForToken() const { return hasAskedForToken_; }
+    void setHasAskedForToken(bool asked) { hasAskedForToken_ = asked; }
+    bool shouldUseMultiplayer() const { return true; }
+    void updateConfigurationFromServer();
+    static void resetForTests() { sharedMultiplayerConfiguration() = MultiplayerConfiguration(); }
+
+private:
+    bool hasAskedForToken_ = false;
+};
+
+class User {
+public:
+    User(std::string userId, std::optional<std::string> Name)
+        : userId(std::move(userId)), name(Name.value_or("Zuziza Varoz")) {}
+    std::string getName() const { return name; }
+    std::string userId;
+    std::string name;
+};
+
+class GameLevelManager {
+public:
+    static GameLevelManager& sharedGameLevelManager();
+    // First time: registers for alert, badge and sound and records that it asked; later: hands
+    // the known token over again.
+    void registerPushNotifications();
+    void sendPushNotificationToken(const std::optional<std::string>& token);
+    void trySyncAllGames();
+    const std::vector<std::string>& gameList() const { return gameList_; }
+    void setCurrentUser(const User& user) { currentUser = user; }
+    std::optional<User> currentUser;
+    std::vector<std::string> tokensSent;  // what reached the cloud user record
+    static void resetForTests() { sharedGameLevelManager() = GameLevelManager(); }
+
+private:
+    std::vector<std::string> gameList_;
+};
+
+class MultiplayerFlowManager {
+public:
+    static MultiplayerFlowManager& sharedFlowManager();
+    void handleUrl(const std::string& url);
+    std::vector<std::string> handledUrls;
+    static void resetForTests() { sharedFlowManager() = MultiplayerFlowManager(); }
+};
+
+}  // namespace app_stubs
+
+using app_stubs::GameLevelManager;
+using app_stubs::MultiplayerConfiguration;
+using app_stubs::MultiplayerFlowManager;
+using app_stubs::User;

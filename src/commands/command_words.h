@@ -1,0 +1,26 @@
+// Shared by the commands' parsers: "--name=value" is read as "--name value", and the penguin
+// flag takes only the outfits that exist.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "progression/PenguinType.h"
+
+// The command's words with every "--name=value" split into "--name" "value".
+inline std::vector<std::string> splitFlagValues(const std::vector<std::string>& words) {
+    std::vector<std::string> out;
+    for (const std::string& word : words) {
+        const size_t equals = word.find('=');
+        if (word.rfind("--", 0) == 0 && equals != std::string::npos && equals > 2) {
+            out.push_back(word.substr(0, equals));
+            out.push_back(word.substr(equals + 1));
+        } else {
+            out.push_back(word);
+        }
+    }
+    return out;
+}
+
+// An outfit the game has: 0 (the classic penguin) to 13 (the spaceman).
+inline bool isKnownPenguin(long long value) { return value >= kPenguinClassic && value <= kPenguinSpaceman; }
+inline const char* penguinRangeMessage() { return "--penguin: the outfits are 0 (classic) to 13 (spaceman)"; }

@@ -1,0 +1,10 @@
+// `vantoro open URL`: opens a game link. When the game already runs with this profile, the link
+// is handed to it through the profile's link socket and the command ends at once; otherwise
+// the game starts in a window with the link, as a link opened on the phone starts the game.
+// Without a link the game just starts. The desktop file (./dev install) runs this command for
+// its menu entry and for the "vantoro" scheme (x-scheme-handler/vantoro).
+#pragma once
+#include <string>
+#include <vector>
+
+int openCommand(const std::vector<std::string>& arguments);

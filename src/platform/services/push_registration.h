@@ -1,0 +1,28 @@
+// Remote notifications on the desktop. There is no push service to register with here:
+// registering answers on the main run loop with a device token made for the profile (the
+// SHA-256 of the device identifier, 32 bytes, the same every run), so the token's way through
+// the game works; pushes themselves reach the game through the local cloud, not through this.
+// The types asked for become the enabled types. Main thread only.
+// Depends on: platform core (run loop), crypto (SHA-256), device (identifier), host (the
+// Application whose delegate hears the answer).
+#pragma once
+
+namespace platform {
+
+// Remote-notification types, as the game asks for them (alert | badge | sound = 7).
+inline constexpr int kRemoteNotificationBadge = 1;
+inline constexpr int kRemoteNotificationSound = 2;
+inline constexpr int kRemoteNotificationAlert = 4;
+
+class PushRegistration {
+public:
+    // Registers; the application's delegate hears didRegisterForRemoteNotifications with the
+    // token on the main run loop (or didFailToRegister when failing was asked for by a test).
+    static void registerForRemoteNotificationTypes(int types);
+    static int enabledRemoteNotificationTypes();
+    // Tests: the next registrations fail; everything back to unregistered.
+    static void setFailsForTests(bool fails);
+    static void resetForTests();
+};
+
+}  // namespace platform

@@ -1,0 +1,193 @@
+// The application delegate on the headless host: the launch in order (launch, first activation,
+// the two delayed steps, then the remote configuration's sections and its answer), the progress
+// loaded from a file Python's plistlib wrote or a new game without one, and what resigning
+// writes (the progress file and the user defaults, read back by plistlib).
+#include "shell_fixture.h"
+
+#include "platform/device/settings.h"
+#include "platform/services/analytics_service.h"
+#include "platform/storage/profile.h"
+#include "progression/Records.h"
+#include "services/analytics/GameAnalytics.h"
+#include "services/analytics/UserRetentionManager.h"
+#include "services/analytics/ZulAnalytics.h"
+#include "services/analytics/ZulUserRetentionManager.h"
+#include "support/cloud_process.h"
+#include "support/python.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using shelltest::ShellTest;
+using Launch = ShellTest;
+
+TEST_F(Launch, StepsRunInThePhonesOrder) {
+    ASSERT_TRUE(app.start(delegate()));
+    // Launch, then the first activation at once: the progress is not loaded yet.
+    EXPECT_FALSE(delegate().recordsAreLoaded);
+    app.advance(0.05);  // the two steps of 0.01 s
+    const std::vector<std::string> expected = {
+        // Launch.
+        "MultiplayerConfiguration.load",
+        "AdsController.startWitRootViewController",
+        "AdsController.setHasShowedInterstitialToNow",
+        // First activation: the ads controller made, then configured again and started.
+        "AdsController.initChartboostWithId",
+        "AdsController.initAppLovin",
+        "AdsController.setIsInterstitialEnabled NO",
+        "AdsController.initChartboostWithId",
+        "AdsController.initAppLovin",
+        "AdsController.setIsInterstitialEnabled NO",
+        "AdsController.didBecomeActive",
+        "InterstitialsManager.cacheAllInterstitials",
+        "RatingPopupManager.checkUserReturnFromRatingPage",
+        // 0.01 s: the progress (a new player, the analytics sessions started), then the ads
+        // controller (already made).
+        "MainMenuViewController.setMultiplayerVisibilityFromUnlocked NO NO",
+        "MainMenuViewController.configureMultiplayerViews",
+        "AchievementsManager.initialize",
+        "AchievementsManager.setCompletedAchievementGroupDelegate",
+        "GameLevelManager.registerPushNotifications",
+        "MultiplayerConfiguration.save",
+        // The push registration's answer.
+        "GameLevelManager.sendPushNotificationToken",
+    };
+    EXPECT_EQ(calls(), expected);
+    EXPECT_TRUE(delegate().recordsAreLoaded);
+    EXPECT_TRUE(delegate().isNewUserOpeningApp);
+    // The analytics: the return-rate manager made at launch counts the new player; the sessions
+    // of both destinations started with the first session of an install.
+    ASSERT_NE(delegate().userRetention, nullptr);
+    EXPECT_TRUE(delegate().userRetention->isUserBeingConsideredForRetention);
+    EXPECT_TRUE(ZulAnalytics::shared().isSessionOpen());
+    EXPECT_TRUE(ZulAnalytics::shared().isInstallUser());
+    EXPECT_TRUE(platform::AnalyticsService::shared().hasSession());
+    EXPECT_EQ(GameAnalytics::flurryID(), platform::Settings::shared().string("analyticsServiceKey"));
+    EXPECT_TRUE(std::filesystem::exists(app.profileDir() / "Documents" / "UserRetentionManager.plist"));
+    EXPECT_TRUE(delegate().useEnhancedGraphics);
+    EXPECT_FALSE(delegate().remoteConfigIsLoaded);
+
+    // 0.1 s after the activation the remote configuration, waiting for the progress, maps its
+    // sections and starts its download; offline, the download fails and the success step waits.
+    app_stubs::standInCalls().clear();
+    app.advance(0.1);
+    EXPECT_EQ(calls(), std::vector<std::string>{});
+    EXPECT_FALSE(delegate().remoteConfigIsLoaded);
+    // The level the root screen stands in for the menus with is waiting for its first touch.
+    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+}
+
+TEST_F(Launch, TheServedConfigurationReachesItsSectionsAndRunsTheSuccessStep) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    ASSERT_TRUE(cloud.putFile("/vantoro/config.json",
+                              R"({"defaults": {"PushNotifications": {"specific_country_codes_to_send_push": ["all"]}}})"));
+    testsupport::AppHarness::Options options;
+    options.fileServerURL = cloud.url();
+    testsupport::AppHarness served(options);
+    ASSERT_TRUE(served.start(delegate()));
+    served.advance(0.2);  // the progress, then the sections mapped and the download started
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return delegate().remoteConfigIsLoaded; }));
+    const std::vector<std::string> success = {
+        "AdsController.initChartboostWithId",
+        "AdsController.initAppLovin",
+        "AdsController.setIsInterstitialEnabled NO",
+        "AdsController.didBecomeActive",
+        "InterstitialsManager.cacheAllInterstitials",
+        "MainMenuViewController.configureMultiplayerViews",
+        "CrossPromoPopupManager.tryToShowPopupAtStartup YES",
+    };
+    const std::vector<std::string> all = calls();
+    ASSERT_GE(all.size(), success.size());
+    EXPECT_EQ(std::vector<std::string>(all.end() - success.size(), all.end()), success);
+    // The sections reach their handlers: the push-permission lists.
+    ASSERT_NE(delegate().pushNotificationManager, nullptr);
+    EXPECT_EQ(delegate().pushNotificationManager->getSpecificCountryCodeForPush(),
+              platform::DeviceProfile::current().countryCode);
+}
+
+TEST_F(Launch, TheAdsControllerFollowsTheRemoteSwitch) {
+    RemoteConfig::sharedInstance().adsControllerIsEnabled = false;
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.2);
+    EXPECT_EQ(delegate().adsController, nullptr);
+    RemoteConfig::sharedInstance().adsControllerIsEnabled = true;
+    app.application().resignActive();
+    app.application().becomeActive();
+    EXPECT_NE(delegate().adsController, nullptr);
+    RemoteConfig::sharedInstance().adsControllerIsEnabled = false;
+    app_stubs::standInCalls().clear();
+    delegate().updateAdsController();
+    EXPECT_EQ(delegate().adsController, nullptr);
+    EXPECT_EQ(calls(), std::vector<std::string>{"AdsController.setIsInterstitialEnabled NO"});
+}
+
+// The progress array of a player with two stars on each level of worlds 1 to 4, written with
+// the music and sound flags given (argv[2], argv[3]) to argv[1].
+const char* kProgressoDoPlistlib = R"(
+import plistlib, sys
+path, music, sound = sys.argv[1], sys.argv[2] == '1', sys.argv[3] == '1'
+a = [2] * 32 + [True] * 32 + [5] * 32 + [1] * 32 + [True] * 4 + [7, False, 46]
+a += [[True, False, False, True, 10, 2, True, False, False, 150, 4, True, False, {}]]
+a += [30.5] * 32 + [True] + [0] * 32 + [False] * 32 + [60.0] * 32 + [15, 5, 4] + [False, 1, False]
+assert len(a) == 271
+with open(path, 'wb') as f:
+    plistlib.dump([a, music, sound], f)
+)";
+
+TEST_F(Launch, AStoredProgressIsLoadedAndAMissingOneStartsANewPlayer) {
+    std::filesystem::create_directories(app.profileDir() / "Documents");
+    auto written = testsupport::runPython(kProgressoDoPlistlib,
+                                          {(app.profileDir() / "Documents" / "nometres.plist").string(), "0", "1"});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.05);
+    ASSERT_NE(delegate().recordsJogo, nullptr);
+    EXPECT_EQ(delegate().recordsJogo->nEstrelasFase(3, 2), 2);
+    EXPECT_FALSE(delegate().playMusic);
+    EXPECT_TRUE(delegate().playSoundFX);
+    EXPECT_FALSE(delegate().isNewUserOpeningApp);
+    // A player who had the game before: the sessions start, nobody is counted as new.
+    EXPECT_TRUE(ZulAnalytics::shared().isSessionOpen());
+    EXPECT_FALSE(ZulAnalytics::shared().isInstallUser());
+    EXPECT_FALSE(delegate().userRetention->isUserBeingConsideredForRetention);
+    EXPECT_FALSE(ZulUserRetentionManager::sharedInstance().isUserBeingConsideredForRetention());
+}
+
+TEST_F(Launch, ResigningWritesTheProgressAndTheUserDefaults) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.05);
+    ASSERT_TRUE(delegate().isNewUserOpeningApp);
+    delegate().recordsJogo->setNEstrelas(3, 1, 1);
+    delegate().playSoundFX = false;
+    app.application().resignActive();
+
+    auto read = testsupport::runPython(R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    p = plistlib.load(f)
+with open(sys.argv[2], 'rb') as f:
+    d = plistlib.load(f)
+print(len(p), len(p[0]), p[0][0], p[1], p[2], 'livesRemaining' in d)
+)",
+                                       {(app.profileDir() / "Documents" / "nometres.plist").string(), defaultsFile().string()});
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    EXPECT_EQ(read.output, "3 271 3 True False True\n");
+    // Entering the background ends the first run after installation.
+    app.application().enterBackground();
+    EXPECT_FALSE(delegate().isNewUserOpeningApp);
+    EXPECT_EQ(gameCore().gameState, kGameStatePausado);  // the resign paused the level
+}
+
+TEST_F(Launch, AMemoryWarningTurnsTheEnhancedSceneOffForTheRun) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.05);
+    EXPECT_TRUE(delegate().useEnhancedGraphics);
+    app.application().memoryWarning();
+    app.application().resignActive();
+    app.application().becomeActive();
+    app.advance(0.05);
+    EXPECT_FALSE(delegate().useEnhancedGraphics);
+}
+
+}  // namespace

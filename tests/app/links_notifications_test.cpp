@@ -1,0 +1,219 @@
+// Links, notifications and the push token on the headless host: game links are checked, held
+// until the multiplayer initialisation has finished and then handed to the multiplayer flow;
+// local notifications come due on virtual time, are delivered and shown, and one that came due
+// while the game was closed is shown at the next start; the reminders follow the remote day
+// lists; received notifications reach the handler only with a sound "userInfo"; the push token
+// is handed over as lower-case hexadecimal.
+#include "shell_fixture.h"
+
+#include "app/GameLink.h"
+#include "platform/core/clock.h"
+#include "platform/crypto/digest.h"
+#include "platform/crypto/encoding.h"
+#include "platform/device/device_identifier.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using shelltest::ShellTest;
+using Links = ShellTest;
+using Notifications = ShellTest;
+
+const std::string kLink = "vantoro://newgame?id=1000123&name=Tux%20P.";
+
+TEST(GameLinks, OnlySoundGameLinksAreAccepted) {
+    auto ok = parseGameLink(kLink);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->id, "1000123");
+    EXPECT_EQ(ok->name, "Tux P.");
+    EXPECT_TRUE(parseGameLink("Vantoro://newgame/?name=Ana&id=b5F0-9a&x=1"));
+    const char* bad[] = {
+        "VANTORO://newgame?id=1&name=a",                 // another capitalisation
+        "vantoro://oldgame?id=1&name=a",                 // unknown host
+        "vantoro://newgame/x?id=1&name=a",               // a path
+        "vantoro://newgame?id=1",                        // no name
+        "vantoro://newgame?id=1&id=2&name=a",            // twice
+        "vantoro://newgame?id=1;rm&name=a",              // not an id
+        "vantoro://newgame?id=1&name=%",                 // broken escape
+        "vantoro://newgame?id=1&name=a%0Ab",             // a line break in the name
+        "vantoro://newgame?id=1&name=%25s%25n%25n",      // fine as text; never a format
+        "vantoro://newgame?id=1&name=%C3%28",            // not UTF-8
+    };
+    for (const char* link : bad) {
+        if (std::string(link).find("%25s") != std::string::npos) {
+            EXPECT_TRUE(parseGameLink(link)) << link;  // "%s%n%n" is a name like any other
+            continue;
+        }
+        EXPECT_FALSE(parseGameLink(link)) << link;
+    }
+}
+
+TEST_F(Links, AGameLinkWaitsForTheMultiplayerInitialisationThenReachesTheFlow) {
+    MultiplayerUtils::setMultiplayerModeAvailableForTests(true);
+    ASSERT_TRUE(app.start(delegate()));
+    // Before the initialisation (0.02 s after the activation) the link is only kept.
+    EXPECT_TRUE(app.application().openURL(kLink));
+    EXPECT_EQ(delegate().urlSaved, kLink);
+    EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().handledUrls.empty());
+    app.advance(0.05);
+    EXPECT_TRUE(delegate().hasFinishedInitialization);
+    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().handledUrls, std::vector<std::string>{kLink});
+    EXPECT_FALSE(delegate().urlSaved);
+    // The silent login found no Facebook session: multiplayer starts as a guest, then the link.
+    EXPECT_EQ(callsOf({"ZulFacebookManager.performLoginForced", "MainMenuViewController.startMultiplayer",
+                       "MultiplayerFlowManager.handleUrl"}),
+              (std::vector<std::string>{"ZulFacebookManager.performLoginForced NO", "MainMenuViewController.startMultiplayer YES",
+                                        "MultiplayerFlowManager.handleUrl"}));
+    // Once initialised, a link goes to the flow at once.
+    const std::string second = "vantoro://newgame?id=42&name=Ana";
+    EXPECT_TRUE(app.application().openURL(second));
+    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().handledUrls.back(), second);
+}
+
+TEST_F(Links, WithoutMultiplayerALinkStaysKeptAndBadLinksAreRefused) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.5);
+    EXPECT_FALSE(delegate().hasFinishedInitialization);
+    EXPECT_TRUE(app.application().openURL(kLink));
+    app.advance(0.5);
+    EXPECT_EQ(delegate().urlSaved, kLink);
+    EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().handledUrls.empty());
+
+    log.clear();
+    EXPECT_FALSE(app.application().openURL("vantoro://newgame?id=1;rm&name=%25s"));
+    EXPECT_TRUE(log.contains("refused a malformed game link"));
+    EXPECT_EQ(delegate().urlSaved, kLink);  // the waiting link is kept
+    EXPECT_FALSE(log.contains("%s")) << "the link is never written out";
+    // Any other link is the Facebook facade's, which takes none here.
+    EXPECT_FALSE(app.application().openURL("https://example.org/page"));
+    EXPECT_TRUE(log.contains("no part of the game takes this link"));
+}
+
+TEST_F(Links, ALaunchWithALinkKeepsIt) {
+    testsupport::AppHarness::Options options;
+    options.launch.url = kLink;
+    testsupport::AppHarness withLink(options);
+    ASSERT_TRUE(withLink.start(delegate()));
+    EXPECT_EQ(delegate().urlSaved, kLink);
+}
+
+TEST_F(Notifications, ALocalNotificationComesDueOnVirtualTimeAndIsDelivered) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.5);  // the first activation has cleared what was scheduled
+    platform::LocalNotification n;
+    n.alertBody = "Race again!";
+    n.fireDate = app.host().now() + 2.0;
+    n.userInfo = {{"dt", "reminder"}};
+    platform::LocalNotifications::shared().schedule(n);
+    app.advance(1.9);
+    EXPECT_TRUE(NotificationHandler::sharedInstance().handled.empty());
+    app.advance(0.2);  // due; the handler takes it 0.1 s after delivery
+    ASSERT_EQ(NotificationHandler::sharedInstance().handled.size(), 1u);
+    EXPECT_EQ(NotificationHandler::sharedInstance().handled[0].userInfo, n.userInfo);
+    EXPECT_EQ(NotificationHandler::sharedInstance().handled[0].applicationState, 0);  // active
+    EXPECT_EQ(shownOnDesktop, std::vector<std::string>{"Race again!"});
+    for (const auto& waiting : platform::LocalNotifications::shared().scheduled()) EXPECT_NE(waiting.alertBody, "Race again!");
+}
+
+TEST_F(Notifications, OneThatCameDueWhileTheGameWasClosedIsShownAtTheNextStart) {
+    testsupport::writeFile(app.profileDir() / "Library" / "notifications.json",
+                           R"({"notifications":[{"alertBody":"Missed you","alertAction":"Play","fireDate":1.0,"badgeNumber":1},
+                               {"alertBody":"Later","fireDate":1e12}]})");
+    ASSERT_TRUE(app.start(delegate()));
+    EXPECT_EQ(shownOnDesktop, std::vector<std::string>{"Missed you"});
+    EXPECT_TRUE(NotificationHandler::sharedInstance().handled.empty()) << "shown, not delivered";
+}
+
+TEST_F(Notifications, RemindersFollowTheRemoteDayListsWhenNothingIsScheduled) {
+    RemoteConfig::sharedInstance().localNotificationsDays = {1, 2};
+    RemoteConfig::sharedInstance().dailyBonusNotificationDays = {3};
+    ASSERT_TRUE(app.start(delegate()));
+    const double now = app.host().now() + 0.01;  // the progress is loaded 0.01 s after the launch
+    app.advance(0.05);  // the reminders are scheduled with it
+    auto scheduled = platform::LocalNotifications::shared().scheduled();
+    ASSERT_EQ(scheduled.size(), 3u);
+    const double days[] = {86400, 172800, 259200};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(scheduled[i].fireDate - now, days[i], 1e-6);
+        EXPECT_EQ(scheduled[i].alertAction, "Play");
+        EXPECT_EQ(scheduled[i].badgeNumber, 1);
+    }
+    EXPECT_EQ(scheduled[0].alertBody, delegate().recordsJogo->getNotificationMessage());
+    EXPECT_EQ(scheduled[2].alertBody, RemoteConfig::sharedInstance().dailyBonusNotificationMessage);
+    // Entering the background with some already scheduled adds none.
+    app.application().enterBackground();
+    EXPECT_EQ(platform::LocalNotifications::shared().scheduled().size(), 3u);
+    // Becoming active clears them all and the badge; the next background schedules them anew.
+    app.application().setIconBadgeNumber(1);
+    app.application().becomeActive();
+    EXPECT_TRUE(platform::LocalNotifications::shared().scheduled().empty());
+    EXPECT_EQ(app.application().iconBadgeNumber(), 0);
+    app.application().enterBackground();
+    EXPECT_EQ(platform::LocalNotifications::shared().scheduled().size(), 3u);
+}
+
+TEST_F(Notifications, ReceivedNotificationsReachTheHandlerOnlyWithASoundUserInfo) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.5);
+    app_stubs::standInCalls().clear();
+    struct Case {
+        const char* name;
+        platform::Json payload;
+        bool handed;
+    };
+    const Case cases[] = {
+        {"promotion", {{"userInfo", {{"dt", "promo"}, {"url", "http://127.0.0.1/x"}}}}, true},
+        {"no userInfo", {{"aps", {{"alert", "your turn"}}}}, false},
+        {"userInfo not a dictionary", {{"userInfo", "promo"}}, false},
+        {"not a dictionary", platform::Json::array({1, 2}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationHandler::resetForTests();
+        app_stubs::standInCalls().clear();
+        log.clear();
+        app.application().receiveRemoteNotification(c.payload);
+        app.advance(0.2);
+        // A multiplayer push always leads to a synchronisation.
+        EXPECT_EQ(callsOf({"GameLevelManager.trySyncAllGames"}).size(), 1u);
+        EXPECT_EQ(NotificationHandler::sharedInstance().handled.size(), c.handed ? 1u : 0u);
+        EXPECT_EQ(log.contains("ignored a remote notification"), !c.handed);
+    }
+}
+
+TEST_F(Notifications, TheLaunchNotificationsAreHandedOverOnceAsInactive) {
+    testsupport::AppHarness::Options options;
+    options.launch.remoteNotification = {{"userInfo", {{"dt", "promo"}}}};
+    options.launch.hasLocalNotification = true;
+    options.launch.localNotification.userInfo = {{"k", 1}};
+    testsupport::AppHarness launched(options);
+    ASSERT_TRUE(launched.start(delegate()));
+    launched.advance(0.5);
+    auto& handled = NotificationHandler::sharedInstance().handled;
+    ASSERT_EQ(handled.size(), 2u);
+    EXPECT_EQ(handled[0].userInfo, options.launch.localNotification.userInfo);
+    EXPECT_EQ(handled[1].userInfo, (platform::Json{{"dt", "promo"}}));
+    EXPECT_EQ(handled[0].applicationState, 1);
+    EXPECT_EQ(handled[1].applicationState, 1);
+    launched.application().resignActive();
+    launched.application().becomeActive();
+    launched.advance(0.5);
+    EXPECT_EQ(handled.size(), 2u);
+}
+
+TEST_F(Notifications, ThePushTokenIsHandedOverAsLowerCaseHex) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.05);
+    const std::string expected = platform::hexEncode(platform::sha256(platform::deviceIdentifier()));
+    ASSERT_TRUE(delegate().pushNotificationToken);
+    EXPECT_EQ(*delegate().pushNotificationToken, expected);
+    EXPECT_EQ(delegate().pushNotificationToken->size(), 64u);
+    EXPECT_EQ(GameLevelManager::sharedGameLevelManager().tokensSent, std::vector<std::string>{expected});
+    // A failed registration leaves no token.
+    platform::PushRegistration::setFailsForTests(true);
+    platform::PushRegistration::registerForRemoteNotificationTypes(7);
+    app.advance(0.01);
+    EXPECT_FALSE(delegate().pushNotificationToken);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Shared set-up of the shell's tests: a fresh application delegate and fresh stand-ins of the
+// other subsystems, the game's user defaults in the harness's profile, the audio layer's and the
+// desktop notifier's traces, and the log.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/PushNotificationManager.h"
+#include "app/ViewControllersPresentationManager.h"
+#include "app/stubs/ads.h"
+#include "app/stubs/facebook.h"
+#include "app/stubs/multiplayer.h"
+#include "app/stubs/notifications.h"
+#include "services/remote_config/RemoteConfig.h"
+#include "app/stubs/stand_in_calls.h"
+#include "app/util/ZulFileSaver.h"
+#include "gamecore/game_logic.h"
+#include "gamecore/game_state.h"
+#include "platform/audio/audio_trace.h"
+#include "platform/services/desktop_notifier.h"
+#include "platform/services/local_notifications.h"
+#include "platform/services/push_registration.h"
+#include "platform/storage/user_defaults.h"
+#include "platform/ui/window.h"
+#include "progression/Records.h"
+#include "progression/stubs/multiplayer.h"
+#include "support/harness.h"
+#include "support/log_capture.h"
+
+namespace shelltest {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGameCore();
+        AppDelegate::resetForTests();
+        RemoteConfig::resetForTests();
+        AdsController::resetForTests();
+        NotificationHandler::resetForTests();
+        MultiplayerConfiguration::resetForTests();
+        GameLevelManager::resetForTests();
+        MultiplayerFlowManager::resetForTests();
+        ZulFacebookManager::resetForTests();
+        ViewControllersPresentationManager::resetForTests();
+        platform::PushRegistration::resetForTests();
+        MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
+        app_stubs::standInCalls().clear();
+        defaults = std::make_unique<platform::UserDefaults>(defaultsFile());
+        ZulFileSaver::setUserDefaults(defaults.get());
+        platform::setAudioTrace([this](const std::string& what) { sounds.push_back(what); });
+        platform::setDesktopNotificationSink(
+            [this](const std::string&, const std::string& body) { shownOnDesktop.push_back(body); });
+    }
+    void TearDown() override {
+        platform::LocalNotifications::shared().stop();
+        platform::setAudioTrace({});
+        platform::setDesktopNotificationSink({});
+        ZulFileSaver::setUserDefaults(nullptr);
+    }
+
+    AppDelegate& delegate() { return AppDelegate::shared(); }
+    std::filesystem::path defaultsFile() const {
+        return app.profileDir() / "Library" / "Preferences" / "com.kivora.vantoro.plist";
+    }
+    static std::vector<std::string> calls() { return app_stubs::standInCalls(); }
+    // The recorded calls that start with one of `prefixes`, in order.
+    static std::vector<std::string> callsOf(const std::vector<std::string>& prefixes) {
+        std::vector<std::string> kept;
+        for (const std::string& c : app_stubs::standInCalls())
+            for (const std::string& p : prefixes)
+                if (c.rfind(p, 0) == 0) {
+                    kept.push_back(c);
+                    break;
+                }
+        return kept;
+    }
+
+    testsupport::LogCapture log;
+    testsupport::AppHarness app;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::vector<std::string> sounds;
+    std::vector<std::string> shownOnDesktop;
+};
+
+}  // namespace shelltest

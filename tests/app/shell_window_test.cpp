@@ -1,0 +1,188 @@
+// The shell in real windows under an X display (a private Xvfb when none is set): the desktop's
+// window events reach the delegate as the phone's background, foreground and terminate calls,
+// and a link given to a second `vantoro open` process reaches the game already running (two
+// real processes of the built program).
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "shell_fixture.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/run_loop.h"
+#include "platform/device/device_profile.h"
+#include "platform/device/settings.h"
+#include "platform/host/device_screen.h"
+#include "platform/host/window_host.h"
+#include "platform/storage/profile.h"
+#include "services/analytics/ZulAnalytics.h"
+#include "support/python.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+extern char** environ;
+
+namespace {
+
+testsupport::XvfbDisplay& display() {
+    static auto* shared = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
+    return *shared;
+}
+
+void windowEvent(unsigned windowId, Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId;
+    e.window.event = what;
+    SDL_PushEvent(&e);
+}
+
+// Runs in a child process (see below): the delegate in a window, driven by desktop events.
+// Writes the recorded life-cycle calls, one a line, to `out`.
+int lifeCycleInAWindow(const std::filesystem::path& out) {
+    testsupport::TempDir profile;
+    platform::Profile::setShared(profile.path());
+    platform::Profile::shared().ensureFolders();
+    platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
+    platform::Settings::shared().setString("analyticsServerDomain", "");  // analytics stay in the profile
+    platform::Settings::shared().setString("analyticsServiceURL", "");
+    platform::ManualClock clock(platform::HeadlessHost::kDefaultStartTime);
+    platform::RunLoop loop(clock);
+    platform::Clock::setShared(&clock);
+    platform::RunLoop::setMain(&loop);
+    loop.adoptCurrentThread();
+    AppDelegate::resetForTests();
+    auto host = platform::WindowHost::open("Vantoro shell test", platform::screenMetricsFor(platform::DeviceProfile::current()));
+    if (!host) return 1;
+    for (int i = 0; i < 5; ++i) host->pumpOnce();
+    host->launch(AppDelegate::shared());
+    loop.advance(0.5);
+    app_stubs::standInCalls().clear();
+    const std::filesystem::path progress = profile.path() / "Documents" / "nometres.plist";
+    if (std::filesystem::exists(progress)) return 2;
+    std::ofstream file(out);
+    // The analytics session as the life cycle leaves it.
+    auto session = [&file](const char* when) {
+        for (const std::string& call : app_stubs::standInCalls())
+            if (call == "MultiplayerConfiguration.save" || call == "GameLevelManager.trySyncAllGames") file << call << "\n";
+        app_stubs::standInCalls().clear();
+        file << when << (ZulAnalytics::shared().isSessionOpen() ? ": session open\n" : ": session closed\n");
+    };
+    session("launched");
+    windowEvent(host->windowId(), SDL_WINDOWEVENT_MINIMIZED);
+    host->pumpOnce();
+    if (!std::filesystem::exists(progress)) return 3;  // written when the game lost the focus
+    session("minimised");
+    windowEvent(host->windowId(), SDL_WINDOWEVENT_RESTORED);
+    host->pumpOnce();
+    loop.advance(0.5);
+    session("restored");
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    host->pumpOnce();
+    session("quit");
+    return 0;
+}
+
+TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesOrder) {
+    if (!display().available()) GTEST_SKIP() << "no X display: " << display().error();
+    // The child runs this test again from its start, so the file's place must not depend on it.
+    const std::filesystem::path calls = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "shell_window_calls.txt";
+    std::filesystem::remove(calls);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A child of its own, as the other window tests: the window's GL driver, unloaded when the
+    // window closes, leaves the leak checker's scan nothing to crash on there.
+    EXPECT_EXIT(std::_Exit(lifeCycleInAWindow(calls)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(testsupport::readFile(calls),
+              "launched: session open\n"
+              "MultiplayerConfiguration.save\n"  // minimised: resign, then the background
+              "MultiplayerConfiguration.save\n"
+              "minimised: session closed\n"
+              "GameLevelManager.trySyncAllGames\n"  // restored: the foreground
+              "restored: session open\n"
+              "MultiplayerConfiguration.save\n"  // quit: resign, then terminate
+              "MultiplayerConfiguration.save\n"
+              "quit: session closed\n");
+}
+
+// A process of the built program, stopped (and waited for) when the object goes.
+class GameProcess {
+public:
+    explicit GameProcess(const std::vector<std::string>& arguments) {
+        std::vector<char*> argv;
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    }
+    ~GameProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // Asks the game to quit as the desktop does, and waits: its exit status, or -1.
+    int quit() {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Polls `ready` for up to a generous limit (a start-up under a loaded machine); not a speed test.
+template <class F> bool waitFor(F ready) {
+    for (int i = 0; i < 600 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ready();
+}
+
+TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
+    if (!display().available()) GTEST_SKIP() << "no X display: " << display().error();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testsupport::TempDir profile;
+    // The game's window opens SDL's D-Bus connection, whose library keeps a buffer at exit (the
+    // same exception the test programs carry).
+    testsupport::TempDir scratch;
+    testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\n");
+    setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
+    const std::string program = std::string(VANTORO_TEST_BINARY_DIR) + "/vantoro";
+    const std::filesystem::path socket = profile / "vantoro.sock";
+    const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
+    GameProcess game({program, "--data-dir", profile.path().string(), "play"});
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket) || !game.running(); }));
+    ASSERT_TRUE(game.running()) << testsupport::readFile(logFile);
+
+    auto open = [&](const std::string& link) {
+        return testsupport::runCommand({program, "--data-dir", profile.path().string(), "open", link});
+    };
+    auto sent = open("vantoro://newgame?id=77&name=Ana%20B");
+    EXPECT_EQ(sent.exitCode, 0) << sent.output;
+    auto logSays = [&](const std::string& text) {
+        return testsupport::readFile(logFile).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor([&] { return logSays("a game link waits until multiplayer has started"); }))
+        << testsupport::readFile(logFile);
+    EXPECT_TRUE(logSays("handed the link to the running game"));  // the second process's line
+
+    // A malformed link reaches the game too, which refuses it.
+    EXPECT_EQ(open("vantoro://newgame?id=a;b&name=x").exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return logSays("refused a malformed game link"); }));
+
+    EXPECT_EQ(game.quit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the game";
+}
+
+}  // namespace

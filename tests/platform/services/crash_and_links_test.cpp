@@ -1,0 +1,105 @@
+// The crash reporter and the link socket. A process that crashes leaves a report with the signal
+// and a symbolised backtrace naming the function that crashed, and the next start finds it
+// waiting; links sent by another process of the same user arrive on the main run loop, while
+// over-long ones are refused and a second game cannot take the socket of a running one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/core/run_loop.h"
+#include "platform/services/crash_reporter.h"
+#include "platform/services/link_socket.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+[[gnu::noinline]] void penguinHitsTheIceTooHard() {
+    std::abort();
+}
+
+TEST(CrashReporter, ACrashLeavesASymbolisedReportThatTheNextStartFinds) {
+    // The child runs this test again from its start, so the folder must not depend on it.
+    const std::filesystem::path folder = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "crash_reporter_test";
+    std::filesystem::remove_all(folder);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::CrashReporter::start("0000000000000000000000000000000000000000", folder);
+            penguinHitsTheIceTooHard();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    std::vector<std::filesystem::path> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) reports.push_back(entry.path());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].extension(), ".crash");
+    const std::string report = testsupport::readFile(reports[0]);
+    EXPECT_NE(report.find("signal: SIGABRT"), std::string::npos) << report;
+    EXPECT_NE(report.find("penguinHitsTheIceTooHard"), std::string::npos) << report;
+    EXPECT_EQ(report.find("0000000000000000000000000000000000000000"), std::string::npos) << "the key is not written";
+
+    testsupport::LogCapture log;
+    auto waiting = platform::CrashReporter::start("key", folder);
+    ASSERT_EQ(waiting, reports);
+    EXPECT_TRUE(log.contains("a report from an earlier run is waiting"));
+    EXPECT_TRUE(platform::CrashReporter::start("key", folder).empty()) << "each report is told once";
+    std::filesystem::remove_all(folder);
+}
+
+class LinkSocketTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { platform::RunLoop::main().adoptCurrentThread(); }
+    testsupport::TempDir dir;
+    std::filesystem::path path = dir / "vantoro.sock";
+    std::vector<std::string> links;
+    bool arrived(size_t n) {
+        for (int i = 0; i < 2000 && links.size() < n; ++i) {
+            platform::RunLoop::main().runOnce();
+            usleep(1000);
+        }
+        return links.size() >= n;
+    }
+};
+
+TEST_F(LinkSocketTest, LinksFromAnotherProcessArriveOnTheMainRunLoop) {
+    auto socket = platform::LinkSocket::listen(path, [this](const std::string& l) { links.push_back(l); });
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_all,
+              std::filesystem::perms::none);
+    // Another process: a child that sends and reports whether the game took it.
+    pid_t child = fork();
+    if (child == 0) std::_Exit(platform::sendLinkToRunningGame(path, "vantoro://newgame?id=1&name=a") ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(arrived(1));
+    EXPECT_EQ(links[0], "vantoro://newgame?id=1&name=a");
+
+    EXPECT_FALSE(platform::sendLinkToRunningGame(path, std::string(platform::kMaxLinkBytes + 1, 'x')));
+    EXPECT_FALSE(platform::sendLinkToRunningGame(path, "two\nlines"));
+    testsupport::LogCapture log;
+    EXPECT_FALSE(platform::LinkSocket::listen(path, [](const std::string&) {})) << "one game a profile";
+    EXPECT_TRUE(log.contains("another game already listens"));
+    socket.reset();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(platform::sendLinkToRunningGame(path, "vantoro://newgame?id=1&name=a")) << "no game runs";
+}
+
+TEST_F(LinkSocketTest, ASocketLeftByAGameThatDiedIsReplaced) {
+    pid_t child = fork();
+    if (child == 0) {
+        auto socket = platform::LinkSocket::listen(path, [](const std::string&) {});
+        std::_Exit(socket ? 0 : 1);  // dies without removing its socket file
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    auto socket = platform::LinkSocket::listen(path, [this](const std::string& l) { links.push_back(l); });
+    ASSERT_TRUE(socket);
+    EXPECT_TRUE(platform::sendLinkToRunningGame(path, "vantoro://x"));
+    EXPECT_TRUE(arrived(1));
+}
+
+}  // namespace
