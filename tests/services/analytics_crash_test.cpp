@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <set>
+#include <sstream>
 
 #include "analytics_fixture.h"
 #include "services/analytics/ZulAnalytics.h"
+#include "support/python.h"
 
 #ifndef VANTORO_ANALYTICS_CHILD
 #define VANTORO_ANALYTICS_CHILD "analytics_child"
@@ -55,10 +57,17 @@ TEST_F(AnalyticsCrash, NothingIsLostWhenTheGameIsKilledDuringAnUpload) {
     ZulAnalytics::shared().upload();
     settle();
 
+    // What the sink kept (a batch that arrives twice, from the killed game and again from the
+    // next run, is kept once).
+    const testsupport::ProcessResult kept = testsupport::runCommand(
+        {testsupport::CloudProcess::program().string(), "analytics", "--data-dir", cloud.dataDir().string()});
+    ASSERT_EQ(kept.exitCode, 0) << kept.output;
     std::multiset<std::string> names;
     std::set<std::string> ids;
-    for (const platform::Json& record : uploadedRecords()) {
-        if (record["dt"] == "e") {
+    std::istringstream lines(kept.output);
+    for (std::string line; std::getline(lines, line);) {
+        const platform::Json record = platform::parseJson(line).value_or(platform::Json::object());
+        if (record.value("dt", "") == "e") {
             names.insert(record["n"].get<std::string>());
             ids.insert(record["u"].get<std::string>());
         }

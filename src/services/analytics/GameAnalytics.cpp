@@ -82,8 +82,9 @@ void runReturnRateCheck() {
 }  // namespace
 
 const std::vector<int>& GameAnalytics::returnRateDays() {
-    static const std::vector<int> days = {1, 2, 3, 4, 5, 7, 10, 14, 21, 28, 35, 42};
-    return days;
+    // Never destroyed: the session-open queue may still read it while the program ends.
+    static const auto* days = new std::vector<int>{1, 2, 3, 4, 5, 7, 10, 14, 21, 28, 35, 42};
+    return *days;
 }
 
 // --- Events -------------------------------------------------------------------------------------

@@ -82,7 +82,9 @@ std::string preferredLanguageCode() {
 }
 
 std::string languageDisplayName(const std::string& code) {
-    static const std::map<std::string, std::string> kNames = {
+    // Tables and host values are never destroyed: the client's queues may read them while the
+    // program ends.
+    static const auto& kNames = *new std::map<std::string, std::string>{
         {"ar", "Arabic"},  {"cs", "Czech"},    {"da", "Danish"},     {"de", "German"},   {"el", "Greek"},
         {"en", "English"}, {"es", "Spanish"},  {"fi", "Finnish"},    {"fr", "French"},   {"he", "Hebrew"},
         {"hi", "Hindi"},   {"hu", "Hungarian"}, {"id", "Indonesian"}, {"it", "Italian"}, {"ja", "Japanese"},
@@ -94,7 +96,7 @@ std::string languageDisplayName(const std::string& code) {
 }
 
 std::string countryDisplayName(const std::string& code) {
-    static const std::map<std::string, std::string> kNames = {
+    static const auto& kNames = *new std::map<std::string, std::string>{
         {"AR", "Argentina"}, {"AT", "Austria"},  {"AU", "Australia"}, {"BE", "Belgium"},   {"BR", "Brazil"},
         {"CA", "Canada"},    {"CH", "Switzerland"}, {"CL", "Chile"},  {"CN", "China"},     {"CO", "Colombia"},
         {"CZ", "Czechia"},   {"DE", "Germany"},  {"DK", "Denmark"},   {"ES", "Spain"},     {"FI", "Finland"},
@@ -107,8 +109,8 @@ std::string countryDisplayName(const std::string& code) {
 }
 
 DeviceAttributes currentDeviceAttributes(const std::string& installId, const std::string& appKey) {
-    static const std::string machine = hostMachine();
-    static const std::string wmac = hardwareAddressDigest();
+    static const std::string& machine = *new std::string(hostMachine());
+    static const std::string& wmac = *new std::string(hardwareAddressDigest());
     const platform::DeviceProfile& device = platform::DeviceProfile::current();
     DeviceAttributes a;
     a.installId = installId;
