@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/AppDelegate.h"
-#include "app/stubs/analytics.h"
 #include "app/stubs/facebook.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
@@ -15,7 +14,6 @@
 #include "platform/host/application.h"
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
-#include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 namespace app_stubs {
 
@@ -143,9 +141,3 @@ void MultiplayerFlowManager::handleUrl(const std::string& url) {
 }
 
 }  // namespace app_stubs
-
-app_stubs::UserRetentionManager::UserRetentionManager() {
-    recordCall("UserRetentionManager.init");
-    std::error_code erro;
-    if (!std::filesystem::exists(AppDelegate::filePath(), erro)) ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(true);
-}
