@@ -15,6 +15,7 @@
 #include "platform/host/application.h"
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
+#include "platform/ui/alert.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 namespace app_stubs {
@@ -124,6 +125,13 @@ void MultiplayerFlowManager::handleUrl(const std::string& url) {
     recordCall("MultiplayerFlowManager.handleUrl");
     platform::logLine("multiplayer: a game link reached the multiplayer flow");
     handledUrls.push_back(url);
+}
+
+void MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
+                                                bool UseOkForCancellingPopup) {
+    recordCall("MultiplayerFlowManager.showPopUpWithTitle");
+    popUps.emplace_back(title, message);
+    platform::Alert::make(title, message, nullptr, UseOkForCancellingPopup ? "Ok" : "Cancel")->show();
 }
 
 // --- Achievements ---------------------------------------------------------------------------------
