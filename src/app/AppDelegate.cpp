@@ -3,7 +3,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/PushNotificationManager.h"
-#include "app/stubs/achievements.h"
 #include "app/stubs/ads.h"
 #include "app/stubs/analytics.h"
 #include "app/stubs/main_menu.h"
@@ -29,6 +28,7 @@
 #include "platform/services/push_registration.h"
 #include "platform/storage/profile.h"
 #include "platform/ui/window.h"
+#include "progression/AchievementsManager.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
@@ -57,6 +57,7 @@ AppDelegate::AppDelegate()
     : loja_(std::make_unique<ShopViewController>()), mainMenu_(std::make_unique<app_stubs::MainMenuViewController>()) {
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
+    loja_->salvaProgresso = [this] { saveRecords(); };
 }
 
 AppDelegate::~AppDelegate() {
@@ -349,7 +350,7 @@ void AppDelegate::multiplayerInitialization() {
 // A desktop sends no text messages, so the game-by-text-message achievement is given a step,
 // as on phones without messages.
 void AppDelegate::checkAchievementsForSpecificDevices() {
-    for (app_stubs::Achievement* pending : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivCreateGameWithSMS"))
+    for (const auto& pending : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivCreateGameWithSMS"))
         pending->addNumber();
 }
 
@@ -401,6 +402,9 @@ void AppDelegate::resetForTests() {
     delete instanceSlot();
     instanceSlot() = nullptr;
     AppDelegate& d = shared();
+    // No achievements table until the progress is loaded; completed groups reach the new shop.
+    AchievementsManager::resetForTests();
+    AchievementsManager::sharedAchievementsManager().setCompletedAchievementGroupDelegate(d.controladorLoja);
     d.records_ = std::make_unique<Records>(d.controladorLoja);
     d.recordsJogo = d.records_.get();
     d.recordsJogo->reset();

@@ -43,8 +43,6 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
         "GameAnalytics.startSessionWithFirstSession YES",
         "MainMenuViewController.setMultiplayerVisibilityFromUnlocked NO NO",
         "MainMenuViewController.configureMultiplayerViews",
-        "AchievementsManager.initialize",
-        "AchievementsManager.setCompletedAchievementGroupDelegate",
         "GameLevelManager.registerPushNotifications",
         // The push registration's answer.
         "GameLevelManager.sendPushNotificationToken",

@@ -88,7 +88,7 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
 TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesOrder) {
     if (!display().available()) GTEST_SKIP() << "no X display: " << display().error();
     // The child runs this test again from its start, so the file's place must not depend on it.
-    const std::filesystem::path calls = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "shell_window_calls.txt";
+    const std::filesystem::path calls = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "shell_window_calls.txt";
     std::filesystem::remove(calls);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A child of its own, as the other window tests: the window's GL driver, unloaded when the
@@ -148,7 +148,7 @@ TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
     testsupport::TempDir scratch;
     testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\n");
     setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
-    const std::string program = std::string(VANTORO_TEST_BINARY_DIR) + "/vantoro";
+    const std::string program = std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
     const std::filesystem::path socket = profile / "vantoro.sock";
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
     GameProcess game({program, "--data-dir", profile.path().string(), "play"});

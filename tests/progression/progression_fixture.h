@@ -1,6 +1,7 @@
 // Shared set-up of the progression tests: a temporary profile with its own user-defaults file
 // and keychain, a manual clock on 15 May 2013 at noon UTC with a run loop over it, a window for
-// alerts and screens, a shop and a progress record tied to it, and a clean analytics record.
+// alerts and screens, a shop and a progress record tied to it, a clean analytics record and no
+// achievements table.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/window.h"
+#include "progression/AchievementsManager.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
 #include "gamecore/stubs/analytics.h"
@@ -48,6 +50,7 @@ protected:
         // Multiplayer is closed unless a test opens it.
         MultiplayerConfiguration::resetForTests();
         MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
+        AchievementsManager::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
         GameAnalytics::limpaEventos();
     }

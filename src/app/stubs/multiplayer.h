@@ -9,6 +9,7 @@
 
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/User.h"
+#include "gamecore/race_frame.h"
 
 namespace app_stubs {
 
@@ -30,6 +31,9 @@ private:
     std::vector<std::string> gameList_;
 };
 
+// The flow keeps what it is given in memory: the links it is handed, the last finished run with
+// its time and penguin, and how often a replay or a result was left. It stores no turn, sends
+// nothing and shows no screen.
 class MultiplayerFlowManager {
 public:
     static MultiplayerFlowManager& sharedFlowManager();
@@ -38,6 +42,26 @@ public:
     void showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup);
     std::vector<std::string> handledUrls;
     std::vector<std::pair<std::string, std::string>> popUps;
+
+    // A finished multiplayer race: the player's time (negative for a failed run), the recorded
+    // run (at most 1200 frames of it are read) and its meaningful length, the penguin.
+    void finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
+                                  const std::string* userComments, bool replaceLast);
+    // A replay has ended.
+    void finishedShowingRace() { ++replaysTerminados; }
+    // The player left the result overlay.
+    void finishedViewingResults() { ++resultadosVistos; }
+
+    struct CorridaEntregue {
+        float tempo = 0.0f;
+        std::vector<RaceFrame> corrida;  // the meaningful frames
+        int moto = 0;
+    };
+    std::optional<CorridaEntregue> ultimaCorrida;
+    int corridasEntregues = 0;
+    int replaysTerminados = 0;
+    int resultadosVistos = 0;
+    void limpaParaTestes() { *this = MultiplayerFlowManager(); }
     static void resetForTests() { sharedFlowManager() = MultiplayerFlowManager(); }
 };
 

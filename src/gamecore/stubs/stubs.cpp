@@ -1,9 +1,11 @@
 // Minimal stand-ins for the services of other subsystems (see the headers in this folder).
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "gamecore/stubs/analytics.h"
 #include "gamecore/stubs/interstitials.h"
+#include "gamecore/stubs/multiplayer_flow.h"
 #include "platform/core/run_loop.h"
 
 namespace gamecore_stubs {
