@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "analytics_service.h"
 #include "cloud_store.h"
 #include "database_service.h"
 #include "file_service.h"
@@ -25,14 +26,15 @@ struct Services {
 
     CloudStore store;
     FileService files{store};
+    AnalyticsService analytics{store};
     TokenVendingService tokens;
     DatabaseService database{store, tokens.lookupFunction()};
     QueueService queues{store, tokens.lookupFunction()};
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
-        if (!store.open(dataDir, &error) || !files.prepare(&error) || !tokens.prepare(&error) ||
-            !database.prepare(&error) || !queues.prepare(&error)) {
+        if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
+            !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -57,6 +59,7 @@ int runServer(const ServerOptions& options) {
     httplib::Server server;
     server.set_keep_alive_max_count(100000);
     services.files.registerRoutes(server);
+    services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);
     services.queues.registerRoutes(server);
     // The database and the queues share the root: the database's requests name their operation
@@ -121,6 +124,32 @@ int printQueue(const std::filesystem::path& dataDir, const std::string& name) {
     Services services;
     if (!services.open(dataDir)) return 1;
     std::printf("%s\n", services.queues.dump(name).dump(2).c_str());
+    return 0;
+}
+
+}  // namespace cloud
+
+namespace cloud {
+
+int scriptAnalyticsAnswers(const std::filesystem::path& dataDir, const std::vector<int>& statuses) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.analytics.scriptAnswers(statuses, &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.analytics.print(since, serviceEvents, &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -5,7 +5,12 @@
 //                                                  replace the document at PATH with FILE
 //   vantoro-cloud tables [--data-dir D]            print the database's items as JSON
 //   vantoro-cloud queue NAME [--data-dir D]        print a queue's messages as JSON
+//   vantoro-cloud analytics [--since T] [--service] [--data-dir D]
+//                                                  print the analytics kept, as JSON lines
+//   vantoro-cloud analytics-answer STATUS... [--data-dir D]
+//                                                  answer the next analytics uploads so
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,14 +25,19 @@ constexpr const char* kUsage =
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
+    "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
+    "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
     "\n"
     "Serves on 127.0.0.1 the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
-    "/vantoro/icone114.png), the token-vending server (/registerdevice, /gettoken), the\n"
-    "cloud database (POST /) and the message queues (/000000000000/NAME). --port 0 picks\n"
-    "a free port. The data folder (default $XDG_DATA_HOME/vantoro-cloud) keeps the state in\n"
-    "cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by default).\n"
-    "put-file replaces a document, also while the server runs. tables and queue print what\n"
-    "the database and a queue hold, as JSON.\n";
+    "/vantoro/icone114.png), the analytics sink, the token-vending server (/registerdevice,\n"
+    "/gettoken), the cloud database (POST /) and the message queues (/000000000000/NAME).\n"
+    "--port 0 picks a free port. The data folder (default $XDG_DATA_HOME/vantoro-cloud) keeps\n"
+    "the state in cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by\n"
+    "default). put-file replaces a document, also while the server runs. tables and queue print\n"
+    "what the database and a queue hold, as JSON.\n"
+    "analytics prints the analytics records kept (with --service, the analytics service's\n"
+    "events), received at or after T (seconds since 1970), one JSON object a line.\n"
+    "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);
@@ -38,6 +48,8 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> words;
+    std::int64_t since = 0;
+    bool serviceEvents = false;
     cloud::ServerOptions options;
     options.dataDir = cloud::defaultDataDir();
     for (int i = 1; i < argc; ++i) {
@@ -45,6 +57,17 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--service") {
+            serviceEvents = true;
+            continue;
+        }
+        if (arg == "--since") {
+            if (i + 1 >= argc) return usageError("--since needs a value");
+            const std::string value = argv[++i];
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), since);
+            if (error != std::errc() || end != value.data() + value.size()) return usageError("--since: seconds since 1970");
+            continue;
         }
         if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
@@ -83,6 +106,23 @@ int main(int argc, char** argv) {
     if (words[0] == "queue") {
         if (words.size() != 2) return usageError("queue needs NAME");
         return cloud::printQueue(options.dataDir, words[1]);
+    }
+    if (words[0] == "analytics") {
+        if (words.size() != 1) return usageError("analytics takes no words");
+        return cloud::printAnalytics(options.dataDir, since, serviceEvents);
+    }
+    if (words[0] == "analytics-answer") {
+        std::vector<int> statuses;
+        for (size_t w = 1; w < words.size(); ++w) {
+            int status = 0;
+            const std::string& value = words[w];
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), status);
+            if (error != std::errc() || end != value.data() + value.size() || status < 100 || status > 599)
+                return usageError("analytics-answer: HTTP statuses from 100 to 599");
+            statuses.push_back(status);
+        }
+        if (statuses.empty()) return usageError("analytics-answer needs at least one STATUS");
+        return cloud::scriptAnalyticsAnswers(options.dataDir, statuses);
     }
     return usageError("unknown command " + words[0]);
 }

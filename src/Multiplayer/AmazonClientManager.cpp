@@ -3,12 +3,12 @@
 #include <mutex>
 
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
-#include "app/stubs/analytics.h"
 #include "app/stubs/multiplayer.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
+#include "services/analytics/DoroduvOzurOzorevize.h"
 #include "services/remote_config/file_server.h"
 
 namespace {

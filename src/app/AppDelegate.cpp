@@ -4,7 +4,6 @@
 
 #include "app/PushNotificationManager.h"
 #include "app/stubs/ads.h"
-#include "app/stubs/analytics.h"
 #include "app/stubs/main_menu.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
@@ -13,7 +12,6 @@
 #include "platform/storage/user_defaults.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/analytics.h"
 #include "gamecore/stubs/interstitials.h"
 #include "gamecore/stubs/screen_services.h"
 #include "gamecore/stubs/world_screen.h"
@@ -35,6 +33,10 @@
 #include "progression/WorldInfoManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
+#include "services/analytics/DoroduvOzurOzorevize.h"
+#include "services/analytics/GameAnalytics.h"
+#include "services/analytics/PerformanceManager.h"
+#include "services/analytics/UserRetentionManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
@@ -89,7 +91,7 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const platform:
     platform::CrashReporter::start(platform::Settings::shared().string("crashReporterKey"), logs / "crashes");
     startDesktopServices();
     // 3.
-    userRetention = std::make_unique<app_stubs::UserRetentionManager>();
+    userRetention = UserRetentionManager::load();
     // 4.
     authenticateLocalPlayer();
     // 5.

@@ -11,7 +11,7 @@
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/analytics.h"
+#include "services/analytics/ZulCommonEvents.h"
 #include "gamecore/stubs/bonus_round.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/stubs/interstitials.h"

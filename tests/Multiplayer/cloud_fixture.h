@@ -10,10 +10,10 @@
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "app/stubs/multiplayer.h"
-#include "app/stubs/stand_in_calls.h"
 #include "multiplayer_fixture.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/device/settings.h"
+#include "support/analytics_events.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
 
@@ -31,7 +31,7 @@ protected:
         platform::setCloudClockSkew(0);
         AmazonClientManager::resetForTests();
         MultiplayerFlowManager::resetForTests();
-        app_stubs::standInCalls().clear();
+        testsupport::startLocalAnalytics();
     }
 
     void TearDown() override {
@@ -57,12 +57,12 @@ protected:
     }
     int credenciaisEmitidas() { return contaNaNuvem("SELECT count(*) FROM tvm_credentials"); }
 
-    // The analytics events sent so far (through the main run loop).
+    // The cloud's analytics events logged so far (they are sent on the main run loop).
     std::vector<std::string> eventos() {
         loop.runOnce();
         std::vector<std::string> lista;
-        for (const auto& chamada : app_stubs::standInCalls())
-            if (chamada.starts_with("DoroduvOzurOzorevize.sendEvent ")) lista.push_back(chamada.substr(31));
+        for (const auto& nome : testsupport::loggedEventNames())
+            if (nome.starts_with("AWS: ")) lista.push_back(nome);
         return lista;
     }
     std::vector<std::pair<std::string, std::string>> avisos() {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "commands/race_runner.h"
-#include "gamecore/stubs/analytics.h"
 #include "gamecore/stubs/interstitials.h"
 #include "gamecore_fixture.h"
 #include "platform/data/json.h"
@@ -275,8 +274,8 @@ TEST_F(LevelEnd, ARaceOutOfTimeShowsTheGameOverWithTheShareCleared) {
     std::snprintf(esperado, sizeof esperado, "You've cleared\n%d%% of level 1",
                   static_cast<int>(s().sPinguim.x * 100 / 38.0f));
     EXPECT_EQ(tela().percentClearedText, esperado);
-    EXPECT_EQ(GameAnalytics::ultimoEvento(), "LevelAttempts_1_1");
-    EXPECT_EQ(GameAnalytics::ultimosParametros(), (Parametros{{"description", "gameOver"}}));
+    EXPECT_EQ(ultimoEvento().name, "LevelAttempts_1_1");
+    EXPECT_EQ(ultimoEvento().parameters, (platform::Json{{"description", "gameOver"}}));
     loop->advance(0.31);
     EXPECT_EQ(interstitiais(), std::vector<std::string>{"GameOver"});
     EXPECT_EQ(records().nEstrelasFase(1, 1), 0);

@@ -132,7 +132,7 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
     loop.runOnce();
     EXPECT_TRUE(shop.comprouSoldierPenguin);
     EXPECT_NE(shop.getCurrentlyUsedPenguin(), kPenguinSoldier);  // won, not put in use
-    EXPECT_EQ(std::ranges::count(GameAnalytics::eventosEnviados(),
+    EXPECT_EQ(std::ranges::count(testsupport::loggedEventNames(),
                          "Shop Completed Achievement - Soldier Dozivuz"),
               1);
     EXPECT_EQ(salvamentos, 1);
@@ -142,7 +142,7 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
 
     // Telling the shop again changes nothing; the group is not told twice.
     shop.hasCompletedAchievementGroup("kAchivGroupEasyBike");
-    EXPECT_EQ(std::ranges::count(GameAnalytics::eventosEnviados(),
+    EXPECT_EQ(std::ranges::count(testsupport::loggedEventNames(),
                          "Shop Completed Achievement - Soldier Dozivuz"),
               1);
     Ouvinte ouvinte;

@@ -23,9 +23,9 @@
 #include "progression/AchievementsManager.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
-#include "gamecore/stubs/analytics.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
+#include "support/analytics_events.h"
 #include "support/temp_dir.h"
 
 namespace progtest {
@@ -52,7 +52,7 @@ protected:
         MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
         AchievementsManager::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
-        GameAnalytics::limpaEventos();
+        testsupport::startLocalAnalytics();
     }
     void TearDown() override {
         window.reset();
@@ -63,13 +63,19 @@ protected:
         platform::LeaderboardService::shared().resetSession();
     }
 
+    // Events the game logged (the analytics service keeps them in the test's profile).
     static bool enviou(const std::string& evento) {
-        const auto& e = GameAnalytics::eventosEnviados();
+        const auto e = testsupport::loggedEventNames();
         return std::find(e.begin(), e.end(), evento) != e.end();
     }
     static std::string ultimoEvento() {
-        const auto& e = GameAnalytics::eventosEnviados();
+        const auto e = testsupport::loggedEventNames();
         return e.empty() ? std::string() : e.back();
+    }
+    static size_t quantosEventos() { return testsupport::loggedEventNames().size(); }
+    static std::vector<std::string> eventosDesde(size_t inicio) {
+        const auto e = testsupport::loggedEventNames();
+        return {e.begin() + static_cast<long>(std::min(inicio, e.size())), e.end()};
     }
 
     testsupport::TempDir dir;

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/AppDelegate.h"
-#include "app/stubs/analytics.h"
 #include "app/stubs/facebook.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
@@ -16,7 +15,6 @@
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
 #include "platform/ui/alert.h"
-#include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 namespace app_stubs {
 
@@ -146,9 +144,3 @@ void MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const 
 }
 
 }  // namespace app_stubs
-
-app_stubs::UserRetentionManager::UserRetentionManager() {
-    recordCall("UserRetentionManager.init");
-    std::error_code erro;
-    if (!std::filesystem::exists(AppDelegate::filePath(), erro)) ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(true);
-}
