@@ -2,12 +2,29 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/crypto/random_bytes.h"
 
 namespace cloud {
+
+std::string percentDecoded(std::string_view text, bool plusIsSpace) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (plusIsSpace && text[i] == '+') {
+            out.push_back(' ');
+        } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
 
 std::string randomRequestId() {
     const std::string b = platform::secureRandomBytes(16).value_or(std::string(16, '\0'));

@@ -69,31 +69,14 @@ bool validMessageText(std::string_view text) {
     return true;
 }
 
-// A form's text: name=value pairs joined by '&', '+' for a space and %XX escapes.
-std::string formDecoded(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 void parseForm(std::string_view text, Parameters& into) {
     while (!text.empty()) {
         const size_t amp = text.find('&');
         const std::string_view pair = text.substr(0, amp);
         const size_t eq = pair.find('=');
         if (!pair.empty())
-            into.emplace(formDecoded(pair.substr(0, eq)),
-                         eq == std::string_view::npos ? std::string() : formDecoded(pair.substr(eq + 1)));
+            into.emplace(percentDecoded(pair.substr(0, eq), true),
+                         eq == std::string_view::npos ? std::string() : percentDecoded(pair.substr(eq + 1), true));
         if (amp == std::string_view::npos) break;
         text.remove_prefix(amp + 1);
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "cloud_http.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 
@@ -39,20 +40,6 @@ std::string escape(std::string_view text, bool slash) {
         } else {
             std::snprintf(buffer, sizeof buffer, "%%%02X", c);
             out += buffer;
-        }
-    }
-    return out;
-}
-
-std::string unescape(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
         }
     }
     return out;
@@ -132,8 +119,8 @@ std::string canonicalQuery(std::string_view query) {
         const std::string_view pair = query.substr(start, amp - start);
         if (!pair.empty()) {
             const size_t eq = pair.find('=');
-            std::string name = unescape(pair.substr(0, eq));
-            std::string value = eq == std::string_view::npos ? "" : unescape(pair.substr(eq + 1));
+            std::string name = percentDecoded(pair.substr(0, eq), false);
+            std::string value = eq == std::string_view::npos ? "" : percentDecoded(pair.substr(eq + 1), false);
             pairs.emplace_back(escape(name, false), escape(value, false));
         }
         start = amp + 1;
