@@ -122,6 +122,17 @@ bool CloudProcess::putFile(const std::string& path, const std::string& bytes) {
     return result.exitCode == 0;
 }
 
+bool CloudProcess::breakFileStore() {
+    const ProcessResult result = runPython(
+        "import sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+        "db.execute('DROP TABLE files')\n"
+        "db.commit()\n",
+        {(dataDir() / "cloud.sqlite").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.exitCode == 0;
+}
+
 std::string CloudProcess::command(const std::vector<std::string>& words) {
     std::vector<std::string> argv{program().string()};
     argv.insert(argv.end(), words.begin(), words.end());

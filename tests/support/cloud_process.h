@@ -38,6 +38,10 @@ public:
 
     // `vantoro-cloud put-file PATH FILE` with these bytes. True when the command succeeded.
     bool putFile(const std::string& path, const std::string& bytes);
+    // Takes the served files' table out of the store from another process while the server
+    // runs (the store stays open and readable, but can no longer answer for files), as a store
+    // that fails under the server would. True when it was done.
+    bool breakFileStore();
     // Standard output of `vantoro-cloud WORDS... --data-dir D` ("tables", "queue NAME"); a
     // failing command is a test failure.
     std::string command(const std::vector<std::string>& words);
