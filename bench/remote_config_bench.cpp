@@ -6,14 +6,10 @@
 //   20,000 or more).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "cloud_process.h"
 
 #include "app/util/ZulFileSaver.h"
 #include "platform/storage/profile.h"
@@ -21,31 +17,16 @@
 #include "progression/WorldInfoManager.h"
 #include "services/remote_config/RemoteConfig.h"
 
-extern char** environ;
-
 namespace {
+
+using benchsupport::Cloud;
+using benchsupport::scratchFolder;
 
 // A handler that keeps the size of what it is given.
 struct Keeper : XRBaseRemoteConfigProtocol {
     size_t size = 0;
     void setValues(const platform::Json& value, const std::string&) override { size += value.size(); }
 };
-
-// A temporary folder for the whole program, removed at its end.
-std::filesystem::path scratchFolder() {
-    static const struct Scratch {
-        std::filesystem::path path;
-        Scratch() {
-            char name[] = "/tmp/vantoro-bench-XXXXXX";
-            path = mkdtemp(name);
-        }
-        ~Scratch() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } folder;
-    return folder.path;
-}
 
 platform::Json fullDocument() {
     platform::Json defaults = platform::Json::parse(R"({
@@ -108,41 +89,8 @@ void ApplyFullDocument(benchmark::State& state) {
 }
 BENCHMARK(ApplyFullDocument)->Unit(benchmark::kMicrosecond);
 
-// vantoro-cloud on a free port with a data folder of its own, for the whole program.
-struct Cloud {
-    pid_t pid = -1;
-    int port = 0;
-    Cloud() {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string data = (scratchFolder() / "cloud").string();
-        const char* argv[] = {VANTORO_CLOUD_PROGRAM, "--port", "0", "--data-dir", data.c_str(), nullptr};
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned != 0) pid = -1;
-        std::string said;
-        char buffer[256];
-        ssize_t n = 0;
-        while (pid > 0 && said.find('\n') == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0) {
-            said.append(buffer, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        if (const size_t at = said.find("127.0.0.1:"); at != std::string::npos) port = std::atoi(said.c_str() + at + 10);
-    }
-    ~Cloud() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
 void CloudRevalidation(benchmark::State& state) {
-    static Cloud cloud;
+    static Cloud cloud(VANTORO_CLOUD_PROGRAM);
     if (cloud.port == 0) {
         state.SkipWithError("vantoro-cloud did not start");
         return;

@@ -9,7 +9,10 @@
 
 #include "analytics_service.h"
 #include "cloud_store.h"
+#include "database_service.h"
 #include "file_service.h"
+#include "queue_service.h"
+#include "token_vending_service.h"
 #include "platform/storage/atomic_file.h"
 
 namespace cloud {
@@ -18,13 +21,20 @@ namespace {
 
 // Everything a running server holds, made in dependency order.
 struct Services {
+    explicit Services(double tokenLifetimeSeconds = TokenVendingService::kDefaultLifetimeSeconds)
+        : tokens(store, tokenLifetimeSeconds) {}
+
     CloudStore store;
     FileService files{store};
     AnalyticsService analytics{store};
+    TokenVendingService tokens;
+    DatabaseService database{store, tokens.lookupFunction()};
+    QueueService queues{store, tokens.lookupFunction()};
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
-        if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error)) {
+        if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
+            !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -42,7 +52,7 @@ int runServer(const ServerOptions& options) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    Services services;
+    Services services(options.tokenLifetimeSeconds);
     if (!services.open(options.dataDir)) return 1;
     services.files.seedDefaults();
 
@@ -50,6 +60,16 @@ int runServer(const ServerOptions& options) {
     server.set_keep_alive_max_count(100000);
     services.files.registerRoutes(server);
     services.analytics.registerRoutes(server);
+    services.tokens.registerRoutes(server);
+    services.queues.registerRoutes(server);
+    // The database and the queues share the root: the database's requests name their operation
+    // in X-Amz-Target, the queues' name their queue in a form parameter.
+    server.Post("/", [&services](const httplib::Request& request, httplib::Response& response) {
+        if (request.has_header("X-Amz-Target"))
+            services.database.handle(request, response);
+        else
+            services.queues.handleAtRoot(request, response);
+    });
 
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
                                        : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
@@ -86,6 +106,24 @@ int putFile(const std::filesystem::path& dataDir, const std::string& path, const
     }
     std::printf("vantoro-cloud: %s now serves %s (%zu bytes, ETag %s)\n", path.c_str(), file.c_str(), bytes->size(),
                 FileService::entityTag(*bytes).c_str());
+    return 0;
+}
+
+int printTables(const std::filesystem::path& dataDir) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::printf("%s\n", services.database.dump().dump(2).c_str());
+    return 0;
+}
+
+int printQueue(const std::filesystem::path& dataDir, const std::string& name) {
+    if (!QueueService::isQueue(name)) {
+        std::fprintf(stderr, "vantoro-cloud: no queue named %s\n", name.c_str());
+        return 1;
+    }
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::printf("%s\n", services.queues.dump(name).dump(2).c_str());
     return 0;
 }
 

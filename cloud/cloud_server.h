@@ -10,6 +10,7 @@ namespace cloud {
 struct ServerOptions {
     int port = 8080;  // 0: a free port, announced on standard output
     std::filesystem::path dataDir;
+    double tokenLifetimeSeconds = 12 * 3600;  // of the credentials the token-vending server issues
 };
 
 // Runs the server in the foreground. Standard output gets one line once it listens:
@@ -19,6 +20,11 @@ int runServer(const ServerOptions& options);
 
 // `vantoro-cloud put-file PATH FILE`: replaces the document at PATH with FILE's bytes.
 int putFile(const std::filesystem::path& dataDir, const std::string& path, const std::filesystem::path& file);
+
+// `vantoro-cloud tables`: every item of the database's tables as one JSON object.
+int printTables(const std::filesystem::path& dataDir);
+// `vantoro-cloud queue NAME`: the messages of a queue as a JSON array.
+int printQueue(const std::filesystem::path& dataDir, const std::string& name);
 
 // `vantoro-cloud analytics-answer STATUS...`: the next uploads of analytics batches are answered
 // with these statuses, one each, and not kept.

@@ -14,6 +14,10 @@ bool CloudStore::open(const std::filesystem::path& dataDir, std::string* error) 
         return false;
     }
     database_.setBusyTimeout(std::chrono::seconds(5));
+    // Each write of the database and queues commits on its own: a write-ahead log keeps that
+    // cheap, and other processes (the command-line tools, readers in tests) still see every
+    // committed write.
+    database_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
     return true;
 }
 

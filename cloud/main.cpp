@@ -3,6 +3,8 @@
 //   vantoro-cloud [--port P] [--data-dir D]        serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
+//   vantoro-cloud tables [--data-dir D]            print the database's items as JSON
+//   vantoro-cloud queue NAME [--data-dir D]        print a queue's messages as JSON
 //   vantoro-cloud analytics [--since T] [--service] [--data-dir D]
 //                                                  print the analytics kept, as JSON lines
 //   vantoro-cloud analytics-answer STATUS... [--data-dir D]
@@ -19,15 +21,20 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantoro-cloud [--port P] [--data-dir D]\n"
+    "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
+    "       vantoro-cloud tables [--data-dir D]\n"
+    "       vantoro-cloud queue NAME [--data-dir D]\n"
     "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
     "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
     "\n"
-    "Serves the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
-    "/vantoro/icone114.png) and takes the game's analytics on 127.0.0.1. --port 0 picks\n"
-    "a free port. The data folder (default $XDG_DATA_HOME/vantoro-cloud) keeps the state\n"
-    "in cloud.sqlite. put-file replaces a document, also while the server runs.\n"
+    "Serves on 127.0.0.1 the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
+    "/vantoro/icone114.png), the analytics sink, the token-vending server (/registerdevice,\n"
+    "/gettoken), the cloud database (POST /) and the message queues (/000000000000/NAME).\n"
+    "--port 0 picks a free port. The data folder (default $XDG_DATA_HOME/vantoro-cloud) keeps\n"
+    "the state in cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by\n"
+    "default). put-file replaces a document, also while the server runs. tables and queue print\n"
+    "what the database and a queue hold, as JSON.\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
     "events), received at or after T (seconds since 1970), one JSON object a line.\n"
     "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n";
@@ -62,11 +69,19 @@ int main(int argc, char** argv) {
             if (error != std::errc() || end != value.data() + value.size()) return usageError("--since: seconds since 1970");
             continue;
         }
-        if (arg == "--port" || arg == "--data-dir") {
+        if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--data-dir") {
                 options.dataDir = value;
+                continue;
+            }
+            if (arg == "--token-lifetime") {
+                int seconds = -1;
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+                if (error != std::errc() || end != value.data() + value.size() || seconds < 0)
+                    return usageError("--token-lifetime: a number of seconds");
+                options.tokenLifetimeSeconds = seconds;
                 continue;
             }
             int port = -1;
@@ -83,6 +98,14 @@ int main(int argc, char** argv) {
     if (words[0] == "put-file") {
         if (words.size() != 3) return usageError("put-file needs PATH and FILE");
         return cloud::putFile(options.dataDir, words[1], words[2]);
+    }
+    if (words[0] == "tables") {
+        if (words.size() != 1) return usageError("tables takes no words");
+        return cloud::printTables(options.dataDir);
+    }
+    if (words[0] == "queue") {
+        if (words.size() != 2) return usageError("queue needs NAME");
+        return cloud::printQueue(options.dataDir, words[1]);
     }
     if (words[0] == "analytics") {
         if (words.size() != 1) return usageError("analytics takes no words");

@@ -1,19 +1,15 @@
-// A value of a cloud table item as the database service hands it back: a string (S) or a
-// number (N), each carried as text. Items read from the cloud are dictionaries of them.
+// A value of a cloud table item as the database service hands it back: a string (S), a number
+// (N, carried as its text) or a string set (SS). Items read from the cloud are dictionaries of
+// them. The cloud client's own value type.
 #pragma once
 #include <map>
 #include <optional>
 #include <string>
 
-struct AttributeValue {
-    std::optional<std::string> s;  // string value
-    std::optional<std::string> n;  // number value, as its text
+#include "platform/cloud/cloud_value.h"
 
-    static AttributeValue string(std::string text) { return {std::move(text), std::nullopt}; }
-    static AttributeValue number(std::string text) { return {std::nullopt, std::move(text)}; }
-};
-
-using ItemDaNuvem = std::map<std::string, AttributeValue>;
+using AttributeValue = platform::CloudAttributeValue;
+using ItemDaNuvem = platform::CloudItem;
 
 // An item whose every value is a string (what the game writes) in the form read back.
 inline ItemDaNuvem itemDeTextos(const std::map<std::string, std::string>& atributos) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/cloud/cloud_value.h"
+
 using AtributosDoItem = std::map<std::string, std::string>;
 
 class GenericDynamoRequest {
@@ -24,6 +26,12 @@ public:
           action(action),
           attributtes(std::move(attributtes)),
           errorCount(errorCount) {}
+
+    // One string (S) value per attribute; empty when there are none. Empty texts are left out:
+    // the database takes no empty string, and a missing attribute reads back the same.
+    platform::CloudItem getDynamoPropertiesDictionary() const;
+    // One update per attribute: its string value with the action "PUT".
+    platform::CloudAttributeUpdates getDynamoPropertiesDictionaryToUpdate() const;
 
     int genericId = 0;  // row id in the pending uploads; 0 before it is stored
     std::string hashKey;

@@ -148,7 +148,10 @@ platform::Value SerializedClassesHelper::serializeDynamoRequest(const GenericDyn
                                    {"dr_errorcount", request.errorCount}};
     if (request.attributtes) {
         platform::Value::Dict atributos;
-        for (const auto& [chave, valor] : *request.attributtes) atributos[chave] = valor;
+        // A run's track is compressed bytes in a string and may hold a NUL, which a property-list
+        // string cannot: such a text is kept as data and read back as the same text.
+        for (const auto& [chave, valor] : *request.attributtes)
+            atributos[chave] = valor.find('\0') == std::string::npos ? platform::Value(valor) : platform::Value::data(valor);
         registro["dr_attrib"] = platform::Value(std::move(atributos));
     }
     return platform::Value(std::move(registro));
@@ -161,6 +164,7 @@ std::shared_ptr<GenericDynamoRequest> SerializedClassesHelper::deserializeDynamo
         atributos.emplace();
         for (const auto& [chave, valor] : record["dr_attrib"].asDict())
             if (valor.isString()) (*atributos)[chave] = valor.asString();
+            else if (valor.isData()) (*atributos)[chave] = valor.asData();
     }
     auto inteiro = [&](const char* chave) {
         return static_cast<int>(std::clamp<std::int64_t>(record[chave].asInteger(), INT_MIN, INT_MAX));

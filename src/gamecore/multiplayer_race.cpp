@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Multiplayer/GameThreadManager.h"
 #include "app/AppDelegate.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"

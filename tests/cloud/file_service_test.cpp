@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <fstream>
 
 #include "file_service.h"
 #include "platform/data/json.h"
@@ -97,9 +96,9 @@ TEST_F(CloudFiles, PutFileRefusesPathsOutsideTheDocuments) {
     EXPECT_EQ(testsupport::runCommand({testsupport::CloudProcess::program().string(), "--port", "http"}).exitCode, 2);
 }
 
-TEST_F(CloudFiles, ADamagedStoreAnswers500) {
+TEST_F(CloudFiles, AFailingStoreAnswers500) {
     ASSERT_EQ(get("/vantoro/config.json")->status, 200);
-    std::ofstream((cloud.dataDir() / "cloud.sqlite").string(), std::ios::trunc) << std::string(4096, 'x');
+    ASSERT_TRUE(cloud.breakFileStore());
     EXPECT_EQ(get("/vantoro/config.json")->status, 500);
 }
 

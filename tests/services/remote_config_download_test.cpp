@@ -5,7 +5,6 @@
 // the stored copy as they were.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/notification_center.h"
@@ -144,7 +143,7 @@ TEST_F(RemoteConfigDownload, FailedDownloadsLeaveTheConfigurationAsItWas) {
         {"404", [&] { config.location = cloud.url("/vantoro/missing.json"); }, kXRRemoteConfigStatusLocal, 404, 0, ""},
         {"500", [&] {
              config.location = cloud.url("/vantoro/config.json");
-             std::ofstream((cloud.dataDir() / "cloud.sqlite").string(), std::ios::trunc) << std::string(4096, 'x');
+             ASSERT_TRUE(cloud.breakFileStore());
          }, kXRRemoteConfigStatusLocal, 500, 0, ""},
         {"time-out", [&] { cloud.pause(); }, kXRRemoteConfigStatusFailed, 0, platform::net_error::timedOut,
          "Connection failed! Error - "},

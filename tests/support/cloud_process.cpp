@@ -34,7 +34,7 @@ int announcedPort(const std::string& text) {
 
 std::filesystem::path CloudProcess::program() { return VANTORO_CLOUD_PROGRAM; }
 
-CloudProcess::CloudProcess() { start(); }
+CloudProcess::CloudProcess(std::vector<std::string> options) : options_(std::move(options)) { start(); }
 
 CloudProcess::~CloudProcess() { stop(); }
 
@@ -45,7 +45,9 @@ std::string CloudProcess::url(const std::string& path) const {
 bool CloudProcess::start() {
     if (running()) return true;
     const std::string exe = program().string(), dir = dataDir().string();
-    std::vector<const char*> argv = {exe.c_str(), "--port", "0", "--data-dir", dir.c_str(), nullptr};
+    std::vector<const char*> argv = {exe.c_str(), "--port", "0", "--data-dir", dir.c_str()};
+    for (const auto& option : options_) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) {
         ADD_FAILURE() << "no pipe for vantoro-cloud";
@@ -118,6 +120,26 @@ bool CloudProcess::putFile(const std::string& path, const std::string& bytes) {
         runCommand({program().string(), "put-file", path, file.string(), "--data-dir", dataDir().string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return result.exitCode == 0;
+}
+
+bool CloudProcess::breakFileStore() {
+    const ProcessResult result = runPython(
+        "import sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+        "db.execute('DROP TABLE files')\n"
+        "db.commit()\n",
+        {(dataDir() / "cloud.sqlite").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.exitCode == 0;
+}
+
+std::string CloudProcess::command(const std::vector<std::string>& words) {
+    std::vector<std::string> argv{program().string()};
+    argv.insert(argv.end(), words.begin(), words.end());
+    argv.insert(argv.end(), {"--data-dir", dataDir().string()});
+    const ProcessResult result = runCommand(argv);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
 }
 
 bool pumpMainLoopUntil(const std::function<bool()>& done) {

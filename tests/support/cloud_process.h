@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -23,7 +24,8 @@ namespace testsupport {
 class CloudProcess {
 public:
     // Starts the server; a failure to start is a test failure (and running() is false).
-    CloudProcess();
+    // `options` go to the server after the port and data folder ("--token-lifetime", "0").
+    explicit CloudProcess(std::vector<std::string> options = {});
     ~CloudProcess();
     CloudProcess(const CloudProcess&) = delete;
     CloudProcess& operator=(const CloudProcess&) = delete;
@@ -36,6 +38,13 @@ public:
 
     // `vantoro-cloud put-file PATH FILE` with these bytes. True when the command succeeded.
     bool putFile(const std::string& path, const std::string& bytes);
+    // Takes the served files' table out of the store from another process while the server
+    // runs (the store stays open and readable, but can no longer answer for files), as a store
+    // that fails under the server would. True when it was done.
+    bool breakFileStore();
+    // Standard output of `vantoro-cloud WORDS... --data-dir D` ("tables", "queue NAME"); a
+    // failing command is a test failure.
+    std::string command(const std::vector<std::string>& words);
     // Ends the server (SIGTERM) and waits for it; its port then refuses connections.
     void stop();
     // Starts it again on the same data folder (on a new free port).
@@ -48,6 +57,7 @@ public:
 
 private:
     TempDir data_;
+    std::vector<std::string> options_;
     pid_t pid_ = -1;
     int port_ = 0;
     bool paused_ = false;

@@ -1,9 +1,10 @@
 // Least forms of the multiplayer pieces the shell calls, until multiplayer lands: the games manager (push registration and the token hand-over as the real one does
-// them; no games, no synchronisation) and the flow (keeps the links it is handed). Each
-// records its calls.
+// them; no games, no synchronisation) and the flow (keeps the links it is handed, and shows the
+// one-button pop-ups the cloud client manager asks for). Each records its calls.
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Multiplayer/MultiplayerConfiguration.h"
@@ -37,7 +38,10 @@ class MultiplayerFlowManager {
 public:
     static MultiplayerFlowManager& sharedFlowManager();
     void handleUrl(const std::string& url);
+    // A one-button alert; kept in popUps (title, message). Main thread.
+    void showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup);
     std::vector<std::string> handledUrls;
+    std::vector<std::pair<std::string, std::string>> popUps;
 
     // A finished multiplayer race: the player's time (negative for a failed run), the recorded
     // run (at most 1200 frames of it are read) and its meaningful length, the penguin.
@@ -61,16 +65,7 @@ public:
     static void resetForTests() { sharedFlowManager() = MultiplayerFlowManager(); }
 };
 
-// The background queues' manager.
-class GameThreadManager {
-public:
-    static GameThreadManager& sharedGameThreadManager();
-    // Lets the background queues run again (there are none yet).
-    void isGoingBackToMenu() {}
-};
-
 }  // namespace app_stubs
 
 using app_stubs::GameLevelManager;
-using app_stubs::GameThreadManager;
 using app_stubs::MultiplayerFlowManager;

@@ -14,6 +14,7 @@
 #include "platform/host/application.h"
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
+#include "platform/ui/alert.h"
 
 namespace app_stubs {
 
@@ -129,15 +130,17 @@ void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFra
     ++corridasEntregues;
 }
 
-GameThreadManager& GameThreadManager::sharedGameThreadManager() {
-    static auto* manager = new GameThreadManager();
-    return *manager;
-}
-
 void MultiplayerFlowManager::handleUrl(const std::string& url) {
     recordCall("MultiplayerFlowManager.handleUrl");
     platform::logLine("multiplayer: a game link reached the multiplayer flow");
     handledUrls.push_back(url);
+}
+
+void MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
+                                                bool UseOkForCancellingPopup) {
+    recordCall("MultiplayerFlowManager.showPopUpWithTitle");
+    popUps.emplace_back(title, message);
+    platform::Alert::make(title, message, nullptr, UseOkForCancellingPopup ? "Ok" : "Cancel")->show();
 }
 
 }  // namespace app_stubs

@@ -1,0 +1,6 @@
+# The cloud: signing a request; a PutItem and a Query of a match item to vantoro-cloud on this
+# machine; vantoro-cloud under 8 clients writing match items.
+vantoro_add_bench(bench_cloud SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cloud_bench.cpp
+  LIBS multiplayer gamecore)
+target_compile_definitions(bench_cloud PRIVATE VANTORO_CLOUD_PROGRAM="$<TARGET_FILE:vantoro-cloud>")
+add_dependencies(bench_cloud vantoro-cloud)

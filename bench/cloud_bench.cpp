@@ -1,0 +1,185 @@
+// Cloud benchmarks.
+//   SignRequest: Signature Version 4 of a PutItem of a match item (aim: under 20 µs).
+//   PutItemRoundTrip, QueryRoundTrip: one signed PutItem / Query of a match item answered by
+//   vantoro-cloud on 127.0.0.1 (aim: under 2 ms each).
+//   EightClientsWriteMatches: 8 clients, each on its own thread with its own credentials, writing
+//   250 match items each; items per second are writes a second (aim: 2,000 or more), and every
+//   item is read back afterwards ("lost" must stay 0).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "Multiplayer/Connection/TVM/AmazonTVMClient.h"
+#include "Multiplayer/DynamoBatch.h"
+#include "Multiplayer/DynamoGameSessionDao.h"
+#include "Multiplayer/GenericDynamoRequest.h"
+#include "Multiplayer/MultiplayerUtils.h"
+#include "Multiplayer/SerializedClassesHelper.h"
+#include "cloud_process.h"
+#include "platform/cloud/cloud_transport.h"
+#include "platform/core/log.h"
+#include "platform/storage/keychain.h"
+#include "platform/storage/profile.h"
+
+namespace {
+
+using benchsupport::Cloud;
+using benchsupport::scratchFolder;
+
+constexpr const char* kRegiao = "us-east-1";
+
+Cloud& nuvem() {
+    static Cloud cloud(VANTORO_CLOUD_PROGRAM);
+    return cloud;
+}
+
+// A device's credentials from the cloud's token-vending server, through the game's own client
+// (a fresh identity each call, in the scratch profile's keychain).
+std::optional<platform::CloudCredentials> credenciais() {
+    static const bool perfil = [] {
+        platform::setLogSink([](std::string_view) {});
+        platform::Profile::setShared(scratchFolder() / "profile");
+        platform::Profile::shared().ensureFolders();
+        return true;
+    }();
+    (void)perfil;
+    AmazonKeyChainWrapper::wipeKeyChain();
+    AmazonTVMClient tvm("127.0.0.1:" + std::to_string(nuvem().port), false);
+    if (!tvm.anonymousRegister()->wasSuccessful() || !tvm.getToken()->wasSuccessful()) return std::nullopt;
+    return AmazonKeyChainWrapper::getCredentialsFromKeyChain();
+}
+
+Corrida corrida(int amostras) {
+    Corrida c;
+    for (int i = 0; i < amostras; ++i) {
+        const float t = static_cast<float>(i) * 0.1f;
+        c.emplace_back(t * 4.5f, 1.5f + std::sin(t) * 0.8f, 4.5f, std::cos(t) * 0.8f, 10.0f, i % 7);
+    }
+    return c;
+}
+
+// The item of a match in its second turn, both runs of 300 samples, as the game writes it.
+platform::CloudItem itemDaPartida(const std::string& gameId) {
+    static const AtributosDoItem modelo = [] {
+        auto anterior = std::make_shared<GameTurn>(1, 3, 1, 30.0f, 31.0f, "1", 0, 0);
+        anterior->creatorPoints = corrida(300);
+        anterior->oponnentPoints = corrida(300);
+        auto atual = std::make_shared<GameTurn>(2, 5, 1, 29.0f, 0.0f, "1", 0, 0);
+        atual->creatorPoints = corrida(300);
+        const MultiplayerGame jogo("1_2", User("1", "Ana"), User("2", "Bia"), anterior, atual, true, 1, 0, true, 1, 1);
+        return SerializedClassesHelper::createDictionaryFromGame(jogo);
+    }();
+    const std::string md5 = *MultiplayerUtils::md5FromString(gameId);
+    platform::CloudItem item = GenericDynamoRequest(gameId, md5, GenericDynamoRequest::kPutSemCondicao, modelo, 0)
+                                   .getDynamoPropertiesDictionary();
+    item["id"] = platform::CloudAttributeValue::string(gameId);
+    item["md5"] = platform::CloudAttributeValue::string(md5);
+    return item;
+}
+
+platform::CloudKey chave(const std::string& gameId) {
+    return {platform::CloudAttributeValue::string(gameId),
+            platform::CloudAttributeValue::string(*MultiplayerUtils::md5FromString(gameId))};
+}
+
+std::optional<platform::CloudDatabaseClient> cliente(benchmark::State& state) {
+    if (nuvem().port == 0) {
+        state.SkipWithError("vantoro-cloud did not start");
+        return std::nullopt;
+    }
+    auto c = credenciais();
+    if (!c) {
+        state.SkipWithError("no credentials from the token-vending server");
+        return std::nullopt;
+    }
+    return platform::CloudDatabaseClient(nuvem().url(), kRegiao, *c);
+}
+
+void SignRequest(benchmark::State& state) {
+    const platform::CloudCredentials c{"ASIAEXAMPLEKEY000001", "secret/key+example0000000000000000000000",
+                                       std::string(600, 't')};
+    const platform::CloudDatabaseClient db("http://127.0.0.1:8080", kRegiao, c);
+    platform::Json corpo = platform::Json::object();
+    corpo["TableName"] = DynamoGameSessionDao::kTabela;
+    corpo["Item"] = platform::Json::object();
+    for (const auto& [nome, valor] : itemDaPartida("1_2")) corpo["Item"][nome] = {{"S", *valor.s}};
+    const platform::HttpRequest modelo = db.makeRequest("PutItem", corpo);
+    state.counters["body_bytes"] = static_cast<double>(modelo.body.size());
+    for (auto _ : state) {
+        platform::HttpRequest pedido = modelo;
+        platform::signCloudRequest(pedido, c, kRegiao, "dynamodb", 1.8e9);
+        benchmark::DoNotOptimize(pedido);
+    }
+}
+BENCHMARK(SignRequest)->Unit(benchmark::kMicrosecond);
+
+void PutItemRoundTrip(benchmark::State& state) {
+    auto db = cliente(state);
+    if (!db) return;
+    const platform::CloudItem item = itemDaPartida("10_20");
+    for (auto _ : state) benchmark::DoNotOptimize(db->putItem(DynamoGameSessionDao::kTabela, item));
+}
+BENCHMARK(PutItemRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void QueryRoundTrip(benchmark::State& state) {
+    auto db = cliente(state);
+    if (!db) return;
+    db->putItem(DynamoGameSessionDao::kTabela, itemDaPartida("30_40"));
+    const platform::CloudKey k = chave("30_40");
+    for (auto _ : state) {
+        auto resposta = db->query(DynamoGameSessionDao::kTabela, k.hashKeyElement, k.rangeKeyElement);
+        if (resposta.items.size() != 1) {
+            state.SkipWithError("the match is not found");
+            return;
+        }
+    }
+}
+BENCHMARK(QueryRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void EightClientsWriteMatches(benchmark::State& state) {
+    constexpr int kClientes = 8, kPorCliente = 250;
+    std::vector<platform::CloudDatabaseClient> clientes;
+    for (int i = 0; i < kClientes; ++i) {
+        auto db = cliente(state);
+        if (!db) return;
+        clientes.push_back(std::move(*db));
+    }
+    std::atomic<int> falhas{0};
+    int rodada = 0;
+    std::vector<platform::CloudKey> escritas;
+    for (auto _ : state) {
+        ++rodada;
+        std::vector<std::thread> linhas;
+        for (int c = 0; c < kClientes; ++c) {
+            linhas.emplace_back([&, c] {
+                for (int i = 0; i < kPorCliente; ++i) {
+                    const std::string id = std::to_string(rodada * 100000 + c * 1000 + i) + "_9";
+                    try {
+                        clientes[c].putItem(DynamoGameSessionDao::kTabela, itemDaPartida(id));
+                    } catch (const std::exception&) {
+                        ++falhas;
+                    }
+                }
+            });
+        }
+        for (auto& linha : linhas) linha.join();
+        state.PauseTiming();
+        for (int c = 0; c < kClientes; ++c)
+            for (int i = 0; i < kPorCliente; ++i) escritas.push_back(chave(std::to_string(rodada * 100000 + c * 1000 + i) + "_9"));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kClientes * kPorCliente);
+    float lido = 0;
+    const auto lidos = dynamo_batch::leTodos(clientes[0], DynamoGameSessionDao::kTabela, escritas, {"id"}, &lido);
+    state.counters["failed"] = falhas.load();
+    state.counters["lost"] = static_cast<double>(escritas.size() - lidos.size());
+}
+BENCHMARK(EightClientsWriteMatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,67 @@
+// vantoro-cloud for the benchmarks: started once a program on a free port of 127.0.0.1 with a
+// data folder of its own under a scratch folder that is removed at the program's end.
+#pragma once
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+extern char** environ;
+
+namespace benchsupport {
+
+// A temporary folder for the whole program, removed at its end.
+inline std::filesystem::path scratchFolder() {
+    static const struct Scratch {
+        std::filesystem::path path;
+        Scratch() {
+            char name[] = "/tmp/vantoro-bench-XXXXXX";
+            path = mkdtemp(name);
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    return folder.path;
+}
+
+struct Cloud {
+    pid_t pid = -1;
+    int port = 0;
+    explicit Cloud(const char* program) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string data = (scratchFolder() / "cloud").string();
+        const char* argv[] = {program, "--port", "0", "--data-dir", data.c_str(), nullptr};
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned != 0) pid = -1;
+        std::string said;
+        char buffer[256];
+        ssize_t n = 0;
+        while (pid > 0 && said.find('\n') == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0) {
+            said.append(buffer, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        if (const size_t at = said.find("127.0.0.1:"); at != std::string::npos) port = std::atoi(said.c_str() + at + 10);
+    }
+    ~Cloud() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::filesystem::path dataDir() const { return scratchFolder() / "cloud"; }
+};
+
+}  // namespace benchsupport

@@ -1,0 +1,283 @@
+#include "queue_service.h"
+
+#include <httplib.h>
+
+#include <map>
+
+#include "cloud_http.h"
+#include "platform/crypto/digest.h"
+#include "platform/crypto/encoding.h"
+#include "platform/crypto/random_bytes.h"
+#include "platform/data/statement.h"
+#include "token_vending_service.h"
+
+namespace cloud {
+
+namespace {
+
+constexpr const char* kNamespace = "http://queue.amazonaws.com/doc/2012-11-05/";
+constexpr const char* kQueues[] = {"vodirov_ovav_azedodazuzuzu_dede", "zirudov_iveriv_ovar_uru_vavi"};
+constexpr int kDefaultVisibility = 30;
+constexpr size_t kLargestMessage = 256 * 1024;
+
+using Parameters = std::map<std::string, std::string>;
+
+struct QueueRefusal {
+    std::string code;
+    std::string message;
+    int status = 400;
+};
+
+std::string xmlEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        case '\r': out += "&#xD;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// The characters a message may hold: #x9 #xA #xD #x20-#xD7FF #xE000-#xFFFD #x10000-#x10FFFF, in UTF-8.
+bool validMessageText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned code;
+        size_t length;
+        if (c < 0x80) { code = c; length = 1; }
+        else if ((c & 0xE0) == 0xC0) { code = c & 0x1F; length = 2; }
+        else if ((c & 0xF0) == 0xE0) { code = c & 0x0F; length = 3; }
+        else if ((c & 0xF8) == 0xF0) { code = c & 0x07; length = 4; }
+        else return false;
+        if (i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!allowed) return false;
+        i += length;
+    }
+    return true;
+}
+
+void parseForm(std::string_view text, Parameters& into) {
+    while (!text.empty()) {
+        const size_t amp = text.find('&');
+        const std::string_view pair = text.substr(0, amp);
+        const size_t eq = pair.find('=');
+        if (!pair.empty())
+            into.emplace(percentDecoded(pair.substr(0, eq), true),
+                         eq == std::string_view::npos ? std::string() : percentDecoded(pair.substr(eq + 1), true));
+        if (amp == std::string_view::npos) break;
+        text.remove_prefix(amp + 1);
+    }
+}
+
+std::string respond(const std::string& action, const std::string& result) {
+    return std::string("<?xml version=\"1.0\"?><") + action + "Response xmlns=\"" + kNamespace + "\">" + result +
+           "<ResponseMetadata><RequestId>" + randomRequestId() + "</RequestId></ResponseMetadata></" + action +
+           "Response>";
+}
+
+std::string errorDocument(const QueueRefusal& refusal) {
+    return std::string("<?xml version=\"1.0\"?><ErrorResponse xmlns=\"") + kNamespace +
+           "\"><Error><Type>Sender</Type><Code>" + xmlEscaped(refusal.code) + "</Code><Message>" +
+           xmlEscaped(refusal.message) + "</Message><Detail/></Error><RequestId>" + randomRequestId() +
+           "</RequestId></ErrorResponse>";
+}
+
+int intParameter(const Parameters& p, const std::string& name, int fallback, int low, int high) {
+    auto it = p.find(name);
+    if (it == p.end()) return fallback;
+    try {
+        size_t used = 0;
+        const int value = std::stoi(it->second, &used);
+        if (used == it->second.size() && value >= low && value <= high) return value;
+    } catch (const std::exception&) {
+    }
+    throw QueueRefusal{"InvalidParameterValue", "Value " + it->second + " for parameter " + name + " is invalid."};
+}
+
+std::string newReceipt(long long id) {
+    return std::to_string(id) + "." + platform::hexEncode(platform::secureRandomBytes(16).value_or(std::string(16, '\0')));
+}
+
+// A receipt of ours: "<row>.<32 hex digits>"; nothing otherwise.
+std::optional<long long> receiptRow(const std::string& receipt) {
+    const size_t dot = receipt.find('.');
+    if (dot == std::string::npos || dot == 0 || receipt.size() - dot - 1 != 32) return std::nullopt;
+    for (size_t i = 0; i < dot; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(receipt[i]))) return std::nullopt;
+    if (!platform::hexDecode(receipt.substr(dot + 1))) return std::nullopt;
+    try {
+        return std::stoll(receipt.substr(0, dot));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QueueRefusal storeFailure() { return {"InternalError", "We encountered an internal error. Please try again.", 500}; }
+
+}  // namespace
+
+bool QueueService::isQueue(const std::string& name) {
+    for (const char* q : kQueues)
+        if (name == q) return true;
+    return false;
+}
+
+bool QueueService::prepare(std::string* error) {
+    std::lock_guard lock(store_.lock());
+    if (!store_.database().exec(
+            "CREATE TABLE IF NOT EXISTS queue_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, queue TEXT NOT NULL, "
+            "message_id TEXT NOT NULL, body TEXT NOT NULL, sent REAL NOT NULL, visible_at REAL NOT NULL, "
+            "receipt TEXT, receive_count INTEGER NOT NULL DEFAULT 0);"
+            "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at)")) {
+        *error = "cannot prepare the queue table: " + store_.database().lastErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+platform::Json QueueService::dump(const std::string& queue) {
+    std::lock_guard lock(store_.lock());
+    platform::Json list = platform::Json::array();
+    auto s = store_.database().prepare(
+        "SELECT message_id, body, receive_count, visible_at FROM queue_messages WHERE queue = ?1 ORDER BY id");
+    const double now = cloudNow();
+    if (s.isValid() && s.bindText(1, queue))
+        while (s.step() == platform::Statement::Step::Row)
+            list.push_back({{"MessageId", s.columnText(0)},
+                            {"Body", s.columnText(1)},
+                            {"ReceiveCount", s.columnInt(2)},
+                            {"Visible", s.columnDouble(3) <= now}});
+    return list;
+}
+
+void QueueService::registerRoutes(httplib::Server& server) {
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response, request.path);
+    };
+    server.Post(R"(/([0-9]+)/([A-Za-z0-9_-]+))", handler);
+    server.Get(R"(/([0-9]+)/([A-Za-z0-9_-]+))", handler);
+}
+
+void QueueService::handleAtRoot(const httplib::Request& request, httplib::Response& response) {
+    Parameters p;
+    if (request.method == "POST") parseForm(request.body, p);
+    // The queue's path within its URL.
+    std::string path = p.count("QueueUrl") ? p["QueueUrl"] : "";
+    if (const size_t scheme = path.find("://"); scheme != std::string::npos) {
+        const size_t slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? "" : path.substr(slash);
+    }
+    handle(request, response, path);
+}
+
+void QueueService::handle(const httplib::Request& request, httplib::Response& response, const std::string& path) {
+    {
+        stampAnswer(response);
+        std::string account, queue;
+        if (path.size() > 1 && path[0] == '/') {
+            const size_t slash = path.find('/', 1);
+            if (slash != std::string::npos) {
+                account = path.substr(1, slash - 1);
+                queue = path.substr(slash + 1);
+            }
+        }
+        try {
+            const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
+            if (!verdict.accepted()) {
+                static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature",
+                                              "InvalidClientTokenId", "ExpiredToken", "SignatureDoesNotMatch",
+                                              "SignatureDoesNotMatch"};
+                throw QueueRefusal{codes[static_cast<int>(verdict.problem)], verdict.message, 403};
+            }
+            Parameters p;
+            if (const size_t q = request.target.find('?'); q != std::string::npos)
+                parseForm(std::string_view(request.target).substr(q + 1), p);
+            if (request.method == "POST") parseForm(request.body, p);
+            if (account != kQueueAccount || !isQueue(queue))
+                throw QueueRefusal{"AWS.SimpleQueueService.NonExistentQueue",
+                                   "The specified queue does not exist for this wsdl version."};
+            const std::string action = p.count("Action") ? p["Action"] : "";
+            std::lock_guard lock(store_.lock());
+            auto& db = store_.database();
+            const double now = cloudNow();
+            std::string result;
+            if (action == "SendMessage") {
+                if (!p.count("MessageBody") || p["MessageBody"].empty())
+                    throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
+                const std::string& body = p["MessageBody"];
+                if (body.size() > kLargestMessage)
+                    throw QueueRefusal{"InvalidParameterValue", "One or more parameters are invalid. Reason: Message must be shorter than 262144 bytes."};
+                if (!validMessageText(body))
+                    throw QueueRefusal{"InvalidMessageContents", "Invalid binary character in the message body."};
+                const std::string messageId = randomRequestId();
+                auto insert = db.prepare(
+                    "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at) VALUES (?1, ?2, ?3, ?4, ?4)");
+                if (!insert.isValid() || !insert.bindText(1, queue) || !insert.bindText(2, messageId) ||
+                    !insert.bindText(3, body) || !insert.bindDouble(4, now) ||
+                    insert.step() != platform::Statement::Step::Done)
+                    throw storeFailure();
+                result = "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
+                         "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>";
+            } else if (action == "ReceiveMessage") {
+                const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, 10);
+                const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, 43200);
+                intParameter(p, "WaitTimeSeconds", 0, 0, 20);  // answered at once: nothing waits here
+                auto pick = db.prepare(
+                    "SELECT id, message_id, body FROM queue_messages WHERE queue = ?1 AND visible_at <= ?2 "
+                    "ORDER BY id LIMIT ?3");
+                if (!pick.isValid() || !pick.bindText(1, queue) || !pick.bindDouble(2, now) || !pick.bindInt(3, most))
+                    throw storeFailure();
+                struct Picked { long long id; std::string messageId, body; };
+                std::vector<Picked> picked;
+                while (pick.step() == platform::Statement::Step::Row)
+                    picked.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2)});
+                result = "<ReceiveMessageResult>";
+                for (const Picked& m : picked) {
+                    const std::string receipt = newReceipt(m.id);
+                    auto hide = db.prepare(
+                        "UPDATE queue_messages SET visible_at = ?1, receipt = ?2, receive_count = receive_count + 1 "
+                        "WHERE id = ?3");
+                    if (!hide.isValid() || !hide.bindDouble(1, now + hidden) || !hide.bindText(2, receipt) ||
+                        !hide.bindInt64(3, m.id) || hide.step() != platform::Statement::Step::Done)
+                        throw storeFailure();
+                    result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
+                              "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) +
+                              "</MD5OfBody><Body>" + xmlEscaped(m.body) + "</Body></Message>";
+                }
+                result += "</ReceiveMessageResult>";
+            } else if (action == "DeleteMessage") {
+                if (!p.count("ReceiptHandle") || p["ReceiptHandle"].empty())
+                    throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
+                const auto row = receiptRow(p["ReceiptHandle"]);
+                if (!row) throw QueueRefusal{"ReceiptHandleIsInvalid", "The input receipt handle is invalid."};
+                auto erase = db.prepare("DELETE FROM queue_messages WHERE id = ?1 AND queue = ?2 AND receipt = ?3");
+                if (!erase.isValid() || !erase.bindInt64(1, *row) || !erase.bindText(2, queue) ||
+                    !erase.bindText(3, p["ReceiptHandle"]) || erase.step() != platform::Statement::Step::Done)
+                    throw storeFailure();
+                result.clear();
+            } else {
+                throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+            }
+            response.status = 200;
+            response.set_content(respond(action, result), "text/xml");
+        } catch (const QueueRefusal& refusal) {
+            response.status = refusal.status;
+            response.set_content(errorDocument(refusal), "text/xml");
+        }
+    }
+}
+
+}  // namespace cloud

@@ -1,0 +1,55 @@
+// The message queues, spoken to in the query protocol of version 2012-11-05: POST (or GET) to
+// the queue's URL "/000000000000/<name>" (or to "/" with the URL in the parameter QueueUrl)
+// with the action and its parameters as a form, answered
+// in XML. Every request's signature is checked against the token-vending server's credentials.
+//
+//   "vodirov_ovav_azedodazuzuzu_dede"   push requests of the games (JSON objects)
+//   "zirudov_iveriv_ovar_uru_vavi"      ids of players looking for a random opponent
+//
+// SendMessage (MessageBody), ReceiveMessage (MaxNumberOfMessages 1-10, VisibilityTimeout: a
+// received message is hidden for that many seconds, 30 unless said, and comes back with a new
+// receipt handle when it was not deleted), DeleteMessage (ReceiptHandle: the latest receipt of a
+// message deletes it; an older receipt of ours does nothing). Failures are <ErrorResponse>
+// answers: AWS.SimpleQueueService.NonExistentQueue, MissingParameter, InvalidParameterValue,
+// InvalidMessageContents, ReceiptHandleIsInvalid, InvalidAction (400) and the signature's
+// refusals MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
+// SignatureDoesNotMatch (403).
+#pragma once
+#include <string>
+
+#include "cloud_store.h"
+#include "platform/data/json.h"
+#include "signature_check.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+namespace cloud {
+
+inline constexpr const char* kQueueAccount = "000000000000";
+
+class QueueService {
+public:
+    QueueService(CloudStore& store, CredentialLookup lookup) : store_(store), lookup_(std::move(lookup)) {}
+
+    bool prepare(std::string* error);
+    // The queues' own URLs, "/<account>/<name>".
+    void registerRoutes(httplib::Server& server);
+    // A request to the service's root that names its queue in the parameter QueueUrl.
+    void handleAtRoot(const httplib::Request& request, httplib::Response& response);
+    static bool isQueue(const std::string& name);
+
+    // The messages a queue holds, oldest first: [{"MessageId", "Body", "ReceiveCount", "Visible"}].
+    platform::Json dump(const std::string& queue);
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response, const std::string& path);
+
+    CloudStore& store_;
+    CredentialLookup lookup_;
+};
+
+}  // namespace cloud

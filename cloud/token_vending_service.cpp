@@ -1,0 +1,155 @@
+#include "token_vending_service.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "platform/crypto/aes_cbc.h"
+#include "platform/crypto/digest.h"
+#include "platform/crypto/encoding.h"
+#include "platform/crypto/random_bytes.h"
+#include "platform/data/statement.h"
+
+namespace cloud {
+
+namespace {
+
+constexpr double kTimestampWindowSeconds = 15 * 60;
+
+bool isDeviceHex(const std::string& text) {
+    if (text.size() != 32) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// Random text of `length` characters from `alphabet`.
+std::string randomText(size_t length, std::string_view alphabet) {
+    std::string out;
+    const auto bytes = platform::secureRandomBytes(length).value_or(std::string(length, '\0'));
+    for (unsigned char b : bytes) out.push_back(alphabet[b % alphabet.size()]);
+    return out;
+}
+
+void answer(httplib::Response& response, int status, const std::string& text) {
+    response.status = status;
+    response.set_content(text, "text/plain");
+}
+
+std::optional<double> parseTimestamp(const std::string& text) {
+    std::tm tm{};
+    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
+    if (end == nullptr || *end != '\0') return std::nullopt;
+    return static_cast<double>(timegm(&tm));
+}
+
+}  // namespace
+
+double cloudNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool TokenVendingService::prepare(std::string* error) {
+    std::lock_guard lock(store_.lock());
+    if (!store_.database().exec(
+            "CREATE TABLE IF NOT EXISTS tvm_devices (uid TEXT PRIMARY KEY, device_key TEXT NOT NULL, "
+            "registered REAL NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS tvm_credentials (access_key TEXT PRIMARY KEY, secret_key TEXT NOT NULL, "
+            "session_token TEXT NOT NULL, uid TEXT NOT NULL, issued REAL NOT NULL, expires REAL NOT NULL)")) {
+        *error = "cannot prepare the token tables: " + store_.database().lastErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+std::optional<IssuedCredentials> TokenVendingService::lookup(const std::string& accessKey) {
+    {
+        std::lock_guard lock(cacheLock_);
+        if (auto it = cache_.find(accessKey); it != cache_.end()) return it->second;
+    }
+    std::lock_guard lock(store_.lock());
+    auto find = store_.database().prepare(
+        "SELECT secret_key, session_token, expires FROM tvm_credentials WHERE access_key = ?1");
+    if (!find.isValid() || !find.bindText(1, accessKey) || find.step() != platform::Statement::Step::Row)
+        return std::nullopt;
+    IssuedCredentials issued{find.columnText(0), find.columnText(1), find.columnDouble(2)};
+    std::lock_guard cache(cacheLock_);
+    cache_[accessKey] = issued;
+    return issued;
+}
+
+void TokenVendingService::registerRoutes(httplib::Server& server) {
+    server.Get("/registerdevice", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string uid = request.get_param_value("uid"), key = request.get_param_value("key");
+        if (!isDeviceHex(uid) || !isDeviceHex(key)) return answer(response, 400, "uid and key must be 32 hex digits\n");
+        std::lock_guard lock(store_.lock());
+        auto& db = store_.database();
+        auto find = db.prepare("SELECT device_key FROM tvm_devices WHERE uid = ?1");
+        if (!find.isValid() || !find.bindText(1, uid)) return answer(response, 500, "store failure\n");
+        const auto step = find.step();
+        if (step == platform::Statement::Step::Row) {
+            // A registered device keeps its key: nobody else may take its identity over.
+            if (!sameText(find.columnText(0), key)) return answer(response, 409, "device already registered\n");
+            return answer(response, 200, "OK");
+        }
+        auto insert = db.prepare("INSERT INTO tvm_devices (uid, device_key, registered) VALUES (?1, ?2, ?3)");
+        if (step != platform::Statement::Step::Done || !insert.isValid() || !insert.bindText(1, uid) ||
+            !insert.bindText(2, key) || !insert.bindDouble(3, cloudNow()) ||
+            insert.step() != platform::Statement::Step::Done)
+            return answer(response, 500, "store failure\n");
+        answer(response, 200, "OK");
+    });
+
+    server.Get("/gettoken", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string uid = request.get_param_value("uid");
+        const std::string timestamp = request.get_param_value("timestamp");
+        const std::string signature = request.get_param_value("signature");
+        const auto signedAt = parseTimestamp(timestamp);
+        if (!isDeviceHex(uid) || !signedAt || signature.empty()) return answer(response, 400, "bad request\n");
+
+        std::lock_guard lock(store_.lock());
+        auto& db = store_.database();
+        auto find = db.prepare("SELECT device_key FROM tvm_devices WHERE uid = ?1");
+        if (!find.isValid() || !find.bindText(1, uid)) return answer(response, 500, "store failure\n");
+        if (find.step() != platform::Statement::Step::Row) return answer(response, 401, "unknown device\n");
+        const std::string deviceKey = find.columnText(0);
+        if (!sameText(platform::base64Encode(platform::hmacSha256(deviceKey, timestamp)), signature))
+            return answer(response, 401, "wrong signature\n");
+        const double now = cloudNow();
+        if (std::fabs(*signedAt - now) > kTimestampWindowSeconds)
+            return answer(response, 403, "timestamp too far from the server's time\n");
+
+        IssuedCredentials issued;
+        const std::string accessKey = "ASIA" + randomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
+        issued.secretKey = randomText(40, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+        issued.sessionToken = platform::base64Encode(platform::secureRandomBytes(96).value_or(std::string(96, '\0')));
+        issued.expires = std::floor(now + lifetime_);
+        auto insert = db.prepare(
+            "INSERT INTO tvm_credentials (access_key, secret_key, session_token, uid, issued, expires) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        if (!insert.isValid() || !insert.bindText(1, accessKey) || !insert.bindText(2, issued.secretKey) ||
+            !insert.bindText(3, issued.sessionToken) || !insert.bindText(4, uid) || !insert.bindDouble(5, now) ||
+            !insert.bindDouble(6, issued.expires) || insert.step() != platform::Statement::Step::Done)
+            return answer(response, 500, "store failure\n");
+        {
+            std::lock_guard cache(cacheLock_);
+            cache_[accessKey] = issued;
+        }
+
+        // The device reads each value as the text between the first two quotes after the name,
+        // so the names stand unquoted; the token, the longest random text, comes last.
+        const std::string plain = "{accessKey: \"" + accessKey + "\", secretKey: \"" + issued.secretKey +
+                                  "\", expirationDate: \"" +
+                                  std::to_string(static_cast<long long>(issued.expires) * 1000) +
+                                  "\", securityToken: \"" + issued.sessionToken + "\"}";
+        const auto iv = platform::secureRandomBytes(platform::kAesBlockSize);
+        const auto key = platform::hexDecode(deviceKey);
+        const auto cipher = iv && key ? platform::aesCbcEncrypt(*key, *iv, plain) : std::nullopt;
+        if (!cipher) return answer(response, 500, "cannot encrypt\n");
+        answer(response, 200, platform::base64Encode(*iv + *cipher));
+    });
+}
+
+}  // namespace cloud

@@ -1,0 +1,61 @@
+// The token-vending server: gives each device temporary credentials for the database and the
+// queues, and is the only place that knows them, so the other services ask it (lookup) when
+// they check a request's signature.
+//
+//   GET /registerdevice?uid=U&key=K   registers a device: U and K are 32 lower-case hex digits
+//                                     each. 200 "OK" for a new device or the same pair again;
+//                                     409 when U is registered with another key; 400 otherwise.
+//   GET /gettoken?uid=U&timestamp=T&signature=S
+//                                     T is the device's UTC time "yyyy-MM-ddTHH:mm:ssZ" and S the
+//                                     Base64 HMAC-SHA256 of T keyed with the text of K. 200 with
+//                                     Base64 of a random 16-byte IV followed by the AES-128-CBC
+//                                     (key: K read as hex) of the credentials' text
+//                                     {accessKey: "...", secretKey: "...", expirationDate:
+//                                     "<milliseconds since 1970>", securityToken: "..."}: each
+//                                     value is the text between the first two double quotes
+//                                     after its name, as devices read it. 401 for an
+//                                     unknown device or a wrong signature; 403 when T is more
+//                                     than 15 minutes from the server's clock; 400 otherwise.
+// Credentials run for the lifetime given at start (12 hours unless --token-lifetime says).
+// Keys, secrets and tokens are never printed.
+#pragma once
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "cloud_store.h"
+#include "signature_check.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace cloud {
+
+class TokenVendingService {
+public:
+    static constexpr double kDefaultLifetimeSeconds = 12 * 3600;
+
+    TokenVendingService(CloudStore& store, double lifetimeSeconds) : store_(store), lifetime_(lifetimeSeconds) {}
+
+    bool prepare(std::string* error);
+    void registerRoutes(httplib::Server& server);
+
+    // The credentials issued under `accessKey`, expired ones included.
+    std::optional<IssuedCredentials> lookup(const std::string& accessKey);
+    CredentialLookup lookupFunction() {
+        return [this](const std::string& key) { return lookup(key); };
+    }
+
+private:
+    CloudStore& store_;
+    double lifetime_;
+    std::mutex cacheLock_;
+    std::map<std::string, IssuedCredentials> cache_;  // issued credentials never change
+};
+
+// Seconds since 1970 on the cloud's clock.
+double cloudNow();
+
+}  // namespace cloud

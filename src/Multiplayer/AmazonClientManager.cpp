@@ -1,0 +1,179 @@
+#include "Multiplayer/AmazonClientManager.h"
+
+#include <mutex>
+
+#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "app/stubs/multiplayer.h"
+#include "platform/cloud/cloud_errors.h"
+#include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/device/settings.h"
+#include "services/analytics/DoroduvOzurOzorevize.h"
+#include "services/remote_config/file_server.h"
+
+namespace {
+
+struct Estado {
+    std::recursive_mutex trava;  // the class-wide lock: renewal, wiping, the problem count
+    std::mutex travaDosClientes;  // the two client slots
+    std::shared_ptr<platform::CloudDatabaseClient> ddb;
+    std::shared_ptr<platform::CloudQueueClient> sqs;
+    std::unique_ptr<AmazonTVMClient> tvm;
+    int problemas = 0;
+};
+
+Estado& estado() {
+    static auto* e = new Estado();
+    return *e;
+}
+
+std::string regiao() { return platform::Settings::shared().string("cloudRegion", "us-east-1"); }
+
+std::string endereco(const char* chave) {
+    return remote_config::secureServerURL(platform::Settings::shared().string(chave, "http://127.0.0.1:8080"));
+}
+
+bool temClientes() {
+    std::lock_guard trava(estado().travaDosClientes);
+    return estado().ddb && estado().sqs;
+}
+
+// What the service says when it does not take the credentials themselves.
+bool recusaAsCredenciais(const std::string& nome) {
+    return nome == "UnrecognizedClientException" || nome == "ExpiredTokenException" ||
+           nome == "InvalidClientTokenId" || nome == "ExpiredToken";
+}
+
+void enviaEvento(const char* evento) {
+    platform::RunLoop::main().post([evento] { DoroduvOzurOzorevize::sendEvent(evento); });
+}
+
+}  // namespace
+
+AmazonTVMClient& AmazonClientManager::tvm() {
+    std::lock_guard trava(estado().trava);
+    if (!estado().tvm) {
+        const std::string host = AmazonTVMClient::getEndpointDomain(
+            platform::Settings::shared().string("tokenVendingHost", "http://127.0.0.1:8080"));
+        // Plain http only to this machine: anywhere else the device key and tokens go encrypted.
+        const bool ssl = remote_config::secureServerURL("http://" + host).starts_with("https://");
+        estado().tvm = std::make_unique<AmazonTVMClient>(host, ssl);
+    }
+    return *estado().tvm;
+}
+
+void AmazonClientManager::clearCredentials() {
+    std::lock_guard trava(estado().travaDosClientes);
+    estado().ddb.reset();
+    estado().sqs.reset();
+}
+
+std::shared_ptr<Response> AmazonClientManager::validateCredentials() {
+    std::shared_ptr<Response> resposta = std::make_shared<Response>(200, "OK");
+    if (AmazonKeyChainWrapper::areCredentialsExpired()) {
+        std::lock_guard trava(estado().trava);
+        // Another queue may have renewed them while this one waited for the lock.
+        if (AmazonKeyChainWrapper::areCredentialsExpired()) {
+            clearCredentials();
+            resposta = tvm().anonymousRegister();
+            if (resposta && resposta->wasSuccessful()) resposta = tvm().getToken();
+        }
+    }
+    if (resposta && resposta->wasSuccessful() && !temClientes()) {
+        std::lock_guard trava(estado().trava);
+        clearCredentials();
+        if (auto credenciais = AmazonKeyChainWrapper::getCredentialsFromKeyChain()) {
+            auto ddb = std::make_shared<platform::CloudDatabaseClient>(endereco("cloudDatabaseEndpoint"), regiao(),
+                                                                       *credenciais);
+            auto sqs = std::make_shared<platform::CloudQueueClient>(regiao(), *credenciais);
+            std::lock_guard clientes(estado().travaDosClientes);
+            estado().ddb = std::move(ddb);
+            estado().sqs = std::move(sqs);
+        }
+    }
+    return resposta;
+}
+
+std::shared_ptr<platform::CloudDatabaseClient> AmazonClientManager::ddb() {
+    const auto resposta = validateCredentials();
+    if (resposta && resposta->wasSuccessful()) {
+        std::lock_guard trava(estado().travaDosClientes);
+        if (estado().ddb) return estado().ddb;
+    }
+    problemValidatingCredentials();
+    throw platform::CloudClientError("AWS: error validating credentials", "Validate credentials", -1009);
+}
+
+std::shared_ptr<platform::CloudQueueClient> AmazonClientManager::sqs() {
+    validateCredentials();
+    std::lock_guard trava(estado().travaDosClientes);
+    return estado().sqs;
+}
+
+void AmazonClientManager::problemValidatingCredentials() {
+    std::lock_guard trava(estado().trava);
+    wipeAllCredentialsFromKeyChain();
+    if (estado().problemas % kProblemasPorAviso == 0) {
+        estado().problemas = 0;
+        platform::RunLoop::main().post([] {
+            MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
+                "Problem connecting", "Please check time/date on your device and your internet connection.", true);
+        });
+    }
+    ++estado().problemas;
+    enviaEvento("AWS: error validating credentials");
+}
+
+void AmazonClientManager::exceptionHappened(const std::exception& failure) {
+    platform::logf("Exception: %s", failure.what());
+    if (const auto* cliente = dynamic_cast<const platform::CloudClientError*>(&failure)) {
+        // Codes below -999 are the network's: nothing the credentials could mend.
+        if (cliente->code() >= -999) problemValidatingCredentials();
+        return;
+    }
+    if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&failure)) {
+        enviaEvento("AWS: service exception");
+        if (recusaAsCredenciais(servico->errorName())) problemValidatingCredentials();
+    }
+}
+
+void AmazonClientManager::wipeAllCredentialsFromKeyChain() {
+    std::lock_guard trava(estado().trava);
+    if (AmazonTVMClient::isValidKeyAndUid())
+        AmazonKeyChainWrapper::wipeCredentialsFromKeyChain();
+    else
+        clearAllKeychainCredentials();
+}
+
+void AmazonClientManager::clearAllKeychainCredentials() {
+    std::lock_guard trava(estado().trava);
+    AmazonKeyChainWrapper::wipeKeyChain();
+}
+
+bool AmazonClientManager::hasCredentials() {
+    return platform::Settings::shared().string("tokenVendingHost") != "CHANGE ME";
+}
+
+void AmazonClientManager::wipeAllCredentials() {
+    std::lock_guard trava(estado().trava);
+    clearCredentials();
+    AmazonKeyChainWrapper::wipeCredentialsFromKeyChain();
+}
+
+std::string AmazonClientManager::queueUrl(const std::string& name) {
+    std::string base = endereco("cloudQueueEndpoint");
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/" + platform::Settings::shared().string("cloudAccountId", "000000000000") + "/" + name;
+}
+
+int AmazonClientManager::problemCount() {
+    std::lock_guard trava(estado().trava);
+    return estado().problemas;
+}
+
+void AmazonClientManager::resetForTests() {
+    std::lock_guard trava(estado().trava);
+    clearCredentials();
+    estado().tvm.reset();
+    estado().problemas = 0;
+}

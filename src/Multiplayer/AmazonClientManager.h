@@ -1,0 +1,59 @@
+// AmazonClientManager: the two shared cloud clients, the database (DynamoDB protocol) and the
+// message queues (SQS protocol), made from the device's temporary credentials. Before handing a
+// client out it checks the stored credentials and, when they are missing or about to expire,
+// registers the device and fetches new ones from the token-vending server, under one class-wide
+// lock (the only lock held across network calls: renewal blocks the other cloud callers until it
+// ends). It also turns cloud failures into the "Problem connecting" pop-up (at most once every
+// 20 problems) and analytics events.
+//
+//   auto db = AmazonClientManager::ddb();      // throws CloudClientError(-1009) when it cannot
+//   try { db->putItem(...); } catch (const std::exception& e) { AmazonClientManager::exceptionHappened(e); }
+//
+// Class operations and class state only. Callers are background queues; the pop-up and the
+// events go to the main run loop.
+// Settings: "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "cloudAccountId",
+// "cloudRegion". Hosts other than this machine are reached over https.
+// Depends on: the token-vending client, platform cloud and settings, the multiplayer flow (pop-up)
+// and the analytics facade.
+#pragma once
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "Multiplayer/Connection/TVM/AmazonTVMClient.h"
+#include "platform/cloud/database_client.h"
+#include "platform/cloud/queue_client.h"
+
+class AmazonClientManager {
+public:
+    static constexpr int kProblemasPorAviso = 20;
+
+    // The database client after a successful validation; otherwise handles the problem and throws
+    // CloudClientError "AWS: error validating credentials" (domain "Validate credentials", -1009).
+    static std::shared_ptr<platform::CloudDatabaseClient> ddb();
+    // Validates (ignoring the outcome) and returns the queue client, or nothing.
+    static std::shared_ptr<platform::CloudQueueClient> sqs();
+    // Successful when the stored credentials are valid or were renewed; nothing when no key was
+    // stored after registering.
+    static std::shared_ptr<Response> validateCredentials();
+    // A failure caught around a cloud call: a client-side failure of the client itself (code
+    // -999 and above) or a refusal of the credentials by the service counts as a credential
+    // problem; every service failure sends "AWS: service exception"; network failures do nothing.
+    static void exceptionHappened(const std::exception& failure);
+    static void problemValidatingCredentials();
+    static AmazonTVMClient& tvm();
+    static void clearCredentials();
+    // Under the lock: deletes the credentials, or the whole identity when it is incomplete.
+    static void wipeAllCredentialsFromKeyChain();
+    static void clearAllKeychainCredentials();
+    // False only while the token-vending host is the placeholder "CHANGE ME".
+    static bool hasCredentials();
+    static void wipeAllCredentials();
+
+    // The URL of the queue `name` of the cloud account.
+    static std::string queueUrl(const std::string& name);
+
+    // Tests: the problem count, and everything back to the start of a process.
+    static int problemCount();
+    static void resetForTests();
+};

@@ -1,0 +1,21 @@
+// Reading many items of one cloud table by key: BatchGetItem takes at most 100 keys, so the keys
+// go in chunks of 100, and keys the service leaves unprocessed (too much at once, too busy) are
+// asked again, at once while answers keep coming and after a growing pause when a round brought
+// nothing, at most kRodadasExtras more rounds; what is still left then is left out with a log
+// line. Failures of the client are thrown to the caller. Background queues only.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/cloud/database_client.h"
+
+namespace dynamo_batch {
+
+inline constexpr int kRodadasExtras = 6;
+
+// The items found (keys without an item give nothing); `capacidade` gets the read units added.
+std::vector<platform::CloudItem> leTodos(platform::CloudDatabaseClient& db, const std::string& tabela,
+                                         const std::vector<platform::CloudKey>& chaves,
+                                         const std::vector<std::string>& atributos, float* capacidade);
+
+}  // namespace dynamo_batch

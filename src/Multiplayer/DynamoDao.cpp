@@ -1,0 +1,123 @@
+#include "Multiplayer/DynamoDao.h"
+
+#include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/DynamoGameSessionDao.h"
+#include "Multiplayer/DynamoResultado.h"
+#include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/MultiplayerDBManager.h"
+#include "Multiplayer/MultiplayerUtils.h"
+#include "platform/core/log.h"
+#include "platform/core/notification_center.h"
+#include "platform/core/run_loop.h"
+
+namespace {
+
+// Tells the game, on the main run loop, that a write will not be tried again.
+void avisaDesistencia(const GenericDynamoRequest& request) {
+    platform::logf("cloud write given up after %d failures: action %d of %s", request.errorCount, request.action,
+                   request.hashKey.c_str());
+    platform::Notification aviso{DynamoDao::kDesistiuDoPedido, nullptr, {}};
+    aviso.userInfo["hashKey"] = request.hashKey;
+    aviso.userInfo["action"] = request.action;
+    platform::RunLoop::main().post([aviso] { platform::NotificationCenter::shared().post(aviso); });
+}
+
+}  // namespace
+
+bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId, const ListaDeJogos* gameList,
+                        PushService* pushService) {
+    int resultado = dynamo_resultado::kErro;
+    switch (request.action) {
+    case GenericDynamoRequest::kPut:
+        // Every match write carries its turn condition: without it a write could overwrite a turn
+        // the opponent wrote meanwhile.
+        resultado = DynamoGameSessionDao::put(request.hashKey, request.rangeKey, request.getDynamoPropertiesDictionary(),
+                                              userId, true, false);
+        break;
+    case GenericDynamoRequest::kPutSemCondicao:
+        resultado = DynamoGameSessionDao::put(request.hashKey, request.rangeKey, request.getDynamoPropertiesDictionary(),
+                                              userId, false, false);
+        break;
+    case GenericDynamoRequest::kApaga:
+        resultado = DynamoGameSessionDao::deleteItem(request.hashKey, request.rangeKey);
+        break;
+    case GenericDynamoRequest::kAssocia:
+        resultado = DynamoUserDao::associateOpponent(request.hashKey, request.rangeKey);
+        break;
+    case GenericDynamoRequest::kDesassocia:
+        resultado = DynamoUserDao::diassociateBaseId(request.hashKey, request.rangeKey);
+        break;
+    case GenericDynamoRequest::kComentarios:
+        resultado = DynamoGameSessionDao::update(request.hashKey, request.rangeKey,
+                                                 request.getDynamoPropertiesDictionaryToUpdate());
+        break;
+    default:
+        break;
+    }
+
+    if (resultado == dynamo_resultado::kEscrito) {
+        if (request.action == GenericDynamoRequest::kPut)
+            sendPushNotificationByRequest(request, gameList, userId, pushService);
+        return true;
+    }
+    if (resultado == dynamo_resultado::kSemRede) return false;
+    if (resultado == dynamo_resultado::kCondicaoFalhou) {
+        MultiplayerDBManager::sharedMultiplayerDBManager().expireAllGames(userId);
+        return true;
+    }
+    request.errorCount += 1;
+    if (request.errorCount > kMaisErros) {
+        avisaDesistencia(request);
+        return true;
+    }
+    MultiplayerDBManager::sharedMultiplayerDBManager().updatePendingUpload(request);
+    return false;
+}
+
+void DynamoDao::sendPushNotificationByRequest(const GenericDynamoRequest& request, const ListaDeJogos* gameList,
+                                              const std::string& userId, PushService* pushService) {
+    if (!gameList || !pushService) return;
+    for (const auto& jogo : *gameList) {
+        if (!jogo || jogo->getGameId() != request.hashKey) continue;
+        if (jogo->getCurrentState() == 1) pushService->sendPush(jogo->getCurrentUser(), jogo->getOtherUser(), 1);
+        return;
+    }
+}
+
+std::optional<std::string> DynamoDao::md5FromString(const std::string& text) {
+    return MultiplayerUtils::md5FromString(text);
+}
+
+bool DynamoDao::put(const std::string& key, const std::string& tableName, const AtributosDoItem& attributes) {
+    try {
+        const auto md5 = md5FromString(key);
+        if (!md5) return false;
+        platform::CloudItem item = GenericDynamoRequest(key, *md5, GenericDynamoRequest::kPutSemCondicao, attributes, 0)
+                                       .getDynamoPropertiesDictionary();
+        item["id"] = platform::CloudAttributeValue::string(key);
+        item["md5"] = platform::CloudAttributeValue::string(*md5);
+        AmazonClientManager::ddb()->putItem(tableName, item);
+        return true;
+    } catch (const std::exception& falha) {
+        AmazonClientManager::exceptionHappened(falha);
+        return false;
+    }
+}
+
+bool DynamoDao::deleteItem(const std::string& key, const std::string& tableName) {
+    try {
+        const auto md5 = md5FromString(key);
+        if (!md5) return false;
+        AmazonClientManager::ddb()->deleteItem(
+            tableName, {platform::CloudAttributeValue::string(key), platform::CloudAttributeValue::string(*md5)});
+        return true;
+    } catch (const std::exception& falha) {
+        AmazonClientManager::exceptionHappened(falha);
+        return false;
+    }
+}
+
+bool DynamoDao::execute(const std::string& key, const std::string& tableName, const AtributosDoItem& attributes,
+                        const std::string& action) {
+    return action == "PUT" && put(key, tableName, attributes);
+}

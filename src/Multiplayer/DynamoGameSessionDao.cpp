@@ -1,0 +1,185 @@
+#include "Multiplayer/DynamoGameSessionDao.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/DataHelper.h"
+#include "Multiplayer/DynamoBatch.h"
+#include "Multiplayer/DynamoResultado.h"
+#include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/MultiplayerUtils.h"
+#include "platform/cloud/cloud_errors.h"
+
+namespace {
+
+std::atomic<float> totalEscrito{0}, totalLido{0};
+
+using platform::CloudAttributeValue;
+
+const CloudAttributeValue* atributo(const platform::CloudItem& item, const std::string& nome) {
+    auto it = item.find(nome);
+    return it == item.end() ? nullptr : &it->second;
+}
+
+bool vale(const platform::CloudItem& item, const std::string& nome, const char* texto) {
+    const auto* v = atributo(item, nome);
+    return v && v->s && *v->s == texto;
+}
+
+platform::CloudKey chave(const std::string& gameId, const std::string& rangeKey) {
+    return {CloudAttributeValue::string(gameId), CloudAttributeValue::string(rangeKey)};
+}
+
+std::optional<ItemDaNuvem> primeiro(std::vector<ItemDaNuvem> itens) {
+    if (itens.empty()) return std::nullopt;
+    return std::move(itens.front());
+}
+
+// The query of one match by id (range key EQ its MD5); nothing when none or after a failure.
+std::optional<ItemDaNuvem> consulta(const std::string& gameId, const std::vector<std::string>& atributos) {
+    try {
+        const auto md5 = MultiplayerUtils::md5FromString(gameId);
+        if (!md5) return std::nullopt;
+        auto db = AmazonClientManager::ddb();
+        auto resposta = db->query(DynamoGameSessionDao::kTabela, CloudAttributeValue::string(gameId),
+                                  CloudAttributeValue::string(*md5), atributos);
+        totalLido += static_cast<float>(resposta.consumedCapacityUnits);
+        return primeiro(std::move(resposta.items));
+    } catch (const std::exception& falha) {
+        AmazonClientManager::exceptionHappened(falha);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+namespace dynamo_resultado {
+
+int daFalha(const std::exception& falha) {
+    if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha);
+        servico && servico->errorName() == "ConditionalCheckFailedException")
+        return kCondicaoFalhou;
+    if (const auto* cliente = dynamic_cast<const platform::CloudClientError*>(&falha);
+        cliente && cliente->isNetworkFailure())
+        return kSemRede;
+    AmazonClientManager::exceptionHappened(falha);
+    return kErro;
+}
+
+}  // namespace dynamo_resultado
+
+platform::CloudExpected DynamoGameSessionDao::condicaoDoPut(const platform::CloudItem& item, bool ReplaceLast) {
+    platform::CloudExpected condicao;
+    if (atributo(item, "ctn")) {
+        const int n = DataHelper::getInt(atributo(item, "ltn"));
+        const bool rolou = vale(item, "ctcd", "null") && vale(item, "ctod", "null") && n >= 2 && !ReplaceLast;
+        const int esperado = rolou ? n - 1 : n;
+        condicao["ltn"] = platform::CloudExpectedValue::equals(CloudAttributeValue::string(std::to_string(esperado)));
+    } else if (vale(item, "ltcd", "null") && vale(item, "ltod", "null")) {
+        condicao["id"] = platform::CloudExpectedValue::absent();  // a new match
+    } else {
+        condicao["ctn"] = platform::CloudExpectedValue::absent();  // still in its first turn
+    }
+    return condicao;
+}
+
+int DynamoGameSessionDao::put(const std::string& gameId, const std::string& rangeKey,
+                              const platform::CloudItem& attributes, const std::string& currentUser,
+                              bool CanUseCondition, bool ReplaceLast) {
+    try {
+        platform::CloudItem item = attributes;
+        item["id"] = CloudAttributeValue::string(gameId);
+        item["md5"] = CloudAttributeValue::string(rangeKey);
+        const platform::CloudExpected condicao = CanUseCondition ? condicaoDoPut(item, ReplaceLast) : platform::CloudExpected{};
+        auto db = AmazonClientManager::ddb();
+        totalEscrito += static_cast<float>(db->putItem(kTabela, item, condicao));
+        return dynamo_resultado::kEscrito;
+    } catch (const std::exception& falha) {
+        return dynamo_resultado::daFalha(falha);
+    }
+}
+
+int DynamoGameSessionDao::update(const std::string& gameId, const std::string& rangeKey,
+                                 const platform::CloudAttributeUpdates& attributes) {
+    try {
+        platform::CloudExpected condicao;
+        if (auto ltn = attributes.find("ltn"); ltn != attributes.end() && ltn->second.value) {
+            const int n = DataHelper::getInt(&*ltn->second.value);
+            condicao["ltn"] = platform::CloudExpectedValue::equals(CloudAttributeValue::string(std::to_string(n)));
+        }
+        auto db = AmazonClientManager::ddb();
+        totalEscrito += static_cast<float>(db->updateItem(kTabela, chave(gameId, rangeKey), attributes, condicao));
+        return dynamo_resultado::kEscrito;
+    } catch (const std::exception& falha) {
+        return dynamo_resultado::daFalha(falha);
+    }
+}
+
+int DynamoGameSessionDao::deleteItem(const std::string& gameId, const std::string& rangeKey) {
+    try {
+        auto db = AmazonClientManager::ddb();
+        totalEscrito += static_cast<float>(db->deleteItem(kTabela, chave(gameId, rangeKey)));
+        return dynamo_resultado::kEscrito;
+    } catch (const std::exception& falha) {
+        return dynamo_resultado::daFalha(falha);
+    }
+}
+
+std::optional<ItemDaNuvem> DynamoGameSessionDao::selectTurnWithGameId(const std::string& gameId) {
+    return consulta(gameId, {"ctn"});
+}
+
+std::optional<ItemDaNuvem> DynamoGameSessionDao::selectWithGameId(const std::string& gameId) {
+    return consulta(gameId, {});
+}
+
+std::optional<ItemDaNuvem> DynamoGameSessionDao::selectCurrentTurnWithGameId(const std::string& gameId) {
+    return selectTurnWithGameId(gameId);
+}
+
+std::optional<std::vector<ItemDaNuvem>> DynamoGameSessionDao::selectGamesFromGameList(
+    const std::vector<std::string>& opponentIds, const std::string& userId) {
+    try {
+        std::vector<platform::CloudKey> chaves;
+        for (const auto& oponente : opponentIds) {
+            const std::string id = MultiplayerUtils::getTableItemKey(userId, oponente);
+            if (auto md5 = MultiplayerUtils::md5FromString(id)) chaves.push_back(chave(id, *md5));
+        }
+        if (chaves.empty()) return std::nullopt;
+        auto db = AmazonClientManager::ddb();
+        float lido = 0;
+        auto itens = dynamo_batch::leTodos(*db, kTabela, chaves, {}, &lido);
+        totalLido += lido;
+        if (itens.empty()) return std::nullopt;
+        return itens;
+    } catch (const std::exception& falha) {
+        AmazonClientManager::exceptionHappened(falha);
+        return std::nullopt;
+    }
+}
+
+std::vector<ItemDaNuvem> DynamoGameSessionDao::selectWithFacebookId(const std::string& userId) {
+    std::vector<ItemDaNuvem> itens;
+    const auto oponentes = DynamoUserDao::findOpponentIds(userId);
+    if (!oponentes) return itens;
+    for (const auto& oponente : *oponentes) {
+        // The smaller integer value first.
+        const long long a = std::strtoll(userId.c_str(), nullptr, 10), b = std::strtoll(oponente.c_str(), nullptr, 10);
+        const std::string id = a <= b ? userId + "_" + oponente : oponente + "_" + userId;
+        if (auto item = selectWithGameId(id)) itens.push_back(std::move(*item));
+    }
+    return itens;
+}
+
+bool DynamoGameSessionDao::checkIfGameExists(const std::string& gameId) {
+    const auto item = consulta(gameId, {"id", "gia"});
+    if (!item) return false;
+    auto gia = item->find("gia");
+    return gia != item->end() && DataHelper::getBool(&gia->second);
+}
+
+void DynamoGameSessionDao::resetTotalConsumedWriteCapacityUnitsOnSession() { totalEscrito = 0; }
+void DynamoGameSessionDao::resetTotalConsumedReadCapacityUnitsOnSession() { totalLido = 0; }
+float DynamoGameSessionDao::totalConsumedWriteCapacityUnitsOnSession() { return totalEscrito; }
+float DynamoGameSessionDao::totalConsumedReadCapacityUnitsOnSession() { return totalLido; }

@@ -1,0 +1,160 @@
+// The executor of queued cloud writes against a real vantoro-cloud, as a table over the results
+// 0, 2 (four times), 3 and 4: kept, refreshed, dropped as they must be, the challenge push after a
+// match write, the notice when a write is given up; and a write that survives its sender being
+// killed with SIGKILL in the middle of sending it, sent after the restart.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "Multiplayer/DynamoDao.h"
+#include "Multiplayer/DynamoGameSessionDao.h"
+#include "Multiplayer/SerializedClassesHelper.h"
+#include "cloud_fixture.h"
+#include "platform/core/notification_center.h"
+
+namespace {
+
+struct PushGravado : PushService {
+    std::vector<std::tuple<std::string, std::string, int>> enviados;
+    void sendPush(const User& sender, const User& opponent, int type) override {
+        enviados.emplace_back(sender.getUserId(), opponent.getUserId(), type);
+    }
+};
+
+// A match between "1" and "2" whose current turn waits for the opponent ("2"), as "1" sees it.
+std::shared_ptr<MultiplayerGame> esperandoOOponente() {
+    auto anterior = std::make_shared<GameTurn>(1, 3, 1, 30.0f, 31.0f, "1", 0, 0);
+    anterior->creatorPoints = corridaDe(20);
+    anterior->oponnentPoints = corridaDe(20);
+    auto atual = std::make_shared<GameTurn>(2, 5, 1, 29.0f, 0.0f, "1", 0, 0);
+    atual->creatorPoints = corridaDe(20);
+    return std::make_shared<MultiplayerGame>("1_2", User("1", "Ana"), User("2", "Bia"), anterior, atual, true, 1, 0,
+                                             true, 1, 1);
+}
+
+class QueuedWrites : public CloudTest {
+protected:
+    std::shared_ptr<GenericDynamoRequest> fila(int action, std::optional<AtributosDoItem> atributos,
+                                               const std::string& id = "1_2") {
+        auto pedido = std::make_shared<GenericDynamoRequest>(id, *MultiplayerUtils::md5FromString(id), action,
+                                                             std::move(atributos), 0);
+        EXPECT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().insertPendingUpload(*pedido, "1"));
+        return MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId("1").back();
+    }
+    // The match as the cloud holds it before "1" writes its turn: the previous turn is 1.
+    static void naNuvemNoTurnoAnterior() {
+        const platform::CloudItem antes{{"ltn", platform::CloudAttributeValue::string("1")}};
+        ASSERT_EQ(DynamoGameSessionDao::put("1_2", *MultiplayerUtils::md5FromString("1_2"), antes, "1", false, false), 0);
+    }
+    static int errosGuardados() {
+        auto lista = MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId("1");
+        return lista.empty() ? -1 : lista.back()->errorCount;
+    }
+};
+
+TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
+    const auto jogo = esperandoOOponente();
+    ASSERT_EQ(jogo->getCurrentState(), 1);
+    const ListaDeJogos lista{jogo};
+    PushGravado push;
+    std::vector<std::string> desistencias;
+    const auto aviso = platform::NotificationCenter::shared().addObserver(
+        DynamoDao::kDesistiuDoPedido,
+        [&](const platform::Notification& n) { desistencias.push_back(std::any_cast<std::string>(n.userInfo.at("hashKey"))); });
+
+    // 0: written over the turn it builds on, and the opponent who races next is challenged.
+    naNuvemNoTurnoAnterior();
+    auto escrita = fila(GenericDynamoRequest::kPut, SerializedClassesHelper::createDictionaryFromGame(*jogo));
+    EXPECT_TRUE(DynamoDao::execute(*escrita, "1", &lista, &push));
+    EXPECT_EQ(push.enviados, (std::vector<std::tuple<std::string, std::string, int>>{{"1", "2", 1}}));
+    MultiplayerDBManager::sharedMultiplayerDBManager().deletePendingUpload(*escrita);
+    GenericDynamoRequest outroJogo("9_8", "x", GenericDynamoRequest::kPutSemCondicao, AtributosDoItem{{"ltn", "1"}}, 0);
+    EXPECT_TRUE(DynamoDao::execute(outroJogo, "1", &lista, &push));
+    EXPECT_EQ(push.enviados.size(), 1u) << "no push for a match not in the list";
+
+    // 2, four times: counted and kept three times, then given up and the game told.
+    auto recusada = fila(GenericDynamoRequest::kComentarios, AtributosDoItem{{"id", "another id"}});
+    for (int vez = 1; vez <= 3; ++vez) {
+        EXPECT_FALSE(DynamoDao::execute(*recusada, "1", &lista, &push));
+        EXPECT_EQ(errosGuardados(), vez);
+    }
+    EXPECT_TRUE(DynamoDao::execute(*recusada, "1", &lista, &push));
+    loop.runOnce();
+    EXPECT_EQ(desistencias, std::vector<std::string>{"1_2"});
+    MultiplayerDBManager::sharedMultiplayerDBManager().deletePendingUpload(*recusada);
+    GenericDynamoRequest acaoDesconhecida("1_2", "x", 9, std::nullopt, 3);
+    EXPECT_TRUE(DynamoDao::execute(acaoDesconhecida, "1", &lista, &push)) << "an unknown action counts as a failure";
+
+    // 3: the match moved on in the cloud: the player's local matches expire and the write is done.
+    ASSERT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(*jogo));
+    ASSERT_FALSE(MultiplayerDBManager::sharedMultiplayerDBManager().hasGameExpired("1_2"));
+    auto atrasada = fila(GenericDynamoRequest::kComentarios, AtributosDoItem{{"ltn", "0"}, {"ltccm", "late"}});
+    EXPECT_TRUE(DynamoDao::execute(*atrasada, "1", &lista, &push));
+    EXPECT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().hasGameExpired("1_2"));
+    MultiplayerDBManager::sharedMultiplayerDBManager().deletePendingUpload(*atrasada);
+
+    // 4: no network, however often: kept, not counted, nobody told.
+    cloud.stop();
+    auto semRede = fila(GenericDynamoRequest::kApaga, std::nullopt);
+    for (int vez = 0; vez < 6; ++vez) EXPECT_FALSE(DynamoDao::execute(*semRede, "1", &lista, &push));
+    EXPECT_EQ(errosGuardados(), 0);
+    for (int action : {GenericDynamoRequest::kAssocia, GenericDynamoRequest::kDesassocia, GenericDynamoRequest::kPut,
+                       GenericDynamoRequest::kComentarios}) {
+        GenericDynamoRequest r("1_2", "2", action, AtributosDoItem{{"ltn", "1"}}, 0);
+        EXPECT_FALSE(DynamoDao::execute(r, "1", &lista, &push)) << action;
+        EXPECT_EQ(r.errorCount, 0) << action;
+    }
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_EQ(desistencias.size(), 2u);
+    platform::NotificationCenter::shared().removeObserver(aviso);
+}
+
+TEST_F(QueuedWrites, AWriteSurvivesItsSenderKilledMidSendAndGoesOutAfterTheRestart) {
+    AmazonClientManager::ddb();  // credentials in the keychain, shared with the child
+    naNuvemNoTurnoAnterior();
+    const auto jogo = esperandoOOponente();
+    cloud.pause();  // the write will hang in the middle of its request
+    int canal[2];
+    ASSERT_EQ(pipe(canal), 0);
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        close(canal[0]);
+        auto& db = MultiplayerDBManager::sharedMultiplayerDBManager();
+        GenericDynamoRequest pedido("1_2", *MultiplayerUtils::md5FromString("1_2"), GenericDynamoRequest::kPut,
+                                    SerializedClassesHelper::createDictionaryFromGame(*jogo), 0);
+        db.insertPendingUpload(pedido, "1");
+        auto guardado = db.selectAllPendingUploadsByUserId("1").back();
+        if (write(canal[1], "+", 1) != 1) _exit(1);
+        if (DynamoDao::execute(*guardado, "1", nullptr, nullptr)) db.deletePendingUpload(*guardado);
+        _exit(0);
+    }
+    close(canal[1]);
+    char sinal = 0;
+    ASSERT_EQ(read(canal[0], &sinal, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the request go out
+    kill(filho, SIGKILL);
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    close(canal[0]);
+    EXPECT_TRUE(WIFSIGNALED(estado));
+    cloud.resume();
+
+    // The restarted game finds the write in its queue and sends it.
+    MultiplayerLocalDB::resetForTests();
+    MultiplayerDBManager::resetForTests();
+    auto pendentes = MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId("1");
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_EQ(pendentes[0]->hashKey, "1_2");
+    EXPECT_TRUE(DynamoDao::execute(*pendentes[0], "1", nullptr, nullptr));
+    MultiplayerDBManager::sharedMultiplayerDBManager().deletePendingUpload(*pendentes[0]);
+    EXPECT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId("1").empty());
+    const auto item = DynamoGameSessionDao::selectWithGameId("1_2");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(*item->at("ctn").s, "2");
+    EXPECT_EQ(*item->at("cna").s, "Ana");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Helpers of the tests of vantoro-cloud's credential-checked services: credentials issued by a
+// running cloud's token-vending server (a device registered and its token decrypted here), and
+// botocore's signer (Debian's python3-botocore) as the independent judge of signatures.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cloud/cloud_signature.h"
+#include "platform/net/http_types.h"
+#include "support/cloud_process.h"
+#include "support/python.h"
+
+namespace cloudtest {
+
+// A new device registered with the cloud, and the credentials it was given (empty on failure).
+platform::CloudCredentials issueCredentials(const testsupport::CloudProcess& cloud);
+
+// botocore's Authorization header for `request` (its headers other than Host, X-Amz-Date,
+// X-Amz-Security-Token and Authorization, its body) signed at `unixSeconds`.
+std::string botocoreAuthorization(const platform::HttpRequest& request, const platform::CloudCredentials& credentials,
+                                  const std::string& service, double unixSeconds);
+
+// Runs a Python checker with Debian's python3 (where ./dev installs python3-botocore).
+testsupport::ProcessResult debianPython(const std::string& script, const std::vector<std::string>& args = {});
+
+// Seconds since 1970 now.
+double unixNow();
+
+}  // namespace cloudtest

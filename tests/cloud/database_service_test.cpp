@@ -1,0 +1,202 @@
+// vantoro-cloud's database through the platform's client: conditional writes, updates that
+// create items, sets and counters, queries, batch reads past 100 keys and 1 MB, the service's
+// error names, the answer's capacity units, `vantoro-cloud tables` read by Python's json, and the
+// client's clock-skew correction.
+#include <gtest/gtest.h>
+
+#include "cloud_test_support.h"
+#include "platform/cloud/cloud_errors.h"
+#include "platform/cloud/cloud_transport.h"
+#include "platform/cloud/database_client.h"
+#include "platform/core/clock.h"
+
+namespace {
+
+using platform::CloudAttributeValue;
+using platform::CloudExpectedValue;
+using V = CloudAttributeValue;
+
+const char* kJogos = "revarid_uvar_ivazovod_arod";
+const char* kJogadores = "ravivev_uzuru_zuri";
+
+class Database : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cloud.running());
+        relogio.set(cloudtest::unixNow() - platform::kReferenceDateUnixSeconds);
+        platform::Clock::setShared(&relogio);
+        platform::setCloudClockSkew(0);
+        db = std::make_unique<platform::CloudDatabaseClient>(cloud.url("/"), "us-east-1", cloudtest::issueCredentials(cloud));
+    }
+    void TearDown() override {
+        platform::setCloudClockSkew(0);
+        platform::Clock::setShared(nullptr);
+    }
+
+    static platform::CloudItem jogo(const std::string& id, const std::string& ltn) {
+        return {{"id", V::string(id)}, {"md5", V::string("M" + id)}, {"ltn", V::string(ltn)}};
+    }
+    static platform::CloudKey chave(const std::string& id) { return {V::string(id), V::string("M" + id)}; }
+
+    // The error name of a call that must fail.
+    template <typename F>
+    static std::string falha(F&& chamada) {
+        try {
+            chamada();
+        } catch (const platform::CloudServiceError& e) {
+            return e.errorName();
+        }
+        return "nothing";
+    }
+
+    std::optional<platform::CloudItem> le(const std::string& tabela, const std::string& id) {
+        auto r = db->query(tabela, V::string(id), V::string("M" + id));
+        if (r.items.empty()) return std::nullopt;
+        return r.items.front();
+    }
+
+    testsupport::CloudProcess cloud;
+    platform::ManualClock relogio;
+    std::unique_ptr<platform::CloudDatabaseClient> db;
+};
+
+TEST_F(Database, ConditionalPutsTable) {
+    db->putItem(kJogos, jogo("1_2", "4"));
+    struct Caso {
+        const char* nome;
+        platform::CloudExpected condicao;
+        const char* resultado;
+    } casos[] = {
+        {"equal value", {{"ltn", CloudExpectedValue::equals(V::string("4"))}}, "nothing"},
+        {"moved on", {{"ltn", CloudExpectedValue::equals(V::string("3"))}}, "ConditionalCheckFailedException"},
+        {"absent attribute", {{"ctn", CloudExpectedValue::absent()}}, "nothing"},
+        {"present attribute", {{"ltn", CloudExpectedValue::absent()}}, "ConditionalCheckFailedException"},
+        {"absent item", {{"id", CloudExpectedValue::absent()}}, "ConditionalCheckFailedException"},
+        {"number for string", {{"ltn", CloudExpectedValue::equals(V::number("4"))}}, "ConditionalCheckFailedException"},
+    };
+    for (auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(falha([&] { db->putItem(kJogos, jogo("1_2", "4"), caso.condicao); }), caso.resultado);
+    }
+    EXPECT_EQ(falha([&] { db->putItem(kJogos, jogo("5_6", "1"), {{"id", CloudExpectedValue::absent()}}); }), "nothing");
+    EXPECT_EQ(le(kJogos, "1_2")->at("ltn"), V::string("4"));
+    EXPECT_EQ(db->putItem(kJogos, jogo("1_2", std::string(3000, 'x'))), 3.0) << "a write unit a started KB";
+}
+
+TEST_F(Database, UpdatesCreateItemsAndChangeSetsAndNumbers) {
+    const auto k = chave("u1");
+    db->updateItem(kJogadores, k, {{"ops", {V::stringSet({"a", "b"}), "ADD"}}, {"grk", {V::number("3"), "ADD"}}});
+    db->updateItem(kJogadores, k, {{"ops", {V::stringSet({"b", "c"}), "ADD"}}, {"grk", {V::number("-5"), "ADD"}},
+                                   {"bad", {V::number("1"), "ADD"}}});
+    auto item = le(kJogadores, "u1");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->at("ops"), V::stringSet({"a", "b", "c"}));
+    EXPECT_EQ(item->at("grk"), V::number("-2"));
+    EXPECT_EQ(item->at("bad"), V::number("1"));
+    EXPECT_EQ(item->at("id"), V::string("u1")) << "the key attributes are part of the new item";
+
+    db->updateItem(kJogadores, k, {{"ops", {V::stringSet({"a", "c", "zz"}), "DELETE"}}, {"grk", {V::number("7"), "PUT"}}});
+    item = le(kJogadores, "u1");
+    EXPECT_EQ(item->at("ops"), V::stringSet({"b"}));
+    EXPECT_EQ(item->at("grk"), V::number("7"));
+    db->updateItem(kJogadores, k, {{"ops", {V::stringSet({"b"}), "DELETE"}}, {"bad", {std::nullopt, "DELETE"}}});
+    item = le(kJogadores, "u1");
+    EXPECT_FALSE(item->contains("ops")) << "an emptied set is removed";
+    EXPECT_FALSE(item->contains("bad"));
+
+    // Only deletions on a missing item create nothing.
+    db->updateItem(kJogadores, chave("u2"), {{"ops", {V::stringSet({"x"}), "DELETE"}}});
+    EXPECT_FALSE(le(kJogadores, "u2"));
+
+    EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::number("1"), "ADD"}}}, {{"grk", CloudExpectedValue::equals(V::number("8"))}}); }),
+              "ConditionalCheckFailedException");
+    EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::string("1"), "ADD"}}}); }), "ValidationException");
+    EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::stringSet({"1"}), "ADD"}}}); }), "ValidationException");
+    EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"id", {V::string("other"), "PUT"}}}); }), "ValidationException");
+}
+
+TEST_F(Database, TheServicesRefusalsByName) {
+    EXPECT_EQ(falha([&] { db->putItem("no_such_table", jogo("1", "1")); }), "ResourceNotFoundException");
+    EXPECT_EQ(falha([&] { db->putItem(kJogos, {{"id", V::string("1")}}); }), "ValidationException") << "no range key";
+    auto vazio = jogo("1", "1");
+    vazio["cna"] = V::string("");
+    EXPECT_EQ(falha([&] { db->putItem(kJogos, vazio); }), "ValidationException") << "empty strings are refused";
+    EXPECT_EQ(falha([&] { db->call("Scan", platform::Json{{"TableName", kJogos}}); }), "UnknownOperationException");
+    try {
+        db->call("PutItem", platform::Json::array());
+        ADD_FAILURE();
+    } catch (const platform::CloudServiceError& e) {
+        EXPECT_EQ(e.errorName(), "SerializationException");
+        EXPECT_EQ(e.status(), 400);
+    }
+}
+
+TEST_F(Database, QueriesAnswerTheItemTheAttributesAskedForAndTheReadUnits) {
+    db->putItem(kJogos, {{"id", V::string("7_8")}, {"md5", V::string("M7_8")}, {"ctn", V::string("3")}, {"gia", V::string("1")}});
+    auto r = db->query(kJogos, V::string("7_8"), V::string("M7_8"), {"ctn"});
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.items[0], (platform::CloudItem{{"ctn", V::string("3")}}));
+    EXPECT_EQ(r.consumedCapacityUnits, 0.5);
+    EXPECT_TRUE(db->query(kJogos, V::string("7_8"), V::string("other")).items.empty());
+    EXPECT_EQ(db->query(kJogos, V::string("7_8")).items.size(), 1u);
+    db->deleteItem(kJogos, chave("7_8"));
+    db->deleteItem(kJogos, {V::string("7_8"), V::string("M7_8")});
+    EXPECT_TRUE(db->query(kJogos, V::string("7_8")).items.empty());
+}
+
+TEST_F(Database, BatchReadsAnswerAHundredKeysAndAMegabyteAtMost) {
+    std::vector<platform::CloudKey> chaves;
+    for (int i = 0; i < 130; ++i) {
+        const std::string id = "b" + std::to_string(i);
+        if (i % 10 != 0) db->putItem(kJogos, jogo(id, std::string(200, 'x')));  // every tenth has no item
+        chaves.push_back(chave(id));
+    }
+    auto r = db->batchGetItem(kJogos, chaves, {"id"});
+    EXPECT_EQ(r.unprocessedKeys, std::vector<platform::CloudKey>(chaves.begin() + 100, chaves.end()));
+    EXPECT_EQ(r.items.size(), 90u);
+    for (const auto& item : r.items) EXPECT_EQ(item.size(), 1u) << "only the attributes asked for";
+
+    // Items of 100 KB: about ten fit in one answer.
+    const std::string grande(100 * 1024, 'g');
+    std::vector<platform::CloudKey> grandes;
+    for (int i = 0; i < 25; ++i) {
+        const std::string id = "g" + std::to_string(i);
+        db->putItem(kJogos, jogo(id, grande));
+        grandes.push_back(chave(id));
+    }
+    r = db->batchGetItem(kJogos, grandes);
+    EXPECT_GT(r.items.size(), 5u);
+    EXPECT_LT(r.items.size(), 12u);
+    EXPECT_EQ(r.items.size() + r.unprocessedKeys.size(), 25u);
+    EXPECT_EQ(r.unprocessedKeys.back(), grandes.back());
+}
+
+TEST_F(Database, TablesArePrintedAsJson) {
+    db->putItem(kJogos, jogo("1_2", "4"));
+    db->updateItem(kJogadores, chave("u1"), {{"ops", {V::stringSet({"a"}), "ADD"}}});
+    const auto lido = cloudtest::debianPython(R"PY(
+import json, sys
+t = json.loads(sys.argv[1])
+print(sorted(t), t['revarid_uvar_ivazovod_arod'][0]['ltn'], t['ravivev_uzuru_zuri'][0]['ops'])
+)PY", {cloud.command({"tables"})});
+    EXPECT_EQ(lido.output, "['ravivev_uzuru_zuri', 'revarid_uvar_ivazovod_arod'] {'S': '4'} {'SS': ['a']}\n");
+}
+
+TEST_F(Database, AClientWhoseClockIsOffSignsAtTheServicesTimeAfterOneRefusal) {
+    relogio.advance(-40 * 60);  // the device's clock is 40 minutes behind
+    EXPECT_EQ(falha([&] { db->putItem(kJogos, jogo("1_2", "1")); }), "InvalidSignatureException");
+    EXPECT_NEAR(platform::cloudClockSkew(), 40 * 60, 5);
+    EXPECT_EQ(falha([&] { db->putItem(kJogos, jogo("1_2", "1")); }), "nothing");
+}
+
+TEST_F(Database, AStoppedCloudIsANetworkFailure) {
+    cloud.stop();
+    try {
+        db->putItem(kJogos, jogo("1_2", "1"));
+        ADD_FAILURE();
+    } catch (const platform::CloudClientError& e) {
+        EXPECT_TRUE(e.isNetworkFailure()) << e.code();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// vantoro-cloud's token-vending server, checked from Python alone (hmac, base64 and the
+// cryptography package's AES): a registered device gets credentials encrypted with its key, in
+// the text form devices read; a device keeps its key; wrong signatures, unknown devices, stale
+// time stamps and malformed requests are refused; credentials run for --token-lifetime.
+#include <gtest/gtest.h>
+
+#include "cloud_test_support.h"
+
+namespace {
+
+const char* kScript = R"PY(
+import base64, datetime, hashlib, hmac, os, re, sys, time, urllib.error, urllib.parse, urllib.request
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+base = sys.argv[1]
+def get(path):
+    try:
+        r = urllib.request.urlopen(base + path); return r.status, r.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read()
+def stamp(delta=0):
+    return (datetime.datetime.utcnow() + datetime.timedelta(seconds=delta)).strftime('%Y-%m-%dT%H:%M:%SZ')
+def token(uid, key, ts=None, signature=None):
+    ts = ts or stamp()
+    signature = signature or base64.b64encode(hmac.new(key.encode(), ts.encode(), hashlib.sha256).digest()).decode()
+    return get('/gettoken?' + urllib.parse.urlencode({'uid': uid, 'timestamp': ts, 'signature': signature}))
+uid, key = os.urandom(16).hex(), os.urandom(16).hex()
+print('register', get(f'/registerdevice?uid={uid}&key={key}')[0], get(f'/registerdevice?uid={uid}&key={key}')[0],
+      get(f'/registerdevice?uid={uid}&key={os.urandom(16).hex()}')[0], get(f'/registerdevice?uid=XYZ&key={key}')[0])
+status, body = token(uid, key)
+raw = base64.b64decode(body)
+plain = Cipher(algorithms.AES(bytes.fromhex(key)), modes.CBC(raw[:16])).decryptor()
+text = plain.update(raw[16:]) + plain.finalize()
+text = text[:-text[-1]].decode()
+values = {k: re.search(k + r'[^"]*"([^"]*)"', text).group(1) for k in ['accessKey', 'secretKey', 'securityToken', 'expirationDate']}
+left = int(values['expirationDate']) / 1000 - time.time()
+print('token', status, len(values['accessKey']), len(values['secretKey']) > 20, len(values['securityToken']) > 20,
+      round(left / 60))
+print('refused', token(uid, os.urandom(16).hex())[0], token(os.urandom(16).hex(), key)[0],
+      token(uid, key, ts=stamp(-20 * 60))[0], token(uid, key, ts='yesterday')[0])
+)PY";
+
+TEST(TokenVending, DevicesRegisterAndGetCredentialsEncryptedWithTheirKey) {
+    testsupport::CloudProcess cloud({"--token-lifetime", "3600"});
+    const auto r = cloudtest::debianPython(kScript, {cloud.url()});
+    EXPECT_EQ(r.output,
+              "register 200 200 409 400\n"
+              "token 200 20 True True 60\n"
+              "refused 401 401 403 400\n");
+}
+
+}  // namespace
