@@ -35,6 +35,9 @@ namespace shelltest {
 
 class ShellTest : public ::testing::Test {
 protected:
+    ShellTest() = default;
+    explicit ShellTest(testsupport::AppHarness::Options options) : app(std::move(options)) {}
+
     void SetUp() override {
         resetGameCore();
         AppDelegate::resetForTests();

@@ -4,9 +4,13 @@
 // them; no games, no synchronisation) and the flow (keeps the links it is handed). Each
 // records its calls.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/stubs/stand_in_calls.h"
+#include "platform/ui/view_controller.h"
 
 namespace app_stubs {
 
@@ -56,6 +60,15 @@ class MultiplayerFlowManager {
 public:
     static MultiplayerFlowManager& sharedFlowManager();
     void handleUrl(const std::string& url);
+    // Starting the flow: 0 started, 2 the game is too old for multiplayer; the flow cannot start
+    // before multiplayer lands (1).
+    int tryToStartMultiplayer(bool asGuest) {
+        recordCall(std::string("MultiplayerFlowManager.tryToStartMultiplayer ") + (asGuest ? "YES" : "NO"));
+        return 1;
+    }
+    // The flow's screens (none yet).
+    std::shared_ptr<platform::ViewController> navigationController;
+    void logout() { recordCall("MultiplayerFlowManager.logout"); }
     std::vector<std::string> handledUrls;
     static void resetForTests() { sharedFlowManager() = MultiplayerFlowManager(); }
 };
