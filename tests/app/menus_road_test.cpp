@@ -27,15 +27,9 @@ namespace {
 using shelltest::ShellTest;
 
 // The window and the game screen at 20 frames a second: the races run on fewer, cheaper frames.
-testsupport::AppHarness::Options fewerFrames() {
-    testsupport::AppHarness::Options options;
-    options.framesPerSecond = 20;
-    return options;
-}
-
 class Menus : public ShellTest {
 protected:
-    Menus() : ShellTest(fewerFrames()) {}
+    Menus() : ShellTest(drawnAt(20)) {}
     void SetUp() override {
         ShellTest::SetUp();
         gamecore_stubs::GameAnalytics::sendEvent("");
