@@ -4,6 +4,7 @@
 // writes (the progress file and the user defaults, read back by plistlib).
 #include "shell_fixture.h"
 
+#include "app/MainMenuViewController.h"
 #include "platform/storage/profile.h"
 #include "progression/Records.h"
 #include "support/cloud_process.h"
@@ -42,8 +43,6 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
         "GameAnalytics.setFlurryID",
         "GameAnalytics.considerUserForRetention YES",
         "GameAnalytics.startSessionWithFirstSession YES",
-        "MainMenuViewController.setMultiplayerVisibilityFromUnlocked NO NO",
-        "MainMenuViewController.configureMultiplayerViews",
         "AchievementsManager.initialize",
         "AchievementsManager.setCompletedAchievementGroupDelegate",
         "GameLevelManager.registerPushNotifications",
@@ -63,8 +62,9 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     app.advance(0.1);
     EXPECT_EQ(calls(), std::vector<std::string>{});
     EXPECT_FALSE(delegate().remoteConfigIsLoaded);
-    // The level the root screen stands in for the menus with is waiting for its first touch.
-    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    // The main menu is the window's root, with no level loaded.
+    EXPECT_EQ(app.window().rootViewController(), static_cast<platform::ViewController*>(delegate().controladorMainMenu));
+    EXPECT_EQ(gameCore().gameState, kGameStateSemFase);
 }
 
 TEST_F(Launch, TheServedConfigurationReachesItsSectionsAndRunsTheSuccessStep) {
@@ -84,7 +84,6 @@ TEST_F(Launch, TheServedConfigurationReachesItsSectionsAndRunsTheSuccessStep) {
         "AdsController.setIsInterstitialEnabled NO",
         "AdsController.didBecomeActive",
         "InterstitialsManager.cacheAllInterstitials",
-        "MainMenuViewController.configureMultiplayerViews",
         "CrossPromoPopupManager.tryToShowPopupAtStartup YES",
     };
     const std::vector<std::string> all = calls();
@@ -142,6 +141,7 @@ TEST_F(Launch, AStoredProgressIsLoadedAndAMissingOneStartsANewPlayer) {
 }
 
 TEST_F(Launch, ResigningWritesTheProgressAndTheUserDefaults) {
+    delegate().setLaunchChoice(PlayChoice{1, 1, {}});  // a level open over the menus
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.05);
     ASSERT_TRUE(delegate().isNewUserOpeningApp);
