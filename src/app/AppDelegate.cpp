@@ -35,7 +35,8 @@
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
 #include "progression/WorldInfoManager.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/MultiplayerUtils.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 

@@ -9,7 +9,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "progression/Records.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 #include "services/remote_config/RemoteConfig.h"
 
 MainMenuViewController::MainMenuViewController()

@@ -16,7 +16,7 @@
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/scroll_view.h"
 #include "progression/Records.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 #include "services/remote_config/RemoteConfig.h"
 
 namespace {

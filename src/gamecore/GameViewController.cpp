@@ -21,7 +21,7 @@
 #include "platform/ui/label.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 
 double GameViewController::frequenciaDaTela = 60.0;
 
@@ -351,7 +351,7 @@ void GameViewController::goToMultiplayer() {
         gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(
             this, AppDelegate::shared().controladorMainMenu);
     } else {
-        gamecore_stubs::showMultiplayerLockedPopup();
+        MultiplayerUtils::showMultiplayerLockedPopup();
     }
 }
 

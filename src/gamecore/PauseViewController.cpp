@@ -13,7 +13,7 @@
 #include "platform/ui/label.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ void PauseViewController::updateLayout() {
         if (recomendado && isFourInchDisplay()) adjustView(gameOverImageViewVersion2);
     }
     if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
-    // 4. The multiplayer configuration's shouldUseMultiplayer is YES until multiplayer lands.
+    // 4.
     if (MultiplayerUtils::isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
         if (btnMultiplayer) btnMultiplayer->setHidden(false);
         if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerDesbloqueado());
@@ -316,7 +316,7 @@ void PauseViewController::goMultiplayer() {
     if (multiplayerDesbloqueado() && MultiplayerUtils::isMultiplayerModeAvailable()) {
         if (GameViewController* tela = jogo()) tela->goToMultiplayer();
     } else {
-        gamecore_stubs::showMultiplayerLockedPopup();
+        MultiplayerUtils::showMultiplayerLockedPopup();
     }
 }
 

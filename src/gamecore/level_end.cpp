@@ -19,7 +19,7 @@
 #include "platform/core/run_loop.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 
 namespace {
 const char* descricaoDoResultado(unsigned resultado) {

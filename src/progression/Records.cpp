@@ -13,7 +13,7 @@
 #include "platform/device/device_profile.h"
 #include "progression/ShopState.h"
 #include "gamecore/game_logic.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerUtils.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 using platform::Value;

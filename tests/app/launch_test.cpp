@@ -24,7 +24,6 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     const std::vector<std::string> expected = {
         // Launch.
         "UserRetentionManager.init",
-        "MultiplayerConfiguration.load",
         "AdsController.startWitRootViewController",
         "AdsController.setHasShowedInterstitialToNow",
         // First activation: the ads controller made, then configured again and started.
@@ -46,7 +45,6 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
         "AchievementsManager.initialize",
         "AchievementsManager.setCompletedAchievementGroupDelegate",
         "GameLevelManager.registerPushNotifications",
-        "MultiplayerConfiguration.save",
         // The push registration's answer.
         "GameLevelManager.sendPushNotificationToken",
     };

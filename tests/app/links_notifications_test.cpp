@@ -49,7 +49,7 @@ TEST(GameLinks, OnlySoundGameLinksAreAccepted) {
 }
 
 TEST_F(Links, AGameLinkWaitsForTheMultiplayerInitialisationThenReachesTheFlow) {
-    MultiplayerUtils::setMultiplayerModeAvailableForTests(true);
+    RemoteConfig::sharedInstance().multiplayerEnabled = true;
     ASSERT_TRUE(app.start(delegate()));
     // Before the initialisation (0.02 s after the activation) the link is only kept.
     EXPECT_TRUE(app.application().openURL(kLink));

@@ -27,7 +27,8 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/window.h"
 #include "progression/Records.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/MultiplayerUtils.h"
 #include "support/harness.h"
 #include "support/log_capture.h"
 
@@ -51,13 +52,15 @@ protected:
         RemoteConfig::resetForTests();
         AdsController::resetForTests();
         NotificationHandler::resetForTests();
-        MultiplayerConfiguration::resetForTests();
         GameLevelManager::resetForTests();
         MultiplayerFlowManager::resetForTests();
         ZulFacebookManager::resetForTests();
         ViewControllersPresentationManager::resetForTests();
         platform::PushRegistration::resetForTests();
-        MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
+        // Multiplayer is closed by its remote switch (the configuration file's own switch is read
+        // again at launch).
+        MultiplayerConfiguration::resetForTests();
+        RemoteConfig::sharedInstance().multiplayerEnabled = false;
         app_stubs::standInCalls().clear();
         defaults = std::make_unique<platform::UserDefaults>(defaultsFile());
         ZulFileSaver::setUserDefaults(defaults.get());

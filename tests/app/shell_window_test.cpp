@@ -16,6 +16,7 @@
 #include "shell_fixture.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/device_profile.h"
 #include "platform/host/device_screen.h"
@@ -61,6 +62,9 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
     host->launch(AppDelegate::shared());
     loop.advance(0.5);
     app_stubs::standInCalls().clear();
+    // Each resign of the application, among the calls of the other subsystems' stand-ins.
+    platform::NotificationCenter::shared().addObserver(platform::kApplicationWillResignActiveNotification,
+                                                       [](const platform::Notification&) { app_stubs::recordCall("resign"); });
     const std::filesystem::path progress = profile.path() / "Documents" / "nometres.plist";
     if (std::filesystem::exists(progress)) return 2;
     windowEvent(host->windowId(), SDL_WINDOWEVENT_MINIMIZED);
@@ -75,7 +79,7 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
     host->pumpOnce();
     std::ofstream file(out);
     for (const std::string& call : app_stubs::standInCalls())
-        if (call.rfind("GameAnalytics.", 0) == 0 || call == "MultiplayerConfiguration.save" ||
+        if (call.rfind("GameAnalytics.", 0) == 0 || call == "resign" ||
             call == "GameLevelManager.trySyncAllGames")
             file << call << "\n";
     return 0;
@@ -84,21 +88,19 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
 TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesOrder) {
     if (!display().available()) GTEST_SKIP() << "no X display: " << display().error();
     // The child runs this test again from its start, so the file's place must not depend on it.
-    const std::filesystem::path calls = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "shell_window_calls.txt";
+    const std::filesystem::path calls = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "shell_window_calls.txt";
     std::filesystem::remove(calls);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A child of its own, as the other window tests: the window's GL driver, unloaded when the
     // window closes, leaves the leak checker's scan nothing to crash on there.
     EXPECT_EXIT(std::_Exit(lifeCycleInAWindow(calls)), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(testsupport::readFile(calls),
-              "MultiplayerConfiguration.save\n"          // minimised: resign
+              "resign\n"                                   // minimised: resign
               "GameAnalytics.sessionDidEnterBackground\n"  // then the background
-              "MultiplayerConfiguration.save\n"
               "GameAnalytics.sessionDidEnterForeground\n"  // restored: the foreground
               "GameLevelManager.trySyncAllGames\n"
-              "MultiplayerConfiguration.save\n"          // quit: resign
-              "GameAnalytics.finishSession\n"              // then terminate
-              "MultiplayerConfiguration.save\n");
+              "resign\n"                                   // quit: resign
+              "GameAnalytics.finishSession\n");            // then terminate
 }
 
 // A process of the built program, stopped (and waited for) when the object goes.
@@ -146,7 +148,7 @@ TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
     testsupport::TempDir scratch;
     testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\n");
     setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
-    const std::string program = std::string(VANTORO_TEST_BINARY_DIR) + "/vantoro";
+    const std::string program = std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
     const std::filesystem::path socket = profile / "vantoro.sock";
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
     GameProcess game({program, "--data-dir", profile.path().string(), "play"});
@@ -161,7 +163,8 @@ TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
     auto logSays = [&](const std::string& text) {
         return testsupport::readFile(logFile).find(text) != std::string::npos;
     };
-    EXPECT_TRUE(waitFor([&] { return logSays("a game link waits until multiplayer has started"); }))
+    // Multiplayer is open in a new game: once it has started, the link reaches its flow.
+    EXPECT_TRUE(waitFor([&] { return logSays("a game link reached the multiplayer flow"); }))
         << testsupport::readFile(logFile);
     EXPECT_TRUE(logSays("handed the link to the running game"));  // the second process's line
 

@@ -153,7 +153,7 @@ TEST(PenguinSprites, ThePoseRuleFollowsFingerAndGroundAndFreezesOutsideTheRace) 
 
 TEST(PenguinSprites, SheetRecordsAreTheArtsRecords) {
     const std::string texto =
-        testsupport::readFile(std::filesystem::path(VANTORO_TEST_SOURCE_DIR) / "assets/art/penguin_sheets.json");
+        testsupport::readFile(std::filesystem::path(std::getenv("VANTORO_SOURCE_DIR")) / "assets/art/penguin_sheets.json");
     const std::optional<platform::Json> folhas = platform::parseJson(texto);
     ASSERT_TRUE(folhas);
     const struct {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "app/AppDelegate.h"
 #include "app/ViewControllersPresentationManager.h"
 #include "services/remote_config/RemoteConfig.h"
@@ -44,6 +46,9 @@ protected:
         RemoteConfig::resetForTests();
         ViewControllersPresentationManager::resetForTests();
         GameLogic::setLevelTable(nullptr);
+        // Multiplayer is closed: the screens show their single-player buttons.
+        MultiplayerConfiguration::resetForTests();
+        RemoteConfig::sharedInstance().multiplayerEnabled = false;
     }
 
     static testsupport::AppHarness::Options opcoes(const std::string& aparelho = "phone") {
@@ -124,7 +129,7 @@ TEST_F(GameScreen, HoldingTheFingerDivesToTheFinishAndTheLevelClearedOverlayShow
 
 TEST_F(GameScreen, ARaceLeftAloneRunsOutOfTimeIntoTheGameOverScreen) {
     AppDelegate& delegate = AppDelegate::shared();
-    delegate.setLaunchChoice(PlayChoice{1, 5, {}});
+    delegate.setLaunchChoice(PlayChoice{2, 5, {}});  // a level with a short time limit
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
     GameViewController& tela = *delegate.controladorJogo;
@@ -132,7 +137,7 @@ TEST_F(GameScreen, ARaceLeftAloneRunsOutOfTimeIntoTheGameOverScreen) {
     app.tapAt(centro(app));  // starts the clock; no finger after that
     EXPECT_EQ(gameCore().gameState, kGameStateRodando);
 
-    ASSERT_TRUE(espera(app, 120, [&] { return tela.showingGameOver; }));
+    ASSERT_TRUE(espera(app, 40, [&] { return tela.showingGameOver; }));
     app.advance(0.5);
     PauseViewController& pausa = *tela.controladorPause;
     EXPECT_EQ(app.window().topViewController(), &pausa);
@@ -219,6 +224,8 @@ struct Aparelho {
     float margemDoPause;      // the pause button's distance from the right edge
 };
 
+void PrintTo(const Aparelho& a, std::ostream* os) { *os << a.nome; }
+
 class GameScreenOnEveryDevice : public GameScreen, public ::testing::WithParamInterface<Aparelho> {};
 
 TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
@@ -238,10 +245,21 @@ TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
     EXPECT_TRUE(visivel(app, "waitingText"));
 
     // The window shows the surface's frame under the labels: the snapshot has the window's
-    // pixels, and the surface is not the plain black of an empty frame everywhere.
+    // pixels, and the surface is not the plain black of an empty frame: over a grid of points
+    // most are lit, in several colours (sky, hills, penguin).
     const platform::Image foto = app.snapshot();
-    EXPECT_EQ(foto.width, a.pixelsX);
-    EXPECT_EQ(foto.height, a.pixelsY);
+    ASSERT_EQ(foto.width, a.pixelsX);
+    ASSERT_EQ(foto.height, a.pixelsY);
+    int acesos = 0;
+    std::set<std::uint32_t> cores;
+    for (int gy = 0; gy < 16; ++gy)
+        for (int gx = 0; gx < 16; ++gx) {
+            const std::uint8_t* p = foto.pixel((2 * gx + 1) * foto.width / 32, (2 * gy + 1) * foto.height / 32);
+            if (p[0] > 24 || p[1] > 24 || p[2] > 24) ++acesos;
+            cores.insert(static_cast<std::uint32_t>(p[0] >> 4 << 8 | p[1] >> 4 << 4 | p[2] >> 4));
+        }
+    EXPECT_GT(acesos, 200) << a.nome;
+    EXPECT_GE(cores.size(), 4u) << a.nome;
     EXPECT_FALSE(app.saveSnapshot(std::string("game_screen_waiting_") + a.nome).empty());
 }
 
@@ -275,8 +293,10 @@ int corridaNaJanela(const std::filesystem::path& pasta) {
     auto host = platform::WindowHost::open("Vantoro game screen test",
                                            platform::screenMetricsFor(platform::DeviceProfile::current()));
     if (!host) return falha(1, "no window");
+    host->setFramesPerSecond(5);  // each frame goes to the X server as a whole picture
     if (!host->launch(delegate)) return falha(2, "the launch failed");
     GameViewController& tela = *delegate.controladorJogo;
+    tela.setAnimationFrameInterval(3);  // 20 frames a second are plenty for two pictures
     auto passo = [&](double s) {
         host->pumpOnce(0);
         loop.advance(s);
@@ -302,7 +322,7 @@ int corridaNaJanela(const std::filesystem::path& pasta) {
 TEST_F(GameScreen, ARaceInTheWindowIsPhotographedDuringTheRaceAndAfterTheFinish) {
     static auto* display = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
     if (!display->available()) GTEST_SKIP() << "no X display: " << display->error();
-    const std::filesystem::path pasta = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "screenshots";
+    const std::filesystem::path pasta = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
     std::filesystem::create_directories(pasta);
     std::filesystem::remove(pasta / "game_screen_window_racing.png");
     std::filesystem::remove(pasta / "game_screen_window_finished.png");

@@ -1,5 +1,6 @@
 #include "gamecore_fixture.h"
 
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/storage/profile.h"
@@ -16,6 +17,9 @@ void GameCoreTest::SetUp() {
     GameLogic::setSoundObserver([this](std::string_view nome, std::string_view) { sons.emplace_back(nome); });
     resetGameCore();
     AppDelegate::resetForTests();
+    // Multiplayer is closed unless a test opens it.
+    MultiplayerConfiguration::resetForTests();
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
     telaDoTeste = std::make_unique<GameViewController>();
     AppDelegate::shared().controladorJogo = telaDoTeste.get();
 }

@@ -14,7 +14,7 @@
 #include "platform/data/json.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/storage/profile.h"
-#include "progression/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "support/python.h"
 
 namespace {
@@ -66,10 +66,6 @@ protected:
         GameCoreTest::SetUp();
         AppDelegate::shared().authenticateLocalPlayer();
         InterstitialsManager::limpaParaTestes();
-    }
-    void TearDown() override {
-        MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
-        GameCoreTest::TearDown();
     }
 
     // Plays the hand-built level to the finish with a race time of `tempo` seconds: the frame
@@ -226,7 +222,7 @@ TEST_F(LevelEnd, TheRatingPromptComesOnceAfterEnoughPlaysInsteadOfTheInterstitia
 }
 
 TEST_F(LevelEnd, TheNinthStarAnnouncesMultiplayerWhenItIsAvailable) {
-    MultiplayerUtils::setMultiplayerModeAvailableForTests(true);
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(true);
     records().setNEstrelas(3, 2, 1);
     records().setNEstrelas(3, 3, 1);
     records().setNEstrelas(2, 4, 1);  // 8 stars

@@ -44,7 +44,11 @@ TEST_F(RaceRunner, AScriptedRaceFinishesWithATimeAndStarsAndRepeatsExactly) {
     EXPECT_GT(primeira.raceTime, 1.0);
     EXPECT_LE(primeira.raceTime, 37.55);
     EXPECT_GE(primeira.stars, 1);
-    EXPECT_EQ(primeira.frames, static_cast<long>(primeira.frames));
+    // The race clock runs inside the frames: from the first touch to the finish, after the
+    // camera's opening move.
+    const double segundosDeQuadros = primeira.frames / o.fps;
+    EXPECT_LE(primeira.raceTime, segundosDeQuadros + 1e-6);
+    EXPECT_GT(primeira.raceTime, segundosDeQuadros - 3.0) << primeira.frames << " frames";
     const RaceResult segunda = corre(o);
     EXPECT_TRUE(identicos(primeira, segunda));
     EXPECT_EQ(raceResultJson(o, primeira), raceResultJson(o, segunda));

@@ -11,28 +11,32 @@ namespace {
 
 using platform::Value;
 
-// A full progress array of known values, cut to argv[2] entries, with the format version
-// argv[3], written by plistlib as [array, True, False] to argv[1].
+// A full progress array of known values, cut to n entries, with the format version v,
+// written by plistlib as [array, True, False] to a path, for each "path n v" triple of the
+// arguments.
 const char* kEscreveProgresso = R"(
 import plistlib, sys
-path, n, version = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-a = []
-a += [2] * 32                 # stars, worlds 1-4
-a += [True] * 32              # level flags
-a += [5] * 32                 # plays
-a += [1] * 32                 # plays since the last star
-a += [True] * 4               # world flags
-a += [7, False, version]      # launches, rating prompt, version
-a += [[True, False, False, True, 10, 2, True, False, False, 150, 4, True, False,
+def progress(version):
+  a = []
+  a += [2] * 32                 # stars, worlds 1-4
+  a += [True] * 32              # level flags
+  a += [5] * 32                 # plays
+  a += [1] * 32                 # plays since the last star
+  a += [True] * 4               # world flags
+  a += [7, False, version]      # launches, rating prompt, version
+  a += [[True, False, False, True, 10, 2, True, False, False, 150, 4, True, False,
        {'dedozedezoz.sahara': '$0.99'}]]
-a += [30.5] * 32              # best times, worlds 1-4
-a += [True]                   # leaderboard explanation shown
-a += [3] * 32 + [True] * 32 + [40.25] * 32   # worlds 5-8
-a += [15, 5, 4]               # last streak day 15 May, 4 days in a row
-a += [True, 5, True]          # multiplayer seen, interstitials version 5, sent to rating page
-assert len(a) == 271
-with open(path, 'wb') as f:
-    plistlib.dump([a[:n], True, False], f)
+  a += [30.5] * 32              # best times, worlds 1-4
+  a += [True]                   # leaderboard explanation shown
+  a += [3] * 32 + [True] * 32 + [40.25] * 32   # worlds 5-8
+  a += [15, 5, 4]               # last streak day 15 May, 4 days in a row
+  a += [True, 5, True]          # multiplayer seen, interstitials version 5, sent to rating page
+  assert len(a) == 271
+  return a
+args = sys.argv[1:]
+for path, n, version in zip(args[0::3], args[1::3], args[2::3]):
+  with open(path, 'wb') as f:
+    plistlib.dump([progress(int(version))[:int(n)], True, False], f)
 )";
 
 struct Linha {
@@ -50,13 +54,36 @@ struct Linha {
 
 std::ostream& operator<<(std::ostream& os, const Linha& l) { return os << "n=" << l.n << " v" << l.versao; }
 
-class ProgressFileLoad : public progtest::ProgressionTest, public ::testing::WithParamInterface<Linha> {};
+extern const Linha kLinhas[17];
+
+// Every case's file is written by one Python run before the cases run.
+class ProgressFileLoad : public progtest::ProgressionTest, public ::testing::WithParamInterface<Linha> {
+protected:
+    static void SetUpTestSuite() {
+        arquivos = new testsupport::TempDir();
+        std::vector<std::string> argumentos;
+        for (const Linha& l : kLinhas) {
+            argumentos.push_back(arquivo(l).string());
+            argumentos.push_back(std::to_string(l.n));
+            argumentos.push_back(std::to_string(l.versao));
+        }
+        auto escrito = testsupport::runPython(kEscreveProgresso, argumentos);
+        ASSERT_EQ(escrito.exitCode, 0) << escrito.output;
+    }
+    static void TearDownTestSuite() {
+        delete arquivos;
+        arquivos = nullptr;
+    }
+    static std::filesystem::path arquivo(const Linha& l) {
+        return *arquivos / ("progress-" + std::to_string(l.n) + "-v" + std::to_string(l.versao) + ".plist");
+    }
+    static testsupport::TempDir* arquivos;
+};
+testsupport::TempDir* ProgressFileLoad::arquivos = nullptr;
 
 TEST_P(ProgressFileLoad, OlderLengthsAndVersionsLoadAsTheyShould) {
     const Linha& l = GetParam();
-    auto escrito = testsupport::runPython(kEscreveProgresso,
-                                          {ProgressFile::filePath().string(), std::to_string(l.n), std::to_string(l.versao)});
-    ASSERT_EQ(escrito.exitCode, 0) << escrito.output;
+    std::filesystem::copy_file(arquivo(l), ProgressFile::filePath());
 
     auto inicio = ProgressFile::initializeRecords(records);
     EXPECT_FALSE(inicio.isNewUserOpeningApp);
@@ -89,7 +116,7 @@ TEST_P(ProgressFileLoad, OlderLengthsAndVersionsLoadAsTheyShould) {
 // Stars: 16 a world when kept. Fish: 3 from a reset shop or 10 from the stored one, plus 3 for
 // version 45 or older (0 when there is no version). The same day as the stored streak day
 // (15 May) keeps the stored streak of 4.
-INSTANTIATE_TEST_SUITE_P(Lengths, ProgressFileLoad, ::testing::Values(
+const Linha kLinhas[17] = {
     //    n   ver  w1  w3  w5  ask  act peixes best  best5 popup dias  mp    int  redir reset
     Linha{0,   46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
     Linha{133, 46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
@@ -107,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ProgressFileLoad, ::testing::Values(
     Linha{271, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, true,  false},
     Linha{271, 45, 16, 16, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false},
     Linha{271, 20, 16, 16, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false},
-    Linha{271, 19, 16,  0, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false}));
+    Linha{271, 19, 16,  0, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false}};
+INSTANTIATE_TEST_SUITE_P(Lengths, ProgressFileLoad, ::testing::ValuesIn(kLinhas));
 
 class ProgressFileTest : public progtest::ProgressionTest {};
 
@@ -159,7 +187,7 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
     int n = 0;
     for (const Caso& c : casos) {
         testsupport::writeFile(ProgressFile::filePath(), c.bytes);
-        progression_stubs::limpaEventos();
+        GameAnalytics::limpaEventos();
         Records novo(&loja);
         auto inicio = ProgressFile::initializeRecords(novo);
         EXPECT_FALSE(inicio.isNewUserOpeningApp) << c.oque;

@@ -21,8 +21,8 @@
 #include "platform/ui/window.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
-#include "progression/stubs/game_logic_events.h"
-#include "progression/stubs/multiplayer.h"
+#include "gamecore/stubs/analytics.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/temp_dir.h"
 
@@ -45,9 +45,11 @@ protected:
         platform::ScreenMetrics::setCurrent({platform::Idiom::Phone, {480, 320}, 1});
         window = std::make_unique<platform::Window>();
         platform::LeaderboardService::shared().resetSession();
-        MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
+        // Multiplayer is closed unless a test opens it.
+        MultiplayerConfiguration::resetForTests();
+        MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
         ZoraduvAROverEvedeza::resetForTests();
-        progression_stubs::limpaEventos();
+        GameAnalytics::limpaEventos();
     }
     void TearDown() override {
         window.reset();
@@ -59,11 +61,11 @@ protected:
     }
 
     static bool enviou(const std::string& evento) {
-        const auto& e = progression_stubs::eventos();
+        const auto& e = GameAnalytics::eventosEnviados();
         return std::find(e.begin(), e.end(), evento) != e.end();
     }
     static std::string ultimoEvento() {
-        const auto& e = progression_stubs::eventos();
+        const auto& e = GameAnalytics::eventosEnviados();
         return e.empty() ? std::string() : e.back();
     }
 

@@ -82,7 +82,7 @@ TEST_F(RecordsTest, RisingStarsClearThePlaysSinceTheLastStar) {
     records.jogouFase(1, 7);
     EXPECT_EQ(records.vezesJogadasFase(1, 6), -1);
     EXPECT_EQ(records.vezesJogadasMundo(5), -8);
-    EXPECT_TRUE(progression_stubs::eventos().empty());
+    EXPECT_TRUE(GameAnalytics::eventosEnviados().empty());
 }
 
 TEST_F(RecordsTest, BadIndexesAreReportedAndAnsweredNeutrally) {
@@ -115,10 +115,10 @@ TEST_F(RecordsTest, BadIndexesAreReportedAndAnsweredNeutrally) {
          "Erro: Index mundo -3 is out of range (vezesJogadasDesdeUltima)", -1},
     };
     for (const Caso& c : casos) {
-        progression_stubs::limpaEventos();
+        GameAnalytics::limpaEventos();
         EXPECT_EQ(c.chamada(), c.resposta) << c.evento;
-        ASSERT_FALSE(progression_stubs::eventos().empty()) << c.evento;
-        EXPECT_EQ(progression_stubs::eventos().front(), c.evento);
+        ASSERT_FALSE(GameAnalytics::eventosEnviados().empty()) << c.evento;
+        EXPECT_EQ(GameAnalytics::eventosEnviados().front(), c.evento);
     }
 }
 
@@ -153,9 +153,9 @@ TEST_F(RecordsTest, InterstitialsVersionIsANumberAndTakenOnlyWhileUnset) {
 TEST_F(RecordsTest, MultiplayerSeenOnceStaysSeen) {
     records.reset();
     EXPECT_FALSE(records.toObject()[268].asBool());
-    MultiplayerUtils::setMultiplayerModeAvailableForTests(true);
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(true);
     EXPECT_TRUE(records.toObject()[268].asBool());
-    MultiplayerUtils::setMultiplayerModeAvailableForTests(false);
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
     EXPECT_TRUE(records.toObject()[268].asBool());
 }
 

@@ -98,7 +98,7 @@ TEST_F(ShopStateTest, ShortArraysReadWhatTheyHold) {
         {12, false, 0, 9, false}, {13, true, 0, 9, false}, {14, true, 1, 9, false},
     };
     for (const Caso& c : casos) {
-        progression_stubs::limpaEventos();
+        GameAnalytics::limpaEventos();
         ShopState s;
         s.inicia(arrayDaLoja(c.n));
         EXPECT_EQ(s.comprouMagicPenguin, c.magic) << c.n;

@@ -29,9 +29,13 @@ public:
     }
     size_t count() const { return lines().size(); }
     bool empty() const { return count() == 0; }
-    bool contains(std::string_view text) const {
-        auto all = lines();
-        return std::any_of(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    bool contains(std::string_view text) const { return !linesWith(text).empty(); }
+    // The lines that hold `text`.
+    std::vector<std::string> linesWith(std::string_view text) const {
+        std::vector<std::string> found;
+        for (const auto& line : lines())
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        return found;
     }
     // Every line, each followed by a line break.
     std::string all() const {

@@ -26,8 +26,20 @@ public:
     virtual void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {}
 };
 
+// The app-request dialog's answers.
+class ZulFacebookManagerDialogRequestEventListener {
+public:
+    virtual ~ZulFacebookManagerDialogRequestEventListener() = default;
+    virtual void handleDialogExhibitionFinishedWithSuccessAndCompletedAction(bool completed) = 0;
+    virtual void handleDialogExhibitionFailed() = 0;
+};
+
 class ZulFacebookManager {
 public:
+    struct Pedido {
+        std::string message;
+        std::string userId;
+    };
     static ZulFacebookManager& getInstance();
     bool checkIfUserIsCurrentlyLoggedIn() const { return false; }
     void registerAuthenticationEventListener(ZulFacebookManagerEventListener* listener);
@@ -35,10 +47,20 @@ public:
     bool handleOpenURL(const std::string& url) { return false; }
     void migrateToFBSDK3();
     void requestCurrentUserInformationWithPicture(bool picture, ZulFacebookManagerEventListener* WithEventListener) {}
-    static void resetForTests() { getInstance().listeners_.clear(); }
+    // The app-request dialog: no dialog is shown; the request is only kept.
+    void sendRequest(const std::string& message, const std::string& userId,
+                     ZulFacebookManagerDialogRequestEventListener* listener) {
+        pedidos_.push_back({message, userId});
+    }
+    const std::vector<Pedido>& pedidosForTests() const { return pedidos_; }
+    static void resetForTests() {
+        getInstance().listeners_.clear();
+        getInstance().pedidos_.clear();
+    }
 
 private:
     std::vector<ZulFacebookManagerEventListener*> listeners_;  // not retained
+    std::vector<Pedido> pedidos_;
 };
 
 // The guest account: nobody is logged in as a guest yet; a guest login is only recorded.
@@ -78,5 +100,6 @@ using app_stubs::GuestManager;
 using app_stubs::ZulFacebookUserAccountParentListener;
 using app_stubs::ZulFacebookUserAccountViewController;
 using app_stubs::ZulFacebookManager;
+using app_stubs::ZulFacebookManagerDialogRequestEventListener;
 using app_stubs::ZulFacebookManagerEventListener;
 using app_stubs::ZulFacebookUser;

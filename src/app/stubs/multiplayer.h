@@ -1,6 +1,4 @@
-// Least forms of the multiplayer pieces the shell calls, until multiplayer lands: the
-// configuration (kept in memory only: the multiplayer switch on, push permission not yet
-// asked), the games manager (push registration and the token hand-over as the real one does
+// Least forms of the multiplayer pieces the shell calls, until multiplayer lands: the games manager (push registration and the token hand-over as the real one does
 // them; no games, no synchronisation) and the flow (keeps the links it is handed). Each
 // records its calls.
 #pragma once
@@ -9,34 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/User.h"
 #include "app/stubs/stand_in_calls.h"
 #include "platform/ui/view_controller.h"
 
 namespace app_stubs {
-
-class MultiplayerConfiguration {
-public:
-    static MultiplayerConfiguration& sharedMultiplayerConfiguration();
-    void load();
-    void save();
-    bool hasAskedForToken() const { return hasAskedForToken_; }
-    void setHasAskedForToken(bool asked) { hasAskedForToken_ = asked; }
-    bool shouldUseMultiplayer() const { return true; }
-    void updateConfigurationFromServer();
-    static void resetForTests() { sharedMultiplayerConfiguration() = MultiplayerConfiguration(); }
-
-private:
-    bool hasAskedForToken_ = false;
-};
-
-class User {
-public:
-    User(std::string userId, std::optional<std::string> Name)
-        : userId(std::move(userId)), name(Name.value_or("Zuziza Varoz")) {}
-    std::string getName() const { return name; }
-    std::string userId;
-    std::string name;
-};
 
 class GameLevelManager {
 public:
@@ -76,6 +52,4 @@ public:
 }  // namespace app_stubs
 
 using app_stubs::GameLevelManager;
-using app_stubs::MultiplayerConfiguration;
 using app_stubs::MultiplayerFlowManager;
-using app_stubs::User;

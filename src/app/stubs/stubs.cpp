@@ -9,6 +9,7 @@
 #include "app/stubs/notifications.h"
 #include "app/stubs/stand_in_calls.h"
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
 #include "platform/host/application.h"
@@ -88,16 +89,6 @@ void ZulFacebookManager::migrateToFBSDK3() { recordCall("ZulFacebookManager.migr
 
 // --- Multiplayer ----------------------------------------------------------------------------------
 
-MultiplayerConfiguration& MultiplayerConfiguration::sharedMultiplayerConfiguration() {
-    static auto* configuration = new MultiplayerConfiguration();
-    return *configuration;
-}
-void MultiplayerConfiguration::load() { recordCall("MultiplayerConfiguration.load"); }
-void MultiplayerConfiguration::save() { recordCall("MultiplayerConfiguration.save"); }
-void MultiplayerConfiguration::updateConfigurationFromServer() {
-    recordCall("MultiplayerConfiguration.updateConfigurationFromServer");
-}
-
 GameLevelManager& GameLevelManager::sharedGameLevelManager() {
     static auto* manager = new GameLevelManager();
     return *manager;
@@ -131,6 +122,7 @@ MultiplayerFlowManager& MultiplayerFlowManager::sharedFlowManager() {
 
 void MultiplayerFlowManager::handleUrl(const std::string& url) {
     recordCall("MultiplayerFlowManager.handleUrl");
+    platform::logLine("multiplayer: a game link reached the multiplayer flow");
     handledUrls.push_back(url);
 }
 
@@ -151,4 +143,10 @@ app_stubs::UserRetentionManager::UserRetentionManager() {
     recordCall("UserRetentionManager.init");
     std::error_code erro;
     if (!std::filesystem::exists(AppDelegate::filePath(), erro)) ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(true);
+}
+
+std::vector<app_stubs::Achievement*> app_stubs::AchievementsManager::getPendingAchievement(const std::string& id) {
+    auto found = done_.find(id);
+    if (found != done_.end() && found->second) return {};
+    return {&open_};
 }

@@ -111,6 +111,12 @@ void AsyncronousConnection::cancelRequest() {
     connectionFailure();
 }
 
+void AsyncronousConnection::abandon(AsyncronousConnectionDelegate* delegate) {
+    if (delegate == nullptr || delegate != asyncDelegate_) return;
+    if (connection_) connection_->cancel();
+    complete();
+}
+
 void AsyncronousConnection::connectionFailure() {
     if (requestAttempt_ >= kLastAttempt) {
         if (asyncDelegate_) asyncDelegate_->noInformationReturned();

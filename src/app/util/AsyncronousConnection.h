@@ -48,6 +48,9 @@ public:
     int responseStatusCode() const { return responseStatusCode_; }
     // Cancels the send in flight and counts it as a failure (it may be sent again).
     void cancelRequest();
+    // Drops the request of `delegate`, if it is the one running, without a word to it: the
+    // delegate is going away.
+    void abandon(AsyncronousConnectionDelegate* delegate);
 
     // Time-out of each send and the delay of its cancel timer (60 s each; tests shorten them).
     double requestTimeout = 60.0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/stubs/stand_in_calls.h"
 
@@ -30,6 +31,9 @@ public:
     // The last event sent (name and parameters, empty when none).
     static const std::string& ultimoEvento();
     static const Parametros& ultimosParametros();
+    // Every event name sent since the last clear, oldest first (any thread may send).
+    static std::vector<std::string> eventosEnviados();
+    static void limpaEventos();
 };
 
 class GameAnalyticsOneTimeEvents {

@@ -1,6 +1,6 @@
 // Least forms of what the game screen and the pause screen call in later subsystems, until
 // those land: the banner strip and its factory, the penguin offer, the rating prompt, the
-// multiplayer entry points, the shop's display events and purchase call, and the world screen
+// multiplayer login choice, the shop's display events and purchase call, and the world screen
 // (the level-end buttons' retry, next, menu and no-ads). Each does nothing or the minimum and
 // is replaced by the real class of its subsystem.
 #pragma once
@@ -56,9 +56,6 @@ public:
     // Whether the player came back from the rating page: nothing to do yet.
     void checkUserReturnFromRatingPage() { app_stubs::recordCall("RatingPopupManager.checkUserReturnFromRatingPage"); }
 };
-
-// MultiplayerUtils showMultiplayerLockedPopup: the pop-up comes with multiplayer.
-inline void showMultiplayerLockedPopup() {}
 
 class ChooseLoginTypeViewController {
 public:

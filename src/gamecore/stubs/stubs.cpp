@@ -1,4 +1,5 @@
 // Minimal stand-ins for the services of other subsystems (see the headers in this folder).
+#include <mutex>
 #include <vector>
 
 #include "gamecore/stubs/analytics.h"
@@ -8,8 +9,13 @@
 namespace gamecore_stubs {
 
 namespace {
+std::mutex gEventos;
 std::string gUltimoEvento;
 Parametros gUltimosParametros;
+std::vector<std::string>& registroDeEventos() {
+    static auto* eventos = new std::vector<std::string>();
+    return *eventos;
+}
 std::vector<std::string>& registroDeLocais() {
     static auto* locais = new std::vector<std::string>();
     return *locais;
@@ -17,8 +23,18 @@ std::vector<std::string>& registroDeLocais() {
 }  // namespace
 
 void GameAnalytics::sendEvent(const std::string& nome, const Parametros* withParameters) {
+    std::lock_guard lock(gEventos);
     gUltimoEvento = nome;
     gUltimosParametros = withParameters ? *withParameters : Parametros{};
+    registroDeEventos().push_back(nome);
+}
+std::vector<std::string> GameAnalytics::eventosEnviados() {
+    std::lock_guard lock(gEventos);
+    return registroDeEventos();
+}
+void GameAnalytics::limpaEventos() {
+    std::lock_guard lock(gEventos);
+    registroDeEventos().clear();
 }
 const std::string& GameAnalytics::ultimoEvento() { return gUltimoEvento; }
 const Parametros& GameAnalytics::ultimosParametros() { return gUltimosParametros; }

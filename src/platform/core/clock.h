@@ -2,6 +2,7 @@
 // The system clock is monotonic within a run, anchored to the wall clock at start;
 // ManualClock is moved by hand (tests, the headless host).
 #pragma once
+#include <atomic>
 
 namespace platform {
 
@@ -29,15 +30,17 @@ private:
     double anchorMonotonic_;  // steady clock at construction, seconds
 };
 
+// Read from any thread while the main thread moves it: background work stamps what it does
+// with the time the main thread last set.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(double start = 0.0) : now_(start) {}
-    double now() const override { return now_; }
-    void set(double t) { now_ = t; }
-    void advance(double seconds) { now_ += seconds; }
+    double now() const override { return now_.load(std::memory_order_acquire); }
+    void set(double t) { now_.store(t, std::memory_order_release); }
+    void advance(double seconds) { now_.fetch_add(seconds, std::memory_order_acq_rel); }
 
 private:
-    double now_;
+    std::atomic<double> now_;
 };
 
 }  // namespace platform

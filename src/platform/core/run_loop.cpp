@@ -37,9 +37,36 @@ namespace {
 std::atomic<RunLoop*> gMainLoop{nullptr};
 }
 
-RunLoop::RunLoop(Clock& clock) : clock_(clock) {}
+// What a Handle holds: the loop while it lives. Posting through it holds `mutex`, so the loop's
+// destructor waits for a post in progress and later posts find nothing.
+struct RunLoop::Anchor {
+    std::mutex mutex;
+    RunLoop* loop = nullptr;
+};
+
+bool RunLoop::Handle::post(std::function<void()> action) const {
+    std::shared_ptr<Anchor> anchor = anchor_.lock();
+    if (!anchor) return false;
+    std::lock_guard lock(anchor->mutex);
+    if (!anchor->loop) return false;
+    anchor->loop->post(std::move(action));
+    return true;
+}
+
+bool RunLoop::Handle::isAlive() const {
+    std::shared_ptr<Anchor> anchor = anchor_.lock();
+    if (!anchor) return false;
+    std::lock_guard lock(anchor->mutex);
+    return anchor->loop != nullptr;
+}
+
+RunLoop::RunLoop(Clock& clock) : clock_(clock), anchor_(std::make_shared<Anchor>()) { anchor_->loop = this; }
 
 RunLoop::~RunLoop() {
+    {
+        std::lock_guard anchorLock(anchor_->mutex);
+        anchor_->loop = nullptr;
+    }
     std::lock_guard lock(mutex_);
     for (auto& t : timers_) {
         std::lock_guard tl(t->mutex_);
@@ -91,7 +118,31 @@ void RunLoop::post(std::function<void()> action) {
     wake();
 }
 
-void RunLoop::wake() { wakeup_.notify_all(); }
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    wakeHandler_ = std::move(handler);
+}
+
+void RunLoop::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        if (wakeHandler_) wakeHandler_();
+    }
+    wakeup_.notify_all();
+}
+
+void RunLoop::waitForWork(std::unique_lock<std::mutex>& lock, double until) {
+    // Decided under the lock that every kind of new work takes, so work arriving from another
+    // thread after this check finds the loop already waiting and wakes it.
+    if (!posts_.empty()) return;
+    const double due = std::min(nextFireTimeLocked(), until);
+    if (due == std::numeric_limits<double>::infinity()) {
+        wakeup_.wait(lock);
+        return;
+    }
+    const double wait = std::min(due - clock_.now(), 3600.0);
+    if (wait > 0) wakeup_.wait_for(lock, std::chrono::duration<double>(wait));
+}
 
 bool RunLoop::isCurrentThread() const {
     std::lock_guard lock(mutex_);
@@ -170,10 +221,8 @@ void RunLoop::runUntil(double time) {
         // On the real clock: serve the loop until the time has come.
         while (clock_.now() < time) {
             runOnce();
-            double wait = std::min(nextFireTime(), time) - clock_.now();
             std::unique_lock lock(mutex_);
-            if (posts_.empty() && wait > 0)
-                wakeup_.wait_for(lock, std::chrono::duration<double>(std::min(wait, 0.05)));
+            waitForWork(lock, time);
         }
         runOnce();
         return;
@@ -194,16 +243,7 @@ void RunLoop::run() {
         runOnce();
         std::unique_lock lock(mutex_);
         if (stopRequested_) break;
-        if (!posts_.empty()) continue;
-        lock.unlock();
-        double wait = nextFireTime() - clock_.now();
-        lock.lock();
-        if (stopRequested_ || !posts_.empty()) continue;
-        if (wait == std::numeric_limits<double>::infinity()) {
-            wakeup_.wait(lock);
-        } else if (wait > 0) {
-            wakeup_.wait_for(lock, std::chrono::duration<double>(wait));
-        }
+        waitForWork(lock, std::numeric_limits<double>::infinity());
     }
 }
 
@@ -217,6 +257,10 @@ void RunLoop::stop() {
 
 double RunLoop::nextFireTime() const {
     std::lock_guard lock(mutex_);
+    return nextFireTimeLocked();
+}
+
+double RunLoop::nextFireTimeLocked() const {
     double best = std::numeric_limits<double>::infinity();
     for (const auto& t : timers_)
         if (t->isValid()) best = std::min(best, t->fireTime());

@@ -3,8 +3,14 @@
 //
 // Order: timers fire in due-time order, equal due times in scheduling order. `post` queues an
 // operation that runs after the current call returns, before timers that are due later; it may
-// be called from any thread. Time comes from the shared Clock. Under a ManualClock, `advance`
-// moves the clock to each due time in turn and fires what is due, so tests are deterministic.
+// be called from any thread. Time comes from the clock the loop was made over. Under a
+// ManualClock, `advance` moves the clock to each due time in turn and fires what is due, so
+// tests are deterministic.
+//
+// Work that arrives from another thread (a post, a timer, a stop) wakes a loop blocked in
+// `run` at once. A host that waits on something else instead (the window host waits for desktop
+// events) installs a wake handler and is woken through it. Threads that may outlive the loop
+// post through a Handle, which drops what arrives after the loop is gone.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -41,7 +47,25 @@ private:
 };
 
 class RunLoop {
+    struct Anchor;
+
 public:
+    // A reference to a loop that may be destroyed while others still hold it (a network answer
+    // coming back after its host closed). Copyable; any thread.
+    class Handle {
+    public:
+        Handle() = default;
+        // Queues `action` like RunLoop::post. False, and `action` is dropped unrun, when the
+        // loop is gone.
+        bool post(std::function<void()> action) const;
+        bool isAlive() const;
+
+    private:
+        friend class RunLoop;
+        explicit Handle(std::weak_ptr<Anchor> anchor) : anchor_(std::move(anchor)) {}
+        std::weak_ptr<Anchor> anchor_;
+    };
+
     explicit RunLoop(Clock& clock);
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;
@@ -61,6 +85,10 @@ public:
     std::shared_ptr<Timer> every(double interval, std::function<void()> action);
     // Queues an operation to run after the current call; safe from any thread.
     void post(std::function<void()> action);
+    Handle handle() const { return Handle(anchor_); }
+    // Called on the posting thread whenever work arrives (post, a new timer, stop); it must
+    // only wake the thread that runs the loop. An empty handler removes it.
+    void setWakeHandler(std::function<void()> handler);
 
     // The clock the loop's timers are due by.
     Clock& clock() const { return clock_; }
@@ -90,8 +118,13 @@ private:
     int drainPosts();
     bool fireNextDue(double limit);
     void wake();
+    double nextFireTimeLocked() const;
+    // Blocks until work arrives or `until` (a time on the loop's clock) comes; the caller
+    // holds `lock`.
+    void waitForWork(std::unique_lock<std::mutex>& lock, double until);
 
     Clock& clock_;
+    std::shared_ptr<Anchor> anchor_;
     mutable std::mutex mutex_;
     std::condition_variable wakeup_;
     std::deque<std::function<void()>> posts_;
@@ -100,12 +133,15 @@ private:
     std::thread::id owner_;
     bool ownerSet_ = false;
     bool stopRequested_ = false;
+    std::function<void()> wakeHandler_;
 };
 
 // Ticks a callback at the screen's refresh rate on a run loop, like the phone's display link.
 // Frame n after `start` is due at start + n / rate, worked out from the frame count rather than
 // by adding the interval to a running sum, so frames stay on their grid however long the link
 // runs. When the loop falls behind (a real clock), the frames missed are skipped, not bunched.
+// Frames are stamped with the time of the loop's own clock. The window host may drive it from
+// vertical sync instead; the headless host ticks it from the run loop at a fixed rate.
 class DisplayLink {
 public:
     DisplayLink(RunLoop& loop, std::function<void(double timestamp)> onFrame, double framesPerSecond = 60.0);

@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "platform/core/log.h"
+
 namespace platform {
 
 namespace {
@@ -51,18 +53,27 @@ void SerialQueue::async(std::function<void()> work) {
     changed_.notify_all();
 }
 
-void SerialQueue::sync(const std::function<void()>& work) {
+bool SerialQueue::sync(const std::function<void()>& work) {
     if (isCurrent()) {
         work();
-        return;
+        return true;
     }
     std::promise<void> done;
     auto finished = done.get_future();
-    async([&] {
-        work();
-        done.set_value();
-    });
+    {
+        std::lock_guard lock(mutex_);
+        if (suspended_) {
+            logf("queue %s is suspended: a synchronous call on it was refused", name_.c_str());
+            return false;
+        }
+        items_.push_back([&] {
+            work();
+            done.set_value();
+        });
+    }
+    changed_.notify_all();
     finished.wait();
+    return true;
 }
 
 void SerialQueue::suspend() {

@@ -1,5 +1,6 @@
 // Named serial background queues: work runs one item at a time, in order, on the queue's own
-// thread. `sync` waits for its item; `suspend` holds items not yet started until `resume`;
+// thread. `sync` waits for its item; `suspend` holds items not yet started until `resume` (a
+// `sync` asked of a suspended queue is refused: it could only wait for a resume);
 // `drain` waits until everything queued so far has run. Results go back to the main run loop
 // with RunLoop::main().post(...).
 #pragma once
@@ -22,7 +23,9 @@ public:
     const std::string& name() const { return name_; }
     void async(std::function<void()> work);
     // Runs `work` on the queue and waits for it. Called from the queue itself, runs it in place.
-    void sync(const std::function<void()>& work);
+    // On a suspended queue `work` does not run: false and a log line. A queue suspended while
+    // the item waits holds it, and this call, until it is resumed.
+    bool sync(const std::function<void()>& work);
     void suspend();
     void resume();
     bool isSuspended() const;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/utsname.h>
 
 #include "platform/core/bundle.h"
 
@@ -114,6 +115,12 @@ DeviceProfile DeviceProfile::make(DeviceKind kind) {
     p.countryCode = hostCountryCode();
     p.timeZone = hostTimeZone();
     return p;
+}
+
+std::string hostSystemBuild() {
+    utsname host{};
+    if (uname(&host) != 0) return {};
+    return host.release;
 }
 
 std::optional<DeviceProfile> DeviceProfile::named(std::string_view name) {

@@ -55,5 +55,8 @@ std::string hostCountryCode();
 // The host's time zone name: $TZ, else /etc/timezone, else the zone /etc/localtime links
 // to, else "UTC".
 std::string hostTimeZone();
+// The host system's build text (the kernel's release, e.g. "6.1.0-18-amd64"); empty when the
+// system does not say.
+std::string hostSystemBuild();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Window host: SDL events in, life-cycle calls, fingers and keyboard text out; a frame drawn
-// on every display link tick.
+// on every display link tick. The host sleeps in SDL's event wait; work arriving for the run
+// loop from other threads wakes it with an event of our own.
 #include "platform/host/window_host.h"
 
 #include <cstdlib>
@@ -26,6 +27,14 @@ namespace {
 // Finger ids of the desktop's pointers; touch-screen fingers count up from 100.
 constexpr int kMouseFinger = 1;
 constexpr int kKeyboardFinger = 2;
+// The longest one turn waits when nothing is due: work for the loop wakes it anyway.
+constexpr double kLongestWait = 60.0;
+
+// The event type that wakes the host's event wait for the run loop, registered once.
+Uint32 wakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const std::string& title, const ScreenMetrics& metrics) {
@@ -52,9 +61,17 @@ WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> 
     SDL_GL_SetSwapInterval(0);
     SDL_StartTextInput();
     link_ = std::make_unique<DisplayLink>(loop_, [this](double) { frame(); }, framesPerSecond_);
+    // One wake event at a time in SDL's queue, however many posts arrive before it is seen.
+    loop_.setWakeHandler([pending = wakePending_] {
+        if (pending->exchange(true)) return;
+        SDL_Event wake{};
+        wake.type = wakeEventType();
+        if (wake.type == static_cast<Uint32>(-1) || SDL_PushEvent(&wake) != 1) pending->store(false);
+    });
 }
 
 WindowHost::~WindowHost() {
+    loop_.setWakeHandler({});
     link_.reset();
     if (app_.window() == window_.get()) app_.reset();
     window_.reset();
@@ -66,6 +83,14 @@ WindowHost::~WindowHost() {
 
 unsigned WindowHost::windowId() const {
     return SDL_GetWindowID(static_cast<SDL_Window*>(context_->nativeWindowHandle()));
+}
+
+void WindowHost::setFramesPerSecond(double framesPerSecond) {
+    if (!(framesPerSecond > 0)) return;
+    framesPerSecond_ = framesPerSecond;
+    const bool running = link_->isRunning();
+    link_ = std::make_unique<DisplayLink>(loop_, [this](double) { frame(); }, framesPerSecond_);
+    if (running) link_->start();
 }
 
 bool WindowHost::launch(ApplicationDelegate& delegate) { return launch(delegate, ApplicationLaunchOptions{}); }
@@ -83,22 +108,24 @@ int WindowHost::run(ApplicationDelegate& delegate) { return run(delegate, Applic
 
 int WindowHost::run(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options) {
     launch(delegate, options);
-    // Operations posted from background queues do not wake the event wait, so it is kept short.
-    while (pumpOnce(0.05)) {
+    while (pumpOnce(kLongestWait)) {
     }
     return 0;
 }
 
 bool WindowHost::pumpOnce(double maxWaitSeconds) {
     if (quit_) return false;
-    double untilTimer = loop_.nextFireTime() - Clock::shared().now();
-    double wait = std::clamp(std::min(maxWaitSeconds, untilTimer), 0.0, 1.0);
+    double untilTimer = loop_.nextFireTime() - loop_.clock().now();
+    double wait = std::clamp(std::min(maxWaitSeconds, untilTimer), 0.0, kLongestWait);
+    // A post that comes after this look pushes a wake event, which ends the wait.
     if (loop_.pendingPosts() > 0) wait = 0;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait * 1000)))) {
         handle(&event);
         while (!quit_ && SDL_PollEvent(&event)) handle(&event);
     }
+    // Posts from here on push a new wake event; those before it are run now.
+    wakePending_->store(false);
     if (!quit_) loop_.runOnce();
     return !quit_;
 }
@@ -150,9 +177,17 @@ void WindowHost::handle(const void* sdlEvent) {
     case SDL_WINDOWEVENT:
         if (e.window.windowID != windowId()) break;
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: app_.resignActive(); break;
+        // The desktop took the screen: fingers held down end there, as the phone cancels the
+        // touches of an app it interrupts (else the penguin would go on diving after resuming).
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            cancelFingers();
+            app_.resignActive();
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: app_.becomeActive(); break;
-        case SDL_WINDOWEVENT_MINIMIZED: app_.enterBackground(); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            cancelFingers();
+            app_.enterBackground();
+            break;
         case SDL_WINDOWEVENT_RESTORED: app_.becomeActive(); break;
         case SDL_WINDOWEVENT_CLOSE: requestQuit(); break;
         default: break;
@@ -240,6 +275,20 @@ void WindowHost::pressKeyboardFinger() {
     if (!hit || !hit->isDescendantOf(target.get())) return;
     keyboardFinger_ = centre;
     window_->touchBegan(kKeyboardFinger, centre);
+}
+
+void WindowHost::cancelFingers() {
+    if (mouseDown_) {
+        mouseDown_ = false;
+        window_->touchCancelled(kMouseFinger);
+    }
+    if (keyboardFinger_) {
+        keyboardFinger_.reset();
+        window_->touchCancelled(kKeyboardFinger);
+    }
+    auto fingers = std::move(fingers_);
+    fingers_.clear();
+    for (const auto& [key, id] : fingers) window_->touchCancelled(id);
 }
 
 void WindowHost::releaseKeyboardFinger() {

@@ -11,13 +11,16 @@
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the
 // Application's keyboard finger target (when nothing covers it and no text field has the
 // keyboard); typed text, Backspace and Return go to the focused text field. Esc is the back
-// button of the screen on top (Window::backAction).
+// button of the screen on top (Window::backAction). Losing focus or being minimised cancels
+// every finger held down. Work posted to the run loop from any thread wakes the host's wait
+// for desktop events at once.
 //
 // The window can be resized, and F11 switches to the desktop's full screen and back: the
 // picture keeps its shape, scaled to the largest size that fits, with black bars on the other
 // two sides; fingers are read through the same fit.
 // Depends on platform/core, gfx, ui and host; SDL stays inside the .cpp file.
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +57,9 @@ public:
     RunLoop& runLoop() { return loop_; }
     Application& application() { return app_; }
     double framesPerSecond() const { return framesPerSecond_; }
+    // Draws and presents at `framesPerSecond` instead of the screen's refresh rate (tests that
+    // need a few pictures, not smooth motion).
+    void setFramesPerSecond(double framesPerSecond);
     // SDL's id of the window, for events made by hand.
     unsigned windowId() const;
 
@@ -61,9 +67,9 @@ public:
     // the host) and starts the display link.
     bool launch(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options);
     bool launch(ApplicationDelegate& delegate);
-    // One turn: waits up to `maxWaitSeconds` (less when a timer falls due sooner) for desktop
-    // events, handles every pending one, then runs what is due on the run loop. False once the
-    // application has been asked to quit.
+    // One turn: waits up to `maxWaitSeconds` (less when a timer falls due sooner, or work is
+    // posted to the run loop) for desktop events, handles every pending one, then runs what is
+    // due on the run loop. False once the application has been asked to quit.
     bool pumpOnce(double maxWaitSeconds = 0);
     // Launches and turns until quit. The exit status: 0.
     int run(ApplicationDelegate& delegate);
@@ -89,6 +95,7 @@ private:
     Point pointFromWindowCoordinates(int x, int y) const;
     void pressKeyboardFinger();
     void releaseKeyboardFinger();
+    void cancelFingers();
 
     ScreenMetrics metrics_;
     ScreenMetrics previousMetrics_;
@@ -105,6 +112,8 @@ private:
     std::optional<Point> keyboardFinger_;  // where Space holds a finger down
     std::map<std::pair<long long, long long>, int> fingers_;  // (device, finger) -> our finger id
     int nextFingerId_ = 100;
+    // A wake event is in SDL's queue (shared with the run loop's wake handler, any thread).
+    std::shared_ptr<std::atomic<bool>> wakePending_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // What `vantoro` does to play: opens the window for the current device and runs `delegate`

@@ -54,9 +54,12 @@ std::shared_ptr<detail::TransferWorker> HttpClient::worker() {
 
 std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCompletion completion) {
     std::shared_ptr<HttpTask> task(new HttpTask(std::move(completion)));
-    RunLoop* loop = &RunLoop::main();
+    // The loop may be gone when the answer comes (its host closed): the answer is then dropped
+    // and the task cancelled, which releases its completion.
+    RunLoop::Handle loop = RunLoop::main().handle();
     auto answerOnLoop = [loop, task](HttpResponse response) {
-        loop->post([task, response = std::move(response)]() mutable { task->deliver(std::move(response)); });
+        if (!loop.post([task, response = std::move(response)]() mutable { task->deliver(std::move(response)); }))
+            task->cancel();
     };
 
     if (!Reachability::shared().isReachable()) {

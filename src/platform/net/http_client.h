@@ -6,7 +6,8 @@
 //
 // Asynchronous requests run on one background thread; each answer is posted to the main run
 // loop (RunLoop::main() as it was when the request started) and runs there. Every request
-// that is not cancelled is answered exactly once, failures included. Redirects are not
+// that is not cancelled is answered exactly once, failures included. An answer that comes
+// after its run loop was destroyed (the host closed) is dropped and its task cancelled. Redirects are not
 // followed: a 3xx answer reaches the caller with its Location header. An HTTP status is not
 // an error; network failures carry a net_error code. While Reachability says the network is
 // unreachable, requests answer net_error::notConnectedToInternet without connecting.

@@ -82,19 +82,14 @@ void moveAside(const std::filesystem::path& file) {
         logf("keychain: %s is damaged; moved it to %s and starting empty", file.c_str(), target.c_str());
 }
 
-// Reads the items; nothing when the file exists but cannot be read (so it must not be
-// overwritten). A missing file is an empty keychain; a damaged one is moved aside.
+// Reads the items; nothing when something is there that cannot be read (so it must not be
+// overwritten). A missing file is an empty keychain; a file that was read and does not parse
+// is moved aside.
 std::optional<Items> loadItems(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        if (ec) {
-            logf("keychain: cannot reach %s: %s", file.c_str(), ec.message().c_str());
-            return std::nullopt;
-        }
-        return Items{};
-    }
-    auto text = readWholeFile(file);
+    ReadFailure failure = ReadFailure::none;
+    auto text = readWholeFile(file, &failure);
     if (!text) {
+        if (failure == ReadFailure::missing) return Items{};
         logf("keychain: cannot read %s", file.c_str());
         return std::nullopt;
     }

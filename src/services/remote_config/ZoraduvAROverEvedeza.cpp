@@ -86,7 +86,7 @@ platform::Value::Dict dictOf(const std::map<std::string, int>& numbers) {
 ZoraduvAROverEvedeza::ZoraduvAROverEvedeza() { load(); }
 
 ZoraduvAROverEvedeza::~ZoraduvAROverEvedeza() {
-    if (request_) request_->cancel();
+    AsyncronousConnection::sharedAsyncronousConnection().abandon(this);
     if (retry_) retry_->invalidate();
 }
 
@@ -107,16 +107,21 @@ int ZoraduvAROverEvedeza::getTestForTestKey(const std::string& testKey) const {
 
 // ---- The request ----
 
-bool ZoraduvAROverEvedeza::isRequestRunning() const { return request_ && !request_->isFinished(); }
+bool ZoraduvAROverEvedeza::isRequestRunning() const { return requestRunning_; }
 
 void ZoraduvAROverEvedeza::updateInformationFromServer() {
-    if (isRequestRunning()) return;
-    request_ = remote_config::requestWithETag(remote_config::fileServerURL("/vantoro/ab.json"), eTagSaved_, *this);
+    if (requestRunning_) return;
+    requestRunning_ = true;
+    AsyncronousConnection::sharedAsyncronousConnection().httpRequest(
+        remote_config::fileServerURL("/vantoro/ab.json"), eTagSaved_, this);
 }
 
 void ZoraduvAROverEvedeza::eTagReceived(const std::string& eTag) { pendingETag_ = eTag; }
 
+void ZoraduvAROverEvedeza::responseLocationReceived(const std::string&) { requestRunning_ = false; }
+
 void ZoraduvAROverEvedeza::dataReceived(const std::optional<std::string>& data) {
+    requestRunning_ = false;
     // 1. No body: nothing changed (also the answer to an unchanged document).
     if (!data) return;
     // 2.
@@ -145,6 +150,7 @@ void ZoraduvAROverEvedeza::dataReceived(const std::optional<std::string>& data) 
 }
 
 void ZoraduvAROverEvedeza::noInformationReturned() {
+    requestRunning_ = false;
     if (retry_ && retry_->isValid()) return;  // one retry at a time
     if (retryDelay_ <= 1) retryDelay_ = 2;
     if (retryDelay_ > 600) retryDelay_ = 600;

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "platform/data/json.h"
-#include "services/remote_config/ab_document_request.h"
+#include "app/util/AsyncronousConnection.h"
 
 namespace platform {
 class HttpTask;
@@ -31,7 +31,7 @@ class Random;
 class Timer;
 }  // namespace platform
 
-class ZoraduvAROverEvedeza : public remote_config::ABDocumentListener {
+class ZoraduvAROverEvedeza : public AsyncronousConnectionDelegate {
 public:
     // The shared manager, made on first use: its groups are loaded from "abtest.plist".
     static ZoraduvAROverEvedeza& sharedABTestManager();
@@ -51,7 +51,7 @@ public:
     // --- Answers of the request ---
     void dataReceived(const std::optional<std::string>& data) override;
     void eTagReceived(const std::string& eTag) override;
-    void responseLocationReceived(const std::string& location) override {}
+    void responseLocationReceived(const std::string& location) override;
     // Schedules the next try after the retry delay (unless one is pending), then doubles it.
     void noInformationReturned() override;
 
@@ -101,6 +101,6 @@ private:
     bool newUserOfApp_ = false;
     int retryDelay_ = 2;
     std::shared_ptr<platform::Timer> retry_;
-    std::shared_ptr<platform::HttpTask> request_;
+    bool requestRunning_ = false;
     platform::Random* random_ = nullptr;
 };

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/core/bundle.h"
-#include "platform/core/log.h"
 #include "sound/wav_file.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 class AudioTest : public ::testing::Test {
@@ -26,13 +26,8 @@ protected:
         savedFolders_ = platform::Bundle::main().searchFolders();
         platform::Bundle::main().setSearchFolders({bundle_.path()});
         std::filesystem::create_directories(bundle_ / "sounds");
-        previousSink_ = platform::setLogSink([this](std::string_view line) {
-            std::lock_guard lock(logMutex_);
-            logLines_.emplace_back(line);
-        });
     }
     void TearDown() override {
-        platform::setLogSink(previousSink_);
         platform::Bundle::main().setSearchFolders(savedFolders_);
     }
 
@@ -44,13 +39,7 @@ protected:
         artgen::sound::writeWav(bundle_ / "sounds" / (name + ".wav"), samples, 22050);
     }
 
-    std::vector<std::string> logLinesMentioning(const std::string& text) {
-        std::lock_guard lock(logMutex_);
-        std::vector<std::string> found;
-        for (const auto& line : logLines_)
-            if (line.find(text) != std::string::npos) found.push_back(line);
-        return found;
-    }
+    std::vector<std::string> logLinesMentioning(const std::string& text) { return log_.linesWith(text); }
 
     // Polls `condition` while the dummy driver plays in real time; false if it never holds.
     static bool eventually(const std::function<bool()>& condition) {
@@ -65,7 +54,5 @@ protected:
 
 private:
     std::vector<std::filesystem::path> savedFolders_;
-    platform::LogSink previousSink_;
-    std::mutex logMutex_;
-    std::vector<std::string> logLines_;
+    testsupport::LogCapture log_;
 };

@@ -5,7 +5,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 using namespace platform;
 
@@ -72,15 +74,30 @@ TEST(Calendar, LocalDatePartsFollowTheZone) {
 }
 
 TEST(Random, SeededSourcesRepeatAndStayInRange) {
-    Random a(1234), b(1234);
-    for (int i = 0; i < 100; ++i) {
+    Random a(1234), b(1234), other(1235);
+    std::set<uint32_t> picks;
+    double lowest = 1.0, highest = 0.0;
+    int sameAsOther = 0;
+    for (int i = 0; i < 200; ++i) {
         uint32_t x = a.uniform(10);
         EXPECT_EQ(x, b.uniform(10));
         EXPECT_LT(x, 10u);
+        if (x == other.uniform(10)) ++sameAsOther;
+        picks.insert(x);
         double u = a.unit();
         EXPECT_EQ(u, b.unit());
+        other.unit();
         EXPECT_GE(u, 0.0);
         EXPECT_LT(u, 1.0);
+        lowest = std::min(lowest, u);
+        highest = std::max(highest, u);
     }
+    // The draws spread over the whole range, and another seed gives another sequence.
+    EXPECT_EQ(picks.size(), 10u);
+    EXPECT_LT(lowest, 0.1);
+    EXPECT_GT(highest, 0.9);
+    EXPECT_LT(sameAsOther, 60);
     EXPECT_EQ(a.uniform(0), 0u);
+    a.reseed(1234);
+    EXPECT_EQ(a.next32(), Random(1234).next32());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/serial_queue.h"
+#include "support/log_capture.h"
 
 using namespace platform;
 
@@ -61,4 +62,17 @@ TEST(SerialQueue, DestructorRunsWhatIsQueued) {
         for (int i = 0; i < 5; ++i) queue.async([&] { ran++; });
     }
     EXPECT_EQ(ran.load(), 5);
+}
+
+TEST(SerialQueue, SyncOnASuspendedQueueIsRefusedWithALogLine) {
+    SerialQueue queue("held");
+    queue.suspend();
+    testsupport::LogCapture log;
+    bool ran = false;
+    EXPECT_FALSE(queue.sync([&] { ran = true; }));  // would wait for a resume nobody can give
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(log.contains("held")) << log.all();
+    queue.resume();
+    EXPECT_TRUE(queue.sync([&] { ran = true; }));
+    EXPECT_TRUE(ran);
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hex_literal.h"
-#include "platform/core/log.h"
+#include "support/log_capture.h"
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/digest.h"
 
@@ -57,16 +57,8 @@ TEST(AesCbc, RoundTripsEveryLengthAroundTheBlockSize) {
     }
 }
 
-class AesFailure : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setLogSink([this](std::string_view line) { logLines.emplace_back(line); });
-    }
-    void TearDown() override { setLogSink({}); }
-    std::vector<std::string> logLines;
-};
-
-TEST_F(AesFailure, BadInputGivesNothingAndALogLine) {
+TEST(AesFailure, BadInputGivesNothingAndALogLine) {
+    testsupport::LogCapture log;
     const std::string key(16, 'k');
     const std::string iv(16, 'i');
     const std::string good = aesCbcEncrypt(key, iv, "sixteen byte msg").value();  // 2 blocks: data + padding
@@ -92,10 +84,10 @@ TEST_F(AesFailure, BadInputGivesNothingAndALogLine) {
         {"IV of 0 bytes (encrypt)", true, key, "", "plain"},
     };
     for (const auto& c : cases) {
-        logLines.clear();
+        log.clear();
         auto result = c.encrypt ? aesCbcEncrypt(c.key, c.iv, c.input) : aesCbcDecrypt(c.key, c.iv, c.input);
         EXPECT_FALSE(result) << c.name;
-        EXPECT_EQ(logLines.size(), 1u) << c.name;
+        EXPECT_EQ(log.count(), 1u) << c.name;
     }
 }
 

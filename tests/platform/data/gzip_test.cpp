@@ -103,3 +103,20 @@ TEST(Gzip, BrokenInputGivesNothingAndALogLine) {
 }
 
 }  // namespace
+
+// Each thread reuses its streams: a call that stopped half-way (broken, over the limit, or
+// followed by stray bytes) leaves nothing behind for the next one.
+TEST(Gzip, ACallAfterAFailedOneStartsClean) {
+    LogCapture log;
+    const std::string text(100000, 'v');
+    const Bytes good = *gzipCompress(text);
+    Bytes broken = good;
+    broken[good.size() - 6] ^= 0x55;  // the check sum no longer matches
+    for (const Bytes& bad : {broken, Bytes(good + "trailing bytes"), Bytes(good.substr(0, good.size() / 3))}) {
+        EXPECT_FALSE(inflateGzipOrZlib(bad));
+        EXPECT_EQ(inflateGzipOrZlib(good), text);
+    }
+    EXPECT_FALSE(inflateGzipOrZlib(good, 10));
+    EXPECT_EQ(inflateGzipOrZlib(good), text);
+    EXPECT_EQ(inflateGzipOrZlib(*gzipCompress("second")), "second");
+}

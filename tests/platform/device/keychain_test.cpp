@@ -126,6 +126,21 @@ TEST_F(KeychainTest, DamagedFileReadsEmptyAndIsKeptAside) {
     }
 }
 
+TEST_F(KeychainTest, AFileThatCannotBeReadIsNeitherMovedAsideNorReplaced) {
+    Keychain keychain(folder);
+    // Something in the file's place that is not a file: nothing can be read or stored, and it
+    // stays where it is.
+    std::filesystem::create_directories(keychain.file() / "kept");
+    LogCapture capture;
+    EXPECT_FALSE(keychain.get("a").has_value());
+    EXPECT_FALSE(keychain.set("a", "new value"));
+    EXPECT_TRUE(keychain.names().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(keychain.file() / "kept"));
+    EXPECT_FALSE(std::filesystem::exists(keychain.file().string() + ".damaged"));
+    EXPECT_TRUE(capture.contains("cannot read")) << capture.all();
+    EXPECT_FALSE(capture.contains("damaged")) << capture.all();
+}
+
 TEST_F(KeychainTest, ConcurrentWritersLoseNoItem) {
     constexpr int kThreads = 4, kItems = 25;
     std::vector<std::thread> threads;

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 
-#include "platform/core/log.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -59,18 +58,16 @@ TEST(SettingsTest, UnusableFileChangesNothingAndLogsNoValue) {
     testsupport::writeFile(temp / "array.json", R"(["s3cr3t-in-array"])");
     testsupport::writeFile(temp / "broken.json", R"({"crashReporterKey": "s3cr3t-broken")");
 
-    std::mutex mutex;
-    std::string log;
-    auto previous = platform::setLogSink([&](std::string_view line) {
-        std::lock_guard lock(mutex);
-        log += std::string(line) + "\n";
-    });
     Settings settings;
-    EXPECT_TRUE(settings.loadFile(temp / "good.json"));
-    EXPECT_FALSE(settings.loadFile(temp / "array.json"));
-    EXPECT_FALSE(settings.loadFile(temp / "broken.json"));
-    EXPECT_FALSE(settings.loadFile(temp / "missing.json"));
-    platform::setLogSink(previous);
+    std::string log;
+    {
+        testsupport::LogCapture capture;
+        EXPECT_TRUE(settings.loadFile(temp / "good.json"));
+        EXPECT_FALSE(settings.loadFile(temp / "array.json"));
+        EXPECT_FALSE(settings.loadFile(temp / "broken.json"));
+        EXPECT_FALSE(settings.loadFile(temp / "missing.json"));
+        log = capture.all();
+    }
 
     EXPECT_EQ(settings.string("crashReporterKey"), "s3cr3t-value-0123");
     EXPECT_NE(log.find("broken.json"), std::string::npos) << log;

@@ -14,7 +14,7 @@
 
 namespace gfxtest {
 
-using LogCapture = testsupport::LogCapture;
+using testsupport::LogCapture;
 
 // A 2x2 premultiplied texture: top row opaque red, blue at half coverage; bottom row opaque
 // green, fully clear.

@@ -14,10 +14,9 @@
 
 using namespace platform;
 
-TEST(WindowContext, DrawsReadsBackAndPresentsAFrame) {
-    testsupport::XvfbDisplay display;
-    ASSERT_TRUE(display.available()) << display.error();
+namespace {
 
+void drawInAWindow() {
     auto context = createWindowContext("Vantoro gfx test", 160, 120);
     ASSERT_TRUE(context);
     EXPECT_FALSE(context->isHeadless());
@@ -56,4 +55,21 @@ TEST(WindowContext, DrawsReadsBackAndPresentsAFrame) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     context.reset();
     EXPECT_EQ(GlContext::current(), nullptr);
+}
+
+}  // namespace
+
+// The window is drawn in a child process of its own: the window's GL driver, unloaded when the
+// window closes, can leave a stale thread-local slot behind that the leak checker's scan at the
+// end of the program crashes on. The child ends without that scan; its failures still fail it.
+TEST(WindowContext, DrawsReadsBackAndPresentsAFrame) {
+    testsupport::XvfbDisplay display;  // the child inherits DISPLAY
+    ASSERT_TRUE(display.available()) << display.error();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            drawInAWindow();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

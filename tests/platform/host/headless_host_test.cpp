@@ -52,6 +52,13 @@ private:
     double start_;
 };
 
+// Tests that read no pixels while time passes need few frames (a snapshot draws its own).
+testsupport::AppHarness::Options fewFrames() {
+    testsupport::AppHarness::Options options;
+    options.framesPerSecond = 4;
+    return options;
+}
+
 }  // namespace
 
 TEST(HeadlessHarness, TapsAButtonAnswersItsAlertAndShowsTheResult) {
@@ -123,7 +130,7 @@ TEST(HeadlessHost, AdvanceFiresTimersAndFramesInDueTimeOrder) {
 
 TEST(HeadlessHost, ScriptedFingersReachTheViewUnderThem) {
     ScreenDelegate delegate;
-    testsupport::AppHarness app;
+    testsupport::AppHarness app(fewFrames());
     auto root = std::make_shared<View>(Rect{0, 0, 480, 320});
     auto recorder = std::make_shared<hosttest::TouchRecorder>(Rect{100, 50, 200, 100});
     root->addSubview(recorder);
@@ -152,7 +159,7 @@ TEST(AppHarness, TearsDownSoAnotherRunStartsFresh) {
     bool leftoverFired = false;
     {
         hosttest::SampleDelegate delegate;
-        testsupport::AppHarness app;
+        testsupport::AppHarness app(fewFrames());
         ASSERT_TRUE(app.start(delegate));
         firstProfile = app.profileDir();
         EXPECT_EQ(Profile::shared().root(), firstProfile);
@@ -169,7 +176,7 @@ TEST(AppHarness, TearsDownSoAnotherRunStartsFresh) {
     EXPECT_FALSE(std::filesystem::exists(firstProfile));
 
     hosttest::SampleDelegate delegate;
-    testsupport::AppHarness::Options options;
+    testsupport::AppHarness::Options options = fewFrames();
     options.device = "pad";
     testsupport::AppHarness app(options);
     ASSERT_TRUE(app.start(delegate));

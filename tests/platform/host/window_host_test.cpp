@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "host_test_screens.h"
+#include "platform/core/run_loop.h"
+#include "platform/core/serial_queue.h"
 #include "platform/device/device_profile.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/image.h"
@@ -49,15 +51,17 @@ protected:
         e.window.event = what;
         push(e);
     }
-    void mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    void mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
         SDL_Event e{};
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
             e.motion.windowID = host->windowId();
+            e.motion.which = which;
             e.motion.x = x, e.motion.y = y;
-            e.motion.state = SDL_BUTTON_LMASK;
+            e.motion.state = button ? SDL_BUTTON(button) : 0;
         } else {
             e.button.windowID = host->windowId();
+            e.button.which = which;
             e.button.button = button;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
             e.button.clicks = 1;
@@ -65,11 +69,11 @@ protected:
         }
         push(e);
     }
-    void finger(Uint32 type, float x, float y) {
+    void finger(Uint32 type, float x, float y, SDL_FingerID id = 7) {
         SDL_Event e{};
         e.type = type;
         e.tfinger.touchId = 1;
-        e.tfinger.fingerId = 7;
+        e.tfinger.fingerId = id;
         e.tfinger.x = x, e.tfinger.y = y;
         e.tfinger.windowID = host->windowId();
         push(e);
@@ -236,4 +240,104 @@ TEST_F(WindowHostTest, TheSampleScreenShowsInTheWindow) {
     testsupport::TempDir fallback;
     const auto folder = binaryDir ? std::filesystem::path(binaryDir) / "screenshots" : fallback.path();
     ASSERT_TRUE(savePng(after, folder / "host_window_sample.png"));
+}
+
+TEST_F(WindowHostTest, LosingTheScreenCancelsEveryFingerHeldDown) {
+    struct Case {
+        const char* what;
+        Uint8 event;
+    };
+    for (const Case c : {Case{"focus lost", SDL_WINDOWEVENT_FOCUS_LOST}, Case{"minimised", SDL_WINDOWEVENT_MINIMIZED}}) {
+        SCOPED_TRACE(c.what);
+        InputDelegate delegate;
+        host->launch(delegate);
+        host->pumpOnce();
+        auto& recorder = *delegate.screen->recorder;
+        host->application().setKeyboardFingerTarget(delegate.screen->recorder);
+
+        mouse(SDL_MOUSEBUTTONDOWN, 100, 60);
+        key(SDL_KEYDOWN, SDLK_SPACE);
+        finger(SDL_FINGERDOWN, 0.25f, 0.5f);
+        host->pumpOnce();
+        ASSERT_EQ(recorder.events.size(), 3u);
+        recorder.events.clear();
+
+        windowEvent(c.event);
+        host->pumpOnce();
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"cancelled 50,30", "cancelled 120,160", "cancelled 120,160"}));
+
+        // Coming back, the button, key and finger let go of touches that no longer exist.
+        recorder.events.clear();
+        windowEvent(SDL_WINDOWEVENT_RESTORED);
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        mouse(SDL_MOUSEMOTION, 120, 80);
+        mouse(SDL_MOUSEBUTTONUP, 120, 80);
+        key(SDL_KEYUP, SDLK_SPACE);
+        finger(SDL_FINGERUP, 0.25f, 0.5f);
+        host->pumpOnce();
+        EXPECT_TRUE(recorder.events.empty()) << recorder.events.front();
+        host->application().reset();
+    }
+}
+
+TEST_F(WindowHostTest, FingersFromTouchesAndTheMouseStaySeparate) {
+    InputDelegate delegate;
+    host->launch(delegate);
+    host->pumpOnce();
+    auto& recorder = *delegate.screen->recorder;
+
+    // SDL's mouse made up from a touch is no second finger; the touch is the finger.
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 60, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
+    finger(SDL_FINGERDOWN, 0.1f, 0.2f);
+    mouse(SDL_MOUSEMOTION, 140, 100, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
+    mouse(SDL_MOUSEBUTTONUP, 140, 100, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);
+    finger(SDL_FINGERUP, 0.1f, 0.2f);
+    // Moving the mouse with no button down touches nothing.
+    mouse(SDL_MOUSEMOTION, 100, 60, 0);
+    host->pumpOnce();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"began 48,64", "ended 48,64"}));
+
+    // Two fingers at once move and lift each on its own.
+    recorder.events.clear();
+    finger(SDL_FINGERDOWN, 0.1f, 0.2f, 1);
+    finger(SDL_FINGERDOWN, 0.3f, 0.6f, 2);
+    finger(SDL_FINGERMOTION, 0.35f, 0.6f, 2);
+    finger(SDL_FINGERUP, 0.1f, 0.25f, 1);
+    finger(SDL_FINGERUP, 0.35f, 0.65f, 2);
+    host->pumpOnce();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"began 48,64", "began 144,192", "moved 168,192", "ended 48,80",
+                                                         "ended 168,208"}));
+}
+
+TEST_F(WindowHostTest, MousePositionsFollowTheWindowsSize) {
+    InputDelegate delegate;
+    host->launch(delegate);
+    auto* window = SDL_GetWindowFromID(host->windowId());
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 480, 320);  // half the phone's pixels: one window unit a point
+    host->pumpOnce();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    ASSERT_EQ(w, 480);
+    ASSERT_EQ(h, 320);
+    auto& recorder = *delegate.screen->recorder;
+    recorder.events.clear();
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 60);
+    mouse(SDL_MOUSEBUTTONUP, 200, 300);
+    host->pumpOnce();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"began 100,60", "ended 200,300"}));
+}
+
+TEST_F(WindowHostTest, WorkPostedFromAnotherThreadWakesTheHostAtOnce) {
+    // Nothing is launched, so no display link ticks: the host's only timer is the limit, due
+    // before any fixed polling interval would look at the loop again.
+    RunLoop& loop = host->runLoop();
+    bool ran = false, limitPassed = false;
+    auto limit = loop.after(0.9, [&] { limitPassed = true; });
+    SerialQueue queue("host.waker");
+    loop.post([&] { queue.async([&] { loop.post([&] { ran = true; }); }); });
+    for (int turn = 0; turn < 3 && !ran && !limitPassed; ++turn) host->pumpOnce(60);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(limitPassed) << "the post waited for the next timer";
+    limit->invalidate();
 }

@@ -13,6 +13,8 @@ namespace nettest {
 
 enum class Mode { sync, async };
 
+inline void PrintTo(Mode mode, std::ostream* os) { *os << (mode == Mode::sync ? "sync" : "async"); }
+
 inline std::string modeName(const testing::TestParamInfo<Mode>& info) {
     return info.param == Mode::sync ? "Sync" : "Async";
 }

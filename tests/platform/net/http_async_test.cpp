@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "local_servers.h"
+#include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/serial_queue.h"
 #include "platform/net/http_client.h"
@@ -160,6 +161,30 @@ TEST_F(HttpAsync, ClientGoneWithRequestsInFlightNeverAnswers) {
     EXPECT_TRUE(task->isCancelled());
     while (platform::RunLoop::main().runOnce() > 0) {
     }
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HttpAsync, AnAnswerThatComesAfterItsRunLoopIsGoneIsDropped) {
+    // A host's loop is the main loop while the request starts, and is destroyed (the host
+    // closes) before the answer comes back.
+    platform::ManualClock clock(0.0);
+    auto hostLoop = std::make_unique<platform::RunLoop>(clock);
+    platform::RunLoop& previous = platform::RunLoop::main();
+    platform::RunLoop::setMain(hostLoop.get());
+    int calls = 0;
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    auto task = client->start(get(server.url("/hold")), [&calls, captured](HttpResponse) { ++calls; });
+    captured.reset();
+    platform::RunLoop::setMain(&previous);
+    ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return holdReached(); }));
+    hostLoop.reset();
+    release();
+
+    ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return task->isCancelled(); }));
+    EXPECT_TRUE(watch.expired()) << "the completion outlived its dropped answer";
+    EXPECT_FALSE(task->isFinished());
+    runSentinel();
     EXPECT_EQ(calls, 0);
 }
 

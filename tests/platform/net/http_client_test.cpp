@@ -28,6 +28,9 @@ struct Case {
     std::string headerValue;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+
 const Case kCases[] = {
     {"Ok", "GET", "/hello", {}, "", 200, "hello, penguin", "content-type", "text/plain"},
     {"TaggedBody", "GET", "/config", {}, "", 200, "{\"rooms\":3}", "etag", "\"v7\""},

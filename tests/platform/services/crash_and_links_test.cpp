@@ -22,7 +22,7 @@ namespace {
 
 TEST(CrashReporter, ACrashLeavesASymbolisedReportThatTheNextStartFinds) {
     // The child runs this test again from its start, so the folder must not depend on it.
-    const std::filesystem::path folder = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "crash_reporter_test";
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "crash_reporter_test";
     std::filesystem::remove_all(folder);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

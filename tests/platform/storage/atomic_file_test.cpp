@@ -1,9 +1,13 @@
-// Whole-file writes: a writer killed at any moment leaves either the old file or the new one
-// in place, never a mixture or a truncated file.
+// Whole-file writes: a writer killed at any step leaves either the old file or the new one in
+// place, never a mixture or a truncated file, and the next write clears what it left behind;
+// reads tell a missing file from one that cannot be read.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,31 +22,84 @@ using namespace platform;
 
 namespace {
 
-std::string content(char fill) { return std::string(4 << 20, fill) + "end"; }
+std::string content(char fill) { return std::string(64 << 10, fill) + "end"; }
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+AtomicWriteStep gKillAt;
 
 }  // namespace
 
-TEST(AtomicFile, KilledWriterLeavesTheOldOrTheNewFileWhole) {
+TEST(AtomicFile, WriterKilledAtAnyStepLeavesTheOldOrTheNewFileAndTheNextWriteCleansUp) {
+    struct Case {
+        AtomicWriteStep step;
+        const char* name;
+        bool newFileInPlace;
+    };
+    const Case cases[] = {
+        {AtomicWriteStep::temporaryMade, "temporary file made", false},
+        {AtomicWriteStep::halfWritten, "half written", false},
+        {AtomicWriteStep::flushed, "flushed, not renamed", false},
+        {AtomicWriteStep::renamed, "renamed", true},
+    };
     testsupport::TempDir dir;
     const auto target = dir / "nometres.plist";
-    const std::string a = content('a'), b = content('b');
-    ASSERT_TRUE(writeFileAtomically(target, a));
-
-    for (int round = 0; round < 6; ++round) {
+    const std::string oldBytes = content('a'), newBytes = content('b');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFileAtomically(target, oldBytes));
+        gKillAt = c.step;
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Rewrites the file over and over until it is killed.
-            for (int i = 0;; ++i) writeFileAtomically(target, i % 2 ? a : b);
+            setAtomicWriteProbe([](AtomicWriteStep step) {
+                if (step == gKillAt) ::kill(::getpid(), SIGKILL);
+            });
+            writeFileAtomically(target, newBytes);
+            _exit(0);
         }
-        usleep(20000 + 15000 * round);
-        kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-        auto now = readWholeFile(target);
-        ASSERT_TRUE(now.has_value());
-        EXPECT_TRUE(*now == a || *now == b) << "round " << round << ": " << now->size() << " bytes";
+        EXPECT_EQ(readWholeFile(target), c.newFileInPlace ? newBytes : oldBytes);
+        // The killed writer's temporary file is still there until the next write of the file.
+        if (!c.newFileInPlace) EXPECT_EQ(filesIn(dir.path()).size(), 2u);
+        testsupport::writeFile(dir / "other.plist.tmp-1-abcdef", "another file's");
+        ASSERT_TRUE(writeFileAtomically(target, "next"));
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"nometres.plist", "other.plist.tmp-1-abcdef"}));
+        std::filesystem::remove(dir / "other.plist.tmp-1-abcdef");
+    }
+}
+
+TEST(AtomicFile, ReadsTellAMissingFileFromOneThatCannotBeRead) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "empty", "");
+    testsupport::writeFile(dir / "plain", "bytes");
+    std::filesystem::create_directories(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;
+        ReadFailure failure;
+    };
+    const Case cases[] = {
+        {"plain", "bytes", ReadFailure::none},
+        {"empty", "", ReadFailure::none},
+        {"absent", std::nullopt, ReadFailure::missing},
+        {"plain/inside", std::nullopt, ReadFailure::missing},
+        {"folder", std::nullopt, ReadFailure::unreadable},
+        {"pipe", std::nullopt, ReadFailure::unreadable},
+    };
+    for (const Case& c : cases) {
+        ReadFailure failure = ReadFailure::unreadable;
+        EXPECT_EQ(readWholeFile(dir / c.name, &failure), c.bytes) << c.name;
+        EXPECT_EQ(failure, c.failure) << c.name;
     }
 }
 
@@ -80,5 +137,4 @@ TEST(AtomicFile, MakesMissingFoldersAndSetsTheMode) {
     struct stat info {};
     ASSERT_EQ(stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(readWholeFile(dir / "missing").has_value());
 }

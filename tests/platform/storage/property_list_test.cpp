@@ -14,6 +14,11 @@ using testsupport::LogCapture;
 using platform::PlistFormat;
 using platform::Value;
 
+namespace platform {
+// Names the format in test names and failure messages.
+void PrintTo(PlistFormat f, std::ostream* os) { *os << (f == PlistFormat::Xml ? "xml" : "binary"); }
+}  // namespace platform
+
 namespace {
 
 // The shape of the game's progress file: [progress array, music flag, sound flag], the progress
@@ -169,12 +174,18 @@ TEST(PropertyList, DamagedInputIsRefusedWithALogLine) {
     selfHolding[11 + 7] = 1;   // reference size
     selfHolding[11 + 15] = 1;  // object count
     selfHolding[11 + 31] = 10; // offset table position
-    std::string deep;
-    for (int i = 0; i < 20000; ++i) deep += "<array>";
+    // Arrays in arrays, complete and well formed, only too deep (or just deep enough).
+    auto nested = [](int depth) {
+        std::string xml = "<plist version=\"1.0\">";
+        for (int i = 0; i < depth; ++i) xml += "<array>";
+        for (int i = 0; i < depth; ++i) xml += "</array>";
+        return xml + "</plist>";
+    };
 
     struct Case {
         const char* name;
         std::string bytes;
+        const char* why = "";  // part of the error, where the reason matters
     };
     const Case cases[] = {
         {"empty", ""},
@@ -187,7 +198,7 @@ TEST(PropertyList, DamagedInputIsRefusedWithALogLine) {
         {"xml with a bad tag",
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integr>1</integr></array></plist>"},
         {"binary array holding itself", selfHolding},
-        {"deeply nested xml", "<plist version=\"1.0\">" + deep},
+        {"deeply nested xml", nested(600), "nested too deeply"},
         {"random bytes", std::string("\x00\x13\xfe\x7f\x80", 5)},
     };
     for (const auto& c : cases) {
@@ -196,8 +207,11 @@ TEST(PropertyList, DamagedInputIsRefusedWithALogLine) {
         auto read = platform::readPropertyList(c.bytes);
         EXPECT_FALSE(read);
         EXPECT_FALSE(read.error().empty());
+        EXPECT_NE(read.error().find(c.why), std::string::npos) << read.error();
         EXPECT_FALSE(log.empty());
     }
+    auto deepEnough = platform::readPropertyList(nested(500));
+    EXPECT_TRUE(deepEnough) << deepEnough.error();
 }
 
 TEST(PropertyList, ValuesNoListCanHoldAreRefusedAndTheOldFileStays) {

@@ -52,7 +52,7 @@ TEST_F(LayoutTest, SampleScreenBindsOutletsAndActions) {
     window->tap({400, 80});  // the switch
     window->tap({70, 200});  // the world button inside the scroll view
     EXPECT_EQ(sample->calls, (std::vector<std::string>{"play", "musicChanged off", "goWorld"}));
-    EXPECT_TRUE(logLines.empty()) << logLines.front();
+    EXPECT_TRUE(log.empty()) << log.all();
 }
 
 TEST_F(LayoutTest, TreeDumpNamesTypesTextsAndOutlets) {
@@ -134,10 +134,10 @@ TEST_F(LayoutTest, UnknownNamesAndBadFilesAreLoggedNotFatal) {
     for (const char* part : {"mislabelled", "no outlet nobody", "no action nothing", "unknown view type Gadget", "not a colour"})
         EXPECT_TRUE(logged(part)) << part;
 
-    logLines.clear();
+    log.clear();
     EXPECT_FALSE(parseLayout("[1, 2", nullptr, "Truncated"));
     EXPECT_FALSE(parseLayout(R"({"view": {"frame": [1, 2, "x", 4]}})", nullptr, "BadFrame"));
-    EXPECT_EQ(logLines.size(), 2u);
+    EXPECT_EQ(log.count(), 2u);
 
     auto missing = std::make_shared<ViewController>("NoSuchScreen");
     EXPECT_NE(missing->view(), nullptr);  // an empty screen rather than a crash

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "support/log_capture.h"
 
 namespace uitest {
 
@@ -22,28 +22,21 @@ protected:
         platform::Clock::setShared(&clock);
         platform::RunLoop::setMain(&loop);
         platform::ScreenMetrics::setCurrent({platform::Idiom::Phone, {480, 320}, 1});
-        previousSink = platform::setLogSink([this](std::string_view line) { logLines.emplace_back(line); });
         window = std::make_unique<platform::Window>();
     }
     void TearDown() override {
         window.reset();
         loop.advance(5);  // let pending completions run while their objects are alive
-        platform::setLogSink(previousSink);
         platform::RunLoop::setMain(nullptr);
         platform::Clock::setShared(nullptr);
         platform::ScreenMetrics::setCurrent({});
     }
-    bool logged(const std::string& part) const {
-        for (const auto& line : logLines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& part) const { return log.contains(part); }
 
     platform::ManualClock clock{1000.0};
     platform::RunLoop loop{clock};
     std::unique_ptr<platform::Window> window;
-    std::vector<std::string> logLines;
-    platform::LogSink previousSink;
+    testsupport::LogCapture log;
 };
 
 // A screen that writes its life-cycle calls to a shared journal as "<name>.<call>".

@@ -1,0 +1,64 @@
+// MultiplayerDBManager: the object level of the device's multiplayer store. It turns games
+// (local JSON text) and pending cloud writes (a keyed archive of the pending-write record under
+// "gameDictionary") into stored rows and back, stamps games with the time of their last local
+// write, tells whether a stored game has expired (older than the configuration's local expiry
+// time), and keeps the last pending-write list it read, for the player it was read for; every
+// change of the pending table drops it.
+// One instance, made on first use. The synchroniser's two queues, never the main thread; the
+// database's lock also guards the cached list.
+// Depends on: MultiplayerLocalDB, SerializedClassesHelper, MultiplayerConfiguration (the
+// expiry time), platform core (clock), storage (keyed archives).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Multiplayer/GenericDynamoRequest.h"
+#include "Multiplayer/MultiplayerGame.h"
+
+using ListaDePendentes = std::vector<std::shared_ptr<GenericDynamoRequest>>;
+
+class MultiplayerDBManager {
+public:
+    static MultiplayerDBManager& sharedMultiplayerDBManager();
+    // Tests: forgets the cached pending list.
+    static void resetForTests();
+
+    // Stores the game under its id for its current user, stamped now.
+    bool insertMultiplayerGame(const MultiplayerGame& game);
+    bool updateMultiplayerGame(const MultiplayerGame& game);
+    bool updateInsertMultiplayerGame(const MultiplayerGame& game);
+    // Older than the expiry time, or not stored at all.
+    bool hasGameExpired(const std::string& gameId);
+    // Every game of that owner counts as expired (time 0).
+    bool expireAllGames(const std::string& userId);
+    // The stored game (nothing without a row or when its text does not decode) and whether it
+    // has expired.
+    std::shared_ptr<MultiplayerGame> selectMultiplayerGameById(const std::string& gameId, bool& isExpired);
+    // The owner's active stored games (up to the game-list limit).
+    ListaDeJogos selectAllMultiplayerGamesUserId(const std::string& userId);
+    // Deletes every stored game, whatever its owner, that is not a game of `userId` against one
+    // of `opponentIds`; an empty list deletes every game.
+    bool deleteMultiplayerGamesNotIn(const std::vector<std::string>& opponentIds, const std::string& userId);
+    bool deleteMultiplayerGame(const MultiplayerGame* game);
+
+    bool insertPendingUpload(const GenericDynamoRequest& request, const std::string& userId);
+    // Rewrites the row of the request's genericId.
+    bool updatePendingUpload(const GenericDynamoRequest& request);
+    bool deletePendingUpload(const GenericDynamoRequest& request);
+    // Takes the place (and row id) of a stored write of the same game and turns, else is added
+    // at the end of the queue.
+    bool replacePendingUpload(GenericDynamoRequest& request, const std::string& userId);
+    // The owner's pending writes, oldest first, each with its row id in genericId.
+    ListaDePendentes selectAllPendingUploadsByUserId(const std::string& userId);
+
+private:
+    MultiplayerDBManager() = default;
+    void esqueceLista();
+
+    struct ListaGuardada {
+        bool cheia = false;
+        std::string usuario;  // whose writes the list holds
+        ListaDePendentes lista;
+    } cachedPendingUploadList_;
+};

@@ -1,0 +1,289 @@
+#include "Multiplayer/MultiplayerLocalDB.h"
+
+#include <chrono>
+
+#include "platform/core/log.h"
+#include "platform/data/json.h"
+#include "platform/data/transaction.h"
+#include "platform/storage/profile.h"
+
+namespace fs = std::filesystem;
+using platform::Statement;
+
+namespace {
+
+constexpr const char* kPasta = ".multiplayerDB";
+constexpr const char* kArquivo = "multiplayerDB.sqlite";
+constexpr auto kEsperaPorOutraConexao = std::chrono::milliseconds(30);
+
+std::mutex gLockDaClasse;
+MultiplayerLocalDB* gInstancia = nullptr;
+
+bool sucesso(Statement::Step passo) { return passo != Statement::Step::Error; }
+
+bool arquivoEstragado(int codigo) {
+    const int primario = codigo & 0xFF;
+    return primario == platform::kSqlCorrupt || primario == platform::kSqlNotADatabase;
+}
+
+// Moves a damaged file (and its journal) aside under the first free ".damaged" name.
+void afastaArquivoEstragado(const fs::path& arquivo) {
+    fs::path destino = arquivo.string() + ".damaged";
+    std::error_code erro;
+    for (int n = 1; fs::exists(destino, erro); ++n) destino = arquivo.string() + ".damaged." + std::to_string(n);
+    fs::rename(arquivo, destino, erro);
+    if (erro) {
+        platform::logf("multiplayerDB: cannot move the damaged database aside: %s", erro.message().c_str());
+        return;
+    }
+    for (const char* sufixo : {"-journal", "-wal", "-shm"}) {
+        const fs::path junto = arquivo.string() + sufixo;
+        if (fs::exists(junto, erro)) fs::rename(junto, destino.string() + sufixo, erro);
+    }
+    platform::logf("multiplayerDB: damaged database moved aside to %s", destino.filename().c_str());
+}
+
+}  // namespace
+
+MultiplayerLocalDB& MultiplayerLocalDB::sharedMultiplayerLocalDB() {
+    std::lock_guard lock(gLockDaClasse);
+    if (!gInstancia) gInstancia = new MultiplayerLocalDB();
+    return *gInstancia;
+}
+
+void MultiplayerLocalDB::resetForTests() {
+    std::lock_guard lock(gLockDaClasse);
+    delete gInstancia;
+    gInstancia = nullptr;
+}
+
+fs::path MultiplayerLocalDB::MultiplayerLocalDBDirectoryPath() { return platform::Profile::shared().caches() / kPasta; }
+
+fs::path MultiplayerLocalDB::MultiplayerLocalDBPath() { return MultiplayerLocalDBDirectoryPath() / kArquivo; }
+
+MultiplayerLocalDB::MultiplayerLocalDB() { abre(); }
+
+void MultiplayerLocalDB::abre() {
+    std::lock_guard lock(_dbLock);
+    std::error_code erro;
+    // An older copy kept in the documents folder moves to the caches folder. When it cannot
+    // move, it stays where it is: it may hold turns not yet sent.
+    const fs::path antiga = platform::Profile::shared().documents() / kPasta;
+    if (fs::is_directory(antiga, erro)) {
+        fs::create_directories(MultiplayerLocalDBDirectoryPath().parent_path(), erro);
+        fs::rename(antiga, MultiplayerLocalDBDirectoryPath(), erro);
+        if (erro) platform::logf("multiplayerDB: cannot move the older database folder: %s", erro.message().c_str());
+    }
+    fs::create_directories(MultiplayerLocalDBDirectoryPath(), erro);
+
+    const fs::path caminho = MultiplayerLocalDBPath();
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        int codigo = platform::kSqlOk;
+        if (_databaseConnection.open(caminho)) {
+            _databaseConnection.setBusyTimeout(kEsperaPorOutraConexao);
+            // SQLite reads the file only at the first statement: ask it now whether it is one.
+            if (_databaseConnection.prepare("SELECT count(*) FROM sqlite_master").step() != Statement::Step::Error)
+                break;
+            codigo = _databaseConnection.lastResultCode();
+        } else {
+            codigo = _databaseConnection.lastResultCode();
+        }
+        _databaseConnection.close();
+        if (tentativa > 0 || !arquivoEstragado(codigo)) {
+            platform::logf("multiplayerDB: cannot open the database (%d)", codigo);
+            return;
+        }
+        afastaArquivoEstragado(caminho);
+    }
+    if (schemaVersion() == 0) createSchema();
+    if (schemaVersion() == 1) updateSchemav2();
+}
+
+bool MultiplayerLocalDB::executa(const char* sql) {
+    std::lock_guard lock(_dbLock);
+    return sucesso(_databaseConnection.prepare(sql).step());
+}
+
+void MultiplayerLocalDB::emTransacao(std::initializer_list<const char*> statements) {
+    std::lock_guard lock(_dbLock);
+    platform::Transaction transacao(_databaseConnection);
+    if (!transacao.isActive()) return;
+    for (const char* sql : statements)
+        if (!executa(sql)) return;  // rolled back when the transaction ends
+    transacao.commit();
+}
+
+int MultiplayerLocalDB::schemaVersion() {
+    std::lock_guard lock(_dbLock);
+    // A new file has no version table yet: 0, without a failed statement in the log.
+    Statement tabela =
+        _databaseConnection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'multiplayer_info'");
+    if (tabela.step() != Statement::Step::Row) return 0;
+    Statement s = _databaseConnection.prepare("SELECT MAX(schema_version) FROM multiplayer_info");
+    return s.step() == Statement::Step::Row ? s.columnInt(0) : 0;
+}
+
+void MultiplayerLocalDB::createSchema() {
+    emTransacao({"CREATE TABLE game_history (game_id TEXT PRIMARY KEY, facebookId TEXT NOT NULL, blob_string TEXT NOT "
+                 "NULL) ",
+                 "CREATE TABLE pending_uploads (id INTEGER PRIMARY KEY, facebookId TEXT NOT NULL, blob_string BLOB NOT "
+                 "NULL ) ",
+                 "CREATE TABLE multiplayer_info (schema_version INTEGER PRIMARY KEY )",
+                 "INSERT INTO multiplayer_info (schema_version) VALUES (1)"});
+}
+
+void MultiplayerLocalDB::updateSchemav2() {
+    emTransacao({"ALTER TABLE game_history ADD timestamp REAL", "UPDATE multiplayer_info SET schema_version = 2 "});
+}
+
+bool MultiplayerLocalDB::insertNewGameById(const std::string& gameId, const std::string& blob,
+                                           const std::string& userId, double timestamp) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare(
+        "INSERT INTO game_history (game_id, blob_string, facebookId, timestamp) VALUES (?, ?, ?, ?)");
+    s.bindText(1, gameId);
+    s.bindText(2, blob);
+    s.bindText(3, userId);
+    s.bindDouble(4, timestamp);
+    return s.isValid() && sucesso(s.step());
+}
+
+bool MultiplayerLocalDB::updateGameById(const std::string& gameId, const std::string& blob, double timestamp) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("UPDATE game_history SET blob_string = ?, timestamp = ? WHERE game_id = ?");
+    s.bindText(1, blob);
+    s.bindDouble(2, timestamp);
+    s.bindText(3, gameId);
+    return s.isValid() && sucesso(s.step());
+}
+
+bool MultiplayerLocalDB::updateTimeByUser(const std::string& userId, double timestamp) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("UPDATE game_history SET timestamp = ? WHERE facebookId = ?");
+    s.bindDouble(1, timestamp);
+    s.bindText(2, userId);
+    return s.isValid() && sucesso(s.step());
+}
+
+std::string MultiplayerLocalDB::selectGameById(const std::string& gameId, double& time) {
+    std::lock_guard lock(_dbLock);
+    time = 0;
+    Statement s = _databaseConnection.prepare(
+        "SELECT blob_string AS 'blob', timestamp as 'timestamp' FROM game_history WHERE game_id = ? ");
+    s.bindText(1, gameId);
+    if (s.step() != Statement::Step::Row) return {};
+    time = s.columnDouble("timestamp");
+    return s.columnText("blob");
+}
+
+double MultiplayerLocalDB::selectUploadDate(const std::string& gameId) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("SELECT timestamp as 'timestamp' FROM game_history WHERE game_id = ? ");
+    s.bindText(1, gameId);
+    return s.step() == Statement::Step::Row ? s.columnDouble("timestamp") : 0.0;
+}
+
+std::vector<std::string> MultiplayerLocalDB::selectAllGamesUserId(const std::string& userId) {
+    std::lock_guard lock(_dbLock);
+    std::vector<std::string> textos;
+    Statement s = _databaseConnection.prepare("SELECT blob_string AS 'blob' FROM game_history WHERE facebookId = ? limit ?");
+    s.bindText(1, userId);
+    s.bindInt(2, kLimiteDeJogos);
+    while (s.step() == Statement::Step::Row) textos.push_back(s.columnText("blob"));
+    return textos;
+}
+
+int MultiplayerLocalDB::selectCountGames(const std::string& userId) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("SELECT count(*) FROM game_history WHERE facebookId = ?");
+    s.bindText(1, userId);
+    return s.step() == Statement::Step::Row ? s.columnInt(0) : 0;
+}
+
+bool MultiplayerLocalDB::deleteGameByNotIds(const std::vector<std::string>& gameIds) {
+    std::lock_guard lock(_dbLock);
+    // The ids travel as one bound JSON array, never as SQL text.
+    platform::Json lista = platform::Json::array();
+    for (const auto& id : gameIds) lista.push_back(id);
+    Statement s = _databaseConnection.prepare(
+        "DELETE FROM game_history WHERE game_id NOT IN (SELECT value FROM json_each(?))");
+    s.bindText(1, platform::writeJson(lista));
+    return s.isValid() && sucesso(s.step());
+}
+
+bool MultiplayerLocalDB::deleteGameById(const std::string& gameId) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("DELETE FROM game_history WHERE game_id = ?");
+    s.bindText(1, gameId);
+    return s.isValid() && sucesso(s.step());
+}
+
+bool MultiplayerLocalDB::hasGameInDatabase(const std::string& gameId) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("SELECT game_id AS 'game_id' FROM game_history WHERE game_id = ?");
+    s.bindText(1, gameId);
+    return s.step() == Statement::Step::Row;
+}
+
+int MultiplayerLocalDB::selectNextUploadId() {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("SELECT MAX(id) AS 'maxId' FROM pending_uploads");
+    if (s.step() != Statement::Step::Row || s.isNull(0)) return 1;
+    return s.columnInt(0) + 1;
+}
+
+bool MultiplayerLocalDB::insertPendingUploadWithBlob(const platform::Bytes& blob, const std::string& userId) {
+    std::lock_guard lock(_dbLock);
+    const int id = selectNextUploadId();
+    Statement s = _databaseConnection.prepare("INSERT INTO pending_uploads (id, blob_string, facebookId) VALUES (?, ?, ?)");
+    s.bindInt(1, id);
+    s.bindBlob(2, blob);
+    s.bindText(3, userId);
+    return s.isValid() && sucesso(s.step());
+}
+
+bool MultiplayerLocalDB::updatePendingUploadWithBlob(const platform::Bytes& blob, int uploadId) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("UPDATE pending_uploads SET blob_string = ? WHERE id = ?");
+    s.bindBlob(1, blob);
+    s.bindInt(2, uploadId);
+    return s.isValid() && sucesso(s.step());
+}
+
+bool MultiplayerLocalDB::deleteUploadByBlobString(int uploadId) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare("DELETE FROM pending_uploads WHERE id = ?");
+    s.bindInt(1, uploadId);
+    return s.isValid() && sucesso(s.step());
+}
+
+void MultiplayerLocalDB::selectAllPendingUploadsList(std::vector<platform::Bytes>& blobs, std::vector<int>& ids,
+                                                     const std::string& userId) {
+    std::lock_guard lock(_dbLock);
+    Statement s = _databaseConnection.prepare(
+        "SELECT id as '_id', blob_string AS 'blob' FROM pending_uploads WHERE facebookId = ? ORDER BY id ASC");
+    s.bindText(1, userId);
+    while (s.step() == Statement::Step::Row) {
+        blobs.push_back(s.columnBlob("blob"));
+        ids.push_back(s.columnInt("_id"));
+    }
+}
+
+bool MultiplayerLocalDB::dropSchema() {
+    std::lock_guard lock(_dbLock);
+    platform::Transaction transacao(_databaseConnection);
+    for (const char* sql : {"DROP TABLE game_history", "DROP TABLE pending_uploads", "DROP TABLE multiplayer_info"})
+        if (!executa(sql)) return false;
+    return transacao.commit();
+}
+
+bool MultiplayerLocalDB::startTransaction() {
+    std::lock_guard lock(_dbLock);
+    return _databaseConnection.begin();
+}
+
+bool MultiplayerLocalDB::finishedTransaction(bool commit) {
+    std::lock_guard lock(_dbLock);
+    commit ? _databaseConnection.commit() : _databaseConnection.rollback();
+    return true;
+}

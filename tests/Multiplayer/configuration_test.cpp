@@ -1,0 +1,318 @@
+// The multiplayer configuration: its members read from the configuration document served by a
+// real vantoro-cloud, unknown and wrongly typed members left out, retries doubling on the manual
+// clock, "multiplayerConfig.plist" as plistlib reads and writes it, and the bookkeeping: random
+// levels, paced requests, invitations.
+#include <cmath>
+#include <limits>
+
+#include "Multiplayer/MultiplayerUtils.h"
+#include "multiplayer_fixture.h"
+#include "platform/data/json.h"
+#include "platform/device/settings.h"
+#include "platform/storage/property_list.h"
+#include "progression/Records.h"
+#include "support/cloud_process.h"
+#include "support/python.h"
+
+namespace {
+
+class Configuration : public MultiplayerTest {
+protected:
+    void SetUp() override {
+        MultiplayerTest::SetUp();
+        enderecoAnterior = platform::Settings::shared().string("fileServerURL");
+        platform::Settings::shared().setString("fileServerURL", cloud.url());
+    }
+    void TearDown() override {
+        platform::Settings::shared().setString("fileServerURL", enderecoAnterior);
+        MultiplayerTest::TearDown();
+    }
+
+    // The cloud serves `corpo` as the configuration document.
+    void serve(const std::string& corpo) { ASSERT_TRUE(cloud.putFile("/vantoro/config.json", corpo)); }
+
+    // Runs the download and waits for its answer to be handled.
+    static void baixa() {
+        configuracao().updateConfigurationFromServer();
+        ASSERT_TRUE(testsupport::pumpMainLoopUntil(
+            [] { return !AsyncronousConnection::sharedAsyncronousConnection().isUploading(); }));
+    }
+
+    testsupport::CloudProcess cloud;
+    std::string enderecoAnterior;
+};
+
+const char* kDocumento = R"({
+  "defaults": {"multiplayer_enabled_": 1},
+  "multiplayer": false, "version": 2, "gameExpiration": 3600.7, "ssppups": false,
+  "shouldSendAppRequests": false, "msfc": 1, "msfr": 2, "msfu": 3,
+  "retention": [2, 5, 30], "min_level": {"ag": 4, "mod": 8, "conv": 12},
+  "min_interval": {"ag": 90, "mod": 200, "conv": 400.5}, "msg": "Olá!"
+})";
+
+const char* kPythonTipos = R"(
+import plistlib, sys
+d = plistlib.load(open(sys.argv[1], 'rb'))
+for k in sorted(d):
+    v = d[k]
+    print(k, type(v).__name__, v if not isinstance(v, (dict, list)) else sorted(v.items()) if isinstance(v, dict) else v)
+)";
+
+}  // namespace
+
+TEST_F(Configuration, TheServedDocumentSetsTheMultiplayerMembers) {
+    serve(kDocumento);
+    baixa();
+    auto& c = configuracao();
+    EXPECT_FALSE(c.shouldUseMultiplayer());
+    EXPECT_FALSE(MultiplayerUtils::isMultiplayerModeAvailable());
+    EXPECT_EQ(c.minMultiplayerVersion(), 2);
+    EXPECT_EQ(c.gameLocalDBExpirationTime(), static_cast<double>(3600.7f)) << "taken in single precision";
+    EXPECT_FALSE(c.shouldShowPopUps());
+    EXPECT_FALSE(c.shouldSendAppRequests());
+    ASSERT_TRUE(c.lastEtag());
+    const std::string etag = *c.lastEtag();
+    EXPECT_FALSE(etag.empty());
+    c.updateWhereisUser(1);
+    EXPECT_EQ(c.getMessageTypeForUser(), 1);
+    c.updateWhereisUser(0);
+    EXPECT_EQ(c.getMessageTypeForUser(), 3);
+    EXPECT_EQ(c.getMessagePopUp(), "Olá!");
+    grupoAB("kABTEST_min_level_before_int", 2);
+    EXPECT_EQ(c.getMinLevelBeforeInterstition(), 8);
+    grupoAB("kABTEST_min_interval_between_int", 1);
+    EXPECT_EQ(c.getMinIntervalBetweenInterstition(), 400.5);
+    EXPECT_EQ(loop.nextFireTime(), std::numeric_limits<double>::infinity()) << "no retry after a success";
+
+    // The request never carries the tag: the same document is applied again.
+    c.setShouldUseMultiplayer(true);
+    baixa();
+    EXPECT_FALSE(c.shouldUseMultiplayer());
+    EXPECT_EQ(c.lastEtag(), etag);
+
+    // The answer was saved at once: plistlib reads the members with their kinds.
+    const auto r = testsupport::runPython(kPythonTipos, {MultiplayerConfiguration::filePath().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("lastEtag str " + etag + "\n"), std::string::npos) << r.output;
+    for (const char* linha : {"gameLocalDBExpirationTime float 3600.699951171875\n", "minMultiplayerVersion int 2\n",
+                              "shouldUseMultiplayer bool False\n",
+                              "retentionDays list [2, 5, 30]\n", "personalizedMessage str Olá!\n",
+                              "minIntervalBetweenIntsDic dict [('ag', 90), ('conv', 400.5), ('mod', 200)]\n",
+                              "messageTypeForUnknown int 3\n", "hasAskedForToken bool False\n"})
+        EXPECT_NE(r.output.find(linha), std::string::npos) << linha << "\n" << r.output;
+    EXPECT_EQ(r.output.find("randomGameList"), std::string::npos) << "no rotation yet: left out";
+}
+
+TEST_F(Configuration, UnknownAndWronglyTypedMembersAreLeftOut) {
+    serve(R"({"multiplayer": null, "version": [2], "gameExpiration": "90.5s", "ssppups": "0",
+                          "msfc": "7", "msfr": {"x": 1}, "retention": "1,7", "min_level": 5,
+                          "min_interval": {"ag": "fast", "mod": 20}, "msg": 12, "shouldSendAppRequests": 0,
+                          "unknown": {"deep": [1, 2]}})");
+    baixa();
+    auto& c = configuracao();
+    EXPECT_TRUE(c.shouldUseMultiplayer()) << "null is no truth";
+    EXPECT_EQ(c.minMultiplayerVersion(), 1) << "a list is no number";
+    EXPECT_EQ(c.gameLocalDBExpirationTime(), static_cast<double>(90.5f)) << "text read as a number";
+    EXPECT_FALSE(c.shouldShowPopUps());
+    EXPECT_FALSE(c.shouldSendAppRequests());
+    c.updateWhereisUser(1);
+    EXPECT_EQ(c.getMessageTypeForUser(), 7);
+    c.updateWhereisUser(2);
+    EXPECT_EQ(c.getMessageTypeForUser(), 0);
+    EXPECT_EQ(c.retentionDays(), platform::Value(platform::Value::Array{1, 7, 28}));
+    grupoAB("kABTEST_min_level_before_int", 3);
+    EXPECT_EQ(c.getMinLevelBeforeInterstition(), 3);
+    grupoAB("kABTEST_min_interval_between_int", 3);
+    EXPECT_EQ(c.getMinIntervalBetweenInterstition(), 999999999.0) << "a member that is no number is left out";
+    grupoAB("kABTEST_min_interval_between_int", 2);
+    EXPECT_EQ(c.getMinIntervalBetweenInterstition(), 20.0);
+    EXPECT_FALSE(c.getMessagePopUp());
+}
+
+TEST_F(Configuration, ABodyThatIsNoObjectIsIgnoredWithoutARetry) {
+    for (const char* corpo : {"[1, 2, 3, 4, 5, 6]", "{\"multiplayer\": fal", "{}"}) {
+        serve(corpo);
+        baixa();
+        EXPECT_FALSE(std::filesystem::exists(MultiplayerConfiguration::filePath())) << corpo;
+        EXPECT_TRUE(configuracao().shouldUseMultiplayer());
+        EXPECT_FALSE(std::isfinite(loop.nextFireTime())) << corpo;
+    }
+}
+
+TEST_F(Configuration, FailedDownloadsAreRetriedAfterDoublingWaits) {
+    cloud.stop();  // its port now refuses connections
+    const double esperadas[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 600, 600, 600};
+    configuracao().updateConfigurationFromServer();
+    for (double espera : esperadas) {
+        // The shared HTTP helper's own sends end first; then only the retry waits.
+        ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] {
+            return !AsyncronousConnection::sharedAsyncronousConnection().isUploading() && std::isfinite(loop.nextFireTime());
+        }));
+        EXPECT_EQ(loop.nextFireTime() - relogio.now(), espera);
+        if (espera == esperadas[std::size(esperadas) - 1]) break;
+        loop.advance(espera);  // the retry starts the next download
+    }
+    // Back on line: the next retry gets the document, and a success does not shorten the
+    // waits that follow.
+    ASSERT_TRUE(cloud.start());
+    platform::Settings::shared().setString("fileServerURL", cloud.url());
+    serve(kDocumento);
+    loop.advance(600.0);
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([] { return std::filesystem::exists(MultiplayerConfiguration::filePath()); }));
+    EXPECT_FALSE(configuracao().shouldUseMultiplayer());
+    EXPECT_EQ(MultiplayerConfiguration::retryDelayForTests(), 1200.0);
+}
+
+TEST_F(Configuration, TheFileIsReadBackWithDefaultsForWhatItLacks) {
+    EXPECT_TRUE(configuracao().shouldUseMultiplayer());
+    configuracao().load();
+    EXPECT_FALSE(std::filesystem::exists(MultiplayerConfiguration::filePath())) << "no file: nothing written";
+
+    const auto r = testsupport::runPython(R"(
+import plistlib, sys
+plistlib.dump({'shouldUseMultiplayer': False, 'hasAskedForToken': True, 'minMultiplayerVersion': 3,
+               'gameLocalDBExpirationTime': 120.25, 'randomGameList': ['3', '1'],
+               'lastPokeDay': {'1_2': 15}, 'shortLinkList': {'vantoro://x': 'http://s/1'},
+               'racesConsideredForAchievement': 'wrong kind', 'whereisUser': 2, 'messageTypeForRestOfWorld': 4},
+              open(sys.argv[1], 'wb'), fmt=plistlib.FMT_BINARY)
+)",
+                                          {MultiplayerConfiguration::filePath().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    configuracao().load();
+    auto& c = configuracao();
+    EXPECT_FALSE(c.shouldUseMultiplayer());
+    EXPECT_TRUE(c.hasAskedForToken());
+    EXPECT_EQ(c.minMultiplayerVersion(), 3);
+    EXPECT_EQ(c.gameLocalDBExpirationTime(), 120.25);
+    EXPECT_EQ(c.randomGameList(), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(c.getLastPokeDay("1_2"), 15);
+    EXPECT_EQ(c.shortLinkList().at("vantoro://x"), "http://s/1");
+    EXPECT_EQ(c.getMessageTypeForUser(), 4);
+    EXPECT_FALSE(c.hasRaceAlreadyBeenConsideredForAchievements("1_2", 0));
+    EXPECT_FALSE(c.hasSyncronizedAtLeastOnce());
+    EXPECT_TRUE(c.shouldSendAppRequests());
+    EXPECT_EQ(c.retentionDays(), platform::Value(platform::Value::Array{1, 7, 28}));
+}
+
+TEST_F(Configuration, BookkeepingIsSavedAsItChanges) {
+    auto& c = configuracao();
+    c.setPokeDay("1_2");
+    c.setShortUrl("http://s/9", "vantoro://newgame?id=1&name=A");
+    c.setHasCheckNotificationForUserId("77");
+    c.insertRaceToBeConsideredInAchievements("1_2", 4);
+    EXPECT_TRUE(c.checkIfHasSendNotificationToFriends("77"));
+    EXPECT_TRUE(c.hasRaceAlreadyBeenConsideredForAchievements("1_2", 4));
+    EXPECT_FALSE(c.hasRaceAlreadyBeenConsideredForAchievements("1_2", 3));
+
+    // Invitations count toward achievements; text and mail only while those are pending.
+    c.hasSendAnFB();
+    c.hasSendAnFB();
+    AchievementsManager::sharedAchievementsManager().setPendingForTests("kAchivCreateGameWithSMS", false);
+    c.hasSendAnSMS();
+    c.hasSendEmail();
+    EXPECT_FALSE(c.hasPendingSMSAchievementCount());
+    EXPECT_TRUE(c.hasPendingEmailAchievementCount());
+    EXPECT_FALSE(c.hasPendingEmailAchievementCount());
+    EXPECT_TRUE(c.hasPendingFBAchievementCount());
+
+    const auto r = testsupport::runPython(kPythonTipos, {MultiplayerConfiguration::filePath().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* linha : {"lastPokeDay dict [('1_2', 15)]\n",
+                              "shortLinkList dict [('vantoro://newgame?id=1&name=A', 'http://s/9')]\n",
+                              "userIdsThatAlreadyHaveSendNotification list ['77']\n",
+                              "racesConsideredForAchievement dict [('1_2', 4)]\n",
+                              "sendSMSOrEmailDictionary dict [('email', 1), ('fb', 2)]\n"})
+        EXPECT_NE(r.output.find(linha), std::string::npos) << linha << "\n" << r.output;
+    c.removeRaceToBeConsideredInAchievements("1_2");
+    EXPECT_FALSE(c.hasRaceAlreadyBeenConsideredForAchievements("1_2", 4));
+}
+
+TEST_F(Configuration, TheLevelLimitFollowsStarsVictoriesAndVersions) {
+    Records& records = *AppDelegate::shared().recordsJogo;
+    auto estrelas = [&](int n) {
+        records.reset();
+        for (int i = 0; n > 0; ++i, n -= 3) records.setNEstrelas(std::min(n, 3), i % 8 + 1, i / 8 + 1);
+    };
+    struct Caso {
+        int estrelas, minhas, deles, versao, limite;
+    };
+    const Caso casos[] = {
+        {20, 5, 1000, 1, 6}, {50, 30, 20, 1, 17}, {80, 10, 1000, 1, 23}, {80, 10, 1000, 5, 55},
+        {80, 10, 1000, 6, 63}, {80, 1000, 0, 6, 6}, {0, 11, 1000, 1, 17}, {34, 26, 26, 4, 23},
+    };
+    for (const auto& k : casos) {
+        estrelas(k.estrelas);
+        ASSERT_EQ(records.nEstrelas(), k.estrelas);
+        EXPECT_EQ(configuracao().levelLimitBasedOnStarsAndMyVictories(k.minhas, k.deles, k.versao), k.limite)
+            << k.estrelas << " stars, " << k.minhas << " / " << k.deles << ", version " << k.versao;
+    }
+}
+
+TEST_F(Configuration, TheRotationHoldsEveryIndexOnceAndKeepsItsOrder) {
+    auto& c = configuracao();
+    c.populateRandomGameList(6);
+    auto rotacao = *c.randomGameList();
+    std::vector<std::string> ordenada = rotacao;
+    std::sort(ordenada.begin(), ordenada.end());
+    EXPECT_EQ(ordenada, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6"}));
+
+    // Limit 6 after limit 17: the 18 entries stay; those above 6 go to the end in turn.
+    c.populateRandomGameList(17);
+    rotacao = *c.randomGameList();
+    const auto alvo = std::find_if(rotacao.begin(), rotacao.end(), [](const std::string& e) { return std::stoi(e) <= 6; });
+    const auto resposta = c.nextRandomLevelLimit(6);
+    EXPECT_EQ(resposta, *alvo);
+    std::vector<std::string> esperada(alvo + 1, rotacao.end());
+    esperada.insert(esperada.end(), rotacao.begin(), alvo + 1);
+    EXPECT_EQ(c.randomGameList(), esperada);
+
+    // A limit above 24 refills the rotation on every call.
+    c.nextRandomLevelLimit(39);
+    EXPECT_EQ(c.randomGameList()->size(), 40u);
+    c.nextRandomLevelLimit(39);
+    EXPECT_EQ(c.randomGameList()->size(), 40u);
+}
+
+TEST_F(Configuration, ALevelInUseIsPassedOverThreeTimesAndTakenOnTheFourth) {
+    auto& c = configuracao();
+    c.populateRandomGameList(6);
+    const auto rotacao = *c.randomGameList();
+    const std::vector<std::string> todos = {"0", "1", "2", "3", "4", "5", "6"};
+    // Five draws a call, all in use: calls 1 to 4 answer at random and count the passes.
+    for (int chamada = 0; chamada < 4; ++chamada) {
+        const int resposta = c.getNextRandomLevel(todos, 0, 0, 1);
+        EXPECT_GE(resposta, 0);
+        EXPECT_LE(resposta, 6);
+    }
+    // Twenty draws went round the rotation: its first entry was passed over three times, its
+    // last twice.
+    EXPECT_EQ(c.removedFromRandomGameList().at(rotacao[0]), "3");
+    EXPECT_EQ(c.removedFromRandomGameList().at(rotacao[6]), "2");
+    // The fifth call passes the last entry a third time and takes the first on its fourth draw.
+    EXPECT_EQ(c.getNextRandomLevel(todos, 0, 0, 1), std::stoi(rotacao[0]));
+    EXPECT_EQ(c.removedFromRandomGameList().at(rotacao[0]), "0");
+    EXPECT_EQ(c.removedFromRandomGameList().at(rotacao[6]), "3");
+    EXPECT_EQ(c.getNextRandomLevel({}, 0, 0, 1), std::stoi(rotacao[1])) << "nothing in use: the next entry";
+}
+
+TEST_F(Configuration, FacebookRequestsArePacedByCancelledDialogs) {
+    auto& c = configuracao();
+    const auto& pedidos = ZulFacebookManager::getInstance().pedidosForTests();
+    c.tryToSendRequestToUser("9", "race me");
+    EXPECT_TRUE(pedidos.empty()) << "only the A/B group 1 sends requests";
+    grupoAB("kABTEST_request_after_race", 1);
+    c.tryToSendRequestToUser("9", "race me");
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].userId, "9");
+    EXPECT_EQ(pedidos[0].message, "race me");
+    for (int i = 0; i < 3; ++i) c.handleDialogExhibitionFinishedWithSuccessAndCompletedAction(false);
+    ASSERT_EQ(c.numberOfCancelPressedOnFacebookRequest(), 3);
+    for (int i = 0; i < 6; ++i) c.tryToSendRequestToUser("9", "race me");
+    EXPECT_EQ(pedidos.size(), 3u) << "one request in three";
+    c.handleDialogExhibitionFinishedWithSuccessAndCompletedAction(true);
+    c.handleDialogExhibitionFinishedWithSuccessAndCompletedAction(true);
+    for (int i = 0; i < 4; ++i) c.tryToSendRequestToUser("9", "race me");
+    EXPECT_EQ(pedidos.size(), 7u) << "one cancellation: every request";
+    for (int i = 0; i < 5; ++i) c.handleDialogExhibitionFinishedWithSuccessAndCompletedAction(true);
+    EXPECT_EQ(c.numberOfCancelPressedOnFacebookRequest(), 0);
+}
