@@ -3,6 +3,7 @@
 // attribute is known, every colour reads; and every picture it names is in the bundle.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,7 +55,7 @@ void collectImages(const nlohmann::json& node, std::set<std::string>& names) {
 }
 
 TEST(Layouts, EveryLayoutOfEveryScreenBindsAndNamesOnlyPicturesThatExist) {
-    const fs::path folder = fs::path(VANTORO_TEST_SOURCE_DIR) / "assets" / "ui";
+    const fs::path folder = fs::path(std::getenv("VANTORO_SOURCE_DIR")) / "assets" / "ui";
     int checked = 0;
     for (const auto& [screen, make] : screens()) {
         for (const char* variant : {"", "Iphone5", "iPad"}) {
