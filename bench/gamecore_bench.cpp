@@ -1,6 +1,7 @@
-// The game core's speed: the frame step without drawing over whole races, and the level start
-// with its hill mesh for the largest level. Both run on a manual clock with a seeded random
-// source, as the headless race runner does.
+// The game core's speed: the frame step without drawing over whole races (single player, and a
+// multiplayer race recording the player's run), the recorder alone, and the level start with
+// its hill mesh for the largest level. All run on a manual clock with a seeded random source,
+// as the headless race runner does.
 #include <benchmark/benchmark.h>
 
 #include "gamecore_environment.h"
@@ -35,6 +36,47 @@ BENCHMARK(BM_FrameStep)
     ->Args({6, 8})
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The same frame step in a multiplayer race on world 1 level 1, which records the player's
+// run every frame: the difference to BM_FrameStep/world:1/level:1 is what recording adds.
+void BM_FrameStepRecording(benchmark::State& state) {
+    Ambiente ambiente;
+    auto comeca = [] {
+        GameLogic::termina();
+        GameLogic::carregaMultiplayerFase(1, 1, false, nullptr, 0.0f, "Player", "Ghost", 0, nullptr, nullptr, 0, 0, "",
+                                          "");
+        GameLogic::touchesBegan();
+    };
+    comeca();
+    GameCoreState& s = gameCore();
+    for (auto _ : state) {
+        ambiente.relogio.advance(1.0 / 60.0);
+        GameLogic::drawFrame(nullptr);
+        if (s.jaTerminou) {
+            state.PauseTiming();
+            comeca();
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(s.corridaMinhaBest[1]);
+}
+BENCHMARK(BM_FrameStepRecording)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The recorder alone, called as at 60 frames a second: six calls a tenth, the penguin moving.
+void BM_RecordCurrentRace(benchmark::State& state) {
+    Ambiente ambiente;
+    GameCoreState& s = gameCore();
+    s.gameState = kGameStateRodando;
+    int chamada = 0;
+    for (auto _ : state) {
+        const int k = (chamada++ / 6) % 1199;
+        s.sPinguim.x += 0.01f;
+        s.vPinguim.y = 1.0f - 0.001f * static_cast<float>(chamada % 2000);
+        GameLogic::recordCurrentRace(k, false);
+    }
+    benchmark::DoNotOptimize(s.corridaMinhaBest[5]);
+}
+BENCHMARK(BM_RecordCurrentRace)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The whole level start of the largest level (world 6, level 2: 90 hills and nine floating
 // mountains): level table, hill mesh, the mountains' meshes, particle seeds.

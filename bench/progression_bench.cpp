@@ -1,5 +1,6 @@
 // The progress file: saveRecords with every entry in use (the 271-entry array, the shop's
-// array and its 24 encrypted user-defaults entries), and the progress load at start-up.
+// array and its 24 encrypted user-defaults entries), and the progress load at start-up; the
+// achievements file's save and load with a table well under way.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "platform/core/log.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
+#include "platform/core/run_loop.h"
+#include "progression/AchievementsManager.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
@@ -89,5 +92,35 @@ void BM_progressLoadAtStartUp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_progressLoadAtStartUp)->Unit(benchmark::kMillisecond);
+
+// A table with counts everywhere and the first groups completed.
+void tabelaAvancada() {
+    AchievementsManager& m = AchievementsManager::sharedAchievementsManager();
+    AchievementsManager::resetForTests();
+    m.reset();
+    for (const char* id : {"kAchivGetStars", "kAchivGet24StarsInDesert", "kAchivMultiplayerWins",
+                           "kAchivWinConsecutiveGames", "kAchivNumberOfFacebookFriends", "kAchivLikeKivoraPage"})
+        for (const auto& a : m.getPendingAchievement(id)) a->setNumber(a->numberNecessaryToComplete() / 2 + 1);
+    platform::RunLoop::main().advance(0);  // the deferred writes and banners (no window: dropped)
+}
+
+void BM_achievementsSave(benchmark::State& state) {
+    Perfil perfil;
+    tabelaAvancada();
+    for (auto _ : state) benchmark::DoNotOptimize(AchievementsManager::sharedAchievementsManager().saveNow());
+}
+BENCHMARK(BM_achievementsSave)->Unit(benchmark::kMillisecond);
+
+void BM_achievementsLoad(benchmark::State& state) {
+    Perfil perfil;
+    tabelaAvancada();
+    AchievementsManager::sharedAchievementsManager().saveNow();
+    for (auto _ : state) {
+        AchievementsManager::resetForTests();
+        AchievementsManager::sharedAchievementsManager().load();
+        benchmark::DoNotOptimize(AchievementsManager::sharedAchievementsManager().allAchievementsGroups().size());
+    }
+}
+BENCHMARK(BM_achievementsLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

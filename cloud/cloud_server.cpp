@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "analytics_service.h"
 #include "cloud_store.h"
 #include "file_service.h"
 #include "platform/storage/atomic_file.h"
@@ -19,10 +20,11 @@ namespace {
 struct Services {
     CloudStore store;
     FileService files{store};
+    AnalyticsService analytics{store};
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
-        if (!store.open(dataDir, &error) || !files.prepare(&error)) {
+        if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -47,6 +49,7 @@ int runServer(const ServerOptions& options) {
     httplib::Server server;
     server.set_keep_alive_max_count(100000);
     services.files.registerRoutes(server);
+    services.analytics.registerRoutes(server);
 
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
                                        : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
@@ -83,6 +86,32 @@ int putFile(const std::filesystem::path& dataDir, const std::string& path, const
     }
     std::printf("vantoro-cloud: %s now serves %s (%zu bytes, ETag %s)\n", path.c_str(), file.c_str(), bytes->size(),
                 FileService::entityTag(*bytes).c_str());
+    return 0;
+}
+
+}  // namespace cloud
+
+namespace cloud {
+
+int scriptAnalyticsAnswers(const std::filesystem::path& dataDir, const std::vector<int>& statuses) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.analytics.scriptAnswers(statuses, &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.analytics.print(since, serviceEvents, &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }
 

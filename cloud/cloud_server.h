@@ -1,7 +1,9 @@
 // The server: the services of the stand-in cloud on one address of this machine. It listens on
 // 127.0.0.1 only and runs until SIGINT or SIGTERM.
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace cloud {
 
@@ -17,5 +19,13 @@ int runServer(const ServerOptions& options);
 
 // `vantoro-cloud put-file PATH FILE`: replaces the document at PATH with FILE's bytes.
 int putFile(const std::filesystem::path& dataDir, const std::string& path, const std::filesystem::path& file);
+
+// `vantoro-cloud analytics-answer STATUS...`: the next uploads of analytics batches are answered
+// with these statuses, one each, and not kept.
+int scriptAnalyticsAnswers(const std::filesystem::path& dataDir, const std::vector<int>& statuses);
+
+// `vantoro-cloud analytics [--since T] [--service]`: prints the kept analytics records (or the
+// analytics service's events) received at or after T, seconds since 1970, as JSON lines.
+int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents);
 
 }  // namespace cloud

@@ -3,7 +3,12 @@
 //   vantoro-cloud [--port P] [--data-dir D]        serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
+//   vantoro-cloud analytics [--since T] [--service] [--data-dir D]
+//                                                  print the analytics kept, as JSON lines
+//   vantoro-cloud analytics-answer STATUS... [--data-dir D]
+//                                                  answer the next analytics uploads so
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,11 +21,16 @@ namespace {
 constexpr const char* kUsage =
     "usage: vantoro-cloud [--port P] [--data-dir D]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
+    "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
+    "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
     "\n"
     "Serves the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
-    "/vantoro/icone114.png) on 127.0.0.1. --port 0 picks a free port. The data folder\n"
-    "(default $XDG_DATA_HOME/vantoro-cloud) keeps the state in cloud.sqlite.\n"
-    "put-file replaces a document, also while the server runs.\n";
+    "/vantoro/icone114.png) and takes the game's analytics on 127.0.0.1. --port 0 picks\n"
+    "a free port. The data folder (default $XDG_DATA_HOME/vantoro-cloud) keeps the state\n"
+    "in cloud.sqlite. put-file replaces a document, also while the server runs.\n"
+    "analytics prints the analytics records kept (with --service, the analytics service's\n"
+    "events), received at or after T (seconds since 1970), one JSON object a line.\n"
+    "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);
@@ -31,6 +41,8 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> words;
+    std::int64_t since = 0;
+    bool serviceEvents = false;
     cloud::ServerOptions options;
     options.dataDir = cloud::defaultDataDir();
     for (int i = 1; i < argc; ++i) {
@@ -38,6 +50,17 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--service") {
+            serviceEvents = true;
+            continue;
+        }
+        if (arg == "--since") {
+            if (i + 1 >= argc) return usageError("--since needs a value");
+            const std::string value = argv[++i];
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), since);
+            if (error != std::errc() || end != value.data() + value.size()) return usageError("--since: seconds since 1970");
+            continue;
         }
         if (arg == "--port" || arg == "--data-dir") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
@@ -60,6 +83,23 @@ int main(int argc, char** argv) {
     if (words[0] == "put-file") {
         if (words.size() != 3) return usageError("put-file needs PATH and FILE");
         return cloud::putFile(options.dataDir, words[1], words[2]);
+    }
+    if (words[0] == "analytics") {
+        if (words.size() != 1) return usageError("analytics takes no words");
+        return cloud::printAnalytics(options.dataDir, since, serviceEvents);
+    }
+    if (words[0] == "analytics-answer") {
+        std::vector<int> statuses;
+        for (size_t w = 1; w < words.size(); ++w) {
+            int status = 0;
+            const std::string& value = words[w];
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), status);
+            if (error != std::errc() || end != value.data() + value.size() || status < 100 || status > 599)
+                return usageError("analytics-answer: HTTP statuses from 100 to 599");
+            statuses.push_back(status);
+        }
+        if (statuses.empty()) return usageError("analytics-answer needs at least one STATUS");
+        return cloud::scriptAnalyticsAnswers(options.dataDir, statuses);
     }
     return usageError("unknown command " + words[0]);
 }

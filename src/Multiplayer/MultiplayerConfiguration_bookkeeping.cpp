@@ -7,7 +7,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/texto.h"
 #include "app/AppDelegate.h"
-#include "app/stubs/achievements.h"
+#include "progression/AchievementsManager.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"

@@ -7,9 +7,7 @@
 #include "app/PlayMenuViewController.h"
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
-#include "app/stubs/achievements.h"
 #include "app/stubs/ads.h"
-#include "app/stubs/analytics.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "app/util/Utils.h"
@@ -17,7 +15,6 @@
 #include "platform/storage/user_defaults.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/analytics.h"
 #include "gamecore/stubs/interstitials.h"
 #include "gamecore/stubs/screen_services.h"
 #include "platform/audio/music_player.h"
@@ -31,12 +28,17 @@
 #include "platform/services/push_registration.h"
 #include "platform/storage/profile.h"
 #include "platform/ui/window.h"
+#include "progression/AchievementsManager.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
 #include "progression/WorldInfoManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
+#include "services/analytics/DoroduvOzurOzorevize.h"
+#include "services/analytics/GameAnalytics.h"
+#include "services/analytics/PerformanceManager.h"
+#include "services/analytics/UserRetentionManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
@@ -62,6 +64,7 @@ AppDelegate::AppDelegate()
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
+    loja_->salvaProgresso = [this] { saveRecords(); };
 }
 
 AppDelegate::~AppDelegate() {
@@ -98,7 +101,7 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const platform:
     platform::CrashReporter::start(platform::Settings::shared().string("crashReporterKey"), logs / "crashes");
     startDesktopServices();
     // 3.
-    userRetention = std::make_unique<app_stubs::UserRetentionManager>();
+    userRetention = UserRetentionManager::load();
     // 4.
     authenticateLocalPlayer();
     // 5.
@@ -369,7 +372,7 @@ void AppDelegate::multiplayerInitialization() {
 // A desktop sends no text messages, so the game-by-text-message achievement is given a step,
 // as on phones without messages.
 void AppDelegate::checkAchievementsForSpecificDevices() {
-    for (app_stubs::Achievement* pending : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivCreateGameWithSMS"))
+    for (const auto& pending : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivCreateGameWithSMS"))
         pending->addNumber();
 }
 
@@ -421,6 +424,9 @@ void AppDelegate::resetForTests() {
     delete instanceSlot();
     instanceSlot() = nullptr;
     AppDelegate& d = shared();
+    // No achievements table until the progress is loaded; completed groups reach the new shop.
+    AchievementsManager::resetForTests();
+    AchievementsManager::sharedAchievementsManager().setCompletedAchievementGroupDelegate(d.controladorLoja);
     d.records_ = std::make_unique<Records>(d.controladorLoja);
     d.recordsJogo = d.records_.get();
     d.recordsJogo->reset();

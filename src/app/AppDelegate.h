@@ -30,8 +30,8 @@ namespace app_stubs {
 class AdsController;
 class CrossPromoPopupManager;
 class QVOLocalNotificationAsPushModule;
-class UserRetentionManager;
 }  // namespace app_stubs
+class UserRetentionManager;
 namespace platform {
 class LinkSocket;
 class MusicPlayer;
@@ -70,7 +70,7 @@ public:
     bool playMusic = true;                                    // kept in the progress file
     bool playSoundFX = true;                                  // kept in the progress file
     bool useEnhancedGraphics = false;                         // clouds and snow are drawn
-    std::unique_ptr<app_stubs::UserRetentionManager> userRetention;  // made at launch
+    std::shared_ptr<UserRetentionManager> userRetention;  // made at launch
     app_stubs::AdsController* adsController = nullptr;        // held while the remote switch allows ads
     bool recordsAreLoaded = false;
     bool remoteConfigIsLoaded = false;  // the remote configuration ran this run's success handler

@@ -14,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
+#include "gamecore/recorded_race.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
@@ -98,7 +99,7 @@ std::optional<std::vector<ToqueProgramado>> leScriptDeToques(const std::string& 
 std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& palavras, std::string* erro) {
     const std::vector<std::string> argumentos = splitFlagValues(palavras);
     RaceOptions o;
-    bool temMundo = false, temFase = false;
+    bool temMundo = false, temFase = false, temTempoDoFantasma = false;
     auto falha = [&](const std::string& mensagem) -> std::optional<RaceOptions> {
         if (erro) *erro = mensagem;
         return std::nullopt;
@@ -140,6 +141,16 @@ std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& pa
             o.seed = static_cast<uint64_t>(inteiro);
         } else if (flag == "--data-dir") {
             o.dataDir = valor;
+        } else if (flag == "--record") {
+            o.record = valor;
+        } else if (flag == "--ghost") {
+            std::string mensagem;
+            if (!(o.ghost = leArquivoDeCorrida(valor, &mensagem))) return falha(mensagem);
+        } else if (flag == "--ghost-time") {
+            double tempo = 0.0;
+            if (!leReal(valor, &tempo)) return falha("--ghost-time: not a time in seconds: " + valor);
+            o.ghostTime = static_cast<float>(tempo);
+            temTempoDoFantasma = true;
         } else {
             return falha("unknown race option " + flag);
         }
@@ -147,6 +158,7 @@ std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& pa
     if (!temMundo || !temFase) return falha("race needs --world W and --level L");
     if (o.world < 1 || o.world > 6) return falha("--world: worlds are 1 to 6");
     if (o.level < 1 || o.level > 8) return falha("--level: levels are 1 to 8");
+    if (o.ghost.has_value() != temTempoDoFantasma) return falha("--ghost FILE and --ghost-time T go together");
     return o;
 }
 
@@ -173,7 +185,10 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
         if (resultado.finished) app.saveRecords();  // the finish saved the race's penguin
     };
 
-    if (!GameLogic::carregaFase(opcoes.level, opcoes.world)) {
+    const bool multiplayer = opcoes.record || opcoes.ghost;
+    const std::vector<RaceFrame>* fantasma = opcoes.ghost ? &*opcoes.ghost : nullptr;
+    if (!(multiplayer ? comecaCorridaGravada(opcoes.level, opcoes.world, fantasma, opcoes.ghostTime)
+                      : GameLogic::carregaFase(opcoes.level, opcoes.world))) {
         devolvePinguim();
         return resultado;
     }
@@ -207,15 +222,16 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
         GameLogic::drawFrame(nullptr);
         resultado.frames = quadro + 1;
         const bool parar = depoisDoQuadro && depoisDoQuadro();
+        // (A multiplayer race that runs out of time is ended as well as over.)
+        if (s.gameState == kGameStateTerminado) {
+            resultado.gameOver = true;
+            resultado.raceTime = s.tempoSoFar;
+            break;
+        }
         if (s.chegouNoFimDaFase) {
             resultado.finished = true;
             resultado.raceTime = s.tempoPassado;
             resultado.stars = GameLogic::estrelasParaTempo(s.tempoPassado);
-            break;
-        }
-        if (s.gameState == kGameStateTerminado) {
-            resultado.gameOver = true;
-            resultado.raceTime = s.tempoSoFar;
             break;
         }
         if (parar) break;
@@ -223,6 +239,7 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     if (!resultado.finished && !resultado.gameOver) resultado.raceTime = s.tempoSoFar;
     resultado.x = s.sPinguim.x;
     resultado.y = s.sPinguim.y;
+    if (opcoes.record) resultado.recordWritten = gravaCorrida(*opcoes.record, s.corridaMinhaBest);
     // The level end's timers (the star line, the interstitial gate) and the leaderboard answers
     // run on the run loop; the level then closes as the level-end buttons would close it.
     ambiente.loop.advance(1.0);
@@ -261,5 +278,9 @@ int raceCommand(const std::vector<std::string>& argumentos) {
         return 2;
     }
     std::printf("%s\n", raceResultJson(*opcoes, resultado).c_str());
+    if (opcoes->record && !resultado.recordWritten) {
+        std::fprintf(stderr, "vantoro race: the run could not be written to %s\n", opcoes->record->c_str());
+        return 1;
+    }
     return 0;
 }

@@ -3,7 +3,7 @@
 // outcome as one JSON object. Equal inputs give bit-identical results.
 //
 //   vantoro race --world W --level L [--penguin N] [--touches FILE|hold] [--fps F] [--seed S]
-//                [--data-dir D]
+//                [--data-dir D] [--record FILE] [--ghost FILE --ghost-time T]
 //
 // The touch script is a text file of lines "SECONDS down" or "SECONDS up": race-clock times at
 // which the finger goes down and comes up ('#' starts a comment). The race starts with the
@@ -14,6 +14,10 @@
 // one of --data-dir, else the default profile) is loaded at the start, and a finish stores its
 // stars, best time and unlocks there and reports an improved best time to the leaderboards
 // (kept in the same profile). --penguin chooses the penguin for that race only.
+//
+// --record and --ghost make the race a multiplayer race, as a turn is raced: --record FILE
+// writes the player's recorded run (1200 frames, race_frame.h) when the race ends; --ghost
+// FILE races against the run in FILE, finished in T seconds (negative: a failed run).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "gamecore/race_frame.h"
 
 struct ToqueProgramado {
     double tempo = 0.0;  // race-clock seconds
@@ -36,6 +42,9 @@ struct RaceOptions {
     uint64_t seed = 1;
     std::optional<std::filesystem::path> dataDir;
     double startTime = 400000000.0;  // reference-clock time of the first frame
+    std::optional<std::filesystem::path> record;      // --record: where the player's run goes
+    std::optional<std::vector<RaceFrame>> ghost;     // --ghost: the run raced against
+    float ghostTime = 0.0f;                          // --ghost-time
 };
 
 struct RaceResult {
@@ -47,6 +56,7 @@ struct RaceResult {
     long frames = 0;
     float x = 0.0f;
     float y = 0.0f;
+    bool recordWritten = false;  // --record: the run file was written
 };
 
 // Reads a touch script ("SECONDS down|up" a line). Fails with a message on a bad line.

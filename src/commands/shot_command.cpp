@@ -65,6 +65,10 @@ bool tiraFoto(const ShotOptions& opcoes, std::string* erro) {
         if (erro) *erro = "the level cannot be started";
         return false;
     }
+    if (opcoes.corrida.record && !resultado.recordWritten) {
+        if (erro) *erro = "cannot write " + opcoes.corrida.record->string();
+        return false;
+    }
     // The level is over, but the frame it drew last is still in the framebuffer.
     if (!platform::saveSnapshot(contexto->drawable(), opcoes.saida)) {
         if (erro) *erro = "cannot write " + opcoes.saida.string();

@@ -1,7 +1,7 @@
 // `vantoro shot`: one frame of a race as a PNG, drawn headless at the device's pixel size.
 //
 //   vantoro shot --world W --level L --time T --out FILE.png [--device D] [--penguin N]
-//                [--touches FILE|hold] [--fps F] [--seed S]
+//                [--touches FILE|hold] [--fps F] [--seed S] [--record FILE] [--ghost FILE --ghost-time T]
 //
 // The race is run as `vantoro race` runs it (manual clock, seeded random source, the same
 // touch script rules) up to the first frame whose race time reaches T, or to the race's end

@@ -72,17 +72,17 @@ GameViewController::GameViewController() : VantoroViewController("GameViewContro
     outlet("lockMultiplayerBtn", &lockMultiplayerBtn);
     outlet("btnMultiplayerFimDaFase", &btnMultiplayerFimDaFase);
     outlet("fimDaFaseMultiplayerView", &fimDaFaseMultiplayerView);
-    outlet("multiplayerClearedText", &multiplayerClearedText);
-    outlet("meuNome", &meuNome);
-    outlet("nomeAdversario", &nomeAdversario);
-    outlet("meuTempo", &meuTempo);
-    outlet("tempoAdversario", &tempoAdversario);
-    outlet("myImage", &myImage);
-    outlet("otherImage", &otherImage);
+    outlet("multiplayerClearedText", &multiplayerClearedTextLabel);
+    outlet("meuNome", &meuNomeLabel);
+    outlet("nomeAdversario", &nomeAdversarioLabel);
+    outlet("meuTempo", &meuTempoLabel);
+    outlet("tempoAdversario", &tempoAdversarioLabel);
+    outlet("myImage", &myImageView);
+    outlet("otherImage", &otherImageView);
     outlet("myTrofeu", &myTrofeu);
     outlet("otherTrofeu", &otherTrofeu);
-    outlet("lblMyWinCount", &lblMyWinCount);
-    outlet("lblOtherWinCount", &lblOtherWinCount);
+    outlet("lblMyWinCount", &lblMyWinCountLabel);
+    outlet("lblOtherWinCount", &lblOtherWinCountLabel);
     outlet("lblMyComments", &lblMyComments);
     outlet("lblOtherComments", &lblOtherComments);
     outlet("firstCommentView", &firstCommentView);
@@ -175,6 +175,18 @@ void GameViewController::viewDidLoad() {
     noAdsButtonVisible.liga(noAdsButton);
     levelClearedYourTimeAndBestTimeViewVisible.liga(levelClearedYourTimeAndBestTimeView);
     levelClearedYourTimeOnlyViewVisible.liga(levelClearedYourTimeOnlyView);
+    multiplayerClearedText.liga(multiplayerClearedTextLabel);
+    meuNome.liga(meuNomeLabel);
+    meuTempo.liga(meuTempoLabel);
+    nomeAdversario.liga(nomeAdversarioLabel);
+    tempoAdversario.liga(tempoAdversarioLabel);
+    lblMyWinCount.liga(lblMyWinCountLabel);
+    lblOtherWinCount.liga(lblOtherWinCountLabel);
+    myImage.liga(myImageView);
+    otherImage.liga(otherImageView);
+    myTrofeuVisible.liga(myTrofeu);
+    otherTrofeuVisible.liga(otherTrofeu);
+    shareButtonVisible.liga(shareButton);
     if (lblLivesRemaining) {
         char texto[16];
         std::snprintf(texto, sizeof texto, "%d", loja() ? loja()->livesRemaining : 0);
@@ -339,10 +351,9 @@ bool GameViewController::handleBackAction() {
 void GameViewController::tryToUseSuperFish() { GameLogic::tryToUseSuperFish(); }
 void GameViewController::fimDaFase2() { GameLogic::fimDaFase2(); }
 
-// The multiplayer race's next, skip and replay come with the multiplayer race.
-void GameViewController::multiplayerNext() {}
-void GameViewController::skipWatch() {}
-void GameViewController::replayMovie() {}
+void GameViewController::multiplayerNext() { GameLogic::multiplayerNext(); }
+void GameViewController::skipWatch() { GameLogic::skipWatch(); }
+void GameViewController::replayMovie() { GameLogic::replayWatchMultiplayer(); }
 
 void GameViewController::goToMultiplayer() {
     if (multiplayerDesbloqueado() && multiplayerDisponivel()) {

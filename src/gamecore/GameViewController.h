@@ -68,6 +68,19 @@ public:
     VisivelNaTela noAdsButtonVisible{true};
     VisivelNaTela levelClearedYourTimeAndBestTimeViewVisible{false};
     VisivelNaTela levelClearedYourTimeOnlyViewVisible{false};
+    // Multiplayer result overlay (fimDaFaseMultiplayerView), filled by the multiplayer race.
+    TextoNaTela multiplayerClearedText;
+    TextoNaTela meuNome;
+    TextoNaTela meuTempo;
+    TextoNaTela nomeAdversario;
+    TextoNaTela tempoAdversario;
+    TextoNaTela lblMyWinCount{"0"};
+    TextoNaTela lblOtherWinCount{"0"};
+    FotoNaTela myImage{"PDMulti_barra-avatar.png"};
+    FotoNaTela otherImage{"PDMulti_barra-avatar.png"};
+    VisivelNaTela myTrofeuVisible{false};
+    VisivelNaTela otherTrofeuVisible{false};
+    VisivelNaTela shareButtonVisible{true};
     // The pause screen's game-over line (controladorPause's percentClearedLabel).
     TextoNaTela percentClearedText;
     // The in-game penguin offer is on the screen.
@@ -180,19 +193,19 @@ public:
     std::vector<platform::Button*> menuButtons;  // outlet "menuButton": the menu button of each bar
     platform::View* lockMultiplayerBtn = nullptr;
     platform::Button* btnMultiplayerFimDaFase = nullptr;
-    // Multiplayer result overlay (its contents are filled by the multiplayer race).
+    // Multiplayer result overlay (what it shows is in the values above).
     platform::View* fimDaFaseMultiplayerView = nullptr;
-    platform::Label* multiplayerClearedText = nullptr;
-    platform::Label* meuNome = nullptr;
-    platform::Label* nomeAdversario = nullptr;
-    platform::Label* meuTempo = nullptr;
-    platform::Label* tempoAdversario = nullptr;
-    platform::ImageView* myImage = nullptr;
-    platform::ImageView* otherImage = nullptr;
+    platform::Label* multiplayerClearedTextLabel = nullptr;  // outlet "multiplayerClearedText"
+    platform::Label* meuNomeLabel = nullptr;                 // outlet "meuNome", and so on
+    platform::Label* nomeAdversarioLabel = nullptr;
+    platform::Label* meuTempoLabel = nullptr;
+    platform::Label* tempoAdversarioLabel = nullptr;
+    platform::ImageView* myImageView = nullptr;
+    platform::ImageView* otherImageView = nullptr;
     platform::ImageView* myTrofeu = nullptr;
     platform::ImageView* otherTrofeu = nullptr;
-    platform::Label* lblMyWinCount = nullptr;
-    platform::Label* lblOtherWinCount = nullptr;
+    platform::Label* lblMyWinCountLabel = nullptr;
+    platform::Label* lblOtherWinCountLabel = nullptr;
     platform::Label* lblMyComments = nullptr;
     platform::Label* lblOtherComments = nullptr;
     platform::View* firstCommentView = nullptr;

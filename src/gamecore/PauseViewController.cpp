@@ -281,7 +281,7 @@ void PauseViewController::resumeGame() {
 void PauseViewController::restart() {
     if (GameLogic::getIsMultiplayer()) {
         resumeGame();
-        // The multiplayer race's retry (multiplayerRetry) comes with the multiplayer race.
+        GameLogic::multiplayerRetry();
         return;
     }
     if (GameViewController* tela = jogo()) tela->retry();

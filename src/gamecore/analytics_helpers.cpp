@@ -7,7 +7,7 @@
 #include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/analytics.h"
+#include "services/analytics/GameAnalytics.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
 

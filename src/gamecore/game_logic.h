@@ -24,6 +24,8 @@ class FlyingMountain;
 
 // Event parameters: string keys to string values. A null pointer stands for "no parameters".
 using Parametros = std::map<std::string, std::string>;
+// A player's picture on the multiplayer result (premultiplied pixels); null when there is none.
+using Foto = std::shared_ptr<const platform::Image>;
 
 class GameLogic {
 public:
@@ -129,10 +131,41 @@ public:
     static void fimDaFase2();
     // Starts the same level again with the same settings.
     static void recarregaFase();
-    static void recordCurrentRace(int frame, bool overwriteCurrentFrame);
-    static void fimDaFaseMultiplayer();
     // Stars a time earns against the level's star times (0 to 3), compared in tenths.
     static int estrelasParaTempo(double tempo);
+
+    // --- Ghost races and the multiplayer race (multiplayer_race.cpp) --------------------------
+    // Races a turn against the opponent's run (1200 frames; null: an empty run) when comFantasma
+    // is set, else records the player's run for the opponent. The opponent's time is negative
+    // for a failed run; one that is not a number counts as a failed run of the longest length.
+    // Refuses (false, nothing changes) a world or level the level start refuses. The comments
+    // are not shown.
+    static bool carregaMultiplayerFase(int fase, int doMundo, bool comFantasma, const RaceFrame* nosPontos,
+                                       float tempo, const std::string& meuNome, const std::string& nomeAdversario,
+                                       int motoAdversaria, Foto minhaFoto, Foto fotoAdversario, int minhasVitorias,
+                                       int minhasDerrotas, const std::string& meusComentarios,
+                                       const std::string& adversarioComentarios);
+    // Replays a finished turn: both runs (1200 frames each; null: an empty run) side by side,
+    // without physics, until the player's run ends.
+    static bool carregaWatchMultiplayerFase(int fase, int doMundo, const RaceFrame* minhaCorrida,
+                                            const RaceFrame* corridaAdversario, float meuTempo,
+                                            float tempoAdversario, const std::string& meuNome,
+                                            const std::string& nomeAdversario, int minhaMoto, int motoAdversaria,
+                                            Foto minhaFoto, Foto fotoAdversario, int minhasVitorias,
+                                            int minhasDerrotas, const std::string& meusComentarios,
+                                            const std::string& adversarioComentarios);
+    // The recorder: called by the frame step with the race frame number (tenths of race time).
+    static void recordCurrentRace(int frame, bool overwriteCurrentFrame);
+    // The race result: decided, shown on the result overlay and handed to the multiplayer flow.
+    static void fimDaFaseMultiplayer();
+    // The result overlay's next: closes the level and goes back to the multiplayer flow.
+    static void multiplayerNext();
+    // The pause screen's restart in a multiplayer race: gives the race up.
+    static void multiplayerRetry();
+    // The skip button of a replay: ends it at once.
+    static void skipWatch();
+    // The result overlay's replay button: the replay again from its start.
+    static void replayWatchMultiplayer();
 
     // --- Analytics helpers (analytics_helpers.cpp) ------------------------------------------
     static void eventoFlurryE(const std::string& nome);

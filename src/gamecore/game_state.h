@@ -36,9 +36,15 @@
 //                       batidaDeAsaPinguim.
 //   scene_drawing.cpp   the ghosts' wing beats, ring particles, burst counters and clocks;
 //                       peixes (fish the own ghost eats).
+//   multiplayer_race.cpp the races and their bookkeeping: corridaFantasma, corridaMeuFantasma
+//                       and their lengths, corridaMinhaBest and ultimoFrameGravado (the
+//                       recorder), temFantasma, the times, names, pictures and win counts,
+//                       tipoDoPinguimDoAdversario, jaTerminou and chegouNoFimDaFase (the result),
+//                       hasJustUsedSuperFish (taken by the recorder).
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gamecore/flying_mountain.h"
@@ -48,6 +54,7 @@
 class GameViewController;
 namespace platform {
 class MusicPlayer;
+struct Image;
 }
 
 // Capacities of the level's fixed arrays.
@@ -58,7 +65,6 @@ inline constexpr int kMaxVerticesDasMontanhas = 8300;
 inline constexpr int kMaxIndicesDasMontanhas = 24900;
 inline constexpr int kMaxNuvens = 3 * kMaxMontanhas;
 inline constexpr int kParticulas = 500;            // snow flakes, trail stars, ring stars per set
-inline constexpr int kTamanhoDaCorrida = 1200;     // recorded frames of one run
 inline constexpr float kRaioDoPinguim = 0.06f;
 
 // A set of boost particles (the penguin's or a ghost's): the star trail and the star ring.
@@ -220,6 +226,10 @@ struct GameCoreState {
     int tamanhoCorridaMeuFantasma = 0;
     int vitoriasDoJogador = 0;
     int vitoriasDoAdversario = 0;
+    std::string nomeDoJogador;
+    std::string nomeDoAdversario;
+    std::shared_ptr<const platform::Image> fotoDoJogador;    // may be null
+    std::shared_ptr<const platform::Image> fotoDoAdversario;
 };
 
 // The one instance. Made on first use; never destroyed.

@@ -11,7 +11,7 @@
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/analytics.h"
+#include "services/analytics/ZulCommonEvents.h"
 #include "gamecore/stubs/bonus_round.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/stubs/interstitials.h"
@@ -229,17 +229,12 @@ void GameLogic::fimDaFase2() {
 
 void GameLogic::recarregaFase() {
     const GameCoreState& s = gameCore();
-    carregaFase(s.faseAtual, s.mundoAtual, s.isMultiplayer, s.isWatching, s.tipoDoPinguimDoUsuario,
-                s.tipoDoPinguimDoAdversario);
-}
-
-void GameLogic::recordCurrentRace(int, bool) {
-    // Recording a multiplayer run comes with the multiplayer race.
-}
-
-void GameLogic::fimDaFaseMultiplayer() {
-    // The multiplayer result comes with the multiplayer race; the race stops here.
-    gameCore().jaTerminou = true;
+    const int fase = s.faseAtual, mundo = s.mundoAtual;
+    const bool multiplayer = s.isMultiplayer, assistindo = s.isWatching;
+    const int pinguim = s.tipoDoPinguimDoUsuario, adversario = s.tipoDoPinguimDoAdversario;
+    // The level in play gives back its textures, buffers and music before it loads again.
+    termina();
+    carregaFase(fase, mundo, multiplayer, assistindo, pinguim, adversario);
 }
 
 int GameLogic::estrelasParaTempo(double tempo) {

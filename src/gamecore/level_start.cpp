@@ -11,7 +11,7 @@
 #include "gamecore/game_state.h"
 #include "gamecore/hill_mesh.h"
 #include "gamecore/level_table.h"
-#include "gamecore/stubs/analytics.h"
+#include "services/analytics/ZulCommonEvents.h"
 #include "gamecore/GameViewController.h"
 #include "platform/core/random.h"
 #include "platform/device/device_profile.h"

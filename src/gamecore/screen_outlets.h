@@ -1,12 +1,15 @@
 // What the game core writes on the game screen, kept whether or not the screen's views exist
-// yet: a text that a label outlet shows, and whether an outlet is visible. Each keeps its
+// yet: a text that a label outlet shows, whether an outlet is visible, and the picture an
+// image outlet shows. Each keeps its
 // value and, once its outlet is bound, shows it there at once; writing it later changes the
 // view straight away. The value is the truth: screen code writes these too, never the views'
 // own text or hidden flag, so reading one always tells what the screen shows.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/view.h"
 
@@ -59,4 +62,41 @@ public:
 private:
     bool visivel_;
     platform::View* view_ = nullptr;
+};
+
+class FotoNaTela {
+public:
+    explicit FotoNaTela(std::string imagem = {}) : imagem_(std::move(imagem)) {}
+    FotoNaTela(const FotoNaTela&) = delete;
+    FotoNaTela& operator=(const FotoNaTela&) = delete;
+
+    // A bundle image by name; drops the picture.
+    void mostraImagem(std::string imagem) {
+        imagem_ = std::move(imagem);
+        foto_.reset();
+        aplica();
+    }
+    // A picture made at run time over the bundle image; nullptr keeps what is shown.
+    void mostraFoto(std::shared_ptr<const platform::Image> foto) {
+        if (!foto) return;
+        foto_ = std::move(foto);
+        aplica();
+    }
+    const std::string& imagem() const { return imagem_; }
+    const std::shared_ptr<const platform::Image>& foto() const { return foto_; }
+
+    void liga(platform::ImageView* view) {
+        view_ = view;
+        aplica();
+    }
+
+private:
+    void aplica() {
+        if (!view_) return;
+        view_->setImageName(imagem_);
+        view_->setPicture(foto_);
+    }
+    std::string imagem_;
+    std::shared_ptr<const platform::Image> foto_;
+    platform::ImageView* view_ = nullptr;
 };

@@ -1,8 +1,9 @@
-// Small value types shared by the game core: float pairs, vertex colours and the recorded
-// race frame.
+// Small value types shared by the game core: float pairs, vertex colours, play states, and the
+// recorded race frame (race_frame.h).
 #pragma once
 #include <cstdint>
 
+#include "gamecore/race_frame.h"
 #include "progression/PenguinType.h"
 
 // A point or a vector in world units (x along the race, y up), single precision.
@@ -15,17 +16,6 @@ struct Vec2 {
 struct Cor {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 };
-
-// One recorded frame of a run (ten a second of race time): 24 bytes, little-endian.
-struct RaceFrame {
-    float x = 0.0f;
-    float y = 0.0f;
-    float vx = 0.0f;
-    float vy = 0.0f;
-    float angle = 0.0f;  // direction of the velocity, degrees
-    int32_t flags = 0;   // bit 0 finger down, bit 1 walking, bit 2 super fish used
-};
-static_assert(sizeof(RaceFrame) == 24, "a race frame is 24 bytes");
 
 // Play states of the game core (GameState).
 enum : int {

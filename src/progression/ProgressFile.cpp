@@ -6,26 +6,10 @@
 #include "platform/storage/profile.h"
 #include "platform/storage/property_list.h"
 #include "progression/Records.h"
+#include "progression/UnreadableFile.h"
 
 using platform::Value;
 
-namespace {
-// Moves an unreadable progress file to the first free "<name>.unreadable-N" beside it.
-std::optional<std::filesystem::path> poeDeLado(const std::filesystem::path& arquivo) {
-    std::error_code ec;
-    for (int n = 1; n < 1000; ++n) {
-        std::filesystem::path destino = arquivo;
-        destino += ".unreadable-" + std::to_string(n);
-        if (std::filesystem::exists(destino, ec)) continue;
-        std::filesystem::rename(arquivo, destino, ec);
-        if (ec) break;
-        platform::logf("the progress file could not be read; kept as %s", destino.filename().c_str());
-        return destino;
-    }
-    platform::logf("the unreadable progress file %s could not be moved aside", arquivo.c_str());
-    return std::nullopt;
-}
-}  // namespace
 
 std::filesystem::path ProgressFile::filePath() { return platform::Profile::shared().documents() / kNomeDoArquivo; }
 
@@ -37,7 +21,7 @@ ProgressFile::Leitura ProgressFile::ler(const std::filesystem::path& arquivo) {
     if (!lido || !lido->isArray() || !(*lido)[0].isArray()) {
         leitura.estado = Leitura::Estado::Ilegivel;
         leitura.progresso = Value(Value::Array{});
-        leitura.movidoPara = poeDeLado(arquivo);
+        leitura.movidoPara = poeArquivoIlegivelDeLado(arquivo, "the progress file");
         return leitura;
     }
     leitura.estado = Leitura::Estado::Lido;

@@ -112,10 +112,13 @@ public:
     void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;  // alertView:clickedButtonAtIndex:
     void leaderboardScreenDidFinish(platform::LeaderboardScreen& screen) override;  // leaderboardViewControllerDidFinish:
 
-    // --- Achievements -------------------------------------------------------------------------
-    // Re-checks the star achievements; YES when one was completed. Least form until the
-    // achievements land: nothing is checked and the answer is NO (Records_achievements.cpp).
+    // --- Achievements (Records_achievements.cpp) ---------------------------------------------------
+    // Gives the open star achievements the stars won ("kAchivGetStars" all of them, bonus stars
+    // included, then the 24 of each of worlds 1 to 5); YES when one of them was completed
+    // (its banner is on its way), which stops the check there.
     bool verifyAchievementsOfStars();
+    // The open achievements of that id take the world's stars; YES when one was completed.
+    bool verifyGotAllStarsAchievement(const std::string& achievementId, int mundo);
 
     // --- Flags ------------------------------------------------------------------------------------------
     int nActive = 0;

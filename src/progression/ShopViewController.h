@@ -6,14 +6,19 @@
 // end and when the fish run out schedule nothing and answer NO; a purchase (buyProduct and the
 // world and no-ads purchases built on it) buys nothing and ends as failed on the next turn of
 // the main run loop, so a screen waiting for it stops waiting. They are the places the store
-// and the offers plug in. The listeners of purchases are real.
+// and the offers plug in. The listeners of purchases are real. A completed achievement group
+// unlocks its outfit here already (without the unlock animation and the shop screen's refresh,
+// which come with the shop screen).
 // Main thread only.
-// Depends on: ShopState, platform core (run loop, log).
+// Depends on: ShopState, the achievements (AchievementCompletedDelegate), platform core (run
+// loop, log).
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "progression/AchievementsManager.h"
 #include "progression/ShopState.h"
 
 // Who wants to hear when a purchase ends (success NO for a failed or cancelled one).
@@ -23,9 +28,18 @@ public:
     virtual void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {}
 };
 
-class ShopViewController : public ShopState {
+class ShopViewController : public ShopState, public AchievementCompletedDelegate {
 public:
     ShopViewController() = default;
+
+    // --- Outfits won with achievements ----------------------------------------------------------
+    // A completed group's outfit becomes the player's (not put in use) once, with the event
+    // "Shop Completed Achievement - <outfit>"; the progress is then saved.
+    void hasCompletedAchievementGroup(const std::string& groupId) override;
+    // The outfit a group unlocks (5 to 13); 0 for a group without an outfit.
+    static PenguinType penguinDoGrupo(const std::string& groupId);
+    // Saves the progress file (the application delegate's saveRecords); set by the delegate.
+    std::function<void()> salvaProgresso;
 
     // --- Offers after levels (least form: no offer is ever scheduled) ----------------------------
     // After every cleared single-player level; YES when an offer was scheduled.

@@ -207,7 +207,21 @@ TEST_F(Configuration, BookkeepingIsSavedAsItChanges) {
     // Invitations count toward achievements; text and mail only while those are pending.
     c.hasSendAnFB();
     c.hasSendAnFB();
-    AchievementsManager::sharedAchievementsManager().setPendingForTests("kAchivCreateGameWithSMS", false);
+    // The invitations' group opened (the groups before it completed), its text-message
+    // achievement done: only the mail one is still pending.
+    AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
+    conquistas.initialize();
+    for (const auto& grupo : conquistas.allAchievementsGroups()) {
+        if (grupo->getAchievement("kAchivCreateGameWithEmail")) {
+            grupo->setActive(true);
+            break;
+        }
+        if (!grupo->getGroupId()) continue;  // the counters never complete
+        for (const auto& conquista : grupo->achievementsList()) conquista->setNumber(conquista->numberNecessaryToComplete());
+    }
+    for (const auto& pendente : conquistas.getPendingAchievement("kAchivCreateGameWithSMS"))
+        pendente->setNumber(pendente->numberNecessaryToComplete());
+    ASSERT_FALSE(conquistas.getPendingAchievement("kAchivCreateGameWithEmail").empty());
     c.hasSendAnSMS();
     c.hasSendEmail();
     EXPECT_FALSE(c.hasPendingSMSAchievementCount());

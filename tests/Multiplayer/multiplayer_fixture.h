@@ -14,7 +14,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/stubs/neighbours.h"
 #include "app/AppDelegate.h"
-#include "app/stubs/achievements.h"
+#include "progression/AchievementsManager.h"
 #include "app/stubs/facebook.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/calendar.h"
@@ -66,7 +66,7 @@ protected:
         AppDelegate::resetForTests();
         RemoteConfig::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
-        AchievementsManager::sharedAchievementsManager().clearForTests();
+        AchievementsManager::resetForTests();
         ZulFacebookManager::resetForTests();
     }
 

@@ -5,8 +5,14 @@
 #include "shell_fixture.h"
 
 #include "app/MainMenuViewController.h"
+#include "platform/device/settings.h"
+#include "platform/services/analytics_service.h"
 #include "platform/storage/profile.h"
 #include "progression/Records.h"
+#include "services/analytics/GameAnalytics.h"
+#include "services/analytics/UserRetentionManager.h"
+#include "services/analytics/ZulAnalytics.h"
+#include "services/analytics/ZulUserRetentionManager.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -23,7 +29,6 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     app.advance(0.05);  // the two steps of 0.01 s
     const std::vector<std::string> expected = {
         // Launch.
-        "UserRetentionManager.init",
         "AdsController.startWitRootViewController",
         "AdsController.setHasShowedInterstitialToNow",
         // First activation: the ads controller made, then configured again and started.
@@ -35,15 +40,9 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
         "AdsController.setIsInterstitialEnabled NO",
         "AdsController.didBecomeActive",
         "InterstitialsManager.cacheAllInterstitials",
-        "PerformanceManager.finishMeasure OpenApp",
-        "UserRetentionManager.userHasEnteredApplicationWithTimeToSendEvent",
         "RatingPopupManager.checkUserReturnFromRatingPage",
-        // 0.01 s: the progress (a new player), then the ads controller (already made).
-        "GameAnalytics.setFlurryID",
-        "GameAnalytics.considerUserForRetention YES",
-        "GameAnalytics.startSessionWithFirstSession YES",
-        "AchievementsManager.initialize",
-        "AchievementsManager.setCompletedAchievementGroupDelegate",
+        // 0.01 s: the progress (a new player, the analytics sessions started), then the ads
+        // controller (already made).
         "GameLevelManager.registerPushNotifications",
         // The push registration's answer.
         "GameLevelManager.sendPushNotificationToken",
@@ -51,6 +50,15 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     EXPECT_EQ(calls(), expected);
     EXPECT_TRUE(delegate().recordsAreLoaded);
     EXPECT_TRUE(delegate().isNewUserOpeningApp);
+    // The analytics: the return-rate manager made at launch counts the new player; the sessions
+    // of both destinations started with the first session of an install.
+    ASSERT_NE(delegate().userRetention, nullptr);
+    EXPECT_TRUE(delegate().userRetention->isUserBeingConsideredForRetention);
+    EXPECT_TRUE(ZulAnalytics::shared().isSessionOpen());
+    EXPECT_TRUE(ZulAnalytics::shared().isInstallUser());
+    EXPECT_TRUE(platform::AnalyticsService::shared().hasSession());
+    EXPECT_EQ(GameAnalytics::flurryID(), platform::Settings::shared().string("analyticsServiceKey"));
+    EXPECT_TRUE(std::filesystem::exists(app.profileDir() / "Documents" / "UserRetentionManager.plist"));
     EXPECT_TRUE(delegate().useEnhancedGraphics);
     EXPECT_FALSE(delegate().remoteConfigIsLoaded);
 
@@ -134,8 +142,11 @@ TEST_F(Launch, AStoredProgressIsLoadedAndAMissingOneStartsANewPlayer) {
     EXPECT_FALSE(delegate().playMusic);
     EXPECT_TRUE(delegate().playSoundFX);
     EXPECT_FALSE(delegate().isNewUserOpeningApp);
-    const auto sessions = callsOf({"GameAnalytics."});
-    EXPECT_EQ(sessions, (std::vector<std::string>{"GameAnalytics.setFlurryID", "GameAnalytics.startSessionWithFirstSession NO"}));
+    // A player who had the game before: the sessions start, nobody is counted as new.
+    EXPECT_TRUE(ZulAnalytics::shared().isSessionOpen());
+    EXPECT_FALSE(ZulAnalytics::shared().isInstallUser());
+    EXPECT_FALSE(delegate().userRetention->isUserBeingConsideredForRetention);
+    EXPECT_FALSE(ZulUserRetentionManager::sharedInstance().isUserBeingConsideredForRetention());
 }
 
 TEST_F(Launch, ResigningWritesTheProgressAndTheUserDefaults) {

@@ -13,13 +13,13 @@
 #include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/PauseViewController.h"
-#include "gamecore/stubs/analytics.h"
 #include "platform/audio/music_player.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/switch_control.h"
 #include "progression/ShopViewController.h"
+#include "support/analytics_events.h"
 #include "support/python.h"
 
 namespace {
@@ -32,7 +32,6 @@ protected:
     Menus() : ShellTest(drawnAt(20)) {}
     void SetUp() override {
         ShellTest::SetUp();
-        gamecore_stubs::GameAnalytics::sendEvent("");
         GameViewController::frequenciaDaTela = 20;
     }
     void TearDown() override {
@@ -63,7 +62,11 @@ protected:
         auto* view = dynamic_cast<platform::ImageView*>(app.host().findView(outlet));
         return view ? view->imageName() : "<no image " + outlet + ">";
     }
-    static const std::string& lastEvent() { return gamecore_stubs::GameAnalytics::ultimoEvento(); }
+    // The last event the game logged (kept in the harness's profile).
+    static std::string lastEvent() {
+        const auto names = testsupport::loggedEventNames();
+        return names.empty() ? std::string() : names.back();
+    }
 
     // Holds the finger down from the first touch to the level-cleared overlay.
     void raceToTheFinish() {

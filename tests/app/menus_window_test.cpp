@@ -22,6 +22,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/device_profile.h"
+#include "platform/device/settings.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/image.h"
 #include "platform/host/device_screen.h"
@@ -48,6 +49,8 @@ public:
         platform::Profile::setShared(profile_.path());
         platform::Profile::shared().ensureFolders();
         platform::Reachability::shared().setReachable(false);  // the launch's downloads go nowhere
+        platform::Settings::shared().setString("analyticsServerDomain", "");  // events stay in the profile
+        platform::Settings::shared().setString("analyticsServiceURL", "");
         platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
         platform::ManualClock clock(platform::HeadlessHost::kDefaultStartTime);
         platform::RunLoop loop(clock);

@@ -3,6 +3,8 @@
 // once, an unbought mode bought first with the "Loading" label and spinner, presses refused for
 // 10 s, a failed purchase or the 120 s time-out putting the buttons back, and a completed
 // purchase starting the level in that mode.
+#include <functional>
+
 #include "shell_fixture.h"
 
 #include "app/MainMenuViewController.h"
@@ -204,6 +206,40 @@ TEST_F(ModeSelection, LevelOneOfWorldOneNeverPassesThroughIt) {
     press("fase1Button");
     press("helpPlayButton");
     EXPECT_EQ(top(), delegate().controladorJogo);
+}
+
+}  // namespace
+
+namespace {
+
+// The shop's purchase listeners: one registered twice hears of a purchase once; a deregistered
+// one, or one deregistered by another while they are told, hears nothing more.
+TEST(ShopListeners, AListenerIsToldOnceHoweverOftenItRegistered) {
+    struct Listener : ShopEventListener {
+        std::vector<std::string> heard;
+        std::function<void()> onHearing;
+        void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) override {
+            heard.push_back(productId + (withSuccess ? " YES" : " NO"));
+            if (onHearing) onHearing();
+        }
+    };
+    ShopViewController shop;
+    Listener a, b;
+    shop.registerShopEventListener(&a);
+    shop.registerShopEventListener(&a);
+    shop.registerShopEventListener(&b);
+    shop.registerShopEventListener(nullptr);
+    shop.transactionFinishedWithSuccess(true, "dedozedezoz.sahara");
+    EXPECT_EQ(a.heard, std::vector<std::string>{"dedozedezoz.sahara YES"});
+    EXPECT_EQ(b.heard, std::vector<std::string>{"dedozedezoz.sahara YES"});
+
+    a.onHearing = [&] { shop.deregisterShopEventListener(&b); };
+    shop.transactionFinishedWithSuccess(false, "zadovivuvur.avOde");
+    EXPECT_EQ(a.heard.size(), 2u);
+    EXPECT_EQ(b.heard.size(), 1u) << "b left before its turn";
+    shop.deregisterShopEventListener(&a);
+    shop.transactionFinishedWithSuccess(true, "dedozedezoz.brazil");
+    EXPECT_EQ(a.heard.size(), 2u);
 }
 
 }  // namespace

@@ -19,9 +19,11 @@
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/device_profile.h"
+#include "platform/device/settings.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/window_host.h"
 #include "platform/storage/profile.h"
+#include "services/analytics/ZulAnalytics.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -50,6 +52,8 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
     platform::Profile::setShared(profile.path());
     platform::Profile::shared().ensureFolders();
     platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
+    platform::Settings::shared().setString("analyticsServerDomain", "");  // analytics stay in the profile
+    platform::Settings::shared().setString("analyticsServiceURL", "");
     platform::ManualClock clock(platform::HeadlessHost::kDefaultStartTime);
     platform::RunLoop loop(clock);
     platform::Clock::setShared(&clock);
@@ -67,21 +71,28 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
                                                        [](const platform::Notification&) { app_stubs::recordCall("resign"); });
     const std::filesystem::path progress = profile.path() / "Documents" / "nometres.plist";
     if (std::filesystem::exists(progress)) return 2;
+    std::ofstream file(out);
+    // The analytics session as the life cycle leaves it.
+    auto session = [&file](const char* when) {
+        for (const std::string& call : app_stubs::standInCalls())
+            if (call == "resign" || call == "GameLevelManager.trySyncAllGames") file << call << "\n";
+        app_stubs::standInCalls().clear();
+        file << when << (ZulAnalytics::shared().isSessionOpen() ? ": session open\n" : ": session closed\n");
+    };
+    session("launched");
     windowEvent(host->windowId(), SDL_WINDOWEVENT_MINIMIZED);
     host->pumpOnce();
     if (!std::filesystem::exists(progress)) return 3;  // written when the game lost the focus
+    session("minimised");
     windowEvent(host->windowId(), SDL_WINDOWEVENT_RESTORED);
     host->pumpOnce();
     loop.advance(0.5);
+    session("restored");
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     host->pumpOnce();
-    std::ofstream file(out);
-    for (const std::string& call : app_stubs::standInCalls())
-        if (call.rfind("GameAnalytics.", 0) == 0 || call == "resign" ||
-            call == "GameLevelManager.trySyncAllGames")
-            file << call << "\n";
+    session("quit");
     return 0;
 }
 
@@ -95,12 +106,13 @@ TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesO
     // window closes, leaves the leak checker's scan nothing to crash on there.
     EXPECT_EXIT(std::_Exit(lifeCycleInAWindow(calls)), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(testsupport::readFile(calls),
-              "resign\n"                                   // minimised: resign
-              "GameAnalytics.sessionDidEnterBackground\n"  // then the background
-              "GameAnalytics.sessionDidEnterForeground\n"  // restored: the foreground
-              "GameLevelManager.trySyncAllGames\n"
-              "resign\n"                                   // quit: resign
-              "GameAnalytics.finishSession\n");            // then terminate
+              "launched: session open\n"
+              "resign\n"  // minimised: resign, then the background
+              "minimised: session closed\n"
+              "GameLevelManager.trySyncAllGames\n"  // restored: the foreground
+              "restored: session open\n"
+              "resign\n"  // quit: resign, then terminate
+              "quit: session closed\n");
 }
 
 // A process of the built program, stopped (and waited for) when the object goes.

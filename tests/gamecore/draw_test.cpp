@@ -526,6 +526,27 @@ TEST_F(DrawTest, TexturesAndBuffersLiveFromTheLevelStartToTermina) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Starting the level again gives back the textures and buffers of the level in play first: as
+// many live as after one start, however often it restarts.
+TEST_F(DrawTest, ReloadingALevelKeepsNoTexturesOrBuffersOfTheOldOne) {
+    loja().usePenguin(6);
+    ASSERT_TRUE(GameLogic::carregaFase(1, 1, true, false, 6, 8));
+    auto vivos = [](GLboolean (*existe)(GLuint)) {
+        int n = 0;
+        for (GLuint nome = 1; nome < 400; ++nome) n += existe(nome) ? 1 : 0;
+        return n;
+    };
+    const int texturas = vivos(glIsTexture), buffers = vivos(glIsBuffer);
+    EXPECT_EQ(texturas, 3);
+    EXPECT_GE(buffers, 3);
+    for (int i = 0; i < 5; ++i) GameLogic::recarregaFase();
+    EXPECT_EQ(vivos(glIsTexture), texturas);
+    EXPECT_EQ(vivos(glIsBuffer), buffers);
+    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    EXPECT_EQ(gameCore().tipoDoPinguimDoAdversario, 8);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(DrawTest, BundleImagesAreFoundByTheirFileNames) {
     const std::unique_ptr<platform::Image> folha = GameLogic::getImageFromTextureName("Normal_Penguin.png");
     ASSERT_NE(folha, nullptr);
@@ -623,6 +644,72 @@ TEST_F(GhostTest, TheOpponentIsDrawnRedAndItsBurstsStopAtEightRings) {
         }
     }
     EXPECT_GT(vermelhos, 200);
+}
+
+// A run recorded by the race command, raced again as a ghost by the shot command: at two race
+// times the ghost stands where the recorded frames put it. The same race recorded without a
+// ghost gives the picture the ghost is drawn over.
+TEST_F(GhostTest, ARecordedRunIsDrawnWhereItsFramesPutIt) {
+    testsupport::TempDir pasta;
+    RaceOptions gravar;
+    gravar.world = 1;
+    gravar.level = 1;
+    gravar.toques = {{0.0, true}};
+    gravar.record = pasta / "run.bin";
+    const RaceResult gravada = corre(gravar);
+    ASSERT_TRUE(gravada.finished && gravada.recordWritten);
+    std::string erro;
+    const auto corrida = leArquivoDeCorrida(*gravar.record, &erro);
+    ASSERT_TRUE(corrida) << erro;
+
+    // The player lifts the finger for a moment: the ghost pulls ahead, still on the screen.
+    const std::string toques = (pasta / "touches.txt").string();
+    testsupport::writeFile(toques, "0 down\n0.6 up\n0.7 down\n");
+    auto foto = [&](double t, std::vector<std::string> extra) {
+        const auto arquivo = pasta / "shot.png";
+        std::vector<std::string> palavras = {"--world", "1", "--level", "1", "--time", std::to_string(t), "--out",
+                                             arquivo.string(), "--touches", toques};
+        palavras.insert(palavras.end(), extra.begin(), extra.end());
+        const std::optional<ShotOptions> o = parseShotArguments(palavras, &erro);
+        EXPECT_TRUE(o && tiraFoto(*o, &erro)) << erro;
+        return platform::loadPng(arquivo);
+    };
+    for (const double t : {3.0, 6.0}) {
+        SCOPED_TRACE("race time " + std::to_string(t));
+        const platform::Image semFantasma = foto(t, {"--record", (pasta / "other.bin").string()});
+        const platform::Image comFantasma =
+            foto(t, {"--ghost", gravar.record->string(), "--ghost-time", std::to_string(gravada.raceTime)});
+        ASSERT_EQ(comFantasma.width, contexto->pixelWidth());
+        ASSERT_EQ(semFantasma.width, comFantasma.width);
+        platform::savePng(comFantasma, pastaDasFotos() / ("draw_ghost_recorded_" + std::to_string(int(t)) + "s.png"));
+        // Where the frames put it: between frame k and k + 1 of the drawn race time.
+        const GameCoreState& st = gameCore();
+        ASSERT_GE(st.tempoSoFar, t);
+        const int k = static_cast<int>(st.tempoSoFar * 10.0);
+        const float f = static_cast<float>(st.tempoSoFar * 10.0 - k);
+        const RaceFrame &a = (*corrida)[k], &b = (*corrida)[k + 1];
+        const float gx = a.x + f * (b.x - a.x), gy = a.y + f * (b.y - a.y);
+        EXPECT_GT(gx - st.sPinguim.x, 0.3f);  // clear of the player's penguin
+        const Camera cam = camera();
+        // The pixels the ghost changed, above the progress icons, make one penguin-sized patch
+        // around that place (the sprite stands on its anchor).
+        int x0 = cam.w, x1 = -1, y0 = cam.h, y1 = -1, mudados = 0;
+        for (int l = 0; l < cam.h * 3 / 4; ++l) {
+            for (int c = 0; c < cam.w; ++c) {
+                if (distancia(pixel(semFantasma, c, l), pixel(comFantasma, c, l)) > 24) {
+                    x0 = std::min(x0, c), x1 = std::max(x1, c), y0 = std::min(y0, l), y1 = std::max(y1, l);
+                    ++mudados;
+                }
+            }
+        }
+        ASSERT_GT(mudados, 150);
+        EXPECT_LT(x1 - x0, 120);
+        EXPECT_LT(y1 - y0, 120);
+        EXPECT_GE(cam.coluna(gx), x0);
+        EXPECT_LE(cam.coluna(gx), x1);
+        EXPECT_GE(cam.linha(gy), y0);
+        EXPECT_LE(cam.linha(gy), y1 + 8);
+    }
 }
 
 TEST_F(GhostTest, AnEmptyRaceDrawsNoGhostAndTheOwnGhostEatsFish) {

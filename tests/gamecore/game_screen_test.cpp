@@ -28,6 +28,10 @@
 #include "platform/host/window_host.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
+#include "gamecore/stubs/multiplayer_flow.h"
+#include "platform/ui/image_view.h"
+#include "progression/AchievementsAlertViewController.h"
+#include "progression/AchievementsManager.h"
 #include "progression/ShopViewController.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -125,6 +129,157 @@ TEST_F(GameScreen, HoldingTheFingerDivesToTheFinishAndTheLevelClearedOverlayShow
     EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
     EXPECT_FALSE(visivel(app, "fimDaFaseView"));
     EXPECT_TRUE(visivel(app, "waitingText"));
+}
+
+// Two achievements completed in a row show two banners over the game screen, one after the
+// other: each slides in from the top edge in 1.5 s, stays 3 s, slides out in 0.6 s, and lets
+// the player's finger through to the game.
+TEST_F(GameScreen, TwoCompletionsShowTwoBannersOneAfterTheOtherOverTheGame) {
+    RemoteConfig::sharedInstance().multiplayerEnabled = true;
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    const platform::Image semBanner = app.snapshot();
+    AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
+    conquistas.getPendingAchievement("kAchivGetStars").at(0)->setNumber(12);
+    conquistas.getPendingAchievement("kAchivGet24StarsInDesert").at(0)->setNumber(24);
+    const double t0 = platform::Clock::shared().now();
+    const double entra = AchievementsAlertViewController::kAntesDeEntrar + AchievementsAlertViewController::kEntrada;
+    const double fica = entra + AchievementsAlertViewController::kPermanencia;
+    const double sai = fica + AchievementsAlertViewController::kSaida;  // 5.13 s a banner
+    auto ate = [&](double t) { app.advance(t0 + t - platform::Clock::shared().now()); };
+    auto faixa = [&]() -> platform::View* {
+        const auto& vistas = app.window().subviews();
+        return vistas.size() == 1 ? vistas[0].get() : nullptr;
+    };
+    const float largura = app.window().bounds().size.width;
+    const float escala = app.window().metrics().scale;
+    // Banner pixels: the dark strip at the top centre, with yellow letters, over the sky.
+    auto confereBanner = [&](const std::string& nome) {
+        const platform::Image foto = app.snapshot();
+        EXPECT_FALSE(app.saveSnapshot(nome).empty());
+        const int cx = static_cast<int>(largura / 2 * escala);
+        const int alto = static_cast<int>(faixa()->frame().size.height * escala);
+        const std::uint8_t* p = foto.pixel(cx + static_cast<int>(165 * escala), alto / 2);
+        const std::uint8_t* ceu = semBanner.pixel(cx + static_cast<int>(165 * escala), alto / 2);
+        EXPECT_LT(p[2], 120);
+        EXPECT_GT(ceu[2], 180);
+        int amarelos = 0;
+        for (int y = 0; y < alto; ++y)
+            for (int x = cx - static_cast<int>(140 * escala); x < cx + static_cast<int>(150 * escala); ++x) {
+                const std::uint8_t* q = foto.pixel(x, y);
+                amarelos += q[0] > 200 && q[1] > 170 && q[2] < 150;
+            }
+        EXPECT_GT(amarelos, 100);
+        // Below the strip the game shows as before.
+        const std::uint8_t* baixo = foto.pixel(cx, alto + 20);
+        const std::uint8_t* antes = semBanner.pixel(cx, alto + 20);
+        EXPECT_NEAR(baixo[2], antes[2], 12);
+    };
+
+    // The first banner, slid in, flush with the top edge, across the middle of the width.
+    ate(entra + 0.1);
+    ASSERT_NE(faixa(), nullptr);
+    const float h = faixa()->frame().size.height;
+    EXPECT_EQ(faixa()->presentationFrame().origin.y, 0.0f);
+    EXPECT_EQ(faixa()->center().x, largura / 2);
+    EXPECT_EQ(texto(app, "lblAchievementText"), "Get 12 stars");
+    EXPECT_EQ(conquistas.achievementsToShow(), std::deque<std::string>{"Get 24 stars in Antarctic"});
+    confereBanner("achievement_banner_first");
+    // The finger goes through to the game: the first touch starts the race.
+    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    app.tapAt({largura / 2, h / 2});
+    EXPECT_EQ(gameCore().gameState, kGameStateRodando);
+    // Still there at the end of its three seconds, then on its way out.
+    ate(fica - 0.05);
+    EXPECT_EQ(faixa()->presentationFrame().origin.y, 0.0f);
+    ate(fica + 0.3);
+    EXPECT_LT(faixa()->presentationFrame().origin.y, 0.0f);
+    EXPECT_EQ(texto(app, "lblAchievementText"), "Get 12 stars");
+
+    // The second one starts when the first has gone.
+    ate(sai + 0.05);
+    ASSERT_NE(faixa(), nullptr);
+    EXPECT_EQ(texto(app, "lblAchievementText"), "Get 24 stars in Antarctic");
+    EXPECT_LT(faixa()->presentationFrame().origin.y, -h * 0.9f);
+    EXPECT_TRUE(conquistas.achievementsToShow().empty());
+    ate(sai + entra + 0.1);
+    EXPECT_EQ(faixa()->presentationFrame().origin.y, 0.0f);
+    confereBanner("achievement_banner_second");
+    ate(sai + fica - 0.05);
+    EXPECT_EQ(faixa()->presentationFrame().origin.y, 0.0f);
+
+    ate(2 * sai + 0.05);
+    EXPECT_TRUE(app.window().subviews().empty());
+    EXPECT_FALSE(conquistas.isCurrentlyShowingAnAchivementOnScreen());
+    RemoteConfig::sharedInstance().multiplayerEnabled = false;
+}
+
+// A watched turn on the game screen: both runs replay, the result overlay shows the names,
+// times, win counts and the players' pictures; its replay button starts the replay again, the
+// skip button ends it, and next leaves to the multiplayer flow.
+TEST_F(GameScreen, AReplayShowsTheResultOverlayAndItsButtonsWork) {
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.3);
+    MultiplayerFlowManager::sharedFlowManager().limpaParaTestes();
+    std::vector<RaceFrame> minha(kTamanhoDaCorrida), outra(kTamanhoDaCorrida);
+    for (int k = 0; k < kTamanhoDaCorrida; ++k) {
+        minha[k] = {0.6f + 0.4f * k, 1.6f, 4.0f, 0.0f, 0.0f, 0};
+        outra[k] = {0.6f + 0.3f * k, 1.8f, 3.0f, 0.0f, 0.0f, 0};
+    }
+    auto foto = std::make_shared<platform::Image>();
+    foto->width = foto->height = 8;
+    for (int i = 0; i < 64; ++i) foto->pixels.insert(foto->pixels.end(), {20, 200, 40, 255});
+    ASSERT_TRUE(GameLogic::carregaWatchMultiplayerFase(2, 1, minha.data(), outra.data(), 1.5f, 2.5f, "Ana", "Rui", 0, 5,
+                                                       foto, nullptr, 7, 4, "", ""));
+    app.advance(0.2);
+    EXPECT_EQ(texto(app, "waitingText"), "Watching result");
+    EXPECT_TRUE(visivel(app, "skipWatchButton"));
+    EXPECT_FALSE(visivel(app, "pauseButton"));
+    app.tapAt(centro(app));
+    ASSERT_TRUE(espera(app, 5, [&] { return gameCore().jaTerminou; }));
+    app.advance(0.2);
+    EXPECT_TRUE(visivel(app, "fimDaFaseMultiplayerView"));
+    EXPECT_EQ(texto(app, "multiplayerClearedText"), "You win!");
+    EXPECT_EQ(texto(app, "meuNome"), "Ana");
+    EXPECT_EQ(texto(app, "meuTempo"), "1.50s");
+    EXPECT_EQ(texto(app, "tempoAdversario"), "2.50s");
+    EXPECT_EQ(texto(app, "lblMyWinCount"), "7");
+    EXPECT_EQ(texto(app, "lblOtherWinCount"), "4");
+    EXPECT_TRUE(visivel(app, "myTrofeu"));
+    EXPECT_FALSE(visivel(app, "otherTrofeu"));
+    EXPECT_FALSE(visivel(app, "skipWatchButton"));
+    // The player's picture over the avatar, the opponent's avatar as it is.
+    auto* minhaImagem = dynamic_cast<platform::ImageView*>(app.host().findView("myImage"));
+    auto* outraImagem = dynamic_cast<platform::ImageView*>(app.host().findView("otherImage"));
+    ASSERT_TRUE(minhaImagem && outraImagem);
+    EXPECT_EQ(minhaImagem->picture(), foto);
+    EXPECT_EQ(outraImagem->picture(), nullptr);
+    const platform::Image tela = app.snapshot();
+    app.saveSnapshot("multiplayer_result_replay");
+    const float escala = app.window().metrics().scale;
+    const platform::Point meio = minhaImagem->convertToWindow(minhaImagem->bounds().center());
+    const std::uint8_t* p = tela.pixel(static_cast<int>(meio.x * escala), static_cast<int>(meio.y * escala));
+    EXPECT_EQ(std::vector<int>({p[0], p[1], p[2]}), std::vector<int>({20, 200, 40}));
+    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().replaysTerminados, 1);
+
+    // Replay again, skip, next.
+    ASSERT_TRUE(app.tap("btnReplayVideo"));
+    EXPECT_FALSE(visivel(app, "fimDaFaseMultiplayerView"));
+    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    app.tapAt(centro(app));
+    app.advance(0.3);
+    ASSERT_TRUE(app.tap("skipWatchButton"));
+    EXPECT_TRUE(visivel(app, "fimDaFaseMultiplayerView"));
+    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().replaysTerminados, 2);
+    ASSERT_TRUE(app.tap("btnNextMultiplayer"));
+    EXPECT_EQ(gameCore().gameState, kGameStateSemFase);
+    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().resultadosVistos, 1);
 }
 
 TEST_F(GameScreen, ARaceLeftAloneRunsOutOfTimeIntoTheGameOverScreen) {

@@ -4,6 +4,7 @@
 #include "app/util/ZulFileSaver.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/storage/profile.h"
+#include "support/analytics_events.h"
 
 void GameCoreTest::SetUp() {
     perfilAnterior = platform::Profile::shared().root();
@@ -16,6 +17,7 @@ void GameCoreTest::SetUp() {
     GameLogic::setLevelTable(nullptr);
     GameLogic::setSoundObserver([this](std::string_view nome, std::string_view) { sons.emplace_back(nome); });
     resetGameCore();
+    testsupport::startLocalAnalytics();
     AppDelegate::resetForTests();
     // Multiplayer is closed unless a test opens it.
     MultiplayerConfiguration::resetForTests();
@@ -34,6 +36,7 @@ void GameCoreTest::TearDown() {
     AppDelegate::shared().controladorJogo = nullptr;
     telaDoTeste.reset();
     platform::LeaderboardService::shared().resetSession();
+    testsupport::resetAnalytics();
     ZulFileSaver::setUserDefaults(nullptr);
     platform::Profile::setShared(perfilAnterior);
 }
@@ -48,6 +51,11 @@ void GameCoreTest::comecaFase(void (*tabela)(), int mundo, int fase, int pinguim
     ASSERT_EQ(s().gameState, kGameStateRodando);
     ASSERT_TRUE(s().initialZoomWasSet);
     sons.clear();
+}
+
+platform::AnalyticsServiceEvent GameCoreTest::ultimoEvento() {
+    const auto eventos = testsupport::loggedEvents();
+    return eventos.empty() ? platform::AnalyticsServiceEvent{} : eventos.back();
 }
 
 void GameCoreTest::quadro(double dt) {

@@ -19,6 +19,7 @@
 #include "platform/storage/user_defaults.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
+#include "platform/services/analytics_service.h"
 #include "support/temp_dir.h"
 
 class GameCoreTest : public ::testing::Test {
@@ -44,6 +45,8 @@ protected:
     void comecaFase(void (*tabela)(), int mundo = 1, int fase = 1, int pinguim = 0);
     // Advances the clock by dt and runs one frame step.
     void quadro(double dt = 1.0 / 60.0);
+    // The last event the game logged, with its parameters.
+    static platform::AnalyticsServiceEvent ultimoEvento();
 
 
     // The profile the game keeps its progress in (a new one for every test).

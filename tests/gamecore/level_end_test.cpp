@@ -8,13 +8,13 @@
 #include <string>
 
 #include "commands/race_runner.h"
-#include "gamecore/stubs/analytics.h"
 #include "gamecore/stubs/interstitials.h"
 #include "gamecore_fixture.h"
 #include "platform/data/json.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/storage/profile.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
+#include "progression/AchievementsManager.h"
 #include "support/python.h"
 
 namespace {
@@ -190,6 +190,36 @@ TEST_F(LevelEnd, LevelClearedTextsStarsAndUnlocksFollowTheTime) {
     }
 }
 
+// The twelfth star completes the star achievement: its group's outfit, the soldier, becomes the
+// player's and stays so over a restart; the level end shows no interstitial then (a banner is
+// on its way), and the achievement is done with.
+TEST_F(LevelEnd, TheTwelfthStarWinsTheSoldierOutfitAndItIsSaved) {
+    AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
+    conquistas.initialize();
+    conquistas.setCompletedAchievementGroupDelegate(&loja());
+    for (int fase = 1; fase <= 3; ++fase) records().setNEstrelas(3, fase, 2);
+    terminaEm(15.0);  // two stars: 11
+    loop->advance(0.5);
+    EXPECT_EQ(interstitiais(), std::vector<std::string>{"LevelCleared"});
+    EXPECT_FALSE(loja().comprouSoldierPenguin);
+
+    InterstitialsManager::limpaParaTestes();
+    terminaEm(9.0);  // the third star of the level: 12
+    loop->advance(0.5);
+    EXPECT_TRUE(interstitiais().empty());
+    EXPECT_TRUE(loja().comprouSoldierPenguin);
+    EXPECT_NE(loja().getCurrentlyUsedPenguin(), kPenguinSoldier);
+    EXPECT_TRUE(conquistas.getPendingAchievement("kAchivGetStars").empty());
+
+    // A new start reads the outfit and the completed group back from the files.
+    AppDelegate::resetForTests();
+    AppDelegate::shared().initializeRecords();
+    EXPECT_EQ(records().nEstrelas(), 12);
+    EXPECT_TRUE(loja().comprouSoldierPenguin);
+    ASSERT_NE(AchievementsManager::sharedAchievementsManager().getAchievementGroup("kAchivGroupEasyBike"), nullptr);
+    EXPECT_TRUE(AchievementsManager::sharedAchievementsManager().getAchievementGroup("kAchivGroupEasyBike")->isCompleted());
+}
+
 TEST_F(LevelEnd, ClearingTheLastLevelOfAWorldUnlocksNothing) {
     terminaEm(25.0, 1, 8);
     EXPECT_EQ(records().nEstrelasFase(8, 1), 1);
@@ -244,8 +274,8 @@ TEST_F(LevelEnd, ARaceOutOfTimeShowsTheGameOverWithTheShareCleared) {
     std::snprintf(esperado, sizeof esperado, "You've cleared\n%d%% of level 1",
                   static_cast<int>(s().sPinguim.x * 100 / 38.0f));
     EXPECT_EQ(tela().percentClearedText, esperado);
-    EXPECT_EQ(GameAnalytics::ultimoEvento(), "LevelAttempts_1_1");
-    EXPECT_EQ(GameAnalytics::ultimosParametros(), (Parametros{{"description", "gameOver"}}));
+    EXPECT_EQ(ultimoEvento().name, "LevelAttempts_1_1");
+    EXPECT_EQ(ultimoEvento().parameters, (platform::Json{{"description", "gameOver"}}));
     loop->advance(0.31);
     EXPECT_EQ(interstitiais(), std::vector<std::string>{"GameOver"});
     EXPECT_EQ(records().nEstrelasFase(1, 1), 0);

@@ -2,7 +2,6 @@
 // analytics helpers.
 #include <cmath>
 
-#include "gamecore/stubs/analytics.h"
 #include "gamecore_fixture.h"
 
 namespace {
@@ -178,12 +177,12 @@ TEST_F(PlayState, EventsCarryTheWorldAndLevelAndTheStandardParameters) {
     s().mundoAtual = 2;
     s().faseAtual = 5;
     GameLogic::eventoFlurryEMF("Load");
-    EXPECT_EQ(GameAnalytics::ultimoEvento(), "Load; Mundo 2; fase 5");
-    EXPECT_EQ(GameAnalytics::ultimosParametros().at("Ultima fase carregada"), "5");
+    EXPECT_EQ(ultimoEvento().name, "Load; Mundo 2; fase 5");
+    EXPECT_EQ(ultimoEvento().parameters.at("Ultima fase carregada"), "5");
     GameLogic::eventoFlurryMFE("x");
-    EXPECT_EQ(GameAnalytics::ultimoEvento(), "Mundo 2; fase 5; x");
+    EXPECT_EQ(ultimoEvento().name, "Mundo 2; fase 5; x");
     GameLogic::novoEventoFlurryEMF("LevelAttempts", nullptr);
-    EXPECT_EQ(GameAnalytics::ultimoEvento(), "LevelAttempts_2_5");
+    EXPECT_EQ(ultimoEvento().name, "LevelAttempts_2_5");
 }
 
 TEST_F(PlayState, StarsAreComparedInTenthsOfASecond) {

@@ -1,6 +1,7 @@
 // The progress file "nometres.plist": files written by Python's plistlib at every older length
 // and version load to the expected state; the file we write is what plistlib expects; an
 // unreadable file is kept aside instead of being overwritten.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "progression/ProgressFile.h"
@@ -187,11 +188,11 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
     int n = 0;
     for (const Caso& c : casos) {
         testsupport::writeFile(ProgressFile::filePath(), c.bytes);
-        GameAnalytics::limpaEventos();
+        const size_t antes = quantosEventos();
         Records novo(&loja);
         auto inicio = ProgressFile::initializeRecords(novo);
         EXPECT_FALSE(inicio.isNewUserOpeningApp) << c.oque;
-        EXPECT_TRUE(enviou("Erro: Resetou inesperadamente")) << c.oque;  // treated as a lost progress
+        EXPECT_THAT(eventosDesde(antes), ::testing::Contains("Erro: Resetou inesperadamente")) << c.oque;  // treated as a lost progress
         auto aside = ProgressFile::filePath();
         aside += ".unreadable-" + std::to_string(++n);
         EXPECT_EQ(testsupport::readFile(aside), c.bytes) << c.oque;

@@ -1,6 +1,7 @@
 // Shared set-up of the progression tests: a temporary profile with its own user-defaults file
 // and keychain, a manual clock on 15 May 2013 at noon UTC with a run loop over it, a window for
-// alerts and screens, a shop and a progress record tied to it, and a clean analytics record.
+// alerts and screens, a shop and a progress record tied to it, a clean analytics record and no
+// achievements table.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,11 +20,12 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/window.h"
+#include "progression/AchievementsManager.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
-#include "gamecore/stubs/analytics.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
+#include "support/analytics_events.h"
 #include "support/temp_dir.h"
 
 namespace progtest {
@@ -48,8 +50,9 @@ protected:
         // Multiplayer is closed unless a test opens it.
         MultiplayerConfiguration::resetForTests();
         MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
+        AchievementsManager::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
-        GameAnalytics::limpaEventos();
+        testsupport::startLocalAnalytics();
     }
     void TearDown() override {
         window.reset();
@@ -60,13 +63,19 @@ protected:
         platform::LeaderboardService::shared().resetSession();
     }
 
+    // Events the game logged (the analytics service keeps them in the test's profile).
     static bool enviou(const std::string& evento) {
-        const auto& e = GameAnalytics::eventosEnviados();
+        const auto e = testsupport::loggedEventNames();
         return std::find(e.begin(), e.end(), evento) != e.end();
     }
     static std::string ultimoEvento() {
-        const auto& e = GameAnalytics::eventosEnviados();
+        const auto e = testsupport::loggedEventNames();
         return e.empty() ? std::string() : e.back();
+    }
+    static size_t quantosEventos() { return testsupport::loggedEventNames().size(); }
+    static std::vector<std::string> eventosDesde(size_t inicio) {
+        const auto e = testsupport::loggedEventNames();
+        return {e.begin() + static_cast<long>(std::min(inicio, e.size())), e.end()};
     }
 
     testsupport::TempDir dir;

@@ -82,7 +82,7 @@ TEST_F(RecordsTest, RisingStarsClearThePlaysSinceTheLastStar) {
     records.jogouFase(1, 7);
     EXPECT_EQ(records.vezesJogadasFase(1, 6), -1);
     EXPECT_EQ(records.vezesJogadasMundo(5), -8);
-    EXPECT_TRUE(GameAnalytics::eventosEnviados().empty());
+    EXPECT_EQ(quantosEventos(), 0u);
 }
 
 TEST_F(RecordsTest, BadIndexesAreReportedAndAnsweredNeutrally) {
@@ -115,10 +115,11 @@ TEST_F(RecordsTest, BadIndexesAreReportedAndAnsweredNeutrally) {
          "Erro: Index mundo -3 is out of range (vezesJogadasDesdeUltima)", -1},
     };
     for (const Caso& c : casos) {
-        GameAnalytics::limpaEventos();
+        const size_t antes = quantosEventos();
         EXPECT_EQ(c.chamada(), c.resposta) << c.evento;
-        ASSERT_FALSE(GameAnalytics::eventosEnviados().empty()) << c.evento;
-        EXPECT_EQ(GameAnalytics::eventosEnviados().front(), c.evento);
+        const auto novos = eventosDesde(antes);
+        ASSERT_FALSE(novos.empty()) << c.evento;
+        EXPECT_EQ(novos.front(), c.evento);
     }
 }
 

@@ -98,14 +98,15 @@ TEST_F(ShopStateTest, ShortArraysReadWhatTheyHold) {
         {12, false, 0, 9, false}, {13, true, 0, 9, false}, {14, true, 1, 9, false},
     };
     for (const Caso& c : casos) {
-        GameAnalytics::limpaEventos();
+        const size_t antes = quantosEventos();
         ShopState s;
         s.inicia(arrayDaLoja(c.n));
         EXPECT_EQ(s.comprouMagicPenguin, c.magic) << c.n;
         EXPECT_EQ(s.useMagicPenguin, c.magic) << c.n;
         EXPECT_EQ(s.dictionaryOfPrices.size(), c.precos) << c.n;
         EXPECT_EQ(s.estoqueDePeixes, c.peixes) << c.n;
-        EXPECT_EQ(enviou("Erro: Loja faltando elementos"), c.evento) << c.n;
+        const auto novos = eventosDesde(antes);
+        EXPECT_EQ(std::count(novos.begin(), novos.end(), "Erro: Loja faltando elementos"), c.evento ? 1 : 0) << c.n;
     }
 }
 

@@ -7,7 +7,6 @@
 #include "platform/device/settings.h"
 #include "remote_config_fixture.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
-#include "services/stubs/analytics.h"
 #include "support/python.h"
 
 using platform::Json;
@@ -40,9 +39,10 @@ protected:
     }
     static std::vector<std::string> events() {
         std::vector<std::string> names;
-        for (const auto& [name, parameters] : DoroduvOzurOzorevize::eventosEnviados()) {
-            EXPECT_TRUE(parameters.contains("version") && parameters["version"].is_number()) << parameters.dump();
-            names.push_back(name);
+        for (const auto& event : eventsSinceForgotten()) {
+            EXPECT_TRUE(event.parameters.contains("version") && event.parameters["version"].is_number())
+                << event.parameters.dump();
+            names.push_back(event.name);
         }
         return names;
     }
@@ -58,7 +58,7 @@ TEST_F(ABTests, ANewPlayerIsDrawnOnceAndKeepsTheGroupAcrossStarts) {
     ASSERT_TRUE(group == 0 || group == 1);
     EXPECT_EQ(events(), std::vector<std::string>{group == 1 ? "AB test: Unlock Multiplayer Group B (unlocked)"
                                                             : "AB test: Unlock Multiplayer Group A (default)"});
-    EXPECT_EQ(DoroduvOzurOzorevize::eventosEnviados()[0].second, (Json{{"version", 1}}));
+    EXPECT_EQ(eventsSinceForgotten()[0].parameters, (Json{{"version", 1}}));
     ASSERT_TRUE(manager.eTagSaved());
     EXPECT_EQ(fileByPlistlib(), "[('kABTEST_unlockMultiplayer', " + std::to_string(group) +
                                     ")] [('kABTEST_unlockMultiplayer', 1)] " + *manager.eTagSaved());
@@ -67,7 +67,7 @@ TEST_F(ABTests, ANewPlayerIsDrawnOnceAndKeepsTheGroupAcrossStarts) {
     ZoraduvAROverEvedeza::resetForTests();
     ZoraduvAROverEvedeza& next = ZoraduvAROverEvedeza::sharedABTestManager();
     next.setNewUserOfApp(true);
-    DoroduvOzurOzorevize::limpaEventos();
+    forgetEvents();
     fetch();
     EXPECT_EQ(next.getTestForTestKey("kABTEST_unlockMultiplayer"), group);
     EXPECT_TRUE(events().empty());
@@ -119,7 +119,7 @@ TEST_F(ABTests, DrawsFollowTheTable) {
             m.processGroupForTest("kABTEST_x", 1, false, Json{{std::to_string(c.storedGroup), 100}});
             m.setNewUserOfApp(c.newUser);
         }
-        DoroduvOzurOzorevize::limpaEventos();
+        forgetEvents();
         m.processGroupForTest("kABTEST_x", c.version, c.reset, c.percentage);
         EXPECT_EQ(m.getTestForTestKey("kABTEST_x"), c.group);
         EXPECT_EQ(m.currentTestVersion().at("kABTEST_x"), c.storedVersion);

@@ -6,7 +6,7 @@
 #include "platform/storage/profile.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
-#include "services/stubs/analytics.h"
+#include "support/analytics_events.h"
 #include "support/python.h"
 
 void RemoteConfigFixture::SetUp() {
@@ -22,9 +22,18 @@ void RemoteConfigFixture::SetUp() {
     platform::DeviceProfile::setCurrent(device);
     previousFileServer_ = platform::Settings::shared().string("fileServerURL");
     platform::Settings::shared().setString("fileServerURL", cloud.url());
-    DoroduvOzurOzorevize::limpaEventos();
+    testsupport::startLocalAnalytics();
+    forgetEvents();
     RemoteConfig::resetForTests();
     ZoraduvAROverEvedeza::resetForTests();
+}
+
+void RemoteConfigFixture::forgetEvents() { eventsMark_ = testsupport::loggedEvents().size(); }
+
+std::vector<platform::AnalyticsServiceEvent> RemoteConfigFixture::eventsSinceForgotten() {
+    auto events = testsupport::loggedEvents();
+    events.erase(events.begin(), events.begin() + static_cast<long>(std::min(eventsMark_, events.size())));
+    return events;
 }
 
 void RemoteConfigFixture::TearDown() {
@@ -32,6 +41,7 @@ void RemoteConfigFixture::TearDown() {
     RemoteConfig::resetForTests();
     ZoraduvAROverEvedeza::resetForTests();
     platform::Settings::shared().setString("fileServerURL", previousFileServer_);
+    testsupport::resetAnalytics();
     ZulFileSaver::setUserDefaults(nullptr);
     platform::RunLoop::setMain(nullptr);
     platform::Clock::setShared(nullptr);

@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
+#include "platform/services/analytics_service.h"
 #include "platform/storage/user_defaults.h"
 #include "support/cloud_process.h"
 #include "support/log_capture.h"
@@ -27,6 +28,9 @@ protected:
     // The user-defaults file as plistlib reads it: the text under `key`, or another value as
     // Python's repr.
     std::string storedByPlistlib(const std::string& key);
+    // The analytics events logged since the last forgetEvents (the test's profile keeps them).
+    static void forgetEvents();
+    static std::vector<platform::AnalyticsServiceEvent> eventsSinceForgotten();
 
     testsupport::TempDir profile;
     std::unique_ptr<platform::UserDefaults> store;
@@ -37,4 +41,5 @@ protected:
 
 private:
     std::string previousFileServer_;
+    static inline size_t eventsMark_ = 0;
 };

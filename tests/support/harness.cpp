@@ -8,6 +8,7 @@
 #include "platform/host/device_screen.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
+#include "support/analytics_events.h"
 
 namespace testsupport {
 
@@ -18,10 +19,15 @@ AppHarness::AppHarness(Options options)
       previousProfileRoot_(platform::Profile::shared().root()),
       previousDevice_(platform::DeviceProfile::current()),
       previousFileServerURL_(platform::Settings::shared().string("fileServerURL")),
-      previouslyReachable_(platform::Reachability::shared().isReachable()) {}
+      previouslyReachable_(platform::Reachability::shared().isReachable()),
+      previousAnalyticsDomain_(platform::Settings::shared().string("analyticsServerDomain")),
+      previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {}
 
 AppHarness::~AppHarness() {
     host_.reset();
+    testsupport::resetAnalytics();
+    platform::Settings::shared().setString("analyticsServerDomain", previousAnalyticsDomain_);
+    platform::Settings::shared().setString("analyticsServiceURL", previousAnalyticsCollector_);
     platform::Settings::shared().setString("fileServerURL", previousFileServerURL_);
     platform::Reachability::shared().setReachable(previouslyReachable_);
     platform::Profile::setShared(previousProfileRoot_);
@@ -37,6 +43,10 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
     platform::Profile::setShared(profile_.path());
     platform::Profile::shared().ensureFolders();
     platform::DeviceProfile::setCurrent(*device);
+    // The game's analytics stay in the profile (no uploads), made anew for this profile.
+    platform::Settings::shared().setString("analyticsServerDomain", "");
+    platform::Settings::shared().setString("analyticsServiceURL", "");
+    testsupport::resetAnalytics();
     if (options_.fileServerURL.empty()) {
         platform::Reachability::shared().setReachable(false);
     } else {

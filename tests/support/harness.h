@@ -73,6 +73,7 @@ private:
     platform::DeviceProfile previousDevice_;
     std::string previousFileServerURL_;
     bool previouslyReachable_ = true;
+    std::string previousAnalyticsDomain_, previousAnalyticsCollector_;
     std::unique_ptr<platform::HeadlessHost> host_;
 };
 

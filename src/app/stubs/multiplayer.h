@@ -10,6 +10,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/User.h"
 #include "app/stubs/stand_in_calls.h"
+#include "gamecore/race_frame.h"
 #include "platform/ui/view_controller.h"
 
 namespace app_stubs {
@@ -32,6 +33,9 @@ private:
     std::vector<std::string> gameList_;
 };
 
+// The flow keeps what it is given in memory: the links it is handed, the last finished run with
+// its time and penguin, and how often a replay or a result was left. It stores no turn, sends
+// nothing and shows no screen.
 class MultiplayerFlowManager {
 public:
     static MultiplayerFlowManager& sharedFlowManager();
@@ -46,10 +50,39 @@ public:
     std::shared_ptr<platform::ViewController> navigationController;
     void logout() { recordCall("MultiplayerFlowManager.logout"); }
     std::vector<std::string> handledUrls;
+
+    // A finished multiplayer race: the player's time (negative for a failed run), the recorded
+    // run (at most 1200 frames of it are read) and its meaningful length, the penguin.
+    void finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
+                                  const std::string* userComments, bool replaceLast);
+    // A replay has ended.
+    void finishedShowingRace() { ++replaysTerminados; }
+    // The player left the result overlay.
+    void finishedViewingResults() { ++resultadosVistos; }
+
+    struct CorridaEntregue {
+        float tempo = 0.0f;
+        std::vector<RaceFrame> corrida;  // the meaningful frames
+        int moto = 0;
+    };
+    std::optional<CorridaEntregue> ultimaCorrida;
+    int corridasEntregues = 0;
+    int replaysTerminados = 0;
+    int resultadosVistos = 0;
+    void limpaParaTestes() { *this = MultiplayerFlowManager(); }
     static void resetForTests() { sharedFlowManager() = MultiplayerFlowManager(); }
+};
+
+// The background queues' manager.
+class GameThreadManager {
+public:
+    static GameThreadManager& sharedGameThreadManager();
+    // Lets the background queues run again (there are none yet).
+    void isGoingBackToMenu() {}
 };
 
 }  // namespace app_stubs
 
 using app_stubs::GameLevelManager;
+using app_stubs::GameThreadManager;
 using app_stubs::MultiplayerFlowManager;

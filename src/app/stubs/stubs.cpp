@@ -1,9 +1,8 @@
 // The shell's stand-ins for services of later subsystems (see the headers in this folder).
+#include <algorithm>
 #include <filesystem>
 
 #include "app/AppDelegate.h"
-#include "app/stubs/achievements.h"
-#include "app/stubs/analytics.h"
 #include "app/stubs/facebook.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
@@ -15,7 +14,6 @@
 #include "platform/host/application.h"
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
-#include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 namespace app_stubs {
 
@@ -120,33 +118,26 @@ MultiplayerFlowManager& MultiplayerFlowManager::sharedFlowManager() {
     return *flow;
 }
 
+void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
+                                                      const std::string*, bool) {
+    CorridaEntregue entregue;
+    entregue.tempo = tempo;
+    entregue.moto = moto;
+    const int quadros = corrida ? std::clamp(vectorSize, 0, kTamanhoDaCorrida) : 0;
+    entregue.corrida.assign(corrida, corrida + quadros);
+    ultimaCorrida = std::move(entregue);
+    ++corridasEntregues;
+}
+
+GameThreadManager& GameThreadManager::sharedGameThreadManager() {
+    static auto* manager = new GameThreadManager();
+    return *manager;
+}
+
 void MultiplayerFlowManager::handleUrl(const std::string& url) {
     recordCall("MultiplayerFlowManager.handleUrl");
     platform::logLine("multiplayer: a game link reached the multiplayer flow");
     handledUrls.push_back(url);
 }
 
-// --- Achievements ---------------------------------------------------------------------------------
-
-AchievementsManager& AchievementsManager::sharedAchievementsManager() {
-    static auto* manager = new AchievementsManager();
-    return *manager;
-}
-void AchievementsManager::initialize() { recordCall("AchievementsManager.initialize"); }
-void AchievementsManager::setCompletedAchievementGroupDelegate(ShopViewController*) {
-    recordCall("AchievementsManager.setCompletedAchievementGroupDelegate");
-}
-
 }  // namespace app_stubs
-
-app_stubs::UserRetentionManager::UserRetentionManager() {
-    recordCall("UserRetentionManager.init");
-    std::error_code erro;
-    if (!std::filesystem::exists(AppDelegate::filePath(), erro)) ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(true);
-}
-
-std::vector<app_stubs::Achievement*> app_stubs::AchievementsManager::getPendingAchievement(const std::string& id) {
-    auto found = done_.find(id);
-    if (found != done_.end() && found->second) return {};
-    return {&open_};
-}

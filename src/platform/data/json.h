@@ -11,6 +11,9 @@
 namespace platform {
 
 using Json = nlohmann::json;
+// A JSON object that keeps its members in the order they were added (records whose field
+// order is part of their format).
+using OrderedJson = nlohmann::ordered_json;
 
 // Parses `text`. On failure: nothing, a log line naming `context` (for example the file or
 // request the text came from) and the byte position, and, when `error` is given, the parser's
@@ -20,5 +23,6 @@ std::optional<Json> parseJson(std::string_view text, std::string_view context = 
 // Compact text (or indented by `indent` spaces when indent >= 0). Invalid UTF-8 in
 // strings is replaced by U+FFFD instead of throwing.
 std::string writeJson(const Json& value, int indent = -1);
+std::string writeJson(const OrderedJson& value, int indent = -1);
 
 }  // namespace platform

@@ -1,12 +1,15 @@
 // The drawing surface views draw themselves on, in their own coordinates (points). The GL ES
 // renderer implements it; views never see GL, SDL or font library types.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/ui/geometry.h"
 
 namespace platform {
+
+struct Image;
 
 enum class TextAlignment { Left, Center, Right };
 
@@ -35,6 +38,10 @@ public:
     virtual void fillRect(const Rect& rect, Color color) = 0;
     // Draws the bundle image `name` ("button.png" or "button") stretched over `rect`.
     virtual void drawImage(const std::string& name, const Rect& rect) = 0;
+    // Draws a picture made at run time (premultiplied pixels) stretched over `rect`. The
+    // canvas may keep it as a texture while the picture lives; a changed picture must be a new
+    // object.
+    virtual void drawPicture(const std::shared_ptr<const Image>& picture, const Rect& rect) = 0;
     // Size in points of the bundle image `name`; nothing when it cannot be loaded.
     virtual std::optional<Size> imageSize(const std::string& name) = 0;
     // Draws `text` laid out in `rect`: wrapped to its width, centred vertically, aligned by style.

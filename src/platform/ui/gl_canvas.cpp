@@ -54,6 +54,9 @@ struct GlCanvas::Impl {
     std::vector<State> stack{State{}};
     std::unordered_map<std::string, Texture> images;  // by the name asked for
     std::unordered_map<std::string, Texture> texts;    // by text and style
+    // Pictures by address; the weak reference tells a live picture from a new one that took
+    // the address of a freed one.
+    std::map<const Image*, std::pair<std::weak_ptr<const Image>, Texture>> pictures;
     float scale = 1;
     int heightPx = 0;  // of the surface
     PixelRect picture;
@@ -152,6 +155,15 @@ struct GlCanvas::Impl {
     }
 
     void evictTexts() {
+        // Pictures that no longer exist.
+        for (auto it = pictures.begin(); it != pictures.end();) {
+            if (it->second.first.expired()) {
+                if (it->second.second.name) glDeleteTextures(1, &it->second.second.name);
+                it = pictures.erase(it);
+            } else {
+                ++it;
+            }
+        }
         if (texts.size() <= kTextCacheSoftLimit) return;
         for (auto it = texts.begin(); it != texts.end();) {
             if (frame - it->second.lastFrame > kTextUnusedFrames) {
@@ -170,10 +182,13 @@ GlCanvas::~GlCanvas() {
     for (auto* cache : {&impl_->images, &impl_->texts})
         for (auto& [key, t] : *cache)
             if (t.name) glDeleteTextures(1, &t.name);
+    for (auto& [key, entry] : impl_->pictures)
+        if (entry.second.name) glDeleteTextures(1, &entry.second.name);
 }
 
 size_t GlCanvas::imageTextureCount() const { return impl_->images.size(); }
 size_t GlCanvas::textTextureCount() const { return impl_->texts.size(); }
+size_t GlCanvas::pictureTextureCount() const { return impl_->pictures.size(); }
 
 PixelRect letterbox(Size picture, int surfaceWidth, int surfaceHeight) {
     if (picture.width <= 0 || picture.height <= 0 || surfaceWidth <= 0 || surfaceHeight <= 0)
@@ -254,6 +269,23 @@ void GlCanvas::fillRect(const Rect& rect, Color color) {
 
 void GlCanvas::drawImage(const std::string& name, const Rect& rect) {
     if (Texture* t = impl_->image(name)) impl_->drawTexture(*t, rect);
+}
+
+void GlCanvas::drawPicture(const std::shared_ptr<const Image>& picture, const Rect& rect) {
+    if (!picture || picture->empty()) return;
+    auto it = impl_->pictures.find(picture.get());
+    if (it != impl_->pictures.end() && it->second.first.lock() != picture) {
+        if (it->second.second.name) glDeleteTextures(1, &it->second.second.name);
+        impl_->pictures.erase(it);
+        it = impl_->pictures.end();
+    }
+    if (it == impl_->pictures.end()) {
+        Texture t;
+        t.name = createTexture(*picture);
+        t.pixels = t.points = {static_cast<float>(picture->width), static_cast<float>(picture->height)};
+        it = impl_->pictures.emplace(picture.get(), std::make_pair(std::weak_ptr<const Image>(picture), t)).first;
+    }
+    impl_->drawTexture(it->second.second, rect);
 }
 
 std::optional<Size> GlCanvas::imageSize(const std::string& name) {

@@ -1,7 +1,8 @@
 // The canvas on OpenGL ES 1.1: draws windows and view trees into the bound drawable of the
 // current GL context, at `pixels / points` pixels per point. Images are bundle PNGs loaded as
 // textures once and kept by name ("name@2x.png" preferred on screens of scale 2 or more);
-// texts are rasterised with SDL2_ttf and kept as textures while they are being drawn.
+// texts are rasterised with SDL2_ttf and kept as textures while they are being drawn;
+// pictures made at run time are kept as textures while they live.
 // Premultiplied alpha throughout. Needs a current context while it lives.
 #pragma once
 #include <memory>
@@ -39,9 +40,11 @@ public:
 
     size_t imageTextureCount() const;
     size_t textTextureCount() const;
+    size_t pictureTextureCount() const;
 
     void fillRect(const Rect& rect, Color color) override;
     void drawImage(const std::string& name, const Rect& rect) override;
+    void drawPicture(const std::shared_ptr<const Image>& picture, const Rect& rect) override;
     std::optional<Size> imageSize(const std::string& name) override;
     void drawText(const std::string& text, const TextStyle& style, const Rect& rect) override;
     Size measureText(const std::string& text, const TextStyle& style, float maxWidth) override;

@@ -11,7 +11,11 @@ ImageView::ImageView(Rect frame, std::string imageName) : View(frame), imageName
 
 void ImageView::draw(Canvas& canvas) const {
     View::draw(canvas);
-    if (!imageName_.empty()) canvas.drawImage(imageName_, bounds());
+    if (picture_) {
+        canvas.drawPicture(picture_, bounds());
+    } else if (!imageName_.empty()) {
+        canvas.drawImage(imageName_, bounds());
+    }
 }
 
 }  // namespace platform

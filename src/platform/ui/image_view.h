@@ -1,10 +1,13 @@
-// A view showing one bundle image, stretched over its bounds.
+// A view showing one bundle image, or a picture made at run time, stretched over its bounds.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/ui/view.h"
 
 namespace platform {
+
+struct Image;
 
 class ImageView : public View {
 public:
@@ -14,11 +17,15 @@ public:
     // Bundle resource name ("lock.png" or "lock"); empty shows nothing.
     const std::string& imageName() const { return imageName_; }
     void setImageName(std::string name) { imageName_ = std::move(name); }
+    // A picture shown instead of the bundle image while it is set (nullptr: the bundle image).
+    const std::shared_ptr<const Image>& picture() const { return picture_; }
+    void setPicture(std::shared_ptr<const Image> picture) { picture_ = std::move(picture); }
 
     void draw(Canvas& canvas) const override;
 
 private:
     std::string imageName_;
+    std::shared_ptr<const Image> picture_;
 };
 
 }  // namespace platform

@@ -69,6 +69,7 @@ std::vector<View*> Window::layers() const {
     for (ViewController* vc = root_.get(); vc; vc = vc->presentedViewController())
         if (vc->isViewLoaded()) out.push_back(vc->view());
     for (const auto& view : departing_) out.push_back(view.get());
+    for (const auto& view : subviews_) out.push_back(view.get());
     for (const auto& alert : alerts_)
         if (View* v = alert->view()) out.push_back(v);
     return out;
@@ -83,6 +84,8 @@ void collectOutlet(View& root, const std::string& name, std::vector<View*>& foun
 }  // namespace
 
 View* Window::findView(const std::string& outletName) const {
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
+        if (View* found = (*it)->viewWithOutlet(outletName)) return found;
     for (ViewController* vc = topViewController(); vc; vc = vc->presentingViewController()) {
         if (!vc->isViewLoaded()) continue;
         std::vector<View*> found;
@@ -105,6 +108,21 @@ void Window::removeDeparting(View* view) {
     std::erase_if(departing_, [view](const auto& v) { return v.get() == view; });
 }
 
+void Window::addSubview(std::shared_ptr<View> view) {
+    if (!view) return;
+    if (view->superview()) view->removeFromSuperview();
+    removeSubview(view.get());
+    attachView(*view);
+    subviews_.push_back(std::move(view));
+}
+
+void Window::removeSubview(View* view) {
+    auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& v) { return v.get() == view; });
+    if (it == subviews_.end()) return;
+    detachView(**it);
+    subviews_.erase(it);
+}
+
 void Window::addAlert(std::shared_ptr<Alert> alert) {
     if (!alert || std::find(alerts_.begin(), alerts_.end(), alert) != alerts_.end()) return;
     alerts_.push_back(std::move(alert));
@@ -119,8 +137,15 @@ void Window::removeAlert(Alert* alert) {
 View* Window::hitTest(Point location) {
     layoutIfNeeded();
     View* layer = nullptr;
-    if (Alert* alert = topAlert()) layer = alert->view();
-    else if (ViewController* top = topViewController()) layer = top->view();
+    if (Alert* alert = topAlert()) {
+        layer = alert->view();
+    } else {
+        for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+            View& view = **it;
+            if (View* hit = view.hitTest(view.convertFromWindow(location))) return hit;
+        }
+        if (ViewController* top = topViewController()) layer = top->view();
+    }
     if (!layer) return nullptr;
     return layer->hitTest(layer->convertFromWindow(location));
 }

@@ -1,7 +1,9 @@
 // The window: what is on the screen, from the bottom up: the root screen, the screens presented
-// over it (each over its presenter), screens sliding away, and alerts. The host feeds it touches
-// and keyboard text; it delivers touches by hit testing the topmost layer that takes input (the
-// top alert while one is shown, else the top presented screen) and draws everything on a canvas.
+// over it (each over its presenter), screens sliding away, views laid straight into the window
+// over every screen, and alerts. The host feeds it touches and keyboard text; it delivers
+// touches by hit testing the topmost layer that takes input (the top alert while one is shown,
+// else a window view whose interactive part is under the finger, else the top presented
+// screen) and draws everything on a canvas.
 #pragma once
 #include <map>
 #include <memory>
@@ -39,6 +41,12 @@ public:
     ViewController* rootViewController() const { return root_.get(); }
     // The screen on top of the presented chain (the root when nothing is presented).
     ViewController* topViewController() const;
+
+    // Views laid straight into the window, over every screen and under the alerts, the last
+    // added on top. Their frames are in window coordinates.
+    void addSubview(std::shared_ptr<View> view);
+    void removeSubview(View* view);
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
 
     // Alerts, the last shown on top.
     Alert* topAlert() const;
@@ -91,6 +99,7 @@ private:
     ScreenMetrics metrics_;
     std::shared_ptr<ViewController> root_;
     std::vector<std::shared_ptr<View>> departing_;
+    std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<Alert>> alerts_;
     std::map<int, std::unique_ptr<Touch>> touches_;
     std::shared_ptr<TextField> focused_;

@@ -10,7 +10,7 @@
 #include "platform/storage/property_list.h"
 #include "services/remote_config/file_server.h"
 #include "services/remote_config/json_values.h"
-#include "services/stubs/analytics.h"
+#include "services/analytics/DoroduvOzurOzorevize.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Drawing with GL ES 1.1, read back as pixels: the sample screen with its image, controls and
-// outlined title, an alert over it and answered, the screen scale, clipping and outlined text.
+// outlined title, an alert over it and answered, the screen scale, clipping and outlined text,
+// views laid into the window over the screens, pictures made at run time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "platform/gfx/snapshot.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/gl_canvas.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
 #include "sample_screen.h"
 #include "support/temp_dir.h"
@@ -213,6 +216,69 @@ TEST_F(DrawingTest, OutlineSurroundsTheLettersAndAnOffsetMakesItHeavierBelow) {
     auto heavyRed = rowsWhere(heavy, isRed);
     auto heavyWhite = rowsWhere(heavy, isWhite);
     EXPECT_EQ((heavyRed.second - heavyWhite.second) - (heavyWhite.first - heavyRed.first), 2);
+}
+
+// A strip laid straight into the window stays over the screen and over a screen presented
+// later, takes the fingers on its interactive part only, and goes with removeSubview.
+TEST_F(DrawingTest, WindowViewsLieOverEveryScreenAndTakeOnlyTheirOwnFingers) {
+    std::vector<std::string> journal;
+    auto screen = std::make_shared<JournalScreen>("root", journal);
+    window->setRootViewController(screen);
+    screen->view()->setBackgroundColor(Color::black());
+    auto strip = std::make_shared<View>(Rect{140, 0, 200, 40});
+    strip->setBackgroundColor(Color::rgb(0, 255, 0));
+    auto inert = std::make_shared<Label>(Rect{0, 0, 100, 40});
+    inert->userInteractionEnabled = false;
+    inert->outletName = "stripLabel";
+    strip->addSubview(inert);
+    window->addSubview(strip);
+    loop.runOnce();
+
+    EXPECT_TRUE(near(frame(), 240, 20, {0, 255, 0}));
+    EXPECT_EQ(strip->window(), window.get());
+    EXPECT_EQ(window->findView("stripLabel"), inert.get());
+    EXPECT_EQ(window->hitTest({200, 20}), strip.get());  // the label is inert: its strip takes it
+    EXPECT_EQ(window->hitTest({240, 100}), screen->view());
+
+    auto cover = std::make_shared<ViewController>();
+    screen->present(cover, false);
+    cover->view()->setBackgroundColor(Color::rgb(0, 0, 255));
+    loop.runOnce();
+    const Image covered = frame();
+    EXPECT_TRUE(near(covered, 240, 20, {0, 255, 0}));
+    EXPECT_TRUE(near(covered, 240, 100, {0, 0, 255}));
+
+    strip->userInteractionEnabled = false;
+    EXPECT_EQ(window->hitTest({240, 20}), cover->view());
+    window->removeSubview(strip.get());
+    EXPECT_EQ(strip->window(), nullptr);
+    EXPECT_TRUE(near(frame(), 240, 20, {0, 0, 255}));
+}
+
+// An image view shows a picture made at run time instead of its bundle image, and a new picture
+// at the address of a freed one is drawn as itself.
+TEST_F(DrawingTest, ImageViewsShowPicturesMadeAtRunTime) {
+    auto screen = std::make_shared<ViewController>();
+    window->setRootViewController(screen);
+    screen->view()->setBackgroundColor(Color::black());
+    auto view = std::make_shared<ImageView>(Rect{10, 10, 40, 40}, "ui_sample_swatch.png");
+    screen->view()->addSubview(view);
+    auto solid = [](Rgb c) {
+        auto picture = std::make_shared<Image>();
+        picture->width = picture->height = 4;
+        for (int i = 0; i < 16; ++i) picture->pixels.insert(picture->pixels.end(), {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b), 255});
+        return picture;
+    };
+    EXPECT_TRUE(near(frame(), 30, 30, kSwatch));
+    view->setPicture(solid({10, 200, 30}));
+    EXPECT_TRUE(near(frame(), 30, 30, {10, 200, 30}));
+    EXPECT_EQ(canvas->pictureTextureCount(), 1u);
+    view->setPicture(solid({200, 100, 0}));
+    EXPECT_TRUE(near(frame(), 30, 30, {200, 100, 0}));
+    frame();
+    EXPECT_EQ(canvas->pictureTextureCount(), 1u);  // the freed picture's texture went
+    view->setPicture(nullptr);
+    EXPECT_TRUE(near(frame(), 30, 30, kSwatch));
 }
 
 }  // namespace

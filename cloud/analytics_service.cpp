@@ -1,0 +1,251 @@
+#include "analytics_service.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/data/gzip.h"
+#include "platform/data/json.h"
+#include "platform/data/statement.h"
+#include "platform/data/transaction.h"
+
+namespace cloud {
+
+namespace {
+
+using platform::Statement;
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool done(Statement& statement) { return statement.isValid() && statement.step() == Statement::Step::Done; }
+
+AnalyticsService::Answer fail(int status, const std::string& why) { return {status, why + "\n"}; }
+
+// One batch of an upload: its header and the record lines after it.
+struct Batch {
+    std::string uuid;
+    std::int64_t seq = 0;
+    std::vector<std::pair<std::string, std::string>> records;  // kind, line
+    std::string header;
+};
+
+}  // namespace
+
+bool AnalyticsService::prepare(std::string* error) {
+    std::lock_guard lock(store_.lock());
+    const bool ok = store_.database().exec(
+        "CREATE TABLE IF NOT EXISTS analytics_uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, received REAL NOT NULL, "
+        "  app_key TEXT NOT NULL, install_id TEXT NOT NULL, upload_time TEXT NOT NULL, client_version TEXT NOT NULL, "
+        "  first_session INTEGER NOT NULL, text BLOB NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS analytics_batches (uuid TEXT PRIMARY KEY, upload INTEGER NOT NULL, "
+        "  seq INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS analytics_records (id INTEGER PRIMARY KEY AUTOINCREMENT, upload INTEGER NOT NULL, "
+        "  batch TEXT NOT NULL, kind TEXT NOT NULL, received REAL NOT NULL, record TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS analytics_attributions (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "  received REAL NOT NULL, app_key TEXT NOT NULL, body TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS analytics_service_events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "  received REAL NOT NULL, session TEXT NOT NULL, name TEXT NOT NULL, parameters TEXT NOT NULL, "
+        "  time REAL NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS analytics_scripted_answers (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "  status INTEGER NOT NULL);");
+    if (!ok) *error = "cannot prepare the analytics tables: " + store_.database().lastErrorMessage();
+    return ok;
+}
+
+std::optional<int> AnalyticsService::takeScriptedAnswer() {
+    platform::Database& db = store_.database();
+    Statement next = db.prepare("SELECT id, status FROM analytics_scripted_answers ORDER BY id LIMIT 1");
+    if (!next.isValid() || next.step() != Statement::Step::Row) return std::nullopt;
+    const std::int64_t id = next.columnInt64(0);
+    const int status = next.columnInt(1);
+    next.finalize();
+    Statement remove = db.prepare("DELETE FROM analytics_scripted_answers WHERE id = ?1");
+    if (!remove.isValid() || !remove.bindInt64(1, id) || !done(remove)) return std::nullopt;
+    return status;
+}
+
+AnalyticsService::Answer AnalyticsService::acceptUpload(const Upload& upload) {
+    {
+        std::lock_guard lock(store_.lock());
+        if (std::optional<int> scripted = takeScriptedAnswer()) return {*scripted, "scripted answer\n"};
+    }
+    const bool isGzip = upload.body.size() >= 2 && upload.body[0] == '\x1f' && upload.body[1] == '\x8b';
+    std::optional<platform::Bytes> text;
+    if (isGzip) {
+        text = platform::inflateGzipOrZlib(upload.body);
+    } else if (upload.gzipEncoded) {
+        text = upload.body;  // the transport took the gzip off
+    }
+    if (!text) return fail(400, "the body is not gzip");
+
+    // Split into batches: a header line opens one, the lines after it are its records.
+    std::vector<Batch> batches;
+    size_t at = 0;
+    while (at < text->size()) {
+        size_t end = text->find('\n', at);
+        if (end == std::string::npos) end = text->size();
+        const std::string_view line(text->data() + at, end - at);
+        at = end + 1;
+        if (line.empty()) continue;
+        std::optional<platform::Json> record = platform::parseJson(line, "analytics record");
+        if (!record || !record->is_object() || !record->contains("dt") || !(*record)["dt"].is_string()) {
+            return fail(400, "a line is not a JSON record");
+        }
+        const std::string kind = (*record)["dt"].get<std::string>();
+        if (kind == "h") {
+            Batch batch;
+            batch.uuid = record->value("u", "");
+            batch.seq = record->value("seq", std::int64_t{0});
+            batch.header = std::string(line);
+            if (batch.uuid.empty()) return fail(400, "a batch header has no \"u\"");
+            batches.push_back(std::move(batch));
+            continue;
+        }
+        if (batches.empty()) return fail(400, "a record comes before any batch header");
+        batches.back().records.emplace_back(kind, std::string(line));
+    }
+
+    std::lock_guard lock(store_.lock());
+    platform::Database& db = store_.database();
+    const double received = nowSeconds();
+    platform::Transaction transaction(db);
+    Statement addUpload = db.prepare(
+        "INSERT INTO analytics_uploads (received, app_key, install_id, upload_time, client_version, first_session, text) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    if (!transaction.isActive() || !addUpload.isValid() || !addUpload.bindDouble(1, received) ||
+        !addUpload.bindText(2, upload.appKey) || !addUpload.bindText(3, upload.installId) ||
+        !addUpload.bindText(4, upload.uploadTime) || !addUpload.bindText(5, upload.clientVersion) ||
+        !addUpload.bindInt(6, upload.firstSession ? 1 : 0) || !addUpload.bindBlob(7, *text) || !done(addUpload)) {
+        return fail(500, "the store refused the upload");
+    }
+    const std::int64_t uploadId = db.lastInsertRowId();
+    Statement addBatch = db.prepare("INSERT OR IGNORE INTO analytics_batches (uuid, upload, seq) VALUES (?1, ?2, ?3)");
+    Statement addRecord = db.prepare(
+        "INSERT INTO analytics_records (upload, batch, kind, received, record) VALUES (?1, ?2, ?3, ?4, ?5)");
+    int kept = 0;
+    for (const Batch& batch : batches) {
+        addBatch.reset();
+        if (!addBatch.bindText(1, batch.uuid) || !addBatch.bindInt64(2, uploadId) || !addBatch.bindInt64(3, batch.seq) ||
+            !done(addBatch)) {
+            return fail(500, "the store refused a batch");
+        }
+        if (db.changes() == 0) continue;  // taken before: sent again after a lost answer
+        std::vector<std::pair<std::string, std::string>> lines = {{"h", batch.header}};
+        lines.insert(lines.end(), batch.records.begin(), batch.records.end());
+        for (const auto& [kind, line] : lines) {
+            addRecord.reset();
+            if (!addRecord.bindInt64(1, uploadId) || !addRecord.bindText(2, batch.uuid) || !addRecord.bindText(3, kind) ||
+                !addRecord.bindDouble(4, received) || !addRecord.bindText(5, line) || !done(addRecord)) {
+                return fail(500, "the store refused a record");
+            }
+            ++kept;
+        }
+    }
+    if (!transaction.commit()) return fail(500, "the store could not commit");
+    return {200, "{\"records\":" + std::to_string(kept) + "}\n"};
+}
+
+AnalyticsService::Answer AnalyticsService::acceptAttribution(const std::string& appKey, std::string_view body) {
+    std::lock_guard lock(store_.lock());
+    Statement add = store_.database().prepare(
+        "INSERT INTO analytics_attributions (received, app_key, body) VALUES (?1, ?2, ?3)");
+    if (!add.isValid() || !add.bindDouble(1, nowSeconds()) || !add.bindText(2, appKey) || !add.bindText(3, body) ||
+        !done(add)) {
+        return fail(500, "the store refused the attribution");
+    }
+    return {200, "{}\n"};
+}
+
+AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view body) {
+    std::optional<platform::Json> batch = platform::parseJson(body, "analytics service batch");
+    if (!batch || !batch->is_object() || !(*batch)["events"].is_array()) return fail(400, "not an event batch");
+    std::lock_guard lock(store_.lock());
+    platform::Database& db = store_.database();
+    platform::Transaction transaction(db);
+    Statement add = db.prepare(
+        "INSERT INTO analytics_service_events (received, session, name, parameters, time) VALUES (?1, ?2, ?3, ?4, ?5)");
+    const double received = nowSeconds();
+    for (const platform::Json& event : (*batch)["events"]) {
+        if (!event.is_object() || !event.contains("name") || !event["name"].is_string()) return fail(400, "an event has no name");
+        add.reset();
+        const platform::Json parameters = event.contains("parameters") ? event["parameters"] : platform::Json::object();
+        if (!add.bindDouble(1, received) || !add.bindText(2, event.value("session", "")) ||
+            !add.bindText(3, event["name"].get<std::string>()) || !add.bindText(4, platform::writeJson(parameters)) ||
+            !add.bindDouble(5, event.value("time", 0.0)) || !done(add)) {
+            return fail(500, "the store refused an event");
+        }
+    }
+    if (!transaction.commit()) return fail(500, "the store could not commit");
+    return {200, "{}\n"};
+}
+
+bool AnalyticsService::scriptAnswers(const std::vector<int>& statuses, std::string* error) {
+    std::lock_guard lock(store_.lock());
+    Statement add = store_.database().prepare("INSERT INTO analytics_scripted_answers (status) VALUES (?1)");
+    for (int status : statuses) {
+        add.reset();
+        if (!add.bindInt(1, status) || !done(add)) {
+            *error = "cannot queue the answer: " + store_.database().lastErrorMessage();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AnalyticsService::print(std::int64_t since, bool serviceEvents, std::string* error) {
+    std::lock_guard lock(store_.lock());
+    Statement read =
+        serviceEvents
+            ? store_.database().prepare("SELECT session, name, parameters, time FROM analytics_service_events "
+                                        "WHERE received >= ?1 ORDER BY id")
+            : store_.database().prepare("SELECT record FROM analytics_records WHERE received >= ?1 ORDER BY id");
+    if (!read.isValid() || !read.bindInt64(1, since)) {
+        *error = "cannot read the analytics tables: " + store_.database().lastErrorMessage();
+        return false;
+    }
+    while (read.step() == Statement::Step::Row) {
+        if (serviceEvents) {
+            platform::OrderedJson event;
+            event["session"] = read.columnText(0);
+            event["name"] = read.columnText(1);
+            event["parameters"] = platform::OrderedJson::parse(read.columnText(2), nullptr, false);
+            event["time"] = read.columnDouble(3);
+            std::printf("%s\n", platform::writeJson(event).c_str());
+        } else {
+            std::printf("%s\n", read.columnText(0).c_str());
+        }
+    }
+    return true;
+}
+
+void AnalyticsService::registerRoutes(httplib::Server& server) {
+    server.Post(R"(/api/v2/applications/([^/]+)/uploads)", [this](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+        Upload upload;
+        upload.appKey = request.matches[1];
+        upload.installId = request.get_header_value("x-install-id");
+        upload.uploadTime = request.get_header_value("x-upload-time");
+        upload.clientVersion = request.get_header_value("x-client-version");
+        upload.firstSession = request.get_header_value("ll-first-session") == "true";
+        upload.gzipEncoded = request.get_header_value("Content-Encoding") == "gzip";
+        upload.body = request.body;
+        const Answer answer = acceptUpload(upload);
+        response.status = answer.status;
+        response.set_content(answer.body, answer.status == 200 ? "application/json" : "text/plain");
+    });
+    server.Post(R"(/fb_install/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        const Answer answer = acceptAttribution(request.matches[1], request.body);
+        response.status = answer.status;
+        response.set_content(answer.body, "application/json");
+    });
+    server.Post("/analytics-service/v1/events", [this](const httplib::Request& request, httplib::Response& response) {
+        const Answer answer = acceptServiceEvents(request.body);
+        response.status = answer.status;
+        response.set_content(answer.body, answer.status == 200 ? "application/json" : "text/plain");
+    });
+}
+
+}  // namespace cloud

@@ -1,0 +1,68 @@
+// The analytics sink: where the game's analytics go on this machine.
+//
+//   POST /api/v2/applications/KEY/uploads   the maker's client's batches: a gzip body of JSON
+//        lines, each batch a header line ("dt":"h") followed by its records. Every record is
+//        kept; a batch already taken (same header "u") is not kept twice. 200 on success, 400
+//        for a body that is not gzip or not JSON lines, 500 when the store fails. (The HTTP
+//        server inflates a body sent with Content-Encoding gzip before the sink sees it; a
+//        broken gzip body is refused there with 400.)
+//   POST /fb_install/KEY                     an install attribution (form body), kept; 200.
+//   POST /analytics-service/v1/events        the analytics service's batches:
+//        {"apiKey", "events": [{"session", "name", "parameters", "time"}]}; 200, 400.
+//
+// Tests script the next answers of the upload route (`vantoro-cloud analytics-answer STATUS...`):
+// each queued status answers one upload, whose batches are then not kept.
+// `vantoro-cloud analytics [--since T] [--service]` prints what was kept as JSON lines.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <optional>
+#include <vector>
+
+#include "cloud_store.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace cloud {
+
+class AnalyticsService {
+public:
+    explicit AnalyticsService(CloudStore& store) : store_(store) {}
+
+    bool prepare(std::string* error);
+    void registerRoutes(httplib::Server& server);
+
+    struct Upload {
+        std::string appKey;
+        std::string installId;      // x-install-id
+        std::string uploadTime;     // x-upload-time
+        std::string clientVersion;  // x-client-version
+        bool firstSession = false;  // ll-first-session
+        bool gzipEncoded = false;   // sent with Content-Encoding: gzip
+        std::string body;           // as received: gzip, or already inflated by the transport
+    };
+    struct Answer {
+        int status = 200;
+        std::string body;
+    };
+    // Takes one upload as the route does (scripted answers first).
+    Answer acceptUpload(const Upload& upload);
+    Answer acceptServiceEvents(std::string_view body);
+    Answer acceptAttribution(const std::string& appKey, std::string_view body);
+
+    // Queues statuses that answer the next uploads, one each.
+    bool scriptAnswers(const std::vector<int>& statuses, std::string* error);
+    // Prints the kept records (or the service's events) received at or after `since` (seconds
+    // since 1970), one JSON object a line, in the order they came.
+    bool print(std::int64_t since, bool serviceEvents, std::string* error);
+
+private:
+    std::optional<int> takeScriptedAnswer();
+
+    CloudStore& store_;
+};
+
+}  // namespace cloud

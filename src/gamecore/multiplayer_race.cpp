@@ -1,0 +1,253 @@
+// Ghost races and the multiplayer race: the two multiplayer level starts (a race against the
+// opponent's recorded run, or a replay of both runs), the recorder of the player's run, the
+// race result with its overlay and hand-over to the multiplayer flow, and the small operations
+// behind the result overlay's and the pause screen's buttons.
+//
+// Runs are arrays of 1200 frames taken ten times a second of race time (race_frame.h). The
+// frame step calls the recorder every frame of a race and replays a watched turn; the scene
+// drawing draws the ghosts from the runs kept here.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "gamecore/GameViewController.h"
+#include "gamecore/game_logic.h"
+#include "gamecore/game_state.h"
+#include "gamecore/stubs/multiplayer_flow.h"
+#include "platform/core/clock.h"
+#include "progression/ShopViewController.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr const char* kAvatar = "PDMulti_barra-avatar.png";
+// The longest run a turn records, in seconds.
+constexpr float kTempoMaximoDaCorrida = kTamanhoDaCorrida / 10.0f;
+
+bool nivelExiste(int fase, int mundo) { return mundo >= 1 && mundo <= 6 && fase >= 1 && fase <= 8; }
+
+// A time that came with a run. One that is not a number, or infinite, cannot be raced against
+// or shown: it counts as a failed run of the longest length.
+float tempoDaCorrida(float tempo) { return std::isfinite(tempo) ? tempo : -kTempoMaximoDaCorrida; }
+
+// Copies a handed-over run; no run is an empty one.
+void copiaCorrida(RaceFrame* destino, const RaceFrame* origem) {
+    if (origem != nullptr) {
+        std::copy(origem, origem + kTamanhoDaCorrida, destino);
+    } else {
+        std::fill(destino, destino + kTamanhoDaCorrida, RaceFrame{});
+    }
+}
+
+std::string emSegundos(float tempo) {
+    char texto[48];
+    std::snprintf(texto, sizeof texto, "%.2fs", static_cast<double>(tempo));
+    return texto;
+}
+
+std::string inteiro(int n) { return std::to_string(n); }
+
+enum class Desfecho { Ganhou, Perdeu, Empate, Enviado };
+
+}  // namespace
+
+bool GameLogic::carregaMultiplayerFase(int fase, int doMundo, bool comFantasma, const RaceFrame* nosPontos,
+                                       float tempo, const std::string& meuNome, const std::string& nomeAdversario,
+                                       int motoAdversaria, Foto minhaFoto, Foto fotoAdversario, int minhasVitorias,
+                                       int minhasDerrotas, const std::string&, const std::string&) {
+    if (!nivelExiste(fase, doMundo)) return false;
+    GameCoreState& s = gameCore();
+    // 1-2. The opponent's run and time.
+    copiaCorrida(s.corridaFantasma, nosPontos);
+    s.tempoDoAdversario = tempoDaCorrida(tempo);
+    s.tamanhoCorridaFantasma = quadrosDaCorrida(s.tempoDoAdversario);
+    // 3-5.
+    s.nomeDoJogador = meuNome;
+    s.nomeDoAdversario = nomeAdversario;
+    s.tipoDoPinguimDoAdversario = motoAdversaria;
+    s.temFantasma = comFantasma;
+    if (!comFantasma) s.tamanhoCorridaFantasma = 0;
+    // 6-7. (The level start sets the level, world and modes.)
+    s.fotoDoJogador = std::move(minhaFoto);
+    s.fotoDoAdversario = std::move(fotoAdversario);
+    s.vitoriasDoJogador = minhasVitorias;
+    s.vitoriasDoAdversario = minhasDerrotas;
+    // 8. The full level start, with the player's penguin from the shop.
+    carregaFase(fase, doMundo, true, false, determinaTipoDoPinguimAtual(), motoAdversaria);
+    // 9.
+    if (GameViewController* tela = s.controladorJogo) {
+        tela->waitingText = std::string(comFantasma ? "Racing against" : "Recording race for") + " " + nomeAdversario;
+    }
+    return true;
+}
+
+bool GameLogic::carregaWatchMultiplayerFase(int fase, int doMundo, const RaceFrame* minhaCorrida,
+                                            const RaceFrame* corridaAdversario, float meuTempo,
+                                            float tempoAdversario, const std::string& meuNome,
+                                            const std::string& nomeAdversario, int minhaMoto, int motoAdversaria,
+                                            Foto minhaFoto, Foto fotoAdversario, int minhasVitorias,
+                                            int minhasDerrotas, const std::string&, const std::string&) {
+    if (!nivelExiste(fase, doMundo)) return false;
+    GameCoreState& s = gameCore();
+    copiaCorrida(s.corridaMeuFantasma, minhaCorrida);
+    copiaCorrida(s.corridaFantasma, corridaAdversario);
+    s.tempoDoJogador = tempoDaCorrida(meuTempo);
+    s.tempoDoAdversario = tempoDaCorrida(tempoAdversario);
+    s.tamanhoCorridaMeuFantasma = quadrosDaCorrida(s.tempoDoJogador);
+    s.tamanhoCorridaFantasma = quadrosDaCorrida(s.tempoDoAdversario);
+    s.nomeDoJogador = meuNome;
+    s.nomeDoAdversario = nomeAdversario;
+    s.tipoDoPinguimDoUsuario = minhaMoto;
+    s.tipoDoPinguimDoAdversario = motoAdversaria;
+    s.temFantasma = true;
+    s.fotoDoJogador = std::move(minhaFoto);
+    s.fotoDoAdversario = std::move(fotoAdversario);
+    s.vitoriasDoJogador = minhasVitorias;
+    s.vitoriasDoAdversario = minhasDerrotas;
+    carregaFase(fase, doMundo, true, true, minhaMoto, motoAdversaria);
+    if (GameViewController* tela = s.controladorJogo) tela->waitingText = "Watching result";
+    return true;
+}
+
+// Frame k of the run holds the state at the first screen frame of tenth k; frame k + 1 always
+// holds the latest state, so a replay has something to move towards.
+void GameLogic::recordCurrentRace(int k, bool sobrescreve) {
+    GameCoreState& s = gameCore();
+    // 1.
+    const int32_t flags = (s.tocandoTela ? kQuadroComDedo : 0) | (s.pinguimAndando ? 0 : kQuadroAndando);
+    // 2. A super fish marks the tenth it was used in; the finish's overwrite keeps the mark.
+    bool superPeixe;
+    if (k == s.ultimoFrameGravado && sobrescreve && k >= 1 && k < kTamanhoDaCorrida &&
+        (s.corridaMinhaBest[k].flags & kQuadroSuperPeixe) != 0) {
+        superPeixe = true;
+    } else {
+        superPeixe = s.hasJustUsedSuperFish;
+        s.hasJustUsedSuperFish = false;
+    }
+    // 3-5. Nothing past the 120 s a run holds.
+    if (k >= 0 && k <= kTamanhoDaCorrida - 2) {
+        const float angulo =
+            static_cast<float>(std::atan2(static_cast<double>(s.vPinguim.y), static_cast<double>(s.vPinguim.x)) *
+                               180.0 / kPi);
+        const RaceFrame agora{s.sPinguim.x, s.sPinguim.y, s.vPinguim.x, s.vPinguim.y, angulo, flags};
+        RaceFrame& quadro = s.corridaMinhaBest[k];
+        if (k != s.ultimoFrameGravado || sobrescreve || (k == 0 && s.gameState == kGameStateEsperando)) {
+            quadro = agora;
+            if (superPeixe) quadro.flags |= kQuadroSuperPeixe;
+        } else if (superPeixe) {
+            quadro.flags |= kQuadroSuperPeixe;
+        }
+        s.corridaMinhaBest[k + 1] = agora;
+    }
+    // 6.
+    s.ultimoFrameGravado = k;
+}
+
+void GameLogic::fimDaFaseMultiplayer() {
+    GameCoreState& s = gameCore();
+    // A result is decided and handed over once a level start.
+    if (s.jaTerminou) return;
+    // 1-2.
+    s.chegouNoFimDaFase = true;
+    s.tempoPassado += std::max(0.0, platform::Clock::shared().now() - s.ultimoPlay);
+    GameThreadManager::sharedGameThreadManager().isGoingBackToMenu();
+    PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
+    medidas.startMeasure("fimDaFaseMultiplayer");
+    // 3. The player's time (a replay keeps the stored one).
+    if (!s.isWatching) {
+        if (s.tempoSoFar < 0.001) s.tempoSoFar = 0.001;
+        const float t = static_cast<float>(s.tempoSoFar);
+        s.tempoDoJogador = s.gameState == kGameStateTerminado ? -t : t;
+    }
+    const float eu = s.tempoDoJogador;
+    const float outro = s.tempoDoAdversario;
+    // 5. The outcome; "compared" when there is an opponent's run.
+    const bool comparado = s.temFantasma || s.isWatching;
+    Desfecho desfecho;
+    if (eu <= 0.0f) {
+        desfecho = !comparado ? Desfecho::Enviado : (outro < 0.0f ? Desfecho::Empate : Desfecho::Perdeu);
+    } else if (comparado) {
+        desfecho = (outro < 0.0f || eu <= outro) ? Desfecho::Ganhou : Desfecho::Perdeu;
+    } else {
+        desfecho = Desfecho::Enviado;
+    }
+    if (!s.isWatching) {
+        if (desfecho == Desfecho::Ganhou) ++s.vitoriasDoJogador;
+        if (desfecho == Desfecho::Perdeu) ++s.vitoriasDoAdversario;
+    }
+    // 4-6. The result overlay.
+    if (GameViewController* tela = s.controladorJogo) {
+        const ShopViewController* loja = AppDelegate::shared().controladorLoja;
+        if (loja != nullptr && loja->comprouNoAds) tela->bannerVisible = false;
+        tela->skipWatchButtonVisible = false;
+        tela->pauseButtonVisible = false;
+        tela->waitingTextVisible = false;
+        tela->bestTimeInitialTextVisible = false;
+        tela->shareButtonVisible = false;
+        tela->fimDaFaseMultiplayerViewVisible = true;
+        tela->meuNome = s.nomeDoJogador;
+        tela->meuTempo = eu <= 0.0f ? std::string("Fail") : emSegundos(eu);
+        tela->nomeAdversario = s.nomeDoAdversario;
+        tela->tempoAdversario = desfecho == Desfecho::Enviado ? std::string("- - -")
+                                : outro < 0.0f                 ? std::string("Fail")
+                                                               : emSegundos(outro);
+        tela->myImage.mostraImagem(kAvatar);
+        tela->myImage.mostraFoto(s.fotoDoJogador);
+        tela->otherImage.mostraImagem(kAvatar);
+        tela->otherImage.mostraFoto(s.fotoDoAdversario);
+        switch (desfecho) {
+            case Desfecho::Ganhou: tela->multiplayerClearedText = "You win!"; break;
+            case Desfecho::Perdeu: tela->multiplayerClearedText = "You lose!"; break;
+            case Desfecho::Empate: tela->multiplayerClearedText = "It is a tie!"; break;
+            case Desfecho::Enviado: tela->multiplayerClearedText = "Race sent"; break;
+        }
+        tela->myTrofeuVisible = desfecho == Desfecho::Ganhou;
+        tela->otherTrofeuVisible = desfecho == Desfecho::Perdeu;
+        tela->lblMyWinCount = inteiro(s.vitoriasDoJogador);
+        tela->lblOtherWinCount = inteiro(s.vitoriasDoAdversario);
+    }
+    // 7.
+    s.jaTerminou = true;
+    // 8. The hand-over: the run's meaningful frames (those of its time, plus the ones a replay
+    //    moves towards), never more than the run holds.
+    MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
+    if (s.isWatching) {
+        medidas.startMeasure("FimDaFase: finishedShowingRace");
+        fluxo.finishedShowingRace();
+        medidas.finishMeasure("FimDaFase: finishedShowingRace", true);
+    } else {
+        const double decimos = std::fabs(static_cast<double>(s.tempoDoJogador)) * 10.0;
+        const int quadros = decimos < kTamanhoDaCorrida ? static_cast<int>(decimos) + 3 : kTamanhoDaCorrida;
+        medidas.startMeasure("FimDaFase: finishedRaceWithBestTime");
+        fluxo.finishedRaceWithBestTime(s.tempoDoJogador, s.corridaMinhaBest, std::min(quadros, kTamanhoDaCorrida),
+                                       s.tipoDoPinguimDoUsuario, nullptr, false);
+        medidas.finishMeasure("FimDaFase: finishedRaceWithBestTime", true);
+    }
+    medidas.finishMeasure("fimDaFaseMultiplayer", false);
+}
+
+void GameLogic::multiplayerNext() {
+    GameCoreState& s = gameCore();
+    if (s.gameState != kGameStateSemFase) {
+        s.nomeDoJogador.clear();
+        s.nomeDoAdversario.clear();
+        termina();
+    }
+    MultiplayerFlowManager::sharedFlowManager().finishedViewingResults();
+}
+
+void GameLogic::multiplayerRetry() {
+    if (!gameCore().jaTerminou) gameOver();
+}
+
+void GameLogic::skipWatch() {
+    const GameCoreState& s = gameCore();
+    if (s.isWatching && s.isMultiplayer && !s.jaTerminou) fimDaFase();
+}
+
+void GameLogic::replayWatchMultiplayer() {
+    const GameCoreState& s = gameCore();
+    if (s.isWatching && s.isMultiplayer) recarregaFase();
+}

@@ -1,0 +1,103 @@
+// The analytics sink of vantoro-cloud: batches sent by Python's gzip are kept record by record
+// and printed back as JSON lines; a batch sent again after a lost answer is kept once; broken
+// bodies are refused; scripted answers answer uploads without keeping them; the analytics
+// service's batches are kept with their parameters.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "platform/data/json.h"
+#include "support/cloud_process.h"
+#include "support/python.h"
+
+namespace {
+
+class CloudAnalytics : public ::testing::Test {
+protected:
+    int post(const std::string& path, const std::string& body, const std::string& type) {
+        httplib::Client client("127.0.0.1", cloud.port());
+        httplib::Result answer = client.Post(path.c_str(), {{"x-install-id", "install-1"}}, body, type.c_str());
+        return answer ? answer->status : -1;
+    }
+    std::string printed(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> command = {testsupport::CloudProcess::program().string(), "analytics", "--data-dir",
+                                            cloud.dataDir().string()};
+        command.insert(command.end(), extra.begin(), extra.end());
+        const testsupport::ProcessResult result = testsupport::runCommand(command);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return result.output;
+    }
+    static std::string gzipped(const std::string& text) {
+        testsupport::TempDir dir;
+        testsupport::writeFile(dir / "in", text);
+        const testsupport::ProcessResult zipped = testsupport::runPython(
+            "import gzip, sys\nopen(sys.argv[2], 'wb').write(gzip.compress(open(sys.argv[1], 'rb').read()))\n",
+            {(dir / "in").string(), (dir / "out").string()});
+        EXPECT_EQ(zipped.exitCode, 0) << zipped.output;
+        return testsupport::readFile(dir / "out");
+    }
+
+    testsupport::CloudProcess cloud;
+};
+
+const std::string kBatch =
+    "{\"seq\":1,\"pa\":1368612000,\"dt\":\"h\",\"u\":\"batch-1\",\"attrs\":{\"dt\":\"a\"}}\n"
+    "{\"dt\":\"s\",\"u\":\"s-1\",\"ct\":1368612000,\"nth\":1,\"dd\":\"1\",\"sl\":\"0\"}\n"
+    "{\"dt\":\"e\",\"u\":\"e-1\",\"au\":\"k\",\"su\":\"s-1\",\"n\":\"Start \\\"quoted\\\"\",\"v\":\"0.00\",\"ct\":1368612001}\n";
+constexpr const char* kUploads = "/api/v2/applications/com-kivora-vantoro/uploads";
+
+TEST_F(CloudAnalytics, KeepsEveryRecordOnceAndPrintsThemAsJsonLines) {
+    const std::string body = gzipped(kBatch);
+    EXPECT_EQ(post(kUploads, body, "application/x-gzip"), 200);
+    EXPECT_EQ(post(kUploads, body, "application/x-gzip"), 200);  // sent again: kept once
+    EXPECT_EQ(printed(), kBatch);
+    EXPECT_EQ(printed({"--since", "4102444800"}), "");  // nothing received after 2100
+
+    // Each upload is kept too, as sent.
+    const testsupport::ProcessResult raw = testsupport::runPython(
+        "import sqlite3, sys\n"
+        "rows = sqlite3.connect(sys.argv[1]).execute('SELECT app_key, install_id, text FROM analytics_uploads').fetchall()\n"
+        "print(len(rows), rows[0][0], rows[0][1], rows[0][2].count(b'\\n'), end='')\n",
+        {(cloud.dataDir() / "cloud.sqlite").string()});
+    EXPECT_EQ(raw.output, "2 com-kivora-vantoro install-1 3");
+}
+
+TEST_F(CloudAnalytics, RefusesBodiesThatAreNotBatches) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"not gzip", "plain text"},
+        {"not JSON", gzipped("{\"seq\":1,\"dt\":\"h\",\"u\":\"x\"}\nnot json\n")},
+        {"a record before its header", gzipped("{\"dt\":\"e\",\"u\":\"e\"}\n")},
+        {"a header without u", gzipped("{\"seq\":1,\"dt\":\"h\"}\n")},
+    };
+    for (const auto& [what, body] : cases) EXPECT_EQ(post(kUploads, body, "application/x-gzip"), 400) << what;
+    EXPECT_EQ(printed(), "");
+}
+
+TEST_F(CloudAnalytics, ScriptedAnswersAnswerTheNextUploadsWithoutKeepingThem) {
+    const testsupport::ProcessResult script = testsupport::runCommand(
+        {testsupport::CloudProcess::program().string(), "analytics-answer", "503", "429", "--data-dir",
+         cloud.dataDir().string()});
+    ASSERT_EQ(script.exitCode, 0) << script.output;
+    const std::string body = gzipped(kBatch);
+    EXPECT_EQ(post(kUploads, body, "application/x-gzip"), 503);
+    EXPECT_EQ(post(kUploads, body, "application/x-gzip"), 429);
+    EXPECT_EQ(printed(), "");
+    EXPECT_EQ(post(kUploads, body, "application/x-gzip"), 200);
+    EXPECT_EQ(printed(), kBatch);
+    EXPECT_NE(testsupport::runCommand({testsupport::CloudProcess::program().string(), "analytics-answer", "abc",
+                                       "--data-dir", cloud.dataDir().string()})
+                  .exitCode,
+              0);
+}
+
+TEST_F(CloudAnalytics, KeepsTheServiceEventsAndAttributions) {
+    const std::string batch =
+        R"({"apiKey":"K","events":[{"session":"S","name":"StartLevel","parameters":{"LevelDesc":1},"time":1368612000}]})";
+    EXPECT_EQ(post("/analytics-service/v1/events", batch, "application/json"), 200);
+    EXPECT_EQ(post("/analytics-service/v1/events", "{\"events\":3}", "application/json"), 400);
+    EXPECT_EQ(printed({"--service"}),
+              "{\"session\":\"S\",\"name\":\"StartLevel\",\"parameters\":{\"LevelDesc\":1},\"time\":1368612000.0}\n");
+    EXPECT_EQ(post("/fb_install/com-kivora-vantoro", "fb_attrib_first=a", "application/x-www-form-urlencoded"), 200);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "analytics_fixture.h"
+
+#include "app/util/ZulFileSaver.h"
+#include "platform/core/calendar.h"
+#include "platform/device/device_profile.h"
+#include "platform/device/settings.h"
+#include "platform/net/reachability.h"
+#include "platform/services/analytics_service.h"
+#include "platform/storage/profile.h"
+#include "services/analytics/GameAnalytics.h"
+#include "services/analytics/PerformanceManager.h"
+#include "services/analytics/ZulAnalytics.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
+#include "support/analytics_events.h"
+#include "support/python.h"
+
+void AnalyticsFixture::SetUp() {
+    platform::Profile::setShared(profile.path());
+    platform::Profile::shared().ensureFolders();
+    store = std::make_unique<platform::UserDefaults>(platform::Profile::shared().preferences() / "defaults.plist");
+    ZulFileSaver::setUserDefaults(store.get());
+    clock.set(platform::referenceFromLocal(2013, 5, 15, 10, 0, 0, "UTC"));
+    platform::Clock::setShared(&clock);
+    platform::RunLoop::setMain(&loop);
+    loop.adoptCurrentThread();
+    platform::DeviceProfile device = platform::DeviceProfile::make(platform::DeviceKind::Phone);
+    device.shortVersion = "1.2";
+    device.buildVersion = "1.2.7";
+    device.timeZone = "UTC";
+    device.countryCode = "BR";
+    platform::DeviceProfile::setCurrent(device);
+    platform::Settings& settings = platform::Settings::shared();
+    previousDomain_ = settings.string("analyticsServerDomain");
+    previousCollector_ = settings.string("analyticsServiceURL");
+    settings.setString("analyticsServerDomain", "localhost:" + std::to_string(cloud.port()));
+    settings.setString("analyticsServiceURL", cloud.url("/analytics-service/v1/events"));
+    platform::Reachability::shared().setReachable(true);
+    testsupport::resetAnalytics();
+    ZoraduvAROverEvedeza::resetForTests();
+    PerformanceManager::sharedPerformanceManager().removeAllMeasures();
+}
+
+void AnalyticsFixture::TearDown() {
+    testsupport::resetAnalytics();
+    ZoraduvAROverEvedeza::resetForTests();
+    platform::Reachability::shared().setReachable(true);
+    platform::Settings::shared().setString("analyticsServerDomain", previousDomain_);
+    platform::Settings::shared().setString("analyticsServiceURL", previousCollector_);
+    ZulFileSaver::setUserDefaults(nullptr);
+    platform::RunLoop::setMain(nullptr);
+    platform::Clock::setShared(nullptr);
+}
+
+void AnalyticsFixture::startGame(bool firstSession) {
+    GameAnalytics::setFlurryID("QWRTYTESTKEY");
+    if (firstSession) GameAnalytics::considerUserForRetention(true);
+    GameAnalytics::startSessionWithFirstSession(firstSession);
+    settle();
+}
+
+void AnalyticsFixture::background() {
+    GameAnalytics::sessionDidEnterBackground();
+    settle();
+}
+
+void AnalyticsFixture::foreground() {
+    GameAnalytics::sessionDidEnterForeground();
+    settle();
+}
+
+void AnalyticsFixture::settle() {
+    ZulAnalytics& client = ZulAnalytics::shared();
+    client.waitUntilIdle();
+    if (!client.sessionOpenQueue().isSuspended()) client.sessionOpenQueue().drain();
+    client.waitUntilIdle();
+    platform::AnalyticsService::shared().waitUntilIdle();
+    loop.runOnce();
+}
+
+void AnalyticsFixture::advance(double seconds) { loop.advance(seconds); }
+
+platform::Json AnalyticsFixture::uploadsReadByPython() {
+    const testsupport::ProcessResult read = testsupport::runPython(
+        "import sqlite3, json, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "out = []\n"
+        "for app, iid, t, cv, first, text in db.execute('SELECT app_key, install_id, upload_time, client_version,"
+        " first_session, text FROM analytics_uploads ORDER BY id'):\n"
+        "    text = text.decode('utf-8')\n"
+        "    assert text.endswith('\\n')\n"
+        "    lines = [json.loads(line) for line in text.split('\\n')[:-1]]\n"
+        "    for l in lines:\n"
+        "        l['@keys'] = list(l.keys())\n"
+        "        if isinstance(l.get('attrs'), dict): l['@attrs'] = list(l['attrs'].keys())\n"
+        "    out.append({'headers': {'app': app, 'x-install-id': iid, 'x-upload-time': t,"
+        " 'x-client-version': cv, 'll-first-session': first}, 'lines': lines})\n"
+        "print(json.dumps(out))\n",
+        {(cloud.dataDir() / "cloud.sqlite").string()});
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+    return platform::parseJson(read.output).value_or(platform::Json::array());
+}
+
+std::vector<platform::Json> AnalyticsFixture::uploadedRecords() {
+    std::vector<platform::Json> records;
+    for (const auto& upload : uploadsReadByPython()) {
+        for (const auto& line : upload["lines"]) records.push_back(line);
+    }
+    return records;
+}
+
+void AnalyticsFixture::scriptAnswers(const std::vector<int>& statuses) {
+    std::vector<std::string> command = {testsupport::CloudProcess::program().string(), "analytics-answer"};
+    for (int status : statuses) command.push_back(std::to_string(status));
+    command.insert(command.end(), {"--data-dir", cloud.dataDir().string()});
+    const testsupport::ProcessResult result = testsupport::runCommand(command);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+std::pair<int, int> AnalyticsFixture::keptInClientStore() {
+    const testsupport::ProcessResult read = testsupport::runPython(
+        "import sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "b = db.execute('SELECT COUNT(*) FROM batches').fetchone()[0]\n"
+        "r = db.execute('SELECT COUNT(*) FROM blobs').fetchone()[0]\n"
+        "print(b, r, end='')\n",
+        {ZulAnalytics::storeFile().string()});
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+    int batches = -1, records = -1;
+    std::sscanf(read.output.c_str(), "%d %d", &batches, &records);
+    return {batches, records};
+}
