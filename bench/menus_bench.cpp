@@ -14,6 +14,7 @@
 #include "gamecore/game_state.h"
 #include "platform/core/log.h"
 #include "platform/device/device_profile.h"
+#include "platform/gfx/gl_context.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/headless_host.h"
 #include "platform/net/reachability.h"
