@@ -36,11 +36,13 @@ struct Profile {
     ~Profile() { std::filesystem::remove_all(folder); }
 };
 
-std::unique_ptr<platform::HeadlessHost> launchedOnTheMainMenu() {
+// `scale`: pixels per point when not the device's own (a retina pad: 2048x1536).
+std::unique_ptr<platform::HeadlessHost> launchedOnTheMainMenu(float scale = 0) {
     resetGameCore();
     AppDelegate::resetForTests();
     platform::HeadlessHost::Options options;
     options.metrics = platform::screenMetricsFor(platform::DeviceProfile::current());
+    if (scale > 0) options.metrics.scale = scale;
     auto host = platform::HeadlessHost::create(options);
     host->launch(AppDelegate::shared());
     host->advance(0.5);
@@ -92,7 +94,7 @@ BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
 // the outlined titles.
 void BM_WorldScreenFrame(benchmark::State& state) {
     Profile profile(static_cast<platform::DeviceKind>(state.range(0)));
-    auto host = launchedOnTheMainMenu();
+    auto host = launchedOnTheMainMenu(2);
     host->tap("playButton");
     host->advance(0.5);
     host->tap("world1Button");
