@@ -10,6 +10,7 @@
 #include "commands/shot_command.h"
 #include "platform/core/console_log.h"
 #include "platform/device/launch_options.h"
+#include "platform/host/window_host.h"
 #include "platform/storage/profile.h"
 
 #ifndef VANTORO_VERSION
@@ -22,9 +23,10 @@ std::string helpText() {
     return platform::launchHelpText() +
            "\n"
            "Commands:\n"
-           "  (none)              play world 1, level 1 in a window\n"
+           "  (none)              play in a window, from the main menu (the mouse, a touch or Space is\n"
+           "                      the finger; Esc goes back, F11 switches to full screen)\n"
            "  play [--world W] [--level L] [--penguin N]\n"
-           "                      play a level in a window (the mouse, a touch or Space is the finger)\n"
+           "                      play a level in a window at once, over the menus (world 1 level 1 by default)\n"
            "  race --world W --level L [--penguin N] [--touches FILE|hold] [--fps F] [--seed S]\n"
            "       [--record FILE] [--ghost FILE --ghost-time T]\n"
            "                      race a level headless with a scripted finger; prints the result as JSON;\n"
@@ -72,5 +74,6 @@ int main(int argc, char** argv) {
     if (command == "race") return raceCommand(options.commandArguments);  // headless, JSON result
     if (command == "shot") return shotCommand(options.commandArguments);  // one drawn frame as PNG
     if (command == "open") return openCommand(options.commandArguments);  // a game link
-    return playCommand(command == "play" ? options.commandArguments : std::vector<std::string>{});
+    if (command == "play") return playCommand(options.commandArguments);
+    return platform::runInWindow(AppDelegate::shared());
 }

@@ -2,9 +2,12 @@
 // controller. Notifications, the push token and links are in AppDelegate_notifications.cpp.
 #include "app/AppDelegate.h"
 
+#include "app/MainMenuViewController.h"
+#include "app/ModeSelectionViewController.h"
+#include "app/PlayMenuViewController.h"
 #include "app/PushNotificationManager.h"
+#include "app/WorldViewController.h"
 #include "app/stubs/ads.h"
-#include "app/stubs/main_menu.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "app/util/Utils.h"
@@ -14,7 +17,6 @@
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/interstitials.h"
 #include "gamecore/stubs/screen_services.h"
-#include "gamecore/stubs/world_screen.h"
 #include "platform/audio/music_player.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -56,9 +58,12 @@ AppDelegate& AppDelegate::shared() {
 }
 
 AppDelegate::AppDelegate()
-    : loja_(std::make_unique<ShopViewController>()), mainMenu_(std::make_unique<app_stubs::MainMenuViewController>()) {
+    : loja_(std::make_unique<ShopViewController>()),
+      mainMenu_(std::make_shared<MainMenuViewController>()),
+      modeSelection_(std::make_shared<ModeSelectionViewController>()) {
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
+    modeSelectionViewController = modeSelection_.get();
     loja_->salvaProgresso = [this] { saveRecords(); };
 }
 
@@ -75,6 +80,11 @@ template <class F> void AppDelegate::later(double delay, F step) {
 }
 
 std::filesystem::path AppDelegate::filePath() { return ProgressFile::filePath(); }
+
+WorldViewController* AppDelegate::controladorMundo() const {
+    if (!controladorMainMenu || !controladorMainMenu->controladorPlayMenu) return nullptr;
+    return controladorMainMenu->controladorPlayMenu->controladorMundo.get();
+}
 
 std::filesystem::path AppDelegate::linkSocketPath() { return platform::Profile::shared().root() / "vantoro.sock"; }
 
@@ -113,29 +123,37 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const platform:
     return true;
 }
 
-// Launch step 5: the window's root screen.
-//
-// STAND-IN until the menus land: this is the one place they replace (the main menu becomes the
-// root, and the world screen starts levels). Until then the root is the game screen, and the
-// level chosen with `vantoro play` (world 1 level 1 by default) starts as the world screen would
-// start it, once the progress is loaded.
+// Launch step 5: the game screen, and the main menu as the window's root. A level chosen with
+// `vantoro play` opens over the menus once the progress is loaded.
 void AppDelegate::showRootScreen(platform::Application& app) {
     gameScreen_ = std::make_shared<GameViewController>();
     controladorJogo = gameScreen_.get();
-    if (window) window->setRootViewController(gameScreen_);
-    startChosenLevelOnceRecordsAreLoaded();
+    if (window) window->setRootViewController(mainMenu_);
+    if (launchChoice_) openChosenLevelOnceRecordsAreLoaded();
 }
 
-void AppDelegate::startChosenLevelOnceRecordsAreLoaded() {
+// The play menu, the chosen world and the game screen on the chosen level, each presented over
+// the one before as the player's taps would, without the help view or the mode selection.
+void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
     if (!recordsAreLoaded) {
-        later(0.01, [this] { startChosenLevelOnceRecordsAreLoaded(); });
+        later(0.01, [this] { openChosenLevelOnceRecordsAreLoaded(); });
         return;
     }
-    if (launchChoice_.penguin && controladorLoja) controladorLoja->usePenguin(*launchChoice_.penguin);
-    gamecore_stubs::WorldViewController& mundo = gamecore_stubs::controladorMundo();
-    mundo.mundo = launchChoice_.world;
-    if (!mundo.carregaFase(launchChoice_.level))
-        platform::logf("world %d level %d cannot be started", launchChoice_.world, launchChoice_.level);
+    const PlayChoice choice = *launchChoice_;
+    if (choice.penguin && controladorLoja) controladorLoja->usePenguin(*choice.penguin);
+    std::shared_ptr<PlayMenuViewController> play = mainMenu_->controladorPlayMenu;
+    std::shared_ptr<WorldViewController> world = play->controladorMundo;
+    world->setMundo(choice.world);
+    std::weak_ptr<bool> alive = alive_;
+    mainMenu_->present(play, false, [this, alive, play, world, choice] {
+        play->present(world, false, [this, alive, world, choice] {
+            auto vivo = alive.lock();
+            if (!vivo || !*vivo) return;
+            world->present(gameScreen_, false);
+            if (!world->carregaFase(choice.level))
+                platform::logf("world %d level %d cannot be started", choice.world, choice.level);
+        });
+    });
 }
 
 void AppDelegate::startDesktopServices() {
@@ -178,9 +196,11 @@ void AppDelegate::initializeRecords() {
         recordsJogo->setinterstitialsConfigurationWhenFirstOpenedIfNecessary(
             RemoteConfig::sharedInstance().interstitialsConfigurationCurrentVersion);
     // 8.
-    controladorMainMenu->setMultiplayerVisibilityFromUnlocked(recordsJogo->isMultiplayerUnlocked(),
-                                                              MultiplayerUtils::isMultiplayerModeAvailable());
-    controladorMainMenu->configureMultiplayerViews();
+    if (controladorMainMenu) {
+        controladorMainMenu->setMultiplayerVisibilityFromUnlocked(recordsJogo->isMultiplayerUnlocked(),
+                                                                  MultiplayerUtils::isMultiplayerModeAvailable());
+        controladorMainMenu->configureMultiplayerViews();
+    }
     // 9.
     if (playMusic && audioPlayer) audioPlayer->play();
     // 10. The desktop draws the enhanced scene (clouds and snow) on every device profile.
@@ -245,7 +265,7 @@ void AppDelegate::updateRemoteConfig() {
                 recordsJogo->setinterstitialsConfigurationWhenFirstOpenedIfNecessary(
                     RemoteConfig::sharedInstance().interstitialsConfigurationCurrentVersion);
             updateAdsController();
-            controladorMainMenu->configureMultiplayerViews();
+            if (controladorMainMenu) controladorMainMenu->configureMultiplayerViews();
             crossPromoPopupManager->tryToShowPopupAtStartup(isNewUserOpeningApp, [] { return GameLogic::isPlaying(); });
             remoteConfigIsLoaded = true;
         },

@@ -29,7 +29,6 @@
 namespace app_stubs {
 class AdsController;
 class CrossPromoPopupManager;
-class MainMenuViewController;
 class QVOLocalNotificationAsPushModule;
 }  // namespace app_stubs
 class UserRetentionManager;
@@ -39,13 +38,16 @@ class MusicPlayer;
 class Window;
 }  // namespace platform
 class GameViewController;
+class MainMenuViewController;
+class ModeSelectionViewController;
 class PushNotificationManager;
 class Records;
 class ShopViewController;
 class WorldInfoManager;
+class WorldViewController;
 
-// The level the root screen starts while the game screen stands in for the menus (`vantoro
-// play`); the player's own outfit when no penguin is given.
+// A level to open at once over the menus (`vantoro play`), as the world screen opens it; the
+// player's own outfit when no penguin is given.
 struct PlayChoice {
     int world = 1;
     int level = 1;
@@ -61,7 +63,8 @@ public:
     platform::Window* window = nullptr;
     GameViewController* controladorJogo = nullptr;            // the game screen
     ShopViewController* controladorLoja = nullptr;            // the shop; made with the delegate
-    app_stubs::MainMenuViewController* controladorMainMenu = nullptr;  // the root menu
+    MainMenuViewController* controladorMainMenu = nullptr;    // the root menu; made with the delegate
+    ModeSelectionViewController* modeSelectionViewController = nullptr;  // made with the delegate
     Records* recordsJogo = nullptr;                           // null until initializeRecords has run
     std::shared_ptr<platform::MusicPlayer> audioPlayer;       // the menu music; set by the main menu
     bool playMusic = true;                                    // kept in the progress file
@@ -84,10 +87,14 @@ public:
     bool hasFinishedInitialization = false;
     std::optional<std::string> urlSaved;
 
+    // The world screen, as the game, pause and mode-selection screens reach it: the main menu's
+    // play menu's controladorMundo. Null only before the menus exist.
+    WorldViewController* controladorMundo() const;
+
     void setAudioPlayer(std::shared_ptr<platform::MusicPlayer> player) { audioPlayer = std::move(player); }
     void setPlayMusic(bool on) { playMusic = on; }
     void setPlaySoundFX(bool on) { playSoundFX = on; }
-    // The level the root screen starts (see PlayChoice).
+    // A level to open over the menus once the progress is loaded (see PlayChoice).
     void setLaunchChoice(const PlayChoice& choice) { launchChoice_ = choice; }
 
     // --- The life cycle -------------------------------------------------------------------------
@@ -145,11 +152,11 @@ public:
 
 private:
     AppDelegate();
-    // Launch step 5's root screen (see the .cpp file): the one place the menus replace.
+    // Launch step 5: the game screen made, the main menu the window's root.
     void showRootScreen(platform::Application& app);
     // The remote configuration's handler objects that are missing, made once a run.
     void makeRemoteConfigHandlers();
-    void startChosenLevelOnceRecordsAreLoaded();
+    void openChosenLevelOnceRecordsAreLoaded();
     // The desktop's own services that the phone runs for the game.
     void startDesktopServices();
     void stopDesktopServices();
@@ -161,8 +168,9 @@ private:
     std::unique_ptr<Records> records_;
     std::unique_ptr<WorldInfoManager> tabelaDeTempos_;
     std::unique_ptr<PushNotificationManager> pushManager_;
-    std::unique_ptr<app_stubs::MainMenuViewController> mainMenu_;
+    std::shared_ptr<MainMenuViewController> mainMenu_;
+    std::shared_ptr<ModeSelectionViewController> modeSelection_;
     std::shared_ptr<GameViewController> gameScreen_;
     std::unique_ptr<platform::LinkSocket> linkSocket_;
-    PlayChoice launchChoice_;
+    std::optional<PlayChoice> launchChoice_;
 };

@@ -7,7 +7,7 @@
 
 #include "app/GameLink.h"
 #include "app/LocalNotificationManager.h"
-#include "app/stubs/main_menu.h"
+#include "app/MainMenuViewController.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "platform/core/log.h"

@@ -1,11 +1,15 @@
 #include "app/VantoroViewController.h"
 
 #include "app/ViewControllersPresentationManager.h"
-#include "services/remote_config/RemoteConfig.h"
 #include "app/util/Utils.h"
+#include "app/util/layout_types.h"
+#include "gamecore/stubs/screen_services.h"
 #include "platform/core/log.h"
+#include "services/remote_config/RemoteConfig.h"
 
-VantoroViewController::VantoroViewController(std::string className) : ViewController(std::move(className)) {}
+VantoroViewController::VantoroViewController(std::string className) : ViewController(std::move(className)) {
+    registerShellLayoutTypes();
+}
 
 VantoroViewController::~VantoroViewController() {
     if (shopObserver_ != 0) platform::NotificationCenter::shared().removeObserver(shopObserver_);
@@ -40,7 +44,7 @@ void VantoroViewController::adjustView(platform::View* view) {
 
 void VantoroViewController::receivedShowShop(const platform::Notification& notification) {
     if (notification.name != kPressedUseItOfShopViewController) return;
-    // The shop's display event "Use it" (source 7) comes with the shop's analytics.
+    gamecore_stubs::ShopEvents::sendShopDisplayEvent(7);  // "Use it"
     showShop(true);
 }
 
@@ -48,22 +52,25 @@ void VantoroViewController::showShop() { showShop(false); }
 
 void VantoroViewController::showShop(bool achievements) {
     if (!isModal()) return;
+    presentShopScreen(achievements);
+}
+
+void VantoroViewController::presentShopScreen(bool achievements) {
     // Stand-in until the shop screen lands: there is no shop screen to present yet.
-    platform::logf("%s: the shop is not available yet", layoutName().c_str());
+    platform::logf("%s: the shop%s is not available yet", layoutName().c_str(), achievements ? "'s achievements" : "");
 }
 
-void VantoroViewController::presentModalViewController(std::shared_ptr<platform::ViewController> controller,
+bool VantoroViewController::presentModalViewController(std::shared_ptr<platform::ViewController> controller,
                                                        bool animated) {
-    if (RemoteConfig::sharedInstance().useViewControllerPresentManager) {
-        ViewControllersPresentationManager::sharedInstance().presentModalViewController(std::move(controller), animated,
-                                                                                       this);
-    } else {
-        present(std::move(controller), animated);
-    }
+    if (RemoteConfig::sharedInstance().useViewControllerPresentManager)
+        return ViewControllersPresentationManager::sharedInstance().presentModalViewController(std::move(controller),
+                                                                                              animated, this);
+    present(std::move(controller), animated);
+    return true;
 }
 
-void VantoroViewController::presentModalViewController(std::shared_ptr<platform::ViewController> controller,
+bool VantoroViewController::presentModalViewController(std::shared_ptr<platform::ViewController> controller,
                                                        bool animated, std::function<void()> completion) {
-    ViewControllersPresentationManager::sharedInstance().presentModalViewController(std::move(controller), animated,
-                                                                                   this, std::move(completion));
+    return ViewControllersPresentationManager::sharedInstance().presentModalViewController(
+        std::move(controller), animated, this, std::move(completion));
 }

@@ -1,9 +1,11 @@
 // VantoroViewController: the base of the game's full screens (the game screen, the pause
-// screen, and later the menus and the shop). Its layout file is named after the screen class
-// (the platform picks the "iPad" and "Iphone5" variants by device); it keeps landscape, tracks
-// whether it is the screen on display, opens the shop when the shop's use-it button is
-// pressed, and routes modal presentations through the presentation guard.
-// Depends on: platform ui, platform core (notifications), app/util (Utils).
+// screen, the menus, the mode selection, the options, help and unlock screens, and later the
+// shop). Its layout file is named after the screen class (the platform picks the "iPad" and
+// "Iphone5" variants by device); it keeps landscape, tracks whether it is the screen on display,
+// opens the shop when the shop's use-it button is pressed, and routes modal presentations
+// through the presentation guard.
+// Depends on: platform ui, platform core (notifications), app/util (Utils, the text and touch
+// controls its layouts use), the shop's display events.
 #pragma once
 #include <functional>
 #include <memory>
@@ -38,17 +40,36 @@ public:
     virtual void showShop(bool achievements);
 
     // Presents over this screen: through the guard when the remote switch
-    // useViewControllerPresentManager is on, else straight away.
-    void presentModalViewController(std::shared_ptr<platform::ViewController> controller, bool animated);
-    // Always through the guard.
-    void presentModalViewController(std::shared_ptr<platform::ViewController> controller, bool animated,
+    // useViewControllerPresentManager is on, else straight away. False when the guard dropped it.
+    bool presentModalViewController(std::shared_ptr<platform::ViewController> controller, bool animated);
+    // Always through the guard. False when the guard dropped it (the completion then never runs).
+    bool presentModalViewController(std::shared_ptr<platform::ViewController> controller, bool animated,
                                     std::function<void()> completion);
+
+    // The screen that presented this one through addToController (not retained); null otherwise.
+    // (The platform's own parent() is the container a screen sits in.)
+    VantoroViewController* parentController() const { return parentController_; }
+    void setParentController(VantoroViewController* parent) { parentController_ = parent; }
+
+    // Makes a new screen of class T, presents it over `controller` without the guard and with
+    // no completion, makes `controller` its parent and returns it.
+    template <class T> static std::shared_ptr<T> addToController(VantoroViewController* controller, bool animated = true) {
+        auto screen = std::make_shared<T>();
+        if (controller) controller->present(screen, animated);
+        screen->setParentController(controller);
+        return screen;
+    }
 
     static constexpr const char* kPressedUseItOfShopViewController = "PressedUseItOfShopViewController";
 
 protected:
+    // Presents the shop (the application delegate's controladorLoja), on its achievements page
+    // when asked. The one place the shop screen is opened from.
+    void presentShopScreen(bool achievements);
+
     bool viewIsBeingDisplayed = false;
 
 private:
     platform::NotificationCenter::Token shopObserver_ = 0;
+    VantoroViewController* parentController_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/ui/view_controller.h"
 
 namespace {
@@ -16,22 +17,29 @@ ViewControllersPresentationManager& ViewControllersPresentationManager::sharedIn
     return *instance;
 }
 
-void ViewControllersPresentationManager::presentModalViewController(
+bool ViewControllersPresentationManager::presentModalViewController(
     std::shared_ptr<platform::ViewController> controller, bool animated, platform::ViewController* fromViewController,
     std::function<void()> completion) {
     // 1-3. A presentation still under way blocks the request for at most 2 s.
     const double agora = platform::Clock::shared().now();
-    if (std::fabs(agora - lastTimeViewControllerWasPresented) > 2.0) isPresentingViewController = false;
-    else if (isPresentingViewController) return;
+    const double desde = std::fabs(agora - lastTimeViewControllerWasPresented);
+    if (desde > 2.0) {
+        isPresentingViewController = false;
+    } else if (isPresentingViewController) {
+        platform::logf("presentation of %s dropped: the one started %.2f s ago has not completed",
+                       controller ? controller->layoutOwnerName().c_str() : "nothing", desde);
+        return false;
+    }
     // 4.
     lastTimeViewControllerWasPresented = agora;
     isPresentingViewController = true;
     // 5.
-    if (fromViewController == nullptr) return;
+    if (fromViewController == nullptr) return true;
     fromViewController->present(std::move(controller), animated, [completion = std::move(completion)] {
         isPresentingViewController = false;
         if (completion) completion();
     });
+    return true;
 }
 
 void ViewControllersPresentationManager::resetForTests() {

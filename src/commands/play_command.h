@@ -1,10 +1,7 @@
-// `vantoro` and `vantoro play`: the game in a window.
+// `vantoro play`: the game in a window, opened at once on a level over the menus (as the world
+// screen opens it), the player's own outfit unless one is given.
 //
-//   vantoro                                            world 1, level 1
-//   vantoro play [--world W] [--level L] [--penguin N]
-//
-// Until the menus land the game opens on the game screen, on the chosen level (see
-// AppDelegate's root screen).
+//   vantoro play [--world W] [--level L] [--penguin N]      world 1, level 1 by default
 #pragma once
 #include <optional>
 #include <string>

@@ -8,7 +8,8 @@
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
-#include "gamecore/stubs/world_screen.h"
+#include "app/MainMenuViewController.h"
+#include "app/WorldViewController.h"
 #include "platform/audio/music_player.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -22,8 +23,6 @@
 #include "progression/ShopViewController.h"
 #include "Multiplayer/MultiplayerUtils.h"
 
-using gamecore_stubs::controladorMundo;
-
 double GameViewController::frequenciaDaTela = 60.0;
 
 namespace {
@@ -35,6 +34,8 @@ bool multiplayerDesbloqueado() {
     return records != nullptr && records->isMultiplayerUnlocked();
 }
 bool multiplayerDisponivel() { return MultiplayerUtils::isMultiplayerModeAvailable(); }
+// The world screen, whose retry, next, menu and no-ads the level-end buttons call.
+WorldViewController* mundo() { return AppDelegate::shared().controladorMundo(); }
 
 // The multiplayer announcement shows at most once a run.
 bool gAnunciouMultiplayer = false;
@@ -99,6 +100,7 @@ GameViewController::GameViewController() : VantoroViewController("GameViewContro
 
     outletCollection("multiplayerLocks", &multiplayerLocks);
     outletCollection("activityIndicators", &activityIndicators);
+    outletCollection("menuButton", &menuButtons);
     action("pause", [this] { pause(); });
     action("shop", [this] { shop(); });
     action("gameOver", [this] { gameOver(); });
@@ -115,6 +117,7 @@ GameViewController::GameViewController() : VantoroViewController("GameViewContro
 }
 
 GameViewController::~GameViewController() {
+    if (loja()) loja()->deregisterShopEventListener(this);
     if (displayLink_) displayLink_->stop();
     delete bannersManager;
 }
@@ -192,7 +195,7 @@ void GameViewController::viewDidLoad() {
 }
 
 void GameViewController::viewWillAppear(bool animated) {
-    // The shop's purchase listener comes with the shop screen.
+    if (loja()) loja()->registerShopEventListener(this);
     if (AppDelegate::shared().audioPlayer) AppDelegate::shared().audioPlayer->pause();
     startAnimation();
     VantoroViewController::viewWillAppear(animated);
@@ -218,6 +221,7 @@ void GameViewController::viewWillDisappear(bool animated) {
     stopActivityIndicators();
     stopAnimation();
     platform::Application::shared().setKeyboardFingerTarget(nullptr);
+    if (loja()) loja()->deregisterShopEventListener(this);
     VantoroViewController::viewWillDisappear(animated);
     AppDelegate& app = AppDelegate::shared();
     if (app.playMusic && app.audioPlayer) app.audioPlayer->play();
@@ -317,12 +321,12 @@ void GameViewController::gameOver() {
 
 void GameViewController::retry() {
     GameLogic::levelAttemptHasFinishedWithResult(2);
-    controladorMundo().retry();
+    if (WorldViewController* m = mundo()) m->retry();
 }
 
 void GameViewController::menu() {
     GameLogic::levelAttemptHasFinishedWithResult(0);
-    controladorMundo().menu();
+    if (WorldViewController* m = mundo()) m->menu();
 }
 
 void GameViewController::next() {
@@ -330,12 +334,18 @@ void GameViewController::next() {
         multiplayerNext();
         return;
     }
-    controladorMundo().next();
+    if (WorldViewController* m = mundo()) m->next();
 }
 
 void GameViewController::noAds() {
     startActivityIndicators();
-    controladorMundo().noAds();
+    if (WorldViewController* m = mundo()) m->noAds();
+}
+
+bool GameViewController::handleBackAction() {
+    if (fimDaFaseViewVisible) menu();
+    else if (!fimDaFaseMultiplayerViewVisible) pause();
+    return true;
 }
 
 void GameViewController::tryToUseSuperFish() { GameLogic::tryToUseSuperFish(); }
@@ -349,8 +359,8 @@ void GameViewController::goToMultiplayer() {
     if (multiplayerDesbloqueado() && multiplayerDisponivel()) {
         GameLogic::levelAttemptHasFinishedWithResult(0);
         GameLogic::termina();
-        // The application delegate's controladorMainMenu is the base once the menus land.
-        gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(this, nullptr);
+        gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(
+            this, AppDelegate::shared().controladorMainMenu);
     } else {
         MultiplayerUtils::showMultiplayerLockedPopup();
     }
@@ -378,7 +388,8 @@ void GameViewController::alertButtonClicked(platform::Alert&, int buttonIndex) {
         return;
     }
     GameLogic::termina();
-    gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(this, nullptr);
+    gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(
+        this, AppDelegate::shared().controladorMainMenu);
     GameLogic::eventoFlurryE("Pop up Multiplayer - Clicou: Check it out!");
 }
 

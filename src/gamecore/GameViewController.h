@@ -21,6 +21,7 @@
 #include "app/VantoroViewController.h"
 #include "gamecore/screen_outlets.h"
 #include "platform/ui/alert.h"
+#include "progression/ShopViewController.h"
 
 namespace platform {
 class ActivityIndicator;
@@ -36,7 +37,7 @@ class BannersManager;
 class EAGLView;
 class PauseViewController;
 
-class GameViewController : public VantoroViewController, public platform::AlertDelegate {
+class GameViewController : public VantoroViewController, public platform::AlertDelegate, public ShopEventListener {
 public:
     GameViewController();
     ~GameViewController() override;
@@ -151,7 +152,9 @@ public:
     void bannerViewDidLoadAd() {}
     void bannerViewDidFailToReceiveAd() {}
     // The shop's answer at the end of a purchase.
-    void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess);
+    void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) override;
+    // Esc: the pause screen over a level, the world screen from the level-cleared overlay.
+    bool handleBackAction() override;
 
     // The level-end button bar for the ad and multiplayer state, and the multiplayer locks.
     void setLevelClearedScreenButtons();
@@ -187,6 +190,7 @@ public:
     platform::View* levelClearedButtonsMultiplayerWithoutNoAdsView = nullptr;
     std::vector<platform::View*> multiplayerLocks;
     std::vector<platform::ActivityIndicator*> activityIndicators;
+    std::vector<platform::Button*> menuButtons;  // outlet "menuButton": the menu button of each bar
     platform::View* lockMultiplayerBtn = nullptr;
     platform::Button* btnMultiplayerFimDaFase = nullptr;
     // Multiplayer result overlay (what it shows is in the values above).

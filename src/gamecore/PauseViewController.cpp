@@ -5,7 +5,7 @@
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
-#include "gamecore/stubs/world_screen.h"
+#include "app/WorldViewController.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
@@ -81,7 +81,10 @@ PauseViewController::PauseViewController() : VantoroViewController("PauseViewCon
     action("recommendedPenguinButtonPressed", [this] { recommendedPenguinButtonPressed(); });
 }
 
-PauseViewController::~PauseViewController() { delete bannersManager; }
+PauseViewController::~PauseViewController() {
+    if (loja()) loja()->deregisterShopEventListener(this);
+    delete bannersManager;
+}
 
 bool PauseViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
     return orientation == 3 || orientation == 4;
@@ -99,7 +102,7 @@ void PauseViewController::viewDidLoad() {
 }
 
 void PauseViewController::viewWillAppear(bool animated) {
-    // The shop's purchase listener comes with the shop screen.
+    if (loja()) loja()->registerShopEventListener(this);
     if (recommendedPenguinView) {
         const platform::Point c = recommendedPenguinViewOriginalCenterPosition;
         recommendedPenguinView->setCenter({-c.x, c.y});
@@ -120,6 +123,7 @@ void PauseViewController::viewDidAppear(bool animated) {
 }
 
 void PauseViewController::viewWillDisappear(bool animated) {
+    if (loja()) loja()->deregisterShopEventListener(this);
     stopIndicators();
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
     VantoroViewController::viewWillDisappear(animated);
@@ -287,12 +291,15 @@ void PauseViewController::restart() {
 
 void PauseViewController::goMenu() {
     removeGameOverView();
-    // The world screen dismisses the screens over it; until the menus land it is the game screen.
-    dismiss(true);
+    if (WorldViewController* mundo = AppDelegate::shared().controladorMundo()) mundo->dismissScreensAbove();
     GameLogic::levelAttemptHasFinishedWithResult(0);
     GameLogic::termina();
-    // With no level selection yet, the world screen stand-in starts the level again.
-    gamecore_stubs::controladorMundo().carregaFase(gamecore_stubs::controladorMundo().fase);
+}
+
+bool PauseViewController::handleBackAction() {
+    if (isGameOverBeingDisplayed) goMenu();
+    else resumeGame();
+    return true;
 }
 
 void PauseViewController::shop() {
@@ -314,8 +321,9 @@ void PauseViewController::goMultiplayer() {
 }
 
 void PauseViewController::noAds() {
+    if (loja()) loja()->registerShopEventListener(this);
     for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
-    gamecore_stubs::controladorMundo().noAds();
+    if (WorldViewController* mundo = AppDelegate::shared().controladorMundo()) mundo->noAds();
 }
 
 void PauseViewController::recommendedPenguinButtonPressed() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/VantoroViewController.h"
+#include "progression/ShopViewController.h"
 #include "platform/ui/geometry.h"
 
 namespace platform {
@@ -32,7 +33,7 @@ struct RecommendedPenguinInfo {
     int penguinType = 0;  // PenguinType
 };
 
-class PauseViewController : public VantoroViewController {
+class PauseViewController : public VantoroViewController, public ShopEventListener {
 public:
     PauseViewController();
     ~PauseViewController() override;
@@ -60,7 +61,9 @@ public:
     void goMultiplayer();
     void noAds();
     void recommendedPenguinButtonPressed();
-    void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess);
+    void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) override;
+    // Esc: back to the level from the pause form, to the world screen from the game-over form.
+    bool handleBackAction() override;
 
     // Layout steps.
     void updateLayout();

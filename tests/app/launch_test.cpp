@@ -4,6 +4,7 @@
 // writes (the progress file and the user defaults, read back by plistlib).
 #include "shell_fixture.h"
 
+#include "app/MainMenuViewController.h"
 #include "platform/device/settings.h"
 #include "platform/services/analytics_service.h"
 #include "platform/storage/profile.h"
@@ -42,8 +43,6 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
         "RatingPopupManager.checkUserReturnFromRatingPage",
         // 0.01 s: the progress (a new player, the analytics sessions started), then the ads
         // controller (already made).
-        "MainMenuViewController.setMultiplayerVisibilityFromUnlocked NO NO",
-        "MainMenuViewController.configureMultiplayerViews",
         "GameLevelManager.registerPushNotifications",
         // The push registration's answer.
         "GameLevelManager.sendPushNotificationToken",
@@ -69,8 +68,9 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     app.advance(0.1);
     EXPECT_EQ(calls(), std::vector<std::string>{});
     EXPECT_FALSE(delegate().remoteConfigIsLoaded);
-    // The level the root screen stands in for the menus with is waiting for its first touch.
-    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    // The main menu is the window's root, with no level loaded.
+    EXPECT_EQ(app.window().rootViewController(), static_cast<platform::ViewController*>(delegate().controladorMainMenu));
+    EXPECT_EQ(gameCore().gameState, kGameStateSemFase);
 }
 
 TEST_F(Launch, TheServedConfigurationReachesItsSectionsAndRunsTheSuccessStep) {
@@ -90,7 +90,6 @@ TEST_F(Launch, TheServedConfigurationReachesItsSectionsAndRunsTheSuccessStep) {
         "AdsController.setIsInterstitialEnabled NO",
         "AdsController.didBecomeActive",
         "InterstitialsManager.cacheAllInterstitials",
-        "MainMenuViewController.configureMultiplayerViews",
         "CrossPromoPopupManager.tryToShowPopupAtStartup YES",
     };
     const std::vector<std::string> all = calls();
@@ -151,6 +150,7 @@ TEST_F(Launch, AStoredProgressIsLoadedAndAMissingOneStartsANewPlayer) {
 }
 
 TEST_F(Launch, ResigningWritesTheProgressAndTheUserDefaults) {
+    delegate().setLaunchChoice(PlayChoice{1, 1, {}});  // a level open over the menus
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.05);
     ASSERT_TRUE(delegate().isNewUserOpeningApp);

@@ -60,9 +60,10 @@ TEST_F(Links, AGameLinkWaitsForTheMultiplayerInitialisationThenReachesTheFlow) {
     EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().handledUrls, std::vector<std::string>{kLink});
     EXPECT_FALSE(delegate().urlSaved);
     // The silent login found no Facebook session: multiplayer starts as a guest, then the link.
-    EXPECT_EQ(callsOf({"ZulFacebookManager.performLoginForced", "MainMenuViewController.startMultiplayer",
+    EXPECT_EQ(callsOf({"ZulFacebookManager.performLoginForced", "MultiplayerFlowManager.tryToStartMultiplayer",
                        "MultiplayerFlowManager.handleUrl"}),
-              (std::vector<std::string>{"ZulFacebookManager.performLoginForced NO", "MainMenuViewController.startMultiplayer YES",
+              (std::vector<std::string>{"ZulFacebookManager.performLoginForced NO",
+                                        "MultiplayerFlowManager.tryToStartMultiplayer YES",
                                         "MultiplayerFlowManager.handleUrl"}));
     // Once initialised, a link goes to the flow at once.
     const std::string second = "vantoro://newgame?id=42&name=Ana";

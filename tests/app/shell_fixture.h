@@ -36,6 +36,16 @@ namespace shelltest {
 
 class ShellTest : public ::testing::Test {
 protected:
+    ShellTest() = default;
+    explicit ShellTest(testsupport::AppHarness::Options options) : app(std::move(options)) {}
+    // The window drawn `framesPerSecond` times a second: tests that spend long virtual times
+    // and read few pixels need fewer frames.
+    static testsupport::AppHarness::Options drawnAt(double framesPerSecond) {
+        testsupport::AppHarness::Options options;
+        options.framesPerSecond = framesPerSecond;
+        return options;
+    }
+
     void SetUp() override {
         resetGameCore();
         AppDelegate::resetForTests();

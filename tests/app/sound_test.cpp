@@ -1,7 +1,7 @@
 // The game makes sound: what a race plays, heard through the audio layer (the dummy driver):
 // the level music starts with the first touch, the effects follow the race (fish, the finish),
-// the next level starts it again and a resign pauses it; the menu music the main menu hands
-// over pauses under the game screen and plays on activation. With the switches off nothing
+// the next level starts it again and a resign pauses it (the pause screen then plays the menu
+// music); the main menu's music pauses under the game screen and plays on activation. With the switches off nothing
 // plays, and without any audio device the game races silently.
 #include "shell_fixture.h"
 
@@ -34,10 +34,13 @@ void raceToTheFinish(testsupport::AppHarness& app, GameViewController& screen) {
 }
 
 TEST_F(Sound, ARacePlaysTheLevelMusicAndItsEffectsInTheirOrder) {
+    delegate().setLaunchChoice(PlayChoice{1, 1, {}});
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.1);
     ASSERT_TRUE(delegate().playMusic && delegate().playSoundFX);
-    EXPECT_TRUE(sounds.empty()) << "nothing plays before the first touch";
+    // The menu music played, then held under the game screen; nothing else before the first touch.
+    EXPECT_EQ(sounds, (std::vector<std::string>{"music musicaMenu.mp3 play", "music musicaMenu.mp3 pause"}));
+    sounds.clear();
     raceToTheFinish(app, *delegate().controladorJogo);
     ASSERT_TRUE(delegate().controladorJogo->fimDaFaseViewVisible);
 
@@ -56,16 +59,20 @@ TEST_F(Sound, ARacePlaysTheLevelMusicAndItsEffectsInTheirOrder) {
     app.host().touchUp(app.host().touchDown(middle), middle);
     app.advance(0.5);
     app.application().resignActive();
-    ASSERT_GE(sounds.size(), 2u);
+    ASSERT_GE(sounds.size(), 3u);
     EXPECT_EQ(sounds.front(), "music mundo1.mp3 play");
-    EXPECT_EQ(sounds.back(), "music mundo1.mp3 pause");
+    // The pause screen then covers the level, with the menu music.
+    EXPECT_EQ(sounds[sounds.size() - 2], "music mundo1.mp3 pause");
+    EXPECT_EQ(sounds.back(), "music musicaMenu.mp3 resume");
 }
 
 TEST_F(Sound, WithTheSwitchesOffNothingPlays) {
+    delegate().setLaunchChoice(PlayChoice{1, 1, {}});
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.1);
     delegate().setPlayMusic(false);
     delegate().setPlaySoundFX(false);
+    sounds.clear();
     raceToTheFinish(app, *delegate().controladorJogo);
     ASSERT_TRUE(delegate().controladorJogo->fimDaFaseViewVisible);
     EXPECT_TRUE(sounds.empty()) << sounds.front();
@@ -74,18 +81,20 @@ TEST_F(Sound, WithTheSwitchesOffNothingPlays) {
 TEST_F(Sound, TheMenuMusicPausesUnderTheGameScreenAndPlaysOnActivation) {
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.1);
-    // As the main menu hands its music over.
-    auto menu = std::make_shared<platform::MusicPlayer>("musicaMenu", "mp3");
-    menu->setNumberOfLoops(-1);
-    delegate().setAudioPlayer(menu);
-    sounds.clear();
-    app.application().resignActive();
-    app.application().becomeActive();
+    // The main menu made its music, repeating without end, and the loaded progress started it.
+    ASSERT_NE(delegate().audioPlayer, nullptr);
+    EXPECT_EQ(delegate().audioPlayer->numberOfLoops(), -1);
     EXPECT_EQ(sounds, std::vector<std::string>{"music musicaMenu.mp3 play"});
-    // The game screen coming back over it (the pause screen dismissed) pauses it.
+    // The game screen coming over it (or back over it, the pause screen dismissed) holds it;
+    // the next activation continues it.
     sounds.clear();
     delegate().controladorJogo->viewWillAppear(false);
     EXPECT_EQ(sounds, std::vector<std::string>{"music musicaMenu.mp3 pause"});
+    sounds.clear();
+    app.application().resignActive();
+    app.application().becomeActive();
+    EXPECT_EQ(sounds, std::vector<std::string>{"music musicaMenu.mp3 resume"});
+    delegate().controladorJogo->viewWillAppear(false);
     delegate().setPlayMusic(false);
     sounds.clear();
     app.application().resignActive();

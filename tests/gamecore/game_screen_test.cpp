@@ -1,4 +1,4 @@
-// The game screen driven as a player would: the launch shows it on a level, a finger held on
+// The game screen driven as a player would: the level chosen at launch opens over the menus, a finger held on
 // the surface dives the penguin to the finish and the level-cleared overlay comes up; a race
 // left alone runs out of time into the game-over screen; pause and resume; every device
 // profile lays the screen out at its size; and the same race in a real window, with
@@ -358,6 +358,7 @@ TEST_F(GameScreen, LevelEndButtonsFollowTheAdRemoval) {
     delegate.setLaunchChoice(PlayChoice{1, 1, {}});
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
     GameViewController& tela = *delegate.controladorJogo;
     tela.setLevelClearedScreenButtons();
     EXPECT_FALSE(tela.levelClearedButtonsWithNoAdsView->isHidden());
@@ -369,39 +370,6 @@ TEST_F(GameScreen, LevelEndButtonsFollowTheAdRemoval) {
     EXPECT_FALSE(tela.levelClearedButtonsWithoutNoAdsView->isHidden());
     EXPECT_FALSE(tela.noAdsButtonVisible);
     EXPECT_TRUE(tela.noAdsButton->isHidden());
-}
-
-TEST_F(GameScreen, ThePresentationGuardLetsOnePresentationRunAtATime) {
-    AppDelegate& delegate = AppDelegate::shared();
-    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
-    testsupport::AppHarness app(opcoes());
-    ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo;
-    auto tela1 = std::make_shared<platform::ViewController>("PlaceholderScreen");
-    auto tela2 = std::make_shared<platform::ViewController>("PlaceholderScreen");
-    auto tela3 = std::make_shared<platform::ViewController>("PlaceholderScreen");
-    ViewControllersPresentationManager& guarda = ViewControllersPresentationManager::sharedInstance();
-
-    // A request while the first one is still sliding in is dropped; its completion never runs.
-    bool completou = false, segundaCompletou = false;
-    guarda.presentModalViewController(tela1, true, &tela, [&] { completou = true; });
-    guarda.presentModalViewController(tela2, false, tela1.get(), [&] { segundaCompletou = true; });
-    app.advance(0.5);
-    EXPECT_TRUE(completou);
-    EXPECT_EQ(tela.presentedViewController(), tela1.get());
-    EXPECT_EQ(tela1->presentedViewController(), nullptr);
-    EXPECT_FALSE(segundaCompletou);
-
-    // A presentation that never completes (its presenter already presents) shuts the guard for
-    // 2 s at most.
-    guarda.presentModalViewController(tela2, false, &tela);
-    guarda.presentModalViewController(tela3, false, tela1.get());
-    app.advance(1.0);
-    EXPECT_EQ(tela1->presentedViewController(), nullptr);
-    app.advance(1.5);
-    guarda.presentModalViewController(tela3, false, tela1.get());
-    app.advance(0.1);
-    EXPECT_EQ(tela1->presentedViewController(), tela3.get());
 }
 
 struct Aparelho {

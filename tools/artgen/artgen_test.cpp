@@ -64,7 +64,16 @@ std::vector<Expected> expectedImages() {
     for (const char* n : {"play", "options", "shop", "multiplayer", "resume", "retry", "menu", "next"})
         add(std::string("btn_") + n + ".png", 160, 48);
     for (const char* n : {"skip", "unlock", "noads", "help", "stop", "spin"}) add(std::string("btn_") + n + ".png", 120, 48);
-    for (const char* n : {"back", "pause", "leaderboard", "achievements"}) add(std::string("btn_") + n + ".png", 44, 44);
+    for (const char* n : {"back", "pause", "leaderboard", "achievements", "shop_icon", "multiplayer_icon"})
+        add(std::string("btn_") + n + ".png", 44, 44);
+    add("btn_facebook.png", 130, 44);
+    add("btn_guest.png", 130, 44);
+    add("btn_blank.png", 124, 44);
+    add("switch_on.png", 80, 32);
+    add("switch_off.png", 80, 32);
+    add("fundo_options.png", 300, 196);
+    add("help_panel.png", 400, 220);
+    add("unlock_panel.png", 400, 220);
     add("btn_superfish.png", 64, 64);
     add("fundo_pause.png", 320, 240);
     add("fundo_gameover.png", 320, 240);

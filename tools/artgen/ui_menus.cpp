@@ -273,6 +273,111 @@ void generateMenuImages(const std::filesystem::path& out) {
         cairo_fill(cr);
     }, 64);
 
+    // Round icons of the play menu's bar.
+    icon(out, "btn_shop_icon.png", kOrange, [](cairo_t* cr) {
+        // a shopping bag with a fish on it
+        roundRectPath(cr, -0.3, -0.12, 0.6, 0.46, 0.06);
+        fillStroke(cr, hex(0xffffff), hex(0x8a4a00), 0.04);
+        cairo_arc(cr, 0, -0.12, 0.16, M_PI, 2 * M_PI);
+        whiteStroke(cr, 0.06);
+        drawFish(cr, 0, 0.11, 0.36, hex(0xff9a1f));
+    });
+    icon(out, "btn_multiplayer_icon.png", kPurple, [](cairo_t* cr) {
+        // two players' heads and shoulders
+        for (double dx : {-0.16, 0.16}) {
+            ellipsePath(cr, dx, -0.1, 0.12, 0.12);
+            fillStroke(cr, hex(0xffffff), hex(0x3b2475), 0.035);
+            cairo_arc(cr, dx, 0.3, 0.2, M_PI, 2 * M_PI);
+            cairo_close_path(cr);
+            fillStroke(cr, hex(0xffffff), hex(0x3b2475), 0.035);
+        }
+    });
+
+    // The login choice and the account area of the options screen.
+    saveUi(out, "btn_facebook.png", 130, 44, [](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, hex(0x3b5998), "FACEBOOK"); });
+    saveUi(out, "btn_guest.png", 130, 44, [](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, kGreen, "GUEST"); });
+    saveUi(out, "btn_blank.png", 124, 44, [](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, kBlue, ""); });
+
+    // The options screen's switches.
+    for (bool on : {true, false}) {
+        saveUi(out, on ? "switch_on.png" : "switch_off.png", 80, 32, [on](cairo_t* cr, double w, double h) {
+            const Rgb track = on ? kGreen : hex(0xb8c2cc);
+            roundRectPath(cr, 1, 1, w - 2, h - 2, h / 2 - 1);
+            cairo_pattern_t* p = verticalStops(0, h, {darker(track, 0.15), track, lighter(track, 0.2)});
+            cairo_set_source(cr, p);
+            cairo_fill_preserve(cr);
+            cairo_pattern_destroy(p);
+            setColor(cr, darker(track, 0.45));
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+            outlinedText(cr, on ? "ON" : "OFF", on ? w * 0.33 : w * 0.67, h / 2, h * 0.42, hex(0xffffff), darker(track, 0.5), 2.5);
+            const double r = h / 2 - 3, cx = on ? w - h / 2 : h / 2;
+            ellipsePath(cr, cx, h / 2, r, r);
+            cairo_pattern_t* knob = verticalStops(h / 2 - r, h / 2 + r, {hex(0xffffff), hex(0xdfe7ee)});
+            cairo_set_source(cr, knob);
+            cairo_fill_preserve(cr);
+            cairo_pattern_destroy(knob);
+            setColor(cr, hex(0x7d8a99));
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+        });
+    }
+
+    // The options screen's panel.
+    saveUi(out, "fundo_options.png", 300, 196, [](cairo_t* cr, double w, double h) {
+        panel(cr, 2, 2, w - 4, h - 4, 18, hex(0x4f9be0), hex(0x1f5f9e), hex(0xd6ecff));
+    });
+
+    // The help picture (also shown before world 1 level 1) and the unlock picture.
+    saveUi(out, "help_panel.png", 400, 220, [](cairo_t* cr, double w, double h) {
+        panel(cr, 2, 2, w - 4, h - 4, 20, hex(0xe9f6ff), hex(0xa9d4f2));
+        // a hill, the penguin diving down it, then flying off the next crest
+        cairo_save(cr);
+        roundRectPath(cr, 16, 44, w - 36, h * 0.5, 12);
+        cairo_clip(cr);
+        cairo_rectangle(cr, 0, 0, w, h);
+        fillVertical(cr, hex(0x5fb4ea), hex(0xd6efff), 44, 44 + h * 0.5);
+        cairo_move_to(cr, 0, h * 0.72);
+        cairo_curve_to(cr, w * 0.2, h * 0.3, w * 0.35, h * 0.4, w * 0.5, h * 0.66);
+        cairo_curve_to(cr, w * 0.65, h * 0.9, w * 0.8, h * 0.35, w, h * 0.5);
+        cairo_line_to(cr, w, h);
+        cairo_line_to(cr, 0, h);
+        cairo_close_path(cr);
+        fillVertical(cr, hex(0xffffff), hex(0xbfdff5), h * 0.35, h * 0.8);
+        cairo_restore(cr);
+        penguinPortrait(cr, Outfit::Normal, w * 0.34, h * 0.58, 44, Pose::Dive);
+        penguinPortrait(cr, Outfit::Normal, w * 0.78, h * 0.36, 44, Pose::FlyOpen);
+        drawFish(cr, w * 0.56, h * 0.6, 22);
+        // where the finger holds the screen, and where it has let go
+        for (int i = 0; i < 2; ++i) {
+            const double fx = i == 0 ? w * 0.2 : w * 0.62, fy = h * 0.3;
+            ellipsePath(cr, fx, fy, 16, 16);
+            setColor(cr, hex(0xffffff), i == 0 ? 0.85 : 0.35);
+            cairo_fill_preserve(cr);
+            setColor(cr, hex(0x1565c0));
+            cairo_set_line_width(cr, 3);
+            cairo_stroke(cr);
+            if (i == 0) {
+                ellipsePath(cr, fx, fy, 7, 7);
+                setColor(cr, hex(0x1565c0));
+                cairo_fill(cr);
+            }
+            outlinedText(cr, i == 0 ? "HOLD" : "LET GO", fx, fy + 28, 12, hex(0xffffff), hex(0x1565c0), 3);
+        }
+    });
+    saveUi(out, "unlock_panel.png", 400, 220, [](cairo_t* cr, double w, double h) {
+        panel(cr, 2, 2, w - 4, h - 4, 20, hex(0xfff6d6), hex(0xffd978), hex(0xf5a623));
+        for (int i = 0; i < 3; ++i) drawStar(cr, w * 0.16 + i * 46, h * 0.42, 20, hex(0xffd21f));
+        // an arrow from the stars to an opening lock
+        cairo_move_to(cr, w * 0.5, h * 0.42);
+        cairo_line_to(cr, w * 0.64, h * 0.42);
+        cairo_move_to(cr, w * 0.6, h * 0.34);
+        cairo_line_to(cr, w * 0.65, h * 0.42);
+        cairo_line_to(cr, w * 0.6, h * 0.5);
+        whiteStroke(cr, 6);
+        drawLock(cr, w * 0.72, h * 0.18, 60, 76);
+    });
+
     // Pause and game-over panels.
     saveUi(out, "fundo_pause.png", 320, 240, [](cairo_t* cr, double w, double h) {
         panel(cr, 2, 2, w - 4, h - 4, 22, hex(0xe9f6ff), hex(0xa9d4f2));

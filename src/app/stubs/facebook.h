@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/stubs/stand_in_calls.h"
+#include "platform/ui/view_controller.h"
+
 namespace app_stubs {
 
 struct ZulFacebookUser {
@@ -60,8 +63,42 @@ private:
     std::vector<Pedido> pedidos_;
 };
 
+// The guest account: nobody is logged in as a guest yet; a guest login is only recorded.
+class GuestManager {
+public:
+    static GuestManager& sharedGuestManager() {
+        static auto* manager = new GuestManager();
+        return *manager;
+    }
+    bool isCurrentlyLoggedIn() const { return false; }
+    void logIn() { recordCall("GuestManager.logIn"); }
+};
+
+// What the account view tells the screen it is shown on.
+class ZulFacebookUserAccountParentListener {
+public:
+    virtual ~ZulFacebookUserAccountParentListener() = default;
+    virtual void handleCancelAccountInformationExhibition() {}
+    virtual void handlePerformLogout() {}
+};
+
+// The account view of the logged-in player (picture, name, logout): an empty view until the
+// Facebook module lands. Its layout file names the class.
+class ZulFacebookUserAccountViewController : public platform::ViewController {
+public:
+    explicit ZulFacebookUserAccountViewController(std::string layoutName) : ViewController(std::move(layoutName)) {}
+    void setIsLogoutButtonEnabled(bool enabled) { isLogoutButtonEnabled = enabled; }
+    void setParentEventListener(ZulFacebookUserAccountParentListener* listener) { parentEventListener = listener; }
+    void updateViewController() { recordCall("ZulFacebookUserAccountViewController.updateViewController"); }
+    bool isLogoutButtonEnabled = false;
+    ZulFacebookUserAccountParentListener* parentEventListener = nullptr;  // not retained
+};
+
 }  // namespace app_stubs
 
+using app_stubs::GuestManager;
+using app_stubs::ZulFacebookUserAccountParentListener;
+using app_stubs::ZulFacebookUserAccountViewController;
 using app_stubs::ZulFacebookManager;
 using app_stubs::ZulFacebookManagerDialogRequestEventListener;
 using app_stubs::ZulFacebookManagerEventListener;

@@ -2,6 +2,7 @@
 // them; no games, no synchronisation) and the flow (keeps the links it is handed, and shows the
 // one-button pop-ups the cloud client manager asks for). Each records its calls.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,7 +10,9 @@
 
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/User.h"
+#include "app/stubs/stand_in_calls.h"
 #include "gamecore/race_frame.h"
+#include "platform/ui/view_controller.h"
 
 namespace app_stubs {
 
@@ -40,6 +43,15 @@ public:
     void handleUrl(const std::string& url);
     // A one-button alert; kept in popUps (title, message). Main thread.
     void showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup);
+    // Starting the flow: 0 started, 2 the game is too old for multiplayer; the flow cannot start
+    // before multiplayer lands (1).
+    int tryToStartMultiplayer(bool asGuest) {
+        recordCall(std::string("MultiplayerFlowManager.tryToStartMultiplayer ") + (asGuest ? "YES" : "NO"));
+        return 1;
+    }
+    // The flow's screens (none yet).
+    std::shared_ptr<platform::ViewController> navigationController;
+    void logout() { recordCall("MultiplayerFlowManager.logout"); }
     std::vector<std::string> handledUrls;
     std::vector<std::pair<std::string, std::string>> popUps;
 

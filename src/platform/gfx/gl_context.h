@@ -78,7 +78,7 @@ private:
 // failure.
 std::unique_ptr<GlContext> createHeadlessContext(int widthPx, int heightPx);
 
-// A window of widthPx x heightPx pixels with a GL ES 1.1 context, made current. Needs a
+// A resizable window of widthPx x heightPx pixels with a GL ES 1.1 context, made current. Needs a
 // display (DISPLAY or WAYLAND_DISPLAY). nullptr and a log line on failure.
 std::unique_ptr<GlContext> createWindowContext(const std::string& title, int widthPx, int heightPx);
 

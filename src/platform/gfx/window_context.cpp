@@ -2,6 +2,7 @@
 // buffered, no depth buffer). Under X11 and Xvfb, SDL reaches Mesa through EGL for ES 1.x.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/log.h"
@@ -111,11 +112,13 @@ std::unique_ptr<GlContext> createWindowContext(const std::string& title, int wid
     if (!startVideo()) return nullptr;
     requestEs11Attributes();
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, widthPx,
-                                          heightPx, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+                                          heightPx, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!window) {
         logf("Cannot open a window: %s", SDL_GetError());
         return nullptr;
     }
+    // Resizable, but never so small that the picture cannot be read.
+    SDL_SetWindowMinimumSize(window, std::max(1, widthPx / 4), std::max(1, heightPx / 4));
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         logf("Failed to create ES context: %s", SDL_GetError());

@@ -127,6 +127,12 @@ void HeadlessHost::drag(Point from, Point to, double seconds, int steps) {
     touchUp(finger, to);
 }
 
+bool HeadlessHost::pressBack() {
+    const bool taken = window_->backAction();
+    settle();
+    return taken;
+}
+
 // --- alerts -----------------------------------------------------------------------------------
 
 Alert* HeadlessHost::topAlert() const { return window_->topAlert(); }

@@ -78,6 +78,8 @@ public:
     int touchDown(Point location);
     void touchMove(int finger, Point location);
     void touchUp(int finger, Point location);
+    // The back button (Esc in the window), as Window::backAction; what it answers.
+    bool pressBack();
     // The view of outlet `name` on screen, or nullptr.
     View* findView(const std::string& outletName) const;
 

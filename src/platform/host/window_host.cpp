@@ -138,14 +138,31 @@ void WindowHost::requestQuit() {
     app_.terminate();
 }
 
+PixelRect WindowHost::picture() const {
+    return letterbox(metrics_.pixelSize(), context_->pixelWidth(), context_->pixelHeight());
+}
+
 Point WindowHost::pointFromWindowCoordinates(int x, int y) const {
     // Mouse positions are in the window's own units, which equal pixels unless the desktop
-    // scales the window; the ui works in points.
+    // scales the window; the picture lies letterboxed in the pixels; the ui works in points.
     int w = 0, h = 0;
     SDL_GetWindowSize(static_cast<SDL_Window*>(context_->nativeWindowHandle()), &w, &h);
-    if (w <= 0 || h <= 0) return {x / metrics_.scale, y / metrics_.scale};
-    return {static_cast<float>(x) * metrics_.size.width / static_cast<float>(w),
-            static_cast<float>(y) * metrics_.size.height / static_cast<float>(h)};
+    const PixelRect shown = picture();
+    if (w <= 0 || h <= 0 || shown.width <= 0 || shown.height <= 0) return {x / metrics_.scale, y / metrics_.scale};
+    const float px = static_cast<float>(x) * static_cast<float>(context_->pixelWidth()) / static_cast<float>(w);
+    const float py = static_cast<float>(y) * static_cast<float>(context_->pixelHeight()) / static_cast<float>(h);
+    return {(px - static_cast<float>(shown.x)) * metrics_.size.width / static_cast<float>(shown.width),
+            (py - static_cast<float>(shown.y)) * metrics_.size.height / static_cast<float>(shown.height)};
+}
+
+void WindowHost::setFullscreen(bool on) {
+    auto* sdlWindow = static_cast<SDL_Window*>(context_->nativeWindowHandle());
+    if (SDL_SetWindowFullscreen(sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        logf("Cannot %s full screen: %s", on ? "enter" : "leave", SDL_GetError());
+}
+
+bool WindowHost::isFullscreen() const {
+    return (SDL_GetWindowFlags(static_cast<SDL_Window*>(context_->nativeWindowHandle())) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void WindowHost::handle(const void* sdlEvent) {
@@ -225,6 +242,12 @@ void WindowHost::handle(const void* sdlEvent) {
         case SDLK_SPACE:
             if (!e.key.repeat) pressKeyboardFinger();
             break;
+        case SDLK_ESCAPE:
+            if (!e.key.repeat) window_->backAction();
+            break;
+        case SDLK_F11:
+            if (!e.key.repeat) setFullscreen(!isFullscreen());
+            break;
         case SDLK_BACKSPACE: window_->deleteBackward(); break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
@@ -277,7 +300,7 @@ void WindowHost::releaseKeyboardFinger() {
 
 void WindowHost::drawFrame() {
     if (!context_->bindDrawable()) return;
-    canvas_->drawWindow(*window_, context_->pixelWidth(), context_->pixelHeight());
+    canvas_->drawWindow(*window_, picture(), context_->pixelWidth(), context_->pixelHeight());
     ++framesDrawn_;
 }
 

@@ -10,9 +10,14 @@
 // The Application keeps the order of the delegate's calls. The left mouse button and touch
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the
 // Application's keyboard finger target (when nothing covers it and no text field has the
-// keyboard); typed text, Backspace and Return go to the focused text field. Losing focus or
-// being minimised cancels every finger held down. Work posted to the run loop from any thread
-// wakes the host's wait for desktop events at once.
+// keyboard); typed text, Backspace and Return go to the focused text field. Esc is the back
+// button of the screen on top (Window::backAction). Losing focus or being minimised cancels
+// every finger held down. Work posted to the run loop from any thread wakes the host's wait
+// for desktop events at once.
+//
+// The window can be resized, and F11 switches to the desktop's full screen and back: the
+// picture keeps its shape, scaled to the largest size that fits, with black bars on the other
+// two sides; fingers are read through the same fit.
 // Depends on platform/core, gfx, ui and host; SDL stays inside the .cpp file.
 #pragma once
 #include <atomic>
@@ -23,6 +28,7 @@
 #include <utility>
 
 #include "platform/gfx/image.h"
+#include "platform/ui/gl_canvas.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/screen_metrics.h"
 
@@ -72,6 +78,11 @@ public:
 
     // Draws the ui Window into the back buffer (what a display link frame does before presenting).
     void drawFrame();
+    // Full screen (F11) on and off; whether it is on.
+    void setFullscreen(bool on);
+    bool isFullscreen() const;
+    // Where the picture lies on the drawing surface now (pixels from its top left).
+    PixelRect picture() const;
     // Draws a frame, reads it back, then presents it.
     Image snapshot();
     int framesDrawn() const { return framesDrawn_; }

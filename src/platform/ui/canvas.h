@@ -22,6 +22,11 @@ struct TextStyle {
     Color outlineColor = Color::clear();
     float outlineWidth = 0;          // points the outline reaches outside the letters; 0 none
     Point outlineOffset;             // shift of the outline pass, e.g. {0, 1} heavier at the bottom
+    // Letters filled with a vertical gradient instead of `color`: gradientBottom at the bottom
+    // of the text, gradientTop at its top.
+    bool gradient = false;
+    Color gradientBottom = Color::black();
+    Color gradientTop = Color::black();
 
     bool hasOutline() const { return outlineWidth > 0 && !outlineColor.isClear(); }
 };

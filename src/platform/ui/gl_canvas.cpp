@@ -58,7 +58,8 @@ struct GlCanvas::Impl {
     // the address of a freed one.
     std::map<const Image*, std::pair<std::weak_ptr<const Image>, Texture>> pictures;
     float scale = 1;
-    int heightPx = 0;
+    int heightPx = 0;  // of the surface
+    PixelRect picture;
     uint64_t frame = 0;
 
     State& top() { return stack.back(); }
@@ -74,7 +75,7 @@ struct GlCanvas::Impl {
         int x0 = static_cast<int>(std::floor(r.minX() * scale)), x1 = static_cast<int>(std::ceil(r.maxX() * scale));
         int y0 = static_cast<int>(std::floor(r.minY() * scale)), y1 = static_cast<int>(std::ceil(r.maxY() * scale));
         // GL counts scissor rows from the bottom of the surface.
-        glScissor(x0, heightPx - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        glScissor(picture.x + x0, heightPx - picture.y - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
     }
 
     void quad(const Rect& r, const float* uv) {
@@ -145,7 +146,11 @@ struct GlCanvas::Impl {
         key << s.fontName << '|' << s.fontSize << '|' << s.color.r << ',' << s.color.g << ',' << s.color.b << ',' << s.color.a
             << '|' << static_cast<int>(s.alignment) << '|' << s.numberOfLines << '|' << s.outlineColor.r << ','
             << s.outlineColor.g << ',' << s.outlineColor.b << ',' << s.outlineColor.a << '|' << s.outlineWidth << '|'
-            << s.outlineOffset.x << ',' << s.outlineOffset.y << '|' << width << '|' << text;
+            << s.outlineOffset.x << ',' << s.outlineOffset.y << '|' << width << '|';
+        if (s.gradient)
+            key << s.gradientBottom.r << ',' << s.gradientBottom.g << ',' << s.gradientBottom.b << ',' << s.gradientBottom.a << ','
+                << s.gradientTop.r << ',' << s.gradientTop.g << ',' << s.gradientTop.b << ',' << s.gradientTop.a;
+        key << '|' << text;
         return key.str();
     }
 
@@ -185,12 +190,27 @@ size_t GlCanvas::imageTextureCount() const { return impl_->images.size(); }
 size_t GlCanvas::textTextureCount() const { return impl_->texts.size(); }
 size_t GlCanvas::pictureTextureCount() const { return impl_->pictures.size(); }
 
+PixelRect letterbox(Size picture, int surfaceWidth, int surfaceHeight) {
+    if (picture.width <= 0 || picture.height <= 0 || surfaceWidth <= 0 || surfaceHeight <= 0)
+        return {0, 0, std::max(0, surfaceWidth), std::max(0, surfaceHeight)};
+    const double fit = std::min(surfaceWidth / static_cast<double>(picture.width), surfaceHeight / static_cast<double>(picture.height));
+    const int width = std::min(surfaceWidth, static_cast<int>(std::lround(picture.width * fit)));
+    const int height = std::min(surfaceHeight, static_cast<int>(std::lround(picture.height * fit)));
+    return {(surfaceWidth - width) / 2, (surfaceHeight - height) / 2, width, height};
+}
+
 void GlCanvas::beginFrame(Size points, int widthPx, int heightPx) {
+    beginFrame(points, PixelRect{0, 0, widthPx, heightPx}, widthPx, heightPx);
+}
+
+void GlCanvas::beginFrame(Size points, PixelRect picture, int surfaceWidthPx, int surfaceHeightPx) {
     ++impl_->frame;
-    impl_->scale = points.width > 0 ? static_cast<float>(widthPx) / points.width : 1.f;
-    impl_->heightPx = heightPx;
+    impl_->scale = points.width > 0 ? static_cast<float>(picture.width) / points.width : 1.f;
+    impl_->heightPx = surfaceHeightPx;
+    impl_->picture = picture;
     impl_->stack.assign(1, State{});
-    glViewport(0, 0, widthPx, heightPx);
+    // GL counts viewport rows from the bottom of the surface.
+    glViewport(picture.x, surfaceHeightPx - picture.y - picture.height, picture.width, picture.height);
     // Whatever a scene left bound or switched on that the canvas does not set itself.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -227,10 +247,14 @@ void GlCanvas::endFrame() {
 }
 
 void GlCanvas::drawWindow(Window& window, int widthPx, int heightPx) {
+    drawWindow(window, PixelRect{0, 0, widthPx, heightPx}, widthPx, heightPx);
+}
+
+void GlCanvas::drawWindow(Window& window, PixelRect picture, int surfaceWidthPx, int surfaceHeightPx) {
     // The context may also draw a game scene; it finds its state again after the window.
     GlStateSnapshot saved;
     saved.capture();
-    beginFrame(window.bounds().size, widthPx, heightPx);
+    beginFrame(window.bounds().size, picture, surfaceWidthPx, surfaceHeightPx);
     window.draw(*this);
     endFrame();
     saved.restore();

@@ -13,6 +13,16 @@ namespace platform {
 
 class Window;
 
+// Where the picture lies on the drawing surface, in pixels from the surface's top left (a
+// window letterboxed in a larger surface).
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The largest rectangle of `picture`'s shape centred in a surface of `surfaceWidth` x
+// `surfaceHeight` pixels: the surface itself when the shapes agree, else bars on two sides.
+PixelRect letterbox(Size picture, int surfaceWidth, int surfaceHeight);
+
 class GlCanvas final : public Canvas {
 public:
     GlCanvas();
@@ -21,7 +31,11 @@ public:
     // One frame: sets up a widthPx x heightPx viewport showing `points` of the screen, draws the
     // window and finishes. Read pixels (snapshot) before presenting.
     void drawWindow(Window& window, int widthPx, int heightPx);
+    // The same, the window drawn into `picture` of a surfaceWidthPx x surfaceHeightPx surface
+    // whose rest is black.
+    void drawWindow(Window& window, PixelRect picture, int surfaceWidthPx, int surfaceHeightPx);
     void beginFrame(Size points, int widthPx, int heightPx);
+    void beginFrame(Size points, PixelRect picture, int surfaceWidthPx, int surfaceHeightPx);
     void endFrame();
 
     size_t imageTextureCount() const;

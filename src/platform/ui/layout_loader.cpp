@@ -106,20 +106,8 @@ private:
     std::optional<Color> color(const json& node, const char* key) {
         auto it = node.find(key);
         if (it == node.end()) return std::nullopt;
-        if (it->is_string()) {
-            std::string text = *it;
-            if (text == "clear") return Color::clear();
-            if (text == "white") return Color::white();
-            if (text == "black") return Color::black();
-            if (text.size() == 7 || text.size() == 9) {
-                if (text[0] == '#' && text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-                    unsigned long v = std::stoul(text.substr(1), nullptr, 16);
-                    if (text.size() == 7) v = (v << 8) | 0xFF;
-                    return Color{((v >> 24) & 0xFF) / 255.f, ((v >> 16) & 0xFF) / 255.f, ((v >> 8) & 0xFF) / 255.f,
-                                 (v & 0xFF) / 255.f};
-                }
-            }
-        }
+        if (it->is_string())
+            if (auto c = colorFromLayoutText(it->get<std::string>())) return c;
         complain(std::string(key) + " is not a colour");
         return std::nullopt;
     }
@@ -266,6 +254,19 @@ private:
 };
 
 }  // namespace
+
+std::optional<Color> colorFromLayoutText(const std::string& text) {
+    if (text == "clear") return Color::clear();
+    if (text == "white") return Color::white();
+    if (text == "black") return Color::black();
+    if ((text.size() == 7 || text.size() == 9) && text[0] == '#' &&
+        text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+        unsigned long v = std::stoul(text.substr(1), nullptr, 16);
+        if (text.size() == 7) v = (v << 8) | 0xFF;
+        return Color{((v >> 24) & 0xFF) / 255.f, ((v >> 16) & 0xFF) / 255.f, ((v >> 8) & 0xFF) / 255.f, (v & 0xFF) / 255.f};
+    }
+    return std::nullopt;
+}
 
 std::optional<Layout> parseLayout(std::string_view text, LayoutOwner* owner, const std::string& sourceName) {
     json document = json::parse(text, nullptr, false);

@@ -54,6 +54,10 @@ struct Layout {
 std::optional<Layout> parseLayout(std::string_view text, LayoutOwner* owner, const std::string& sourceName = "layout");
 std::optional<Layout> loadLayoutFile(const std::filesystem::path& file, LayoutOwner* owner);
 
+// A colour as layouts write it ("#RRGGBB", "#RRGGBBAA", "clear", "white", "black"); nothing
+// for any other text. For views that read colours from their "attributes".
+std::optional<Color> colorFromLayoutText(const std::string& text);
+
 // Makes views of type `typeName` with `make` (a subclass of one of the built-in views, whose
 // properties then apply to it). Later registrations of a name replace earlier ones.
 void registerLayoutViewType(const std::string& typeName, std::function<std::shared_ptr<View>()> make);

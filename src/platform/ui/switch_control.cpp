@@ -13,9 +13,21 @@ void Switch::touchUpInside() {
     sendActions(ControlEvent::TouchUpInside);
 }
 
+bool Switch::setLayoutAttribute(const std::string& name, const std::string& value) {
+    if (name == "onImage") onImage = value;
+    else if (name == "offImage") offImage = value;
+    else return Control::setLayoutAttribute(name, value);
+    return true;
+}
+
 void Switch::draw(Canvas& canvas) const {
     View::draw(canvas);
     Rect box = bounds();
+    if (const std::string& picture = on_ ? onImage : offImage; !picture.empty()) {
+        canvas.drawImage(picture, box);
+        if (isHighlighted()) canvas.fillRect(box, Color{0, 0, 0, 0.2f});
+        return;
+    }
     canvas.fillRect(box, on_ ? onTint : Color::rgb(200, 200, 200));
     float knob = box.size.height - 4;
     float x = on_ ? box.maxX() - 2 - knob : box.minX() + 2;

@@ -1,5 +1,9 @@
 // An on/off switch. A tap flips it and sends ValueChanged; setting it from code sends nothing.
+// It draws a plain track and knob, or, when given, a bundle image for each position (layout
+// attributes "onImage" and "offImage").
 #pragma once
+#include <string>
+
 #include "platform/ui/control.h"
 
 namespace platform {
@@ -12,7 +16,9 @@ public:
     bool isOn() const { return on_; }
     void setOn(bool on) { on_ = on; }
     Color onTint = Color::rgb(52, 170, 220);
+    std::string onImage, offImage;
 
+    bool setLayoutAttribute(const std::string& name, const std::string& value) override;
     void draw(Canvas& canvas) const override;
 
 protected:

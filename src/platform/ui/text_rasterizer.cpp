@@ -187,8 +187,20 @@ Image TextRasterizer::render(const std::string& text, const TextStyle& style, fl
     if (out.width <= 0 || out.height <= 0) return Image{};
     out.pixels.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
 
-    // Lays a glyph mask (an SDL surface in white with alpha) over the image in `color`.
-    auto composite = [&](SDL_Surface* mask, int x0, int y0, Color color) {
+    // The fill's colour on row `y` of the image: the style's colour, or its gradient from the
+    // bottom of the text (gradientBottom) to its top (gradientTop).
+    const int textTop = padTop, textHeight = std::max(1, lineSkip * static_cast<int>(lines.size()) - 1);
+    auto fillColor = [&](int y) {
+        if (!style.gradient) return style.color;
+        const float up = std::clamp(static_cast<float>(y - textTop) / static_cast<float>(textHeight), 0.f, 1.f);
+        const Color& b = style.gradientBottom;
+        const Color& t = style.gradientTop;
+        return Color{t.r + (b.r - t.r) * up, t.g + (b.g - t.g) * up, t.b + (b.b - t.b) * up, t.a + (b.a - t.a) * up};
+    };
+
+    // Lays a glyph mask (an SDL surface in white with alpha) over the image in `color` (or, for
+    // the fill, in the fill's colour of each row).
+    auto composite = [&](SDL_Surface* mask, int x0, int y0, Color flat, bool isFill) {
         if (!mask) return;
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(mask, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(mask);
@@ -198,6 +210,7 @@ Image TextRasterizer::render(const std::string& text, const TextStyle& style, fl
             int ty = y0 + y;
             if (ty < 0 || ty >= out.height) continue;
             const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+            const Color color = isFill ? fillColor(ty) : flat;
             for (int x = 0; x < rgba->w; ++x) {
                 int tx = x0 + x;
                 if (tx < 0 || tx >= out.width) continue;
@@ -224,8 +237,10 @@ Image TextRasterizer::render(const std::string& text, const TextStyle& style, fl
         else if (style.alignment == TextAlignment::Right) x += widest - line.width;
         int y = padTop + lineSkip * static_cast<int>(i);
         // The outline glyphs are `outline` pixels larger on every side than the filled ones.
-        if (stroke) composite(TTF_RenderUTF8_Blended(stroke, line.text.c_str(), white), x - outline + offX, y - outline + offY, style.outlineColor);
-        composite(TTF_RenderUTF8_Blended(fill, line.text.c_str(), white), x, y, style.color);
+        if (stroke)
+            composite(TTF_RenderUTF8_Blended(stroke, line.text.c_str(), white), x - outline + offX, y - outline + offY,
+                      style.outlineColor, false);
+        composite(TTF_RenderUTF8_Blended(fill, line.text.c_str(), white), x, y, style.color, true);
     }
     return out;
 }

@@ -50,6 +50,9 @@ public:
     virtual void viewDidDisappear(bool animated) {}
     // From viewWillAppear until viewWillDisappear.
     bool isOnScreen() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Shown; }
+    // The back button (Esc on the desktop) while this screen is on top: true when the screen
+    // did something with it. The default does nothing.
+    virtual bool handleBackAction() { return false; }
 
     // Modal presentation. Presenting while this screen already presents one is refused with a log
     // line (the completion never runs), as is presenting a screen that is already shown.

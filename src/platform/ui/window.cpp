@@ -75,14 +75,27 @@ std::vector<View*> Window::layers() const {
     return out;
 }
 
+namespace {
+// Every view of outlet `name` in the tree of `root`, depth first.
+void collectOutlet(View& root, const std::string& name, std::vector<View*>& found) {
+    if (root.outletName == name) found.push_back(&root);
+    for (const auto& sub : root.subviews()) collectOutlet(*sub, name, found);
+}
+}  // namespace
+
 View* Window::findView(const std::string& outletName) const {
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
         if (View* found = (*it)->viewWithOutlet(outletName)) return found;
     for (ViewController* vc = topViewController(); vc; vc = vc->presentingViewController()) {
         if (!vc->isViewLoaded()) continue;
-        if (View* found = vc->view()->viewWithOutlet(outletName)) return found;
-        for (const auto& object : vc->layoutObjects())
-            if (View* found = object->viewWithOutlet(outletName)) return found;
+        std::vector<View*> found;
+        collectOutlet(*vc->view(), outletName, found);
+        for (const auto& object : vc->layoutObjects()) collectOutlet(*object, outletName, found);
+        if (found.empty()) continue;
+        // Several views may share an outlet (one in each alternative button bar): the one shown.
+        for (View* v : found)
+            if (v->isVisibleInTree() && v->window() == this) return v;
+        return found.front();
     }
     return nullptr;
 }
@@ -184,6 +197,16 @@ void Window::touchCancelled(int id) {
     t.timestamp = Clock::shared().now();
     t.phase = TouchPhase::Cancelled;
     deliver(Phase::Cancelled, t);
+}
+
+bool Window::backAction() {
+    if (Alert* alert = topAlert()) {
+        int index = alert->cancelButtonIndex();
+        if (index < 0 && alert->numberOfButtons() == 1) index = 0;
+        return index >= 0 && alert->clickButton(index);
+    }
+    ViewController* top = topViewController();
+    return top && top->handleBackAction();
 }
 
 void Window::tap(Point location, int id) {

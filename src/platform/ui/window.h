@@ -61,6 +61,9 @@ public:
     void tap(Point location, int id = 1);  // a finger down and up at one place
     // The view a finger going down at `location` would hit.
     View* hitTest(Point location);
+    // The back button: the top alert's cancel button (its only button when it has no cancel
+    // button), else the top screen's handleBackAction. True when something took it.
+    bool backAction();
 
     // Keyboard input for the focused text field.
     TextField* focusedTextField() const { return focused_.get(); }
@@ -73,6 +76,7 @@ public:
     void layoutIfNeeded();
     void draw(Canvas& canvas);
     // The view of outlet `name` on the top screen, then further down the chain; nullptr if none.
+    // Of several views of one outlet on a screen, the first one shown in this window wins.
     View* findView(const std::string& outletName) const;
     // The views on screen, bottom layer first (for dumps and tests).
     std::vector<View*> layers() const;

@@ -1,0 +1,235 @@
+// The single-player road through the menus in a real window under an X display (a private Xvfb
+// when none is set), driven only by desktop events made by hand: mouse clicks on the buttons
+// where the window shows them, the mouse held down for the race, Esc as the back button and F11
+// for full screen; a resized window keeps the picture's shape, letterboxed, and clicks are read
+// through the same fit. Each screen is kept in <build>/screenshots/menus_window_*.png.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/AppDelegate.h"
+#include "app/MainMenuViewController.h"
+#include "app/PlayMenuViewController.h"
+#include "app/WorldViewController.h"
+#include "gamecore/GameViewController.h"
+#include "gamecore/PauseViewController.h"
+#include "gamecore/game_logic.h"
+#include "gamecore/game_state.h"
+#include "platform/core/clock.h"
+#include "platform/core/run_loop.h"
+#include "platform/device/device_profile.h"
+#include "platform/device/settings.h"
+#include "platform/gfx/gl_context.h"
+#include "platform/gfx/image.h"
+#include "platform/host/device_screen.h"
+#include "platform/host/headless_host.h"
+#include "platform/host/window_host.h"
+#include "platform/net/reachability.h"
+#include "platform/storage/profile.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/window.h"
+#include "progression/Records.h"
+#include "services/remote_config/RemoteConfig.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+namespace {
+
+// One road in a window, on virtual time. Answers 0, or the number of the step that went wrong
+// (told on stderr).
+class WindowRoad {
+public:
+    explicit WindowRoad(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    int run() {
+        platform::Profile::setShared(profile_.path());
+        platform::Profile::shared().ensureFolders();
+        platform::Reachability::shared().setReachable(false);  // the launch's downloads go nowhere
+        platform::Settings::shared().setString("analyticsServerDomain", "");  // events stay in the profile
+        platform::Settings::shared().setString("analyticsServiceURL", "");
+        platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
+        platform::ManualClock clock(platform::HeadlessHost::kDefaultStartTime);
+        platform::RunLoop loop(clock);
+        platform::Clock::setShared(&clock);
+        platform::RunLoop::setMain(&loop);
+        loop.adoptCurrentThread();
+        loop_ = &loop;
+        RemoteConfig::sharedInstance().multiplayerEnabled = false;  // the single-player menu
+
+        AppDelegate& delegate = AppDelegate::shared();
+        host_ = platform::WindowHost::open("Vantoro menus test",
+                                           platform::screenMetricsFor(platform::DeviceProfile::current()));
+        if (!host_) return fail(1, "no window");
+        host_->setFramesPerSecond(5);  // each frame goes to the X server as a whole picture
+        for (int i = 0; i < 5; ++i) host_->pumpOnce();
+        if (!host_->launch(delegate)) return fail(2, "the launch failed");
+        GameViewController& game = *delegate.controladorJogo;
+        game.setAnimationFrameInterval(3);  // 20 frames a second are plenty for a race
+        step(0.5);
+
+        MainMenuViewController& mainMenu = *delegate.controladorMainMenu;
+        if (top() != &mainMenu) return fail(3, "the game does not open on the main menu");
+        shot("main_menu");
+        if (!click("playButton") || top() != mainMenu.controladorPlayMenu.get()) return fail(4, "play");
+        PlayMenuViewController& playMenu = *mainMenu.controladorPlayMenu;
+        shot("play_menu");
+        if (!click("world1Button") || top() != playMenu.controladorMundo.get()) return fail(5, "world 1");
+        WorldViewController& world = *playMenu.controladorMundo;
+        shot("world_screen");
+        if (!click("fase1Button") || !world.isShowingHelp()) return fail(6, "level 1 shows no help first");
+        shot("help_view");
+        if (!click("helpPlayButton") || top() != &game) return fail(7, "the help's play");
+        if (GameLogic::getLevel() != 1 || gameCore().gameState != kGameStateEsperando) return fail(8, "level 1 waits");
+
+        // The mouse held down on the surface for the whole race.
+        const platform::Point middle = host_->window().bounds().center();
+        mouse(SDL_MOUSEBUTTONDOWN, middle);
+        for (int i = 0; i < 1200 && !game.fimDaFaseViewVisible; ++i) step(0.1);
+        mouse(SDL_MOUSEBUTTONUP, middle);
+        if (!game.fimDaFaseViewVisible) return fail(9, "the level was not cleared");
+        for (int i = 0; i < 15; ++i) step(0.1);
+        shot("level_cleared");
+        const int stars = delegate.recordsJogo->nEstrelasFase(1, 1);
+        if (stars < 1) return fail(10, "no stars for the cleared level");
+
+        if (!click("botaoNext") || GameLogic::getLevel() != 2) return fail(11, "next");
+        key(SDLK_ESCAPE);  // a race: Esc pauses
+        if (top() != game.controladorPause.get()) return fail(12, "Esc does not pause the race");
+        shot("pause");
+        if (!click("menuButton") || top() != &world) return fail(13, "the pause's menu");
+        if (image("estrela1A") != "estrela1.png" || image("estrela2A") != "estrela2.png")
+            return fail(14, "the world screen does not show the new star");
+        if (host_->window().findView("lock2")->isVisibleInTree()) return fail(15, "level 2 is still locked");
+        shot("world_screen_after_level");
+
+        // F11 switches to full screen and back. (Xvfb has no window manager to give the window
+        // the whole display, so the picture's fit is photographed in a resized window below.)
+        key(SDLK_F11);
+        if (!host_->isFullscreen()) return fail(16, "F11 does not switch to full screen");
+        key(SDLK_F11);
+        if (host_->isFullscreen()) return fail(17, "F11 again does not leave full screen");
+
+        // A wider window: the picture keeps its shape, letterboxed, and clicks still find the
+        // buttons through the same fit.
+        SDL_SetWindowSize(SDL_GetWindowFromID(host_->windowId()), 1200, 640);
+        for (int i = 0; i < 10 && host_->context().pixelWidth() != 1200; ++i) step(0.1);
+        for (int i = 0; i < 5; ++i) step(0.1);  // a few frames at the new size
+        const platform::PixelRect shown = host_->picture();
+        if (shown.x != 120 || shown.y != 0 || shown.width != 960 || shown.height != 640)
+            return fail(18, "the wider window's picture is not letterboxed");
+        shot("world_screen_wide_window");
+        if (!click("backButton") || top() != &playMenu) return fail(19, "a click in the wider window");
+        key(SDLK_ESCAPE);
+        if (top() != &mainMenu) return fail(20, "Esc on the play menu");
+        key(SDLK_ESCAPE);  // the main menu has nothing behind it
+        if (top() != &mainMenu) return fail(21, "Esc left the main menu");
+        return 0;
+    }
+
+private:
+    static int fail(int number, const char* why) {
+        std::fprintf(stderr, "menus window road, step %d: %s\n", number, why);
+        return number;
+    }
+    platform::ViewController* top() { return host_->window().topViewController(); }
+    void step(double seconds) {
+        host_->pumpOnce(0);
+        loop_->advance(seconds);
+    }
+    void push(SDL_Event event) { SDL_PushEvent(&event); }
+    // Where a point of the screen lies in the window's own units (through the letterbox).
+    std::pair<int, int> windowCoordinates(platform::Point p) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(SDL_GetWindowFromID(host_->windowId()), &w, &h);
+        const platform::PixelRect shown = host_->picture();
+        const platform::Size size = host_->window().bounds().size;
+        const double px = shown.x + p.x * shown.width / size.width;
+        const double py = shown.y + p.y * shown.height / size.height;
+        return {static_cast<int>(px * w / host_->context().pixelWidth()),
+                static_cast<int>(py * h / host_->context().pixelHeight())};
+    }
+    void mouse(Uint32 type, platform::Point at) {
+        const auto [x, y] = windowCoordinates(at);
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = host_->windowId();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x, e.button.y = y;
+        push(e);
+        host_->pumpOnce(0);
+    }
+    // Clicks the middle of the button of outlet `name` where the window shows it, and lets the
+    // screen change run to its end. False when it is not there to click.
+    bool click(const std::string& name) {
+        platform::View* view = host_->window().findView(name);
+        if (!view || !view->isVisibleInTree()) return false;
+        const platform::Point centre = view->convertToWindow(view->bounds().center());
+        platform::View* hit = host_->window().hitTest(centre);
+        if (!hit || !hit->isDescendantOf(view)) return false;
+        mouse(SDL_MOUSEBUTTONDOWN, centre);
+        step(0.05);
+        mouse(SDL_MOUSEBUTTONUP, centre);
+        for (int i = 0; i < 5; ++i) step(0.1);
+        return true;
+    }
+    void key(SDL_Keycode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = host_->windowId();
+            e.key.keysym.sym = code;
+            push(e);
+        }
+        for (int i = 0; i < 5; ++i) step(0.1);
+    }
+    std::string image(const std::string& outlet) {
+        auto* view = dynamic_cast<platform::ImageView*>(host_->window().findView(outlet));
+        return view ? view->imageName() : "";
+    }
+    void shot(const std::string& name) {
+        platform::savePng(host_->snapshot(), folder_ / ("menus_window_" + name + ".png"));
+    }
+
+    std::filesystem::path folder_;
+    testsupport::TempDir profile_;
+    platform::RunLoop* loop_ = nullptr;
+    std::unique_ptr<platform::WindowHost> host_;
+};
+
+const char* const kScreens[] = {"main_menu", "play_menu", "world_screen", "help_view", "level_cleared",
+                                "pause", "world_screen_after_level", "world_screen_wide_window"};
+
+// In a child process of its own, as the other window tests: the window's GL driver, unloaded
+// when the window closes, leaves the leak checker's exit scan nothing to crash on there.
+TEST(MenusWindow, TheRoadOfALevelByMouseClicksEscAndF11) {
+    static auto* display = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
+    if (!display->available()) GTEST_SKIP() << "no X display: " << display->error();
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
+    std::filesystem::create_directories(folder);
+    for (const char* screen : kScreens) std::filesystem::remove(folder / ("menus_window_" + std::string(screen) + ".png"));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(WindowRoad(folder).run()), ::testing::ExitedWithCode(0), "");
+
+    for (const char* screen : kScreens) {
+        const platform::Image picture = platform::loadPng(folder / ("menus_window_" + std::string(screen) + ".png"));
+        EXPECT_GT(picture.width, 0) << screen;
+    }
+    // The wider window shows the screen whole between two black bars.
+    const platform::Image wide = platform::loadPng(folder / "menus_window_world_screen_wide_window.png");
+    ASSERT_EQ(wide.width, 1200);
+    ASSERT_EQ(wide.height, 640);
+    for (int x : {10, 1190}) {
+        const std::uint8_t* bar = wide.pixel(x, 320);
+        EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << x;
+    }
+    const std::uint8_t* inside = wide.pixel(600, 320);
+    EXPECT_GT(inside[0] + inside[1] + inside[2], 0);
+}
+
+}  // namespace
