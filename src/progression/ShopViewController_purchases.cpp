@@ -226,10 +226,14 @@ bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, c
     }
     marcaProcessada(id, true);
     if (!provideContent(productId)) {
+        // Taken back, on disk too: the store delivers it again.
         marcaProcessada(id, false);
+        toArray();
+        ZulFileSaver::userDefaults().synchronize();
         platform::logf("the purchase of %s could not be saved: the store will deliver it again", productId.c_str());
         return false;
     }
+    ZulFileSaver::userDefaults().synchronize();
     store().finishTransaction(t);
     return true;
 }
@@ -335,16 +339,15 @@ const std::set<std::string>& ShopViewController::transacoesProcessadas() {
     return processadas_;
 }
 
-// Kept in the user-defaults store with the lives, and written by the same save as the grant.
+// Kept in the user-defaults store, written to disk by the save of the grant itself (with the
+// lives): a game killed before that save has granted nothing and marked nothing.
 bool ShopViewController::marcaProcessada(const std::string& transactionId, bool processada) {
     transacoesProcessadas();
     if (processada) processadas_.insert(transactionId);
     else processadas_.erase(transactionId);
     platform::Value::Array ids;
     for (const std::string& id : processadas_) ids.emplace_back(id);
-    platform::UserDefaults& defaults = ZulFileSaver::userDefaults();
-    defaults.setObject(kChaveTransacoesProcessadas, platform::Value(std::move(ids)));
-    return processada || defaults.synchronize();
+    return ZulFileSaver::userDefaults().setObject(kChaveTransacoesProcessadas, platform::Value(std::move(ids)));
 }
 
 // --- Listeners -------------------------------------------------------------------------------------------
