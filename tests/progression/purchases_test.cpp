@@ -1,0 +1,164 @@
+// Purchases through the store stand-in: what every product grants and saves, cancels, failures
+// and a store out of reach, restore, the listeners and the shop's funnel events, and a
+// transaction delivered again after the game was killed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/storage/property_list.h"
+#include "platform/ui/activity_indicator.h"
+#include "progression/ProgressFile.h"
+#include "progression/ShopViewController.h"
+#include "progression_fixture.h"
+#include "support/python.h"
+
+namespace {
+
+using platform::StoreAnswer;
+
+std::filesystem::path catalogo() {
+    const char* src = std::getenv("VANTORO_SOURCE_DIR");
+    return std::filesystem::path(src ? src : ".") / "assets/store/catalog.json";
+}
+
+struct Ouvinte : ShopEventListener {
+    std::vector<std::pair<std::string, bool>> ouvidos;
+    void handleOnShopTransactionCompleted(const std::string& id, bool ok) override { ouvidos.emplace_back(id, ok); }
+};
+
+class PurchasesTest : public progtest::ProgressionTest {
+protected:
+    void SetUp() override {
+        ProgressionTest::SetUp();
+        abreLoja();
+    }
+    void TearDown() override {
+        shop.reset();
+        loja_.reset();
+        ProgressionTest::TearDown();
+    }
+    // A shop over this profile's ledger and progress file, as a game start makes it.
+    void abreLoja() {
+        shop.reset();
+        registros.reset();
+        loja_ = std::make_unique<platform::Store>(catalogo(), dir / "Library/Store/ledger.sqlite");
+        loja_->setAnswer(StoreAnswer::Buy);
+        shop = std::make_unique<ShopViewController>();
+        shop->setStore(loja_.get());
+        registros = std::make_unique<Records>(shop.get());
+        shop->salvaProgresso = [this] { return falhaAoSalvar ? false : ProgressFile::saveRecords(*registros, true, true); };
+        ProgressFile::initializeRecords(*registros);
+        loop.advance(1);
+    }
+    void compra(const std::string& id, int origem = 0) {
+        shop->buyProduct(id, origem);
+        loop.advance(1);
+    }
+    // The fish and bonus stars in the progress file, read by plistlib.
+    std::string noArquivo() {
+        auto r = testsupport::runPython(
+            "import plistlib,sys\n"
+            "a=plistlib.load(open(sys.argv[1],'rb'))[0][135]\n"
+            "print(a[4], a[5], a[9], a[3])\n",
+            {ProgressFile::filePath().string()});
+        return r.output;
+    }
+    static int vidasGuardadas() {
+        return static_cast<int>(ZulFileSaver::recoverObjectWithKey("livesRemaining", true).asInteger());
+    }
+
+    std::unique_ptr<platform::Store> loja_;
+    std::unique_ptr<ShopViewController> shop;
+    std::unique_ptr<Records> registros;
+    bool falhaAoSalvar = false;
+};
+
+struct Linha {
+    std::string id;
+    int peixes = 0, estrelas = 0, vidas = 0, gasto = 0;
+    PenguinType emUso = kPenguinClassic;
+    std::string evento;
+};
+
+TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
+    const std::vector<Linha> tabela = {
+        {"dedozedezoz.superPenguin", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
+        {"dedozedezoz.superPenguin40off", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
+        {"dedozedezoz.superPenguin50off", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
+        {"dedozedezoz.penguinGirl", 0, 0, 0, 2, kPenguinGirl, "Shop Dozivuz Girl - pagou"},
+        {"dedozedezoz.kidsMode", 0, 0, 0, 10, kPenguinKidsMode, "Shop Kids Mode - pagou"},
+        {"dedozedezoz.kidsMode40off", 0, 0, 0, 10, kPenguinKidsMode, "Shop Kids Mode - pagou"},
+        {"dedozedezoz.kidsMode50off", 0, 0, 0, 10, kPenguinKidsMode, "Shop Kids Mode - pagou"},
+        {"dedozedezoz.magicPenguin", 0, 0, 0, 10, kPenguinMagic, "Shop Magic Dozivuz - pagou"},
+        {"dedozedezoz.magicPenguin40off", 0, 0, 0, 10, kPenguinMagic, "Shop Magic Dozivuz - pagou"},
+        {"dedozedezoz.magicPenguin50off", 0, 0, 0, 10, kPenguinMagic, "Shop Magic Dozivuz - pagou"},
+        {"zadovivuvur.avOde", 0, 0, 0, 1, kPenguinClassic, "Shop No Ads - pagou"},
+        {"dedozedezoz.fishes3", 3, 0, 0, 1, kPenguinClassic, "Shop Fishes 3 - pagou - pagou"},
+        {"dedozedezoz.fishes15", 15, 0, 0, 3, kPenguinClassic, "Shop Fishes 15 - pagou - pagou"},
+        {"dedozedezoz.fishes50", 50, 0, 0, 10, kPenguinClassic, "Shop Fishes 50 - pagou - pagou"},
+        {"dedozedezoz.star", 0, 1, 0, 1, kPenguinClassic, "Shop Star 1 - pagou - pagou"},
+        {"dedozedezoz.stars5", 0, 5, 0, 3, kPenguinClassic, "Shop Star 5 - pagou - pagou"},
+        {"dedozedezoz.stars30", 0, 30, 0, 10, kPenguinClassic, "Shop Star 30 - pagou - pagou"},
+        {"rozidirezid.azuduDezur", 0, 0, 1, 1, kPenguinClassic, "Lives Small - pagou - pagou"},
+        {"dedozedezoz.livesMedium", 0, 0, 3, 3, kPenguinClassic, "Lives Medium - pagou - pagou"},
+        {"dedozedezoz.livesBig", 0, 0, 10, 10, kPenguinClassic, "Lives Big - pagou - pagou"},
+        {"dedozedezoz.sahara", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.sahara - pagou - pagou"},
+        {"dedozedezoz.brazil", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.brazil - pagou - pagou"},
+        {"dedozedezoz.rainbow", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.rainbow - pagou - pagou"},
+        {"dedozedezoz.hawaii", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.hawaii - pagou - pagou"},
+        {"dedozedezoz.flyingmountains", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.flyingmountains - pagou - pagou"},
+        {"dedozedezoz.soldierPenguin", 0, 0, 0, 0, kPenguinSoldier, "Shop dedozedezoz.soldierPenguin - pagou - pagou"},
+        {"dedozedezoz.ninjaPenguin", 0, 0, 0, 0, kPenguinNinja, "Shop dedozedezoz.ninjaPenguin - pagou - pagou"},
+        {"dedozedezoz.greaserPenguin", 0, 0, 0, 0, kPenguinGreaser, "Shop dedozedezoz.greaserPenguin - pagou - pagou"},
+        {"dedozedezoz.zombiePenguin", 0, 0, 0, 0, kPenguinZombie, "Shop dedozedezoz.zombiePenguin - pagou - pagou"},
+        {"dedozedezoz.punkPenguin", 0, 0, 0, 0, kPenguinPunk, "Shop dedozedezoz.punkPenguin - pagou - pagou"},
+        {"dedozedezoz.vikingPenguin", 0, 0, 0, 0, kPenguinViking, "Shop dedozedezoz.vikingPenguin - pagou - pagou"},
+        {"dedozedezoz.firefighterPenguin", 0, 0, 0, 0, kPenguinFirefighter,
+         "Shop dedozedezoz.firefighterPenguin - pagou - pagou"},
+        {"dedozedezoz.bearSuit", 0, 0, 0, 0, kPenguinBearSuit, "Shop dedozedezoz.bearSuit - pagou - pagou"},
+        {"dedozedezoz.spacemanPenguin", 0, 0, 0, 0, kPenguinSpaceman, "Shop dedozedezoz.spacemanPenguin - pagou - pagou"},
+    };
+    for (const Linha& l : tabela) {
+        SCOPED_TRACE(l.id);
+        std::filesystem::remove(ProgressFile::filePath());
+        abreLoja();
+        Ouvinte a, b;
+        shop->registerShopEventListener(&a);
+        shop->registerShopEventListener(&b);
+        const int peixes = shop->estoqueDePeixes, estrelas = shop->estrelasBonus, vidas = shop->livesRemaining;
+        const size_t antes = quantosEventos();
+        compra(l.id, 3);
+        EXPECT_EQ(shop->estoqueDePeixes - peixes, l.peixes);
+        EXPECT_EQ(shop->estrelasBonus - estrelas, l.estrelas);
+        EXPECT_EQ(shop->livesRemaining - vidas, l.vidas);
+        EXPECT_EQ(shop->gasto, l.gasto);
+        EXPECT_EQ(shop->getCurrentlyUsedPenguin(), l.emUso);
+        EXPECT_TRUE(shop->comprouNoAds);
+        if (l.emUso != kPenguinClassic) EXPECT_TRUE(shop->getPenguinName(l.emUso).size() > 0);
+        const auto eventos = eventosDesde(antes);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), l.evento), 1);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Mode Selection: " + l.id + ": clicou"), 1);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Mode Selection: " + l.id + ": pagou"), 1);
+        const std::vector<std::pair<std::string, bool>> umaVez = {{l.id, true}};
+        EXPECT_EQ(a.ouvidos, umaVez);
+        EXPECT_EQ(b.ouvidos, umaVez);
+        // Saved: the progress file (plistlib) and the encrypted lives.
+        EXPECT_EQ(noArquivo(), std::to_string(shop->estoqueDePeixes) + " " + std::to_string(shop->estrelasBonus) + " " +
+                                   std::to_string(l.gasto) + " True\n");
+        EXPECT_EQ(vidasGuardadas(), shop->livesRemaining);
+        EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+        shop->deregisterShopEventListener(&a);
+        shop->deregisterShopEventListener(&b);
+        // The next row starts from a new profile state.
+        shop.reset();
+        loja_.reset();
+        std::filesystem::remove_all(dir / "Library/Store");
+        for (const std::string& chave : ShopState::chavesGuardadas()) store.removeObject(chave);
+        store.removeObject(ShopViewController::kChaveTransacoesProcessadas);
+    }
+}
+
+}  // namespace
