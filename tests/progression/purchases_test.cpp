@@ -162,3 +162,93 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PurchasesTest, CancelFailureAndOfflineGrantNothingWithTheirAlertAndReports) {
+    struct Caso {
+        StoreAnswer resposta;
+        bool offline;
+        bool alerta;
+        std::string relatorio;
+    };
+    for (const Caso& c : {Caso{StoreAnswer::Cancel, false, false, "IAP_02_PaymentFailed"},
+                          Caso{StoreAnswer::Fail, false, true, "IAP_02_PaymentCancelled"},
+                          Caso{StoreAnswer::Buy, true, true, "IAP_02_PaymentCancelled"}}) {
+        loja_->setAnswer(c.resposta);
+        loja_->setOffline(c.offline);
+        Ouvinte a;
+        shop->registerShopEventListener(&a);
+        const int peixes = shop->estoqueDePeixes;
+        const size_t antes = quantosEventos();
+        compra("dedozedezoz.fishes15", 2);
+        EXPECT_EQ(shop->estoqueDePeixes, peixes);
+        EXPECT_FALSE(shop->comprouNoAds);
+        const std::vector<std::pair<std::string, bool>> nao = {{"dedozedezoz.fishes15", false}};
+        EXPECT_EQ(a.ouvidos, nao);
+        const auto eventos = eventosDesde(antes);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Offer Popup: dedozedezoz.fishes15: falhou"), 1);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), c.relatorio), 1);
+        platform::Alert* alerta = window->topAlert();
+        EXPECT_EQ(alerta != nullptr, c.alerta);
+        if (alerta) {
+            EXPECT_EQ(alerta->title(), "Failed to connect");
+            EXPECT_EQ(alerta->message(), "Unable to connect to the Appstore.");
+            EXPECT_EQ(alerta->buttonTitles(), std::vector<std::string>{"OK"});
+            EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Shop - fail to connect to appstore"), 1);
+            alerta->clickButton(0);
+            loop.advance(1);
+        }
+        shop->deregisterShopEventListener(&a);
+        EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+    }
+}
+
+TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
+    platform::ActivityIndicator spinner;
+    shop->activityIndicator = &spinner;
+    compra("dedozedezoz.kidsMode");
+    compra("dedozedezoz.fishes15");
+    // A new device state: nothing bought, fish back to 3.
+    shop->comprouKidsMode = shop->useKidsMode = shop->comprouNoAds = false;
+    const int peixes = shop->estoqueDePeixes;
+    shop->restore();
+    EXPECT_TRUE(spinner.isAnimating());
+    loop.advance(1);
+    EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_TRUE(shop->comprouKidsMode && shop->comprouNoAds);
+    EXPECT_EQ(shop->estoqueDePeixes, peixes);
+    EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+
+    // Nothing to restore, and a restore that fails: the spinner stops all the same.
+    std::filesystem::remove_all(dir / "Library/Store");
+    abreLoja();
+    shop->activityIndicator = &spinner;
+    shop->restore();
+    loop.advance(1);
+    EXPECT_FALSE(spinner.isAnimating());
+    loja_->setOffline(true);
+    shop->restore();
+    loop.advance(1);
+    EXPECT_FALSE(spinner.isAnimating());
+}
+
+TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsItOnce) {
+    falhaAoSalvar = true;
+    const int peixes = shop->estoqueDePeixes;
+    compra("dedozedezoz.fishes15");
+    EXPECT_EQ(shop->estoqueDePeixes, peixes);
+    ASSERT_EQ(loja_->unfinishedTransactions().size(), 1u);
+    falhaAoSalvar = false;
+    abreLoja();  // the next start
+    EXPECT_EQ(shop->estoqueDePeixes, peixes + 15);
+    EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+    // The start after that reads the fish from the file (the record's own upgrade may add
+    // some) and grants nothing more.
+    const auto arquivo = noArquivo();
+    abreLoja();
+    EXPECT_EQ(noArquivo(), arquivo);
+    EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+}
+
+}  // namespace
