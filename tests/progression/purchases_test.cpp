@@ -38,7 +38,15 @@ protected:
     void TearDown() override {
         shop.reset();
         loja_.reset();
+        ZulFileSaver::setUserDefaults(&store);
+        preferencias_.reset();
         ProgressionTest::TearDown();
+    }
+    // The user defaults read again from their file, as a new process does.
+    void recarregaPreferencias() {
+        ZulFileSaver::setUserDefaults(&store);
+        preferencias_ = std::make_unique<platform::UserDefaults>(store.path());
+        ZulFileSaver::setUserDefaults(preferencias_.get());
     }
     // A shop over this profile's ledger and progress file, as a game start makes it.
     void abreLoja() {
@@ -57,19 +65,23 @@ protected:
         shop->buyProduct(id, origem);
         loop.advance(1);
     }
-    // The fish and bonus stars in the progress file, read by plistlib.
-    std::string noArquivo() {
+    // The fish, bonus stars, money spent and no-ads flag in progress files, read by plistlib:
+    // one line "<name> <fish> <stars> <spent> <no-ads>" for every name and file given.
+    static std::string noArquivo(const std::vector<std::string>& nomesEArquivos) {
         auto r = testsupport::runPython(
             "import plistlib,sys\n"
-            "a=plistlib.load(open(sys.argv[1],'rb'))[0][135]\n"
-            "print(a[4], a[5], a[9], a[3])\n",
-            {ProgressFile::filePath().string()});
+            "for nome,arquivo in zip(sys.argv[1::2],sys.argv[2::2]):\n"
+            "  a=plistlib.load(open(arquivo,'rb'))[0][135]\n"
+            "  print(nome, a[4], a[5], a[9], a[3])\n",
+            nomesEArquivos);
         return r.output;
     }
+    static std::string noArquivo() { return noArquivo({"-", ProgressFile::filePath().string()}); }
     static int vidasGuardadas() {
         return static_cast<int>(ZulFileSaver::recoverObjectWithKey("livesRemaining", true).asInteger());
     }
 
+    std::unique_ptr<platform::UserDefaults> preferencias_;
     std::unique_ptr<platform::Store> loja_;
     std::unique_ptr<ShopViewController> shop;
     std::unique_ptr<Records> registros;
@@ -121,6 +133,8 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
         {"dedozedezoz.bearSuit", 0, 0, 0, 0, kPenguinBearSuit, "Shop dedozedezoz.bearSuit - pagou - pagou"},
         {"dedozedezoz.spacemanPenguin", 0, 0, 0, 0, kPenguinSpaceman, "Shop dedozedezoz.spacemanPenguin - pagou - pagou"},
     };
+    std::vector<std::string> arquivos;
+    std::string esperado;
     for (const Linha& l : tabela) {
         SCOPED_TRACE(l.id);
         std::filesystem::remove(ProgressFile::filePath());
@@ -137,7 +151,9 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
         EXPECT_EQ(shop->gasto, l.gasto);
         EXPECT_EQ(shop->getCurrentlyUsedPenguin(), l.emUso);
         EXPECT_TRUE(shop->comprouNoAds);
-        if (l.emUso != kPenguinClassic) EXPECT_TRUE(shop->getPenguinName(l.emUso).size() > 0);
+        if (l.emUso != kPenguinClassic) {
+            EXPECT_TRUE(shop->getPenguinName(l.emUso).size() > 0);
+        }
         const auto eventos = eventosDesde(antes);
         EXPECT_EQ(std::count(eventos.begin(), eventos.end(), l.evento), 1);
         EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Mode Selection: " + l.id + ": clicou"), 1);
@@ -145,9 +161,12 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
         const std::vector<std::pair<std::string, bool>> umaVez = {{l.id, true}};
         EXPECT_EQ(a.ouvidos, umaVez);
         EXPECT_EQ(b.ouvidos, umaVez);
-        // Saved: the progress file (plistlib) and the encrypted lives.
-        EXPECT_EQ(noArquivo(), std::to_string(shop->estoqueDePeixes) + " " + std::to_string(shop->estrelasBonus) + " " +
-                                   std::to_string(l.gasto) + " True\n");
+        // Saved: the progress file (kept aside, read by plistlib after the last row) and the
+        // encrypted lives.
+        arquivos.push_back((dir / ("row-" + std::to_string(arquivos.size()) + ".plist")).string());
+        std::filesystem::copy_file(ProgressFile::filePath(), arquivos.back());
+        esperado += l.id + " " + std::to_string(shop->estoqueDePeixes) + " " + std::to_string(shop->estrelasBonus) + " " +
+                    std::to_string(l.gasto) + " True\n";
         EXPECT_EQ(vidasGuardadas(), shop->livesRemaining);
         EXPECT_TRUE(loja_->unfinishedTransactions().empty());
         shop->deregisterShopEventListener(&a);
@@ -159,6 +178,12 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
         for (const std::string& chave : ShopState::chavesGuardadas()) store.removeObject(chave);
         store.removeObject(ShopViewController::kChaveTransacoesProcessadas);
     }
+    std::vector<std::string> argumentos;
+    for (size_t i = 0; i < tabela.size(); ++i) {
+        argumentos.push_back(tabela[i].id);
+        argumentos.push_back(arquivos[i]);
+    }
+    EXPECT_EQ(noArquivo(argumentos), esperado);
 }
 
 }  // namespace
@@ -249,6 +274,84 @@ TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsI
     abreLoja();
     EXPECT_EQ(noArquivo(), arquivo);
     EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A game process buying `produto`, killed with SIGKILL where it says it has got to.
+void compraMortaEm(const std::filesystem::path& perfil, const std::string& produto, const std::string& ponto) {
+    int saida[2];
+    ASSERT_EQ(pipe(saida), 0);
+    const pid_t filho = fork();
+    if (filho == 0) {
+        dup2(saida[1], STDOUT_FILENO);
+        close(saida[0]);
+        close(saida[1]);
+        execl(VANTORO_PURCHASE_CHILD, VANTORO_PURCHASE_CHILD, perfil.c_str(), catalogo().c_str(), produto.c_str(),
+              ponto.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(saida[1]);
+    ASSERT_GT(filho, 0);
+    std::string disse;
+    char buffer[64];
+    ssize_t n = 0;
+    while (disse.find('\n') == std::string::npos && (n = read(saida[0], buffer, sizeof buffer)) > 0)
+        disse.append(buffer, static_cast<size_t>(n));
+    close(saida[0]);
+    kill(filho, SIGKILL);
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    ASSERT_EQ(disse, "at " + ponto + "\n");
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+}
+
+TEST_F(PurchasesTest, AGameKilledBetweenThePurchaseAndItsFinishGrantsItOnceAtTheNextStart) {
+    struct Caso {
+        std::string produto;
+        int peixes, vidas;
+    };
+    const std::filesystem::path ledger = dir / "Library/Store/ledger.sqlite";
+    for (const std::string ponto : {"purchased", "pending", "saved"}) {
+        for (const Caso& c : {Caso{"dedozedezoz.fishes15", 15, 0}, Caso{"dedozedezoz.livesMedium", 0, 3}}) {
+            SCOPED_TRACE(ponto + " " + c.produto);
+            // A new player who has started the game twice today (the first day's reward is in).
+            shop.reset();
+            loja_.reset();
+            std::filesystem::remove_all(dir / "Library/Store");
+            std::filesystem::remove(ProgressFile::filePath());
+            std::filesystem::remove(store.path());
+            recarregaPreferencias();
+            for (int inicio = 0; inicio < 2; ++inicio) {
+                abreLoja();
+                ASSERT_TRUE(shop->salvaProgresso());
+            }
+            const int peixes = shop->estoqueDePeixes, vidas = shop->livesRemaining;
+            shop.reset();
+            loja_.reset();
+
+            compraMortaEm(dir.path(), c.produto, ponto);
+            {
+                platform::Store ledgerDoMorto(catalogo(), ledger);
+                ASSERT_EQ(ledgerDoMorto.unfinishedTransactions().size(), 1u);
+            }
+            // The next start: the store delivers the purchase again; it is granted once.
+            for (int inicio = 0; inicio < 2; ++inicio) {
+                recarregaPreferencias();
+                abreLoja();
+                EXPECT_EQ(shop->estoqueDePeixes, peixes + c.peixes);
+                EXPECT_EQ(shop->livesRemaining, vidas + c.vidas);
+                EXPECT_EQ(vidasGuardadas(), vidas + c.vidas);
+                EXPECT_TRUE(shop->comprouNoAds);
+                EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+                EXPECT_FALSE(ZulFileSaver::userDefaults().contains(ShopViewController::kChaveConcessaoPendente));
+                const auto lido = ProgressFile::ler();
+                EXPECT_EQ(lido.progresso[135][4].asInteger(), peixes + c.peixes);
+            }
+        }
+    }
 }
 
 }  // namespace
