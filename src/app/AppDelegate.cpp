@@ -12,6 +12,7 @@
 #include "app/stubs/notifications.h"
 #include "app/util/Utils.h"
 #include "app/util/ZulFileSaver.h"
+#include "platform/services/store.h"
 #include "platform/storage/user_defaults.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
@@ -64,7 +65,7 @@ AppDelegate::AppDelegate()
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
-    loja_->salvaProgresso = [this] { saveRecords(); };
+    loja_->salvaProgresso = [this] { return saveRecords(); };
 }
 
 AppDelegate::~AppDelegate() {
@@ -212,11 +213,13 @@ void AppDelegate::initializeRecords() {
     registerForPushNotifications();
 }
 
-void AppDelegate::saveRecords() {
-    if (recordsJogo == nullptr) return;
+bool AppDelegate::saveRecords() {
+    if (recordsJogo == nullptr) return false;
     if (!ProgressFile::saveRecords(*recordsJogo, playMusic, playSoundFX, filePath())) {
         platform::logf("the progress file %s could not be written", filePath().c_str());
+        return false;
     }
+    return true;
 }
 
 // --- Remote configuration and ads --------------------------------------------------------------------
@@ -423,6 +426,7 @@ void AppDelegate::didReceiveMemoryWarning(platform::Application&) { useEnhancedG
 void AppDelegate::resetForTests() {
     delete instanceSlot();
     instanceSlot() = nullptr;
+    platform::Store::resetShared();  // a new game's store: default answers, nothing in flight
     AppDelegate& d = shared();
     // No achievements table until the progress is loaded; completed groups reach the new shop.
     AchievementsManager::resetForTests();

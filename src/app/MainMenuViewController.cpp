@@ -5,6 +5,7 @@
 #include "app/PlayMenuViewController.h"
 #include "app/stubs/multiplayer.h"
 #include "gamecore/stubs/screen_services.h"
+#include "progression/ShopViewController.h"
 #include "platform/audio/music_player.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -80,7 +81,7 @@ void MainMenuViewController::goPlayMenu() { presentModalViewController(controlad
 void MainMenuViewController::goOptions() { presentModalViewController(controladorOptions, true); }
 
 void MainMenuViewController::goShop() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(0);  // "First Screen"
+    ShopViewController::sendShopDisplayEvent(0);  // "First Screen"
     presentShopScreen(false);
 }
 

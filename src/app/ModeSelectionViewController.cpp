@@ -6,6 +6,7 @@
 #include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/stubs/screen_services.h"
+#include "progression/ShopViewController.h"
 #include "platform/core/run_loop.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
@@ -155,7 +156,7 @@ void ModeSelectionViewController::viewWillAppear(bool animated) {
 
 void ModeSelectionViewController::viewDidAppear(bool animated) {
     VantoroViewController::viewDidAppear(animated);
-    gamecore_stubs::ShopEvents::sendShopEvent(3, kOrigemModeSelection, "");  // "mostrou"
+    ShopViewController::sendShopEvent(3, kOrigemModeSelection, "");  // "mostrou"
 }
 
 void ModeSelectionViewController::viewWillDisappear(bool animated) {

@@ -9,6 +9,7 @@
 #include "app/stubs/multiplayer.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
+#include "progression/ShopViewController.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -129,12 +130,12 @@ void PlayMenuViewController::goWorld(int mundo) {
 }
 
 void PlayMenuViewController::shop() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(1);  // "World Screen"
+    ShopViewController::sendShopDisplayEvent(1);  // "World Screen"
     presentShopScreen(false);
 }
 
 void PlayMenuViewController::goToAchievementsScreen() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(6);  // "Achievements"
+    ShopViewController::sendShopDisplayEvent(6);  // "Achievements"
     presentShopScreen(true);
 }
 

@@ -4,6 +4,7 @@
 #include "app/util/Utils.h"
 #include "app/util/layout_types.h"
 #include "gamecore/stubs/screen_services.h"
+#include "progression/ShopViewController.h"
 #include "platform/core/log.h"
 #include "services/remote_config/RemoteConfig.h"
 
@@ -44,7 +45,7 @@ void VantoroViewController::adjustView(platform::View* view) {
 
 void VantoroViewController::receivedShowShop(const platform::Notification& notification) {
     if (notification.name != kPressedUseItOfShopViewController) return;
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(7);  // "Use it"
+    ShopViewController::sendShopDisplayEvent(7);  // "Use it"
     showShop(true);
 }
 

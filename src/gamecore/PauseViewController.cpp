@@ -210,7 +210,7 @@ void PauseViewController::playRecommendedPenguinAnimation() {
             0.3, [container, c] { container->setCenter(c); }, [container, c](bool) { container->setCenter(c); });
     }
     if (const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin())
-        gamecore_stubs::ShopEvents::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
+        ShopViewController::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
 }
 
 // --- Layout ---------------------------------------------------------------------------------------
@@ -303,12 +303,12 @@ bool PauseViewController::handleBackAction() {
 }
 
 void PauseViewController::shop() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(2);  // "Pause"
+    ShopViewController::sendShopDisplayEvent(2);  // "Pause"
     showShop(false);
 }
 
 void PauseViewController::shopGameOver() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(4);  // "Game Over"
+    ShopViewController::sendShopDisplayEvent(4);  // "Game Over"
     showShop(false);
 }
 
@@ -330,7 +330,7 @@ void PauseViewController::recommendedPenguinButtonPressed() {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (offer == nullptr || isRecommendedPenguinBought(*offer)) return;
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->startAnimating();
-    gamecore_stubs::ShopEvents::buyProduct(offer->penguinProductId, 4);  // "Recommended"
+    if (loja()) loja()->buyProduct(offer->penguinProductId, 4);  // "Recommended"
 }
 
 void PauseViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {

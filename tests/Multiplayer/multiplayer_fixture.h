@@ -17,6 +17,7 @@
 #include "progression/AchievementsManager.h"
 #include "app/stubs/facebook.h"
 #include "app/util/ZulFileSaver.h"
+#include "platform/services/store.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
@@ -64,6 +65,7 @@ protected:
         MultiplayerLocalDB::resetForTests();
         MultiplayerDBManager::resetForTests();
         AppDelegate::resetForTests();
+        platform::Store::resetShared();  // withdraws the new shop's price request: these tests wait for no store
         RemoteConfig::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
         AchievementsManager::resetForTests();

@@ -13,6 +13,7 @@
 #include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/PauseViewController.h"
+#include "platform/services/store.h"
 #include "platform/audio/music_player.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/image_view.h"
@@ -215,12 +216,14 @@ TEST_F(Menus, ALockedWorldTellsTheStarsNeededAndOffersItsPurchase) {
     ASSERT_TRUE(app.answerAlert(0));
     EXPECT_EQ(lastEvent(), "Mundo travado - clicou <Unlock $0.99> ");
 
-    // "Get it now" starts the world's purchase with the spinner over the world; no store
-    // sells it yet, so the purchase fails, the spinner stops and the lock stays.
+    // "Get it now" starts the world's purchase with the spinner over the world; the player
+    // cancels at the store, so the spinner stops and the lock stays.
+    platform::Store::shared().setAnswer(platform::StoreAnswer::Cancel);
     press("world2Button");
     ASSERT_TRUE(app.answerAlert(1));
     EXPECT_EQ(lastEvent(), "Mundo travado - clicou <OK> ");
-    app.advance(0.1);
+    EXPECT_TRUE(playMenu().activityIndicator->isAnimating());
+    app.advance(1);
     EXPECT_FALSE(playMenu().activityIndicator->isAnimating());
     EXPECT_FALSE(playMenu().lock[2]->isHidden());
 

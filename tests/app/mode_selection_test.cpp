@@ -12,6 +12,7 @@
 #include "app/PlayMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
+#include "platform/services/store.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -111,7 +112,7 @@ TEST_F(ModeSelection, APlayableChoiceStartsTheLevelInThatMode) {
 
 TEST_F(ModeSelection, AFailedPurchasePutsTheButtonsBack) {
     openFor(2, kPenguinClassic);
-    shop().leastFormAnswersPurchases = false;
+    platform::Store::shared().setResponseDelay(1e9);  // a store that does not answer yet
     // The super penguin on the middle button, not bought: it takes the big button while the
     // purchase runs, under the spinner and the "Loading" label.
     press("smallerMiddleButton");
@@ -135,15 +136,17 @@ TEST_F(ModeSelection, AFailedPurchasePutsTheButtonsBack) {
     // Failed or cancelled: the buttons go back, no alert.
     shop().transactionFinishedWithSuccess(false, "dedozedezoz.superPenguin");
     idle();
-    // The shop as it stands has no store: such a purchase fails at once.
-    shop().leastFormAnswersPurchases = true;
+    // The player cancels at the store.
+    platform::Store::shared().setResponseDelay(0.3);
+    platform::Store::shared().setAnswer(platform::StoreAnswer::Cancel);
     press("smallerMiddleButton");
+    app.advance(1);
     idle();
 }
 
 TEST_F(ModeSelection, AWaitRefusesPressesForTenSecondsAndGivesUpAfterTwoMinutes) {
     openFor(2, kPenguinClassic);
-    shop().leastFormAnswersPurchases = false;  // a store that never answers
+    platform::Store::shared().setResponseDelay(1e9);  // a store that never answers
     press("smallerLeftButton");                // kids mode
     EXPECT_TRUE(screen().waitingForShop);
     EXPECT_EQ(screen().productRequired, "dedozedezoz.kidsMode");
@@ -181,7 +184,7 @@ TEST_F(ModeSelection, AWaitRefusesPressesForTenSecondsAndGivesUpAfterTwoMinutes)
 
 TEST_F(ModeSelection, ACompletedPurchaseStartsTheLevelInTheBoughtMode) {
     openFor(4, kPenguinClassic);
-    shop().leastFormAnswersPurchases = false;
+    platform::Store::shared().setResponseDelay(1e9);  // the test answers for the store
     press("smallerRightButton");  // magic penguin
     ASSERT_TRUE(screen().waitingForShop);
     // An answer about another product changes nothing.
@@ -212,9 +215,9 @@ TEST_F(ModeSelection, LevelOneOfWorldOneNeverPassesThroughIt) {
 
 namespace {
 
-// The shop's purchase listeners: one registered twice hears of a purchase once; a deregistered
+// The shop's purchase listeners: one registered twice hears of a purchase twice; a deregistered
 // one, or one deregistered by another while they are told, hears nothing more.
-TEST(ShopListeners, AListenerIsToldOnceHoweverOftenItRegistered) {
+TEST(ShopListeners, AListenerIsToldAsOftenAsItRegisteredUntilItLeaves) {
     struct Listener : ShopEventListener {
         std::vector<std::string> heard;
         std::function<void()> onHearing;
@@ -230,16 +233,16 @@ TEST(ShopListeners, AListenerIsToldOnceHoweverOftenItRegistered) {
     shop.registerShopEventListener(&b);
     shop.registerShopEventListener(nullptr);
     shop.transactionFinishedWithSuccess(true, "dedozedezoz.sahara");
-    EXPECT_EQ(a.heard, std::vector<std::string>{"dedozedezoz.sahara YES"});
+    EXPECT_EQ(a.heard, (std::vector<std::string>{"dedozedezoz.sahara YES", "dedozedezoz.sahara YES"}));
     EXPECT_EQ(b.heard, std::vector<std::string>{"dedozedezoz.sahara YES"});
 
     a.onHearing = [&] { shop.deregisterShopEventListener(&b); };
     shop.transactionFinishedWithSuccess(false, "zadovivuvur.avOde");
-    EXPECT_EQ(a.heard.size(), 2u);
+    EXPECT_EQ(a.heard.size(), 4u);
     EXPECT_EQ(b.heard.size(), 1u) << "b left before its turn";
-    shop.deregisterShopEventListener(&a);
+    shop.deregisterShopEventListener(&a);  // every registration at once
     shop.transactionFinishedWithSuccess(true, "dedozedezoz.brazil");
-    EXPECT_EQ(a.heard.size(), 2u);
+    EXPECT_EQ(a.heard.size(), 4u);
 }
 
 }  // namespace

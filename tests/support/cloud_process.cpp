@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -104,6 +105,11 @@ void CloudProcess::stop() {
 void CloudProcess::pause() {
     if (!running() || paused_) return;
     kill(pid_, SIGSTOP);
+    // The signal lands asynchronously: wait until the process has really stopped, so that no
+    // request sent after pause() is still answered.
+    int status = 0;
+    while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
     paused_ = true;
 }
 
