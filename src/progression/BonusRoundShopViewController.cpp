@@ -8,8 +8,6 @@
 #include "progression/ShopViewController.h"
 #include "services/analytics/GameAnalytics.h"
 
-namespace compras = progression_stubs;
-
 namespace {
 ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
 
@@ -21,6 +19,11 @@ bool possui(int slot) {
         case 1: return l->comprouMagicPenguin;
         default: return l->comprouSuperPenguin;
     }
+}
+
+// The store's price text of a product ("Get it" while unpriced).
+std::string preco(const ShopViewController* l, const std::string& produto) {
+    return l ? l->getPriceForProductIdentifier(produto) : "Get it";
 }
 
 void mostra(platform::Label* rotulo, const std::string& texto) {
@@ -72,9 +75,9 @@ void BonusRoundShopViewController::viewDidLoad() {
     adjustView(view());
     // 1.
     const ShopViewController* l = loja();
-    mostra(lblOldPrice1, compras::getPriceForProductIdentifier(l, kSlots[0].produto));
-    mostra(lblOldPrice2, compras::getPriceForProductIdentifier(l, kSlots[1].produto));
-    mostra(lblOldPrice3, compras::getPriceForProductIdentifier(l, kSlots[2].produto));
+    mostra(lblOldPrice1, preco(l, kSlots[0].produto));
+    mostra(lblOldPrice2, preco(l, kSlots[1].produto));
+    mostra(lblOldPrice3, preco(l, kSlots[2].produto));
     // 2-3.
     updateStringsForDiscount();
     updateLabelsForDiscount();
@@ -109,9 +112,9 @@ void BonusRoundShopViewController::updateStringsForDiscount() {
 void BonusRoundShopViewController::updateLabelsForDiscount() {
     if (imgDiscountImage) imgDiscountImage->setImageName(discountImage);
     const ShopViewController* l = loja();
-    mostra(lblBuy1, compras::getPriceForProductIdentifier(l, product1Identifier));
-    mostra(lblBuy2, compras::getPriceForProductIdentifier(l, product2Identifier));
-    mostra(lblBuy3, compras::getPriceForProductIdentifier(l, product3Identifier));
+    mostra(lblBuy1, preco(l, product1Identifier));
+    mostra(lblBuy2, preco(l, product2Identifier));
+    mostra(lblBuy3, preco(l, product3Identifier));
 }
 
 void BonusRoundShopViewController::updateBuyOrHasItViews() {
@@ -127,15 +130,16 @@ void BonusRoundShopViewController::updateBuyOrHasItViews() {
 // --- Buying -----------------------------------------------------------------------------------------------
 
 void BonusRoundShopViewController::startBuyProcessForIdentifier(const std::string& productId) {
-    if (!compraEmCurso.empty()) return;  // one purchase at a time: the loading cover is up
+    ShopViewController* l = loja();
+    if (l == nullptr || !compraEmCurso.empty()) return;  // one purchase at a time: the cover is up
     if (viewLoading) viewLoading->setHidden(false);
     compraEmCurso = productId;
-    compras::registerShopEventListener(loja(), this);
-    compras::buyProduct(loja(), productId, kShopOriginBonusRound);
+    l->registerShopEventListener(this);
+    l->buyProduct(productId, kShopOriginBonusRound);
 }
 
 void BonusRoundShopViewController::paraDeOuvir() {
-    compras::deregisterShopEventListener(loja(), this);
+    if (ShopViewController* l = loja()) l->deregisterShopEventListener(this);
 }
 
 void BonusRoundShopViewController::handleOnShopTransactionCompleted(const std::string& productId, bool sucesso) {

@@ -16,7 +16,7 @@
 
 #include "app/VantoroViewController.h"
 #include "platform/ui/alert.h"
-#include "progression/stubs/shop_purchases.h"
+#include "progression/ShopViewController.h"
 
 namespace platform {
 class ImageView;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "progression/DailyBonusManager.h"
 #include "progression/DailyBonusViewController.h"
@@ -149,8 +150,11 @@ TEST_F(DailyBonusTest, DayCardsForStreakDaysOneToEleven) {
             EXPECT_EQ(carta->collectButton->isHidden(), o != 0);
             EXPECT_EQ(carta->collectedLabel->isHidden(), o >= 0);
             EXPECT_EQ(carta->comeBackLabel->isHidden(), o <= 0);
-            if (o == 1) EXPECT_EQ(carta->comeBackLabel->text(), "Come Back \n tomorrow");
-            if (o > 1) EXPECT_EQ(carta->comeBackLabel->text(), "Come Back \n in " + std::to_string(o) + " days");
+            if (o == 1) {
+                EXPECT_EQ(carta->comeBackLabel->text(), "Come Back \n tomorrow");
+            } else if (o > 1) {
+                EXPECT_EQ(carta->comeBackLabel->text(), "Come Back \n in " + std::to_string(o) + " days");
+            }
             const char* etapa = o < 0 ? "03" : o == 0 ? "02" : "01";
             EXPECT_EQ(carta->backgroundButton->backgroundImage(platform::ControlState::Normal),
                       std::string(k == 5 ? "day_base_lastday" : "day_base") + etapa + ".png");
