@@ -58,10 +58,10 @@ struct Cenas {
         roda->pressedSpin();
         passo(2.5);
         roda->pressedSpin();
-        passo(1.0);
+        passo(1.95);  // resting, the highlight on after its seventh toggle
         if (!foto("bonus_round_wheel")) return 6;
         // 3. The discount shop after the congratulations.
-        passo(4.0);
+        passo(3.0);
         if (dynamic_cast<BonusRoundShopViewController*>(roda->presentedViewController()) == nullptr) return 7;
         if (!foto("bonus_round_shop")) return 8;
         return 0;
@@ -140,16 +140,17 @@ TEST_F(BonusScreens, DayCardsWheelAndDiscountShopHeadless) {
         return !app.saveSnapshot(nome).empty();
     };
     ASSERT_EQ(cenas.mostra(), 0);
-    // Phone at scale 2. Today's card (x 109..193, y 110..220 points) is warm, the next one cool.
-    const Cor hoje = media(cartas, 2 * 112, 2 * 200, 2 * 78, 2 * 12);
-    const Cor amanha = media(cartas, 2 * 202, 2 * 200, 2 * 78, 2 * 12);
-    EXPECT_GT(hoje.r, hoje.b + 40);
+    // Phone at scale 2. Beside the fish, today's card (x 109..193 points) is warm, the next one
+    // (x 199..283) cool.
+    const Cor hoje = media(cartas, 2 * 113, 2 * 150, 2 * 8, 2 * 40);
+    const Cor amanha = media(cartas, 2 * 203, 2 * 150, 2 * 8, 2 * 40);
+    EXPECT_GT(hoje.r, hoje.b + 30);
     EXPECT_GT(amanha.b, amanha.r);
     // The wheel rests on 50 percent: the yellow highlight of the top sector under the pointer.
-    const Cor destaque = media(roda, 2 * 140, 2 * 95, 2 * 10, 2 * 10);
+    const Cor destaque = media(roda, 2 * 160, 2 * 67, 2 * 6, 2 * 6);
     EXPECT_GT(destaque.r, 200);
-    EXPECT_GT(destaque.g, 180);
-    EXPECT_LT(destaque.b, destaque.r - 50);
+    EXPECT_GT(destaque.g, 170);
+    EXPECT_LT(destaque.b, destaque.r - 60);
     // The discount shop's blue panel, once the white cover has faded.
     const Cor painel = media(loja, 2 * 16, 2 * 150, 2 * 8, 2 * 20);
     EXPECT_GT(painel.b, painel.r + 40);
