@@ -10,6 +10,7 @@
 #include "commands/shot_command.h"
 #include "platform/core/console_log.h"
 #include "platform/device/launch_options.h"
+#include "platform/services/store.h"
 #include "platform/storage/profile.h"
 
 #ifndef VANTORO_VERSION
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
     const auto logFile = platform::Profile::shared().root() / "Library" / "Logs" / "vantoro.log";
     if (!platform::openConsoleLog(logFile, options.verbose))
         std::fprintf(stderr, "vantoro: cannot write the log %s; console lines go to standard error\n", logFile.c_str());
+
+    // The store stand-in: who answers payments, and whether it can be reached at all.
+    platform::Store::shared().setAnswer(platform::storeAnswerNamed(options.storeAnswer).value_or(platform::StoreAnswer::Ask));
+    platform::Store::shared().setOffline(options.storeOffline);
 
     if (command == "race") return raceCommand(options.commandArguments);  // headless, JSON result
     if (command == "shot") return shotCommand(options.commandArguments);  // one drawn frame as PNG

@@ -206,7 +206,7 @@ void PauseViewController::playRecommendedPenguinAnimation() {
             0.3, [container, c] { container->setCenter(c); }, [container, c](bool) { container->setCenter(c); });
     }
     if (const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin())
-        gamecore_stubs::ShopEvents::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
+        ShopViewController::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
 }
 
 // --- Layout ---------------------------------------------------------------------------------------
@@ -296,12 +296,12 @@ void PauseViewController::goMenu() {
 }
 
 void PauseViewController::shop() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(2);  // "Pause"
+    ShopViewController::sendShopDisplayEvent(2);  // "Pause"
     showShop(false);
 }
 
 void PauseViewController::shopGameOver() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(4);  // "Game Over"
+    ShopViewController::sendShopDisplayEvent(4);  // "Game Over"
     showShop(false);
 }
 
@@ -322,7 +322,7 @@ void PauseViewController::recommendedPenguinButtonPressed() {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (offer == nullptr || isRecommendedPenguinBought(*offer)) return;
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->startAnimating();
-    gamecore_stubs::ShopEvents::buyProduct(offer->penguinProductId, 4);  // "Recommended"
+    if (loja()) loja()->buyProduct(offer->penguinProductId, 4);  // "Recommended"
 }
 
 void PauseViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {

@@ -138,6 +138,9 @@ void ShopState::reset() {
     // A new game on this device still owns what was bought on it: when the progress file is
     // missing or lost, the purchases kept outside it come back.
     if (!entradasLidas_) recuperaEntradasGuardadas(true);
+    // So do the lives: a new game starts with 1 only when none were kept.
+    if (Value vidas = ZulFileSaver::recoverObjectWithKey("livesRemaining", true); vidas.isNumber())
+        livesRemaining = static_cast<int>(vidas.asInteger());
     waitingToOffer = "nada";
     kProdutoOferecido = "nada";
     offerCountdownActive = false;

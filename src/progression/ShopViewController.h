@@ -6,7 +6,9 @@
 // A transaction is finished at the store only once its grant has been saved; when the save
 // fails the grant is taken back and the transaction stays unfinished, so the store delivers it
 // again. The ids of granted transactions are kept in the profile, so one delivered twice (after
-// a restart) grants fish, stars and lives once; a restore never grants them.
+// a restart) grants fish, stars and lives once; a restore never grants them. A grant is written
+// first as a pending grant with its transaction id, then to the progress file: a game killed
+// between the two puts it back at the next start (salvaConcessao).
 //
 // The shop screen itself and the offers after levels are still to come: the offer hooks the
 // game core calls at a level end and when the fish run out schedule nothing and answer NO.
@@ -178,6 +180,8 @@ public:
     // Ids of the transactions granted, kept in the profile (user defaults).
     const std::set<std::string>& transacoesProcessadas();
     static const char* const kChaveTransacoesProcessadas;
+    // The grant being saved (encrypted user-defaults entry); see salvaConcessao.
+    static const char* const kChaveConcessaoPendente;
 
     // The payment queue the shop observes (the shared store unless a test sets another).
     platform::Store& store();
@@ -196,6 +200,11 @@ private:
     bool concede(const std::string& productId);
     void executeTransactionCompletedOperationsWithSuccess(bool success, const std::string& productId);
     bool marcaProcessada(const std::string& transactionId, bool processada);
+    // Saves a grant made in memory: pending grant and transaction id, progress file, then the
+    // pending grant removed. NO when it could not be saved.
+    bool salvaConcessao(const std::string& productId);
+    // At start: puts back a grant the game was killed in the middle of saving.
+    void retomaConcessaoPendente();
     // Grants a delivered purchased or restored transaction once and finishes it when saved.
     bool concedeEFinaliza(const platform::StoreTransaction& transaction, const std::string& productId, bool restaurada);
 
@@ -205,6 +214,7 @@ private:
     std::shared_ptr<platform::Timer> offerTimer_;
     std::set<std::string> processadas_;
     bool processadasLidas_ = false;
+    std::string transacaoEmCurso_;  // the transaction whose grant is being saved
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<platform::Alert> alertaErro_;
 };

@@ -105,6 +105,7 @@ std::string comId(std::string texto, const std::string& id) {
 }  // namespace
 
 const char* const ShopViewController::kChaveTransacoesProcessadas = "ShopViewController_processedTransactions";
+const char* const ShopViewController::kChaveConcessaoPendente = "ShopViewController_pendingGrant";
 
 ShopViewController::~ShopViewController() {
     *alive_ = false;
@@ -120,6 +121,7 @@ platform::Store& ShopViewController::store() {
 void ShopViewController::initShop() { shopEventsListeners.clear(); }
 
 void ShopViewController::preparaLojaAposCarregar() {
+    retomaConcessaoPendente();
     // The store's observer once for the whole run: what an earlier run left unfinished arrives
     // now, on the run loop.
     if (!observando_) {
@@ -225,11 +227,18 @@ bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, c
         return true;
     }
     marcaProcessada(id, true);
-    if (!provideContent(productId)) {
+    transacaoEmCurso_ = id;
+    const bool salvo = provideContent(productId);
+    transacaoEmCurso_.clear();
+    if (!salvo) {
+        // Taken back, on disk too: the store delivers it again.
         marcaProcessada(id, false);
+        toArray();
+        ZulFileSaver::userDefaults().synchronize();
         platform::logf("the purchase of %s could not be saved: the store will deliver it again", productId.c_str());
         return false;
     }
+    ZulFileSaver::userDefaults().synchronize();
     store().finishTransaction(t);
     return true;
 }
@@ -302,8 +311,7 @@ bool ShopViewController::provideContent(const std::string& productId) {
     concede(productId);
     // Whatever the product, a purchase removes the ads.
     comprouNoAds = true;
-    const bool salvo = salvaProgresso && salvaProgresso();
-    if (!salvo) {
+    if (!salvaConcessao(productId)) {
         estoqueDePeixes = peixes;
         estrelasBonus = estrelas;
         livesRemaining = vidas;
@@ -322,6 +330,70 @@ bool ShopViewController::provideContent(const std::string& productId) {
     return true;
 }
 
+// --- Saving a grant ------------------------------------------------------------------------------
+//
+// A grant lives in two files: fish, stars and the money spent in the progress file, lives and
+// the processed transaction ids in the user defaults. So that a game killed between the two
+// writes neither loses nor doubles it, the grant is first written whole, encrypted, to the user
+// defaults as the pending grant, in the same write as its transaction id: from then on it
+// counts as made. Then the progress file is saved, then the pending grant is removed. A pending
+// grant found at the next start is put back (the values it holds are the ones the grant ended
+// with, so putting it back twice changes nothing) and saved before anything else runs; the
+// transaction, delivered again, is already processed and only finished.
+
+bool ShopViewController::salvaConcessao(const std::string& productId) {
+    platform::UserDefaults& defaults = ZulFileSaver::userDefaults();
+    const platform::Value pendente(platform::Value::Dict{
+        {"transaction", platform::Value(transacaoEmCurso_)},
+        {"product", platform::Value(productId)},
+        {"fish", platform::Value(estoqueDePeixes)},
+        {"stars", platform::Value(estrelasBonus)},
+        {"spent", platform::Value(gasto)},
+        {"lives", platform::Value(livesRemaining)},
+    });
+    const bool salvo = ZulFileSaver::saveObject(pendente, kChaveConcessaoPendente, true) && defaults.synchronize() &&
+                       salvaProgresso && salvaProgresso();
+    // Saved or taken back, it is no longer pending. Should this write fail, a start puts back
+    // what the progress file already holds (or, after a failed save, what the store delivers
+    // again is then only finished).
+    defaults.removeObject(kChaveConcessaoPendente);
+    defaults.synchronize();
+    return salvo;
+}
+
+void ShopViewController::retomaConcessaoPendente() {
+    const platform::Value p = ZulFileSaver::recoverObjectWithKey(kChaveConcessaoPendente, true);
+    if (!p.isDict()) return;
+    const std::string produto = p["product"].asString();
+    PenguinType tipo = kPenguinClassic;
+    if (const Produto* linha = produtoDaTabela(produto)) {
+        tipo = linha->tipo;
+        if (linha->comprou) this->*(linha->comprou) = true;
+    }
+    for (const Roupa& r : kRoupas)
+        if (produto == r.id) tipo = r.tipo;
+    if (tipo != kPenguinClassic) {
+        *compradoDoTipo(*this, tipo) = true;
+        // In use, as the grant put it (without the screen's refresh: the records are loading).
+        for (PenguinType t = kPenguinKidsMode; t <= kPenguinSpaceman; ++t) setUsage(false, t);
+        setUsage(true, tipo);
+    }
+    comprouNoAds = true;
+    estoqueDePeixes = static_cast<int>(p["fish"].asInteger());
+    estrelasBonus = static_cast<int>(p["stars"].asInteger());
+    gasto = static_cast<int>(p["spent"].asInteger());
+    livesRemaining = static_cast<int>(p["lives"].asInteger());
+    if (const std::string id = p["transaction"].asString(); !id.empty()) marcaProcessada(id, true);
+    platform::logf("the purchase of %s cut short by the game's end is saved again", produto.c_str());
+    // Saved once the records have loaded; the pending grant stays until that save is done.
+    platform::RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (auto vivo = alive.lock(); !vivo || !*vivo) return;
+        if (!(salvaProgresso && salvaProgresso())) return;
+        ZulFileSaver::userDefaults().removeObject(kChaveConcessaoPendente);
+        ZulFileSaver::userDefaults().synchronize();
+    });
+}
+
 // --- Processed transactions ------------------------------------------------------------------------
 
 const std::set<std::string>& ShopViewController::transacoesProcessadas() {
@@ -335,16 +407,15 @@ const std::set<std::string>& ShopViewController::transacoesProcessadas() {
     return processadas_;
 }
 
-// Kept in the user-defaults store with the lives, and written by the same save as the grant.
+// Kept in the user-defaults store, written to disk with the pending grant (see above): a game
+// killed before that write has granted nothing and marked nothing.
 bool ShopViewController::marcaProcessada(const std::string& transactionId, bool processada) {
     transacoesProcessadas();
     if (processada) processadas_.insert(transactionId);
     else processadas_.erase(transactionId);
     platform::Value::Array ids;
     for (const std::string& id : processadas_) ids.emplace_back(id);
-    platform::UserDefaults& defaults = ZulFileSaver::userDefaults();
-    defaults.setObject(kChaveTransacoesProcessadas, platform::Value(std::move(ids)));
-    return processada || defaults.synchronize();
+    return ZulFileSaver::userDefaults().setObject(kChaveTransacoesProcessadas, platform::Value(std::move(ids)));
 }
 
 // --- Listeners -------------------------------------------------------------------------------------------

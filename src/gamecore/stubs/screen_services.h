@@ -1,6 +1,6 @@
 // Least forms of what the game screen and the pause screen call in later subsystems, until
 // those land: the banner strip and its factory, the penguin offer, the rating prompt, the
-// multiplayer login choice, the shop's display events and purchase call, and the world screen
+// multiplayer login choice, and the world screen
 // (the level-end buttons' retry, next, menu and no-ads). Each does nothing or the minimum and
 // is replaced by the real class of its subsystem.
 #pragma once
@@ -64,15 +64,6 @@ public:
         return *instance;
     }
     void addChooseLoginToCurrentView(platform::ViewController* view, platform::ViewController* baseController) {}
-};
-
-// The shop's display events and purchases (ShopViewController sendShopDisplayEvent: and
-// buyProduct:FromOrigin:), until the shop screen lands.
-class ShopEvents {
-public:
-    static void sendShopDisplayEvent(int source) {}
-    static void sendShopEvent(int verb, int fromOrigin, const std::string& productId) {}
-    static void buyProduct(const std::string& productId, int fromOrigin) {}
 };
 
 }  // namespace gamecore_stubs

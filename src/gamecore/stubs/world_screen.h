@@ -8,6 +8,7 @@
 #include "gamecore/EAGLView.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
+#include "progression/ShopViewController.h"
 
 namespace gamecore_stubs {
 
@@ -33,8 +34,10 @@ public:
         GameLogic::termina();
         carregaFase(fase);
     }
-    // Buying the removal of ads comes with the shop.
-    void noAds() {}
+    // The no-ads purchase of the level-end and game-over buttons.
+    void noAds() {
+        if (ShopViewController* loja = AppDelegate::shared().controladorLoja) loja->buyNoAds();
+    }
 };
 
 inline WorldViewController& controladorMundo() {

@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-enum class Flag { None, Help, Version, Verbose, DataDir, Device, Settings };
+enum class Flag { None, Help, Version, Verbose, DataDir, Device, Settings, StoreAnswer, StoreOffline };
 
 Flag flagNamed(const std::string& name) {
     if (name == "--help" || name == "-h") return Flag::Help;
@@ -19,10 +19,14 @@ Flag flagNamed(const std::string& name) {
     if (name == "--data-dir") return Flag::DataDir;
     if (name == "--device") return Flag::Device;
     if (name == "--settings") return Flag::Settings;
+    if (name == "--store-answer") return Flag::StoreAnswer;
+    if (name == "--store-offline") return Flag::StoreOffline;
     return Flag::None;
 }
 
-bool takesValue(Flag flag) { return flag == Flag::DataDir || flag == Flag::Device || flag == Flag::Settings; }
+bool takesValue(Flag flag) {
+    return flag == Flag::DataDir || flag == Flag::Device || flag == Flag::Settings || flag == Flag::StoreAnswer;
+}
 
 }  // namespace
 
@@ -82,6 +86,14 @@ LaunchParse parseLaunchOptions(const std::vector<std::string>& arguments) {
             case Flag::Verbose: options.verbose = true; break;
             case Flag::DataDir: options.dataDir = value; break;
             case Flag::Settings: options.settingsFile = value; break;
+            case Flag::StoreAnswer:
+                if (value != "buy" && value != "cancel" && value != "fail" && value != "ask") {
+                    result.error = "--store-answer: buy, cancel, fail or ask";
+                    return result;
+                }
+                options.storeAnswer = value;
+                break;
+            case Flag::StoreOffline: options.storeOffline = true; break;
             case Flag::Device:
                 if (!DeviceProfile::named(value)) {
                     result.error = "unknown device " + value + " (phone, phone4 or pad)";
@@ -106,6 +118,9 @@ std::string launchHelpText() {
            "  --device KIND       play as phone (480x320), phone4 (568x320) or pad (1024x768);\n"
            "                      default phone\n"
            "  --settings FILE     JSON file whose keys replace the built-in settings\n"
+           "  --store-answer A    answer every purchase with buy, cancel or fail instead of\n"
+           "                      asking in the game's dialog (ask); no money ever moves\n"
+           "  --store-offline     the store answers nothing, as with no network\n"
            "  --verbose           copy the game's console lines to standard error\n"
            "                      (they always go to Library/Logs/vantoro.log in the data folder)\n"
            "  --version           print the version and exit\n"

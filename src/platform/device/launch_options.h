@@ -2,7 +2,7 @@
 // that owns the words after it. Kept apart from main() so commands can plug in.
 //
 //   vantoro [--data-dir DIR] [--device phone|phone4|pad] [--settings FILE] [--verbose]
-//           [COMMAND ARGS...]
+//           [--store-answer buy|cancel|fail|ask] [--store-offline] [COMMAND ARGS...]
 //   vantoro --help | --version
 //
 // Global flags are recognised wherever they appear, as "--flag VALUE" or "--flag=VALUE". After
@@ -23,6 +23,8 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> dataDir;
     std::string device = "phone";
     std::optional<std::filesystem::path> settingsFile;
+    std::string storeAnswer = "ask";  // how the store stand-in answers payments
+    bool storeOffline = false;        // the store stand-in fails every request
     std::string command;                        // empty: play the game
     std::vector<std::string> commandArguments;  // the words the command gets
 };

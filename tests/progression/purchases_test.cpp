@@ -1,0 +1,357 @@
+// Purchases through the store stand-in: what every product grants and saves, cancels, failures
+// and a store out of reach, restore, the listeners and the shop's funnel events, and a
+// transaction delivered again after the game was killed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/storage/property_list.h"
+#include "platform/ui/activity_indicator.h"
+#include "progression/ProgressFile.h"
+#include "progression/ShopViewController.h"
+#include "progression_fixture.h"
+#include "support/python.h"
+
+namespace {
+
+using platform::StoreAnswer;
+
+std::filesystem::path catalogo() {
+    const char* src = std::getenv("VANTORO_SOURCE_DIR");
+    return std::filesystem::path(src ? src : ".") / "assets/store/catalog.json";
+}
+
+struct Ouvinte : ShopEventListener {
+    std::vector<std::pair<std::string, bool>> ouvidos;
+    void handleOnShopTransactionCompleted(const std::string& id, bool ok) override { ouvidos.emplace_back(id, ok); }
+};
+
+class PurchasesTest : public progtest::ProgressionTest {
+protected:
+    void SetUp() override {
+        ProgressionTest::SetUp();
+        abreLoja();
+    }
+    void TearDown() override {
+        shop.reset();
+        loja_.reset();
+        ZulFileSaver::setUserDefaults(&store);
+        preferencias_.reset();
+        ProgressionTest::TearDown();
+    }
+    // The user defaults read again from their file, as a new process does.
+    void recarregaPreferencias() {
+        ZulFileSaver::setUserDefaults(&store);
+        preferencias_ = std::make_unique<platform::UserDefaults>(store.path());
+        ZulFileSaver::setUserDefaults(preferencias_.get());
+    }
+    // A shop over this profile's ledger and progress file, as a game start makes it.
+    void abreLoja() {
+        shop.reset();
+        registros.reset();
+        loja_ = std::make_unique<platform::Store>(catalogo(), dir / "Library/Store/ledger.sqlite");
+        loja_->setAnswer(StoreAnswer::Buy);
+        shop = std::make_unique<ShopViewController>();
+        shop->setStore(loja_.get());
+        registros = std::make_unique<Records>(shop.get());
+        shop->salvaProgresso = [this] { return falhaAoSalvar ? false : ProgressFile::saveRecords(*registros, true, true); };
+        ProgressFile::initializeRecords(*registros);
+        loop.advance(1);
+    }
+    void compra(const std::string& id, int origem = 0) {
+        shop->buyProduct(id, origem);
+        loop.advance(1);
+    }
+    // The fish, bonus stars, money spent and no-ads flag in progress files, read by plistlib:
+    // one line "<name> <fish> <stars> <spent> <no-ads>" for every name and file given.
+    static std::string noArquivo(const std::vector<std::string>& nomesEArquivos) {
+        auto r = testsupport::runPython(
+            "import plistlib,sys\n"
+            "for nome,arquivo in zip(sys.argv[1::2],sys.argv[2::2]):\n"
+            "  a=plistlib.load(open(arquivo,'rb'))[0][135]\n"
+            "  print(nome, a[4], a[5], a[9], a[3])\n",
+            nomesEArquivos);
+        return r.output;
+    }
+    static std::string noArquivo() { return noArquivo({"-", ProgressFile::filePath().string()}); }
+    static int vidasGuardadas() {
+        return static_cast<int>(ZulFileSaver::recoverObjectWithKey("livesRemaining", true).asInteger());
+    }
+
+    std::unique_ptr<platform::UserDefaults> preferencias_;
+    std::unique_ptr<platform::Store> loja_;
+    std::unique_ptr<ShopViewController> shop;
+    std::unique_ptr<Records> registros;
+    bool falhaAoSalvar = false;
+};
+
+struct Linha {
+    std::string id;
+    int peixes = 0, estrelas = 0, vidas = 0, gasto = 0;
+    PenguinType emUso = kPenguinClassic;
+    std::string evento;
+};
+
+TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
+    const std::vector<Linha> tabela = {
+        {"dedozedezoz.superPenguin", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
+        {"dedozedezoz.superPenguin40off", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
+        {"dedozedezoz.superPenguin50off", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
+        {"dedozedezoz.penguinGirl", 0, 0, 0, 2, kPenguinGirl, "Shop Dozivuz Girl - pagou"},
+        {"dedozedezoz.kidsMode", 0, 0, 0, 10, kPenguinKidsMode, "Shop Kids Mode - pagou"},
+        {"dedozedezoz.kidsMode40off", 0, 0, 0, 10, kPenguinKidsMode, "Shop Kids Mode - pagou"},
+        {"dedozedezoz.kidsMode50off", 0, 0, 0, 10, kPenguinKidsMode, "Shop Kids Mode - pagou"},
+        {"dedozedezoz.magicPenguin", 0, 0, 0, 10, kPenguinMagic, "Shop Magic Dozivuz - pagou"},
+        {"dedozedezoz.magicPenguin40off", 0, 0, 0, 10, kPenguinMagic, "Shop Magic Dozivuz - pagou"},
+        {"dedozedezoz.magicPenguin50off", 0, 0, 0, 10, kPenguinMagic, "Shop Magic Dozivuz - pagou"},
+        {"zadovivuvur.avOde", 0, 0, 0, 1, kPenguinClassic, "Shop No Ads - pagou"},
+        {"dedozedezoz.fishes3", 3, 0, 0, 1, kPenguinClassic, "Shop Fishes 3 - pagou - pagou"},
+        {"dedozedezoz.fishes15", 15, 0, 0, 3, kPenguinClassic, "Shop Fishes 15 - pagou - pagou"},
+        {"dedozedezoz.fishes50", 50, 0, 0, 10, kPenguinClassic, "Shop Fishes 50 - pagou - pagou"},
+        {"dedozedezoz.star", 0, 1, 0, 1, kPenguinClassic, "Shop Star 1 - pagou - pagou"},
+        {"dedozedezoz.stars5", 0, 5, 0, 3, kPenguinClassic, "Shop Star 5 - pagou - pagou"},
+        {"dedozedezoz.stars30", 0, 30, 0, 10, kPenguinClassic, "Shop Star 30 - pagou - pagou"},
+        {"rozidirezid.azuduDezur", 0, 0, 1, 1, kPenguinClassic, "Lives Small - pagou - pagou"},
+        {"dedozedezoz.livesMedium", 0, 0, 3, 3, kPenguinClassic, "Lives Medium - pagou - pagou"},
+        {"dedozedezoz.livesBig", 0, 0, 10, 10, kPenguinClassic, "Lives Big - pagou - pagou"},
+        {"dedozedezoz.sahara", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.sahara - pagou - pagou"},
+        {"dedozedezoz.brazil", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.brazil - pagou - pagou"},
+        {"dedozedezoz.rainbow", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.rainbow - pagou - pagou"},
+        {"dedozedezoz.hawaii", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.hawaii - pagou - pagou"},
+        {"dedozedezoz.flyingmountains", 0, 0, 0, 1, kPenguinClassic, "Shop dedozedezoz.flyingmountains - pagou - pagou"},
+        {"dedozedezoz.soldierPenguin", 0, 0, 0, 0, kPenguinSoldier, "Shop dedozedezoz.soldierPenguin - pagou - pagou"},
+        {"dedozedezoz.ninjaPenguin", 0, 0, 0, 0, kPenguinNinja, "Shop dedozedezoz.ninjaPenguin - pagou - pagou"},
+        {"dedozedezoz.greaserPenguin", 0, 0, 0, 0, kPenguinGreaser, "Shop dedozedezoz.greaserPenguin - pagou - pagou"},
+        {"dedozedezoz.zombiePenguin", 0, 0, 0, 0, kPenguinZombie, "Shop dedozedezoz.zombiePenguin - pagou - pagou"},
+        {"dedozedezoz.punkPenguin", 0, 0, 0, 0, kPenguinPunk, "Shop dedozedezoz.punkPenguin - pagou - pagou"},
+        {"dedozedezoz.vikingPenguin", 0, 0, 0, 0, kPenguinViking, "Shop dedozedezoz.vikingPenguin - pagou - pagou"},
+        {"dedozedezoz.firefighterPenguin", 0, 0, 0, 0, kPenguinFirefighter,
+         "Shop dedozedezoz.firefighterPenguin - pagou - pagou"},
+        {"dedozedezoz.bearSuit", 0, 0, 0, 0, kPenguinBearSuit, "Shop dedozedezoz.bearSuit - pagou - pagou"},
+        {"dedozedezoz.spacemanPenguin", 0, 0, 0, 0, kPenguinSpaceman, "Shop dedozedezoz.spacemanPenguin - pagou - pagou"},
+    };
+    std::vector<std::string> arquivos;
+    std::string esperado;
+    for (const Linha& l : tabela) {
+        SCOPED_TRACE(l.id);
+        std::filesystem::remove(ProgressFile::filePath());
+        abreLoja();
+        Ouvinte a, b;
+        shop->registerShopEventListener(&a);
+        shop->registerShopEventListener(&b);
+        const int peixes = shop->estoqueDePeixes, estrelas = shop->estrelasBonus, vidas = shop->livesRemaining;
+        const size_t antes = quantosEventos();
+        compra(l.id, 3);
+        EXPECT_EQ(shop->estoqueDePeixes - peixes, l.peixes);
+        EXPECT_EQ(shop->estrelasBonus - estrelas, l.estrelas);
+        EXPECT_EQ(shop->livesRemaining - vidas, l.vidas);
+        EXPECT_EQ(shop->gasto, l.gasto);
+        EXPECT_EQ(shop->getCurrentlyUsedPenguin(), l.emUso);
+        EXPECT_TRUE(shop->comprouNoAds);
+        if (l.emUso != kPenguinClassic) {
+            EXPECT_TRUE(shop->getPenguinName(l.emUso).size() > 0);
+        }
+        const auto eventos = eventosDesde(antes);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), l.evento), 1);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Mode Selection: " + l.id + ": clicou"), 1);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Mode Selection: " + l.id + ": pagou"), 1);
+        const std::vector<std::pair<std::string, bool>> umaVez = {{l.id, true}};
+        EXPECT_EQ(a.ouvidos, umaVez);
+        EXPECT_EQ(b.ouvidos, umaVez);
+        // Saved: the progress file (kept aside, read by plistlib after the last row) and the
+        // encrypted lives.
+        arquivos.push_back((dir / ("row-" + std::to_string(arquivos.size()) + ".plist")).string());
+        std::filesystem::copy_file(ProgressFile::filePath(), arquivos.back());
+        esperado += l.id + " " + std::to_string(shop->estoqueDePeixes) + " " + std::to_string(shop->estrelasBonus) + " " +
+                    std::to_string(l.gasto) + " True\n";
+        EXPECT_EQ(vidasGuardadas(), shop->livesRemaining);
+        EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+        shop->deregisterShopEventListener(&a);
+        shop->deregisterShopEventListener(&b);
+        // The next row starts from a new profile state.
+        shop.reset();
+        loja_.reset();
+        std::filesystem::remove_all(dir / "Library/Store");
+        for (const std::string& chave : ShopState::chavesGuardadas()) store.removeObject(chave);
+        store.removeObject(ShopViewController::kChaveTransacoesProcessadas);
+    }
+    std::vector<std::string> argumentos;
+    for (size_t i = 0; i < tabela.size(); ++i) {
+        argumentos.push_back(tabela[i].id);
+        argumentos.push_back(arquivos[i]);
+    }
+    EXPECT_EQ(noArquivo(argumentos), esperado);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PurchasesTest, CancelFailureAndOfflineGrantNothingWithTheirAlertAndReports) {
+    struct Caso {
+        StoreAnswer resposta;
+        bool offline;
+        bool alerta;
+        std::string relatorio;
+    };
+    for (const Caso& c : {Caso{StoreAnswer::Cancel, false, false, "IAP_02_PaymentFailed"},
+                          Caso{StoreAnswer::Fail, false, true, "IAP_02_PaymentCancelled"},
+                          Caso{StoreAnswer::Buy, true, true, "IAP_02_PaymentCancelled"}}) {
+        loja_->setAnswer(c.resposta);
+        loja_->setOffline(c.offline);
+        Ouvinte a;
+        shop->registerShopEventListener(&a);
+        const int peixes = shop->estoqueDePeixes;
+        const size_t antes = quantosEventos();
+        compra("dedozedezoz.fishes15", 2);
+        EXPECT_EQ(shop->estoqueDePeixes, peixes);
+        EXPECT_FALSE(shop->comprouNoAds);
+        const std::vector<std::pair<std::string, bool>> nao = {{"dedozedezoz.fishes15", false}};
+        EXPECT_EQ(a.ouvidos, nao);
+        const auto eventos = eventosDesde(antes);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Offer Popup: dedozedezoz.fishes15: falhou"), 1);
+        EXPECT_EQ(std::count(eventos.begin(), eventos.end(), c.relatorio), 1);
+        platform::Alert* alerta = window->topAlert();
+        EXPECT_EQ(alerta != nullptr, c.alerta);
+        if (alerta) {
+            EXPECT_EQ(alerta->title(), "Failed to connect");
+            EXPECT_EQ(alerta->message(), "Unable to connect to the Appstore.");
+            EXPECT_EQ(alerta->buttonTitles(), std::vector<std::string>{"OK"});
+            EXPECT_EQ(std::count(eventos.begin(), eventos.end(), "Shop - fail to connect to appstore"), 1);
+            alerta->clickButton(0);
+            loop.advance(1);
+        }
+        shop->deregisterShopEventListener(&a);
+        EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+    }
+}
+
+TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
+    platform::ActivityIndicator spinner;
+    shop->activityIndicator = &spinner;
+    compra("dedozedezoz.kidsMode");
+    compra("dedozedezoz.fishes15");
+    // A new device state: nothing bought, fish back to 3.
+    shop->comprouKidsMode = shop->useKidsMode = shop->comprouNoAds = false;
+    const int peixes = shop->estoqueDePeixes;
+    shop->restore();
+    EXPECT_TRUE(spinner.isAnimating());
+    loop.advance(1);
+    EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_TRUE(shop->comprouKidsMode && shop->comprouNoAds);
+    EXPECT_EQ(shop->estoqueDePeixes, peixes);
+    EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+
+    // Nothing to restore, and a restore that fails: the spinner stops all the same.
+    std::filesystem::remove_all(dir / "Library/Store");
+    abreLoja();
+    shop->activityIndicator = &spinner;
+    shop->restore();
+    loop.advance(1);
+    EXPECT_FALSE(spinner.isAnimating());
+    loja_->setOffline(true);
+    shop->restore();
+    loop.advance(1);
+    EXPECT_FALSE(spinner.isAnimating());
+}
+
+TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsItOnce) {
+    falhaAoSalvar = true;
+    const int peixes = shop->estoqueDePeixes;
+    compra("dedozedezoz.fishes15");
+    EXPECT_EQ(shop->estoqueDePeixes, peixes);
+    ASSERT_EQ(loja_->unfinishedTransactions().size(), 1u);
+    falhaAoSalvar = false;
+    abreLoja();  // the next start
+    EXPECT_EQ(shop->estoqueDePeixes, peixes + 15);
+    EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+    // The start after that reads the fish from the file (the record's own upgrade may add
+    // some) and grants nothing more.
+    const auto arquivo = noArquivo();
+    abreLoja();
+    EXPECT_EQ(noArquivo(), arquivo);
+    EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A game process buying `produto`, killed with SIGKILL where it says it has got to.
+void compraMortaEm(const std::filesystem::path& perfil, const std::string& produto, const std::string& ponto) {
+    int saida[2];
+    ASSERT_EQ(pipe(saida), 0);
+    const pid_t filho = fork();
+    if (filho == 0) {
+        dup2(saida[1], STDOUT_FILENO);
+        close(saida[0]);
+        close(saida[1]);
+        execl(VANTORO_PURCHASE_CHILD, VANTORO_PURCHASE_CHILD, perfil.c_str(), catalogo().c_str(), produto.c_str(),
+              ponto.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(saida[1]);
+    ASSERT_GT(filho, 0);
+    std::string disse;
+    char buffer[64];
+    ssize_t n = 0;
+    while (disse.find('\n') == std::string::npos && (n = read(saida[0], buffer, sizeof buffer)) > 0)
+        disse.append(buffer, static_cast<size_t>(n));
+    close(saida[0]);
+    kill(filho, SIGKILL);
+    int estado = 0;
+    waitpid(filho, &estado, 0);
+    ASSERT_EQ(disse, "at " + ponto + "\n");
+    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+}
+
+TEST_F(PurchasesTest, AGameKilledBetweenThePurchaseAndItsFinishGrantsItOnceAtTheNextStart) {
+    struct Caso {
+        std::string produto;
+        int peixes, vidas;
+    };
+    const std::filesystem::path ledger = dir / "Library/Store/ledger.sqlite";
+    for (const std::string ponto : {"purchased", "pending", "saved"}) {
+        for (const Caso& c : {Caso{"dedozedezoz.fishes15", 15, 0}, Caso{"dedozedezoz.livesMedium", 0, 3}}) {
+            SCOPED_TRACE(ponto + " " + c.produto);
+            // A new player who has started the game twice today (the first day's reward is in).
+            shop.reset();
+            loja_.reset();
+            std::filesystem::remove_all(dir / "Library/Store");
+            std::filesystem::remove(ProgressFile::filePath());
+            std::filesystem::remove(store.path());
+            recarregaPreferencias();
+            for (int inicio = 0; inicio < 2; ++inicio) {
+                abreLoja();
+                ASSERT_TRUE(shop->salvaProgresso());
+            }
+            const int peixes = shop->estoqueDePeixes, vidas = shop->livesRemaining;
+            shop.reset();
+            loja_.reset();
+
+            compraMortaEm(dir.path(), c.produto, ponto);
+            {
+                platform::Store ledgerDoMorto(catalogo(), ledger);
+                ASSERT_EQ(ledgerDoMorto.unfinishedTransactions().size(), 1u);
+            }
+            // The next start: the store delivers the purchase again; it is granted once.
+            for (int inicio = 0; inicio < 2; ++inicio) {
+                recarregaPreferencias();
+                abreLoja();
+                EXPECT_EQ(shop->estoqueDePeixes, peixes + c.peixes);
+                EXPECT_EQ(shop->livesRemaining, vidas + c.vidas);
+                EXPECT_EQ(vidasGuardadas(), vidas + c.vidas);
+                EXPECT_TRUE(shop->comprouNoAds);
+                EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+                EXPECT_FALSE(ZulFileSaver::userDefaults().contains(ShopViewController::kChaveConcessaoPendente));
+                const auto lido = ProgressFile::ler();
+                EXPECT_EQ(lido.progresso[135][4].asInteger(), peixes + c.peixes);
+            }
+        }
+    }
+}
+
+}  // namespace
