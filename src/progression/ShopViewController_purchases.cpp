@@ -7,6 +7,7 @@
 #include "gamecore/game_logic.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
+#include "platform/storage/keyed_archive.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/view.h"
@@ -238,7 +239,6 @@ bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, c
         platform::logf("the purchase of %s could not be saved: the store will deliver it again", productId.c_str());
         return false;
     }
-    ZulFileSaver::userDefaults().synchronize();
     store().finishTransaction(t);
     return true;
 }
@@ -351,8 +351,11 @@ bool ShopViewController::salvaConcessao(const std::string& productId) {
         {"spent", platform::Value(gasto)},
         {"lives", platform::Value(livesRemaining)},
     });
-    const bool salvo = ZulFileSaver::saveObject(pendente, kChaveConcessaoPendente, true) && defaults.synchronize() &&
-                       salvaProgresso && salvaProgresso();
+    // Encrypted like the lives, and written once with the transaction id.
+    auto arquivo = platform::archiveToBytes(pendente);
+    auto cifrado = arquivo ? ZulFileSaver::encryptData(*arquivo) : std::nullopt;
+    if (cifrado) defaults.setData(kChaveConcessaoPendente, std::move(*cifrado));
+    const bool salvo = cifrado && defaults.synchronize() && salvaProgresso && salvaProgresso();
     // Saved or taken back, it is no longer pending. Should this write fail, a start puts back
     // what the progress file already holds (or, after a failed save, what the store delivers
     // again is then only finished).

@@ -120,7 +120,7 @@ std::string launchHelpText() {
            "  --settings FILE     JSON file whose keys replace the built-in settings\n"
            "  --store-answer A    answer every purchase with buy, cancel or fail instead of\n"
            "                      asking in the game's dialog (ask); no money ever moves\n"
-           "  --store-offline     the store answers nothing, as with no network\n"
+           "  --store-offline     every store request fails, as with no network\n"
            "  --verbose           copy the game's console lines to standard error\n"
            "                      (they always go to Library/Logs/vantoro.log in the data folder)\n"
            "  --version           print the version and exit\n"
