@@ -12,7 +12,7 @@
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "services/analytics/ZulCommonEvents.h"
-#include "gamecore/stubs/bonus_round.h"
+#include "progression/BonusRoundToViewManager.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/stubs/interstitials.h"
 #include "platform/core/clock.h"

@@ -11,6 +11,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/device/device_profile.h"
+#include "progression/DailyBonusManager.h"
 #include "progression/ShopState.h"
 #include "gamecore/game_logic.h"
 #include "Multiplayer/MultiplayerUtils.h"
@@ -480,7 +481,7 @@ void Records::recompensaDiasSeguidos(bool recompensa) {
     const int valor = somaLimitada(diasSeguidos, 1);
     if (loja_) loja_->estoqueDePeixes = somaLimitada(loja_->estoqueDePeixes, valor);
     platform::logLine("recompensa dias seguidos");
-    if (displayDailyBonus) displayDailyBonus(valor, diasSeguidos);
+    DailyBonusManager::sharedInstance().displayDailyBonus(valor, diasSeguidos);
 }
 
 void Records::verificaRecompensaPorDiasSeguidos() {

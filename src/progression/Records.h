@@ -82,7 +82,7 @@ public:
     int missing3Stars() const;
     std::string getNotificationMessage() const;
 
-    // --- Daily streak (the loader's part) ------------------------------------------------------
+    // --- Daily streak ------------------------------------------------------------------------
     // At each activation once the progress is loaded: the streak checked and its reward granted,
     // when the progress was read or reset this run.
     void verificaRecompensaPorDiasSeguidos();
@@ -90,12 +90,10 @@ public:
     bool checkDiasSeguidos();
     // Whether today (dia/mes) is the day after the last one.
     static bool dia(int d, int mes, int segueDia, int mesAnterior);
-    // Grants the reward when due: streak + 1 fish into the shop.
+    // Grants the reward when due: streak + 1 fish into the shop, then the daily-bonus manager
+    // tells the player (the fish are granted first; the screens only announce them).
     void recompensaDiasSeguidos(bool recompensa);
     int getCurrentDailyBonusValue() const { return diasSeguidos + 1; }
-    // Where the daily-bonus announcement plugs in (fish granted, streak day); called after the
-    // fish are in the shop. Empty: nothing is shown.
-    std::function<void(int valor, int dia)> displayDailyBonus;
 
     // --- Best times and leaderboards ----------------------------------------------------------
     static std::string categoriaMundo(int mundo);

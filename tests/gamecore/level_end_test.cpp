@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/util/ZulFileSaver.h"
 #include "commands/race_runner.h"
 #include "gamecore/stubs/interstitials.h"
 #include "gamecore_fixture.h"
@@ -15,6 +16,8 @@
 #include "platform/storage/profile.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "progression/AchievementsManager.h"
+#include "progression/BonusRoundToViewManager.h"
+#include "progression/BonusRoundViewController.h"
 #include "support/python.h"
 
 namespace {
@@ -296,6 +299,39 @@ TEST_F(LevelEnd, TheGameOverShareIsCutTowardZero) {
         EXPECT_EQ(tela().percentClearedText, c.texto);
         EXPECT_EQ(s().gameState, kGameStateTerminado);
     }
+}
+
+// The bonus-round wheel takes the place of the level-cleared interstitial once a day, from
+// overall level 12 on (world 2 level 4); never after a game over or a multiplayer race.
+TEST_F(LevelEnd, TheBonusRoundWheelReplacesTheInterstitialOnceADay) {
+    auto mostrados = [] { return ZulFileSaver::userDefaults().integer(BonusRoundToViewManager::kNumberOfTimesKey); };
+    comecaFase(nivelPlano, 2, 4);
+    s().sPinguim.x = 10;
+    gameOver();
+    loop->advance(0.5);
+    EXPECT_EQ(mostrados(), 0);
+    EXPECT_EQ(tela().presentedViewController(), nullptr);
+
+    comecaFase(nivelPlano, 2, 4);
+    s().isMultiplayer = true;
+    fimDaFase();
+    s().isMultiplayer = false;
+    loop->advance(0.5);
+    EXPECT_EQ(mostrados(), 0);
+
+    InterstitialsManager::limpaParaTestes();
+    terminaEm(20.0, 2, 4);
+    loop->advance(0.5);
+    EXPECT_EQ(mostrados(), 1);
+    EXPECT_NE(dynamic_cast<BonusRoundViewController*>(tela().presentedViewController()), nullptr);
+    EXPECT_TRUE(interstitiais().empty());
+    tela().dismiss(false);
+    loop->advance(0.5);
+
+    terminaEm(20.0, 2, 4);  // the same day: the interstitial again
+    loop->advance(0.5);
+    EXPECT_EQ(mostrados(), 1);
+    EXPECT_EQ(interstitiais(), std::vector<std::string>{"LevelCleared"});
 }
 
 TEST_F(LevelEnd, TheRaceCommandKeepsItsProgressAndScoresInItsProfile) {

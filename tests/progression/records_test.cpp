@@ -193,8 +193,7 @@ TEST_F(RecordsTest, StreakOfTheLoaderFollowsTheCalendar) {
     for (const Caso& c : casos) {
         ShopState outraLoja;
         Records r(&outraLoja);
-        int anunciado = -1;
-        r.displayDailyBonus = [&](int valor, int) { anunciado = valor; };
+        const size_t alertas = window->alertCount();
         r.inicia(arrayAtual([&](Value::Array& a) {
             a[265] = Value(c.dia);
             a[266] = Value(c.mes);
@@ -202,7 +201,15 @@ TEST_F(RecordsTest, StreakOfTheLoaderFollowsTheCalendar) {
         }));
         EXPECT_EQ(r.diasSeguidos, c.diasDepois) << c.dia << "/" << c.mes;
         EXPECT_EQ(outraLoja.estoqueDePeixes, c.peixes) << c.dia << "/" << c.mes;
-        EXPECT_EQ(anunciado, c.peixes == 3 ? -1 : c.peixes - 3);
+        // The alert tells the fish granted (the remote switch is off by default).
+        if (c.peixes == 3) {
+            EXPECT_EQ(window->alertCount(), alertas);
+        } else {
+            ASSERT_EQ(window->alertCount(), alertas + 1);
+            EXPECT_EQ(window->topAlert()->message(),
+                      "You just won " + std::to_string(c.peixes - 3) +
+                          " super fishes!\n Come back tomorrow for an even bigger prize!");
+        }
         EXPECT_EQ(r.ultimoDia, 15);
         EXPECT_EQ(r.ultimoMes, 5);
     }

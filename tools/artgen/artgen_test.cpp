@@ -94,6 +94,12 @@ std::vector<Expected> expectedImages() {
     for (const char* n : {"roleta", "roleta_premo50", "roleta_premo40"}) add(std::string(n) + ".png", 260, 260);
     add("congratulations50_text.png", 300, 90);
     add("congratulations40_text.png", 300, 90);
+    add("roleta_seta.png", 36, 44);
+    add("bonus_flare.png", 300, 300);
+    add("btn_collect.png", 100, 36);
+    add("btn_buy_discount.png", 120, 40);
+    add("fundo_bonus_shop.png", 460, 300);
+    add("fundo_daily_bonus.png", 460, 200);
 
     for (const char* n : {"player-unico", "barra-topo", "barra-meio", "barra-final"})
         add(std::string("PDMulti_") + n + ".png", 300, 60);

@@ -16,22 +16,27 @@ struct Card {
     const char* dark;  // nullptr when the card has no locked picture
 };
 
-void offerPicture(cairo_t* cr, double w, double h, Outfit o, const char* badge) {
-    Rgb c = outfitColor(o);
+// `rays` rays of a radius-r burst around (cx, cy), glowing from `inner` at the centre (at
+// opacity `innerAlpha`) to a transparent `outer` at the rim.
+void glowingRays(cairo_t* cr, double cx, double cy, double r, int rays, Rgb inner, double innerAlpha, Rgb outer) {
     cairo_save(cr);
-    cairo_translate(cr, w / 2, h * 0.55);
-    cairo_pattern_t* glow = cairo_pattern_create_radial(0, 0, 0, 0, 0, w * 0.5);
-    cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.95, 0.6, 0.95);
-    cairo_pattern_add_color_stop_rgba(glow, 1, c.r, c.g, c.b, 0);
-    for (int i = 0; i < 24; i += 2) {
+    cairo_translate(cr, cx, cy);
+    cairo_pattern_t* glow = cairo_pattern_create_radial(0, 0, 0, 0, 0, r);
+    cairo_pattern_add_color_stop_rgba(glow, 0, inner.r, inner.g, inner.b, innerAlpha);
+    cairo_pattern_add_color_stop_rgba(glow, 1, outer.r, outer.g, outer.b, 0);
+    for (int i = 0; i < 2 * rays; i += 2) {
         cairo_move_to(cr, 0, 0);
-        cairo_arc(cr, 0, 0, w * 0.5, i * M_PI / 12, (i + 1) * M_PI / 12);
+        cairo_arc(cr, 0, 0, r, i * M_PI / rays, (i + 1) * M_PI / rays);
         cairo_close_path(cr);
     }
     cairo_set_source(cr, glow);
     cairo_fill(cr);
     cairo_pattern_destroy(glow);
     cairo_restore(cr);
+}
+
+void offerPicture(cairo_t* cr, double w, double h, Outfit o, const char* badge) {
+    glowingRays(cr, w / 2, h * 0.55, w * 0.5, 12, {1, 0.95, 0.6}, 0.95, outfitColor(o));
     penguinPortrait(cr, o, w / 2, h * 0.95, h * 0.82);
     if (badge) {
         cairo_save(cr);
@@ -139,6 +144,18 @@ void congratulations(cairo_t* cr, double w, double h, const char* percent) {
     outlinedText(cr, line, w / 2, h * 0.68, h * 0.42, hex(0xffffff), hex(0xd92b2b), h * 0.1);
 }
 
+// The rays behind the congratulations text.
+void flare(cairo_t* cr, double w, double h) { glowingRays(cr, w / 2, h / 2, w * 0.5, 16, {1, 0.97, 0.7}, 1, {1, 0.75, 0.2}); }
+
+// The wheel's pointer, pointing down at the sector on top.
+void pointer(cairo_t* cr, double w, double h) {
+    cairo_move_to(cr, 3, 3);
+    cairo_line_to(cr, w - 3, 3);
+    cairo_line_to(cr, w / 2, h - 3);
+    cairo_close_path(cr);
+    fillStroke(cr, hex(0xffd23a), hex(0x8a5a0a), 2.5);
+}
+
 }  // namespace
 
 void generateShopImages(const std::filesystem::path& out) {
@@ -193,6 +210,17 @@ void generateShopImages(const std::filesystem::path& out) {
     saveUi(out, "congratulations40_text.png", 300, 90, [](cairo_t* cr, double w, double h) { congratulations(cr, w, h, "40%"); });
     saveUi(out, "btn_stop.png", 120, 48, [](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, hex(0xe5463b), "STOP"); });
     saveUi(out, "btn_spin.png", 120, 48, [](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, hex(0x3cb44b), "SPIN"); });
+    saveUi(out, "roleta_seta.png", 36, 44, pointer);
+    saveUi(out, "bonus_flare.png", 300, 300, flare);
+    // Daily-bonus collect button and the discount shop.
+    saveUi(out, "btn_collect.png", 100, 36, [](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, hex(0x3cb44b), ""); });
+    saveUi(out, "btn_buy_discount.png", 120, 40, [](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, hex(0xff8a1f), ""); });
+    saveUi(out, "fundo_bonus_shop.png", 460, 300, [](cairo_t* cr, double w, double h) {
+        panel(cr, 4, 4, w - 8, h - 8, 18, hex(0x2f6fd6), hex(0x163a7a), hex(0xffd23a));
+    });
+    saveUi(out, "fundo_daily_bonus.png", 460, 200, [](cairo_t* cr, double w, double h) {
+        panel(cr, 4, 4, w - 8, h - 8, 18, hex(0x41a7f5), hex(0x1c5fa8));
+    });
 }
 
 }  // namespace artgen
