@@ -21,6 +21,7 @@
 #include "app/VantoroViewController.h"
 #include "gamecore/screen_outlets.h"
 #include "platform/ui/alert.h"
+#include "progression/OfferPenguinViewController.h"
 
 namespace platform {
 class ActivityIndicator;
@@ -36,7 +37,7 @@ class BannersManager;
 class EAGLView;
 class PauseViewController;
 
-class GameViewController : public VantoroViewController, public platform::AlertDelegate {
+class GameViewController : public VantoroViewController, public platform::AlertDelegate, public OfferPenguinDelegate {
 public:
     GameViewController();
     ~GameViewController() override;
@@ -82,8 +83,9 @@ public:
     VisivelNaTela shareButtonVisible{true};
     // The pause screen's game-over line (controladorPause's percentClearedLabel).
     TextoNaTela percentClearedText;
-    // The in-game penguin offer is on the screen.
+    // The in-game penguin offer is on the screen, and the offer itself.
     bool offeringProduct = false;
+    std::shared_ptr<OfferPenguinViewController> offerController;
     // What the screen was last asked to show: the game-over screen, the rating prompt, the
     // multiplayer announcement.
     bool showingGameOver = false;
@@ -144,9 +146,8 @@ public:
     void finishedLevel();
     void offerProductOnGameplay();
     void removeOfferProductOnGameplay();
-    void startedShopTransfer() {}
-    void finishedShopTransferWithSucess() {}
-    void finishedShopTransferWithError();
+    // OfferPenguinDelegate: a failed purchase from the penguin offer pauses the level.
+    void finishedShopTransferWithError() override;
     bool bannerViewActionShouldBegin(bool willLeaveApplication);
     void bannerViewDidLoadAd() {}
     void bannerViewDidFailToReceiveAd() {}

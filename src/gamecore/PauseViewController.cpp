@@ -13,6 +13,7 @@
 #include "platform/ui/label.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
 
 namespace {
@@ -81,7 +82,10 @@ PauseViewController::PauseViewController() : VantoroViewController("PauseViewCon
     action("recommendedPenguinButtonPressed", [this] { recommendedPenguinButtonPressed(); });
 }
 
-PauseViewController::~PauseViewController() { delete bannersManager; }
+PauseViewController::~PauseViewController() {
+    gamecore_stubs::ShopEvents::deregisterShopEventListener(this);
+    delete bannersManager;
+}
 
 bool PauseViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
     return orientation == 3 || orientation == 4;
@@ -99,7 +103,7 @@ void PauseViewController::viewDidLoad() {
 }
 
 void PauseViewController::viewWillAppear(bool animated) {
-    // The shop's purchase listener comes with the shop screen.
+    gamecore_stubs::ShopEvents::registerShopEventListener(this);
     if (recommendedPenguinView) {
         const platform::Point c = recommendedPenguinViewOriginalCenterPosition;
         recommendedPenguinView->setCenter({-c.x, c.y});
@@ -120,6 +124,7 @@ void PauseViewController::viewDidAppear(bool animated) {
 }
 
 void PauseViewController::viewWillDisappear(bool animated) {
+    gamecore_stubs::ShopEvents::deregisterShopEventListener(this);
     stopIndicators();
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
     VantoroViewController::viewWillDisappear(animated);
@@ -225,8 +230,13 @@ void PauseViewController::updateLayout() {
     if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
     // 4.
     if (MultiplayerUtils::isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
-        if (btnMultiplayer) btnMultiplayer->setHidden(false);
-        if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerDesbloqueado());
+        if (MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer()) {
+            if (btnMultiplayer) btnMultiplayer->setHidden(false);
+            if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerDesbloqueado());
+        } else {
+            if (btnMultiplayer) btnMultiplayer->setHidden(true);
+            if (btnLockMultiplayer) btnLockMultiplayer->setHidden(true);
+        }
     }
     // 5.
     setButtons();
@@ -314,6 +324,7 @@ void PauseViewController::goMultiplayer() {
 }
 
 void PauseViewController::noAds() {
+    gamecore_stubs::ShopEvents::registerShopEventListener(this);
     for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
     gamecore_stubs::controladorMundo().noAds();
 }
@@ -322,15 +333,18 @@ void PauseViewController::recommendedPenguinButtonPressed() {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (offer == nullptr || isRecommendedPenguinBought(*offer)) return;
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->startAnimating();
-    gamecore_stubs::ShopEvents::buyProduct(offer->penguinProductId, 4);  // "Recommended"
+    gamecore_stubs::ShopEvents::registerShopEventListener(this);
+    if (ShopViewController* l = loja()) l->buyProduct(offer->penguinProductId, 4);  // "Recommended"
 }
 
 void PauseViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (productId == kProdutoNoAds) {
         stopIndicators();
+        gamecore_stubs::ShopEvents::deregisterShopEventListener(this);
     } else if (offer && productId == offer->penguinProductId) {
         if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
+        gamecore_stubs::ShopEvents::deregisterShopEventListener(this);
         if (isRecommendedPenguinBought(*offer) && loja()) loja()->usePenguin(offer->penguinType);
     }
     updateLayout();

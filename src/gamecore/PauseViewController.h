@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/VantoroViewController.h"
+#include "gamecore/stubs/screen_services.h"
 #include "platform/ui/geometry.h"
 
 namespace platform {
@@ -32,7 +33,7 @@ struct RecommendedPenguinInfo {
     int penguinType = 0;  // PenguinType
 };
 
-class PauseViewController : public VantoroViewController {
+class PauseViewController : public VantoroViewController, public gamecore_stubs::ShopEventListener {
 public:
     PauseViewController();
     ~PauseViewController() override;
@@ -60,7 +61,7 @@ public:
     void goMultiplayer();
     void noAds();
     void recommendedPenguinButtonPressed();
-    void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess);
+    void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) override;
 
     // Layout steps.
     void updateLayout();

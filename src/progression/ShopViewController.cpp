@@ -2,12 +2,6 @@
 
 #include "gamecore/game_logic.h"
 
-// Stand-ins until the offers after levels land: nothing is scheduled, so the level end goes on
-// to the bonus round or the interstitial.
-bool ShopViewController::clearedFase(int, int, bool) { return false; }
-bool ShopViewController::gameOverFase(int, int) { return false; }
-void ShopViewController::ranOutOfFish() {}
-
 PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) {
     // The outfit cards' order: Easy, Retro, Bronze, Ninja, CreateGame, Police, Silver,
     // BeatOthers, Ghost are types 5 to 13.
