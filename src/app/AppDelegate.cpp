@@ -59,7 +59,7 @@ AppDelegate::AppDelegate()
     : loja_(std::make_unique<ShopViewController>()), mainMenu_(std::make_unique<app_stubs::MainMenuViewController>()) {
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
-    loja_->salvaProgresso = [this] { saveRecords(); };
+    loja_->salvaProgresso = [this] { return saveRecords(); };
 }
 
 AppDelegate::~AppDelegate() {
@@ -192,11 +192,13 @@ void AppDelegate::initializeRecords() {
     registerForPushNotifications();
 }
 
-void AppDelegate::saveRecords() {
-    if (recordsJogo == nullptr) return;
+bool AppDelegate::saveRecords() {
+    if (recordsJogo == nullptr) return false;
     if (!ProgressFile::saveRecords(*recordsJogo, playMusic, playSoundFX, filePath())) {
         platform::logf("the progress file %s could not be written", filePath().c_str());
+        return false;
     }
+    return true;
 }
 
 // --- Remote configuration and ads --------------------------------------------------------------------

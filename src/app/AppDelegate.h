@@ -121,7 +121,7 @@ public:
     void initializeRecords();
     // Writes [progress array, playMusic, playSoundFX] to the progress file now, atomically.
     // Nothing is written before the progress is loaded; a failed write is only logged.
-    void saveRecords();
+    bool saveRecords();  // YES when the progress file was written
     void createAdsController();
     void updateAdsController();
     void destroyAdsController();

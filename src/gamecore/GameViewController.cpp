@@ -306,7 +306,7 @@ void GameViewController::pause() {
 void GameViewController::shop() {
     if (GameLogic::isPaused()) return;
     stopActivityIndicators();
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(3);  // "Level Cleared"
+    ShopViewController::sendShopDisplayEvent(3);  // "Level Cleared"
     // Stand-in until the shop screen lands: there is no shop screen to present over the level.
     platform::logLine("GameViewController: the shop is not available yet");
 }

@@ -83,7 +83,7 @@ PauseViewController::PauseViewController() : VantoroViewController("PauseViewCon
 }
 
 PauseViewController::~PauseViewController() {
-    gamecore_stubs::ShopEvents::deregisterShopEventListener(this);
+    if (loja()) loja()->deregisterShopEventListener(this);
     delete bannersManager;
 }
 
@@ -103,7 +103,7 @@ void PauseViewController::viewDidLoad() {
 }
 
 void PauseViewController::viewWillAppear(bool animated) {
-    gamecore_stubs::ShopEvents::registerShopEventListener(this);
+    if (loja()) loja()->registerShopEventListener(this);
     if (recommendedPenguinView) {
         const platform::Point c = recommendedPenguinViewOriginalCenterPosition;
         recommendedPenguinView->setCenter({-c.x, c.y});
@@ -124,7 +124,7 @@ void PauseViewController::viewDidAppear(bool animated) {
 }
 
 void PauseViewController::viewWillDisappear(bool animated) {
-    gamecore_stubs::ShopEvents::deregisterShopEventListener(this);
+    if (loja()) loja()->deregisterShopEventListener(this);
     stopIndicators();
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
     VantoroViewController::viewWillDisappear(animated);
@@ -211,7 +211,7 @@ void PauseViewController::playRecommendedPenguinAnimation() {
             0.3, [container, c] { container->setCenter(c); }, [container, c](bool) { container->setCenter(c); });
     }
     if (const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin())
-        gamecore_stubs::ShopEvents::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
+        ShopViewController::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
 }
 
 // --- Layout ---------------------------------------------------------------------------------------
@@ -306,12 +306,12 @@ void PauseViewController::goMenu() {
 }
 
 void PauseViewController::shop() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(2);  // "Pause"
+    ShopViewController::sendShopDisplayEvent(2);  // "Pause"
     showShop(false);
 }
 
 void PauseViewController::shopGameOver() {
-    gamecore_stubs::ShopEvents::sendShopDisplayEvent(4);  // "Game Over"
+    ShopViewController::sendShopDisplayEvent(4);  // "Game Over"
     showShop(false);
 }
 
@@ -324,7 +324,7 @@ void PauseViewController::goMultiplayer() {
 }
 
 void PauseViewController::noAds() {
-    gamecore_stubs::ShopEvents::registerShopEventListener(this);
+    if (loja()) loja()->registerShopEventListener(this);
     for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
     gamecore_stubs::controladorMundo().noAds();
 }
@@ -333,7 +333,7 @@ void PauseViewController::recommendedPenguinButtonPressed() {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (offer == nullptr || isRecommendedPenguinBought(*offer)) return;
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->startAnimating();
-    gamecore_stubs::ShopEvents::registerShopEventListener(this);
+    if (loja()) loja()->registerShopEventListener(this);
     if (ShopViewController* l = loja()) l->buyProduct(offer->penguinProductId, 4);  // "Recommended"
 }
 
@@ -341,10 +341,10 @@ void PauseViewController::handleOnShopTransactionCompleted(const std::string& pr
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (productId == kProdutoNoAds) {
         stopIndicators();
-        gamecore_stubs::ShopEvents::deregisterShopEventListener(this);
+        if (loja()) loja()->deregisterShopEventListener(this);
     } else if (offer && productId == offer->penguinProductId) {
         if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
-        gamecore_stubs::ShopEvents::deregisterShopEventListener(this);
+        if (loja()) loja()->deregisterShopEventListener(this);
         if (isRecommendedPenguinBought(*offer) && loja()) loja()->usePenguin(offer->penguinType);
     }
     updateLayout();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/VantoroViewController.h"
-#include "gamecore/stubs/screen_services.h"
+#include "progression/ShopViewController.h"
 #include "platform/ui/geometry.h"
 
 namespace platform {
@@ -33,7 +33,7 @@ struct RecommendedPenguinInfo {
     int penguinType = 0;  // PenguinType
 };
 
-class PauseViewController : public VantoroViewController, public gamecore_stubs::ShopEventListener {
+class PauseViewController : public VantoroViewController, public ShopEventListener {
 public:
     PauseViewController();
     ~PauseViewController() override;

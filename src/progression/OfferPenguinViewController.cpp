@@ -15,7 +15,6 @@
 #include "services/analytics/DoroduvOzurOzorevize.h"
 
 namespace {
-using gamecore_stubs::ShopEvents;
 ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
 }  // namespace
 
@@ -29,7 +28,7 @@ OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController
     action("close", [this] { close(); });
 }
 
-OfferPenguinViewController::~OfferPenguinViewController() { ShopEvents::deregisterShopEventListener(this); }
+OfferPenguinViewController::~OfferPenguinViewController() { if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this); }
 
 int OfferPenguinViewController::penguinTypeForProduct(const std::string& id) {
     if (id == "dedozedezoz.magicPenguin") return kPenguinMagic;
@@ -90,7 +89,7 @@ void OfferPenguinViewController::removeOfferAnimated(bool animated) {
 void OfferPenguinViewController::close() {
     removeOfferAnimated(true);
     waiting_ = false;
-    ShopEvents::deregisterShopEventListener(this);
+    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
 }
 
 void OfferPenguinViewController::prepareToProcess() {
@@ -112,7 +111,7 @@ void OfferPenguinViewController::buy() {
     prepareToProcess();
     if (delegate) delegate->startedShopTransfer();
     sendEvent("03. Clicked Get It");
-    ShopEvents::registerShopEventListener(this);
+    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->registerShopEventListener(this);
     waiting_ = true;
     if (ShopViewController* l = loja()) l->buyProduct(productToOfferId, 5);  // "RecommendedInGamePopup"
 }
@@ -122,7 +121,7 @@ void OfferPenguinViewController::handleOnShopTransactionCompleted(const std::str
     // offer shows is not this offer's.
     if (!waiting_ || productId != productToOfferId) return;
     waiting_ = false;
-    ShopEvents::deregisterShopEventListener(this);
+    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
     if (withSuccess) {
         sendEvent("04. Finished Purchased");
         // The penguin just bought races the level the player keeps failing.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/VantoroViewController.h"
-#include "gamecore/stubs/screen_services.h"
+#include "progression/ShopEventListener.h"
 
 namespace platform {
 class ActivityIndicator;
@@ -26,7 +26,7 @@ public:
     virtual void finishedShopTransferWithError() {}
 };
 
-class OfferPenguinViewController : public VantoroViewController, public gamecore_stubs::ShopEventListener {
+class OfferPenguinViewController : public VantoroViewController, public ShopEventListener {
 public:
     OfferPenguinViewController();
     ~OfferPenguinViewController() override;

@@ -1,13 +1,12 @@
 #include "progression/PopUpPersonalizadoViewController.h"
 
+#include "app/AppDelegate.h"
 #include "platform/ui/animation.h"
+#include "progression/ShopViewController.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
 
-namespace {
-using gamecore_stubs::ShopEvents;
-}
 
 PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string title_, std::string message_,
                                                                    std::string button0Text_, std::string penguin_,
@@ -30,7 +29,7 @@ PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string t
     action("dismissPopup", [this] { dismissPopup(); });
 }
 
-PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { ShopEvents::deregisterShopEventListener(this); }
+PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this); }
 
 std::string PopUpPersonalizadoViewController::pictureForProduct(const std::string& id) {
     if (id == "dedozedezoz.fishes3" || id == "dedozedezoz.fishes15" || id == "dedozedezoz.fishes50") return "";
@@ -71,7 +70,7 @@ void PopUpPersonalizadoViewController::showOnTopOfEverything() {
 }
 
 void PopUpPersonalizadoViewController::getItButtonWasPressed() {
-    ShopEvents::registerShopEventListener(this);
+    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->registerShopEventListener(this);
     if (delegate) delegate->handleTriedToBuyProduct(penguin);
     hideButton0();
 }
@@ -89,7 +88,7 @@ void PopUpPersonalizadoViewController::showButton0() {
 void PopUpPersonalizadoViewController::handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {
     // Only the result of this pop-up's own product counts.
     if (productId != penguin) return;
-    ShopEvents::deregisterShopEventListener(this);
+    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
     if (withSuccess) {
         dismiss();
     } else {
@@ -98,7 +97,7 @@ void PopUpPersonalizadoViewController::handleOnShopTransactionCompleted(const st
 }
 
 void PopUpPersonalizadoViewController::dismiss() {
-    ShopEvents::deregisterShopEventListener(this);
+    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
     const bool wasOnScreen = onScreen_;
     onScreen_ = false;
     if (isViewLoaded()) {

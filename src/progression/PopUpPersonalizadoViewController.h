@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "gamecore/stubs/screen_services.h"
+#include "progression/ShopEventListener.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform {
@@ -24,7 +24,7 @@ public:
     virtual void handlePopupWasDimissed() {}
 };
 
-class PopUpPersonalizadoViewController : public platform::ViewController, public gamecore_stubs::ShopEventListener {
+class PopUpPersonalizadoViewController : public platform::ViewController, public ShopEventListener {
 public:
     // initWithOneButtonPopUpWithTitle:Message:Button0Text:penguinType:Delegate:
     PopUpPersonalizadoViewController(std::string title, std::string message, std::string button0Text,

@@ -1,27 +1,71 @@
 // ShopViewController: the shop (the application delegate's controladorLoja). Its state and
-// stored form are ShopState's; this class adds what the rest of the game calls on the shop.
+// stored form are ShopState's; this class adds what the rest of the game calls on the shop:
+// the purchase engine (prices, payments, the store's observer, what each product grants,
+// restore, the purchase listeners, the card actions) and the shop's analytics events.
+//
+// A transaction is finished at the store only once its grant has been saved; when the save
+// fails the grant is taken back and the transaction stays unfinished, so the store delivers it
+// again. The ids of granted transactions are kept in the profile, so one delivered twice (after
+// a restart) grants fish, stars and lives once; a restore never grants them.
 //
 // The offers after levels (a counter of cleared levels and game overs, game-over streaks, an
 // empty fish stock and the minute after a purchase) are in ShopViewController_offers.cpp.
 // A completed achievement group unlocks its outfit here.
 // Main thread only.
-// Depends on: ShopState, the achievements (AchievementCompletedDelegate).
+// Depends on: ShopState, the achievements (AchievementCompletedDelegate), GameLogic's events,
+// analytics (ZulCommonEvents), platform store, ui (alerts, spinner), run loop.
 #pragma once
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
-#include "progression/AchievementsManager.h"
+#include "platform/services/store.h"
 #include "platform/ui/alert.h"
+#include "progression/AchievementsManager.h"
 #include "progression/PopUpPersonalizadoViewController.h"
+#include "progression/ShopEventListener.h"
 #include "progression/ShopState.h"
+
+namespace platform {
+class ActivityIndicator;
+class Timer;
+class View;
+}  // namespace platform
+
+// What happened, where, and from which screen the shop was opened (analytics texts).
+enum ShopEventVerb { kShopEventClicou = 0, kShopEventPagou = 1, kShopEventFalhou = 2, kShopEventMostrou = 3 };
+enum ShopOrigin {
+    kShopOriginShopView = 0,
+    kShopOriginAchievements = 1,
+    kShopOriginOfferPopup = 2,
+    kShopOriginModeSelection = 3,
+    kShopOriginRecommended = 4,
+    kShopOriginRecommendedInGamePopup = 5,
+    kShopOriginBonusRound = 6,
+};
+enum ShopDisplaySource {
+    kShopDisplayFirstScreen = 0,
+    kShopDisplayWorldScreen = 1,
+    kShopDisplayPause = 2,
+    kShopDisplayLevelCleared = 3,
+    kShopDisplayGameOver = 4,
+    kShopDisplayMultiplayer = 5,
+    kShopDisplayAchievements = 6,
+    kShopDisplayUseIt = 7,
+};
 
 class ShopViewController : public ShopState,
                            public AchievementCompletedDelegate,
-                           public PopUpPersonalizadoDelegate,
-                           public platform::AlertDelegate {
+                           public platform::StoreObserver,
+                           public platform::AlertDelegate,
+                           public PopUpPersonalizadoDelegate {
 public:
     ShopViewController() = default;
+    ~ShopViewController() override;
 
     // --- Outfits won with achievements ----------------------------------------------------------
     // A completed group's outfit becomes the player's (not put in use) once, with the event
@@ -29,8 +73,9 @@ public:
     void hasCompletedAchievementGroup(const std::string& groupId) override;
     // The outfit a group unlocks (5 to 13); 0 for a group without an outfit.
     static PenguinType penguinDoGrupo(const std::string& groupId);
-    // Saves the progress file (the application delegate's saveRecords); set by the delegate.
-    std::function<void()> salvaProgresso;
+    // Saves the progress file (the application delegate's saveRecords); YES when it was
+    // written. Set by the delegate; without it nothing is saved and no purchase is finished.
+    std::function<bool()> salvaProgresso;
 
     // --- Offers after levels (ShopViewController_offers.cpp) --------------------------------------
     // After every cleared single-player level; YES when an offer was scheduled.
@@ -40,7 +85,7 @@ public:
     // When a super boost spends the last fish: the fish offer waits for the next level end.
     void ranOutOfFish();
     // The 60-second timer after a purchase: one product of the cycle is offered.
-    void tryOfferSomeProduct();
+    virtual void tryOfferSomeProduct();
     // The product the level counter names, or "" (the flag: counted at a game over).
     std::string getProductIdToBeOfferedWithLevelsPlayed(int levels, bool inGameOver) const;
     // Shows the offer of `productId` at once: the alert, or the pop-up with the remote switch.
@@ -52,7 +97,7 @@ public:
     // YES when nothing waits; otherwise shows the waiting offer and answers NO.
     bool noPendingOffer();
 
-    // The offer alert's answer ("Get it!" is button 0).
+    // The offer alert's and the store-failure alert's answer ("Get it!" / "OK" is button 0).
     void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;
     // The pop-up's answers.
     void handleTriedToBuyProduct(const std::string& productId) override;
@@ -65,14 +110,120 @@ public:
     std::shared_ptr<PopUpPersonalizadoViewController> controller;  // the offer pop-up held
     std::shared_ptr<platform::Alert> offerAlert;                   // the offer alert on show
 
-    // The purchases the offers start: the shop's card actions (origin 0, "Shop View").
-    void buy3Fishes();
-    void buy15Fishes();
-    void buy50Fishes();
+    // --- Prices ------------------------------------------------------------------------------------
+    // Asks the store for the prices of the 17 shop products; the answer fills the price cache.
+    void requestProductData();
+    // The store's answer to a price request.
+    void productsRequestDidReceiveResponse(const platform::ProductsResponse& response);
+    static std::string formattedPriceFromLocale(const std::string& currencyCode, double value);
+    // The cached price text, or "Get it".
+    std::string getPriceForProductIdentifier(const std::string& productId) const;
+    // The ids asked for.
+    static const std::vector<std::string>& produtosPedidos();
+
+    // --- Purchases ---------------------------------------------------------------------------------
+    void buyProduct(const std::string& productId, int fromOrigin);
+    // World 2 to 6 ("dedozedezoz.sahara" ... "dedozedezoz.flyingmountains"); any other number
+    // starts nothing.
+    void tryToBuyWorld(int mundo);
+    // The shop screen's restore: spinner on the no-ads card, then the store's restore.
+    void restore();
+
+    // --- The store's observer ----------------------------------------------------------------------
+    void updatedTransactions(const platform::TransactionList& transactions) override;
+    void restoreCompletedTransactionsFinished() override;
+    void restoreCompletedTransactionsFailed(int errorCode) override;
+    void completeTransaction(const platform::StoreTransaction& transaction);
+    void restoreTransaction(const platform::StoreTransaction& transaction);
+    void failedTransaction(const platform::StoreTransaction& transaction);
+    // "Failed to connect" alert and its event.
+    void erro();
+    // Grants what `productId` gives, saves, refreshes, starts the offer timer. NO when the
+    // grant could not be saved (it is then taken back).
+    bool provideContent(const std::string& productId);
+
+    // --- Purchase listeners ----------------------------------------------------------------------
+    // Null is ignored; a listener registered twice is told twice. Deregistering removes every
+    // occurrence. Not owned: a listener deregisters before it goes.
+    void registerShopEventListener(ShopEventListener* listener);
+    void deregisterShopEventListener(ShopEventListener* listener);
+    bool isRegistered(const ShopEventListener* listener) const;
+    // Tells the listeners, in the order they registered, that the purchase of `productId`
+    // ended, then sends the queued origin's "pagou" or "falhou". A listener that deregisters
+    // meanwhile is not told any more.
+    void transactionFinishedWithSuccess(bool success, const std::string& productId);
+
+    // --- Card actions (origin Shop View) -----------------------------------------------------------
     void buySuperPenguin();
     void buyPenguinGirl();
     void buyKidsMode();
     void buyMagicPenguin();
-    void buyProduct(const std::string& productId, int fromOrigin);
-    void requestProductData();
+    void buyNoAds();
+    void buy3Fishes();
+    void buy15Fishes();
+    void buy50Fishes();
+    void buyOneStar();
+    void buy5Stars();
+    void buy30Stars();
+    void buyLivesSmall();
+    void buyLivesMedium();
+    void buyLivesBig();
+    // The outfit tiles' unlock (ShopDelegate).
+    void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId);
+
+    // --- Analytics ---------------------------------------------------------------------------------
+    static void sendShopEvent(int verb, int fromOrigin, const std::string& forProductId);
+    static void sendShopEvent(int verb, int fromOrigin);
+    static void sendShopDisplayEvent(int source);
+    static std::string textoDoVerbo(int verb);
+    static std::string textoDaOrigem(int origin);
+    static std::string textoDaFonte(int source);
+
+    // --- The shop screen's parts the engine uses (set by the screen) -----------------------------
+    platform::ActivityIndicator* activityIndicator = nullptr;  // the spinner; not owned
+    // The cards the spinner centres on: "superPenguin", "penguinGirl", "kidsMode",
+    // "magicPenguin", "noAds", "fishes", "stars", and the outfit tiles by achievement group id;
+    // not owned.
+    std::map<std::string, platform::View*> cardViews;
+    float tileStripX = 0;  // the outfit tiles' strip x, the tiles' spinner offset
+    void centerAcitvityIndicator(platform::View* inView, float withXAxisOffset);
+    // A bought card's switch: puts the outfit in use, or takes it off (the screen refines it).
+    virtual void aplicaCartaoComprado(PenguinType tipo);
+
+    // --- State of the engine -----------------------------------------------------------------------
+    std::map<std::string, std::deque<int>> transactionCompletionOriginForProducts;
+    // The product table: what an id grants.
+    static bool isConsumable(const std::string& productId);
+    // Ids of the transactions granted, kept in the profile (user defaults).
+    const std::set<std::string>& transacoesProcessadas();
+    static const char* const kChaveTransacoesProcessadas;
+
+    // The payment queue the shop observes (the shared store unless a test sets another).
+    platform::Store& store();
+    void setStore(platform::Store* store) { store_ = store; }
+
+protected:
+    void initShop() override;
+    void preparaLojaAposCarregar() override;
+
+private:
+    void stopActivityIndicator();
+    void spinnerOn(const std::string& card, float offset = 0);
+    void cardAction(const std::string& productId, const std::string& card, const std::string& event);
+    void penguinCardAction(PenguinType tipo, bool comprado, const std::string& productId, const std::string& card,
+                           const std::string& event);
+    bool concede(const std::string& productId);
+    void executeTransactionCompletedOperationsWithSuccess(bool success, const std::string& productId);
+    bool marcaProcessada(const std::string& transactionId, bool processada);
+    // Grants a delivered purchased or restored transaction once and finishes it when saved.
+    bool concedeEFinaliza(const platform::StoreTransaction& transaction, const std::string& productId, bool restaurada);
+
+    std::vector<ShopEventListener*> shopEventsListeners;
+    platform::Store* store_ = nullptr;
+    bool observando_ = false;
+    std::shared_ptr<platform::Timer> offerTimer_;
+    std::set<std::string> processadas_;
+    bool processadasLidas_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<platform::Alert> alertaErro_;
 };

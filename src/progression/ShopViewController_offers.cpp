@@ -184,7 +184,7 @@ void ShopViewController::offerProduct(const std::string& productId) {
     } else {
         offerAlert = platform::Alert::make(t->tituloAlerta, t->mensagemAlerta, this, "Get it!", {"No Thanks"});
     }
-    gamecore_stubs::ShopEvents::sendShopEvent(3, 2, productId);  // "mostrou", "Offer Popup"
+    ShopViewController::sendShopEvent(3, 2, productId);  // "mostrou", "Offer Popup"
     if (t != nullptr) offerAlert->show();
 }
 

@@ -122,7 +122,7 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
     MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(true);
     ShopViewController shop;
     int salvamentos = 0;
-    shop.salvaProgresso = [&] { ++salvamentos; };
+    shop.salvaProgresso = [&] { ++salvamentos; return true; };
     conquistas().setCompletedAchievementGroupDelegate(&shop);
     ASSERT_EQ(conquistas().getPendingAchievement("kAchivGetStars").size(), 1u);
     EXPECT_TRUE(conquistas().getPendingAchievement("kAchivGetStars")[0]->setNumber(12));

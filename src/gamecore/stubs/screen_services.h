@@ -1,6 +1,6 @@
 // Least forms of what the game screen and the pause screen call in later subsystems, until
-// those land: the banner strip and its factory, the rating prompt, the
-// multiplayer login choice, the shop's display events and purchase call, and the world screen
+// those land: the banner strip and its factory, the rating prompt, the multiplayer login
+// choice and the world screen
 // (the level-end buttons' retry, next, menu and no-ads). Each does nothing or the minimum and
 // is replaced by the real class of its subsystem.
 #pragma once
@@ -52,31 +52,6 @@ public:
         return *instance;
     }
     void addChooseLoginToCurrentView(platform::ViewController* view, platform::ViewController* baseController) {}
-};
-
-// The shop's display events and purchase engine (ShopViewController sendShopDisplayEvent:,
-// sendShopEvent:, buyProduct:FromOrigin:, the card purchase actions and the transaction
-// listeners), until the purchase engine lands. A purchase only records the call; tests end it
-// with completeTransactionForTests, which tells the registered listeners.
-class ShopEventListener {
-public:
-    virtual ~ShopEventListener() = default;
-    virtual void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {}
-};
-
-class ShopEvents {
-public:
-    static void sendShopDisplayEvent(int source) { app_stubs::recordCall("shop.display " + std::to_string(source)); }
-    static void sendShopEvent(int verb, int fromOrigin, const std::string& productId) {}
-    static void buyProduct(const std::string& productId, int fromOrigin) {
-        app_stubs::recordCall("shop.buy " + productId + " " + std::to_string(fromOrigin));
-    }
-    static void registerShopEventListener(ShopEventListener* listener);
-    static void deregisterShopEventListener(ShopEventListener* listener);
-    static bool isRegistered(const ShopEventListener* listener);
-    // Ends a purchase: every registered listener hears of it.
-    static void completeTransactionForTests(const std::string& productId, bool withSuccess);
-    static void resetForTests();
 };
 
 }  // namespace gamecore_stubs

@@ -31,33 +31,3 @@ void InterstitialsManager::limpaParaTestes() { registroDeLocais().clear(); }
 
 }  // namespace gamecore_stubs
 
-// --- The shop's transaction listeners (stand-in) ---------------------------------------------------
-#include "gamecore/stubs/screen_services.h"
-
-namespace gamecore_stubs {
-namespace {
-std::vector<ShopEventListener*>& ouvintes() {
-    static auto* lista = new std::vector<ShopEventListener*>();
-    return *lista;
-}
-}  // namespace
-
-void ShopEvents::registerShopEventListener(ShopEventListener* listener) {
-    if (listener && !isRegistered(listener)) ouvintes().push_back(listener);
-}
-void ShopEvents::deregisterShopEventListener(ShopEventListener* listener) {
-    auto& l = ouvintes();
-    l.erase(std::remove(l.begin(), l.end(), listener), l.end());
-}
-bool ShopEvents::isRegistered(const ShopEventListener* listener) {
-    return std::find(ouvintes().begin(), ouvintes().end(), listener) != ouvintes().end();
-}
-void ShopEvents::completeTransactionForTests(const std::string& productId, bool withSuccess) {
-    // A listener may deregister while it is told: tell a copy.
-    const std::vector<ShopEventListener*> copia = ouvintes();
-    for (ShopEventListener* l : copia)
-        if (isRegistered(l)) l->handleOnShopTransactionCompleted(productId, withSuccess);
-}
-void ShopEvents::resetForTests() { ouvintes().clear(); }
-
-}  // namespace gamecore_stubs

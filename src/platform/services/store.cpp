@@ -1,0 +1,333 @@
+#include "platform/services/store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/core/bundle.h"
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/data/database.h"
+#include "platform/data/json.h"
+#include "platform/storage/profile.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/window.h"
+
+namespace platform {
+
+// --- Products ------------------------------------------------------------------------------------
+
+std::string StoreProduct::formattedPrice() const {
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%.2f", price);
+    if (currencyCode == "USD") return std::string("$") + amount;
+    if (currencyCode == "EUR") return std::string("\xE2\x82\xAC") + amount;
+    if (currencyCode == "GBP") return std::string("\xC2\xA3") + amount;
+    return std::string(amount) + " " + currencyCode;
+}
+
+std::optional<StoreAnswer> storeAnswerNamed(const std::string& name) {
+    if (name == "ask") return StoreAnswer::Ask;
+    if (name == "buy") return StoreAnswer::Buy;
+    if (name == "cancel") return StoreAnswer::Cancel;
+    if (name == "fail") return StoreAnswer::Fail;
+    return std::nullopt;
+}
+
+namespace {
+
+std::vector<StoreProduct> readCatalog(const std::filesystem::path& file) {
+    std::vector<StoreProduct> products;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto json = parseJson(text.str(), "store catalogue");
+    if (!json || !json->is_object() || !(*json)["products"].is_array()) {
+        logf("the store catalogue %s cannot be read: no products for sale", file.c_str());
+        return products;
+    }
+    for (const Json& item : (*json)["products"]) {
+        if (!item.is_object() || !item.value("id", Json()).is_string()) continue;
+        StoreProduct p;
+        p.productIdentifier = item["id"].get<std::string>();
+        p.localizedTitle = item.value("title", p.productIdentifier);
+        p.localizedDescription = item.value("description", std::string());
+        p.price = item.value("price", 0.0);
+        p.currencyCode = item.value("currency", std::string("USD"));
+        p.consumable = item.value("consumable", false);
+        products.push_back(std::move(p));
+    }
+    return products;
+}
+
+// A transaction id no other transaction of any profile has: 128 random bits in hex.
+std::string newTransactionIdentifier() {
+    static std::random_device device;
+    std::uniform_int_distribution<std::uint32_t> word;
+    char text[33];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", word(device), word(device), word(device), word(device));
+    return text;
+}
+
+}  // namespace
+
+// --- The ledger ------------------------------------------------------------------------------------
+
+struct Store::Ledger {
+    Database db;
+
+    explicit Ledger(const std::filesystem::path& file) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (!db.open(file)) {
+            logf("the store's ledger %s cannot be opened: purchases are not kept", file.c_str());
+            db.open(":memory:");
+        }
+        db.setBusyTimeout(std::chrono::milliseconds(2000));
+        db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                "CREATE TABLE IF NOT EXISTS transactions ("
+                "  id TEXT PRIMARY KEY, product TEXT NOT NULL, state INTEGER NOT NULL, error INTEGER NOT NULL,"
+                "  date REAL NOT NULL, original TEXT, finished INTEGER NOT NULL DEFAULT 0,"
+                "  seq INTEGER NOT NULL)");
+    }
+
+    void insert(const StoreTransaction& t) {
+        Statement s = db.prepare(
+            "INSERT INTO transactions (id, product, state, error, date, original, finished, seq) "
+            "VALUES (?, ?, ?, ?, ?, ?, 0, (SELECT IFNULL(MAX(seq), 0) + 1 FROM transactions))");
+        s.bindText(1, t.transactionIdentifier);
+        s.bindText(2, t.productIdentifier);
+        s.bindInt(3, static_cast<int>(t.state));
+        s.bindInt(4, t.errorCode);
+        s.bindDouble(5, t.date);
+        if (t.originalTransaction) s.bindText(6, t.originalTransaction->transactionIdentifier);
+        else s.bindNull(6);
+        if (s.step() != Statement::Step::Done) logf("the store's ledger refused a transaction: %s", db.lastErrorMessage().c_str());
+    }
+
+    void update(const StoreTransaction& t) {
+        Statement s = db.prepare("UPDATE transactions SET state = ?, error = ? WHERE id = ?");
+        s.bindInt(1, static_cast<int>(t.state));
+        s.bindInt(2, t.errorCode);
+        s.bindText(3, t.transactionIdentifier);
+        s.step();
+    }
+
+    void finish(const std::string& id) {
+        Statement s = db.prepare("UPDATE transactions SET finished = 1 WHERE id = ? AND state <> 0");
+        s.bindText(1, id);
+        s.step();
+    }
+
+    std::shared_ptr<StoreTransaction> read(Statement& s) {
+        auto t = std::make_shared<StoreTransaction>();
+        t->transactionIdentifier = s.columnText(0);
+        t->productIdentifier = s.columnText(1);
+        t->state = static_cast<TransactionState>(s.columnInt(2));
+        t->errorCode = s.columnInt(3);
+        t->date = s.columnDouble(4);
+        if (!s.isNull(5)) t->originalTransaction = byId(s.columnText(5));
+        return t;
+    }
+
+    std::shared_ptr<StoreTransaction> byId(const std::string& id) {
+        Statement s = db.prepare("SELECT id, product, state, error, date, original FROM transactions WHERE id = ?");
+        s.bindText(1, id);
+        if (s.step() != Statement::Step::Row) return nullptr;
+        return read(s);
+    }
+
+    // `where` is fixed text chosen by this file.
+    TransactionList select(const char* where) {
+        TransactionList list;
+        Statement s = db.prepare(std::string("SELECT id, product, state, error, date, original FROM transactions ") + where +
+                                 " ORDER BY seq");
+        while (s.step() == Statement::Step::Row) list.push_back(read(s));
+        return list;
+    }
+};
+
+// --- The store ---------------------------------------------------------------------------------------
+
+namespace {
+Store*& sharedSlot() {
+    static Store* store = nullptr;
+    return store;
+}
+}  // namespace
+
+Store::Store(std::filesystem::path catalog, std::filesystem::path ledger)
+    : catalog_(readCatalog(catalog)), ledger_(std::make_unique<Ledger>(ledger)) {}
+
+Store::~Store() { *alive_ = false; }
+
+Store& Store::shared() {
+    Store*& store = sharedSlot();
+    if (store == nullptr) {
+        auto catalog = Bundle::main().pathForResource("store/catalog", "json");
+        store = new Store(catalog.value_or("store/catalog.json"), Profile::shared().root() / "Library" / "Store" / "ledger.sqlite");
+    }
+    return *store;
+}
+
+void Store::resetShared() {
+    delete sharedSlot();
+    sharedSlot() = nullptr;
+}
+
+template <class F> void Store::later(F action) {
+    RunLoop::main().after(delay_, [alive = std::weak_ptr<bool>(alive_), action = std::move(action)]() mutable {
+        if (auto vivo = alive.lock(); vivo && *vivo) action();
+    });
+}
+
+std::optional<StoreProduct> Store::product(const std::string& productIdentifier) const {
+    for (const StoreProduct& p : catalog_)
+        if (p.productIdentifier == productIdentifier) return p;
+    return std::nullopt;
+}
+
+void Store::requestProducts(const std::vector<std::string>& identifiers, std::function<void(const ProductsResponse&)> answer) {
+    ProductsResponse response;
+    if (offline_) {
+        response.errorCode = kStoreErrorUnknown;
+    } else {
+        for (const std::string& id : identifiers) {
+            if (auto p = product(id)) response.products.push_back(*p);
+            else response.invalidProductIdentifiers.push_back(id);
+        }
+    }
+    later([answer = std::move(answer), response = std::move(response)] { answer(response); });
+}
+
+void Store::addObserver(StoreObserver* observer) {
+    if (observer == nullptr || std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+    observers_.push_back(observer);
+    // What an earlier run left unfinished reaches the new observer (purchasing ones stay put:
+    // their answer never came).
+    later([this, observer] {
+        if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) return;
+        TransactionList left = ledger_->select("WHERE finished = 0 AND state <> 0");
+        if (!left.empty()) observer->updatedTransactions(left);
+    });
+}
+
+void Store::removeObserver(StoreObserver* observer) { std::erase(observers_, observer); }
+
+void Store::deliver(TransactionList transactions) {
+    const std::vector<StoreObserver*> copy = observers_;
+    for (StoreObserver* o : copy)
+        if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) o->updatedTransactions(transactions);
+}
+
+std::shared_ptr<StoreTransaction> Store::record(const std::string& productIdentifier, TransactionState state, int errorCode,
+                                                std::shared_ptr<const StoreTransaction> original) {
+    auto t = std::make_shared<StoreTransaction>();
+    t->transactionIdentifier = newTransactionIdentifier();
+    t->productIdentifier = productIdentifier;
+    t->state = state;
+    t->errorCode = errorCode;
+    t->date = Clock::shared().now();
+    t->originalTransaction = std::move(original);
+    ledger_->insert(*t);
+    return t;
+}
+
+std::string Store::addPayment(const std::string& productIdentifier) {
+    auto t = record(productIdentifier, TransactionState::Purchasing, 0, nullptr);
+    RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_), t] {
+        if (auto vivo = alive.lock(); vivo && *vivo) deliver({t});
+    });
+    const auto p = product(productIdentifier);
+    if (offline_ || !p) {
+        later([this, t] { answerPayment(t, StoreAnswer::Fail); });
+    } else if (answer_ == StoreAnswer::Ask) {
+        later([this, t, p = *p] { askPlayer(t, p); });
+    } else {
+        later([this, t, a = answer_] { answerPayment(t, a); });
+    }
+    return t->transactionIdentifier;
+}
+
+void Store::answerPayment(const std::shared_ptr<StoreTransaction>& t, StoreAnswer answer) {
+    auto updated = std::make_shared<StoreTransaction>(*t);
+    if (answer == StoreAnswer::Buy) {
+        updated->state = TransactionState::Purchased;
+    } else {
+        updated->state = TransactionState::Failed;
+        if (answer == StoreAnswer::Cancel) updated->errorCode = kStoreErrorPaymentCancelled;
+        else if (!offline_ && !product(t->productIdentifier)) updated->errorCode = kStoreErrorPaymentInvalid;
+        else updated->errorCode = kStoreErrorUnknown;
+    }
+    ledger_->update(*updated);
+    deliver({updated});
+}
+
+namespace {
+// The confirmation dialog's delegate: Cancel is index 0, Buy index 1.
+class ConfirmationDialog : public AlertDelegate {
+public:
+    std::function<void(bool)> answered;
+    void alertButtonClicked(Alert&, int buttonIndex) override {
+        if (auto a = std::move(answered)) a(buttonIndex == 1);
+    }
+};
+}  // namespace
+
+void Store::askPlayer(const std::shared_ptr<StoreTransaction>& t, const StoreProduct& p) {
+    if (Window::current() == nullptr) {
+        logf("no window to ask for the purchase of %s: it is cancelled", p.productIdentifier.c_str());
+        answerPayment(t, StoreAnswer::Cancel);
+        return;
+    }
+    auto dialog = std::make_shared<ConfirmationDialog>();
+    dialogs_.push_back(dialog);
+    dialog->answered = [this, t, raw = dialog.get()](bool buy) {
+        answerPayment(t, buy ? StoreAnswer::Buy : StoreAnswer::Cancel);
+        // The dialog goes once the alert is done with it.
+        RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_), raw] {
+            if (auto vivo = alive.lock(); vivo && *vivo)
+                std::erase_if(dialogs_, [raw](const std::shared_ptr<void>& d) { return d.get() == raw; });
+        });
+    };
+    auto alert = Alert::make("Buy " + p.localizedTitle + " for " + p.formattedPrice() + "?", p.localizedDescription,
+                             dialog.get(), "Cancel", {"Buy"});
+    alert->show();
+}
+
+void Store::finishTransaction(const StoreTransaction& transaction) { ledger_->finish(transaction.transactionIdentifier); }
+
+TransactionList Store::unfinishedTransactions() const { return ledger_->select("WHERE finished = 0"); }
+
+TransactionList Store::ledger() const { return ledger_->select(""); }
+
+void Store::restoreCompletedTransactions() {
+    if (offline_) {
+        later([this] {
+            const std::vector<StoreObserver*> copy = observers_;
+            for (StoreObserver* o : copy) o->restoreCompletedTransactionsFailed(kStoreErrorUnknown);
+        });
+        return;
+    }
+    later([this] {
+        TransactionList restored;
+        std::vector<std::string> seen;
+        for (const auto& bought : ledger_->select("WHERE state = 1")) {
+            const auto p = product(bought->productIdentifier);
+            if (!p || p->consumable) continue;
+            if (std::find(seen.begin(), seen.end(), bought->productIdentifier) != seen.end()) continue;
+            seen.push_back(bought->productIdentifier);
+            restored.push_back(record(bought->productIdentifier, TransactionState::Restored, 0, bought));
+        }
+        if (!restored.empty()) deliver(restored);
+        const std::vector<StoreObserver*> copy = observers_;
+        for (StoreObserver* o : copy)
+            if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) o->restoreCompletedTransactionsFinished();
+    });
+}
+
+}  // namespace platform

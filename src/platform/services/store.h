@@ -1,0 +1,137 @@
+// The store stand-in: the in-app purchase service the game buys through. No money moves.
+//
+// - A product catalogue (assets/store/catalog.json: id, title, description, price, currency,
+//   consumable or not). Product requests are answered on the main run loop after a short delay;
+//   ids the catalogue lacks come back as invalid.
+// - One payment queue with observers. A payment becomes a transaction with its own id, told to
+//   the observers as purchasing, then purchased, failed (cancelled: code 2) or, from a restore,
+//   restored. Who answers a payment: the confirmation dialog drawn by the game ("Buy <title>
+//   for <price>?", Buy / Cancel) or a scripted answer (buy, cancel, fail).
+// - A ledger in the profile (Library/Store/ledger.sqlite) holding every transaction. A
+//   transaction stays unfinished until the game finishes it; unfinished ones are told again to
+//   the next observer that is added (as at the next start, after a crash). Restoring makes one
+//   restored transaction for every non-consumable purchase of this profile.
+// - Offline (--store-offline): product requests, payments and restores fail as with no network.
+// Main thread only; every answer comes on the main run loop.
+// Depends on: platform core (run loop, clock, bundle, log), data (SQLite, JSON), storage
+// (profile), ui (alerts).
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct StoreProduct {
+    std::string productIdentifier;
+    std::string localizedTitle;
+    std::string localizedDescription;
+    double price = 0;
+    std::string currencyCode;  // ISO 4217, "USD"
+    bool consumable = false;
+    // The price as currency text: "$0.99", "€1.99", "1.99 CHF".
+    std::string formattedPrice() const;
+};
+
+// Error codes of failed transactions and restores.
+inline constexpr int kStoreErrorUnknown = 0;           // also: no network
+inline constexpr int kStoreErrorPaymentCancelled = 2;  // the player said no
+inline constexpr int kStoreErrorPaymentInvalid = 3;    // no such product
+
+enum class TransactionState { Purchasing = 0, Purchased = 1, Failed = 2, Restored = 3 };
+
+struct StoreTransaction {
+    std::string transactionIdentifier;
+    std::string productIdentifier;  // the payment's product
+    TransactionState state = TransactionState::Purchasing;
+    int errorCode = 0;              // failed transactions only
+    double date = 0;                // reference seconds
+    // A restored transaction's purchase.
+    std::shared_ptr<const StoreTransaction> originalTransaction;
+};
+using TransactionList = std::vector<std::shared_ptr<const StoreTransaction>>;
+
+class StoreObserver {
+public:
+    virtual ~StoreObserver() = default;
+    virtual void updatedTransactions(const TransactionList& transactions) {}
+    // A restore ended: every restored transaction has been told.
+    virtual void restoreCompletedTransactionsFinished() {}
+    virtual void restoreCompletedTransactionsFailed(int errorCode) {}
+};
+
+struct ProductsResponse {
+    std::vector<StoreProduct> products;
+    std::vector<std::string> invalidProductIdentifiers;
+    std::optional<int> errorCode;  // the request failed (offline): no products
+};
+
+// How a payment is answered.
+enum class StoreAnswer { Ask, Buy, Cancel, Fail };
+std::optional<StoreAnswer> storeAnswerNamed(const std::string& name);  // "ask", "buy", "cancel", "fail"
+
+class Store {
+public:
+    // A store with `catalog` (JSON file) and its ledger in `ledger` (made when missing).
+    Store(std::filesystem::path catalog, std::filesystem::path ledger);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // The store of the run: the bundle's store/catalog.json, the ledger in the shared profile.
+    static Store& shared();
+    // Tests: forget the shared store (the next shared() opens the current profile's ledger).
+    static void resetShared();
+
+    // --- Products --------------------------------------------------------------------------------
+    std::optional<StoreProduct> product(const std::string& productIdentifier) const;
+    const std::vector<StoreProduct>& catalog() const { return catalog_; }
+    void requestProducts(const std::vector<std::string>& identifiers, std::function<void(const ProductsResponse&)> answer);
+
+    // --- Payment queue ----------------------------------------------------------------------------
+    // Added observers hear of every transaction change; a newly added one first hears of the
+    // unfinished transactions in the ledger (on the run loop). Not owned: remove before it goes.
+    void addObserver(StoreObserver* observer);
+    void removeObserver(StoreObserver* observer);
+    // Starts a payment; its transaction id is returned.
+    std::string addPayment(const std::string& productIdentifier);
+    // The transaction leaves the queue for good (a purchasing one cannot be finished).
+    void finishTransaction(const StoreTransaction& transaction);
+    void restoreCompletedTransactions();
+    // Transactions not finished yet, oldest first.
+    TransactionList unfinishedTransactions() const;
+    // Every transaction in the ledger, oldest first.
+    TransactionList ledger() const;
+
+    // --- Behaviour -------------------------------------------------------------------------------
+    void setAnswer(StoreAnswer answer) { answer_ = answer; }
+    StoreAnswer answer() const { return answer_; }
+    void setOffline(bool offline) { offline_ = offline; }
+    bool isOffline() const { return offline_; }
+    // Seconds before the store answers a request or a payment (0.3 by default).
+    void setResponseDelay(double seconds) { delay_ = seconds; }
+
+private:
+    struct Ledger;
+    void deliver(TransactionList transactions);
+    void answerPayment(const std::shared_ptr<StoreTransaction>& transaction, StoreAnswer answer);
+    void askPlayer(const std::shared_ptr<StoreTransaction>& transaction, const StoreProduct& product);
+    std::shared_ptr<StoreTransaction> record(const std::string& productIdentifier, TransactionState state, int errorCode,
+                                             std::shared_ptr<const StoreTransaction> original);
+    template <class F> void later(F action);
+
+    std::vector<StoreProduct> catalog_;
+    std::unique_ptr<Ledger> ledger_;
+    std::vector<StoreObserver*> observers_;
+    StoreAnswer answer_ = StoreAnswer::Ask;
+    bool offline_ = false;
+    double delay_ = 0.3;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<std::shared_ptr<void>> dialogs_;  // confirmation dialogs on show
+};
+
+}  // namespace platform

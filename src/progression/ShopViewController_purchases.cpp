@@ -1,0 +1,375 @@
+// The shop's purchase engine: prices, payments and their origins, the store's observer, what
+// each product grants, restore and the purchase listeners.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/util/ZulFileSaver.h"
+#include "gamecore/game_logic.h"
+#include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/storage/user_defaults.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/view.h"
+#include "progression/ShopViewController.h"
+#include "services/analytics/ZulCommonEvents.h"
+
+namespace {
+
+constexpr const char* kPrefixo = "dedozedezoz.";
+
+// One row of the product table: what a paid or restored product grants.
+struct Produto {
+    std::vector<std::string> ids;
+    PenguinType tipo = kPenguinClassic;          // types 1-4: bought flag set, put in use
+    bool ShopState::*comprou = nullptr;          // a flag without a type (no-ads, worlds)
+    int ShopState::*contador = nullptr;          // fish, bonus stars or lives
+    int quantidade = 0;
+    int gasto = 0;
+    std::string evento;                          // "%@" is the product id
+};
+
+const std::vector<Produto>& tabela() {
+    static const auto* t = new std::vector<Produto>{
+        {{"dedozedezoz.superPenguin", "dedozedezoz.superPenguin40off", "dedozedezoz.superPenguin50off"}, kPenguinSuper,
+         nullptr, nullptr, 0, 5, "Shop Super Dozivuz - pagou"},
+        {{"dedozedezoz.penguinGirl"}, kPenguinGirl, nullptr, nullptr, 0, 2, "Shop Dozivuz Girl - pagou"},
+        {{"dedozedezoz.kidsMode", "dedozedezoz.kidsMode40off", "dedozedezoz.kidsMode50off"}, kPenguinKidsMode, nullptr,
+         nullptr, 0, 10, "Shop Kids Mode - pagou"},
+        {{"dedozedezoz.magicPenguin", "dedozedezoz.magicPenguin40off", "dedozedezoz.magicPenguin50off"}, kPenguinMagic,
+         nullptr, nullptr, 0, 10, "Shop Magic Dozivuz - pagou"},
+        {{"zadovivuvur.avOde"}, kPenguinClassic, &ShopState::comprouNoAds, nullptr, 0, 1, "Shop No Ads - pagou"},
+        {{"dedozedezoz.fishes3"}, kPenguinClassic, nullptr, &ShopState::estoqueDePeixes, 3, 1, "Shop Fishes 3 - pagou - pagou"},
+        {{"dedozedezoz.fishes15"}, kPenguinClassic, nullptr, &ShopState::estoqueDePeixes, 15, 3,
+         "Shop Fishes 15 - pagou - pagou"},
+        {{"dedozedezoz.fishes50"}, kPenguinClassic, nullptr, &ShopState::estoqueDePeixes, 50, 10,
+         "Shop Fishes 50 - pagou - pagou"},
+        {{"dedozedezoz.star"}, kPenguinClassic, nullptr, &ShopState::estrelasBonus, 1, 1, "Shop Star 1 - pagou - pagou"},
+        {{"dedozedezoz.stars5"}, kPenguinClassic, nullptr, &ShopState::estrelasBonus, 5, 3, "Shop Star 5 - pagou - pagou"},
+        {{"dedozedezoz.stars30"}, kPenguinClassic, nullptr, &ShopState::estrelasBonus, 30, 10, "Shop Star 30 - pagou - pagou"},
+        {{"rozidirezid.azuduDezur"}, kPenguinClassic, nullptr, &ShopState::livesRemaining, 1, 1, "Lives Small - pagou - pagou"},
+        {{"dedozedezoz.livesMedium"}, kPenguinClassic, nullptr, &ShopState::livesRemaining, 3, 3,
+         "Lives Medium - pagou - pagou"},
+        {{"dedozedezoz.livesBig"}, kPenguinClassic, nullptr, &ShopState::livesRemaining, 10, 10, "Lives Big - pagou - pagou"},
+        {{"dedozedezoz.sahara"}, kPenguinClassic, &ShopState::comprouSahara, nullptr, 0, 1, "Shop %@ - pagou - pagou"},
+        {{"dedozedezoz.brazil"}, kPenguinClassic, &ShopState::comprouBrazil, nullptr, 0, 1, "Shop %@ - pagou - pagou"},
+        {{"dedozedezoz.rainbow"}, kPenguinClassic, &ShopState::comprouRainbow, nullptr, 0, 1, "Shop %@ - pagou - pagou"},
+        {{"dedozedezoz.hawaii"}, kPenguinClassic, &ShopState::comprouHawaii, nullptr, 0, 1, "Shop %@ - pagou - pagou"},
+        {{"dedozedezoz.flyingmountains"}, kPenguinClassic, &ShopState::comprouFlyingMountains, nullptr, 0, 1,
+         "Shop %@ - pagou - pagou"},
+    };
+    return *t;
+}
+
+const Produto* produtoDaTabela(const std::string& id) {
+    for (const Produto& p : tabela())
+        if (std::find(p.ids.begin(), p.ids.end(), id) != p.ids.end()) return &p;
+    return nullptr;
+}
+
+// The outfit cards' store products (types 5 to 13) and their bought flags.
+struct Roupa {
+    const char* id;
+    PenguinType tipo;
+    bool ShopState::*comprou;
+};
+constexpr Roupa kRoupas[] = {
+    {"dedozedezoz.soldierPenguin", kPenguinSoldier, &ShopState::comprouSoldierPenguin},
+    {"dedozedezoz.ninjaPenguin", kPenguinNinja, &ShopState::comprouNinjaPenguin},
+    {"dedozedezoz.greaserPenguin", kPenguinGreaser, &ShopState::comprouGreaserPenguin},
+    {"dedozedezoz.zombiePenguin", kPenguinZombie, &ShopState::comprouZombiePenguin},
+    {"dedozedezoz.punkPenguin", kPenguinPunk, &ShopState::comprouPunkPenguin},
+    {"dedozedezoz.vikingPenguin", kPenguinViking, &ShopState::comprouVikingPenguin},
+    {"dedozedezoz.firefighterPenguin", kPenguinFirefighter, &ShopState::comprouFirefighterPenguin},
+    {"dedozedezoz.bearSuit", kPenguinBearSuit, &ShopState::comprouBearSuitPenguin},
+    {"dedozedezoz.spacemanPenguin", kPenguinSpaceman, &ShopState::comprouSpacemanPenguin},
+};
+
+bool* compradoDoTipo(ShopState& loja, PenguinType tipo) {
+    switch (tipo) {
+        case kPenguinKidsMode: return &loja.comprouKidsMode;
+        case kPenguinSuper: return &loja.comprouSuperPenguin;
+        case kPenguinGirl: return &loja.comprouPenguinGirl;
+        case kPenguinMagic: return &loja.comprouMagicPenguin;
+        default:
+            for (const Roupa& r : kRoupas)
+                if (r.tipo == tipo) return &(loja.*r.comprou);
+            return nullptr;
+    }
+}
+
+std::string comId(std::string texto, const std::string& id) {
+    if (auto at = texto.find("%@"); at != std::string::npos) texto.replace(at, 2, id);
+    return texto;
+}
+
+}  // namespace
+
+const char* const ShopViewController::kChaveTransacoesProcessadas = "ShopViewController_processedTransactions";
+
+ShopViewController::~ShopViewController() {
+    *alive_ = false;
+    if (observando_ && store_ != nullptr) store_->removeObserver(this);
+    if (offerTimer_) offerTimer_->invalidate();
+}
+
+platform::Store& ShopViewController::store() {
+    if (store_ == nullptr) store_ = &platform::Store::shared();
+    return *store_;
+}
+
+void ShopViewController::initShop() { shopEventsListeners.clear(); }
+
+void ShopViewController::preparaLojaAposCarregar() {
+    // The store's observer once for the whole run: what an earlier run left unfinished arrives
+    // now, on the run loop.
+    if (!observando_) {
+        store().addObserver(this);
+        observando_ = true;
+    }
+    requestProductData();
+}
+
+// --- Prices ------------------------------------------------------------------------------------
+
+const std::vector<std::string>& ShopViewController::produtosPedidos() {
+    static const auto* ids = [] {
+        auto* lista = new std::vector<std::string>();
+        for (const char* nome : {"superPenguin", "superPenguin40off", "superPenguin50off", "penguinGirl", "kidsMode",
+                                 "kidsMode40off", "kidsMode50off", "magicPenguin", "magicPenguin40off", "magicPenguin50off",
+                                 "noAds", "fishes3", "fishes15", "fishes50", "star", "stars5", "stars30"})
+            lista->push_back(std::string(kPrefixo) + nome);
+        return lista;
+    }();
+    return *ids;
+}
+
+void ShopViewController::requestProductData() {
+    store().requestProducts(produtosPedidos(), [this, alive = std::weak_ptr<bool>(alive_)](const platform::ProductsResponse& r) {
+        if (auto vivo = alive.lock(); vivo && *vivo) productsRequestDidReceiveResponse(r);
+    });
+}
+
+void ShopViewController::productsRequestDidReceiveResponse(const platform::ProductsResponse& response) {
+    for (const platform::StoreProduct& p : response.products)
+        dictionaryOfPrices[p.productIdentifier] = formattedPriceFromLocale(p.currencyCode, p.price);
+}
+
+std::string ShopViewController::formattedPriceFromLocale(const std::string& currencyCode, double value) {
+    platform::StoreProduct p;
+    p.currencyCode = currencyCode;
+    p.price = value;
+    return p.formattedPrice();
+}
+
+std::string ShopViewController::getPriceForProductIdentifier(const std::string& productId) const {
+    auto it = dictionaryOfPrices.find(productId);
+    return it == dictionaryOfPrices.end() ? "Get it" : it->second;
+}
+
+// --- Payments ---------------------------------------------------------------------------------------
+
+void ShopViewController::buyProduct(const std::string& productId, int fromOrigin) {
+    sendShopEvent(kShopEventClicou, fromOrigin, productId);
+    transactionCompletionOriginForProducts[productId].push_back(fromOrigin);
+    store().addPayment(productId);
+}
+
+void ShopViewController::tryToBuyWorld(int mundo) {
+    static const char* const produtos[] = {"dedozedezoz.sahara", "dedozedezoz.brazil", "dedozedezoz.rainbow",
+                                           "dedozedezoz.hawaii", "dedozedezoz.flyingmountains"};
+    if (mundo < 2 || mundo > 6) return;
+    buyProduct(produtos[mundo - 2], kShopOriginShopView);
+    GameLogic::eventoFlurryE(comId("Shop World %@ - clicou unlock", produtos[mundo - 2]));
+}
+
+void ShopViewController::restore() {
+    spinnerOn("noAds");
+    store().restoreCompletedTransactions();
+}
+
+// --- The store's observer ------------------------------------------------------------------------------
+
+void ShopViewController::updatedTransactions(const platform::TransactionList& transactions) {
+    using platform::TransactionState;
+    for (const auto& t : transactions) {
+        switch (t->state) {
+            case TransactionState::Purchased:
+                stopActivityIndicator();
+                completeTransaction(*t);
+                break;
+            case TransactionState::Failed:
+                stopActivityIndicator();
+                failedTransaction(*t);
+                break;
+            case TransactionState::Restored:
+                stopActivityIndicator();
+                restoreTransaction(*t);
+                break;
+            default: break;
+        }
+    }
+}
+
+// A restore ends with or without transactions, or fails: the spinner stops either way.
+void ShopViewController::restoreCompletedTransactionsFinished() { stopActivityIndicator(); }
+void ShopViewController::restoreCompletedTransactionsFailed(int) { stopActivityIndicator(); }
+
+bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, const std::string& productId,
+                                          bool restaurada) {
+    const std::string& id = t.transactionIdentifier;
+    const bool jaConcedida = transacoesProcessadas().count(id) > 0;
+    // A restore never brings back what is used up; a transaction granted before (delivered
+    // again after a restart) is not granted twice.
+    if (jaConcedida || (restaurada && isConsumable(productId))) {
+        store().finishTransaction(t);
+        return true;
+    }
+    marcaProcessada(id, true);
+    if (!provideContent(productId)) {
+        marcaProcessada(id, false);
+        platform::logf("the purchase of %s could not be saved: the store will deliver it again", productId.c_str());
+        return false;
+    }
+    store().finishTransaction(t);
+    return true;
+}
+
+void ShopViewController::completeTransaction(const platform::StoreTransaction& t) {
+    if (!concedeEFinaliza(t, t.productIdentifier, false)) return;
+    transactionFinishedWithSuccess(true, t.productIdentifier);
+    ZulCommonEvents::userDidPurchase();
+    ZulCommonEvents::purchaseIapSuccess(t.productIdentifier);
+}
+
+void ShopViewController::restoreTransaction(const platform::StoreTransaction& t) {
+    const std::string original = t.originalTransaction ? t.originalTransaction->productIdentifier : t.productIdentifier;
+    if (!concedeEFinaliza(t, original, true)) return;
+    transactionFinishedWithSuccess(true, t.productIdentifier);
+    ZulCommonEvents::restoreIapSuccess();
+}
+
+void ShopViewController::failedTransaction(const platform::StoreTransaction& t) {
+    // Reports keep this pairing: a cancel goes to the failed report, other errors to the
+    // cancelled one.
+    if (t.errorCode == platform::kStoreErrorPaymentCancelled) {
+        ZulCommonEvents::purchaseIapFailed(t.productIdentifier, std::nullopt);
+    } else {
+        erro();
+        ZulCommonEvents::purchaseIapCancelled(t.productIdentifier);
+    }
+    store().finishTransaction(t);
+    transactionFinishedWithSuccess(false, t.productIdentifier);
+}
+
+void ShopViewController::erro() {
+    kProdutoOferecido = "nada";
+    alertaErro_ = platform::Alert::make("Failed to connect", "Unable to connect to the Appstore.", this, "OK");
+    alertaErro_->show();
+    GameLogic::eventoFlurryE("Shop - fail to connect to appstore");
+}
+
+// --- Grants -------------------------------------------------------------------------------------------
+
+bool ShopViewController::isConsumable(const std::string& productId) {
+    const Produto* p = produtoDaTabela(productId);
+    return p != nullptr && p->contador != nullptr;
+}
+
+bool ShopViewController::concede(const std::string& productId) {
+    if (const Produto* p = produtoDaTabela(productId)) {
+        if (p->tipo != kPenguinClassic) {
+            *compradoDoTipo(*this, p->tipo) = true;
+            useItem(p->tipo);
+        }
+        if (p->comprou) this->*(p->comprou) = true;
+        if (p->contador) this->*(p->contador) += p->quantidade;
+        GameLogic::eventoFlurryE(comId(p->evento, productId));
+        gasto += p->gasto;
+        return true;
+    }
+    for (const Roupa& r : kRoupas) {
+        if (productId != r.id) continue;
+        this->*(r.comprou) = true;
+        useItem(r.tipo);
+        GameLogic::eventoFlurryE(comId("Shop %@ - pagou - pagou", productId));
+    }
+    return false;
+}
+
+bool ShopViewController::provideContent(const std::string& productId) {
+    // What a failed save takes back: the counters (flags are granted again just the same).
+    const int peixes = estoqueDePeixes, estrelas = estrelasBonus, vidas = livesRemaining, gastoAntes = gasto;
+    concede(productId);
+    // Whatever the product, a purchase removes the ads.
+    comprouNoAds = true;
+    const bool salvo = salvaProgresso && salvaProgresso();
+    if (!salvo) {
+        estoqueDePeixes = peixes;
+        estrelasBonus = estrelas;
+        livesRemaining = vidas;
+        gasto = gastoAntes;
+        return false;
+    }
+    update();
+    if (!offerCountdownActive) {
+        offerCountdownActive = true;
+        offerTimer_ = platform::RunLoop::main().after(60.0, [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (auto vivo = alive.lock(); !vivo || !*vivo) return;
+            offerTimer_.reset();
+            tryOfferSomeProduct();
+        });
+    }
+    return true;
+}
+
+// --- Processed transactions ------------------------------------------------------------------------
+
+const std::set<std::string>& ShopViewController::transacoesProcessadas() {
+    if (!processadasLidas_) {
+        processadasLidas_ = true;
+        const platform::Value lido = ZulFileSaver::userDefaults().object(kChaveTransacoesProcessadas);
+        if (lido.isArray())
+            for (const platform::Value& id : lido.asArray())
+                if (id.isString()) processadas_.insert(id.asString());
+    }
+    return processadas_;
+}
+
+// Kept in the user-defaults store with the lives, and written by the same save as the grant.
+bool ShopViewController::marcaProcessada(const std::string& transactionId, bool processada) {
+    transacoesProcessadas();
+    if (processada) processadas_.insert(transactionId);
+    else processadas_.erase(transactionId);
+    platform::Value::Array ids;
+    for (const std::string& id : processadas_) ids.emplace_back(id);
+    platform::UserDefaults& defaults = ZulFileSaver::userDefaults();
+    defaults.setObject(kChaveTransacoesProcessadas, platform::Value(std::move(ids)));
+    return processada || defaults.synchronize();
+}
+
+// --- Listeners -------------------------------------------------------------------------------------------
+
+void ShopViewController::registerShopEventListener(ShopEventListener* listener) {
+    if (listener != nullptr) shopEventsListeners.push_back(listener);
+}
+
+void ShopViewController::deregisterShopEventListener(ShopEventListener* listener) { std::erase(shopEventsListeners, listener); }
+
+bool ShopViewController::isRegistered(const ShopEventListener* listener) const {
+    return std::find(shopEventsListeners.begin(), shopEventsListeners.end(), listener) != shopEventsListeners.end();
+}
+
+void ShopViewController::transactionFinishedWithSuccess(bool success, const std::string& productId) {
+    const std::vector<ShopEventListener*> copia = shopEventsListeners;
+    for (ShopEventListener* listener : copia)
+        if (isRegistered(listener)) listener->handleOnShopTransactionCompleted(productId, success);
+    executeTransactionCompletedOperationsWithSuccess(success, productId);
+}
+
+void ShopViewController::executeTransactionCompletedOperationsWithSuccess(bool success, const std::string& productId) {
+    auto it = transactionCompletionOriginForProducts.find(productId);
+    if (it == transactionCompletionOriginForProducts.end() || it->second.empty()) return;
+    const int origem = it->second.front();
+    it->second.pop_front();
+    sendShopEvent(success ? kShopEventPagou : kShopEventFalhou, origem, productId);
+}
