@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "app/util/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ShopViewController.h"
 #include "services/remote_config/RemoteConfig.h"
@@ -21,7 +22,7 @@ OfferPenguinManager*& instancia() {
 // A stored dictionary of counts; entries that are not numbers are skipped.
 std::map<std::string, int> carrega(const char* chave) {
     std::map<std::string, int> m;
-    const platform::Value v = platform::UserDefaults::standard().object(chave);
+    const platform::Value v = ZulFileSaver::userDefaults().object(chave);
     if (!v.isDict()) return m;
     for (const auto& [k, n] : v.asDict())
         if (n.isNumber()) m[k] = static_cast<int>(n.asInteger());
@@ -31,7 +32,7 @@ std::map<std::string, int> carrega(const char* chave) {
 void guarda(const char* chave, const std::map<std::string, int>& m) {
     platform::Value::Dict d;
     for (const auto& [k, n] : m) d[k] = platform::Value(n);
-    platform::UserDefaults::standard().setObject(chave, platform::Value(std::move(d)));
+    ZulFileSaver::userDefaults().setObject(chave, platform::Value(std::move(d)));
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ TEST_F(Offers, ThePenguinOfferComesAfterEnoughFailuresOfOneLevel) {
     EXPECT_EQ(OfferPenguinManager::getInstance().totalTimesFailed(7, 1), 6);
     EXPECT_EQ(OfferPenguinManager::getInstance().consecutiveTimesFailed(7, 1), 2);
     EXPECT_EQ(OfferPenguinManager::getInstance().timesFinished(7, 1), 1);
-    EXPECT_EQ(platform::UserDefaults::standard().object("offerBike_totalTimesFailedLevel").asDict().at("07_01").asInteger(),
+    EXPECT_EQ(store.object("offerBike_totalTimesFailedLevel").asDict().at("07_01").asInteger(),
               6);
 
     // The switch off: never.
