@@ -2,6 +2,8 @@
 // controller. Notifications, the push token and links are in AppDelegate_notifications.cpp.
 #include "app/AppDelegate.h"
 
+#include "app/VantoroViewController.h"
+
 #include "app/PushNotificationManager.h"
 #include "app/stubs/ads.h"
 #include "app/stubs/main_menu.h"
@@ -56,10 +58,16 @@ AppDelegate& AppDelegate::shared() {
 }
 
 AppDelegate::AppDelegate()
-    : loja_(std::make_unique<ShopViewController>()), mainMenu_(std::make_unique<app_stubs::MainMenuViewController>()) {
+    : loja_(std::make_shared<ShopViewController>()), mainMenu_(std::make_unique<app_stubs::MainMenuViewController>()) {
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
     loja_->salvaProgresso = [this] { return saveRecords(); };
+    // Every full screen opens this shop screen (on its achievements layout when asked).
+    VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
+        std::shared_ptr<ShopViewController> tela = loja.lock();
+        if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
+        return std::static_pointer_cast<platform::ViewController>(tela);
+    };
 }
 
 AppDelegate::~AppDelegate() {

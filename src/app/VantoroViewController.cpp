@@ -40,7 +40,7 @@ void VantoroViewController::adjustView(platform::View* view) {
 
 void VantoroViewController::receivedShowShop(const platform::Notification& notification) {
     if (notification.name != kPressedUseItOfShopViewController) return;
-    // The shop's display event "Use it" (source 7) comes with the shop's analytics.
+    // The shop's display event "Use it" (source 7) is sent by the screen that opens it.
     showShop(true);
 }
 
@@ -48,8 +48,16 @@ void VantoroViewController::showShop() { showShop(false); }
 
 void VantoroViewController::showShop(bool achievements) {
     if (!isModal()) return;
-    // Stand-in until the shop screen lands: there is no shop screen to present yet.
-    platform::logf("%s: the shop is not available yet", layoutName().c_str());
+    presentShopScreen(achievements);
+}
+
+void VantoroViewController::presentShopScreen(bool achievements) {
+    std::shared_ptr<platform::ViewController> loja = shopScreenProvider ? shopScreenProvider(achievements) : nullptr;
+    if (!loja) {
+        platform::logf("%s: there is no shop screen to open", layoutName().c_str());
+        return;
+    }
+    presentModalViewController(std::move(loja), true);
 }
 
 void VantoroViewController::presentModalViewController(std::shared_ptr<platform::ViewController> controller,

@@ -307,8 +307,8 @@ void GameViewController::shop() {
     if (GameLogic::isPaused()) return;
     stopActivityIndicators();
     ShopViewController::sendShopDisplayEvent(3);  // "Level Cleared"
-    // Stand-in until the shop screen lands: there is no shop screen to present over the level.
-    platform::logLine("GameViewController: the shop is not available yet");
+    if (AppDelegate::shared().controladorLoja)
+        presentaComPausa(AppDelegate::shared().controladorLoja->shared_from_this());
 }
 
 void GameViewController::gameOver() {

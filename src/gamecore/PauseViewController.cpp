@@ -307,12 +307,12 @@ void PauseViewController::goMenu() {
 
 void PauseViewController::shop() {
     ShopViewController::sendShopDisplayEvent(2);  // "Pause"
-    showShop(false);
+    presentShopScreen(false);
 }
 
 void PauseViewController::shopGameOver() {
     ShopViewController::sendShopDisplayEvent(4);  // "Game Over"
-    showShop(false);
+    presentShopScreen(false);
 }
 
 void PauseViewController::goMultiplayer() {

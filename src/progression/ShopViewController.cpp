@@ -12,16 +12,3 @@ PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) {
         if (groupId == kGrupos[i]) return kPenguinSoldier + i;
     return kPenguinClassic;
 }
-
-void ShopViewController::hasCompletedAchievementGroup(const std::string& groupId) {
-    static bool ShopState::* const kComprou[] = {
-        &ShopState::comprouSoldierPenguin, &ShopState::comprouNinjaPenguin,    &ShopState::comprouGreaserPenguin,
-        &ShopState::comprouZombiePenguin,  &ShopState::comprouPunkPenguin,     &ShopState::comprouVikingPenguin,
-        &ShopState::comprouFirefighterPenguin, &ShopState::comprouBearSuitPenguin, &ShopState::comprouSpacemanPenguin};
-    const PenguinType tipo = penguinDoGrupo(groupId);
-    if (tipo >= kPenguinSoldier && !(this->*kComprou[tipo - kPenguinSoldier])) {
-        this->*kComprou[tipo - kPenguinSoldier] = true;
-        GameLogic::eventoFlurryE("Shop Completed Achievement - " + getPenguinName(tipo));
-    }
-    if (salvaProgresso) salvaProgresso();
-}

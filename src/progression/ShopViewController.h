@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/VantoroViewController.h"
 #include "platform/services/store.h"
 #include "platform/ui/alert.h"
 #include "progression/AchievementsManager.h"
@@ -58,13 +59,59 @@ enum ShopDisplaySource {
     kShopDisplayUseIt = 7,
 };
 
-class ShopViewController : public ShopState,
+class ShopAchievementItemViewController;
+class NewBikeAnimationViewController;
+namespace platform {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+class Switch;
+}  // namespace platform
+
+// An outfit card record: one per outfit won with an achievement group (types 5 to 13). Its
+// flags are the shop's own stored flags, reached through the card.
+struct ShopAchievementInformation {
+    std::string mainTitle;
+    std::string imageFileName;
+    std::string imageFileNameInactive;
+    bool* boughtStatus = nullptr;
+    bool* useStatus = nullptr;
+    PenguinType penguinType = 0;
+    std::string shopItemId;
+    std::string achievementGroupId;
+    bool getBoughtStatus() const { return boughtStatus && *boughtStatus; }
+    bool getUseStatus() const { return useStatus && *useStatus; }
+};
+
+// The shop's side the outfit tiles call.
+class ShopDelegate {
+public:
+    virtual ~ShopDelegate() = default;
+    virtual void unlockedItem(const std::string& groupId) {}
+    virtual void useItem(PenguinType tipo) {}
+    virtual void notUseItem(PenguinType tipo) {}
+    virtual void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) {}
+};
+
+// The new-outfit screen's answers.
+class NewBikeUnlockAnimationDelegate {
+public:
+    virtual ~NewBikeUnlockAnimationDelegate() = default;
+    virtual void hasPressedUseIt(const std::string& groupId) {}
+    virtual void hasFinishedAnimation() {}
+};
+
+class ShopViewController : public VantoroViewController,
+                           public ShopState,
                            public AchievementCompletedDelegate,
                            public platform::StoreObserver,
                            public platform::AlertDelegate,
-                           public PopUpPersonalizadoDelegate {
+                           public PopUpPersonalizadoDelegate,
+                           public ShopDelegate,
+                           public NewBikeUnlockAnimationDelegate {
 public:
-    ShopViewController() = default;
+    ShopViewController();
     ~ShopViewController() override;
 
     // --- Outfits won with achievements ----------------------------------------------------------
@@ -109,6 +156,75 @@ public:
     bool wasDisplayingPopUpDuringLastOffer = false;
     std::shared_ptr<PopUpPersonalizadoViewController> controller;  // the offer pop-up held
     std::shared_ptr<platform::Alert> offerAlert;                   // the offer alert on show
+
+    // --- The shop screen (ShopViewController_screen.cpp) ----------------------------------------
+    // One horizontally scrolling strip: the multiplayer status, the outfit tiles, the four
+    // penguin cards, the products (no ads, super fish, stars) with the achievements card, back.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    // On the shop these only re-lay the strip out.
+    void showShop(bool achievements) override;
+    void setMustDisplayAchievementsWhenAppearing(bool v) { mustDisplayAchievementsWhenAppearing = v; }
+    // Refreshes the whole screen and saves the progress file.
+    void update() override;
+    void adjustLayout(bool achievements);
+    void adjustLayout(bool achievements, bool animatingTransition);
+    void goBack();
+    void showAchievements();
+    void toggleSuperPenguinSwitch();
+    void togglePenguinGirlSwitch();
+    void toggleKidsModeSwitch();
+    void toggleMagicPenguinSwitch();
+    void changeSwitchState(platform::Switch* s);
+    // A bought static penguin's card on the screen flips its switch and applies it; NO when the
+    // screen has no switch for it.
+    bool aplicaChaveDoCartao(PenguinType tipo);
+    void createAchievements();
+    void createOrderedAchievement(const std::string& groupId, PenguinType tipo);
+    void updateAchievementsActive();
+    bool checkAchievementForGroup(const std::string& groupId, bool alreadyBought, int numberOfPenguinsUnlocked);
+    void configureOldPenguinsImages();
+    void updatePriceForItens();
+    void updateTracking(const std::string& achievementId, platform::Label* label, bool showMaxValue);
+    // Unlocking an outfit when its group completes, with the new-outfit animation.
+    void callBikeUnlockAnimation(const std::string& image, const std::string& title, const std::string& identifier);
+    void hasFinishedAnimation() override;
+    void hasPressedUseIt(const std::string& groupId) override;
+    void unlockedItem(const std::string& groupId) override;
+    void useItem(PenguinType tipo) override { ShopState::useItem(tipo); update(); }
+    void notUseItem(PenguinType tipo) override { ShopState::notUseItem(tipo); }
+    const ShopAchievementInformation* cardOfGroup(const std::string& groupId) const;
+
+    std::vector<std::string> orderedAchievements;
+    std::map<std::string, ShopAchievementInformation> achievementItensInformationDictionary;
+    std::map<std::string, std::shared_ptr<ShopAchievementItemViewController>> achievementItensDictionary;
+    bool isDoingAnimation = false;
+    std::deque<std::string> pendingAnimationList;
+    std::shared_ptr<NewBikeAnimationViewController> unlockAnimation;  // the new-outfit screen on show
+    bool mustDisplayAchievementsWhenAppearing = false;
+    bool wasDisplayingShopWhenAppeared = true;
+    bool isDisplayingAchievementsLayout = false;
+
+    // Outlets.
+    platform::ScrollView* viewProdutos = nullptr;
+    platform::View *viewStatus = nullptr, *achievementPenguinsView = nullptr, *staticPenguinsView = nullptr,
+                   *staticProductsView = nullptr, *achievementsCardView = nullptr, *endingBackButtonView = nullptr,
+                   *backgroundView = nullptr;
+    platform::View *superPenguinView = nullptr, *penguinGirlView = nullptr, *kidsModeView = nullptr,
+                   *magicPenguinView = nullptr;
+    platform::ImageView *superPenguinImageView = nullptr, *penguinGirlImageView = nullptr,
+                        *magicPenguinImageView = nullptr, *imgPlayerStatus = nullptr;
+    platform::Button *superPenguinButton = nullptr, *penguinGirlButton = nullptr, *kidsModeButton = nullptr,
+                     *magicPenguinButton = nullptr, *noAdsButton = nullptr, *sellAllButton = nullptr;
+    platform::Switch *superPenguinSwitch = nullptr, *penguinGirlSwitch = nullptr, *kidsModeSwitch = nullptr,
+                     *magicPenguinSwitch = nullptr;
+    platform::Label *superPenguinLabel = nullptr, *penguinGirlLabel = nullptr, *kidsModeLabel = nullptr,
+                    *magicPenguinLabel = nullptr, *noAdsLabel1 = nullptr, *noAdsLabel2 = nullptr,
+                    *noAdsLabel3 = nullptr, *fishesLabel = nullptr, *starsLabel = nullptr;
+    platform::View *noAdsView = nullptr, *noAdsAllCardView = nullptr, *superFishView = nullptr, *starView = nullptr;
+    platform::Label *lblMultiplayerWins = nullptr, *lblConsecutiveWins = nullptr, *lblMaxConsecutiveWins = nullptr,
+                    *lblFBFriendsPlaying = nullptr, *lblUserName = nullptr;
 
     // --- Prices ------------------------------------------------------------------------------------
     // Asks the store for the prices of the 17 shop products; the answer fills the price cache.
@@ -169,7 +285,7 @@ public:
     void buyLivesMedium();
     void buyLivesBig();
     // The outfit tiles' unlock (ShopDelegate).
-    void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId);
+    void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) override;
 
     // --- Analytics ---------------------------------------------------------------------------------
     static void sendShopEvent(int verb, int fromOrigin, const std::string& forProductId);
