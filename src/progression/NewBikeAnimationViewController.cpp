@@ -120,6 +120,12 @@ void UnlockAnimationViewController::startAnimation() {
     });
 }
 
+void UnlockAnimationViewController::stopAnimation() {
+    delegate = nullptr;
+    if (isViewLoaded()) view()->removeFromSuperview();
+    platform::RunLoop::main().post([self = std::move(self_)] {});
+}
+
 // --- The new-outfit screen ------------------------------------------------------------------------------
 
 NewBikeAnimationViewController::NewBikeAnimationViewController()
@@ -206,9 +212,6 @@ void NewBikeAnimationViewController::dismissCurrentView() {
 
 void NewBikeAnimationViewController::vaiEmbora() {
     if (isViewLoaded()) view()->removeFromSuperview();
-    if (rays) {
-        rays->delegate = nullptr;
-        if (rays->isViewLoaded()) rays->view()->removeFromSuperview();
-    }
+    if (rays) rays->stopAnimation();
     platform::RunLoop::main().post([self = std::move(self_)] {});
 }

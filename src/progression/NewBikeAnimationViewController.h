@@ -33,6 +33,8 @@ public:
     void initializeVariables();
     // One tick; the next runs 0.05 s later until the 3 s are over.
     void startAnimation();
+    // Stops at once: the view leaves the window and the controller lets itself go.
+    void stopAnimation();
 
     UnlockAnimationDelegate* delegate = nullptr;
     std::string imgToShow;

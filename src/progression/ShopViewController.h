@@ -190,6 +190,8 @@ public:
     // Unlocking an outfit when its group completes, with the new-outfit animation.
     void callBikeUnlockAnimation(const std::string& image, const std::string& title, const std::string& identifier);
     void hasFinishedAnimation() override;
+    // Unlocks still waiting for an animation when the screen (re)appears: granted without one.
+    void dropPendingAnimations();
     void hasPressedUseIt(const std::string& groupId) override;
     void unlockedItem(const std::string& groupId) override;
     void useItem(PenguinType tipo) override { ShopState::useItem(tipo); update(); }

@@ -209,7 +209,7 @@ void ShopViewController::viewDidLoad() {
     cardViews["stars"] = starView;
     tileStripX = achievementPenguinsView ? achievementPenguinsView->frame().minX() : 0;
     isDoingAnimation = false;
-    pendingAnimationList.clear();
+    dropPendingAnimations();
     VantoroViewController::viewDidLoad();
 }
 
@@ -219,7 +219,7 @@ void ShopViewController::viewWillAppear(bool animated) {
     adjustLayout(mustDisplayAchievementsWhenAppearing);
     mustDisplayAchievementsWhenAppearing = false;
     isDoingAnimation = false;
-    pendingAnimationList.clear();
+    dropPendingAnimations();
     if (activityIndicator && viewProdutos) viewProdutos->bringSubviewToFront(activityIndicator);
     configureOldPenguinsImages();
     update();
@@ -493,6 +493,18 @@ void ShopViewController::hasCompletedAchievementGroup(const std::string& groupId
         GameLogic::eventoFlurryE("Shop Completed Achievement - " + card->mainTitle);
     }
     update();
+}
+
+void ShopViewController::dropPendingAnimations() {
+    // The animations still waiting are dropped, but their outfits are the player's all the same.
+    for (const std::string& grupo : pendingAnimationList) {
+        const ShopAchievementInformation* card = cardOfGroup(grupo);
+        if (card && !card->getBoughtStatus()) {
+            *card->boughtStatus = true;
+            GameLogic::eventoFlurryE("Shop Completed Achievement - " + card->mainTitle);
+        }
+    }
+    pendingAnimationList.clear();
 }
 
 void ShopViewController::callBikeUnlockAnimation(const std::string& image, const std::string& title,
