@@ -15,6 +15,12 @@
 
 namespace {
 double agora() { return platform::Clock::shared().now(); }
+// Takes a view laid on the window off it.
+void tiraDaJanela(platform::ViewController& c) {
+    if (!c.isViewLoaded()) return;
+    if (platform::Window* w = platform::Window::current()) w->removeSubview(c.view());
+    c.view()->removeFromSuperview();
+}
 }  // namespace
 
 // --- The rays -----------------------------------------------------------------------------------------
@@ -83,7 +89,7 @@ void UnlockAnimationViewController::startAnimation() {
     const double t = agora() - animationStartTime, T = totalAnimationTime, F = fadeOffTime, B = timeFaddingOffBack;
     if (t > T) {
         if (delegate) delegate->animationHasFinished();
-        if (isViewLoaded()) view()->removeFromSuperview();
+        tiraDaJanela(*this);
         platform::RunLoop::main().post([self = std::move(self_)] {});
         return;
     }
@@ -122,7 +128,7 @@ void UnlockAnimationViewController::startAnimation() {
 
 void UnlockAnimationViewController::stopAnimation() {
     delegate = nullptr;
-    if (isViewLoaded()) view()->removeFromSuperview();
+    tiraDaJanela(*this);
     platform::RunLoop::main().post([self = std::move(self_)] {});
 }
 
@@ -211,7 +217,7 @@ void NewBikeAnimationViewController::dismissCurrentView() {
 }
 
 void NewBikeAnimationViewController::vaiEmbora() {
-    if (isViewLoaded()) view()->removeFromSuperview();
+    tiraDaJanela(*this);
     if (rays) rays->stopAnimation();
     platform::RunLoop::main().post([self = std::move(self_)] {});
 }
