@@ -1,6 +1,7 @@
 // Analytics benchmarks.
 //   RecordEvent: one event with two attributes recorded by the maker's client on its work queue
-//   with a session open (stored in its SQLite store); time per event (aim: under 20 µs).
+//   with a session open (stored in its SQLite store); time per event when events come in a run
+//   (aim: under 20 µs); RecordEventAlone: the same with every event written before the next.
 //   PackBatch: a batch header and 1,000 event records written and gzip-compressed as an upload
 //   body (aim: under 10 ms).
 //   SinkStoresBatch: vantoro-cloud's analytics sink taking an upload of one batch of 1,000
@@ -42,14 +43,23 @@ std::string batchText(int records) {
     return body;
 }
 
+// The client with a session open, storing into a scratch profile (once for all benchmarks).
+ZulAnalytics& sessionInScratchProfile() {
+    static ZulAnalytics& client = [] () -> ZulAnalytics& {
+        platform::Profile::setShared(scratch("profile"));
+        platform::Profile::shared().ensureFolders();
+        platform::Settings::shared().setString("analyticsServerDomain", "");  // no uploads
+        ZulAnalytics& opened = ZulAnalytics::shared();
+        opened.setIsInstallUser(true);
+        opened.startSession("com-kivora-vantoro");
+        opened.waitUntilIdle();
+        return opened;
+    }();
+    return client;
+}
+
 void RecordEvent(benchmark::State& state) {
-    platform::Profile::setShared(scratch("profile"));
-    platform::Profile::shared().ensureFolders();
-    platform::Settings::shared().setString("analyticsServerDomain", "");  // no uploads
-    ZulAnalytics& client = ZulAnalytics::shared();
-    client.setIsInstallUser(true);
-    client.startSession("com-kivora-vantoro");
-    client.waitUntilIdle();
+    ZulAnalytics& client = sessionInScratchProfile();
     const platform::Json attributes = {{"LevelDesc", "7"}, {"attempts", "3"}};
     constexpr int kPerRound = 1000;
     for (auto _ : state) {
@@ -59,6 +69,18 @@ void RecordEvent(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPerRound);  // events a second
 }
 BENCHMARK(RecordEvent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One event at a time, each written (committed) before the next is tagged: the worst case of a
+// game tagging events far apart.
+void RecordEventAlone(benchmark::State& state) {
+    ZulAnalytics& client = sessionInScratchProfile();
+    const platform::Json attributes = {{"LevelDesc", "7"}, {"attempts", "3"}};
+    for (auto _ : state) {
+        client.tagEvent("WonLevel", attributes);
+        client.workQueue().drain();
+    }
+}
+BENCHMARK(RecordEventAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void PackBatch(benchmark::State& state) {
     for (auto _ : state) {

@@ -198,6 +198,35 @@ TEST_F(AnalyticsSession, AnotherDayCountsADailyAccessAndAPurchaseValueRunsTheSum
     EXPECT_EQ(ZulAnalytics::shared().identifiers().at("sv"), "2.49");
 }
 
+// Events tagged in a run share one write; none of them is lost or reordered, and none passes the
+// session's close queued after it.
+TEST_F(AnalyticsSession, ARunOfEventsKeepsItsOrderAndStaysInItsSession) {
+    startGame(true);
+    for (int i = 0; i < 60; ++i) ZulAnalytics::shared().tagEvent("run" + std::to_string(i), Json::object());
+    background();
+    ZulAnalytics::shared().tagEvent("afterClose", Json::object());  // no session open: dropped
+    advance(20);
+    foreground();
+    ZulAnalytics::shared().tagEvent("nextSession", Json::object());
+    settle();
+    background();
+    settle();
+
+    std::vector<std::string> names;
+    std::vector<std::string> sessions;
+    for (const Json& record : uploadedRecords()) {
+        if (record.value("dt", "") != "e" || record["n"].get<std::string>().starts_with("OneTime")) continue;
+        names.push_back(record["n"]);
+        sessions.push_back(record["su"]);
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 60; ++i) expected.push_back("run" + std::to_string(i));
+    expected.push_back("nextSession");
+    ASSERT_EQ(names, expected) << log.all();
+    EXPECT_EQ(std::count(sessions.begin(), sessions.end(), sessions.front()), 60);
+    EXPECT_NE(sessions.back(), sessions.front());
+}
+
 TEST_F(AnalyticsSession, TextsAreEscapedInEveryRecord) {
     startGame(false);
     const std::string odd = "quote\" back\\ tab\t nl\n bell\x07 é";

@@ -77,7 +77,7 @@ ZulAnalytics::ZulAnalytics()
       upload_(std::make_unique<platform::SerialQueue>("ZulAnalytics upload")),
       sessionOpen_(std::make_unique<platform::SerialQueue>("ZulAnalytics session open")) {
     sessionOpen_->suspend();
-    work_->async([this] { openStore(); });
+    queueWork([this] { openStore(); });
 }
 
 ZulAnalytics::~ZulAnalytics() {
@@ -132,7 +132,7 @@ void ZulAnalytics::waitUntilIdle() {
 
 std::map<std::string, std::string> ZulAnalytics::identifiers() {
     std::map<std::string, std::string> all;
-    work_->sync([&] {
+    syncWork([&] {
         if (!store_.isOpen()) return;
         for (auto& [name, value] : store_.identifiers()) all[name] = value;
     });
@@ -141,7 +141,7 @@ std::map<std::string, std::string> ZulAnalytics::identifiers() {
 
 bool ZulAnalytics::isSessionOpen() {
     bool open = false;
-    work_->sync([&] { open = sessionIsOpen_; });
+    syncWork([&] { open = sessionIsOpen_; });
     return open;
 }
 
@@ -149,7 +149,7 @@ bool ZulAnalytics::isSessionOpen() {
 
 void ZulAnalytics::startSession(const std::string& appKey) {
     if (appKey.empty()) throw AnalyticsException("Invalid ZulAnalytics App Key", "the application key is empty");
-    work_->async([this, appKey] {
+    queueWork([this, appKey] {
         if (!store_.isOpen()) return;
         if (store_.info("appKey") != appKey) store_.setInfo("appKey", appKey);
         appKey_ = appKey;
@@ -218,7 +218,7 @@ std::string ZulAnalytics::addDailyAccess(const std::optional<double>& previousSt
 }
 
 void ZulAnalytics::closeSession() {
-    work_->async([this] { closeNow(); });
+    queueWork([this] { closeNow(); });
 }
 
 void ZulAnalytics::closeNow() {
@@ -236,7 +236,7 @@ void ZulAnalytics::closeNow() {
 }
 
 void ZulAnalytics::resumeSession() {
-    work_->async([this] { resumeNow(); });
+    queueWork([this] { resumeNow(); });
 }
 
 void ZulAnalytics::resumeNow() {
@@ -257,7 +257,51 @@ void ZulAnalytics::resumeNow() {
 
 void ZulAnalytics::tagEvent(const std::string& name, const platform::Json& attributes,
                             std::optional<double> valueIncrease) {
-    work_->async([this, name, attributes, valueIncrease] { tagNow(name, attributes, valueIncrease); });
+    if (valueIncrease) {  // a purchase changes the purchase sum with its record: its own write
+        queueWork([this, name, attributes, valueIncrease] { tagNow(name, attributes, valueIncrease); });
+        return;
+    }
+    std::lock_guard lock(groupMutex_);
+    if (!openGroup_) {
+        openGroup_ = std::make_shared<EventGroup>();
+        work_->async([this, group = openGroup_] { writeEventGroup(group); });
+    }
+    openGroup_->push_back({name, attributes});
+}
+
+void ZulAnalytics::closeEventGroup() {
+    std::lock_guard lock(groupMutex_);
+    openGroup_.reset();
+}
+
+void ZulAnalytics::queueWork(std::function<void()> work) {
+    closeEventGroup();
+    work_->async(std::move(work));
+}
+
+void ZulAnalytics::syncWork(const std::function<void()>& work) {
+    closeEventGroup();
+    work_->sync(work);
+}
+
+void ZulAnalytics::writeEventGroup(const std::shared_ptr<EventGroup>& group) {
+    EventGroup events;
+    {
+        std::lock_guard lock(groupMutex_);
+        if (openGroup_ == group) openGroup_.reset();
+        events = std::move(*group);
+    }
+    if (events.size() == 1) {
+        tagNow(events.front().name, events.front().attributes, std::nullopt);
+        return;
+    }
+    const std::size_t flowBefore = flowNew_.size();
+    platform::Transaction transaction(store_.database());
+    for (const PendingEvent& event : events) tagNow(event.name, event.attributes, std::nullopt);
+    if (transaction.isActive() && !transaction.commit()) {
+        platform::logLine("analytics: events could not be stored");
+        flowNew_.resize(flowBefore);
+    }
 }
 
 void ZulAnalytics::tagNow(const std::string& name, const platform::Json& attributes,
@@ -305,7 +349,7 @@ void ZulAnalytics::sendItemPurchased(const std::string& productId, const platfor
 }
 
 void ZulAnalytics::tagScreen(const std::string& name) {
-    work_->async([this, name] {
+    queueWork([this, name] {
         if (!sessionIsOpen_ || name.empty()) return;
         flowNew_.push_back({'s', name});
         screens_.push_back(name);
@@ -314,13 +358,13 @@ void ZulAnalytics::tagScreen(const std::string& name) {
 
 void ZulAnalytics::setValueForIdentifier(const std::string& name, const std::string& value) {
     if (name.empty()) return;
-    work_->async([this, name, value] {
+    queueWork([this, name, value] {
         if (store_.isOpen()) store_.setIdentifier(name, value);
     });
 }
 
 void ZulAnalytics::setRecoverableIdentifiers(std::vector<std::string> names) {
-    work_->async([this, names = std::move(names)] { recoverable_ = names; });
+    queueWork([this, names = std::move(names)] { recoverable_ = names; });
 }
 
 // --- Keychain and first access ------------------------------------------------------------------
@@ -414,7 +458,7 @@ void ZulAnalytics::performUpload() {
     zul_analytics::Store::Upload pending;
     std::string appKey, installId;
     bool delayed = false;
-    work_->sync([&] {
+    syncWork([&] {
         if (!initialized_ || !store_.isOpen() || !prepareBatches()) return;
         pending = store_.pendingUpload();
         appKey = appKey_;
@@ -432,7 +476,7 @@ void ZulAnalytics::performUpload() {
                 platform::logf("analytics: upload not taken (status %d, error %d); %zu batches kept for later",
                                response.status, response.error, pending.batches.size());
             }
-            work_->sync([&] {
+            syncWork([&] {
                 if (ended && !store_.deleteBatches(pending.batches)) {
                     platform::logLine("analytics: sent batches could not be removed");
                 }
@@ -442,7 +486,7 @@ void ZulAnalytics::performUpload() {
     }
     std::optional<std::string> attribution;
     std::int64_t created = 0;
-    work_->sync([&] {
+    syncWork([&] {
         persistIdentifiersInKeychain();
         attribution = attribution_;
         created = storeCreated_;
@@ -451,7 +495,7 @@ void ZulAnalytics::performUpload() {
         const platform::HttpResponse answer = platform::HttpClient::shared().perform(
             zul_analytics::attributionRequest(domain, appKey, *attribution, created, std::nullopt, installId));
         if (!answer.failed() && answer.status != 0 && (answer.status < 500 || answer.status > 599)) {
-            work_->sync([&] {
+            syncWork([&] {
                 attribution_.reset();
                 store_.removeInfo("fbAttribution");
             });

@@ -73,7 +73,11 @@ public:
     void resumeSession();
     void upload();
 
-    platform::SerialQueue& workQueue() { return *work_; }
+    // Work queued here from outside runs after every event tagged before it.
+    platform::SerialQueue& workQueue() {
+        closeEventGroup();
+        return *work_;
+    }
     platform::SerialQueue& sessionOpenQueue() { return *sessionOpen_; }
     // Queues work on the session-open queue; work still held there when the client goes is
     // dropped.
@@ -107,6 +111,17 @@ private:
     void closeNow();
     void resumeNow();
     void tagNow(const std::string& name, const platform::Json& attributes, std::optional<double> valueIncrease);
+    struct PendingEvent {
+        std::string name;
+        platform::Json attributes;
+    };
+    using EventGroup = std::vector<PendingEvent>;
+    void writeEventGroup(const std::shared_ptr<EventGroup>& group);
+    // Any caller thread: the next tagged event starts a new group. Called before queueing any
+    // other work, so no event is written ahead of work queued after it.
+    void closeEventGroup();
+    void queueWork(std::function<void()> work);
+    void syncWork(const std::function<void()>& work);
     bool prepareBatches();
     void performUpload();
 
@@ -133,6 +148,10 @@ private:
     std::atomic<bool> closing_{false};
     bool uploading_ = false;  // upload queue only
     std::mutex keychainMutex_;
+    // Plain events tagged one after another share one write (one commit): each joins the group
+    // whose write still waits at the end of the work queue.
+    std::mutex groupMutex_;
+    std::shared_ptr<EventGroup> openGroup_;
 
     std::unique_ptr<platform::SerialQueue> work_, upload_, sessionOpen_;
 };
