@@ -5,6 +5,8 @@
 #include "app/MainMenuViewController.h"
 #include "app/ModeSelectionViewController.h"
 #include "app/PlayMenuViewController.h"
+#include "app/VantoroViewController.h"
+
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
 #include "app/stubs/ads.h"
@@ -59,13 +61,19 @@ AppDelegate& AppDelegate::shared() {
 }
 
 AppDelegate::AppDelegate()
-    : loja_(std::make_unique<ShopViewController>()),
+    : loja_(std::make_shared<ShopViewController>()),
       mainMenu_(std::make_shared<MainMenuViewController>()),
       modeSelection_(std::make_shared<ModeSelectionViewController>()) {
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
     loja_->salvaProgresso = [this] { return saveRecords(); };
+    // Every full screen opens this shop screen (on its achievements layout when asked).
+    VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
+        std::shared_ptr<ShopViewController> tela = loja.lock();
+        if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
+        return std::static_pointer_cast<platform::ViewController>(tela);
+    };
 }
 
 AppDelegate::~AppDelegate() {

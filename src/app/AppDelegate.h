@@ -164,7 +164,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     template <class F> void later(double delay, F step);
 
-    std::unique_ptr<ShopViewController> loja_;
+    std::shared_ptr<ShopViewController> loja_;  // a screen: shared, as presented screens are
     std::unique_ptr<Records> records_;
     std::unique_ptr<WorldInfoManager> tabelaDeTempos_;
     std::unique_ptr<PushNotificationManager> pushManager_;

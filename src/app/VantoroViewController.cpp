@@ -45,7 +45,7 @@ void VantoroViewController::adjustView(platform::View* view) {
 
 void VantoroViewController::receivedShowShop(const platform::Notification& notification) {
     if (notification.name != kPressedUseItOfShopViewController) return;
-    ShopViewController::sendShopDisplayEvent(7);  // "Use it"
+    // The shop's display event "Use it" (source 7) is sent by the screen that opens it.
     showShop(true);
 }
 
@@ -57,8 +57,12 @@ void VantoroViewController::showShop(bool achievements) {
 }
 
 void VantoroViewController::presentShopScreen(bool achievements) {
-    // Stand-in until the shop screen lands: there is no shop screen to present yet.
-    platform::logf("%s: the shop%s is not available yet", layoutName().c_str(), achievements ? "'s achievements" : "");
+    std::shared_ptr<platform::ViewController> loja = shopScreenProvider ? shopScreenProvider(achievements) : nullptr;
+    if (!loja) {
+        platform::logf("%s: there is no shop screen to open", layoutName().c_str());
+        return;
+    }
+    presentModalViewController(std::move(loja), true);
 }
 
 bool VantoroViewController::presentModalViewController(std::shared_ptr<platform::ViewController> controller,

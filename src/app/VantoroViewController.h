@@ -38,6 +38,10 @@ public:
     bool isModal() const { return viewIsBeingDisplayed; }
     void showShop();
     virtual void showShop(bool achievements);
+    // Presents the shop screen over this one, animated (on its achievements layout when asked).
+    void presentShopScreen(bool achievements);
+    // The shop screen, set by the application delegate, which owns it.
+    static inline std::function<std::shared_ptr<platform::ViewController>(bool achievements)> shopScreenProvider;
 
     // Presents over this screen: through the guard when the remote switch
     // useViewControllerPresentManager is on, else straight away. False when the guard dropped it.
@@ -63,10 +67,6 @@ public:
     static constexpr const char* kPressedUseItOfShopViewController = "PressedUseItOfShopViewController";
 
 protected:
-    // Presents the shop (the application delegate's controladorLoja), on its achievements page
-    // when asked. The one place the shop screen is opened from.
-    void presentShopScreen(bool achievements);
-
     bool viewIsBeingDisplayed = false;
 
 private:

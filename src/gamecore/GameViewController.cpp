@@ -20,6 +20,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "progression/Records.h"
+#include "progression/OfferPenguinManager.h"
+#include "progression/OfferPenguinViewController.h"
 #include "progression/ShopViewController.h"
 #include "Multiplayer/MultiplayerUtils.h"
 
@@ -309,8 +311,8 @@ void GameViewController::shop() {
     if (GameLogic::isPaused()) return;
     stopActivityIndicators();
     ShopViewController::sendShopDisplayEvent(3);  // "Level Cleared"
-    // Stand-in until the shop screen lands: there is no shop screen to present over the level.
-    platform::logLine("GameViewController: the shop is not available yet");
+    if (AppDelegate::shared().controladorLoja)
+        presentaComPausa(AppDelegate::shared().controladorLoja->shared_from_this());
 }
 
 void GameViewController::gameOver() {
@@ -394,22 +396,35 @@ void GameViewController::alertButtonClicked(platform::Alert&, int buttonIndex) {
 }
 
 void GameViewController::failedLevel() {
-    gamecore_stubs::OfferPenguinManager::getInstance().failedLevel(GameLogic::getLevel(), GameLogic::getWorld());
+    OfferPenguinManager::getInstance().failedLevel(GameLogic::getLevel(), GameLogic::getWorld());
 }
 
 void GameViewController::finishedLevel() {
-    gamecore_stubs::OfferPenguinManager::getInstance().finishedLevel(GameLogic::getLevel(), GameLogic::getWorld());
+    OfferPenguinManager::getInstance().finishedLevel(GameLogic::getLevel(), GameLogic::getWorld());
 }
 
 void GameViewController::offerProductOnGameplay() {
-    removeOfferProductOnGameplay();
+    // An offer still shown goes at once.
+    if (offerController) {
+        offerController->removeOfferAnimated(false);
+        offerController.reset();
+    }
+    offeringProduct = false;
+    const int fase = GameLogic::getLevel(), mundo = GameLogic::getWorld();
+    OfferPenguinManager& ofertas = OfferPenguinManager::getInstance();
+    if (!ofertas.shouldShowBikeOfferForLevel(fase, mundo)) return;
+    offerController = std::make_shared<OfferPenguinViewController>();
+    offerController->addOfferToView(view(), ofertas.bikeToOfferForLevel(fase, mundo), this);
     offeringProduct = true;
-    // The offer screen itself comes with the penguin offer; its manager offers nothing yet.
-    gamecore_stubs::OfferPenguinManager::getInstance().shouldShowBikeOfferForLevel(GameLogic::getLevel(),
-                                                                                   GameLogic::getWorld());
 }
 
-void GameViewController::removeOfferProductOnGameplay() { offeringProduct = false; }
+void GameViewController::removeOfferProductOnGameplay() {
+    if (offerController) {
+        offerController->removeOfferAnimated(true);
+        offerController.reset();
+    }
+    offeringProduct = false;
+}
 
 void GameViewController::finishedShopTransferWithError() { pause(); }
 

@@ -22,6 +22,7 @@
 #include "gamecore/screen_outlets.h"
 #include "platform/ui/alert.h"
 #include "progression/ShopViewController.h"
+#include "progression/OfferPenguinViewController.h"
 
 namespace platform {
 class ActivityIndicator;
@@ -37,7 +38,10 @@ class BannersManager;
 class EAGLView;
 class PauseViewController;
 
-class GameViewController : public VantoroViewController, public platform::AlertDelegate, public ShopEventListener {
+class GameViewController : public VantoroViewController,
+                           public platform::AlertDelegate,
+                           public ShopEventListener,
+                           public OfferPenguinDelegate {
 public:
     GameViewController();
     ~GameViewController() override;
@@ -83,8 +87,9 @@ public:
     VisivelNaTela shareButtonVisible{true};
     // The pause screen's game-over line (controladorPause's percentClearedLabel).
     TextoNaTela percentClearedText;
-    // The in-game penguin offer is on the screen.
+    // The in-game penguin offer is on the screen, and the offer itself.
     bool offeringProduct = false;
+    std::shared_ptr<OfferPenguinViewController> offerController;
     // What the screen was last asked to show: the game-over screen, the rating prompt, the
     // multiplayer announcement.
     bool showingGameOver = false;
@@ -145,9 +150,8 @@ public:
     void finishedLevel();
     void offerProductOnGameplay();
     void removeOfferProductOnGameplay();
-    void startedShopTransfer() {}
-    void finishedShopTransferWithSucess() {}
-    void finishedShopTransferWithError();
+    // OfferPenguinDelegate: a failed purchase from the penguin offer pauses the level.
+    void finishedShopTransferWithError() override;
     bool bannerViewActionShouldBegin(bool willLeaveApplication);
     void bannerViewDidLoadAd() {}
     void bannerViewDidFailToReceiveAd() {}

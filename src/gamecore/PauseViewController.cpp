@@ -13,6 +13,7 @@
 #include "platform/ui/label.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
 
 namespace {
@@ -229,8 +230,13 @@ void PauseViewController::updateLayout() {
     if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
     // 4.
     if (MultiplayerUtils::isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
-        if (btnMultiplayer) btnMultiplayer->setHidden(false);
-        if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerDesbloqueado());
+        if (MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer()) {
+            if (btnMultiplayer) btnMultiplayer->setHidden(false);
+            if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerDesbloqueado());
+        } else {
+            if (btnMultiplayer) btnMultiplayer->setHidden(true);
+            if (btnLockMultiplayer) btnLockMultiplayer->setHidden(true);
+        }
     }
     // 5.
     setButtons();
@@ -304,12 +310,12 @@ bool PauseViewController::handleBackAction() {
 
 void PauseViewController::shop() {
     ShopViewController::sendShopDisplayEvent(2);  // "Pause"
-    showShop(false);
+    presentShopScreen(false);
 }
 
 void PauseViewController::shopGameOver() {
     ShopViewController::sendShopDisplayEvent(4);  // "Game Over"
-    showShop(false);
+    presentShopScreen(false);
 }
 
 void PauseViewController::goMultiplayer() {
@@ -330,15 +336,18 @@ void PauseViewController::recommendedPenguinButtonPressed() {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (offer == nullptr || isRecommendedPenguinBought(*offer)) return;
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->startAnimating();
-    if (loja()) loja()->buyProduct(offer->penguinProductId, 4);  // "Recommended"
+    if (loja()) loja()->registerShopEventListener(this);
+    if (ShopViewController* l = loja()) l->buyProduct(offer->penguinProductId, 4);  // "Recommended"
 }
 
 void PauseViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (productId == kProdutoNoAds) {
         stopIndicators();
+        if (loja()) loja()->deregisterShopEventListener(this);
     } else if (offer && productId == offer->penguinProductId) {
         if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
+        if (loja()) loja()->deregisterShopEventListener(this);
         if (isRecommendedPenguinBought(*offer) && loja()) loja()->usePenguin(offer->penguinType);
     }
     updateLayout();

@@ -2,12 +2,6 @@
 
 #include "gamecore/game_logic.h"
 
-// Stand-ins until the offers after levels land: nothing is scheduled, so the level end goes on
-// to the bonus round or the interstitial.
-bool ShopViewController::clearedFase(int, int, bool) { return false; }
-bool ShopViewController::gameOverFase(int, int) { return false; }
-void ShopViewController::ranOutOfFish() {}
-
 PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) {
     // The outfit cards' order: Easy, Retro, Bronze, Ninja, CreateGame, Police, Silver,
     // BeatOthers, Ghost are types 5 to 13.
@@ -17,17 +11,4 @@ PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) {
     for (int i = 0; i < 9; ++i)
         if (groupId == kGrupos[i]) return kPenguinSoldier + i;
     return kPenguinClassic;
-}
-
-void ShopViewController::hasCompletedAchievementGroup(const std::string& groupId) {
-    static bool ShopState::* const kComprou[] = {
-        &ShopState::comprouSoldierPenguin, &ShopState::comprouNinjaPenguin,    &ShopState::comprouGreaserPenguin,
-        &ShopState::comprouZombiePenguin,  &ShopState::comprouPunkPenguin,     &ShopState::comprouVikingPenguin,
-        &ShopState::comprouFirefighterPenguin, &ShopState::comprouBearSuitPenguin, &ShopState::comprouSpacemanPenguin};
-    const PenguinType tipo = penguinDoGrupo(groupId);
-    if (tipo >= kPenguinSoldier && !(this->*kComprou[tipo - kPenguinSoldier])) {
-        this->*kComprou[tipo - kPenguinSoldier] = true;
-        GameLogic::eventoFlurryE("Shop Completed Achievement - " + getPenguinName(tipo));
-    }
-    if (salvaProgresso) salvaProgresso();
 }

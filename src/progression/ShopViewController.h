@@ -10,9 +10,9 @@
 // first as a pending grant with its transaction id, then to the progress file: a game killed
 // between the two puts it back at the next start (salvaConcessao).
 //
-// The shop screen itself and the offers after levels are still to come: the offer hooks the
-// game core calls at a level end and when the fish run out schedule nothing and answer NO.
-// A completed achievement group unlocks its outfit here already.
+// The offers after levels (a counter of cleared levels and game overs, game-over streaks, an
+// empty fish stock and the minute after a purchase) are in ShopViewController_offers.cpp.
+// A completed achievement group unlocks its outfit here.
 // Main thread only.
 // Depends on: ShopState, the achievements (AchievementCompletedDelegate), GameLogic's events,
 // analytics (ZulCommonEvents), platform store, ui (alerts, spinner), run loop.
@@ -25,9 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "app/VantoroViewController.h"
 #include "platform/services/store.h"
 #include "platform/ui/alert.h"
 #include "progression/AchievementsManager.h"
+#include "progression/PopUpPersonalizadoViewController.h"
+#include "progression/ShopEventListener.h"
 #include "progression/ShopState.h"
 
 namespace platform {
@@ -35,13 +38,6 @@ class ActivityIndicator;
 class Timer;
 class View;
 }  // namespace platform
-
-// Who wants to hear when a purchase ends (success NO for a failed or cancelled one).
-class ShopEventListener {
-public:
-    virtual ~ShopEventListener() = default;
-    virtual void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {}
-};
 
 // What happened, where, and from which screen the shop was opened (analytics texts).
 enum ShopEventVerb { kShopEventClicou = 0, kShopEventPagou = 1, kShopEventFalhou = 2, kShopEventMostrou = 3 };
@@ -65,12 +61,59 @@ enum ShopDisplaySource {
     kShopDisplayUseIt = 7,
 };
 
-class ShopViewController : public ShopState,
+class ShopAchievementItemViewController;
+class NewBikeAnimationViewController;
+namespace platform {
+class Button;
+class ImageView;
+class Label;
+class ScrollView;
+class Switch;
+}  // namespace platform
+
+// An outfit card record: one per outfit won with an achievement group (types 5 to 13). Its
+// flags are the shop's own stored flags, reached through the card.
+struct ShopAchievementInformation {
+    std::string mainTitle;
+    std::string imageFileName;
+    std::string imageFileNameInactive;
+    bool* boughtStatus = nullptr;
+    bool* useStatus = nullptr;
+    PenguinType penguinType = 0;
+    std::string shopItemId;
+    std::string achievementGroupId;
+    bool getBoughtStatus() const { return boughtStatus && *boughtStatus; }
+    bool getUseStatus() const { return useStatus && *useStatus; }
+};
+
+// The shop's side the outfit tiles call.
+class ShopDelegate {
+public:
+    virtual ~ShopDelegate() = default;
+    virtual void unlockedItem(const std::string& groupId) {}
+    virtual void useItem(PenguinType tipo) {}
+    virtual void notUseItem(PenguinType tipo) {}
+    virtual void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) {}
+};
+
+// The new-outfit screen's answers.
+class NewBikeUnlockAnimationDelegate {
+public:
+    virtual ~NewBikeUnlockAnimationDelegate() = default;
+    virtual void hasPressedUseIt(const std::string& groupId) {}
+    virtual void hasFinishedAnimation() {}
+};
+
+class ShopViewController : public VantoroViewController,
+                           public ShopState,
                            public AchievementCompletedDelegate,
                            public platform::StoreObserver,
-                           public platform::AlertDelegate {
+                           public platform::AlertDelegate,
+                           public PopUpPersonalizadoDelegate,
+                           public ShopDelegate,
+                           public NewBikeUnlockAnimationDelegate {
 public:
-    ShopViewController() = default;
+    ShopViewController();
     ~ShopViewController() override;
 
     // --- Outfits won with achievements ----------------------------------------------------------
@@ -83,15 +126,109 @@ public:
     // written. Set by the delegate; without it nothing is saved and no purchase is finished.
     std::function<bool()> salvaProgresso;
 
-    // --- Offers after levels (least form: no offer is ever scheduled) ----------------------------
+    // --- Offers after levels (ShopViewController_offers.cpp) --------------------------------------
     // After every cleared single-player level; YES when an offer was scheduled.
     bool clearedFase(int fase, int mundo, bool isDisplayingPopup);
     // After every single-player game over; YES when an offer was scheduled.
     bool gameOverFase(int fase, int mundo);
-    // When a super boost spends the last fish.
+    // When a super boost spends the last fish: the fish offer waits for the next level end.
     void ranOutOfFish();
-    // The product offer the 60-second timer after a purchase hands over to (least form).
-    virtual void tryOfferSomeProduct() {}
+    // The 60-second timer after a purchase: one product of the cycle is offered.
+    virtual void tryOfferSomeProduct();
+    // The product the level counter names, or "" (the flag: counted at a game over).
+    std::string getProductIdToBeOfferedWithLevelsPlayed(int levels, bool inGameOver) const;
+    // Shows the offer of `productId` at once: the alert, or the pop-up with the remote switch.
+    void offerProduct(const std::string& productId);
+    void offerProduct(const std::string& productId, double afterDelay);
+    void offerFish();
+    // During a race the product waits for the level end; otherwise it is offered at once.
+    void tryOfferProduct(const std::string& productId);
+    // YES when nothing waits; otherwise shows the waiting offer and answers NO.
+    bool noPendingOffer();
+
+    // The offer alert's and the store-failure alert's answer ("Get it!" / "OK" is button 0).
+    void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;
+    // The pop-up's answers.
+    void handleTriedToBuyProduct(const std::string& productId) override;
+    void handlePopupWasDimissed() override;
+
+    int gameOvers = 0;         // game overs since the last cleared level
+    int gameOverOffers = 0;    // fish offers made at a game over this run
+    int countDownOffers = 0;   // position in the cycle of post-purchase offers
+    bool wasDisplayingPopUpDuringLastOffer = false;
+    std::shared_ptr<PopUpPersonalizadoViewController> controller;  // the offer pop-up held
+    std::shared_ptr<platform::Alert> offerAlert;                   // the offer alert on show
+
+    // --- The shop screen (ShopViewController_screen.cpp) ----------------------------------------
+    // One horizontally scrolling strip: the multiplayer status, the outfit tiles, the four
+    // penguin cards, the products (no ads, super fish, stars) with the achievements card, back.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    // On the shop these only re-lay the strip out.
+    void showShop(bool achievements) override;
+    void setMustDisplayAchievementsWhenAppearing(bool v) { mustDisplayAchievementsWhenAppearing = v; }
+    // Refreshes the whole screen and saves the progress file.
+    void update() override;
+    void adjustLayout(bool achievements);
+    void adjustLayout(bool achievements, bool animatingTransition);
+    void goBack();
+    void showAchievements();
+    void toggleSuperPenguinSwitch();
+    void togglePenguinGirlSwitch();
+    void toggleKidsModeSwitch();
+    void toggleMagicPenguinSwitch();
+    void changeSwitchState(platform::Switch* s);
+    // A bought static penguin's card on the screen flips its switch and applies it; NO when the
+    // screen has no switch for it.
+    bool aplicaChaveDoCartao(PenguinType tipo);
+    void createAchievements();
+    void createOrderedAchievement(const std::string& groupId, PenguinType tipo);
+    void updateAchievementsActive();
+    bool checkAchievementForGroup(const std::string& groupId, bool alreadyBought, int numberOfPenguinsUnlocked);
+    void configureOldPenguinsImages();
+    void updatePriceForItens();
+    void updateTracking(const std::string& achievementId, platform::Label* label, bool showMaxValue);
+    // Unlocking an outfit when its group completes, with the new-outfit animation.
+    void callBikeUnlockAnimation(const std::string& image, const std::string& title, const std::string& identifier);
+    void hasFinishedAnimation() override;
+    // Unlocks still waiting for an animation when the screen (re)appears: granted without one.
+    void dropPendingAnimations();
+    void hasPressedUseIt(const std::string& groupId) override;
+    void unlockedItem(const std::string& groupId) override;
+    void useItem(PenguinType tipo) override { ShopState::useItem(tipo); update(); }
+    void notUseItem(PenguinType tipo) override { ShopState::notUseItem(tipo); }
+    const ShopAchievementInformation* cardOfGroup(const std::string& groupId) const;
+
+    std::vector<std::string> orderedAchievements;
+    std::map<std::string, ShopAchievementInformation> achievementItensInformationDictionary;
+    std::map<std::string, std::shared_ptr<ShopAchievementItemViewController>> achievementItensDictionary;
+    bool isDoingAnimation = false;
+    std::deque<std::string> pendingAnimationList;
+    std::shared_ptr<NewBikeAnimationViewController> unlockAnimation;  // the new-outfit screen on show
+    bool mustDisplayAchievementsWhenAppearing = false;
+    bool wasDisplayingShopWhenAppeared = true;
+    bool isDisplayingAchievementsLayout = false;
+
+    // Outlets.
+    platform::ScrollView* viewProdutos = nullptr;
+    platform::View *viewStatus = nullptr, *achievementPenguinsView = nullptr, *staticPenguinsView = nullptr,
+                   *staticProductsView = nullptr, *achievementsCardView = nullptr, *endingBackButtonView = nullptr,
+                   *backgroundView = nullptr;
+    platform::View *superPenguinView = nullptr, *penguinGirlView = nullptr, *kidsModeView = nullptr,
+                   *magicPenguinView = nullptr;
+    platform::ImageView *superPenguinImageView = nullptr, *penguinGirlImageView = nullptr,
+                        *magicPenguinImageView = nullptr, *imgPlayerStatus = nullptr;
+    platform::Button *superPenguinButton = nullptr, *penguinGirlButton = nullptr, *kidsModeButton = nullptr,
+                     *magicPenguinButton = nullptr, *noAdsButton = nullptr, *sellAllButton = nullptr;
+    platform::Switch *superPenguinSwitch = nullptr, *penguinGirlSwitch = nullptr, *kidsModeSwitch = nullptr,
+                     *magicPenguinSwitch = nullptr;
+    platform::Label *superPenguinLabel = nullptr, *penguinGirlLabel = nullptr, *kidsModeLabel = nullptr,
+                    *magicPenguinLabel = nullptr, *noAdsLabel1 = nullptr, *noAdsLabel2 = nullptr,
+                    *noAdsLabel3 = nullptr, *fishesLabel = nullptr, *starsLabel = nullptr;
+    platform::View *noAdsView = nullptr, *noAdsAllCardView = nullptr, *superFishView = nullptr, *starView = nullptr;
+    platform::Label *lblMultiplayerWins = nullptr, *lblConsecutiveWins = nullptr, *lblMaxConsecutiveWins = nullptr,
+                    *lblFBFriendsPlaying = nullptr, *lblUserName = nullptr;
 
     // --- Prices ------------------------------------------------------------------------------------
     // Asks the store for the prices of the 17 shop products; the answer fills the price cache.
@@ -152,7 +289,7 @@ public:
     void buyLivesMedium();
     void buyLivesBig();
     // The outfit tiles' unlock (ShopDelegate).
-    void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId);
+    void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) override;
 
     // --- Analytics ---------------------------------------------------------------------------------
     static void sendShopEvent(int verb, int fromOrigin, const std::string& forProductId);

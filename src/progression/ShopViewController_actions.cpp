@@ -39,6 +39,7 @@ void ShopViewController::cardAction(const std::string& productId, const std::str
 }
 
 void ShopViewController::aplicaCartaoComprado(PenguinType tipo) {
+    if (aplicaChaveDoCartao(tipo)) return;
     if (getCurrentlyUsedPenguin() == tipo) notUseItem(tipo);
     else useItem(tipo);
     update();

@@ -32,6 +32,7 @@
 #include "platform/ui/image_view.h"
 #include "progression/AchievementsAlertViewController.h"
 #include "progression/AchievementsManager.h"
+#include "progression/NewBikeAnimationViewController.h"
 #include "progression/ShopViewController.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -180,6 +181,12 @@ TEST_F(GameScreen, TwoCompletionsShowTwoBannersOneAfterTheOtherOverTheGame) {
     };
 
     // The first banner, slid in, flush with the top edge, across the middle of the width.
+    // The outfit these stars win is announced over the game; the player closes it at once.
+    app.advance(0.1);
+    for (int i = 0; i < 3 && delegate.controladorLoja->unlockAnimation; ++i) {
+        delegate.controladorLoja->unlockAnimation->dismissCurrentView();
+        app.advance(0.05);
+    }
     ate(entra + 0.1);
     ASSERT_NE(faixa(), nullptr);
     const float h = faixa()->frame().size.height;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gamecore_fixture.h"
+#include "services/remote_config/RemoteConfig.h"
 
 namespace {
 
@@ -90,6 +91,11 @@ TEST_F(PlayState, IsPlayingOnlyWhileRunningBeforeTheFinish) {
 }
 
 TEST_F(PlayState, StateChangesOfferAndWithdrawTheProduct) {
+    // The penguin offer is due on every level.
+    RemoteConfig& rc = RemoteConfig::sharedInstance();
+    rc.useRecommendedPenguinBanner = 1;
+    rc.offerMinLevelToShowOffer = rc.offerMinWorldToShowOffer = 0;
+    rc.offerMinTimesToDieBeforeShowOffer = rc.offerMinTimesToDieConsecutivelyBeforeShowOffer = 0;
     carrega();
     GameLogic::touchesBegan();
     quadro();
@@ -101,6 +107,7 @@ TEST_F(PlayState, StateChangesOfferAndWithdrawTheProduct) {
     GameLogic::touchesBegan();
     quadro();
     EXPECT_FALSE(tela().offeringProduct);
+    RemoteConfig::resetForTests();
 }
 
 TEST_F(PlayState, TerminaUnloadsTheLevel) {

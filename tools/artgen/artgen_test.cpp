@@ -85,7 +85,18 @@ std::vector<Expected> expectedImages() {
         add(std::string("shop_") + n + ".png", 120, 120);
         add(std::string("shop_") + n + "_escuro.png", 120, 120);
     }
-    for (const char* n : {"offer_kids", "offer_pinguinette", "offer_super"}) add(std::string(n) + ".png", 200, 160);
+    for (const char* n : {"offer_kids", "offer_pinguinette", "offer_super", "offer_magic"}) add(std::string(n) + ".png", 200, 160);
+    // The shop screen, its tiles, the unlock rays and glow, the offer pop-up and banner.
+    add("shop_background.png", 480, 320);
+    add("shop_card_bg.png", 120, 270);
+    add("popup_offer_bg.png", 360, 260);
+    add("offer_banner_bg.png", 300, 76);
+    add("offer_fish.png", 110, 120);
+    for (const char* n : {"unlock_rays1", "unlock_rays2", "unlock_rays3"}) add(std::string(n) + ".png", 100, 100);
+    add("unlock_glow.png", 200, 200);
+    add("check.png", 16, 16);
+    add("btn_getit.png", 150, 44);
+    add("btn_useit.png", 110, 40);
     for (const char* d : {"01", "02", "03"}) {
         add(std::string("day_base") + d + ".png", 70, 90);
         add(std::string("day_base_lastday") + d + ".png", 70, 90);

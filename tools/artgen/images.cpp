@@ -21,6 +21,7 @@ void generateImages(const std::filesystem::path& outDir) {
         [&] {
             generateMenuImages(outDir);
             generateShopImages(outDir);
+            generateShopScreenImages(outDir);
             generateMultiplayerImages(outDir);
         },
     };

@@ -11,6 +11,7 @@ void generateSheets(const std::filesystem::path& out, const SheetLayout& layout)
 void generateBackgrounds(const std::filesystem::path& out);  // full-screen menu backgrounds
 void generateMenuImages(const std::filesystem::path& out);   // buttons, stars, cards, panels
 void generateShopImages(const std::filesystem::path& out);   // shop, offers, bonus wheel, daily bonus
+void generateShopScreenImages(const std::filesystem::path& out);  // shop screen, tiles, unlock rays, offer pop-ups
 void generateMultiplayerImages(const std::filesystem::path& out);
 
 }  // namespace artgen

@@ -1,6 +1,6 @@
 // Least forms of what the game screen and the pause screen call in later subsystems, until
-// those land: the banner strip and its factory, the penguin offer, the rating prompt, the
-// multiplayer login choice, and the world screen
+// those land: the banner strip and its factory, the rating prompt, the multiplayer login
+// choice and the world screen
 // (the level-end buttons' retry, next, menu and no-ads). Each does nothing or the minimum and
 // is replaced by the real class of its subsystem.
 #pragma once
@@ -31,18 +31,6 @@ public:
                                                               void* iADBannerDelegate) {
         return new BannersManager();
     }
-};
-
-// The penguin offer after failures: counts nothing and never offers.
-class OfferPenguinManager {
-public:
-    static OfferPenguinManager& getInstance() {
-        static auto* instance = new OfferPenguinManager();
-        return *instance;
-    }
-    void failedLevel(int level, int world) {}
-    void finishedLevel(int level, int world) {}
-    int shouldShowBikeOfferForLevel(int level, int world) { return 0; }
 };
 
 // The rating prompt.

@@ -30,3 +30,4 @@ const std::vector<std::string>& InterstitialsManager::locaisMostrados() { return
 void InterstitialsManager::limpaParaTestes() { registroDeLocais().clear(); }
 
 }  // namespace gamecore_stubs
+
