@@ -2,7 +2,9 @@
 // when none is set), driven only by desktop events made by hand: mouse clicks on the buttons
 // where the window shows them, the mouse held down for the race, Esc as the back button and F11
 // for full screen; a resized window keeps the picture's shape, letterboxed, and clicks are read
-// through the same fit. Each screen is kept in <build>/screenshots/menus_window_*.png.
+// through the same fit. And a purchase there: kids mode bought on the mode selection by clicking
+// Buy in the store's confirmation dialog. Each screen is kept in
+// <build>/screenshots/menus_window_*.png.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
+#include "app/ModeSelectionViewController.h"
 #include "app/PlayMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
@@ -32,47 +35,32 @@
 #include "platform/storage/profile.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/window.h"
+#include "platform/services/store.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/button.h"
+#include "progression/ProgressFile.h"
 #include "progression/Records.h"
+#include "progression/ShopViewController.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
 namespace {
 
-// One road in a window, on virtual time. Answers 0, or the number of the step that went wrong
-// (told on stderr).
-class WindowRoad {
+// The game launched in a window of its own, on virtual time, in a given profile folder. Each
+// play answers 0, or the number of the step that went wrong (told on stderr).
+class WindowPlay {
 public:
-    explicit WindowRoad(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    WindowPlay(std::filesystem::path folder, std::filesystem::path profile)
+        : folder_(std::move(folder)), profile_(std::move(profile)) {}
 
-    int run() {
-        platform::Profile::setShared(profile_.path());
-        platform::Profile::shared().ensureFolders();
-        platform::Reachability::shared().setReachable(false);  // the launch's downloads go nowhere
-        platform::Settings::shared().setString("analyticsServerDomain", "");  // events stay in the profile
-        platform::Settings::shared().setString("analyticsServiceURL", "");
-        platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
-        platform::ManualClock clock(platform::HeadlessHost::kDefaultStartTime);
-        platform::RunLoop loop(clock);
-        platform::Clock::setShared(&clock);
-        platform::RunLoop::setMain(&loop);
-        loop.adoptCurrentThread();
-        loop_ = &loop;
-        RemoteConfig::sharedInstance().multiplayerEnabled = false;  // the single-player menu
-
+    // The single-player road of level 1 and back out.
+    int road() {
+        if (const int failed = launch()) return failed;
         AppDelegate& delegate = AppDelegate::shared();
-        host_ = platform::WindowHost::open("Vantoro menus test",
-                                           platform::screenMetricsFor(platform::DeviceProfile::current()));
-        if (!host_) return fail(1, "no window");
-        host_->setFramesPerSecond(5);  // each frame goes to the X server as a whole picture
-        for (int i = 0; i < 5; ++i) host_->pumpOnce();
-        if (!host_->launch(delegate)) return fail(2, "the launch failed");
         GameViewController& game = *delegate.controladorJogo;
-        game.setAnimationFrameInterval(3);  // 20 frames a second are plenty for a race
-        step(0.5);
-
         MainMenuViewController& mainMenu = *delegate.controladorMainMenu;
-        if (top() != &mainMenu) return fail(3, "the game does not open on the main menu");
         shot("main_menu");
         if (!click("playButton") || top() != mainMenu.controladorPlayMenu.get()) return fail(4, "play");
         PlayMenuViewController& playMenu = *mainMenu.controladorPlayMenu;
@@ -130,7 +118,81 @@ public:
         return 0;
     }
 
+    // Kids mode bought on the mode selection of level 2 by clicking Buy in the store's own
+    // confirmation dialog; the level starts with the kids' penguin.
+    int buyKidsMode() {
+        RemoteConfig::sharedInstance().isModeSelectionEnabled = true;
+        RemoteConfig::sharedInstance().showModeSelectionLocks = true;
+        if (const int failed = launch()) return failed;
+        AppDelegate& delegate = AppDelegate::shared();
+        ShopViewController& shop = *delegate.controladorLoja;
+        delegate.recordsJogo->setUnlocked(true, 2, 1);
+        if (shop.comprouKidsMode || shop.getCurrentlyUsedPenguin() != kPenguinClassic) return fail(30, "a new profile has kids mode");
+        if (!click("playButton") || !click("world1Button") || !click("fase2Button")) return fail(31, "the road to level 2");
+        if (top() != delegate.modeSelectionViewController) return fail(32, "level 2 opens no mode selection");
+        shot("mode_selection");
+        if (!click("smallerLeftButton")) return fail(33, "the kids mode button");
+        for (int i = 0; i < 30 && !host_->window().topAlert(); ++i) step(0.1);
+        platform::Alert* dialog = host_->window().topAlert();
+        if (!dialog) return fail(34, "no confirmation dialog");
+        if (dialog->title() != "Buy Kids Mode for " + platform::Store::shared().product("dedozedezoz.kidsMode")->formattedPrice() + "?")
+            return fail(35, "the dialog does not name kids mode and its price");
+        if (top() != delegate.modeSelectionViewController) return fail(36, "the game moved on before the answer");
+        shot("store_dialog");
+        platform::View* buy = buttonTitled(dialog->view(), "Buy");
+        if (!buy || !clickView(buy)) return fail(37, "no Buy button to click");
+        for (int i = 0; i < 30 && top() != delegate.controladorJogo; ++i) step(0.1);
+        if (host_->window().topAlert()) return fail(38, "the dialog stayed");
+        if (top() != delegate.controladorJogo) return fail(39, "the level does not start");
+        if (GameLogic::getLevel() != 2 || gameCore().gameState != kGameStateEsperando) return fail(40, "level 2 waits");
+        if (!shop.comprouKidsMode || shop.getCurrentlyUsedPenguin() != kPenguinKidsMode)
+            return fail(41, "the level is not in kids mode");
+        if (!platform::Store::shared().unfinishedTransactions().empty()) return fail(42, "the purchase is not finished");
+        step(1);
+        shot("kids_mode_level");
+        // Read by Python: the shop's array in the progress file (kids mode bought at 2, in use at
+        // 8, $10 spent at 9) and the store's ledger.
+        const auto saved = testsupport::runPython(
+            "import plistlib,sys\n"
+            "a=plistlib.load(open(sys.argv[1],'rb'))[0][135]\n"
+            "print(a[2], a[8], a[9])\n",
+            {ProgressFile::filePath().string()});
+        if (saved.output != "True True 10\n") return fail(43, ("the progress file holds " + saved.output).c_str());
+        const auto ledger = testsupport::runPython(
+            "import sqlite3,sys\n"
+            "for row in sqlite3.connect(sys.argv[1]).execute('SELECT product, state, finished FROM transactions'):\n"
+            "  print(*row)\n",
+            {(profile_ / "Library" / "Store" / "ledger.sqlite").string()});
+        if (ledger.output != "dedozedezoz.kidsMode 1 1\n") return fail(44, ("the ledger holds " + ledger.output).c_str());
+        return 0;
+    }
+
 private:
+    // Opens the window and launches the game to its main menu.
+    int launch() {
+        platform::Profile::setShared(profile_);
+        platform::Profile::shared().ensureFolders();
+        platform::Reachability::shared().setReachable(false);  // the launch's downloads go nowhere
+        platform::Settings::shared().setString("analyticsServerDomain", "");  // events stay in the profile
+        platform::Settings::shared().setString("analyticsServiceURL", "");
+        platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
+        platform::Clock::setShared(&clock_);
+        platform::RunLoop::setMain(&loop_);
+        loop_.adoptCurrentThread();
+        RemoteConfig::sharedInstance().multiplayerEnabled = false;  // the single-player menu
+
+        AppDelegate& delegate = AppDelegate::shared();
+        host_ = platform::WindowHost::open("Vantoro menus test",
+                                           platform::screenMetricsFor(platform::DeviceProfile::current()));
+        if (!host_) return fail(1, "no window");
+        host_->setFramesPerSecond(5);  // each frame goes to the X server as a whole picture
+        for (int i = 0; i < 5; ++i) host_->pumpOnce();
+        if (!host_->launch(delegate)) return fail(2, "the launch failed");
+        delegate.controladorJogo->setAnimationFrameInterval(3);  // 20 frames a second are plenty for a race
+        step(0.5);
+        if (top() != delegate.controladorMainMenu) return fail(3, "the game does not open on the main menu");
+        return 0;
+    }
     static int fail(int number, const char* why) {
         std::fprintf(stderr, "menus window road, step %d: %s\n", number, why);
         return number;
@@ -138,7 +200,7 @@ private:
     platform::ViewController* top() { return host_->window().topViewController(); }
     void step(double seconds) {
         host_->pumpOnce(0);
-        loop_->advance(seconds);
+        loop_.advance(seconds);
     }
     void push(SDL_Event event) { SDL_PushEvent(&event); }
     // Where a point of the screen lies in the window's own units (through the letterbox).
@@ -165,8 +227,8 @@ private:
     }
     // Clicks the middle of the button of outlet `name` where the window shows it, and lets the
     // screen change run to its end. False when it is not there to click.
-    bool click(const std::string& name) {
-        platform::View* view = host_->window().findView(name);
+    bool click(const std::string& name) { return clickView(host_->window().findView(name)); }
+    bool clickView(platform::View* view) {
         if (!view || !view->isVisibleInTree()) return false;
         const platform::Point centre = view->convertToWindow(view->bounds().center());
         platform::View* hit = host_->window().hitTest(centre);
@@ -187,6 +249,13 @@ private:
         }
         for (int i = 0; i < 5; ++i) step(0.1);
     }
+    // The button titled `title` in `view`'s tree.
+    static platform::View* buttonTitled(platform::View* view, const std::string& title) {
+        if (auto* button = dynamic_cast<platform::Button*>(view); button && button->currentTitle() == title) return button;
+        for (const auto& sub : view ? view->subviews() : std::vector<std::shared_ptr<platform::View>>{})
+            if (platform::View* found = buttonTitled(sub.get(), title)) return found;
+        return nullptr;
+    }
     std::string image(const std::string& outlet) {
         auto* view = dynamic_cast<platform::ImageView*>(host_->window().findView(outlet));
         return view ? view->imageName() : "";
@@ -196,25 +265,46 @@ private:
     }
 
     std::filesystem::path folder_;
-    testsupport::TempDir profile_;
-    platform::RunLoop* loop_ = nullptr;
+    std::filesystem::path profile_;
+    platform::ManualClock clock_{platform::HeadlessHost::kDefaultStartTime};
+    platform::RunLoop loop_{clock_};
     std::unique_ptr<platform::WindowHost> host_;
 };
 
 const char* const kScreens[] = {"main_menu", "play_menu", "world_screen", "help_view", "level_cleared",
                                 "pause", "world_screen_after_level", "world_screen_wide_window"};
 
-// In a child process of its own, as the other window tests: the window's GL driver, unloaded
-// when the window closes, leaves the leak checker's exit scan nothing to crash on there.
-TEST(MenusWindow, TheRoadOfALevelByMouseClicksEscAndF11) {
-    static auto* display = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
-    if (!display->available()) GTEST_SKIP() << "no X display: " << display->error();
+// The private X display of this program (SDL keeps the first one it opened), or null without one.
+testsupport::XvfbDisplay* display() {
+    static auto* display = new testsupport::XvfbDisplay();
+    return display->available() ? display : nullptr;
+}
+std::filesystem::path screenshots() {
     const std::filesystem::path folder = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
     std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Runs `play` of a window game in a profile folder of its own and ends the process with its
+// answer. In a child process of its own, as the other window tests: the window's GL driver,
+// unloaded when the window closes, leaves the leak checker's exit scan nothing to crash on there
+// (the game and its window are left to the process's end).
+[[noreturn]] void playAndExit(int (WindowPlay::*play)()) {
+    int answer = 0;
+    {
+        testsupport::TempDir profile;
+        answer = (new WindowPlay(screenshots(), profile.path())->*play)();
+    }
+    std::_Exit(answer);
+}
+
+TEST(MenusWindow, TheRoadOfALevelByMouseClicksEscAndF11) {
+    if (!display()) GTEST_SKIP() << "no X display";
+    const std::filesystem::path folder = screenshots();
     for (const char* screen : kScreens) std::filesystem::remove(folder / ("menus_window_" + std::string(screen) + ".png"));
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(WindowRoad(folder).run()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(playAndExit(&WindowPlay::road), ::testing::ExitedWithCode(0), "");
 
     for (const char* screen : kScreens) {
         const platform::Image picture = platform::loadPng(folder / ("menus_window_" + std::string(screen) + ".png"));
@@ -230,6 +320,21 @@ TEST(MenusWindow, TheRoadOfALevelByMouseClicksEscAndF11) {
     }
     const std::uint8_t* inside = wide.pixel(600, 320);
     EXPECT_GT(inside[0] + inside[1] + inside[2], 0);
+}
+
+// Kids mode bought from its button on the mode selection, the purchase confirmed by a click on
+// the store dialog's Buy: the level starts in kids mode, and the purchase is in the progress file
+// and finished in the store's ledger.
+TEST(MenusWindow, KidsModeBoughtOnTheModeSelectionByClickingBuy) {
+    if (!display()) GTEST_SKIP() << "no X display";
+    const std::filesystem::path folder = screenshots();
+    for (const char* screen : {"mode_selection", "store_dialog", "kids_mode_level"})
+        std::filesystem::remove(folder / ("menus_window_" + std::string(screen) + ".png"));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playAndExit(&WindowPlay::buyKidsMode), ::testing::ExitedWithCode(0), "");
+
+    EXPECT_GT(platform::loadPng(folder / "menus_window_store_dialog.png").width, 0);
 }
 
 }  // namespace

@@ -273,12 +273,22 @@ void Store::answerPayment(const std::shared_ptr<StoreTransaction>& t, StoreAnswe
 }
 
 namespace {
-// The confirmation dialog's delegate: Cancel is index 0, Buy index 1.
+// The confirmation dialog's delegate: Cancel is index 0, Buy index 1. The store keeps it until
+// its alert has left the screen (the alert tells its delegate of that after the press); one that
+// goes first, with its store, leaves the alert without a delegate.
 class ConfirmationDialog : public AlertDelegate {
 public:
     std::function<void(bool)> answered;
+    std::function<void()> dismissed;
+    std::weak_ptr<Alert> alert;
+    ~ConfirmationDialog() override {
+        if (auto shown = alert.lock(); shown && shown->delegate == this) shown->delegate = nullptr;
+    }
     void alertButtonClicked(Alert&, int buttonIndex) override {
         if (auto a = std::move(answered)) a(buttonIndex == 1);
+    }
+    void alertDidDismiss(Alert&, int) override {
+        if (auto d = std::move(dismissed)) d();  // may be the dialog's end: nothing after it
     }
 };
 }  // namespace
@@ -291,16 +301,13 @@ void Store::askPlayer(const std::shared_ptr<StoreTransaction>& t, const StorePro
     }
     auto dialog = std::make_shared<ConfirmationDialog>();
     dialogs_.push_back(dialog);
-    dialog->answered = [this, t, raw = dialog.get()](bool buy) {
-        answerPayment(t, buy ? StoreAnswer::Buy : StoreAnswer::Cancel);
-        // The dialog goes once the alert is done with it.
-        RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_), raw] {
-            if (auto vivo = alive.lock(); vivo && *vivo)
-                std::erase_if(dialogs_, [raw](const std::shared_ptr<void>& d) { return d.get() == raw; });
-        });
+    dialog->answered = [this, t](bool buy) { answerPayment(t, buy ? StoreAnswer::Buy : StoreAnswer::Cancel); };
+    dialog->dismissed = [this, raw = dialog.get()] {
+        std::erase_if(dialogs_, [raw](const std::shared_ptr<void>& d) { return d.get() == raw; });
     };
     auto alert = Alert::make("Buy " + p.localizedTitle + " for " + p.formattedPrice() + "?", p.localizedDescription,
                              dialog.get(), "Cancel", {"Buy"});
+    dialog->alert = alert;
     alert->show();
 }
 
