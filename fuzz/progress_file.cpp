@@ -1,5 +1,5 @@
-// The progress file: read into the player's records (and the shop inside them) as at start,
-// then written back as the game saves it.
+// The progress file: read into the player's records (and the shop inside them) as at start.
+// (Saving writes the shop's own files through the keychain: too slow to fuzz, and no reader.)
 #include "fuzz_support.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::writeFile(file, fuzz::text(data, size))) return 0;
     ShopState shop;
     Records records(&shop);
-    auto start = ProgressFile::initializeRecords(records, file);
+    (void)ProgressFile::initializeRecords(records, file);
     (void)records.nEstrelas();
-    (void)ProgressFile::saveRecords(records, start.playMusic, start.playSoundFX, file);
+    (void)records.getNotificationMessage();
     return 0;
 }

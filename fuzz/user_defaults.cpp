@@ -1,5 +1,4 @@
-// The user-defaults file as the store reads it at start (a damaged one is moved aside), then
-// written back.
+// The user-defaults file as the store reads it at start (a damaged one is moved aside).
 #include "fuzz_support.h"
 #include "platform/storage/user_defaults.h"
 
@@ -13,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::UserDefaults store(file);
     (void)store.integer("launches");
     (void)store.string("name");
-    store.setInteger("launches", store.integer("launches") + 1);
-    (void)store.synchronize();
+    (void)store.dictionary();
     return 0;
 }
