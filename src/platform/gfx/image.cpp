@@ -21,6 +21,21 @@ inline std::uint8_t unpremultiply(unsigned c, unsigned a) {
     return static_cast<std::uint8_t>(v > 255 ? 255 : v);
 }
 
+// deflate gives at most about 1032 bytes for one byte of compressed data.
+constexpr std::uint64_t kMostInflation = 1032;
+
+// Whether the file is large enough to hold the pixels its header claims: a tiny file claiming a
+// huge picture would otherwise have the whole picture allocated and filled before the data runs
+// out. Called once libpng has accepted the signature and header (IHDR, always first).
+bool canHoldItsPixels(std::string_view bytes, std::uint64_t width, std::uint64_t height) {
+    if (bytes.size() < 29) return false;
+    const unsigned depth = static_cast<unsigned char>(bytes[24]);
+    const unsigned colourType = static_cast<unsigned char>(bytes[25]);
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::uint64_t leastData = width * height * channels * depth / 8;  // every pixel once
+    return leastData <= bytes.size() * kMostInflation;
+}
+
 }  // namespace
 
 Image decodePng(std::string_view bytes, std::string_view source) {
@@ -34,6 +49,12 @@ Image decodePng(std::string_view bytes, std::string_view source) {
         static_cast<std::int64_t>(png.width) * png.height > kMaxImagePixels) {
         logf("Cannot read PNG %.*s: unreasonable size %ux%u", static_cast<int>(source.size()), source.data(),
              png.width, png.height);
+        png_image_free(&png);
+        return {};
+    }
+    if (!canHoldItsPixels(bytes, png.width, png.height)) {
+        logf("Cannot read PNG %.*s: %ux%u pixels cannot fit in %zu bytes", static_cast<int>(source.size()),
+             source.data(), png.width, png.height, bytes.size());
         png_image_free(&png);
         return {};
     }

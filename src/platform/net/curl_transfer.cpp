@@ -134,9 +134,11 @@ void CurlTransfer::setUp() {
 }
 
 size_t CurlTransfer::onHeaderLine(char* data, size_t size, size_t count, void* self) {
-    auto* transfer = static_cast<CurlTransfer*>(self);
-    std::string_view line(data, size * count);
-    auto& fields = transfer->headerFields_;
+    addHeaderLine(static_cast<CurlTransfer*>(self)->headerFields_, std::string_view(data, size * count));
+    return size * count;
+}
+
+void addHeaderLine(std::vector<HttpHeaders::Field>& fields, std::string_view line) {
     if (line.starts_with("HTTP/")) {
         // A new status line: an interim answer (such as 100 Continue) came before this one.
         fields.clear();
@@ -146,7 +148,6 @@ size_t CurlTransfer::onHeaderLine(char* data, size_t size, size_t count, void* s
     } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
         fields.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
     }
-    return size * count;
 }
 
 size_t CurlTransfer::onBodyBytes(char* data, size_t size, size_t count, void* self) {

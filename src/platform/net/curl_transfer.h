@@ -51,6 +51,11 @@ private:
     std::optional<HttpResponse> setupFailure_;
 };
 
+// Takes one line of an answer's head as curl hands it over (with its line break): a status
+// line starts the fields anew (an interim answer came before), a folded line continues the
+// last field, "Name: value" adds a field; anything else is skipped.
+void addHeaderLine(std::vector<HttpHeaders::Field>& fields, std::string_view line);
+
 // Runs a request to the end on the calling thread.
 HttpResponse performBlocking(const HttpRequest& request);
 

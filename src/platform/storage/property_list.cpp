@@ -50,6 +50,60 @@ plist_t dateNode(double seconds) {
     return plist_new_date(sec, usec);
 }
 
+// Reads an n-byte big-endian number at `at`; false when it runs past the end.
+bool bigEndian(std::string_view b, std::uint64_t at, unsigned n, std::uint64_t& out) {
+    if (n == 0 || n > 8 || at > b.size() || b.size() - at < n) return false;
+    out = 0;
+    for (unsigned i = 0; i < n; ++i) out = (out << 8) | static_cast<unsigned char>(b[at + i]);
+    return true;
+}
+
+// Whether a binary list has a dictionary key with a NUL character in it. libplist stores such a
+// key but then stops the whole program when it is read back (it expects C strings), so such a
+// list is refused before libplist sees it. Anything this walk cannot follow is left for
+// libplist to judge.
+bool binaryKeyHoldsNul(std::string_view b) {
+    std::uint64_t offsetSize = 0, refSize = 0, count = 0, table = 0;
+    if (b.size() < 40 || !bigEndian(b, b.size() - 26, 1, offsetSize) || !bigEndian(b, b.size() - 25, 1, refSize) ||
+        !bigEndian(b, b.size() - 24, 8, count) || !bigEndian(b, b.size() - 8, 8, table) ||
+        count > b.size() || table > b.size())
+        return false;
+    // An object's marker and length (the low nibble, or an integer object after it when 0xF).
+    auto header = [&](std::uint64_t at, unsigned& kind, std::uint64_t& length, std::uint64_t& start) {
+        if (at >= b.size()) return false;
+        const auto marker = static_cast<unsigned char>(b[at]);
+        kind = marker >> 4;
+        length = marker & 0xF;
+        start = at + 1;
+        if (length != 0xF) return true;
+        if (start >= b.size() || (static_cast<unsigned char>(b[start]) >> 4) != 0x1) return false;
+        const unsigned n = 1u << (b[start] & 0x3);
+        start += 1 + n;
+        return bigEndian(b, start - n, n, length);
+    };
+    auto objectAt = [&](std::uint64_t index, std::uint64_t& at) {
+        return index < count && bigEndian(b, table + index * offsetSize, static_cast<unsigned>(offsetSize), at);
+    };
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::uint64_t at = 0, entries = 0, refs = 0;
+        unsigned kind = 0;
+        if (!objectAt(i, at) || !header(at, kind, entries, refs) || kind != 0xD) continue;
+        for (std::uint64_t k = 0; k < entries && refs + (k + 1) * refSize <= b.size(); ++k) {
+            std::uint64_t keyIndex = 0, keyAt = 0, length = 0, text = 0;
+            unsigned keyKind = 0;
+            if (!bigEndian(b, refs + k * refSize, static_cast<unsigned>(refSize), keyIndex) || !objectAt(keyIndex, keyAt) ||
+                !header(keyAt, keyKind, length, text))
+                continue;
+            const std::uint64_t unit = keyKind == 0x5 ? 1 : keyKind == 0x6 ? 2 : 0;
+            if (unit == 0 || text > b.size() || length > (b.size() - text) / unit) continue;
+            for (std::uint64_t c = 0; c < length; ++c) {
+                if (b[text + c * unit] == 0 && (unit == 1 || b[text + c * unit + 1] == 0)) return true;
+            }
+        }
+    }
+    return false;
+}
+
 Value toValue(plist_t node, int depth) {
     if (depth > kMaxDepth) throw Failure{"nested too deeply"};
     switch (plist_get_node_type(node)) {
@@ -157,8 +211,10 @@ Result<Value> readPropertyList(std::string_view bytes) {
     if (bytes.size() > kMaxInput) return fail("input too large");
     plist_t root = nullptr;
     auto length = static_cast<uint32_t>(bytes.size());
-    if (plist_is_binary(bytes.data(), length))
+    if (plist_is_binary(bytes.data(), length)) {
+        if (binaryKeyHoldsNul(bytes)) return fail("a dictionary key holds a NUL character");
         plist_from_bin(bytes.data(), length, &root);
+    }
     else
         plist_from_xml(bytes.data(), length, &root);
     if (!root) return fail("not a valid property list");

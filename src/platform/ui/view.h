@@ -102,7 +102,9 @@ private:
     friend class GestureRecognizer;
     template <class T> struct Animated {
         T from;
-        double start = 0, duration = 0;
+        // Built whole, never defaulted: clang 14 (the fuzz build) drops the file's template
+        // code when these fields carry default values.
+        double start, duration;
         std::shared_ptr<AnimationGroup> group;
     };
     void detachFromSuperview();

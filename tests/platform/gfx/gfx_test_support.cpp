@@ -145,6 +145,9 @@ elif kind == 'gray_alpha16':
     expected = premultiplied([(eight(g),) * 3 + (eight(a),) for row in samples for g, a in row])
 elif kind == 'huge':
     data = png(100000, 100000, 8, 6, [b'\x00\x00\x00\x00'])
+elif kind == 'claims_large':
+    # Within the size caps, but far more pixels than its few bytes could ever inflate to.
+    data = png(8192, 8192, 8, 6, [b'\x00' * 16])
 elif kind == 'bad_crc':
     good = png(2, 2, 8, 6, [b'\x10' * 8, b'\x20' * 8])
     start = good.index(b'IDAT') + 4

@@ -61,12 +61,13 @@ TEST(DecodePngFailures, DamagedOrMissingFilesGiveAnEmptyImageAndALogLine) {
     writePng("rgba8", dir / "good.png");
     writePng("bad_crc", dir / "bad_crc.png");
     writePng("huge", dir / "huge.png");
+    writePng("claims_large", dir / "claims_large.png");
     const std::string good = testsupport::readFile(dir / "good.png");
     testsupport::writeFile(dir / "truncated.png", good.substr(0, good.size() - 30));
     testsupport::writeFile(dir / "not_png.png", "GIF89a this is not a PNG at all");
     testsupport::writeFile(dir / "empty.png", "");
 
-    for (const char* name : {"bad_crc.png", "huge.png", "truncated.png", "not_png.png", "empty.png", "missing.png"}) {
+    for (const char* name : {"bad_crc.png", "huge.png", "claims_large.png", "truncated.png", "not_png.png", "empty.png", "missing.png"}) {
         gfxtest::LogCapture log;
         Image image = loadPng(dir / name);
         EXPECT_TRUE(image.empty()) << name;

@@ -174,6 +174,17 @@ TEST(PropertyList, DamagedInputIsRefusedWithALogLine) {
     selfHolding[11 + 7] = 1;   // reference size
     selfHolding[11 + 15] = 1;  // object count
     selfHolding[11 + 31] = 10; // offset table position
+    // {key: true} with a NUL inside the key, stored as ASCII or as UTF-16 text.
+    auto nulKey = [](const std::string& key) {
+        std::string b = std::string("bplist00\xd1\x01\x02", 11) + key + "\x09";
+        const char table = static_cast<char>(b.size());
+        b += std::string("\x08\x0b", 2) + static_cast<char>(11 + key.size());
+        std::string trailer(32, '\0');
+        trailer[6] = trailer[7] = 1;  // offset and reference sizes
+        trailer[15] = 3;              // object count
+        trailer[31] = table;          // offset table position
+        return b + trailer;
+    };
     // Arrays in arrays, complete and well formed, only too deep (or just deep enough).
     auto nested = [](int depth) {
         std::string xml = "<plist version=\"1.0\">";
@@ -199,6 +210,8 @@ TEST(PropertyList, DamagedInputIsRefusedWithALogLine) {
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integr>1</integr></array></plist>"},
         {"binary array holding itself", selfHolding},
         {"deeply nested xml", nested(600), "nested too deeply"},
+        {"binary key holding a NUL", nulKey(std::string("\x53" "a\0b", 4)), "NUL"},
+        {"binary UTF-16 key holding a NUL", nulKey(std::string("\x62\0a\0\0", 5)), "NUL"},
         {"random bytes", std::string("\x00\x13\xfe\x7f\x80", 5)},
     };
     for (const auto& c : cases) {
