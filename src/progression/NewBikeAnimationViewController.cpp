@@ -216,6 +216,12 @@ void NewBikeAnimationViewController::dismissCurrentView() {
     vaiEmbora();
 }
 
+void NewBikeAnimationViewController::close() {
+    delegate = nullptr;
+    if (rays) rays->delegate = nullptr;
+    if (isOnScreen()) vaiEmbora();
+}
+
 void NewBikeAnimationViewController::vaiEmbora() {
     tiraDaJanela(*this);
     if (rays) rays->stopAnimation();

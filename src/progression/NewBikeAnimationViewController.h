@@ -71,6 +71,8 @@ public:
     void animationHasOccupiedAllScreen() override;
     void animationHasFinished() override;
     bool isOnScreen() const { return self_ != nullptr; }
+    // Leaves the screen at once without telling its delegate (the shop that showed it is going).
+    void close();
 
     std::string imgToShow, mainTitle, identifier;
     NewBikeUnlockAnimationDelegate* delegate = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/view.h"
+#include "progression/NewBikeAnimationViewController.h"
 #include "progression/ShopViewController.h"
 #include "services/analytics/ZulCommonEvents.h"
 
@@ -112,6 +113,7 @@ ShopViewController::~ShopViewController() {
     *alive_ = false;
     if (observando_) store().removeObserver(this);
     if (offerTimer_) offerTimer_->invalidate();
+    if (unlockAnimation) unlockAnimation->close();
 }
 
 platform::Store& ShopViewController::store() {

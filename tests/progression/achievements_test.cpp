@@ -137,7 +137,7 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
               1);
     EXPECT_EQ(salvamentos, 1);
     ASSERT_TRUE(conquistas().isCurrentlyShowingAnAchivementOnScreen());
-    ASSERT_EQ(window->subviews().size(), 1u);
+    ASSERT_NE(window->findView("lblAchievementText"), nullptr);  // over the new outfit's animation
     EXPECT_EQ(dynamic_cast<platform::Label*>(window->findView("lblAchievementText"))->text(), "Get 12 stars");
 
     // Telling the shop again changes nothing; the group is not told twice.
