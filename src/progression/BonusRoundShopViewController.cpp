@@ -62,14 +62,6 @@ BonusRoundShopViewController::BonusRoundShopViewController() : VantoroViewContro
 
 BonusRoundShopViewController::~BonusRoundShopViewController() { paraDeOuvir(); }
 
-std::shared_ptr<BonusRoundShopViewController> BonusRoundShopViewController::addToController(
-    VantoroViewController* controller, bool animated) {
-    auto tela = std::make_shared<BonusRoundShopViewController>();
-    if (controller) controller->present(tela, animated);
-    tela->parentController = controller;
-    return tela;
-}
-
 void BonusRoundShopViewController::viewDidLoad() {
     VantoroViewController::viewDidLoad();
     adjustView(view());
@@ -179,8 +171,8 @@ void BonusRoundShopViewController::alertButtonClicked(platform::Alert&, int indi
 void BonusRoundShopViewController::close() {
     // The screen that presented the wheel takes the wheel and this shop away together.
     paraDeOuvir();
-    auto* roda = dynamic_cast<BonusRoundViewController*>(parentController);
-    VantoroViewController* jogo = roda ? roda->parentController : nullptr;
+    auto* roda = dynamic_cast<BonusRoundViewController*>(parentController());
+    VantoroViewController* jogo = roda ? roda->parentController() : nullptr;
     if (jogo) {
         jogo->dismiss(true);
     } else if (ViewController* embaixo = presentingViewController()) {

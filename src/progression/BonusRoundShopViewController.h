@@ -7,7 +7,7 @@
 //
 // It listens to the shop only while one of its own purchases runs, and takes only the answer
 // for the product it asked for: another purchase ending meanwhile is not its success.
-// Must be made with std::make_shared (addToController). Main thread only.
+// Must be made with std::make_shared (VantoroViewController::addToController). Main thread only.
 // Depends on: app screens, the shop's purchases, analytics, platform ui.
 #pragma once
 #include <array>
@@ -40,10 +40,6 @@ public:
 
     BonusRoundShopViewController();
     ~BonusRoundShopViewController() override;
-
-    // Makes the shop and presents it over the wheel `controller`.
-    static std::shared_ptr<BonusRoundShopViewController> addToController(VantoroViewController* controller,
-                                                                         bool animated);
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -81,8 +77,6 @@ public:
     platform::View* viewLoading = nullptr;
     platform::ImageView* imgDiscountImage = nullptr;
     platform::View* viewToAnimate = nullptr;
-
-    VantoroViewController* parentController = nullptr;  // the wheel (not owned)
 
 private:
     void paraDeOuvir();

@@ -63,7 +63,7 @@ void BonusRoundToViewManager::showBonusRoundOnTopOfController(VantoroViewControl
     lastTimeShowedBonusRound = getDateAsString();
     ++numberOfTimesShowedBonusRound;
     GameAnalytics::sendEvent("[BonusRound] ShowBonusRound");
-    BonusRoundViewController::addToController(controller);
+    VantoroViewController::addToController<BonusRoundViewController>(controller);
     platform::UserDefaults& store = ZulFileSaver::userDefaults();
     store.setString(kLastTimeShowedKey, *lastTimeShowedBonusRound);
     store.setInteger(kNumberOfTimesKey, numberOfTimesShowedBonusRound);

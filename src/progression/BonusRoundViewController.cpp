@@ -36,14 +36,6 @@ BonusRoundViewController::~BonusRoundViewController() {
     if (spinTimer) spinTimer->invalidate();
 }
 
-std::shared_ptr<BonusRoundViewController> BonusRoundViewController::addToController(VantoroViewController* controller,
-                                                                                    bool animated) {
-    auto roda = std::make_shared<BonusRoundViewController>();
-    if (controller) controller->present(roda, animated);
-    roda->parentController = controller;
-    return roda;
-}
-
 std::weak_ptr<BonusRoundViewController> BonusRoundViewController::fraco() {
     return std::static_pointer_cast<BonusRoundViewController>(shared_from_this());
 }
@@ -170,6 +162,6 @@ void BonusRoundViewController::doCongratulationsAnimationStep3() {
 }
 
 void BonusRoundViewController::goToShop() {
-    auto loja = BonusRoundShopViewController::addToController(this, false);
+    auto loja = addToController<BonusRoundShopViewController>(this, false);
     loja->setDiscount(premio());
 }

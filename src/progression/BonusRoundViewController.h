@@ -4,7 +4,7 @@
 // (prize 0). The won sector blinks, a congratulations animation runs, and the discount shop
 // opens over the wheel; the shop's close takes both away. Its look is the layout file
 // "BonusRoundViewController".
-// Must be made with std::make_shared (addToController). Main thread only.
+// Must be made with std::make_shared (VantoroViewController::addToController). Main thread only.
 // Depends on: app screens, platform ui and run loop, the discount shop.
 #pragma once
 #include <memory>
@@ -30,10 +30,6 @@ public:
 
     BonusRoundViewController();
     ~BonusRoundViewController() override;
-
-    // Makes the wheel and presents it over `controller` (which then owns it).
-    static std::shared_ptr<BonusRoundViewController> addToController(VantoroViewController* controller,
-                                                                      bool animated = true);
 
     void viewDidLoad() override;
     void pressedSpin();
@@ -65,8 +61,6 @@ public:
     // The congratulations text is the picture of the won discount: one view serves as both.
     TurningImageView* discountImage = nullptr;
     TurningImageView* lblCongratulations = nullptr;
-
-    VantoroViewController* parentController = nullptr;  // who presented the wheel (not owned)
 
 private:
     std::weak_ptr<BonusRoundViewController> fraco();
