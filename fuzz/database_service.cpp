@@ -7,8 +7,8 @@
 //        X-Amz-Target, then the body ("{now}" and "{day}" stand for the cloud's time);
 //   7    handle, the rest a body signed here as the game's client signs it (operation as 0-5
 //        by the byte after).
-// The store is a real SQLite file holding a few items (a megabyte in all, so batches are
-// cut); each input runs in a transaction that is rolled back, so inputs do not depend on
+// The store is a real SQLite file holding four small items (a batch asking for more than 100
+// keys is cut; items big enough to cut one by its megabyte would slow every run); each input runs in a transaction that is rolled back, so inputs do not depend on
 // each other.
 #include <httplib.h>
 
@@ -53,9 +53,8 @@ cloud::DatabaseService& service() {
         auto* made = new cloud::DatabaseService(store(), lookup);
         std::string error;
         if (!made->prepare(&error)) __builtin_trap();
-        if (made->perform("PutItem", item("m1", "a", 10)).status != 200) __builtin_trap();
         for (int i = 0; i < 4; ++i)
-            if (made->perform("PutItem", item("big", std::to_string(i), 300000)).status != 200) __builtin_trap();
+            if (made->perform("PutItem", item("m", std::to_string(i), 100 << i)).status != 200) __builtin_trap();
         return made;
     }();
     return *db;

@@ -300,10 +300,10 @@ update = {"TableName": MATCHES, "Key": key, "AttributeUpdates": {
     "ltn": {"Action": "ADD", "Value": {"N": "1"}}, "pl": {"Action": "DELETE", "Value": {"SS": ["1234"]}},
     "cna": {"Action": "PUT", "Value": {"S": "Ana"}}, "old": {"Action": "DELETE"}},
     "Expected": {"ltn": {"Value": {"N": "3"}}}}
-query = {"TableName": MATCHES, "HashKeyValue": {"S": "big"}, "AttributesToGet": ["id", "tk"],
+query = {"TableName": MATCHES, "HashKeyValue": {"S": "m"}, "AttributesToGet": ["id", "tk"],
          "RangeKeyCondition": {"AttributeValueList": [{"S": "1"}], "ComparisonOperator": "EQ"}, "Count": False}
-batch = {"RequestItems": {MATCHES: {"Keys": [{"HashKeyElement": {"S": "big"}, "RangeKeyElement": {"S": str(i)}}
-                                             for i in range(4)] + [key], "AttributesToGet": ["id", "md5", "tk"]},
+batch = {"RequestItems": {MATCHES: {"Keys": [{"HashKeyElement": {"S": "m"}, "RangeKeyElement": {"S": str(i % 5)}}
+                                             for i in range(101)] + [key], "AttributesToGet": ["id", "md5", "tk"]},
                           "ravivev_uzuru_zuri": {"Keys": [{"HashKeyElement": {"S": "1234"},
                                                            "RangeKeyElement": {"S": "b"}}]}}}
 for form, (name, body) in enumerate([("put", put_item), ("update", update),
