@@ -459,7 +459,10 @@ void DatabaseService::handle(const httplib::Request& request, httplib::Response&
         const std::string target = request.get_header_value("X-Amz-Target");
         const auto send = [&](const Answer& answer) {
             response.status = answer.status;
-            response.set_content(answer.body.dump(), "application/x-amz-json-1.0");
+            // A refusal may quote what the request sent (its date header, its credential's
+            // region), bytes that need not be UTF-8: those are written as U+FFFD.
+            response.set_content(answer.body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                                 "application/x-amz-json-1.0");
         };
         const SignatureVerdict verdict = checkSignature(request, "dynamodb", lookup_, cloudNow());
         if (!verdict.accepted()) {
