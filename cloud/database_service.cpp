@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <regex>
@@ -172,7 +173,8 @@ void checkExpected(const Json& expected, const std::optional<Json>& current) {
     }
 }
 
-// Sum of two numbers of the protocol, exactly for integers.
+// Sum of two numbers of the protocol, exactly for integers. A sum beyond what a double holds
+// (or an addend beyond it, "1e400") is refused as the service refuses numbers out of its range.
 std::string addNumbers(const std::string& a, const std::string& b) {
     long long x = 0, y = 0;
     const auto rx = std::from_chars(a.data(), a.data() + a.size(), x);
@@ -181,8 +183,11 @@ std::string addNumbers(const std::string& a, const std::string& b) {
     if (rx.ec == std::errc() && rx.ptr == a.data() + a.size() && ry.ec == std::errc() && ry.ptr == b.data() + b.size() &&
         !__builtin_add_overflow(x, y, &sum))
         return std::to_string(sum);
+    const double total = std::strtod(a.c_str(), nullptr) + std::strtod(b.c_str(), nullptr);
+    if (!std::isfinite(total))
+        throw validation("Number overflow. Attempting to store a number with magnitude larger than supported range");
     char text[64];
-    std::snprintf(text, sizeof text, "%.17g", std::stod(a) + std::stod(b));
+    std::snprintf(text, sizeof text, "%.17g", total);
     return text;
 }
 
@@ -454,7 +459,10 @@ void DatabaseService::handle(const httplib::Request& request, httplib::Response&
         const std::string target = request.get_header_value("X-Amz-Target");
         const auto send = [&](const Answer& answer) {
             response.status = answer.status;
-            response.set_content(answer.body.dump(), "application/x-amz-json-1.0");
+            // A refusal may quote what the request sent (its date header, its credential's
+            // region), bytes that need not be UTF-8: those are written as U+FFFD.
+            response.set_content(answer.body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                                 "application/x-amz-json-1.0");
         };
         const SignatureVerdict verdict = checkSignature(request, "dynamodb", lookup_, cloudNow());
         if (!verdict.accepted()) {

@@ -184,99 +184,103 @@ void QueueService::handleAtRoot(const httplib::Request& request, httplib::Respon
 }
 
 void QueueService::handle(const httplib::Request& request, httplib::Response& response, const std::string& path) {
-    {
-        stampAnswer(response);
-        std::string account, queue;
-        if (path.size() > 1 && path[0] == '/') {
-            const size_t slash = path.find('/', 1);
-            if (slash != std::string::npos) {
-                account = path.substr(1, slash - 1);
-                queue = path.substr(slash + 1);
-            }
+    stampAnswer(response);
+    const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
+    Answer answer;
+    if (!verdict.accepted()) {
+        static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature", "InvalidClientTokenId",
+                                      "ExpiredToken", "SignatureDoesNotMatch", "SignatureDoesNotMatch"};
+        answer = {403, errorDocument({codes[static_cast<int>(verdict.problem)], verdict.message, 403})};
+    } else {
+        const size_t q = request.target.find('?');
+        answer = perform(path, q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1),
+                         request.method == "POST" ? std::string_view(request.body) : std::string_view());
+    }
+    response.status = answer.status;
+    response.set_content(answer.body, "text/xml");
+}
+
+QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form) {
+    std::string account, queue;
+    if (path.size() > 1 && path[0] == '/') {
+        const size_t slash = path.find('/', 1);
+        if (slash != std::string::npos) {
+            account = path.substr(1, slash - 1);
+            queue = path.substr(slash + 1);
         }
-        try {
-            const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
-            if (!verdict.accepted()) {
-                static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature",
-                                              "InvalidClientTokenId", "ExpiredToken", "SignatureDoesNotMatch",
-                                              "SignatureDoesNotMatch"};
-                throw QueueRefusal{codes[static_cast<int>(verdict.problem)], verdict.message, 403};
+    }
+    try {
+        Parameters p;
+        parseForm(query, p);
+        parseForm(form, p);
+        if (account != kQueueAccount || !isQueue(queue))
+            throw QueueRefusal{"AWS.SimpleQueueService.NonExistentQueue",
+                               "The specified queue does not exist for this wsdl version."};
+        const std::string action = p.count("Action") ? p["Action"] : "";
+        std::lock_guard lock(store_.lock());
+        auto& db = store_.database();
+        const double now = cloudNow();
+        std::string result;
+        if (action == "SendMessage") {
+            if (!p.count("MessageBody") || p["MessageBody"].empty())
+                throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
+            const std::string& body = p["MessageBody"];
+            if (body.size() > kLargestMessage)
+                throw QueueRefusal{"InvalidParameterValue", "One or more parameters are invalid. Reason: Message must be shorter than 262144 bytes."};
+            if (!validMessageText(body))
+                throw QueueRefusal{"InvalidMessageContents", "Invalid binary character in the message body."};
+            const std::string messageId = randomRequestId();
+            auto insert = db.prepare(
+                "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at) VALUES (?1, ?2, ?3, ?4, ?4)");
+            if (!insert.isValid() || !insert.bindText(1, queue) || !insert.bindText(2, messageId) ||
+                !insert.bindText(3, body) || !insert.bindDouble(4, now) ||
+                insert.step() != platform::Statement::Step::Done)
+                throw storeFailure();
+            result = "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
+                     "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>";
+        } else if (action == "ReceiveMessage") {
+            const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, 10);
+            const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, 43200);
+            intParameter(p, "WaitTimeSeconds", 0, 0, 20);  // answered at once: nothing waits here
+            auto pick = db.prepare(
+                "SELECT id, message_id, body FROM queue_messages WHERE queue = ?1 AND visible_at <= ?2 "
+                "ORDER BY id LIMIT ?3");
+            if (!pick.isValid() || !pick.bindText(1, queue) || !pick.bindDouble(2, now) || !pick.bindInt(3, most))
+                throw storeFailure();
+            struct Picked { long long id; std::string messageId, body; };
+            std::vector<Picked> picked;
+            while (pick.step() == platform::Statement::Step::Row)
+                picked.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2)});
+            result = "<ReceiveMessageResult>";
+            for (const Picked& m : picked) {
+                const std::string receipt = newReceipt(m.id);
+                auto hide = db.prepare(
+                    "UPDATE queue_messages SET visible_at = ?1, receipt = ?2, receive_count = receive_count + 1 "
+                    "WHERE id = ?3");
+                if (!hide.isValid() || !hide.bindDouble(1, now + hidden) || !hide.bindText(2, receipt) ||
+                    !hide.bindInt64(3, m.id) || hide.step() != platform::Statement::Step::Done)
+                    throw storeFailure();
+                result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
+                          "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) +
+                          "</MD5OfBody><Body>" + xmlEscaped(m.body) + "</Body></Message>";
             }
-            Parameters p;
-            if (const size_t q = request.target.find('?'); q != std::string::npos)
-                parseForm(std::string_view(request.target).substr(q + 1), p);
-            if (request.method == "POST") parseForm(request.body, p);
-            if (account != kQueueAccount || !isQueue(queue))
-                throw QueueRefusal{"AWS.SimpleQueueService.NonExistentQueue",
-                                   "The specified queue does not exist for this wsdl version."};
-            const std::string action = p.count("Action") ? p["Action"] : "";
-            std::lock_guard lock(store_.lock());
-            auto& db = store_.database();
-            const double now = cloudNow();
-            std::string result;
-            if (action == "SendMessage") {
-                if (!p.count("MessageBody") || p["MessageBody"].empty())
-                    throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
-                const std::string& body = p["MessageBody"];
-                if (body.size() > kLargestMessage)
-                    throw QueueRefusal{"InvalidParameterValue", "One or more parameters are invalid. Reason: Message must be shorter than 262144 bytes."};
-                if (!validMessageText(body))
-                    throw QueueRefusal{"InvalidMessageContents", "Invalid binary character in the message body."};
-                const std::string messageId = randomRequestId();
-                auto insert = db.prepare(
-                    "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at) VALUES (?1, ?2, ?3, ?4, ?4)");
-                if (!insert.isValid() || !insert.bindText(1, queue) || !insert.bindText(2, messageId) ||
-                    !insert.bindText(3, body) || !insert.bindDouble(4, now) ||
-                    insert.step() != platform::Statement::Step::Done)
-                    throw storeFailure();
-                result = "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
-                         "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>";
-            } else if (action == "ReceiveMessage") {
-                const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, 10);
-                const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, 43200);
-                intParameter(p, "WaitTimeSeconds", 0, 0, 20);  // answered at once: nothing waits here
-                auto pick = db.prepare(
-                    "SELECT id, message_id, body FROM queue_messages WHERE queue = ?1 AND visible_at <= ?2 "
-                    "ORDER BY id LIMIT ?3");
-                if (!pick.isValid() || !pick.bindText(1, queue) || !pick.bindDouble(2, now) || !pick.bindInt(3, most))
-                    throw storeFailure();
-                struct Picked { long long id; std::string messageId, body; };
-                std::vector<Picked> picked;
-                while (pick.step() == platform::Statement::Step::Row)
-                    picked.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2)});
-                result = "<ReceiveMessageResult>";
-                for (const Picked& m : picked) {
-                    const std::string receipt = newReceipt(m.id);
-                    auto hide = db.prepare(
-                        "UPDATE queue_messages SET visible_at = ?1, receipt = ?2, receive_count = receive_count + 1 "
-                        "WHERE id = ?3");
-                    if (!hide.isValid() || !hide.bindDouble(1, now + hidden) || !hide.bindText(2, receipt) ||
-                        !hide.bindInt64(3, m.id) || hide.step() != platform::Statement::Step::Done)
-                        throw storeFailure();
-                    result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
-                              "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) +
-                              "</MD5OfBody><Body>" + xmlEscaped(m.body) + "</Body></Message>";
-                }
-                result += "</ReceiveMessageResult>";
-            } else if (action == "DeleteMessage") {
-                if (!p.count("ReceiptHandle") || p["ReceiptHandle"].empty())
-                    throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
-                const auto row = receiptRow(p["ReceiptHandle"]);
-                if (!row) throw QueueRefusal{"ReceiptHandleIsInvalid", "The input receipt handle is invalid."};
-                auto erase = db.prepare("DELETE FROM queue_messages WHERE id = ?1 AND queue = ?2 AND receipt = ?3");
-                if (!erase.isValid() || !erase.bindInt64(1, *row) || !erase.bindText(2, queue) ||
-                    !erase.bindText(3, p["ReceiptHandle"]) || erase.step() != platform::Statement::Step::Done)
-                    throw storeFailure();
-                result.clear();
-            } else {
-                throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
-            }
-            response.status = 200;
-            response.set_content(respond(action, result), "text/xml");
-        } catch (const QueueRefusal& refusal) {
-            response.status = refusal.status;
-            response.set_content(errorDocument(refusal), "text/xml");
+            result += "</ReceiveMessageResult>";
+        } else if (action == "DeleteMessage") {
+            if (!p.count("ReceiptHandle") || p["ReceiptHandle"].empty())
+                throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
+            const auto row = receiptRow(p["ReceiptHandle"]);
+            if (!row) throw QueueRefusal{"ReceiptHandleIsInvalid", "The input receipt handle is invalid."};
+            auto erase = db.prepare("DELETE FROM queue_messages WHERE id = ?1 AND queue = ?2 AND receipt = ?3");
+            if (!erase.isValid() || !erase.bindInt64(1, *row) || !erase.bindText(2, queue) ||
+                !erase.bindText(3, p["ReceiptHandle"]) || erase.step() != platform::Statement::Step::Done)
+                throw storeFailure();
+            result.clear();
+        } else {
+            throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
         }
+        return {200, respond(action, result)};
+    } catch (const QueueRefusal& refusal) {
+        return {refusal.status, errorDocument(refusal)};
     }
 }
 

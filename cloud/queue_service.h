@@ -16,6 +16,7 @@
 // SignatureDoesNotMatch (403).
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "cloud_store.h"
 #include "platform/data/json.h"
@@ -44,6 +45,15 @@ public:
 
     // The messages a queue holds, oldest first: [{"MessageId", "Body", "ReceiveCount", "Visible"}].
     platform::Json dump(const std::string& queue);
+
+    // One action on a request whose signature was checked: the queue's path
+    // ("/<account>/<name>"), the URL's query text and the form body (empty unless POST); the
+    // answer's status and XML document.
+    struct Answer {
+        int status = 200;
+        std::string body;
+    };
+    Answer perform(const std::string& path, std::string_view query, std::string_view form);
 
 private:
     void handle(const httplib::Request& request, httplib::Response& response, const std::string& path);

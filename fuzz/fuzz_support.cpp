@@ -14,7 +14,12 @@ namespace {
 struct Scratch {
     std::filesystem::path folder;
     Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-fuzz-XXXXXX").string();
+        // Memory-backed when the machine has /dev/shm: the readers' stores (SQLite, the
+        // keychain, the user defaults) sync their files, which a disk makes slow.
+        std::error_code ignored;
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "vantoro-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         folder = pattern;
     }

@@ -12,7 +12,8 @@
 
 namespace fuzz {
 
-// A folder of this process's own, made at start and removed at exit.
+// A folder of this process's own (in /dev/shm when there is one), made at start and removed
+// at exit.
 const std::filesystem::path& scratchFolder();
 
 inline std::string_view text(const std::uint8_t* data, std::size_t size) {

@@ -4,12 +4,15 @@
 The seeds are small real files, written by Python's plistlib, json, gzip and zlib in the shapes
 the game writes. Run it again only to change the seeds: the files are committed, next to the
 regression cases the fuzzing found (named after what they found)."""
+import base64
 import datetime
 import gzip
+import hashlib
 import json
 import os
 import plistlib
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -207,4 +210,130 @@ put("cloud_requests", "service.bin", b"\x02" + json.dumps({"apiKey": "k", "event
     {"session": "s", "name": "Level Start", "parameters": {"world": "1"}, "time": 400000000.5}]}).encode())
 put("cloud_requests", "attribution.bin", b"\x03advertiser_id=abc&attribution=1&event=MOBILE_APP_INSTALL")
 put("cloud_requests", "etag.bin", b"\x04W/\"abc\", \"def\"")
+# The cloud database's answers: the first byte picks the reading (0 any answer, 1 a Query's
+# items, 2 a BatchGetItem's items and unprocessed keys) plus 3 x the status (200, 400, 500, 413).
+def database_answer(name, reading, status, body):
+    put("database_answer", name, bytes([[200, 400, 500, 413].index(status) * 3 + reading]) +
+        (body if isinstance(body, bytes) else json.dumps(body).encode()))
+
+
+match = {"id": {"S": "1234_5678_1"}, "md5": {"S": "a"}, "ltn": {"N": "3"}, "pl": {"SS": ["1234", "5678"]},
+         "ltcd": {"S": "H4sIAAAAAAAA"}}
+key = {"HashKeyElement": {"S": "1234_5678_1"}, "RangeKeyElement": {"S": "a"}}
+database_answer("put.json", 0, 200, {"ConsumedCapacityUnits": 1.0})
+database_answer("empty.json", 0, 200, b"")
+database_answer("conditional.json", 0, 400, {
+    "__type": "com.amazonaws.dynamodb.v20111205#ConditionalCheckFailedException",
+    "message": "The conditional request failed"})
+database_answer("expired.json", 0, 400, {
+    "__type": "com.amazon.coral.service#InvalidSignatureException",
+    "message": "Signature expired: 20261214T030000Z is now earlier than 20261214T034500Z (20261214T040000Z - 15 min.)"})
+database_answer("internal.json", 0, 500, {"__type": "com.amazonaws.dynamodb.v20111205#InternalServerError",
+                                          "Message": "store failure"})
+database_answer("too-large.html", 0, 413, b"<html>Request Entity Too Large</html>")
+database_answer("query.json", 1, 200, {"Count": 2, "Items": [match, {"id": {"S": "1234"}, "n": {"N": "-1.5e3"}}],
+                                       "ConsumedCapacityUnits": 0.5})
+database_answer("batch.json", 2, 200, {
+    "Responses": {"revarid_uvar_ivazovod_arod": {"Items": [match], "ConsumedCapacityUnits": 1}},
+    "UnprocessedKeys": {"revarid_uvar_ivazovod_arod": {"Keys": [key, {"HashKeyElement": {"S": "x"}}],
+                                                       "AttributesToGet": ["id", "ltn"]}}})
+database_answer("batch-all.json", 2, 200, {
+    "Responses": {"revarid_uvar_ivazovod_arod": {"Items": [], "ConsumedCapacityUnits": 0.5}}, "UnprocessedKeys": {}})
+
+# The message queue's answers: the first byte picks the action (0 SendMessage, 1 ReceiveMessage,
+# 2 DeleteMessage) plus 3 x the status (200, 400, 403, 500). The message sent is {"fu": "12"}.
+QUEUE_NS = "http://queue.amazonaws.com/doc/2012-11-05/"
+
+
+def queue_answer(name, action, status, xml):
+    put("queue_answer", name, bytes([[200, 400, 403, 500].index(status) * 3 + action]) + xml.encode())
+
+
+def queue_document(action, result):
+    return ('<?xml version="1.0"?><%sResponse xmlns="%s">%s<ResponseMetadata><RequestId>'
+            "4d8a1f0e-7c1b-4f7e-9a51-0c2e6f3b9d11</RequestId></ResponseMetadata></%sResponse>"
+            % (action, QUEUE_NS, result, action))
+
+
+def queue_error(code, message):
+    return ('<?xml version="1.0"?><ErrorResponse xmlns="%s"><Error><Type>Sender</Type><Code>%s</Code>'
+            "<Message>%s</Message><Detail/></Error><RequestId>0f1e2d3c</RequestId></ErrorResponse>"
+            % (QUEUE_NS, code, message))
+
+
+sent = '{"fu": "12"}'
+queue_answer("send.xml", 0, 200, queue_document("SendMessage", (
+    "<SendMessageResult><MD5OfMessageBody>%s</MD5OfMessageBody><MessageId>5fea7756-0ea4-451a-a703-a558b933e274"
+    "</MessageId></SendMessageResult>") % hashlib.md5(sent.encode()).hexdigest()))
+queue_answer("receive.xml", 1, 200, queue_document("ReceiveMessage", (
+    "<ReceiveMessageResult><Message><MessageId>5fea7756</MessageId><ReceiptHandle>12.%s</ReceiptHandle>"
+    "<MD5OfBody>%s</MD5OfBody><Body>{&quot;fu&quot;: &quot;12&quot;}</Body></Message></ReceiveMessageResult>")
+    % ("0f" * 16, hashlib.md5(sent.encode()).hexdigest())))
+queue_answer("receive-none.xml", 1, 200, queue_document("ReceiveMessage", "<ReceiveMessageResult/>"))
+queue_answer("delete.xml", 2, 200, queue_document("DeleteMessage", ""))
+queue_answer("no-queue.xml", 0, 400, queue_error("AWS.SimpleQueueService.NonExistentQueue",
+                                                  "The specified queue does not exist for this wsdl version."))
+queue_answer("expired.xml", 1, 403, queue_error("SignatureDoesNotMatch", "Signature expired: 20261214T030000Z"))
+queue_answer("receipt.xml", 2, 400, queue_error("ReceiptHandleIsInvalid", "The input receipt handle is invalid."))
+queue_answer("internal.xml", 0, 500, queue_error("InternalError", "We encountered an internal error."))
+
+# The token-vending server's answer to /gettoken, under the fuzz target's device key: 0 the
+# body as sent (encrypted here by openssl as the server encrypts it), 1 the plain text, 2 a
+# refusal.
+DEVICE_KEY = "000102030405060708090a0b0c0d0e0f"
+credentials = ('{accessKey: "AKIDEXAMPLE", secretKey: "c2VjcmV0", expirationDate: "1797225600000", '
+               'securityToken: "dG9rZW4="}')
+iv = bytes(range(16, 32))
+cipher = subprocess.run(["openssl", "enc", "-aes-128-cbc", "-K", DEVICE_KEY, "-iv", iv.hex()],
+                        input=credentials.encode(), capture_output=True, check=True).stdout
+put("token_answer", "token.txt", b"\x00" + base64.encodebytes(iv + cipher))
+put("token_answer", "plain.txt", b"\x01" + credentials.encode())
+put("token_answer", "refused.txt", b"\x02Unauthorized")
+
+# vantoro-cloud's database requests: the first byte picks the form (0-5 the body of PutItem,
+# UpdateItem, DeleteItem, Query, BatchGetItem or an unknown operation; 6 a whole request in
+# lines; 7 a body signed by the fuzz target, the byte after it picking the operation).
+MATCHES = "revarid_uvar_ivazovod_arod"
+put_item = {"TableName": MATCHES, "Item": match,
+            "Expected": {"ltn": {"Value": {"N": "2"}}, "gone": {"Exists": False}}}
+update = {"TableName": MATCHES, "Key": key, "AttributeUpdates": {
+    "ltn": {"Action": "ADD", "Value": {"N": "1"}}, "pl": {"Action": "DELETE", "Value": {"SS": ["1234"]}},
+    "cna": {"Action": "PUT", "Value": {"S": "Ana"}}, "old": {"Action": "DELETE"}},
+    "Expected": {"ltn": {"Value": {"N": "3"}}}}
+query = {"TableName": MATCHES, "HashKeyValue": {"S": "m"}, "AttributesToGet": ["id", "tk"],
+         "RangeKeyCondition": {"AttributeValueList": [{"S": "1"}], "ComparisonOperator": "EQ"}, "Count": False}
+batch = {"RequestItems": {MATCHES: {"Keys": [{"HashKeyElement": {"S": "m"}, "RangeKeyElement": {"S": str(i % 5)}}
+                                             for i in range(101)] + [key], "AttributesToGet": ["id", "md5", "tk"]},
+                          "ravivev_uzuru_zuri": {"Keys": [{"HashKeyElement": {"S": "1234"},
+                                                           "RangeKeyElement": {"S": "b"}}]}}}
+for form, (name, body) in enumerate([("put", put_item), ("update", update),
+                                     ("delete", {"TableName": MATCHES, "Key": key}), ("query", query),
+                                     ("batch", batch), ("unknown", {"TableName": MATCHES})]):
+    put("database_service", name + ".json", bytes([form]) + json.dumps(body).encode())
+put("database_service", "request.txt", b"\x06" + "\n".join([
+    "/", "AWS4-HMAC-SHA256 Credential=AKIDFUZZ/{day}/us-east-1/dynamodb/aws4_request, "
+         "SignedHeaders=content-type;host;x-amz-date;x-amz-security-token;x-amz-target, Signature=" + "ab" * 32,
+    "{now}", "fuzz-token", "DynamoDB_20111205.PutItem", json.dumps(put_item)]).encode())
+put("database_service", "request-unsigned.txt", b"\x06/?a=1&b=%20\n\n\n\nDynamoDB_20111205.Query\n{}")
+put("database_service", "signed-query.json", b"\x07\x03" + json.dumps(query).encode())
+put("database_service", "signed-batch.json", b"\x07\x04" + json.dumps(batch).encode())
+
+# vantoro-cloud's queue requests: the first byte picks the form (0 a form body, 1 a query, 2 path,
+# query and body in lines, 3 a whole request in lines, 4 a form body signed by the fuzz target).
+PUSH = "/000000000000/vodirov_ovav_azedodazuzuzu_dede"
+send = "Action=SendMessage&MessageBody=%7B%22fu%22%3A%20%2212%22%7D&Version=2012-11-05"
+put("queue_service", "send.form", b"\x00" + send.encode())
+put("queue_service", "receive.query", b"\x01Action=ReceiveMessage&MaxNumberOfMessages=10&VisibilityTimeout=0")
+put("queue_service", "delete.lines", ("\x02" + PUSH + "\nAction=DeleteMessage\nReceiptHandle=1." + "ab" * 16)
+    .encode())
+put("queue_service", "random.lines", b"\x02/000000000000/zirudov_iveriv_ovar_uru_vavi\n\nAction=SendMessage"
+    b"&MessageBody=1234&WaitTimeSeconds=20")
+put("queue_service", "request.txt", b"\x03" + "\n".join([
+    "/", "AWS4-HMAC-SHA256 Credential=AKIDFUZZ/{day}/us-east-1/sqs/aws4_request, "
+         "SignedHeaders=content-type;host;x-amz-date;x-amz-security-token, Signature=" + "cd" * 32,
+    "{now}", "fuzz-token", "Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1%3A8080" + PUSH.replace("/", "%2F")])
+    .encode())
+put("queue_service", "signed.form", ("\x04Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1" +
+                                     PUSH.replace("/", "%2F") + "&Version=2012-11-05").encode())
+
 print("seeds written under", ROOT, file=sys.stderr)

@@ -111,6 +111,11 @@ TEST_F(Database, UpdatesCreateItemsAndChangeSetsAndNumbers) {
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::number("1"), "ADD"}}}, {{"grk", CloudExpectedValue::equals(V::number("8"))}}); }),
               "ConditionalCheckFailedException");
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::string("1"), "ADD"}}}); }), "ValidationException");
+    // Sums beyond a double's range are refused, and the counter keeps its value.
+    db->updateItem(kJogadores, k, {{"big", {V::number("1e308"), "PUT"}}});
+    EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::number("1e400"), "ADD"}}}); }), "ValidationException");
+    EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"big", {V::number("1e308"), "ADD"}}}); }), "ValidationException");
+    EXPECT_EQ(le(kJogadores, "u1")->at("big"), V::number("1e308"));
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::stringSet({"1"}), "ADD"}}}); }), "ValidationException");
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"id", {V::string("other"), "PUT"}}}); }), "ValidationException");
 }

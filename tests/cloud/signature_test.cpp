@@ -177,6 +177,14 @@ TEST_F(Signatures, StaleForeignUnknownExpiredAndMissingSignaturesAreRefused) {
 
     EXPECT_EQ(recusa(envia(base)), "MissingAuthenticationTokenException");
 
+    // A refusal that quotes a header's bytes that are not UTF-8 is still a JSON answer.
+    HttpRequest semUtf8 = base;
+    platform::signCloudRequest(semUtf8, credenciais, "us-east-1", "dynamodb", agora);
+    semUtf8.headers.set("X-Amz-Date", "2026\x81\x91");
+    resposta = envia(semUtf8);
+    EXPECT_EQ(resposta.status, 400);
+    EXPECT_EQ(recusa(resposta), "IncompleteSignatureException") << resposta.body;
+
     testsupport::CloudProcess vencida({"--token-lifetime", "0"});
     const auto credenciaisVencidas = cloudtest::issueCredentials(vencida);
     HttpRequest r = base;

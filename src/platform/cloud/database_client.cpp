@@ -58,7 +58,10 @@ HttpRequest CloudDatabaseClient::makeRequest(const std::string& operation, const
 }
 
 Json CloudDatabaseClient::call(const std::string& operation, const Json& body) {
-    const HttpResponse response = sendCloudRequest(makeRequest(operation, body), credentials_, region_, "dynamodb");
+    return readAnswer(sendCloudRequest(makeRequest(operation, body), credentials_, region_, "dynamodb"));
+}
+
+Json CloudDatabaseClient::readAnswer(const HttpResponse& response) {
     std::optional<Json> answer = response.body.empty() ? std::optional<Json>(Json::object())
                                                        : parseJson(response.body, "cloud database answer");
     if (response.status == 200) {
@@ -106,7 +109,10 @@ CloudDatabaseClient::QueryResult CloudDatabaseClient::query(const std::string& t
         body["RangeKeyCondition"] = Json{{"AttributeValueList", Json::array({cloudValueToJson(*rangeKeyEquals)})},
                                          {"ComparisonOperator", "EQ"}};
     if (!attributesToGet.empty()) body["AttributesToGet"] = namesToJson(attributesToGet);
-    const Json answer = call("Query", body);
+    return readQueryAnswer(call("Query", body));
+}
+
+CloudDatabaseClient::QueryResult CloudDatabaseClient::readQueryAnswer(const Json& answer) {
     QueryResult result;
     result.consumedCapacityUnits = capacityOf(answer);
     if (auto items = answer.find("Items"); items != answer.end() && items->is_array())
@@ -117,13 +123,16 @@ CloudDatabaseClient::QueryResult CloudDatabaseClient::query(const std::string& t
 CloudDatabaseClient::BatchGetResult CloudDatabaseClient::batchGetItem(const std::string& table,
                                                                       const std::vector<CloudKey>& keys,
                                                                       const std::vector<std::string>& attributesToGet) {
-    BatchGetResult result;
-    if (keys.empty()) return result;
+    if (keys.empty()) return {};
     Json keyList = Json::array();
     for (const auto& key : keys) keyList.push_back(cloudKeyToJson(key));
     Json request{{"Keys", std::move(keyList)}};
     if (!attributesToGet.empty()) request["AttributesToGet"] = namesToJson(attributesToGet);
-    const Json answer = call("BatchGetItem", Json{{"RequestItems", Json{{table, std::move(request)}}}});
+    return readBatchGetAnswer(call("BatchGetItem", Json{{"RequestItems", Json{{table, std::move(request)}}}}), table);
+}
+
+CloudDatabaseClient::BatchGetResult CloudDatabaseClient::readBatchGetAnswer(const Json& answer, const std::string& table) {
+    BatchGetResult result;
     if (auto responses = answer.find("Responses"); responses != answer.end() && responses->is_object()) {
         if (auto mine = responses->find(table); mine != responses->end() && mine->is_object()) {
             result.consumedCapacityUnits = capacityOf(*mine);

@@ -53,6 +53,14 @@ public:
     // The request `call` sends, before signing (tests and benchmarks).
     HttpRequest makeRequest(const std::string& operation, const Json& body) const;
 
+    // Reading the service's answers (any bytes; each throws as `call` does):
+    // the JSON object of a 200 answer, or the service's error thrown;
+    static Json readAnswer(const HttpResponse& response);
+    // the items of a Query's answer object;
+    static QueryResult readQueryAnswer(const Json& answer);
+    // `table`'s items and unprocessed keys in a BatchGetItem's answer object.
+    static BatchGetResult readBatchGetAnswer(const Json& answer, const std::string& table);
+
     const CloudCredentials& credentials() const { return credentials_; }
     const std::string& endpoint() const { return endpoint_; }
 

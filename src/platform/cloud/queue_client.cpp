@@ -68,6 +68,21 @@ std::optional<std::string> element(const Elements& elements, std::string_view na
     return it->second;
 }
 
+// The answer's elements by name (the first of each), or a thrown failure.
+Elements readAnswer(const HttpResponse& response) {
+    std::optional<Elements> answer = readXml(response.body);
+    if (response.status == 200) {
+        if (!answer) throw CloudClientError("The message queue's answer could not be read.", "CloudQueue", -1);
+        return std::move(*answer);
+    }
+    const Elements error = answer.value_or(Elements{});
+    const std::string code = element(error, "Code").value_or(response.status >= 500 ? "InternalError" : "UnknownError");
+    const std::string message = element(error, "Message").value_or("");
+    if (code == "RequestExpired" || (code == "SignatureDoesNotMatch" && message.find("expired") != std::string::npos))
+        noteCloudServerTime(response);
+    throw CloudServiceError(code, message, response.status);
+}
+
 }  // namespace
 
 CloudQueueClient::CloudQueueClient(std::string region, CloudCredentials credentials)
@@ -85,24 +100,28 @@ HttpRequest CloudQueueClient::makeRequest(const std::string& queueUrl,
     return request;
 }
 
-Elements CloudQueueClient::call(const std::string& queueUrl, std::vector<std::pair<std::string, std::string>> parameters) {
-    const HttpResponse response =
-        sendCloudRequest(makeRequest(queueUrl, std::move(parameters)), credentials_, region_, "sqs");
-    std::optional<Elements> answer = readXml(response.body);
-    if (response.status == 200) {
-        if (!answer) throw CloudClientError("The message queue's answer could not be read.", "CloudQueue", -1);
-        return std::move(*answer);
-    }
-    const Elements error = answer.value_or(Elements{});
-    const std::string code = element(error, "Code").value_or(response.status >= 500 ? "InternalError" : "UnknownError");
-    const std::string message = element(error, "Message").value_or("");
-    if (code == "RequestExpired" || (code == "SignatureDoesNotMatch" && message.find("expired") != std::string::npos))
-        noteCloudServerTime(response);
-    throw CloudServiceError(code, message, response.status);
+HttpResponse CloudQueueClient::call(const std::string& queueUrl,
+                                   std::vector<std::pair<std::string, std::string>> parameters) {
+    return sendCloudRequest(makeRequest(queueUrl, std::move(parameters)), credentials_, region_, "sqs");
 }
 
 std::string CloudQueueClient::sendMessage(const std::string& queueUrl, const std::string& body) {
-    const Elements answer = call(queueUrl, {{"Action", "SendMessage"}, {"MessageBody", body}});
+    return readSendAnswer(call(queueUrl, {{"Action", "SendMessage"}, {"MessageBody", body}}), body);
+}
+
+std::optional<CloudQueueMessage> CloudQueueClient::receiveMessage(const std::string& queueUrl, int visibilityTimeout) {
+    std::vector<std::pair<std::string, std::string>> parameters{{"Action", "ReceiveMessage"},
+                                                                {"MaxNumberOfMessages", "1"}};
+    if (visibilityTimeout >= 0) parameters.emplace_back("VisibilityTimeout", std::to_string(visibilityTimeout));
+    return readReceiveAnswer(call(queueUrl, std::move(parameters)));
+}
+
+void CloudQueueClient::deleteMessage(const std::string& queueUrl, const std::string& receiptHandle) {
+    readDeleteAnswer(call(queueUrl, {{"Action", "DeleteMessage"}, {"ReceiptHandle", receiptHandle}}));
+}
+
+std::string CloudQueueClient::readSendAnswer(const HttpResponse& response, const std::string& body) {
+    const Elements answer = readAnswer(response);
     // The service tells the digest of the body it stored: a different one means it was changed
     // on the way.
     if (auto digest = element(answer, "MD5OfMessageBody"); digest && *digest != hexEncode(md5(body)))
@@ -110,11 +129,8 @@ std::string CloudQueueClient::sendMessage(const std::string& queueUrl, const std
     return element(answer, "MessageId").value_or("");
 }
 
-std::optional<CloudQueueMessage> CloudQueueClient::receiveMessage(const std::string& queueUrl, int visibilityTimeout) {
-    std::vector<std::pair<std::string, std::string>> parameters{{"Action", "ReceiveMessage"},
-                                                                {"MaxNumberOfMessages", "1"}};
-    if (visibilityTimeout >= 0) parameters.emplace_back("VisibilityTimeout", std::to_string(visibilityTimeout));
-    const Elements answer = call(queueUrl, std::move(parameters));
+std::optional<CloudQueueMessage> CloudQueueClient::readReceiveAnswer(const HttpResponse& response) {
+    const Elements answer = readAnswer(response);
     auto handle = element(answer, "ReceiptHandle");
     if (!handle) return std::nullopt;
     CloudQueueMessage message{element(answer, "MessageId").value_or(""), element(answer, "Body").value_or(""), *handle};
@@ -123,8 +139,6 @@ std::optional<CloudQueueMessage> CloudQueueClient::receiveMessage(const std::str
     return message;
 }
 
-void CloudQueueClient::deleteMessage(const std::string& queueUrl, const std::string& receiptHandle) {
-    call(queueUrl, {{"Action", "DeleteMessage"}, {"ReceiptHandle", receiptHandle}});
-}
+void CloudQueueClient::readDeleteAnswer(const HttpResponse& response) { readAnswer(response); }
 
 }  // namespace platform

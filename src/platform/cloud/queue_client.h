@@ -37,12 +37,16 @@ public:
     // The request an action sends, before signing (tests).
     HttpRequest makeRequest(const std::string& queueUrl, std::vector<std::pair<std::string, std::string>> parameters) const;
 
+    // Reading the service's XML answers (any bytes; each throws as the actions do): to a
+    // SendMessage of `body`, to a ReceiveMessage, and to a DeleteMessage.
+    static std::string readSendAnswer(const HttpResponse& response, const std::string& body);
+    static std::optional<CloudQueueMessage> readReceiveAnswer(const HttpResponse& response);
+    static void readDeleteAnswer(const HttpResponse& response);
+
     const CloudCredentials& credentials() const { return credentials_; }
 
 private:
-    // The answer's elements by name (the first of each), or a thrown failure.
-    std::vector<std::pair<std::string, std::string>> call(const std::string& queueUrl,
-                                                          std::vector<std::pair<std::string, std::string>> parameters);
+    HttpResponse call(const std::string& queueUrl, std::vector<std::pair<std::string, std::string>> parameters);
 
     std::string region_;
     CloudCredentials credentials_;
