@@ -45,10 +45,22 @@ namespace {
 constexpr unsigned kChildSeconds = 60;  // a child that has drawn nothing by then ends itself
 constexpr int kParentSeconds = 90;      // the parent gives up on a child after this
 
-// What the child reports at its first frame.
+// What the child reports at its first frame: its CPU time, and when (seconds since the parent
+// spawned it) it reached each step of the start.
 struct FirstFrame {
     double cpuSeconds = 0;
+    double mainAt = 0;      // this program's code runs: the dynamic loader has finished
+    double hostAt = 0;      // the window or the headless GL context is made
+    double delegateAt = 0;  // the application delegate and its screens are made
+    double launchedAt = 0;  // the launch and the first activation have run
+    double frameAt = 0;     // the main menu has been drawn
 };
+
+double monotonicSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double processCpuSeconds() {
     timespec t{};
@@ -63,7 +75,10 @@ bool mainMenuDrawn(const platform::Window& window, int framesDrawn) {
 }
 
 // The child: starts the game the way `vantoro` does and reports its first frame.
-[[noreturn]] void runChild(const std::string& mode, int reportFd, pid_t parent) {
+[[noreturn]] void runChild(const std::string& mode, int reportFd, pid_t parent, double spawnedAt) {
+    FirstFrame report;
+    const auto since = [spawnedAt] { return monotonicSeconds() - spawnedAt; };
+    report.mainAt = since();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) std::_Exit(3);
     alarm(kChildSeconds);
@@ -72,14 +87,17 @@ bool mainMenuDrawn(const platform::Window& window, int framesDrawn) {
     platform::Profile::shared().ensureFolders();
     platform::openConsoleLog(profile / "Library" / "Logs" / "vantoro.log", false);
     platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
-    AppDelegate& delegate = AppDelegate::shared();
     int status = 1;
-    FirstFrame report;
     if (mode == "window") {
         auto host = platform::WindowHost::open("Vantoro", platform::screenMetricsFor(platform::DeviceProfile::current()));
+        report.hostAt = since();
         if (host) {
+            AppDelegate& delegate = AppDelegate::shared();
+            report.delegateAt = since();
             host->launch(delegate);
+            report.launchedAt = since();
             while (!mainMenuDrawn(host->window(), host->framesDrawn())) host->pumpOnce(0.001);
+            report.frameAt = since();
             report.cpuSeconds = processCpuSeconds();
             status = 0;
         }
@@ -87,12 +105,17 @@ bool mainMenuDrawn(const platform::Window& window, int framesDrawn) {
         platform::HeadlessHost::Options options;
         options.metrics = platform::screenMetricsFor(platform::DeviceProfile::current());
         auto host = platform::HeadlessHost::create(options);
+        report.hostAt = since();
         if (host) {
+            AppDelegate& delegate = AppDelegate::shared();
+            report.delegateAt = since();
             host->launch(delegate);
+            report.launchedAt = since();
             // Virtual time: a start that draws nothing within a minute of it has failed.
             for (int turn = 0; turn < 240 * 60 && !mainMenuDrawn(host->window(), host->framesDrawn()); ++turn)
                 host->advance(1.0 / 240);
             if (mainMenuDrawn(host->window(), host->framesDrawn())) {
+                report.frameAt = since();
                 report.cpuSeconds = processCpuSeconds();
                 status = 0;
             }
@@ -111,7 +134,9 @@ const bool gChild = [] {
     const char* mode = std::getenv("VANTORO_STARTUP_CHILD");
     const char* fd = std::getenv("VANTORO_STARTUP_FD");
     const char* parent = std::getenv("VANTORO_STARTUP_PARENT");
-    if (mode && fd && parent) runChild(mode, std::atoi(fd), static_cast<pid_t>(std::atol(parent)));
+    const char* spawnedAt = std::getenv("VANTORO_STARTUP_SPAWNED_AT");
+    if (mode && fd && parent && spawnedAt)
+        runChild(mode, std::atoi(fd), static_cast<pid_t>(std::atol(parent)), std::atof(spawnedAt));
     return false;
 }();
 
@@ -141,7 +166,7 @@ std::string describeEnd(int status) {
 }
 
 // One start; false (and the benchmark skipped with the reason) when the child drew nothing.
-bool startOnce(benchmark::State& state, const char* mode, double* cpuSeconds) {
+bool startOnce(benchmark::State& state, const char* mode, FirstFrame* sum) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         state.SkipWithError("no pipe");
@@ -159,11 +184,13 @@ bool startOnce(benchmark::State& state, const char* mode, double* cpuSeconds) {
     char* argv[] = {self, nullptr};
     pid_t child = -1;
     const auto start = std::chrono::steady_clock::now();
+    setenv("VANTORO_STARTUP_SPAWNED_AT", std::to_string(monotonicSeconds()).c_str(), 1);
     const int spawned = posix_spawn(&child, self, nullptr, nullptr, argv, environ);
     close(childFd);
     unsetenv("VANTORO_STARTUP_CHILD");
     unsetenv("VANTORO_STARTUP_FD");
     unsetenv("VANTORO_STARTUP_PARENT");
+    unsetenv("VANTORO_STARTUP_SPAWNED_AT");
     if (spawned != 0) {
         close(pipeFds[0]);
         state.SkipWithError("the child could not be started");
@@ -183,19 +210,33 @@ bool startOnce(benchmark::State& state, const char* mode, double* cpuSeconds) {
         return false;
     }
     state.SetIterationTime(std::chrono::duration<double>(shownAt - start).count());
-    *cpuSeconds += report.cpuSeconds;
+    sum->cpuSeconds += report.cpuSeconds;
+    sum->mainAt += report.mainAt;
+    sum->hostAt += report.hostAt;
+    sum->delegateAt += report.delegateAt;
+    sum->launchedAt += report.launchedAt;
+    sum->frameAt += report.frameAt;
     return true;
 }
 
 void runStarts(benchmark::State& state, const char* mode) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    double cpuSeconds = 0;
+    FirstFrame sum;
     int starts = 0;
     for (auto _ : state) {
-        if (!startOnce(state, mode, &cpuSeconds)) break;
+        if (!startOnce(state, mode, &sum)) break;
         ++starts;
     }
-    if (starts > 0) state.counters["child_cpu_ms"] = cpuSeconds * 1000 / starts;
+    if (starts > 0) {
+        // Averages in milliseconds: CPU time, and when each step of the start was reached.
+        const auto ms = [starts](double seconds) { return seconds * 1000 / starts; };
+        state.counters["cpu_ms"] = ms(sum.cpuSeconds);
+        state.counters["at_main_ms"] = ms(sum.mainAt);
+        state.counters["at_host_ms"] = ms(sum.hostAt);
+        state.counters["at_delegate_ms"] = ms(sum.delegateAt);
+        state.counters["at_launched_ms"] = ms(sum.launchedAt);
+        state.counters["at_frame_ms"] = ms(sum.frameAt);
+    }
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) > 0) state.counters["load_1min"] = load[0];
 }
