@@ -138,9 +138,14 @@ TEST_F(Notifications, TheListReachesTheFileOnceATurnAndAtStop) {
         n.fireDate = app.host().now() + 3600;
         notifications.schedule(n);
     }
+    std::vector<std::string> scheduled;  // the game's reminders too
+    for (const auto& n : notifications.scheduled()) scheduled.push_back(n.alertBody);
+    ASSERT_GE(scheduled.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(scheduled.begin(), scheduled.begin() + 3),
+              (std::vector<std::string>{"one", "two", "three"}));
     EXPECT_FALSE(std::filesystem::exists(file)) << "written before the turn ended";
     app.advance(0.01);
-    EXPECT_EQ(stored(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(stored(), scheduled);
     notifications.cancelAll();
     notifications.stop();
     EXPECT_TRUE(stored().empty());
