@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
+#include "platform/data/json.h"
 #include "platform/device/device_identifier.h"
 #include "support/temp_dir.h"
 
@@ -114,6 +115,40 @@ TEST_F(Notifications, ALocalNotificationComesDueOnVirtualTimeAndIsDelivered) {
     EXPECT_EQ(NotificationHandler::sharedInstance().handled[0].applicationState, 0);  // active
     EXPECT_EQ(shownOnDesktop, std::vector<std::string>{"Race again!"});
     for (const auto& waiting : platform::LocalNotifications::shared().scheduled()) EXPECT_NE(waiting.alertBody, "Race again!");
+}
+
+// Changes made in one turn reach the file together at the end of the turn (each write waits
+// for the disk); stopping writes what is pending.
+TEST_F(Notifications, TheListReachesTheFileOnceATurnAndAtStop) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.5);
+    platform::LocalNotifications& notifications = platform::LocalNotifications::shared();
+    const std::filesystem::path file = notifications.file();
+    std::filesystem::remove(file);
+    auto stored = [&] {
+        std::vector<std::string> bodies;
+        const std::optional<platform::Json> json = platform::parseJson(testsupport::readFile(file), "test");
+        if (json && json->contains("notifications"))
+            for (const auto& entry : (*json)["notifications"]) bodies.push_back(entry.value("alertBody", ""));
+        return bodies;
+    };
+    for (const char* body : {"one", "two", "three"}) {
+        platform::LocalNotification n;
+        n.alertBody = body;
+        n.fireDate = app.host().now() + 3600;
+        notifications.schedule(n);
+    }
+    std::vector<std::string> scheduled;  // the game's reminders too
+    for (const auto& n : notifications.scheduled()) scheduled.push_back(n.alertBody);
+    ASSERT_GE(scheduled.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(scheduled.begin(), scheduled.begin() + 3),
+              (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_FALSE(std::filesystem::exists(file)) << "written before the turn ended";
+    app.advance(0.01);
+    EXPECT_EQ(stored(), scheduled);
+    notifications.cancelAll();
+    notifications.stop();
+    EXPECT_TRUE(stored().empty());
 }
 
 TEST_F(Notifications, OneThatCameDueWhileTheGameWasClosedIsShownAtTheNextStart) {

@@ -27,6 +27,8 @@ Output openOutput() {
         logf("audio: no audio subsystem (%s); playing silently", SDL_GetError());
         return output;
     }
+    // The build writes the game's sounds in this format (tools/artgen/sound/output_format.h), so
+    // loading them needs no resampling.
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         logf("audio: cannot open the audio output (%s); playing silently", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

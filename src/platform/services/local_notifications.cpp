@@ -52,6 +52,7 @@ std::filesystem::path LocalNotifications::file() const {
 }
 
 std::vector<LocalNotification> LocalNotifications::start() {
+    flush();  // the list read before belongs to the file it was read from
     stop();
     scheduled_.clear();
     started_ = true;
@@ -81,6 +82,7 @@ std::vector<LocalNotification> LocalNotifications::start() {
 }
 
 void LocalNotifications::stop() {
+    flush();
     if (timer_) timer_->invalidate();
     timer_.reset();
     started_ = false;
@@ -123,11 +125,21 @@ void LocalNotifications::fireDue() {
     }
 }
 
-void LocalNotifications::save() const {
+void LocalNotifications::save() {
+    pendingFile_ = file();
+    // A post is made per change: one whose loop went away without running it leaves the next
+    // change's post to write.
+    RunLoop::main().post([this] { flush(); });
+}
+
+void LocalNotifications::flush() {
+    if (pendingFile_.empty()) return;
+    const std::filesystem::path target = std::move(pendingFile_);
+    pendingFile_.clear();
     Json list = Json::array();
     for (const LocalNotification& n : scheduled_) list.push_back(toJson(n));
-    if (!writeFileAtomically(file(), writeJson(Json{{"notifications", list}}, 1), 0600))
-        logf("local notifications: cannot write %s", file().c_str());
+    if (!writeFileAtomically(target, writeJson(Json{{"notifications", list}}, 1), 0600))
+        logf("local notifications: cannot write %s", target.c_str());
 }
 
 }  // namespace platform

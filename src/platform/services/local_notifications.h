@@ -4,6 +4,9 @@
 // game runs, one that comes due is taken off the list, handed to the application's delegate
 // (as the phone delivers a notification to a game in the foreground) and shown on the desktop.
 // One that came due while the game was closed is shown when the game next starts.
+// The list reaches the file once per turn of the main run loop, however many changes the turn
+// made (the game schedules its reminders one by one at start and at every background): each
+// write waits for the disk. Stopping, or starting again, writes what is still pending at once.
 // Main thread only. Timers run on the main run loop, so virtual time drives them in tests.
 // Depends on: platform core (clock, run loop, log), storage (profile, atomic files), data
 // (JSON), host (the Application and its LocalNotification), desktop_notifier.
@@ -41,9 +44,13 @@ public:
 private:
     void arm();
     void fireDue();
-    void save() const;
+    // Asks for the list to be written on the main run loop's next turn.
+    void save();
+    // Writes the list now if a write is pending.
+    void flush();
 
     std::vector<LocalNotification> scheduled_;
+    std::filesystem::path pendingFile_;  // where the pending write goes; empty when none is
     std::shared_ptr<Timer> timer_;
     bool started_ = false;
 };

@@ -1,5 +1,7 @@
 // The generator's sounds: every name the game loads is written, each is a WAV that an
-// independent reader (Python's wave module) accepts, with sound in it, and output repeats exactly.
+// independent reader (Python's wave module) accepts, in the format the game's audio output
+// opens (44100 Hz, stereo: loading it needs no resampling), the same sound on both channels,
+// with sound in it, and output repeats exactly.
 #include <map>
 #include <sstream>
 
@@ -18,13 +20,15 @@ for path in sys.argv[1:]:
         if sys.byteorder == 'big':
             frames.byteswap()
         rms = math.sqrt(sum(s * s for s in frames) / max(1, len(frames)))
-        print(w.getframerate(), w.getnchannels(), w.getsampwidth(), w.getnframes(), int(rms))
+        alike = int(frames[0::2] == frames[1::2])
+        print(w.getframerate(), w.getnchannels(), w.getsampwidth(), w.getnframes(), int(rms), alike)
 )";
 
 struct WaveFacts {
     int rate = 0, channels = 0, width = 0;
     double seconds = 0;
     int rms = 0;
+    int channelsAlike = 0;
 };
 
 using GeneratedSoundsTest = AudioTest;
@@ -45,10 +49,11 @@ TEST_F(GeneratedSoundsTest, EverySoundIsAPlausibleWave) {
         SCOPED_TRACE(e.name);
         WaveFacts facts;
         int frames = 0;
-        ASSERT_TRUE(lines >> facts.rate >> facts.channels >> facts.width >> frames >> facts.rms);
-        facts.seconds = frames / 22050.0;
-        EXPECT_EQ(facts.rate, 22050);
-        EXPECT_EQ(facts.channels, 1);
+        ASSERT_TRUE(lines >> facts.rate >> facts.channels >> facts.width >> frames >> facts.rms >> facts.channelsAlike);
+        facts.seconds = frames / 44100.0;
+        EXPECT_EQ(facts.rate, 44100);
+        EXPECT_EQ(facts.channels, 2);
+        EXPECT_EQ(facts.channelsAlike, 1) << "the left and right channels differ";
         EXPECT_EQ(facts.width, 2);
         EXPECT_GE(facts.seconds, e.minSeconds);
         EXPECT_LE(facts.seconds, e.maxSeconds);

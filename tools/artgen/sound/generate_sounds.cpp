@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../artgen.h"
+#include "output_format.h"
 #include "recipes.h"
 #include "synth.h"
 #include "wav_file.h"
@@ -14,8 +15,9 @@ void generateSounds(const std::filesystem::path& outDir) {
     std::filesystem::create_directories(folder);
     for (const auto& recipes : {sound::effectRecipes(), sound::musicRecipes()})
         for (const sound::Recipe& recipe : recipes)
-            sound::writeWav(folder / (std::string(recipe.name) + ".wav"), sound::toPcm(recipe.render()),
-                            sound::kSampleRate);
+            sound::writeWav(folder / (std::string(recipe.name) + ".wav"),
+                            sound::toOutputFormat(sound::toPcm(recipe.render())), sound::kOutputRate,
+                            sound::kOutputChannels);
 }
 
 }  // namespace artgen

@@ -1,5 +1,6 @@
 // The game's sounds by the base name it loads them by, each with the function that renders it.
-// Written by generateSounds as sounds/<name>.wav (22050 Hz, mono, 16-bit).
+// Rendered at 22050 Hz, mono; written by generateSounds as sounds/<name>.wav in the format the
+// game's audio output opens (44100 Hz, stereo, 16-bit; see output_format.h).
 #pragma once
 #include <vector>
 

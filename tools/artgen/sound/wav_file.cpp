@@ -1,5 +1,5 @@
-// The RIFF/WAVE layout written here: "RIFF" size "WAVE", a 16-byte "fmt " chunk (PCM, mono,
-// 16-bit), then one "data" chunk. Every number is little-endian.
+// The RIFF/WAVE layout written here: "RIFF" size "WAVE", a 16-byte "fmt " chunk (PCM, 16-bit),
+// then one "data" chunk. Every number is little-endian.
 #include "wav_file.h"
 
 #include <fstream>
@@ -21,8 +21,9 @@ void put32(std::string& out, uint32_t value) {
 
 }  // namespace
 
-void writeWav(const std::filesystem::path& file, const std::vector<int16_t>& samples, int sampleRate) {
-    const uint32_t channels = 1, bytesPerSample = 2;
+void writeWav(const std::filesystem::path& file, const std::vector<int16_t>& samples, int sampleRate, int channelCount) {
+    const auto channels = static_cast<uint32_t>(channelCount);
+    const uint32_t bytesPerSample = 2;
     const auto dataBytes = static_cast<uint32_t>(samples.size() * bytesPerSample);
 
     std::string bytes;

@@ -1,4 +1,4 @@
-// A tiny WAV writer for the generated sounds: PCM, 16-bit, one channel.
+// A tiny WAV writer for the generated sounds: PCM, 16-bit.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -6,8 +6,8 @@
 
 namespace artgen::sound {
 
-// Writes `samples` as a mono 16-bit PCM WAV file at `sampleRate`. Throws std::runtime_error
-// when the file cannot be written.
-void writeWav(const std::filesystem::path& file, const std::vector<int16_t>& samples, int sampleRate);
+// Writes `samples` (interleaved when there are several channels) as a 16-bit PCM WAV file at
+// `sampleRate`. Throws std::runtime_error when the file cannot be written.
+void writeWav(const std::filesystem::path& file, const std::vector<int16_t>& samples, int sampleRate, int channels = 1);
 
 }  // namespace artgen::sound
