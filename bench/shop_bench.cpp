@@ -5,47 +5,16 @@
 // label drawn).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
+#include <string>
 
 #include "app/AppDelegate.h"
-#include "gamecore/game_state.h"
-#include "platform/core/log.h"
-#include "platform/device/device_profile.h"
+#include "headless_game.h"
 #include "platform/gfx/gl_context.h"
-#include "platform/host/device_screen.h"
-#include "platform/host/headless_host.h"
-#include "platform/net/reachability.h"
-#include "platform/storage/profile.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window.h"
 #include "progression/ShopViewController.h"
 
 namespace {
-
-struct Profile {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantoro-bench-shop";
-    explicit Profile(platform::DeviceKind kind = platform::DeviceKind::Phone) {
-        std::filesystem::remove_all(folder);
-        platform::Profile::setShared(folder);
-        platform::Profile::shared().ensureFolders();
-        platform::Reachability::shared().setReachable(false);
-        platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(kind));
-        platform::setLogSink([](std::string_view) {});
-    }
-    ~Profile() { std::filesystem::remove_all(folder); }
-};
-
-std::unique_ptr<platform::HeadlessHost> launchedOnTheMainMenu() {
-    resetGameCore();
-    AppDelegate::resetForTests();
-    platform::HeadlessHost::Options options;
-    options.metrics = platform::screenMetricsFor(platform::DeviceProfile::current());
-    auto host = platform::HeadlessHost::create(options);
-    host->launch(AppDelegate::shared());
-    host->advance(0.5);
-    return host;
-}
 
 // Taps the main menu's shop button and runs the screen change to its end.
 void openShop(platform::HeadlessHost& host) {
@@ -56,7 +25,7 @@ void openShop(platform::HeadlessHost& host) {
 }
 
 void BM_OpenShopWithItsTiles(benchmark::State& state) {
-    Profile profile;
+    BenchProfile profile("vantoro-bench-shop");
     for (auto _ : state) {
         state.PauseTiming();
         auto host = launchedOnTheMainMenu();
@@ -73,7 +42,7 @@ BENCHMARK(BM_OpenShopWithItsTiles)->Unit(benchmark::kMillisecond);
 // One frame of the shop on a four-inch retina phone (1136x640) while the strip moves by a few
 // points a frame from one end to the other and back.
 void BM_ShopScrollingFrame(benchmark::State& state) {
-    Profile profile(platform::DeviceKind::Phone4);
+    BenchProfile profile("vantoro-bench-shop", platform::DeviceKind::Phone4);
     auto host = launchedOnTheMainMenu();
     openShop(*host);
     platform::ScrollView* strip = AppDelegate::shared().controladorLoja->viewProdutos;

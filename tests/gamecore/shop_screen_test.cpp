@@ -254,6 +254,7 @@ TEST_F(ShopScreen, ACompletedGroupShowsTheUnlockAnimationAndUseItPutsTheOutfitOn
 
     app.advance(1.0);
     EXPECT_FLOAT_EQ(novo->viewWithInformation->alpha(), 0);
+    app.saveSnapshot("unlock_rays");  // the rays turning over the new-outfit screen
     app.advance(2.2);
     EXPECT_FLOAT_EQ(novo->viewWithInformation->alpha(), 1);
     EXPECT_EQ(novo->lblTitle->text(), ShopState::getPenguinName(kPenguinViking));
