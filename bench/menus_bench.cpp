@@ -4,50 +4,18 @@
 // from it; and one frame of the world screen (every view drawn) at 1136x640 and 2048x1536.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "gamecore/EAGLView.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "platform/core/log.h"
-#include "platform/device/device_profile.h"
+#include "headless_game.h"
 #include "platform/gfx/gl_context.h"
-#include "platform/host/device_screen.h"
-#include "platform/host/headless_host.h"
-#include "platform/net/reachability.h"
-#include "platform/storage/profile.h"
 #include "platform/ui/window.h"
 
 namespace {
-
-struct Profile {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantoro-bench-menus";
-    explicit Profile(platform::DeviceKind kind = platform::DeviceKind::Phone) {
-        std::filesystem::remove_all(folder);
-        platform::Profile::setShared(folder);
-        platform::Profile::shared().ensureFolders();
-        platform::Reachability::shared().setReachable(false);
-        platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(kind));
-        platform::setLogSink([](std::string_view) {});
-    }
-    ~Profile() { std::filesystem::remove_all(folder); }
-};
-
-// `scale`: pixels per point when not the device's own (a retina pad: 2048x1536).
-std::unique_ptr<platform::HeadlessHost> launchedOnTheMainMenu(float scale = 0) {
-    resetGameCore();
-    AppDelegate::resetForTests();
-    platform::HeadlessHost::Options options;
-    options.metrics = platform::screenMetricsFor(platform::DeviceProfile::current());
-    if (scale > 0) options.metrics.scale = scale;
-    auto host = platform::HeadlessHost::create(options);
-    host->launch(AppDelegate::shared());
-    host->advance(0.5);
-    return host;
-}
 
 // Taps `outlet` and runs the screen change until `done` (or a second of virtual time).
 template <class Done> void tapUntil(platform::HeadlessHost& host, const char* outlet, Done done) {
@@ -56,7 +24,7 @@ template <class Done> void tapUntil(platform::HeadlessHost& host, const char* ou
 }
 
 void BM_MainMenuToFirstRaceFrame(benchmark::State& state) {
-    Profile profile;
+    BenchProfile profile("vantoro-bench-menus");
     for (auto _ : state) {
         state.PauseTiming();
         auto host = launchedOnTheMainMenu();
@@ -84,7 +52,7 @@ BENCHMARK(BM_MainMenuToFirstRaceFrame)->Unit(benchmark::kMillisecond);
 // The level's load alone (hills, star times, textures), the share of the road above that is
 // not the menus'.
 void BM_LevelLoad(benchmark::State& state) {
-    Profile profile;
+    BenchProfile profile("vantoro-bench-menus");
     auto host = launchedOnTheMainMenu();
     for (auto _ : state) benchmark::DoNotOptimize(GameLogic::carregaFase(1, 1));
 }
@@ -93,7 +61,7 @@ BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
 // One frame of the world screen: backgrounds, eight level buttons with their stars and locks,
 // the outlined titles.
 void BM_WorldScreenFrame(benchmark::State& state) {
-    Profile profile(static_cast<platform::DeviceKind>(state.range(0)));
+    BenchProfile profile("vantoro-bench-menus", static_cast<platform::DeviceKind>(state.range(0)));
     auto host = launchedOnTheMainMenu(2);
     host->tap("playButton");
     host->advance(0.5);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/util/Utils.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/ui/image_view.h"
@@ -11,6 +10,7 @@
 #include "progression/AchievementGroup.h"
 #include "progression/AchievementsManager.h"
 #include "progression/ShopViewController.h"
+#include "progression/TurningImageView.h"
 #include "progression/picture_fit.h"
 
 namespace {
@@ -26,7 +26,7 @@ void tiraDaJanela(platform::ViewController& c) {
 // --- The rays -----------------------------------------------------------------------------------------
 
 UnlockAnimationViewController::UnlockAnimationViewController()
-    : ViewController(Utils::isIPad() ? "UnlockAnimationViewControllerIpad" : "UnlockAnimationViewController") {
+    : ViewController("UnlockAnimationViewController") {
     outlet("lightRay1", &lightRay1);
     outlet("lightRay2", &lightRay2);
     outlet("lightRay3", &lightRay3);
@@ -55,8 +55,8 @@ void UnlockAnimationViewController::startAnimationOnTopView(platform::View* top,
     self_ = std::static_pointer_cast<UnlockAnimationViewController>(shared_from_this());
     view()->setFrame(top ? top->frame() : w->bounds());
     w->addSubview(sharedView());
-    platform::ImageView* partes[5] = {lightRay1, lightRay2, lightRay3, blurBack, centralImage};
-    for (int i = 0; i < 5; ++i)
+    platform::ImageView* partes[2] = {blurBack, centralImage};
+    for (int i = 0; i < 2; ++i)
         if (partes[i]) base_[i] = partes[i]->frame();
     initializeVariables();
     startAnimation();
@@ -97,21 +97,22 @@ void UnlockAnimationViewController::startAnimation() {
     const double passo = 0.05 / T;
     const double giro[3] = {totalRotationLightRay1, totalRotationLightRay2, totalRotationLightRay3};
     const double cresce[3] = {totalScaleOfLightRay1, totalScaleOfLightRay2, totalScaleOfLightRay3};
-    platform::ImageView* raios[3] = {lightRay1, lightRay2, lightRay3};
+    TurningImageView* raios[3] = {lightRay1, lightRay2, lightRay3};
     for (int i = 0; i < 3; ++i) {
         rotation[i] += giro[i] * passo;
         scale[i] *= std::pow(cresce[i], passo);
-        // The view tree draws no turns: the rays grow about their centre.
-        scaleAbout(raios[i], base_[i], scale[i]);
+        // Each ray turns and grows about its centre.
+        if (raios[i]) raios[i]->setTransform(static_cast<float>(rotation[i]), static_cast<float>(scale[i]));
     }
     blurScale *= std::pow(totalScaleOfBlurInBack, passo);
     centralScale *= std::pow(totalScaleOfCentralPicture, passo);
-    scaleAbout(blurBack, base_[3], blurScale);
-    scaleAbout(centralImage, base_[4], centralScale);
+    scaleAbout(blurBack, base_[0], blurScale);
+    scaleAbout(centralImage, base_[1], centralScale);
     if (blurBack) blurBack->setAlpha(std::min(1.0f, blurBack->alpha() + static_cast<float>(0.06 / (T - B))));
     if (t > T - F - B) {
         const float a = static_cast<float>(std::max(0.0, 1 - 1.1 * (t - (T - F - B)) / F));
-        for (platform::ImageView* v : {lightRay1, lightRay2, lightRay3, centralImage})
+        for (platform::ImageView* v : {static_cast<platform::ImageView*>(lightRay1), static_cast<platform::ImageView*>(lightRay2),
+                                       static_cast<platform::ImageView*>(lightRay3), centralImage})
             if (v) v->setAlpha(a);
     }
     if (t > T - B) {
@@ -135,7 +136,7 @@ void UnlockAnimationViewController::stopAnimation() {
 // --- The new-outfit screen ------------------------------------------------------------------------------
 
 NewBikeAnimationViewController::NewBikeAnimationViewController()
-    : ViewController(Utils::isIPad() ? "NewBikeAnimationViewControllerIpad" : "NewBikeAnimationViewController") {
+    : ViewController("NewBikeAnimationViewController") {
     outlet("viewWithInformation", &viewWithInformation);
     outlet("imgOfPrize", &imgOfPrize);
     outlet("lblTitle", &lblTitle);
@@ -158,14 +159,15 @@ void NewBikeAnimationViewController::showNewBike(const std::string& image, const
     if (w == nullptr) return;
     self_ = std::static_pointer_cast<NewBikeAnimationViewController>(shared_from_this());
     w->addSubview(sharedView());
+    // The rays start once this screen is on the window, so that they lie over it.
+    rays = std::make_shared<UnlockAnimationViewController>();
+    rays->startAnimationOnTopView(view(), imgToShow, this);
 }
 
 void NewBikeAnimationViewController::viewDidLoad() {
     if (platform::Window* w = platform::Window::current()) view()->setFrame(w->bounds());
     if (viewWithInformation) viewWithInformation->setAlpha(0);
     updateScreenInformation();
-    rays = std::make_shared<UnlockAnimationViewController>();
-    rays->startAnimationOnTopView(view(), imgToShow, this);
 }
 
 void NewBikeAnimationViewController::updateScreenInformation() {

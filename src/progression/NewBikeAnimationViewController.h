@@ -3,7 +3,8 @@
 // achievements, a "use it" and a close button; the rays (UnlockAnimationViewController) lie
 // over it for 3 s: three light rays turn and grow and a glow fills the screen, then fade, and
 // the information panel shows. Each owns itself from its start until its view leaves the window.
-// Layouts: assets/ui/NewBikeAnimationViewController.json, UnlockAnimationViewController.json.
+// Layouts: assets/ui/NewBikeAnimationViewController.json, UnlockAnimationViewController.json (the
+// platform picks their "iPad" and "Iphone5" variants by device).
 // Main thread only.
 // Depends on: the achievements, platform ui and run loop.
 #pragma once
@@ -13,6 +14,7 @@
 #include "platform/ui/view_controller.h"
 
 class NewBikeUnlockAnimationDelegate;
+class TurningImageView;
 namespace platform {
 class ImageView;
 class Label;
@@ -47,12 +49,12 @@ public:
     double rotation[3] = {}, scale[3] = {1, 1, 1}, blurScale = 1, centralScale = 1;
     int ticks = 0;
 
-    platform::ImageView *lightRay1 = nullptr, *lightRay2 = nullptr, *lightRay3 = nullptr, *blurBack = nullptr,
-                        *centralImage = nullptr;
+    TurningImageView *lightRay1 = nullptr, *lightRay2 = nullptr, *lightRay3 = nullptr;
+    platform::ImageView *blurBack = nullptr, *centralImage = nullptr;
 
 private:
     void scaleAbout(platform::ImageView* v, platform::Rect base, double s);
-    platform::Rect base_[5];
+    platform::Rect base_[2];  // the glow's and the picture's frames at the start
     std::shared_ptr<UnlockAnimationViewController> self_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/util/Utils.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
 #include "platform/host/application.h"
@@ -16,7 +15,7 @@
 #include "progression/picture_fit.h"
 
 ShopAchievementItemViewController::ShopAchievementItemViewController()
-    : ViewController(Utils::isIPad() ? "ShopAchievementItemViewControlleriPad" : "ShopAchievementItemViewController") {
+    : ViewController("ShopAchievementItemViewController") {
     outlet("shopTitle", &shopTitle);
     outlet("shopImage", &shopImage);
     for (int i = 0; i < 5; ++i) {
@@ -33,6 +32,8 @@ ShopAchievementItemViewController::ShopAchievementItemViewController()
     outlet("imgLocked", &imgLocked);
     outlet("lblLockedText", &lblLockedText);
     outlet("lblLockedTextLine2", &lblLockedTextLine2);
+    outlet("lblLockedTextLine3", &lblLockedTextLine3);
+    outlet("lblLockedTextLine4", &lblLockedTextLine4);
     outlet("viewBikeAchievements", &viewBikeAchievements);
     outlet("btnLike1", &btnLike1);
     action("toggleSwitch", [this] { toggleSwitch(); });

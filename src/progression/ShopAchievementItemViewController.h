@@ -3,7 +3,8 @@
 // that puts the outfit in use, an unlock-now button with its price, or a locked face telling
 // how many more penguins must be won first. The Retro group's tile also carries the button to
 // the maker's page, which counts as an achievement. Layout:
-// assets/ui/ShopAchievementItemViewController.json. Main thread only.
+// assets/ui/ShopAchievementItemViewController.json and its "iPad" variant (a tile keeps its size on
+// a four-inch phone). Main thread only.
 // Depends on: the achievements, the shop (ShopDelegate), platform ui.
 #pragma once
 #include <map>
@@ -64,6 +65,7 @@ public:
     platform::ImageView* imgLocked = nullptr;
     platform::Label* lblLockedText = nullptr;
     platform::Label* lblLockedTextLine2 = nullptr;
+    platform::Label *lblLockedTextLine3 = nullptr, *lblLockedTextLine4 = nullptr;  // fixed texts of the layout
     platform::View* viewBikeAchievements = nullptr;
     platform::Button* btnLike1 = nullptr;
 

@@ -1,6 +1,7 @@
 // Every layout file of the game's screens, in each of its variants, loads with its screen as the
 // owner without a single complaint: every outlet and action it names binds, every view type and
-// attribute is known, every colour reads; and every picture it names is in the bundle.
+// attribute is known, every colour reads; and every picture it names is in the bundle. The shop's
+// layouts also fit each device's screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,12 @@
 #include "gamecore/PauseViewController.h"
 #include "platform/core/bundle.h"
 #include "platform/ui/layout_loader.h"
+#include "platform/ui/scroll_view.h"
+#include "progression/NewBikeAnimationViewController.h"
+#include "progression/OfferPenguinViewController.h"
+#include "progression/PopUpPersonalizadoViewController.h"
+#include "progression/ShopAchievementItemViewController.h"
+#include "progression/ShopViewController.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -54,31 +62,102 @@ void collectImages(const nlohmann::json& node, std::set<std::string>& names) {
     }
 }
 
+// Loads `file` with `owner` and checks it binds without a complaint and names only pictures the
+// bundle has; the loaded views.
+std::optional<platform::Layout> loadsCleanly(const fs::path& file, platform::LayoutOwner* owner) {
+    testsupport::LogCapture log;
+    auto layout = platform::loadLayoutFile(file, owner);
+    EXPECT_TRUE(layout.has_value()) << file;
+    EXPECT_TRUE(log.empty()) << file.filename() << ":\n" << log.all();
+
+    std::ifstream in(file);
+    std::set<std::string> pictures;
+    collectImages(nlohmann::json::parse(in), pictures);
+    for (const std::string& name : pictures) {
+        std::string base = name.substr(0, name.size() - 4);
+        EXPECT_TRUE(platform::Bundle::main().pathForResource(base, "png").has_value())
+            << file.filename() << " names the missing picture " << name;
+    }
+    return layout;
+}
+
+fs::path layoutFolder() { return fs::path(std::getenv("VANTORO_SOURCE_DIR")) / "assets" / "ui"; }
+
 TEST(Layouts, EveryLayoutOfEveryScreenBindsAndNamesOnlyPicturesThatExist) {
-    const fs::path folder = fs::path(std::getenv("VANTORO_SOURCE_DIR")) / "assets" / "ui";
     int checked = 0;
     for (const auto& [screen, make] : screens()) {
         for (const char* variant : {"", "Iphone5", "iPad"}) {
-            const fs::path file = folder / (screen + variant + ".json");
+            const fs::path file = layoutFolder() / (screen + variant + ".json");
             ASSERT_TRUE(fs::exists(file)) << file;
             auto owner = make();
-            testsupport::LogCapture log;
-            auto layout = platform::loadLayoutFile(file, owner.get());
-            ASSERT_TRUE(layout.has_value()) << file;
-            EXPECT_TRUE(log.empty()) << file.filename() << ":\n" << log.all();
-
-            std::ifstream in(file);
-            std::set<std::string> pictures;
-            collectImages(nlohmann::json::parse(in), pictures);
-            for (const std::string& name : pictures) {
-                std::string base = name.substr(0, name.size() - 4);
-                EXPECT_TRUE(platform::Bundle::main().pathForResource(base, "png").has_value())
-                    << file.filename() << " names the missing picture " << name;
-            }
+            loadsCleanly(file, owner.get());
             ++checked;
         }
     }
     EXPECT_EQ(checked, 27);
+}
+
+// Every view of `view`'s tree lies inside `area` (coordinates of the layout's root); the content
+// of a scrolling strip only across, since the strip scrolls along.
+void expectInside(const platform::View& view, platform::Point origin, platform::Rect area, bool inStrip,
+                  const std::string& where) {
+    const platform::Rect f = view.frame();
+    const platform::Rect placed{origin.x + f.minX(), origin.y + f.minY(), f.size.width, f.size.height};
+    const bool across = placed.minY() >= area.minY() - 0.5f && placed.maxY() <= area.maxY() + 0.5f;
+    const bool along = placed.minX() >= area.minX() - 0.5f && placed.maxX() <= area.maxX() + 0.5f;
+    EXPECT_TRUE(across && (inStrip || along)) << where << ": a " << view.typeName() << " at " << placed.minX() << ","
+                                              << placed.minY() << " " << f.size.width << "x" << f.size.height;
+    const bool strip = inStrip || dynamic_cast<const platform::ScrollView*>(&view) != nullptr;
+    for (const auto& sub : view.subviews()) expectInside(*sub, placed.origin, area, strip, where);
+}
+
+// The shop's screens, tiles, unlock animation, offer pop-up and penguin offer in each device's
+// variant: each loads cleanly, a full screen is the device's screen and a smaller view fits in
+// it, and every view lies inside it. A tile and the offer banner keep their phone size on a
+// four-inch phone (they have no variant of their own there).
+TEST(Layouts, TheShopsLayoutsFitEachDevicesScreen) {
+    struct Tela {
+        const char* nome;
+        std::function<std::shared_ptr<platform::ViewController>()> faz;
+        bool inteira;  // fills the screen
+    };
+    const Tela telas[] = {
+        {"ShopViewController", [] { return std::make_shared<ShopViewController>(); }, true},
+        {"ShopAchievementItemViewController", [] { return std::make_shared<ShopAchievementItemViewController>(); }, false},
+        {"NewBikeAnimationViewController", [] { return std::make_shared<NewBikeAnimationViewController>(); }, true},
+        {"UnlockAnimationViewController", [] { return std::make_shared<UnlockAnimationViewController>(); }, true},
+        {"PopUpPersonalizadoViewController",
+         [] { return std::make_shared<PopUpPersonalizadoViewController>("t", "m", "GET IT", "", nullptr); }, true},
+        {"OfferPenguinViewController", [] { return std::make_shared<OfferPenguinViewController>(); }, false},
+    };
+    const struct {
+        const char* variante;
+        platform::Size tela;
+    } aparelhos[] = {{"", {480, 320}}, {"Iphone5", {568, 320}}, {"iPad", {1024, 768}}};
+    for (const Tela& t : telas) {
+        for (const auto& a : aparelhos) {
+            fs::path file = layoutFolder() / (std::string(t.nome) + a.variante + ".json");
+            if (!t.inteira && std::string(a.variante) == "Iphone5") {
+                EXPECT_FALSE(fs::exists(file)) << file;
+                file = layoutFolder() / (std::string(t.nome) + ".json");
+            }
+            SCOPED_TRACE(file.filename().string());
+            ASSERT_TRUE(fs::exists(file));
+            auto owner = t.faz();
+            auto layout = loadsCleanly(file, owner.get());
+            ASSERT_TRUE(layout && layout->view);
+            const platform::Size tamanho = layout->view->frame().size;
+            if (t.inteira) {
+                EXPECT_EQ(tamanho.width, a.tela.width);
+                EXPECT_EQ(tamanho.height, a.tela.height);
+            } else {
+                EXPECT_LE(tamanho.width, a.tela.width);
+                EXPECT_LE(tamanho.height, a.tela.height);
+            }
+            for (const auto& sub : layout->view->subviews())
+                expectInside(*sub, {0, 0}, {0, 0, tamanho.width, tamanho.height}, false, file.filename().string());
+        }
+    }
 }
 
 }  // namespace

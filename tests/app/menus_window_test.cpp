@@ -2,8 +2,9 @@
 // when none is set), driven only by desktop events made by hand: mouse clicks on the buttons
 // where the window shows them, the mouse held down for the race, Esc as the back button and F11
 // for full screen; a resized window keeps the picture's shape, letterboxed, and clicks are read
-// through the same fit. And a purchase there: kids mode bought on the mode selection by clicking
-// Buy in the store's confirmation dialog. Each screen is kept in
+// through the same fit. And purchases there: kids mode bought on the mode selection by clicking
+// Buy in the store's confirmation dialog, and the Super Dozivuz in the shop opened from the main
+// menu, its picture checked by the window's pixels. Each screen is kept in
 // <build>/screenshots/menus_window_*.png.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include "platform/services/store.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
+#include "platform/ui/switch_control.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
@@ -167,7 +169,67 @@ public:
         return 0;
     }
 
+    // The shop opened from the main menu's shop button; the Super Dozivuz bought there by clicking
+    // its button and Buy in the store's dialog. The window's own pixels are checked: the card
+    // back shows where the shop's layout puts it, and the bought penguin's switch appears.
+    int shop() {
+        if (const int failed = launch()) return failed;
+        AppDelegate& delegate = AppDelegate::shared();
+        ShopViewController& shop = *delegate.controladorLoja;
+        const platform::Image menu = host_->snapshot();
+        if (!click("shopButton") || top() != &shop) return fail(50, "the main menu's shop button");
+        step(0.5);
+        const platform::Image before = host_->snapshot();
+        shot("shop");
+        // A spot of the Super Dozivuz card's back between its picture and its button.
+        const platform::Point spot = shop.superPenguinView->convertToWindow({65, 190});
+        const platform::Image card = platform::loadImageResource("shop_card_bg");
+        if (card.empty()) return fail(51, "no card picture");
+        const std::uint8_t* expected = card.pixel(60 * card.width / 120, 180 * card.height / 270);
+        if (expected[3] != 255) return fail(52, "the card's back is not opaque there");
+        const auto [sx, sy] = pixelOf(spot);
+        const std::uint8_t* shown = before.pixel(sx, sy);
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(shown[c] - expected[c]) > 8) return fail(53, "the window does not show the card's back");
+        if (std::abs(menu.pixel(sx, sy)[0] - shown[0]) + std::abs(menu.pixel(sx, sy)[1] - shown[1]) +
+                std::abs(menu.pixel(sx, sy)[2] - shown[2]) < 24)
+            return fail(54, "the shop looks like the main menu there");
+
+        if (!click("superPenguinButton")) return fail(55, "the Super Dozivuz's button");
+        for (int i = 0; i < 30 && !host_->window().topAlert(); ++i) step(0.1);
+        platform::Alert* dialog = host_->window().topAlert();
+        platform::View* buy = dialog ? buttonTitled(dialog->view(), "Buy") : nullptr;
+        if (!buy || !clickView(buy)) return fail(56, "no Buy button to click");
+        for (int i = 0; i < 30 && !shop.comprouSuperPenguin; ++i) step(0.1);
+        step(0.5);
+        if (!shop.comprouSuperPenguin || shop.getCurrentlyUsedPenguin() != kPenguinSuper)
+            return fail(57, "the Super Dozivuz is not bought and in use");
+        if (!shop.superPenguinSwitch->isVisibleInTree() || !shop.superPenguinSwitch->isOn())
+            return fail(58, "its switch is not shown on");
+        const platform::Image after = host_->snapshot();
+        shot("shop_bought");
+        // Where the switch now lies, the picture changed.
+        const platform::Rect s = shop.superPenguinSwitch->frame();
+        int changed = 0, total = 0;
+        for (float y = s.minY() + 2; y < s.maxY() - 2; y += 2)
+            for (float x = s.minX() + 2; x < s.maxX() - 2; x += 2, ++total) {
+                const auto [px, py] = pixelOf(shop.superPenguinView->convertToWindow({x, y}));
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d += std::abs(after.pixel(px, py)[c] - before.pixel(px, py)[c]);
+                if (d > 30) ++changed;
+            }
+        if (changed * 3 < total) return fail(59, "the window does not show the switch");
+        return 0;
+    }
+
 private:
+    // The pixel of the window's picture that shows screen point `p`.
+    std::pair<int, int> pixelOf(platform::Point p) {
+        const platform::PixelRect shown = host_->picture();
+        const platform::Size size = host_->window().bounds().size;
+        return {static_cast<int>(shown.x + p.x * shown.width / size.width),
+                static_cast<int>(shown.y + p.y * shown.height / size.height)};
+    }
     // Opens the window and launches the game to its main menu.
     int launch() {
         platform::Profile::setShared(profile_);
@@ -335,6 +397,21 @@ TEST(MenusWindow, KidsModeBoughtOnTheModeSelectionByClickingBuy) {
     EXPECT_EXIT(playAndExit(&WindowPlay::buyKidsMode), ::testing::ExitedWithCode(0), "");
 
     EXPECT_GT(platform::loadPng(folder / "menus_window_store_dialog.png").width, 0);
+}
+
+// The shop from the main menu in the window: its picture read back from the window, and the
+// Super Dozivuz bought there by clicks.
+TEST(MenusWindow, TheShopFromTheMainMenuBuysTheSuperDozivuzByClicks) {
+    if (!display()) GTEST_SKIP() << "no X display";
+    const std::filesystem::path folder = screenshots();
+    for (const char* screen : {"shop", "shop_bought"})
+        std::filesystem::remove(folder / ("menus_window_" + std::string(screen) + ".png"));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playAndExit(&WindowPlay::shop), ::testing::ExitedWithCode(0), "");
+
+    EXPECT_GT(platform::loadPng(folder / "menus_window_shop.png").width, 0);
+    EXPECT_GT(platform::loadPng(folder / "menus_window_shop_bought.png").width, 0);
 }
 
 }  // namespace

@@ -2,11 +2,17 @@
 // played through the application harness with the store stand-in answering payments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "app/AppDelegate.h"
+#include "app/MainMenuViewController.h"
+#include "app/PlayMenuViewController.h"
 #include "app/ViewControllersPresentationManager.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/PauseViewController.h"
@@ -23,7 +29,9 @@
 #include "progression/OfferPenguinManager.h"
 #include "progression/ShopAchievementItemViewController.h"
 #include "progression/ShopViewController.h"
+#include "progression/TurningImageView.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "support/analytics_events.h"
 #include "support/harness.h"
 
 namespace {
@@ -55,6 +63,23 @@ protected:
         platform::View* v = app.host().findView(outlet);
         return v != nullptr && v->window() != nullptr && v->isVisibleInTree();
     }
+    // Drags the strip to its end, as a player does to reach the back button, and presses it
+    // where it shows. False when it is not there to press.
+    static bool pressBack(testsupport::AppHarness& app, ShopViewController& loja) {
+        const platform::Point meio = app.window().bounds().center();
+        for (int i = 0; i < 12; ++i) {
+            app.host().drag({meio.x + 200, meio.y}, {meio.x - 200, meio.y}, 0.2, 8);
+            app.advance(0.5);
+        }
+        platform::View* botao = loja.endingBackButtonView ? loja.endingBackButtonView->subviews().front().get() : nullptr;
+        if (botao == nullptr || !botao->isVisibleInTree()) return false;
+        const platform::Point centro = botao->convertToWindow(botao->bounds().center());
+        if (!app.window().bounds().contains(centro)) return false;
+        platform::View* tocado = app.window().hitTest(centro);
+        if (tocado == nullptr || !tocado->isDescendantOf(botao)) return false;
+        app.tapAt(centro);
+        return true;
+    }
     // Starts world 1 level `fase` waiting for its first touch, the store buying.
     ShopViewController& comeca(testsupport::AppHarness& app, int fase = 1) {
         AppDelegate& delegate = AppDelegate::shared();
@@ -66,6 +91,77 @@ protected:
         return *delegate.controladorLoja;
     }
 };
+
+// The shop opened by taps from every screen with a shop button, as a player reaches it: it comes
+// on top with its layout, tells where it was opened from, and its back button returns to the
+// screen that opened it.
+TEST_F(ShopScreen, TheShopOpensFromEveryScreenWithAShopButtonAndGoesBackToIt) {
+    struct Caso {
+        const char* nome;
+        bool multiplayer;  // multiplayer available, shop and achievements apart
+        std::vector<const char*> caminho;  // buttons tapped from the main menu
+        const char* evento;
+        bool conquistas;  // opens on the achievements layout
+    } casos[] = {
+        {"main menu", false, {"shopButton"}, "Open Shop: First Screen", false},
+        {"play menu", false, {"playButton", "shopButton"}, "Open Shop: World Screen", false},
+        {"play menu's achievements", true, {"playButton", "achievementsButton"}, "Open Shop: Achievements", true},
+        {"game over", false, {}, "Open Shop: Game Over", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        if (c.multiplayer) {
+            RemoteConfig& rc = RemoteConfig::sharedInstance();
+            rc.multiplayerEnabled = rc.multiplayerEnabledForNewUsers = true;
+            rc.useSeparateAchievementsLayout = rc.displayAchievementsButtonAtWorldMenu = true;
+            MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(true);
+        }
+        {
+            testsupport::AppHarness app(opcoes());
+            AppDelegate& delegate = AppDelegate::shared();
+            if (c.caminho.empty()) delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+            ASSERT_TRUE(app.start(delegate));
+            app.advance(0.5);
+            ShopViewController& loja = *delegate.controladorLoja;
+            if (c.caminho.empty()) {
+                // The game-over screen's shop button has no outlet: it is pressed where it shows.
+                GameViewController& tela = *delegate.controladorJogo;
+                app.tapAt(app.window().bounds().center());
+                tela.gameOver();
+                app.advance(1);
+                PauseViewController& pausa = *tela.controladorPause;
+                ASSERT_TRUE(pausa.isGameOverBeingDisplayed);
+                platform::View* botoes = pausa.buttonsWithoutNoAdsGameOverView->isHidden()
+                                             ? pausa.buttonsWithNoAdsGameOverView
+                                             : pausa.buttonsWithoutNoAdsGameOverView;
+                platform::View* botao = botoes->subviews().at(2).get();  // the third: the shop
+                ASSERT_TRUE(botao->isVisibleInTree());
+                app.tapAt(botao->convertToWindow(botao->bounds().center()));
+            } else {
+                ASSERT_EQ(app.window().topViewController(), delegate.controladorMainMenu);
+                for (const char* botao : c.caminho) {
+                    ASSERT_TRUE(app.tap(botao)) << botao;
+                    app.advance(0.5);
+                }
+            }
+            app.advance(0.5);
+            ASSERT_EQ(app.window().topViewController(), &loja);
+            const auto eventos = testsupport::loggedEventNames();
+            EXPECT_NE(std::find(eventos.begin(), eventos.end(), c.evento), eventos.end());
+            EXPECT_NE(std::find(eventos.begin(), eventos.end(), "Shop View: mostrou"), eventos.end());
+            EXPECT_EQ(loja.isDisplayingAchievementsLayout, c.conquistas);
+            EXPECT_EQ(visivel(app, "superPenguinButton"), !c.conquistas);
+            EXPECT_EQ(visivel(app, "achievementPenguinsView"), c.conquistas);
+            platform::ViewController* abridor = loja.presentingViewController();
+            ASSERT_TRUE(pressBack(app, loja));
+            app.advance(1);
+            EXPECT_EQ(app.window().topViewController(), abridor);
+            EXPECT_NE(abridor, &loja);
+        }
+        TearDown();
+    }
+}
 
 TEST_F(ShopScreen, TheShopOpensFromThePauseScreenAndItsSuperPenguinRacesTheLevel) {
     testsupport::AppHarness app(opcoes());
@@ -96,7 +192,7 @@ TEST_F(ShopScreen, TheShopOpensFromThePauseScreenAndItsSuperPenguinRacesTheLevel
     EXPECT_EQ(loja.getCurrentlyUsedPenguin(), kPenguinSuper);
 
     // Back to the pause screen, restart: the level is raced with the super penguin.
-    ASSERT_TRUE(app.tap("goBack") || (loja.goBack(), true));
+    ASSERT_TRUE(pressBack(app, loja));
     app.advance(0.5);
     EXPECT_EQ(app.window().topViewController(), tela.controladorPause.get());
     tela.controladorPause->restart();
@@ -158,6 +254,7 @@ TEST_F(ShopScreen, ACompletedGroupShowsTheUnlockAnimationAndUseItPutsTheOutfitOn
 
     app.advance(1.0);
     EXPECT_FLOAT_EQ(novo->viewWithInformation->alpha(), 0);
+    app.saveSnapshot("unlock_rays");  // the rays turning over the new-outfit screen
     app.advance(2.2);
     EXPECT_FLOAT_EQ(novo->viewWithInformation->alpha(), 1);
     EXPECT_EQ(novo->lblTitle->text(), ShopState::getPenguinName(kPenguinViking));
@@ -178,6 +275,76 @@ TEST_F(ShopScreen, ACompletedGroupShowsTheUnlockAnimationAndUseItPutsTheOutfitOn
     app.advance(1);
     EXPECT_FALSE(loja.isDoingAnimation);
     EXPECT_EQ(loja.getCurrentlyUsedPenguin(), kPenguinFirefighter);
+}
+
+// The brightness a ray adds to the screen, read on a circle of radius `r` points about its
+// centre, one sample a degree (angles grow clockwise on the screen): the screen drawn with the
+// ray less the screen drawn without it, at the same moment.
+std::vector<double> rayProfile(testsupport::AppHarness& app, TurningImageView* ray, float r) {
+    ray->setHidden(true);
+    const platform::Image without = app.snapshot();
+    ray->setHidden(false);
+    const platform::Image with = app.snapshot();
+    ray->setHidden(true);
+    const float k = static_cast<float>(with.width) / app.window().bounds().size.width;
+    const platform::Point c = ray->convertToWindow(ray->bounds().center());
+    std::vector<double> profile(360);
+    for (int a = 0; a < 360; ++a) {
+        const double t = a * std::numbers::pi / 180;
+        const int x = static_cast<int>(std::lround((c.x + r * std::cos(t)) * k));
+        const int y = static_cast<int>(std::lround((c.y + r * std::sin(t)) * k));
+        for (int ch = 0; ch < 3; ++ch) profile[a] += std::abs(with.pixel(x, y)[ch] - without.pixel(x, y)[ch]);
+    }
+    return profile;
+}
+
+// The turn, in whole degrees within half a period either way, that carries profile `a` onto `b`.
+int turnBetween(const std::vector<double>& a, const std::vector<double>& b, int period) {
+    int best = 0;
+    double bestScore = -1;
+    for (int s = -period / 2; s < period / 2; ++s) {
+        double score = 0;
+        for (int d = 0; d < 360; ++d) score += b[d] * a[(d - s + 360) % 360];
+        if (score > bestScore) bestScore = score, best = s;
+    }
+    return best;
+}
+
+// The rays turn as they grow: each ray drawn alone at two moments of the manual clock, a tick
+// apart, shows its wedges turned by the ray's own turn of those ticks, the first ray clockwise and
+// the second the other way.
+TEST_F(ShopScreen, TheUnlockRaysTurnOnTheClock) {
+    testsupport::AppHarness app(opcoes());
+    ShopViewController& loja = comeca(app);
+    loja.hasCompletedAchievementGroup("kAchivGroupPoliceBike");
+    ASSERT_TRUE(loja.unlockAnimation && loja.unlockAnimation->rays);
+    std::shared_ptr<UnlockAnimationViewController> raios = loja.unlockAnimation->rays;
+    TurningImageView* cada[2] = {raios->lightRay1, raios->lightRay2};
+    const int periodo[2] = {45, 30};  // 8 and 12 lit wedges
+    for (platform::ImageView* v : {static_cast<platform::ImageView*>(raios->lightRay1),
+                                   static_cast<platform::ImageView*>(raios->lightRay2),
+                                   static_cast<platform::ImageView*>(raios->lightRay3), raios->blurBack,
+                                   raios->centralImage})
+        v->setHidden(true);
+    app.advance(0.26);
+    std::vector<double> antes[2];
+    double giroAntes[2];
+    for (int i = 0; i < 2; ++i) {
+        giroAntes[i] = raios->rotation[i];
+        antes[i] = rayProfile(app, cada[i], 25);
+    }
+    app.advance(0.05);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i + 1);
+        const double passo = (raios->rotation[i] - giroAntes[i]) * 180 / std::numbers::pi;
+        ASSERT_NEAR(std::abs(passo), 9, 0.01);  // a tick of 9 degrees
+        const std::vector<double> depois = rayProfile(app, cada[i], 25);
+        EXPECT_GT(*std::max_element(depois.begin(), depois.end()), 60);  // the ray is drawn
+        EXPECT_NEAR(turnBetween(antes[i], depois, periodo[i]), passo, 2);
+    }
+    EXPECT_LT(raios->rotation[1], 0);
+    EXPECT_GT(raios->rotation[0], 0);
+    for (TurningImageView* v : {raios->lightRay1, raios->lightRay2, raios->lightRay3}) v->setHidden(false);
 }
 
 TEST_F(ShopScreen, AnUnlockWaitingWhenTheShopAppearsIsStillGranted) {
