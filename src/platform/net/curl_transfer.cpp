@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "platform/net/reachability.h"
 
 namespace platform::detail {
@@ -177,12 +179,22 @@ HttpResponse CurlTransfer::finish(CURLcode result) {
 HttpResponse performBlocking(const HttpRequest& request) {
     if (!Reachability::shared().isReachable()) return offlineResponse();
     initCurlOnce();
+    // A process made by fork() starts a handle of its own: sharing its parent's connections,
+    // a child killed mid-request would leave half a request on the parent's connection. The
+    // inherited handle is only set aside (closing it would close nothing of the parent's).
     thread_local struct Handle {
-        CURL* easy = curl_easy_init();
+        CURL* easy = nullptr;
+        CURL* inherited = nullptr;
+        pid_t owner = 0;
         ~Handle() {
-            if (easy != nullptr) curl_easy_cleanup(easy);
+            if (easy != nullptr && owner == getpid()) curl_easy_cleanup(easy);
         }
     } kept;
+    if (kept.easy == nullptr || kept.owner != getpid()) {
+        kept.inherited = kept.easy;
+        kept.easy = curl_easy_init();
+        kept.owner = getpid();
+    }
     CurlTransfer transfer(request, kept.easy);
     if (transfer.setupFailure()) return *transfer.setupFailure();
     return transfer.finish(curl_easy_perform(transfer.handle()));
