@@ -66,21 +66,35 @@ private:
         return n;
     }
 
+    // A member's name and the ':' after it, blanks around them skipped.
+    std::optional<std::string_view> nomeDoMembro() {
+        espacos();
+        if (!ve('"')) return std::nullopt;
+        ++i_;
+        const auto n = nome();
+        espacos();
+        if (!n || !ve(':')) return std::nullopt;
+        ++i_;
+        espacos();
+        return n;
+    }
+
+    // After a member or an entry: ',' (another follows), `fecho` (the last) or a fault.
+    enum class Depois { outro, fim, falha };
+    Depois depois(char fecho) {
+        espacos();
+        if (ve(',') || ve(fecho)) return t_[i_++] == ',' ? Depois::outro : Depois::fim;
+        return Depois::falha;
+    }
+
     // The members of an object after its '{': at `nivel` 0 the game, at 1 the turn `turno`.
     bool membros(int nivel, int turno) {
         bool vistos[2] = {false, false};
         espacos();
         if (ve('}')) return ++i_, true;
         for (;;) {
-            espacos();
-            if (!ve('"')) return false;
-            ++i_;
-            const auto n = nome();
+            const auto n = nomeDoMembro();
             if (!n) return false;
-            espacos();
-            if (!ve(':')) return false;
-            ++i_;
-            espacos();
             const int qual = nivel == 0 ? indiceDe(*n, kTurnos, 2) : indiceDe(*n, kCorridas, 2);
             if (qual >= 0) {
                 if (vistos[qual]) return false;
@@ -102,13 +116,8 @@ private:
             } else if (!pulaValor()) {
                 return false;
             }
-            espacos();
-            if (ve(',')) {
-                ++i_;
-                continue;
-            }
-            if (ve('}')) return ++i_, true;
-            return false;
+            const Depois d = depois('}');
+            if (d != Depois::outro) return d == Depois::fim;
         }
     }
 
@@ -149,40 +158,18 @@ private:
             if (ve('}')) {
                 ++i_;
             } else {
-                for (;;) {
-                    espacos();
-                    if (!ve('"')) return false;
-                    ++i_;
-                    const auto n = nome();
-                    if (!n) return false;
-                    const int campo = indiceDe(*n, kCampos, 6);
-                    if (campo < 0) return false;
-                    espacos();
-                    if (!ve(':')) return false;
-                    ++i_;
-                    espacos();
-                    if (!numero(v[campo])) return false;
-                    espacos();
-                    if (ve(',')) {
-                        ++i_;
-                        continue;
-                    }
-                    if (ve('}')) {
-                        ++i_;
-                        break;
-                    }
-                    return false;
+                for (Depois d = Depois::outro; d == Depois::outro;) {
+                    const auto n = nomeDoMembro();
+                    const int campo = n ? indiceDe(*n, kCampos, 6) : -1;
+                    if (campo < 0 || !numero(v[campo])) return false;
+                    d = depois('}');
+                    if (d == Depois::falha) return false;
                 }
             }
             c.emplace_back(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
                            static_cast<float>(v[3]), static_cast<float>(v[4]), inteiro(v[5]));
-            espacos();
-            if (ve(',')) {
-                ++i_;
-                continue;
-            }
-            if (ve(']')) return ++i_, true;
-            return false;
+            const Depois d = depois(']');
+            if (d != Depois::outro) return d == Depois::fim;
         }
     }
 
