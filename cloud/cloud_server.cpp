@@ -19,6 +19,8 @@ namespace cloud {
 
 namespace {
 
+constexpr size_t kRequestThreads = 64;
+
 // Everything a running server holds, made in dependency order.
 struct Services {
     explicit Services(double tokenLifetimeSeconds = TokenVendingService::kDefaultLifetimeSeconds)
@@ -58,6 +60,12 @@ int runServer(const ServerOptions& options) {
 
     httplib::Server server;
     server.set_keep_alive_max_count(100000);
+    // A kept-alive connection holds one of the pool's threads while it waits for its next
+    // request: enough threads that every client may keep its connection open.
+    server.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
+    // An answer's head and body are written apart: without this, the body of an answer on a
+    // kept-alive connection waits for the client's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     services.files.registerRoutes(server);
     services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);

@@ -210,11 +210,12 @@ public:
         if (step == platform::Statement::Step::Done) return std::nullopt;
         return platform::parseJson(s.columnText(0), "stored item");
     }
-    void store(const Table& t, const Key& k, const Json& item) {
+    void store(const Table& t, const Key& k, const Json& item) { storeText(t, k, item.dump()); }
+    void storeText(const Table& t, const Key& k, const std::string& itemText) {
         auto s = db_.prepare(
             "INSERT OR REPLACE INTO database_items (table_name, hash, range, item) VALUES (?1, ?2, ?3, ?4)");
         if (!s.isValid() || !s.bindText(1, t.name) || !s.bindText(2, k.hash) || !s.bindText(3, k.range) ||
-            !s.bindText(4, item.dump()) || s.step() != platform::Statement::Step::Done)
+            !s.bindText(4, itemText) || s.step() != platform::Statement::Step::Done)
             throw Refusal{"com.amazonaws.dynamodb.v20111205#InternalServerError", "store failure", 500};
     }
     void erase(const Table& t, const Key& k) {
@@ -241,7 +242,9 @@ private:
 
 namespace {
 
-Json putItem(ItemRows& rows, const Json& request) {
+// The store's lock is taken only around the rows: checking the item and making its text need
+// no lock, and every other request waits while one is held.
+Json putItem(platform::Database& db, std::mutex& lock, const Json& request) {
     const Table& t = tableNamed(request.value("TableName", Json()));
     const Json& item = request.contains("Item") ? request["Item"] : Json();
     if (!item.is_object()) throw validation("One or more parameter values were invalid: Item is missing");
@@ -251,8 +254,13 @@ Json putItem(ItemRows& rows, const Json& request) {
             throw validation(std::string("One or more parameter values were invalid: Missing the key ") + keyName +
                              " in the item");
     const Key key{item[t.hashKey]["S"].get<std::string>(), item[t.rangeKey]["S"].get<std::string>()};
-    checkExpected(request.value("Expected", Json()), rows.load(t, key));
-    rows.store(t, key, item);
+    const std::string text = item.dump();
+    const Json expected = request.value("Expected", Json());
+    std::lock_guard locked(lock);
+    ItemRows rows(db);
+    // The stored item matters only to a conditional put.
+    checkExpected(expected, expected.is_null() ? std::nullopt : rows.load(t, key));
+    rows.storeText(t, key, text);
     return Json{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
 }
 
@@ -424,9 +432,9 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
     try {
         const auto request = platform::parseJson(body, "database request");
         if (!request || !request->is_object()) throw coralRefusal("SerializationException", "Start of structure or map found where not expected.");
+        if (operation == "PutItem") return {200, putItem(store_.database(), store_.lock(), *request)};
         std::lock_guard lock(store_.lock());
         ItemRows rows(store_.database());
-        if (operation == "PutItem") return {200, putItem(rows, *request)};
         if (operation == "UpdateItem") return {200, updateItem(rows, *request)};
         if (operation == "DeleteItem") return {200, deleteItem(rows, *request)};
         if (operation == "Query") return {200, query(rows, *request)};

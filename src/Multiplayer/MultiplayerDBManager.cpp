@@ -93,18 +93,15 @@ std::shared_ptr<MultiplayerGame> MultiplayerDBManager::selectMultiplayerGameById
     const std::string texto = banco().selectGameById(gameId, gravadoEm);
     isExpired = expirou(gravadoEm);
     if (texto.empty()) return nullptr;
-    auto json = platform::parseJson(texto, "stored game");
-    return json ? SerializedClassesHelper::deserializeMultiplayerGame(*json) : nullptr;
+    return SerializedClassesHelper::deserializeStoredMultiplayerGame(texto);
 }
 
 ListaDeJogos MultiplayerDBManager::selectAllMultiplayerGamesUserId(const std::string& userId) {
     ListaDeJogos jogos;
-    for (const std::string& texto : banco().selectAllGamesUserId(userId)) {
-        auto json = platform::parseJson(texto, "stored game");
-        if (!json) continue;
-        auto jogo = SerializedClassesHelper::deserializeMultiplayerGame(*json);
+    banco().forEachGameUserId(userId, [&](std::string_view texto) {
+        auto jogo = SerializedClassesHelper::deserializeStoredMultiplayerGame(texto);
         if (jogo && jogo->isActive) jogos.push_back(std::move(jogo));
-    }
+    });
     return jogos;
 }
 

@@ -184,13 +184,17 @@ double MultiplayerLocalDB::selectUploadDate(const std::string& gameId) {
 }
 
 std::vector<std::string> MultiplayerLocalDB::selectAllGamesUserId(const std::string& userId) {
-    std::lock_guard lock(_dbLock);
     std::vector<std::string> textos;
+    forEachGameUserId(userId, [&](std::string_view texto) { textos.emplace_back(texto); });
+    return textos;
+}
+
+void MultiplayerLocalDB::forEachGameUserId(const std::string& userId, const std::function<void(std::string_view)>& each) {
+    std::lock_guard lock(_dbLock);
     Statement s = _databaseConnection.prepare("SELECT blob_string AS 'blob' FROM game_history WHERE facebookId = ? limit ?");
     s.bindText(1, userId);
     s.bindInt(2, kLimiteDeJogos);
-    while (s.step() == Statement::Step::Row) textos.push_back(s.columnText("blob"));
-    return textos;
+    while (s.step() == Statement::Step::Row) each(s.columnTextView(0));
 }
 
 int MultiplayerLocalDB::selectCountGames(const std::string& userId) {

@@ -18,6 +18,7 @@
 // Depends on: platform data (SQLite, JSON), storage (the profile's folders), core (log).
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ public:
     double selectUploadDate(const std::string& gameId);
     // The owner's texts, at most kLimiteDeJogos, in the order SQLite gives them.
     std::vector<std::string> selectAllGamesUserId(const std::string& userId);
+    // The same texts handed to `each` one at a time, under the database's lock, each valid only
+    // during its call (a full list is tens of megabytes of text: it is never held whole).
+    void forEachGameUserId(const std::string& userId, const std::function<void(std::string_view)>& each);
     int selectCountGames(const std::string& userId);
     // Deletes every game (whatever its owner) whose id is not one of `gameIds`.
     bool deleteGameByNotIds(const std::vector<std::string>& gameIds);

@@ -54,6 +54,10 @@ public:
     // Nothing in, nothing out.
     static std::optional<platform::Json> serializeMultiplayerGame(const MultiplayerGame* game);
     static std::shared_ptr<MultiplayerGame> deserializeMultiplayerGame(const platform::Json& object);
+    // A game from its stored text: the same game as parsing the text and reading the object
+    // with deserializeMultiplayerGame (nothing when the text is not JSON), with the runs'
+    // samples read without a JSON tree.
+    static std::shared_ptr<MultiplayerGame> deserializeStoredMultiplayerGame(std::string_view text);
 
     // --- Pending write ------------------------------------------------------------------------
     static platform::Value serializeDynamoRequest(const GenericDynamoRequest& request);

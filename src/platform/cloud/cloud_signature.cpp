@@ -93,12 +93,20 @@ std::string canonicalQuery(std::string_view query) {
     return cloudQueryString(std::move(pairs));
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 // Trimmed, with every run of blanks inside made one space.
 std::string canonicalHeaderValue(std::string_view value) {
+    // Most values (dates, tokens, hosts) are already canonical: no blank but single spaces
+    // between words.
+    bool canonical = value.empty() || (!isBlank(value.front()) && !isBlank(value.back()));
+    for (size_t i = 0; canonical && i < value.size(); ++i)
+        canonical = !isBlank(value[i]) || (value[i] == ' ' && !isBlank(value[i + 1]));
+    if (canonical) return std::string(value);
     std::string out;
     bool blank = false;
     for (char c : value) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') {
+        if (isBlank(c)) {
             blank = !out.empty();
             continue;
         }
@@ -111,6 +119,29 @@ std::string canonicalHeaderValue(std::string_view value) {
 
 bool leftUnsigned(std::string_view lowerName) {
     return lowerName == "expect" || lowerName == "user-agent" || lowerName == "x-amzn-trace-id";
+}
+
+// The key derived from the secret for one day, region and service. A client signs many requests
+// with the same four, so each thread keeps the last key it derived.
+const Bytes& signingKey(const std::string& secretKey, std::string_view day, std::string_view region,
+                        std::string_view service) {
+    thread_local struct Derived {
+        std::string secretKey, day, region, service;
+        Bytes key;
+        bool valid = false;
+    } last;
+    if (last.valid && last.secretKey == secretKey && last.day == day && last.region == region && last.service == service)
+        return last.key;
+    Bytes key = hmacSha256("AWS4" + secretKey, day);
+    key = hmacSha256(key, region);
+    key = hmacSha256(key, service);
+    last.key = hmacSha256(key, "aws4_request");
+    last.secretKey = secretKey;
+    last.day = day;
+    last.region = region;
+    last.service = service;
+    last.valid = true;
+    return last.key;
 }
 
 }  // namespace
@@ -210,11 +241,7 @@ void signCloudRequest(HttpRequest& request, const CloudCredentials& credentials,
     const std::string toSign =
         std::string(kAlgorithm) + "\n" + amzDate + "\n" + scope + "\n" + hexEncode(sha256(canonical));
 
-    Bytes key = hmacSha256("AWS4" + credentials.secretKey, day);
-    key = hmacSha256(key, region);
-    key = hmacSha256(key, service);
-    key = hmacSha256(key, "aws4_request");
-    const std::string signature = hexEncode(hmacSha256(key, toSign));
+    const std::string signature = hexEncode(hmacSha256(signingKey(credentials.secretKey, day, region, service), toSign));
 
     request.headers.set("Authorization", std::string(kAlgorithm) + " Credential=" + credentials.accessKey + "/" + scope +
                                              ", SignedHeaders=" + signedHeaders + ", Signature=" + signature);

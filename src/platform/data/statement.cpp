@@ -118,12 +118,15 @@ double Statement::columnDouble(int column) const {
     return readable(column) ? sqlite3_column_double(prepared_->handle, column) : 0.0;
 }
 
-std::string Statement::columnText(int column) const {
+std::string Statement::columnText(int column) const { return std::string(columnTextView(column)); }
+
+std::string_view Statement::columnTextView(int column) const {
     if (!readable(column)) return {};
     // Ask for the text first, then its length in that form.
     const auto* text = sqlite3_column_text(prepared_->handle, column);
     const int length = sqlite3_column_bytes(prepared_->handle, column);
-    return text != nullptr ? std::string(reinterpret_cast<const char*>(text), std::size_t(length)) : std::string();
+    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text), std::size_t(length))
+                           : std::string_view();
 }
 
 Bytes Statement::columnBlob(int column) const {

@@ -52,6 +52,8 @@ public:
     std::int64_t columnInt64(int column) const;
     double columnDouble(int column) const;
     std::string columnText(int column) const;
+    // The text without a copy: valid until the next step, reset or the statement's end.
+    std::string_view columnTextView(int column) const;
     Bytes columnBlob(int column) const;
 
     bool isNull(std::string_view name) const;

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "platform/net/reachability.h"
 
 namespace platform::detail {
@@ -69,13 +71,19 @@ HttpResponse offlineResponse() {
     return response;
 }
 
-CurlTransfer::CurlTransfer(HttpRequest request) : request_(std::move(request)) {
+CurlTransfer::CurlTransfer(HttpRequest request, CURL* reused) : request_(std::move(request)) {
     initCurlOnce();
+    if (reused != nullptr) {
+        curl_easy_reset(reused);
+        easy_ = reused;
+        ownsHandle_ = false;
+    }
     setUp();
 }
 
 CurlTransfer::~CurlTransfer() {
-    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+    // A kept handle is reset so that it holds no pointer into this transfer.
+    if (easy_ != nullptr) ownsHandle_ ? curl_easy_cleanup(easy_) : curl_easy_reset(easy_);
     curl_slist_free_all(headerLines_);
 }
 
@@ -94,7 +102,7 @@ void CurlTransfer::setUp() {
         if (!isToken(name) || hasLineBreak(value)) return fail("A request header is not valid.");
     }
 
-    easy_ = curl_easy_init();
+    if (easy_ == nullptr) easy_ = curl_easy_init();
     if (easy_ == nullptr) return fail("Could not make a connection.");
 
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
@@ -170,7 +178,24 @@ HttpResponse CurlTransfer::finish(CURLcode result) {
 
 HttpResponse performBlocking(const HttpRequest& request) {
     if (!Reachability::shared().isReachable()) return offlineResponse();
-    CurlTransfer transfer(request);
+    initCurlOnce();
+    // A process made by fork() starts a handle of its own: sharing its parent's connections,
+    // a child killed mid-request would leave half a request on the parent's connection. The
+    // inherited handle is only set aside (closing it would close nothing of the parent's).
+    thread_local struct Handle {
+        CURL* easy = nullptr;
+        CURL* inherited = nullptr;
+        pid_t owner = 0;
+        ~Handle() {
+            if (easy != nullptr && owner == getpid()) curl_easy_cleanup(easy);
+        }
+    } kept;
+    if (kept.easy == nullptr || kept.owner != getpid()) {
+        kept.inherited = kept.easy;
+        kept.easy = curl_easy_init();
+        kept.owner = getpid();
+    }
+    CurlTransfer transfer(request, kept.easy);
     if (transfer.setupFailure()) return *transfer.setupFailure();
     return transfer.finish(curl_easy_perform(transfer.handle()));
 }

@@ -23,7 +23,9 @@ HttpResponse offlineResponse();
 
 class CurlTransfer {
 public:
-    explicit CurlTransfer(HttpRequest request);
+    // With `reused`, the transfer runs on that handle (reset first, so its open connections
+    // serve again) and leaves it to its owner; otherwise it makes and cleans up its own.
+    explicit CurlTransfer(HttpRequest request, CURL* reused = nullptr);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -44,6 +46,7 @@ private:
 
     HttpRequest request_;
     CURL* easy_ = nullptr;
+    bool ownsHandle_ = true;
     curl_slist* headerLines_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     std::vector<HttpHeaders::Field> headerFields_;  // of the latest status line so far
@@ -56,7 +59,8 @@ private:
 // last field, "Name: value" adds a field; anything else is skipped.
 void addHeaderLine(std::vector<HttpHeaders::Field>& fields, std::string_view line);
 
-// Runs a request to the end on the calling thread.
+// Runs a request to the end on the calling thread. Each thread keeps one handle for these, so
+// a thread's requests to one server go over a kept-alive connection instead of a new one each.
 HttpResponse performBlocking(const HttpRequest& request);
 
 }  // namespace platform::detail
