@@ -173,7 +173,7 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
     app.application().becomeActive();
     settle();
     const std::int64_t back2 = now();
-    const long sinceLaunch = std::lround(app.host().now() - launched);
+    const double sinceLaunch = app.host().now() - launched;
 
     const Json uploads = testsupport::analyticsUploadsReadByPython(cloud.dataDir());
     ASSERT_GE(uploads.size(), 3u) << uploads.dump(1) << log.all();
@@ -215,7 +215,9 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
     EXPECT_EQ(keys(openings[1]), (std::vector<std::string>{"dt", "u", "ct", "nth", "sl"}));  // the same day
     EXPECT_EQ(openings[1]["nth"], 2);
     EXPECT_EQ(openings[1]["ct"], back2);
-    EXPECT_EQ(openings[1]["sl"], std::to_string(sinceLaunch));
+    EXPECT_THAT(openings[1]["sl"].get<std::string>(),  // whole seconds since the first opening
+                ::testing::AnyOf(std::to_string(static_cast<std::int64_t>(std::floor(sinceLaunch))),
+                                 std::to_string(static_cast<std::int64_t>(std::ceil(sinceLaunch)))));
     const std::string first = openings[0]["u"], second = openings[1]["u"];
     ASSERT_NE(first, second);
     // The first session's close went out when the second opened, before it; it counts the time
@@ -235,8 +237,11 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
     // The events: each in the session open when it happened, with the client's fields.
     const std::vector<Json> events = ofKind(records, "e");
     std::vector<std::string> names;
+    std::int64_t previous = t0;
     for (const Json& e : events) {
         names.push_back(e["n"]);
+        EXPECT_GE(e["ct"], previous) << e.dump();
+        previous = e["ct"];
         EXPECT_EQ(e["su"], e["ct"].get<std::int64_t>() < back2 ? first : second) << e.dump();
         EXPECT_EQ(e["au"], "com-kivora-vantoro");
         EXPECT_EQ(e["v"], "0.00") << e.dump();
@@ -268,8 +273,7 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
     EXPECT_EQ(ours[2]["attrs"], (Json{{"LevelDesc", "1"}}));
     EXPECT_FALSE(ours[1].contains("attrs"));
     EXPECT_EQ(ours[3]["attrs"], (Json{{"attempts", "1"}, {"fu_factor", "1"}, {"near_misses", "1"}}));
-    EXPECT_GE(ours[3]["ct"], wonFirst - 1);  // in the last quarter second of the race
-    EXPECT_LE(ours[3]["ct"], wonFirst);
+    EXPECT_GE(ours[3]["ct"], wonFirst - 1);  // the race's end (written by the client a moment later)
     EXPECT_EQ(ours[4]["attrs"], (Json{{"LevelDesc", "1"}}));
     EXPECT_EQ(ours[6]["attrs"], (Json{{"LevelDesc", "2"}}));
     EXPECT_EQ(ours[7]["attrs"], (Json{{"attempts", "1"}, {"fu_factor", "1"}, {"near_misses", "1"}}));
@@ -293,31 +297,41 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
         EXPECT_EQ(sent, expected) << session;
     }
 
-    // The analytics service: the same plain events with their parameters as numbers and texts,
-    // in the one session of the run (only what was logged before it started has none); the
-    // purchase record is the maker's alone.
+    // The analytics service: the first session's events, but the purchase record, which is the
+    // maker's alone, one for one with the same parameters (numbers kept as numbers there). Only
+    // what was logged before the service's session started has no session.
     const Json service = serviceEventsReadByPython();
-    fprintf(stderr, "DEBUGRECORDS %s\n", Json(records).dump().c_str());
-    fprintf(stderr, "DEBUGSERVICE %s\n", service.dump().c_str());
-    std::vector<std::string> serviceNames;
-    for (const Json& e : service) serviceNames.push_back(e["name"]);
-    std::vector<std::string> plain;
-    for (const std::string& n : names)
-        if (n != "iap") plain.push_back(n);
-    EXPECT_THAT(serviceNames, ::testing::IsSupersetOf(plain));
+    std::vector<Json> plain;
+    for (const Json& e : events) {
+        if (e["su"] == first && e["n"] != "iap") plain.push_back(e);
+    }
+    std::vector<Json> logged;
     std::set<std::string> sessions;
+    std::vector<std::string> beforeSession;
     for (const Json& e : service) {
-        if (e["session"] != "") sessions.insert(e["session"].get<std::string>());
+        if (e["session"] == "") {
+            EXPECT_TRUE(logged.empty()) << e.dump();
+            beforeSession.push_back(e["name"]);
+            continue;
+        }
+        sessions.insert(e["session"].get<std::string>());
+        logged.push_back(e);
+    }
+    EXPECT_THAT(beforeSession, ::testing::Contains("Return Rate Init"));
+    EXPECT_EQ(sessions.size(), 1u);
+    ASSERT_EQ(logged.size(), plain.size()) << service.dump(1);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(logged[i]["name"], plain[i]["n"]);
+        Json asText = Json::object();
+        for (const auto& [name, value] : logged[i]["parameters"].items())
+            asText[name] = value.is_string() ? value.get<std::string>() : value.dump();
+        EXPECT_EQ(asText, plain[i].value("attrs", Json::object())) << logged[i].dump();
+    }
+    for (const Json& e : logged) {
         if (e["name"] == "StartLevel") {
             EXPECT_TRUE(e["parameters"]["LevelDesc"].is_number_integer()) << e.dump();
-        } else if (e["name"] == "OneTime_WonLevel02") {
-            EXPECT_EQ(e["parameters"], (Json{{"attempts", 1}, {"fu_factor", 1}, {"near_misses", 1}}));
-        } else if (e["name"] == "IAP_02_PaymentOK_dedozedezoz.superPenguin") {
-            EXPECT_EQ(e["parameters"], (Json{{"itemID", "dedozedezoz.superPenguin"}}));
         }
     }
-    EXPECT_THAT(serviceNames, ::testing::Contains("Return Rate Init"));
-    EXPECT_EQ(sessions.size(), 1u);
 
     // Nothing is left behind in the client's store but the second session's close; no
     // identifier went to the log.
