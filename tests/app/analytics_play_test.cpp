@@ -45,15 +45,8 @@ testsupport::AppHarness::Options sentTo(const testsupport::CloudProcess& cloud) 
     return options;
 }
 
-std::vector<Json> ofKind(const std::vector<Json>& records, const std::string& kind) {
-    std::vector<Json> found;
-    for (const Json& r : records) {
-        if (r.value("dt", "") == kind) found.push_back(r);
-    }
-    return found;
-}
-
-std::vector<std::string> keys(const Json& record) { return record["@keys"].get<std::vector<std::string>>(); }
+using testsupport::fieldNames;
+using testsupport::recordsOfKind;
 
 class AnalyticsPlay : protected AnalyticsSink, public shelltest::ShellTest {
 protected:
@@ -196,8 +189,8 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
     for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<std::int64_t>(i) + 1);
 
     // Headers: the device and application attributes, the identifiers of a first install today.
-    for (const Json& header : ofKind(records, "h")) {
-        EXPECT_EQ(keys(header), (std::vector<std::string>{"seq", "pa", "dt", "u", "attrs", "ids"}));
+    for (const Json& header : recordsOfKind(records, "h")) {
+        EXPECT_EQ(fieldNames(header), (std::vector<std::string>{"seq", "pa", "dt", "u", "attrs", "ids"}));
         EXPECT_EQ(header["pa"], t0);
         EXPECT_EQ(header["attrs"]["iu"], installId);
         EXPECT_EQ(header["attrs"]["au"], "com-kivora-vantoro");
@@ -206,13 +199,13 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
     }
 
     // Two sessions: the one of the launch, resumed after 10 s away, and the one after 20 s away.
-    const std::vector<Json> openings = ofKind(records, "s");
+    const std::vector<Json> openings = recordsOfKind(records, "s");
     ASSERT_EQ(openings.size(), 2u) << log.all();
     EXPECT_EQ(openings[0]["nth"], 1);
     EXPECT_EQ(openings[0]["ct"], t0);
     EXPECT_EQ(openings[0]["dd"], "1");
     EXPECT_EQ(openings[0]["sl"], "0");
-    EXPECT_EQ(keys(openings[1]), (std::vector<std::string>{"dt", "u", "ct", "nth", "sl"}));  // the same day
+    EXPECT_EQ(fieldNames(openings[1]), (std::vector<std::string>{"dt", "u", "ct", "nth", "sl"}));  // the same day
     EXPECT_EQ(openings[1]["nth"], 2);
     EXPECT_EQ(openings[1]["ct"], back2);
     EXPECT_THAT(openings[1]["sl"].get<std::string>(),  // whole seconds since the first opening
@@ -222,9 +215,9 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
     ASSERT_NE(first, second);
     // The first session's close went out when the second opened, before it; it counts the time
     // in the game, 10 s away left out.
-    const std::vector<Json> closes = ofKind(records, "c");
+    const std::vector<Json> closes = recordsOfKind(records, "c");
     ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(keys(closes[0]), (std::vector<std::string>{"dt", "su", "u", "ss", "cta", "ct", "ctl", "fl"}));
+    EXPECT_EQ(fieldNames(closes[0]), (std::vector<std::string>{"dt", "su", "u", "ss", "cta", "ct", "ctl", "fl"}));
     EXPECT_EQ(closes[0]["su"], first);
     EXPECT_EQ(closes[0]["ss"], t0);
     EXPECT_EQ(closes[0]["cta"], (away1 - t0) + (away2 - back1));
@@ -235,7 +228,7 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
     EXPECT_LT(at(closes[0]), at(openings[1]));
 
     // The events: each in the session open when it happened, with the client's fields.
-    const std::vector<Json> events = ofKind(records, "e");
+    const std::vector<Json> events = recordsOfKind(records, "e");
     std::vector<std::string> names;
     std::int64_t previous = t0;
     for (const Json& e : events) {
@@ -245,7 +238,7 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
         EXPECT_EQ(e["su"], e["ct"].get<std::int64_t>() < back2 ? first : second) << e.dump();
         EXPECT_EQ(e["au"], "com-kivora-vantoro");
         EXPECT_EQ(e["v"], "0.00") << e.dump();
-        EXPECT_EQ(keys(e), e.contains("attrs")
+        EXPECT_EQ(fieldNames(e), e.contains("attrs")
                                ? (std::vector<std::string>{"dt", "u", "au", "su", "n", "v", "ct", "attrs"})
                                : (std::vector<std::string>{"dt", "u", "au", "su", "n", "v", "ct"}))
             << e.dump();
@@ -288,9 +281,9 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
         for (const Json& e : events) {
             if (e["su"] == session) expected.push_back(Json{{"e", e["n"]}});
         }
-        for (const Json& flow : ofKind(records, "f")) {
+        for (const Json& flow : recordsOfKind(records, "f")) {
             if (flow["ss"] != start) continue;
-            EXPECT_EQ(keys(flow), (std::vector<std::string>{"dt", "u", "ss", "nw", "od"}));
+            EXPECT_EQ(fieldNames(flow), (std::vector<std::string>{"dt", "u", "ss", "nw", "od"}));
             EXPECT_EQ(flow["od"], sent);
             for (const Json& entry : flow["nw"]) sent.push_back(entry);
         }

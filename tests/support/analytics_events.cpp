@@ -57,4 +57,16 @@ platform::Json analyticsUploadsReadByPython(const std::filesystem::path& cloudDa
     return platform::parseJson(read.output).value_or(platform::Json::array());
 }
 
+std::vector<platform::Json> recordsOfKind(const std::vector<platform::Json>& records, const std::string& kind) {
+    std::vector<platform::Json> found;
+    for (const platform::Json& r : records) {
+        if (r.value("dt", "") == kind) found.push_back(r);
+    }
+    return found;
+}
+
+std::vector<std::string> fieldNames(const platform::Json& record) {
+    return record["@keys"].get<std::vector<std::string>>();
+}
+
 }  // namespace testsupport

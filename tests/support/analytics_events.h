@@ -23,5 +23,9 @@ std::vector<std::string> loggedEventNames();
 // {"headers": {...}, "lines": [record, ...]}; each record also holds its field names in their
 // order under "@keys" (and those of its "attrs" under "@attrs").
 platform::Json analyticsUploadsReadByPython(const std::filesystem::path& cloudDataDir);
+// The records of one kind ("dt": "h", "s", "e", "f", "c") among `records`, in order.
+std::vector<platform::Json> recordsOfKind(const std::vector<platform::Json>& records, const std::string& kind);
+// A record's field names in the order they were sent (its "@keys").
+std::vector<std::string> fieldNames(const platform::Json& record);
 
 }  // namespace testsupport
