@@ -79,26 +79,7 @@ void AnalyticsFixture::settle() {
 
 void AnalyticsFixture::advance(double seconds) { loop.advance(seconds); }
 
-platform::Json AnalyticsFixture::uploadsReadByPython() {
-    const testsupport::ProcessResult read = testsupport::runPython(
-        "import sqlite3, json, sys\n"
-        "db = sqlite3.connect(sys.argv[1])\n"
-        "out = []\n"
-        "for app, iid, t, cv, first, text in db.execute('SELECT app_key, install_id, upload_time, client_version,"
-        " first_session, text FROM analytics_uploads ORDER BY id'):\n"
-        "    text = text.decode('utf-8')\n"
-        "    assert text.endswith('\\n')\n"
-        "    lines = [json.loads(line) for line in text.split('\\n')[:-1]]\n"
-        "    for l in lines:\n"
-        "        l['@keys'] = list(l.keys())\n"
-        "        if isinstance(l.get('attrs'), dict): l['@attrs'] = list(l['attrs'].keys())\n"
-        "    out.append({'headers': {'app': app, 'x-install-id': iid, 'x-upload-time': t,"
-        " 'x-client-version': cv, 'll-first-session': first}, 'lines': lines})\n"
-        "print(json.dumps(out))\n",
-        {(cloud.dataDir() / "cloud.sqlite").string()});
-    EXPECT_EQ(read.exitCode, 0) << read.output;
-    return platform::parseJson(read.output).value_or(platform::Json::array());
-}
+platform::Json AnalyticsFixture::uploadsReadByPython() { return testsupport::analyticsUploadsReadByPython(cloud.dataDir()); }
 
 std::vector<platform::Json> AnalyticsFixture::uploadedRecords() {
     std::vector<platform::Json> records;

@@ -22,16 +22,8 @@ using platform::Json;
 
 namespace {
 
-std::vector<Json> ofKind(const std::vector<Json>& records, const std::string& kind) {
-    std::vector<Json> found;
-    for (const Json& r : records) {
-        if (r.value("dt", "") == kind) found.push_back(r);
-    }
-    return found;
-}
-
-// The record's field names in the order they were sent.
-std::vector<std::string> keys(const Json& record) { return record["@keys"].get<std::vector<std::string>>(); }
+using testsupport::fieldNames;
+using testsupport::recordsOfKind;
 
 std::int64_t unixTime(double reference) { return static_cast<std::int64_t>(reference + platform::kReferenceDateUnixSeconds); }
 
@@ -78,7 +70,7 @@ TEST_F(AnalyticsSession, APlaySessionUploadsBatchesWithEveryRecordFieldByField) 
     EXPECT_EQ(header["seq"], 1);
     EXPECT_EQ(header["pa"], t0);
     const Json& attrs = header["attrs"];
-    EXPECT_EQ(keys(header), (std::vector<std::string>{"seq", "pa", "dt", "u", "attrs", "ids"}));
+    EXPECT_EQ(fieldNames(header), (std::vector<std::string>{"seq", "pa", "dt", "u", "attrs", "ids"}));
     EXPECT_EQ(header["@attrs"], (Json{"dt", "iu", "au", "av", "lv", "dp", "dov", "dmo", "dmem", "dll", "dlc", "dc",
                                       "tz", "wmac"}));
     EXPECT_EQ(attrs["dt"], "a");
@@ -95,7 +87,7 @@ TEST_F(AnalyticsSession, APlaySessionUploadsBatchesWithEveryRecordFieldByField) 
     EXPECT_THAT(attrs["wmac"].get<std::string>(), ::testing::MatchesRegex("[0-9a-f]{40}"));
     EXPECT_EQ(header["ids"], (Json{{"activation_date", "2013-05-15"}, {"dd", "1"}, {"fiu", installId}}));
     const Json& opening = first[1];
-    EXPECT_EQ(keys(opening), (std::vector<std::string>{"dt", "u", "ct", "nth", "dd", "sl"}));
+    EXPECT_EQ(fieldNames(opening), (std::vector<std::string>{"dt", "u", "ct", "nth", "dd", "sl"}));
     EXPECT_EQ(opening["dt"], "s");
     EXPECT_EQ(opening["ct"], t0);
     EXPECT_EQ(opening["nth"], 1);
@@ -109,7 +101,7 @@ TEST_F(AnalyticsSession, APlaySessionUploadsBatchesWithEveryRecordFieldByField) 
     for (int i = 0; i < 2; ++i) {
         for (const Json& line : uploads[i]["lines"]) all.push_back(line);
     }
-    std::vector<Json> events = ofKind(all, "e");
+    std::vector<Json> events = recordsOfKind(all, "e");
     std::vector<std::string> names;
     for (const Json& e : events) names.push_back(e["n"]);
     EXPECT_EQ(names, (std::vector<std::string>{"OneTime_ReturnRate_Init", "OneTime_StartLevel01", "StartLevel",
@@ -118,43 +110,43 @@ TEST_F(AnalyticsSession, APlaySessionUploadsBatchesWithEveryRecordFieldByField) 
                                                "iap", "OneTime_UserDidPurchase"}));
     ASSERT_EQ(events.size(), 12u);
     for (const Json& e : events) {
-        EXPECT_EQ(keys(e).size(), e.contains("attrs") ? 8u : 7u) << e.dump();
-        EXPECT_EQ(keys(e)[4], "n");
+        EXPECT_EQ(fieldNames(e).size(), e.contains("attrs") ? 8u : 7u) << e.dump();
+        EXPECT_EQ(fieldNames(e)[4], "n");
         EXPECT_EQ(e["au"], "com-kivora-vantoro");
         EXPECT_EQ(e["su"], session);
         EXPECT_EQ(e["v"], "0.00");
         EXPECT_FALSE(e.contains("sv")) << e.dump();
     }
-    EXPECT_EQ(keys(events[2]), (std::vector<std::string>{"dt", "u", "au", "su", "n", "v", "ct", "attrs"}));
+    EXPECT_EQ(fieldNames(events[2]), (std::vector<std::string>{"dt", "u", "au", "su", "n", "v", "ct", "attrs"}));
     EXPECT_EQ(events[2]["attrs"], (Json{{"LevelDesc", "1"}}));
     EXPECT_EQ(events[3]["attrs"], (Json{{"attempts", "1"}, {"fu_factor", "1"}, {"near_misses", "1"}}));
     EXPECT_EQ(events[3]["ct"], t0 + 30);
     EXPECT_EQ(events[9]["attrs"], (Json{{"itemID", "dedozedezoz.fishes100"}}));
     EXPECT_EQ(events[10]["attrs"], (Json{{"i", "dedozedezoz.fishes100"}}));  // a purchase without value
     EXPECT_FALSE(events[11].contains("attrs"));
-    const std::vector<Json> flows = ofKind(all, "f");
+    const std::vector<Json> flows = recordsOfKind(all, "f");
     ASSERT_EQ(flows.size(), 1u);
-    EXPECT_EQ(keys(flows[0]), (std::vector<std::string>{"dt", "u", "ss", "nw", "od"}));
+    EXPECT_EQ(fieldNames(flows[0]), (std::vector<std::string>{"dt", "u", "ss", "nw", "od"}));
     EXPECT_EQ(flows[0]["ss"], t0);
     EXPECT_EQ(flows[0]["nw"].size(), events.size());
     EXPECT_EQ(flows[0]["nw"][1], (Json{{"e", "OneTime_StartLevel01"}}));
     EXPECT_EQ(flows[0]["od"], Json::array());
-    EXPECT_TRUE(ofKind(all, "c").empty());  // the close waits in the store
-    EXPECT_EQ(ofKind(all, "s").size(), 1u);
+    EXPECT_TRUE(recordsOfKind(all, "c").empty());  // the close waits in the store
+    EXPECT_EQ(recordsOfKind(all, "s").size(), 1u);
 
     // The third batch, after 20 s away: the first session's close, then the second session.
     const Json& third = uploads[2]["lines"];
     EXPECT_EQ(third[0]["seq"], 3);
-    const std::vector<Json> closes = ofKind(third, "c");
+    const std::vector<Json> closes = recordsOfKind(third, "c");
     ASSERT_EQ(closes.size(), 1u) << third.dump(1);
-    EXPECT_EQ(keys(closes[0]), (std::vector<std::string>{"dt", "su", "u", "ss", "cta", "ct", "ctl", "fl"}));
+    EXPECT_EQ(fieldNames(closes[0]), (std::vector<std::string>{"dt", "su", "u", "ss", "cta", "ct", "ctl", "fl"}));
     EXPECT_EQ(closes[0]["su"], session);
     EXPECT_EQ(closes[0]["ss"], t0);
     EXPECT_EQ(closes[0]["cta"], 65);  // 60 s, then 5 s after the resume
     EXPECT_EQ(closes[0]["ct"], t0 + 75);
     EXPECT_EQ(closes[0]["ctl"], 75);
     EXPECT_EQ(closes[0]["fl"], Json::array());
-    const std::vector<Json> openings = ofKind(third, "s");
+    const std::vector<Json> openings = recordsOfKind(third, "s");
     ASSERT_EQ(openings.size(), 1u);
     EXPECT_EQ(openings[0]["nth"], 2);
     EXPECT_FALSE(openings[0].contains("dd"));  // the same day
@@ -185,14 +177,14 @@ TEST_F(AnalyticsSession, AnotherDayCountsADailyAccessAndAPurchaseValueRunsTheSum
     background();
 
     const std::vector<Json> records = uploadedRecords();
-    const std::vector<Json> purchases = ofKind(records, "e");
+    const std::vector<Json> purchases = recordsOfKind(records, "e");
     ASSERT_EQ(purchases.size(), 2u);
     EXPECT_EQ(purchases[0]["sv"], "0.0");
     EXPECT_EQ(purchases[0]["v"], "0.99");
     EXPECT_EQ(purchases[0]["attrs"], (Json{{"i", "dedozedezoz.world2"}, {"lc", "USD"}, {"v", "0.99"}}));
     EXPECT_EQ(purchases[1]["sv"], "0.99");
     EXPECT_EQ(purchases[1]["v"], "1.50");
-    const std::vector<Json> openings = ofKind(records, "s");
+    const std::vector<Json> openings = recordsOfKind(records, "s");
     ASSERT_EQ(openings.size(), 2u);
     EXPECT_EQ(openings[1]["dd"], "2");
     EXPECT_EQ(ZulAnalytics::shared().identifiers().at("sv"), "2.49");
@@ -237,11 +229,11 @@ TEST_F(AnalyticsSession, TextsAreEscapedInEveryRecord) {
 
     // Python's json read every line, so each is whole; the texts come back as they were.
     const std::vector<Json> records = uploadedRecords();
-    const std::vector<Json> events = ofKind(records, "e");
+    const std::vector<Json> events = recordsOfKind(records, "e");
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0]["n"], odd);
     EXPECT_EQ(events[0]["attrs"][odd], odd);
-    const std::vector<Json> headers = ofKind(records, "h");
+    const std::vector<Json> headers = recordsOfKind(records, "h");
     EXPECT_EQ(headers.back()["ids"]["k\""], odd);
 }
 
@@ -275,7 +267,7 @@ TEST_F(AnalyticsSession, ServerAnswersDecideWhichBatchesAreKept) {
     EXPECT_EQ(keptInClientStore(), std::make_pair(0, 0));
     // The events of the kept cases reached the sink once each; those refused never did.
     std::vector<std::string> arrived;
-    for (const Json& e : ofKind(uploadedRecords(), "e")) arrived.push_back(e["n"]);
+    for (const Json& e : recordsOfKind(uploadedRecords(), "e")) arrived.push_back(e["n"]);
     EXPECT_EQ(arrived, (std::vector<std::string>{"answer 200", "answer 408", "answer 429", "answer 500",
                                                  "answer 503", "answer no network"}));
 }

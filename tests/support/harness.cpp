@@ -43,9 +43,9 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
     platform::Profile::setShared(profile_.path());
     platform::Profile::shared().ensureFolders();
     platform::DeviceProfile::setCurrent(*device);
-    // The game's analytics stay in the profile (no uploads), made anew for this profile.
-    platform::Settings::shared().setString("analyticsServerDomain", "");
-    platform::Settings::shared().setString("analyticsServiceURL", "");
+    // The game's analytics, made anew for this profile, stay in it unless a sink is given.
+    platform::Settings::shared().setString("analyticsServerDomain", options_.analyticsServerDomain);
+    platform::Settings::shared().setString("analyticsServiceURL", options_.analyticsServiceURL);
     testsupport::resetAnalytics();
     if (options_.fileServerURL.empty()) {
         platform::Reachability::shared().setReachable(false);

@@ -38,6 +38,11 @@ public:
         // The file server the game talks to (a CloudProcess's url()). Empty: the game runs
         // offline, so no test ever reaches a server of the developer's machine.
         std::string fileServerURL;
+        // Where the game's analytics go: the maker's analytics server ("localhost:PORT" of a
+        // CloudProcess) and the analytics service's collector (its url of
+        // "/analytics-service/v1/events"). Empty: the analytics stay in the profile.
+        std::string analyticsServerDomain;
+        std::string analyticsServiceURL;
     };
 
     AppHarness();
