@@ -181,17 +181,15 @@ HttpResponse performBlocking(const HttpRequest& request) {
     initCurlOnce();
     // A process made by fork() starts a handle of its own: sharing its parent's connections,
     // a child killed mid-request would leave half a request on the parent's connection. The
-    // inherited handle is only set aside (closing it would close nothing of the parent's).
+    // inherited handle is left as it is (cleaning it up would shut the parent's connections).
     thread_local struct Handle {
         CURL* easy = nullptr;
-        CURL* inherited = nullptr;
         pid_t owner = 0;
         ~Handle() {
             if (easy != nullptr && owner == getpid()) curl_easy_cleanup(easy);
         }
     } kept;
     if (kept.easy == nullptr || kept.owner != getpid()) {
-        kept.inherited = kept.easy;
         kept.easy = curl_easy_init();
         kept.owner = getpid();
     }
