@@ -11,7 +11,9 @@
 #include "cloud_store.h"
 #include "database_service.h"
 #include "file_service.h"
+#include "push_relay_service.h"
 #include "queue_service.h"
+#include "short_link_service.h"
 #include "token_vending_service.h"
 #include "platform/storage/atomic_file.h"
 
@@ -32,11 +34,14 @@ struct Services {
     TokenVendingService tokens;
     DatabaseService database{store, tokens.lookupFunction()};
     QueueService queues{store, tokens.lookupFunction()};
+    ShortLinkService shortLinks{store};
+    PushRelayService pushRelay{store};
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
         if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
-            !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error)) {
+            !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error) ||
+            !shortLinks.prepare(&error) || !pushRelay.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -70,14 +75,24 @@ int runServer(const ServerOptions& options) {
     services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);
     services.queues.registerRoutes(server);
-    // The database and the queues share the root: the database's requests name their operation
-    // in X-Amz-Target, the queues' name their queue in a form parameter.
+    services.shortLinks.registerRoutes(server);
+    services.pushRelay.registerRoutes(server);
+    // The database, the queues and the short links share the root: the database's requests name
+    // their operation in X-Amz-Target, the short-link requests carry JSON, the queues' name their
+    // queue in a form parameter.
     server.Post("/", [&services](const httplib::Request& request, httplib::Response& response) {
         if (request.has_header("X-Amz-Target"))
             services.database.handle(request, response);
+        else if (request.get_header_value("Content-Type").starts_with("application/json"))
+            services.shortLinks.handle(request, response);
         else
             services.queues.handleAtRoot(request, response);
     });
+    if (options.pushRelay) {
+        services.queues.setOnMessage([&services](const std::string& queue) {
+            if (queue == kPushQueue) services.pushRelay.wake();
+        });
+    }
 
     const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
                                        : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
@@ -85,12 +100,15 @@ int runServer(const ServerOptions& options) {
         std::fprintf(stderr, "vantoro-cloud: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;
     }
+    services.shortLinks.setBaseUrl("http://127.0.0.1:" + std::to_string(port));
+    if (options.pushRelay) services.pushRelay.start();
     std::printf("vantoro-cloud: serving %s on http://127.0.0.1:%d\n", options.dataDir.c_str(), port);
     std::fflush(stdout);
 
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        services.pushRelay.shutdown();  // the games waiting for pushes are answered at once
         server.stop();
     });
     const bool served = server.listen_after_bind();
@@ -132,6 +150,13 @@ int printQueue(const std::filesystem::path& dataDir, const std::string& name) {
     Services services;
     if (!services.open(dataDir)) return 1;
     std::printf("%s\n", services.queues.dump(name).dump(2).c_str());
+    return 0;
+}
+
+int printPushes(const std::filesystem::path& dataDir) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::printf("%s\n", services.pushRelay.dump().dump(2).c_str());
     return 0;
 }
 

@@ -15,6 +15,7 @@
 // refusals MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
 // SignatureDoesNotMatch (403).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,8 @@ public:
     // A request to the service's root that names its queue in the parameter QueueUrl.
     void handleAtRoot(const httplib::Request& request, httplib::Response& response);
     static bool isQueue(const std::string& name);
+    // Called (on the request's thread) after a message was put on a queue, with the queue's name.
+    void setOnMessage(std::function<void(const std::string& queue)> onMessage) { onMessage_ = std::move(onMessage); }
 
     // The messages a queue holds, oldest first: [{"MessageId", "Body", "ReceiveCount", "Visible"}].
     platform::Json dump(const std::string& queue);
@@ -60,6 +63,7 @@ private:
 
     CloudStore& store_;
     CredentialLookup lookup_;
+    std::function<void(const std::string&)> onMessage_;
 };
 
 }  // namespace cloud

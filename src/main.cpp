@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/match_command.h"
+#include "commands/match_player.h"
 #include "commands/open_command.h"
 #include "commands/play_command.h"
 #include "commands/race_runner.h"
@@ -37,6 +39,11 @@ std::string helpText() {
            "                      race a level headless to race time T and save that frame\n"
            "  open URL            open a game link (vantoro://newgame?id=...&name=...) in the running\n"
            "                      game, or start the game with it\n"
+           "  match --with DIR [--turns N]\n"
+           "                      play a whole multiplayer match headless between this profile and the\n"
+           "                      one in DIR through the cloud (N turns, 3 by default); prints it as JSON\n"
+           "  match-player [--turns N] [--name NAME] [--penguin N] [--touches FILE|hold]\n"
+           "                      one side of such a match, driven by JSON lines on standard input\n"
            "Flags take their value as --name VALUE or --name=VALUE; outfits (--penguin) are 0 to 13.\n";
 }
 
@@ -61,7 +68,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string& command = options.command;
-    if (!command.empty() && command != "race" && command != "shot" && command != "play" && command != "open")
+    if (!command.empty() && command != "race" && command != "shot" && command != "play" && command != "open" &&
+        command != "match" && command != "match-player")
         return usageError("unknown command " + command);
     if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());
@@ -79,6 +87,8 @@ int main(int argc, char** argv) {
     if (command == "race") return raceCommand(options.commandArguments);  // headless, JSON result
     if (command == "shot") return shotCommand(options.commandArguments);  // one drawn frame as PNG
     if (command == "open") return openCommand(options.commandArguments);  // a game link
+    if (command == "match") return matchCommand(options.commandArguments, options);  // two profiles, JSON result
+    if (command == "match-player") return matchPlayerCommand(options.commandArguments, options);
     if (command == "play") return playCommand(options.commandArguments);
     return platform::runInWindow(AppDelegate::shared());
 }

@@ -10,7 +10,8 @@
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
 #include "app/stubs/ads.h"
-#include "app/stubs/multiplayer.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "app/stubs/notifications.h"
 #include "app/util/Utils.h"
 #include "app/util/ZulFileSaver.h"
@@ -27,6 +28,7 @@
 #include "platform/services/crash_reporter.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/services/link_socket.h"
+#include "platform/services/push_relay.h"
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
 #include "platform/storage/profile.h"
@@ -174,6 +176,7 @@ void AppDelegate::startDesktopServices() {
 
 void AppDelegate::stopDesktopServices() {
     linkSocket_.reset();
+    platform::PushRelay::shared().stop();
     platform::LocalNotifications::shared().stop();
 }
 

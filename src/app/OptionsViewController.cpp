@@ -2,7 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
-#include "app/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "platform/audio/music_player.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

@@ -19,6 +19,7 @@ AppHarness::AppHarness(Options options)
       previousProfileRoot_(platform::Profile::shared().root()),
       previousDevice_(platform::DeviceProfile::current()),
       previousFileServerURL_(platform::Settings::shared().string("fileServerURL")),
+      previousPushRelayURL_(platform::Settings::shared().string("pushRelayURL")),
       previouslyReachable_(platform::Reachability::shared().isReachable()),
       previousAnalyticsDomain_(platform::Settings::shared().string("analyticsServerDomain")),
       previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {}
@@ -29,6 +30,7 @@ AppHarness::~AppHarness() {
     platform::Settings::shared().setString("analyticsServerDomain", previousAnalyticsDomain_);
     platform::Settings::shared().setString("analyticsServiceURL", previousAnalyticsCollector_);
     platform::Settings::shared().setString("fileServerURL", previousFileServerURL_);
+    platform::Settings::shared().setString("pushRelayURL", previousPushRelayURL_);
     platform::Reachability::shared().setReachable(previouslyReachable_);
     platform::Profile::setShared(previousProfileRoot_);
     platform::DeviceProfile::setCurrent(previousDevice_);
@@ -51,6 +53,7 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
         platform::Reachability::shared().setReachable(false);
     } else {
         platform::Settings::shared().setString("fileServerURL", options_.fileServerURL);
+        platform::Settings::shared().setString("pushRelayURL", options_.fileServerURL);  // the same cloud
     }
 
     platform::HeadlessHost::Options hostOptions;

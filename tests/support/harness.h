@@ -77,6 +77,7 @@ private:
     std::filesystem::path previousProfileRoot_;
     platform::DeviceProfile previousDevice_;
     std::string previousFileServerURL_;
+    std::string previousPushRelayURL_;
     bool previouslyReachable_ = true;
     std::string previousAnalyticsDomain_, previousAnalyticsCollector_;
     std::unique_ptr<platform::HeadlessHost> host_;

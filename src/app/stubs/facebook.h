@@ -1,8 +1,12 @@
 // Least form of the Facebook facade, until the Facebook module lands. This desktop has no
 // social-network client: nobody is ever logged in, a login fails (the listeners hear NO on the
 // next turn of the main run loop), and every link is refused. Listeners are told once and then
-// dropped, as the facade does.
+// dropped, as the facade does. Friends requests get no answer (as a request without a session
+// gets none), nothing is cached, and a random opponent is never found (the listener hears
+// nobody on the next turn of the main run loop). The guest account logs in with its guest id
+// ("b" and the device identifier) and a made-up name, kept for the run.
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,12 +22,18 @@ struct ZulFacebookUser {
     std::string name;
 };
 
+// Users by their id, as a friends answer gives them.
+using ZulFacebookUsersById = std::map<std::string, ZulFacebookUser>;
+
 class ZulFacebookManagerEventListener {
 public:
     virtual ~ZulFacebookManagerEventListener() = default;
     virtual void handleFinishedLoginProcedureWithSuccess(bool success) {}
     virtual void handleFinishedLogoutProcedureWithSuccess(bool success) {}
     virtual void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {}
+    // Nothing for a missing answer.
+    virtual void handleReceivedCurrentUserFriends(const std::optional<ZulFacebookUsersById>& friends) {}
+    virtual void handleReceivedRandomFacebookAppUserInformation(const std::optional<ZulFacebookUser>& user) {}
 };
 
 // The app-request dialog's answers.
@@ -32,6 +42,34 @@ public:
     virtual ~ZulFacebookManagerDialogRequestEventListener() = default;
     virtual void handleDialogExhibitionFinishedWithSuccessAndCompletedAction(bool completed) = 0;
     virtual void handleDialogExhibitionFailed() = 0;
+};
+
+// The guest account of this device: logged in for the run only; its name is made up once a
+// run ("Guest_" and a number below 99999).
+class GuestManager {
+public:
+    static GuestManager& sharedGuestManager() {
+        static auto* manager = new GuestManager();
+        return *manager;
+    }
+    static std::string createNewGuestName();
+    bool isCurrentlyLoggedIn() const { return userId_.has_value(); }
+    // The guest id becomes "b" and the device identifier.
+    bool logIn();
+    bool logOut() {
+        userId_.reset();
+        return true;
+    }
+    const std::optional<std::string>& getGuestId() const { return userId_; }
+    std::string getGuestName();
+    void setGuestName(const std::optional<std::string>& name) {
+        if (name) userName_ = *name;
+    }
+    static void resetForTests() { sharedGuestManager() = GuestManager(); }
+
+private:
+    std::optional<std::string> userId_;
+    std::optional<std::string> userName_;
 };
 
 class ZulFacebookManager {
@@ -47,6 +85,18 @@ public:
     bool handleOpenURL(const std::string& url) { return false; }
     void migrateToFBSDK3();
     void requestCurrentUserInformationWithPicture(bool picture, ZulFacebookManagerEventListener* WithEventListener) {}
+    // Friends who have the game (type 1) or not (type 2): no session, no answer.
+    void requestCurrentUserFriendsThatHaveTheAppWithPictures(bool pictures, ZulFacebookManagerEventListener* listener) {}
+    void requestCurrentUserFriendsWithPictures(bool pictures, int ForFriendsType, ZulFacebookManagerEventListener* listener,
+                                              double TimeOutInSeconds) {}
+    std::optional<ZulFacebookUser> getCachedUserInformationForUserId(const std::string& userId) const {
+        return std::nullopt;
+    }
+    // A random player of the game not among `excluded`: nobody, told on the next turn of the
+    // main run loop.
+    void requestRandomFacebookAppUserWithUserIdNotIn(const std::vector<std::string>& excluded, bool MustGetPictures,
+                                                     ZulFacebookManagerEventListener* listener,
+                                                     const std::string& CurrentUserId);
     // The app-request dialog: no dialog is shown; the request is only kept.
     void sendRequest(const std::string& message, const std::string& userId,
                      ZulFacebookManagerDialogRequestEventListener* listener) {
@@ -56,6 +106,7 @@ public:
     static void resetForTests() {
         getInstance().listeners_.clear();
         getInstance().pedidos_.clear();
+        GuestManager::resetForTests();
     }
 
 private:
@@ -63,16 +114,6 @@ private:
     std::vector<Pedido> pedidos_;
 };
 
-// The guest account: nobody is logged in as a guest yet; a guest login is only recorded.
-class GuestManager {
-public:
-    static GuestManager& sharedGuestManager() {
-        static auto* manager = new GuestManager();
-        return *manager;
-    }
-    bool isCurrentlyLoggedIn() const { return false; }
-    void logIn() { recordCall("GuestManager.logIn"); }
-};
 
 // What the account view tells the screen it is shown on.
 class ZulFacebookUserAccountParentListener {
@@ -103,3 +144,4 @@ using app_stubs::ZulFacebookManager;
 using app_stubs::ZulFacebookManagerDialogRequestEventListener;
 using app_stubs::ZulFacebookManagerEventListener;
 using app_stubs::ZulFacebookUser;
+using app_stubs::ZulFacebookUsersById;

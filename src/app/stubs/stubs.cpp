@@ -4,17 +4,16 @@
 
 #include "app/AppDelegate.h"
 #include "app/stubs/facebook.h"
-#include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "app/stubs/stand_in_calls.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
+#include "platform/core/random.h"
+#include "platform/device/device_identifier.h"
 #include "platform/core/run_loop.h"
 #include "platform/host/application.h"
 #include "platform/services/local_notifications.h"
-#include "platform/services/push_registration.h"
-#include "platform/ui/alert.h"
 
 namespace app_stubs {
 
@@ -86,61 +85,26 @@ void ZulFacebookManager::performLoginForced(bool forced) {
 
 void ZulFacebookManager::migrateToFBSDK3() { recordCall("ZulFacebookManager.migrateToFBSDK3"); }
 
-// --- Multiplayer ----------------------------------------------------------------------------------
-
-GameLevelManager& GameLevelManager::sharedGameLevelManager() {
-    static auto* manager = new GameLevelManager();
-    return *manager;
+void ZulFacebookManager::requestRandomFacebookAppUserWithUserIdNotIn(const std::vector<std::string>&, bool,
+                                                                     ZulFacebookManagerEventListener* listener,
+                                                                     const std::string&) {
+    recordCall("ZulFacebookManager.requestRandomFacebookAppUserWithUserIdNotIn");
+    if (listener) platform::RunLoop::main().post([listener] { listener->handleReceivedRandomFacebookAppUserInformation(std::nullopt); });
 }
 
-void GameLevelManager::registerPushNotifications() {
-    recordCall("GameLevelManager.registerPushNotifications");
-    MultiplayerConfiguration& configuration = MultiplayerConfiguration::sharedMultiplayerConfiguration();
-    if (!configuration.hasAskedForToken()) {
-        platform::PushRegistration::registerForRemoteNotificationTypes(
-            platform::kRemoteNotificationAlert | platform::kRemoteNotificationBadge | platform::kRemoteNotificationSound);
-        configuration.setHasAskedForToken(true);
-        configuration.save();
-        return;
-    }
-    if (const auto& token = AppDelegate::shared().pushNotificationToken) sendPushNotificationToken(*token);
+std::string GuestManager::createNewGuestName() {
+    return "Guest_" + std::to_string(platform::Random::shared().next32() % 99999u);
 }
 
-void GameLevelManager::sendPushNotificationToken(const std::optional<std::string>& token) {
-    if (!token) return;
-    recordCall("GameLevelManager.sendPushNotificationToken");
-    tokensSent.push_back(*token);
+bool GuestManager::logIn() {
+    recordCall("GuestManager.logIn");
+    userId_ = "b" + platform::deviceIdentifier();
+    return true;
 }
 
-void GameLevelManager::trySyncAllGames() { recordCall("GameLevelManager.trySyncAllGames"); }
-
-MultiplayerFlowManager& MultiplayerFlowManager::sharedFlowManager() {
-    static auto* flow = new MultiplayerFlowManager();
-    return *flow;
-}
-
-void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
-                                                      const std::string*, bool) {
-    CorridaEntregue entregue;
-    entregue.tempo = tempo;
-    entregue.moto = moto;
-    const int quadros = corrida ? std::clamp(vectorSize, 0, kTamanhoDaCorrida) : 0;
-    entregue.corrida.assign(corrida, corrida + quadros);
-    ultimaCorrida = std::move(entregue);
-    ++corridasEntregues;
-}
-
-void MultiplayerFlowManager::handleUrl(const std::string& url) {
-    recordCall("MultiplayerFlowManager.handleUrl");
-    platform::logLine("multiplayer: a game link reached the multiplayer flow");
-    handledUrls.push_back(url);
-}
-
-void MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
-                                                bool UseOkForCancellingPopup) {
-    recordCall("MultiplayerFlowManager.showPopUpWithTitle");
-    popUps.emplace_back(title, message);
-    platform::Alert::make(title, message, nullptr, UseOkForCancellingPopup ? "Ok" : "Cancel")->show();
+std::string GuestManager::getGuestName() {
+    if (!userName_) userName_ = createNewGuestName();
+    return *userName_;
 }
 
 }  // namespace app_stubs
