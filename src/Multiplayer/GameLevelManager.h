@@ -137,8 +137,8 @@ public:
     void sendNudgeToOpponent(const User* opponent);
     void sendPushToFriendsTellingItIsTheFirstTimePlaying();
     void handleCheckIfUserExists(bool exists, const std::optional<SyncError>& error) override;
-    void handleReceivedCurrentUserFriends(const std::optional<ZulFacebookUsersById>& friends) override;
-    void sendPushNotificationAlertingFriendsThatStartedPlaying(const ZulFacebookUsersById& friends);
+    void handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) override;
+    void sendPushNotificationAlertingFriendsThatStartedPlaying(const ZulFacebookUsers& friends);
     void updateWinnings();
     void updateFacebookFriendsAchievement();
     void setAchievementByKey(const std::string& achievementId, int value);
@@ -147,7 +147,7 @@ public:
     void updateAchievements(bool won, int otherPenguin);
     void updateAchievementsFinishedViewingResults();
     void updateAchievementsWhenFinishedRace();
-    void updateAchievementSendSMSorEmailWithFriends(const std::optional<ZulFacebookUsersById>& friends);
+    void updateAchievementSendSMSorEmailWithFriends(const std::optional<ZulFacebookUsers>& friends);
 
 private:
     GameLevelManager() = default;

@@ -195,25 +195,21 @@ void GameLevelManager::handleCheckIfUserExists(bool exists, const std::optional<
     }
 }
 
-void GameLevelManager::handleReceivedCurrentUserFriends(const std::optional<ZulFacebookUsersById>& friends) {
+void GameLevelManager::handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) {
     {
         std::lock_guard trava(friendsLock_);
-        if (friends) {
-            std::vector<std::string> ids;
-            for (const auto& [id, amigo] : *friends) ids.push_back(id);
-            friendsIdCached_ = std::move(ids);
-        } else {
-            friendsIdCached_.reset();
-        }
+        std::vector<std::string> ids;
+        for (const auto& [id, amigo] : friends) ids.push_back(id);
+        friendsIdCached_ = std::move(ids);
     }
     isSorted_ = false;
     if (isNewUserOfApp_) {
-        if (friends) sendPushNotificationAlertingFriendsThatStartedPlaying(*friends);
+        sendPushNotificationAlertingFriendsThatStartedPlaying(friends);
         isNewUserOfApp_ = false;
     }
 }
 
-void GameLevelManager::sendPushNotificationAlertingFriendsThatStartedPlaying(const ZulFacebookUsersById& friends) {
+void GameLevelManager::sendPushNotificationAlertingFriendsThatStartedPlaying(const ZulFacebookUsers& friends) {
     const auto eu = currentUser();
     if (!eu) return;
     for (const auto& [id, amigo] : friends) {
@@ -306,7 +302,7 @@ void GameLevelManager::updateAchievementsWhenFinishedRace() {
     updateAchievements(checkIfHasWonMinorTurn(*jogo), static_cast<int>(velho->getOtherMoto(jogo->isUserCreator)));
 }
 
-void GameLevelManager::updateAchievementSendSMSorEmailWithFriends(const std::optional<ZulFacebookUsersById>& friends) {
+void GameLevelManager::updateAchievementSendSMSorEmailWithFriends(const std::optional<ZulFacebookUsers>& friends) {
     const auto jogo = getCurrentGame();
     if (!jogo || !jogo->minorTurn) return;
     const GameTurn* novo = jogo->biggerTurn.get();

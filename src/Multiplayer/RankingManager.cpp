@@ -108,11 +108,10 @@ void RankingManager::requestGeneralRankingList(RankingManagerDelegate* delegate,
     }
 }
 
-void RankingManager::handleReceivedCurrentUserFriends(const std::optional<ZulFacebookUsersById>& friends) {
+void RankingManager::handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) {
     Medida m("handleReceivedCurrentUserFriends");
     RankingManagerUnit& u = getRankingUnitForType(kFriends);
-    if (friends)
-        for (const auto& [id, amigo] : *friends) u.usersToRetrieveInformation.emplace_back(amigo.facebookId, amigo.name);
+    for (const auto& [id, amigo] : friends) u.usersToRetrieveInformation.emplace_back(amigo.facebookId, amigo.name);
     requestInformationOfUsersByRankingType(kFriends);
 }
 

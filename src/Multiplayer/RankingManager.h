@@ -73,7 +73,7 @@ public:
     // The delegate gets the cached list at once, and the fresh list when a fetch starts for it.
     void requestGeneralRankingList(RankingManagerDelegate* delegate, const std::string& currentUserId, int type);
     void requestInformationOfUsersByRankingType(int type);
-    void handleReceivedCurrentUserFriends(const std::optional<ZulFacebookUsersById>& friends) override;
+    void handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) override;
     // The opponent's value in the friends list (-1 when he is not in it); now and then a fresh
     // friends list is asked for.
     int getCachedPlayerWins(const std::string& userId, const std::string& currentUserId);

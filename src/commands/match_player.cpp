@@ -102,6 +102,9 @@ public:
         AppDelegate::shared().didRegisterForRemoteNotifications(app, token);
         if (prontoAvisado_) return;
         prontoAvisado_ = true;
+        // Ready once the cloud knows the player (his record holds the token): others may then
+        // create a match against him.
+        GameSyncronizer::waitUntilIdle();
         const auto eu = jogos().currentUser();
         emite({{"event", "ready"}, {"id", eu ? eu->getUserId() : ""}, {"name", eu ? eu->getName() : ""}});
     }

@@ -33,7 +33,7 @@ protected:
                                                  turno, nullptr, true, vitorias, 0, true, 1, 0);
     }
     static void amigos(const std::vector<int>& ids) {
-        ZulFacebookUsersById lista;
+        ZulFacebookUsers lista;
         for (int id : ids) lista[std::to_string(id)] = {std::to_string(id), "F"};
         jogos().handleReceivedCurrentUserFriends(lista);
     }

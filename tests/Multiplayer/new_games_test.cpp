@@ -128,7 +128,7 @@ TEST_F(NewGames, CreatingAMatchWaitsForAPlayerThenTellsAndNobodyRacesHimself) {
 }
 
 TEST_F(NewGames, ANewPlayersFriendsWithoutAMatchHearThatHeStartedPlaying) {
-    ZulFacebookUsersById amigos{{"300", {"300", "Cid Nunes"}}, {kOutro, {kOutro, "Bia Reis"}}};
+    ZulFacebookUsers amigos{{"300", {"300", "Cid Nunes"}}, {kOutro, {kOutro, "Bia Reis"}}};
     jogos().replaceGame(partida(kEu, kOutro, 1, kEu));  // already in a match with Bia
     jogos().handleCheckIfUserExists(false, std::nullopt);  // the cloud does not know the player
     jogos().handleReceivedCurrentUserFriends(amigos);

@@ -14,6 +14,7 @@
 #include "app/stubs/ads.h"
 #include "app/stubs/facebook.h"
 #include "Multiplayer/GameLevelManager.h"
+#include "platform/services/push_relay.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "app/stubs/notifications.h"
 #include "services/remote_config/RemoteConfig.h"
@@ -58,6 +59,8 @@ protected:
         ZulFacebookManager::resetForTests();
         ViewControllersPresentationManager::resetForTests();
         platform::PushRegistration::resetForTests();
+        platform::PushRelay::shared().stop();
+        GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
         // Multiplayer is closed by its remote switch (the configuration file's own switch is read
         // again at launch).
         MultiplayerConfiguration::resetForTests();
@@ -70,6 +73,8 @@ protected:
             [this](const std::string&, const std::string& body) { shownOnDesktop.push_back(body); });
     }
     void TearDown() override {
+        GameSyncronizer::waitUntilIdle();  // the multiplayer work of this test ends here
+        platform::PushRelay::shared().stop();
         platform::LocalNotifications::shared().stop();
         platform::setAudioTrace({});
         platform::setDesktopNotificationSink({});

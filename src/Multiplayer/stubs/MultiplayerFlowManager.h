@@ -46,7 +46,7 @@ public:
     void shouldCallGameController() { app_stubs::recordCall("MultiplayerFlowManager.shouldCallGameController"); }
     // Games against friends who have the game; -1 while the friends are not known or none.
     int numberOfFriendsPlayingWith() const;
-    std::optional<ZulFacebookUsersById> friendsDictionary;
+    std::optional<ZulFacebookUsers> friendsDictionary;
 
     // What the game core hands back: a finished multiplayer race (time negative for a failed
     // run, at most 1200 frames of the run read), the end of a replay, the result panel left.

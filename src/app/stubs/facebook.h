@@ -23,7 +23,7 @@ struct ZulFacebookUser {
 };
 
 // Users by their id, as a friends answer gives them.
-using ZulFacebookUsersById = std::map<std::string, ZulFacebookUser>;
+using ZulFacebookUsers = std::map<std::string, ZulFacebookUser>;  // by facebookId
 
 class ZulFacebookManagerEventListener {
 public:
@@ -31,8 +31,7 @@ public:
     virtual void handleFinishedLoginProcedureWithSuccess(bool success) {}
     virtual void handleFinishedLogoutProcedureWithSuccess(bool success) {}
     virtual void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {}
-    // Nothing for a missing answer.
-    virtual void handleReceivedCurrentUserFriends(const std::optional<ZulFacebookUsersById>& friends) {}
+    virtual void handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) {}
     virtual void handleReceivedRandomFacebookAppUserInformation(const std::optional<ZulFacebookUser>& user) {}
 };
 
@@ -89,14 +88,13 @@ public:
     void requestCurrentUserFriendsThatHaveTheAppWithPictures(bool pictures, ZulFacebookManagerEventListener* listener) {}
     void requestCurrentUserFriendsWithPictures(bool pictures, int ForFriendsType, ZulFacebookManagerEventListener* listener,
                                               double TimeOutInSeconds) {}
-    std::optional<ZulFacebookUser> getCachedUserInformationForUserId(const std::string& userId) const {
-        return std::nullopt;
-    }
+    std::optional<ZulFacebookUser> getCachedUserInformationForUserId(const std::string& userId) { return std::nullopt; }
     // A random player of the game not among `excluded`: nobody, told on the next turn of the
     // main run loop.
-    void requestRandomFacebookAppUserWithUserIdNotIn(const std::vector<std::string>& excluded, bool MustGetPictures,
-                                                     ZulFacebookManagerEventListener* listener,
-                                                     const std::string& CurrentUserId);
+    void requestRandomFacebookAppUserWithUserIdNotIn(const std::optional<std::vector<std::string>>& excluded,
+                                                     bool MustGetPictures, ZulFacebookManagerEventListener* listener,
+                                                     const std::optional<std::string>& CurrentUserId,
+                                                     double TimeOutInSeconds = 60);
     // The app-request dialog: no dialog is shown; the request is only kept.
     void sendRequest(const std::string& message, const std::string& userId,
                      ZulFacebookManagerDialogRequestEventListener* listener) {
@@ -144,4 +142,4 @@ using app_stubs::ZulFacebookManager;
 using app_stubs::ZulFacebookManagerDialogRequestEventListener;
 using app_stubs::ZulFacebookManagerEventListener;
 using app_stubs::ZulFacebookUser;
-using app_stubs::ZulFacebookUsersById;
+using app_stubs::ZulFacebookUsers;

@@ -85,9 +85,9 @@ void ZulFacebookManager::performLoginForced(bool forced) {
 
 void ZulFacebookManager::migrateToFBSDK3() { recordCall("ZulFacebookManager.migrateToFBSDK3"); }
 
-void ZulFacebookManager::requestRandomFacebookAppUserWithUserIdNotIn(const std::vector<std::string>&, bool,
+void ZulFacebookManager::requestRandomFacebookAppUserWithUserIdNotIn(const std::optional<std::vector<std::string>>&, bool,
                                                                      ZulFacebookManagerEventListener* listener,
-                                                                     const std::string&) {
+                                                                     const std::optional<std::string>&, double) {
     recordCall("ZulFacebookManager.requestRandomFacebookAppUserWithUserIdNotIn");
     if (listener) platform::RunLoop::main().post([listener] { listener->handleReceivedRandomFacebookAppUserInformation(std::nullopt); });
 }

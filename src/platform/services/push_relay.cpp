@@ -53,20 +53,31 @@ void PushRelay::retryLater() {
     retry_ = RunLoop::main().after(delay, [this] { request(); });
 }
 
+std::optional<std::vector<PushRelay::Push>> PushRelay::readAnswer(std::string_view body) {
+    const auto answer = parseJson(body, "push relay answer");
+    if (!answer || !answer->is_object() || !answer->contains("pushes") || !(*answer)["pushes"].is_array())
+        return std::nullopt;
+    std::vector<Push> pushes;
+    for (const Json& push : (*answer)["pushes"]) {
+        if (!push.is_object() || !push.contains("id") || !push["id"].is_number_integer()) continue;
+        pushes.push_back({push["id"].get<long long>(), push.contains("payload") ? push["payload"] : Json::object()});
+    }
+    return pushes;
+}
+
 void PushRelay::answered(const HttpResponse& response) {
     task_.reset();
     if (!running_) return;
-    const auto answer = response.failed() || response.status != 200 ? std::nullopt : parseJson(response.body, "push relay answer");
-    if (!answer || !answer->is_object() || !answer->contains("pushes") || !(*answer)["pushes"].is_array()) {
+    const auto pushes = response.failed() || response.status != 200 ? std::nullopt : readAnswer(response.body);
+    if (!pushes) {
         if (!response.failed()) logf("push relay: unexpected answer (status %d)", response.status);
         retryLater();
         return;
     }
     retryDelay_ = kFirstRetryDelay;
-    for (const Json& push : (*answer)["pushes"]) {
-        if (!push.is_object() || !push.contains("id") || !push["id"].is_number_integer()) continue;
-        acknowledged_ = std::max(acknowledged_, push["id"].get<long long>());
-        const Json payload = push.contains("payload") ? push["payload"] : Json::object();
+    for (const Push& push : *pushes) {
+        acknowledged_ = std::max(acknowledged_, push.id);
+        const Json& payload = push.payload;
         Application& app = Application::shared();
         // Away from the game (another window in front, minimised), the desktop shows the alert.
         if (app.state() != ApplicationState::Active && payload.is_object() && payload.contains("aps") &&

@@ -14,7 +14,12 @@
 // services (desktop notifications).
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/json.h"
 
 namespace platform {
 
@@ -37,8 +42,17 @@ public:
     // Stops waiting; what is not acknowledged comes again at the next start.
     void stop();
     bool isRunning() const { return running_; }
+    const std::string& token() const { return token_; }
     // Pushes handed to the application so far (tests).
     int delivered() const { return delivered_; }
+
+    struct Push {
+        long long id = 0;
+        Json payload;  // what the application gets as the remote notification
+    };
+    // The pushes of an answer's body ({"pushes": [{"id": N, "payload": {...}}]}), entries that
+    // are not pushes left out; nothing when the body is not such an answer.
+    static std::optional<std::vector<Push>> readAnswer(std::string_view body);
 
 private:
     PushRelay() = default;
