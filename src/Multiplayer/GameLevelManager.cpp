@@ -10,6 +10,7 @@
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "app/AppDelegate.h"
+#include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/services/push_registration.h"
 #include "services/analytics/PerformanceManager.h"
@@ -19,16 +20,7 @@ namespace {
 GameSyncronizer& sincronizador() { return GameSyncronizer::sharedGameSyncronizer(); }
 MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
 
-class Medida {
-public:
-    explicit Medida(std::string nome) : nome_(std::move(nome)) { PerformanceManager::sharedPerformanceManager().startMeasure(nome_); }
-    ~Medida() { PerformanceManager::sharedPerformanceManager().finishMeasure(nome_, true); }
-    Medida(const Medida&) = delete;
-    Medida& operator=(const Medida&) = delete;
-
-private:
-    std::string nome_;
-};
+using Medida = PerformanceMeasure;
 
 bool vezDoJogador(const MultiplayerGame& jogo) {
     const int estado = jogo.getCurrentState();
@@ -109,17 +101,23 @@ std::shared_ptr<MultiplayerGame> GameLevelManager::getCurrentGame() const {
 void GameLevelManager::replaceGame(std::shared_ptr<MultiplayerGame> game) {
     if (!game) return;
     isSorted_ = false;
-    const int limite = gameListLimit();
+    const size_t limite = static_cast<size_t>(gameListLimit());
     std::lock_guard trava(listLock_);
     if (currentGame_ && currentGame_->getGameId() == game->getGameId()) return;  // the open match stays
-    if (static_cast<int>(gameList_.size()) > limite && game->getCurrentState() != 1) {
-        auto esperando = std::find_if(gameList_.begin(), gameList_.end(),
-                                      [](const auto& j) { return j && j->getCurrentState() == 1; });
-        if (esperando != gameList_.end()) gameList_.erase(esperando);
-    }
     auto mesmo = std::find_if(gameList_.begin(), gameList_.end(),
                               [&](const auto& j) { return j && j->getGameId() == game->getGameId(); });
-    if (mesmo != gameList_.end()) gameList_.erase(mesmo);
+    if (mesmo != gameList_.end()) {
+        gameList_.erase(mesmo);
+    } else if (gameList_.size() >= limite) {
+        // The list never holds more than the limit: a match that is the player's move takes the
+        // place of the first one waiting for the opponent; otherwise it is not shown for now.
+        auto esperando = game->getCurrentState() == 1
+                             ? gameList_.end()
+                             : std::find_if(gameList_.begin(), gameList_.end(),
+                                            [](const auto& j) { return j && j->getCurrentState() == 1; });
+        if (esperando == gameList_.end()) return;
+        gameList_.erase(esperando);
+    }
     gameList_.push_back(std::move(game));
 }
 
@@ -244,6 +242,7 @@ void GameLevelManager::addGame(std::shared_ptr<MultiplayerGame> game) {
     if (!game) return;
     std::lock_guard trava(listLock_);
     if (currentGame_ && currentGame_->getOtherUser().getUserId() == game->getOtherUser().getUserId()) return;
+    if (gameList_.size() >= static_cast<size_t>(gameListLimit())) return;
     gameList_.push_back(std::move(game));
     isSorted_ = false;
 }
@@ -257,7 +256,11 @@ void GameLevelManager::updateGameList(const ListaDeJogos& games) {
 // --- Synchronisation ------------------------------------------------------------------------------------
 
 void GameLevelManager::trySyncAllGames() {
-    if (currentUserId().empty() || isSyncing_) return;
+    if (currentUserId().empty()) return;
+    if (isSyncing_) {
+        platform::logLine("multiplayer: a synchronisation is running already");
+        return;
+    }
     fluxo().shouldShowLoadingOnMainScreen(0, 0);
     if (ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn()) sendPushToFriendsTellingItIsTheFirstTimePlaying();
     syncAllGames();
@@ -267,6 +270,7 @@ void GameLevelManager::syncAllGames() {
     const std::string eu = currentUserId();
     if (eu.empty()) return;
     isSyncing_ = true;
+    platform::logLine("multiplayer: synchronising the matches");
     PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager().requestWinsErasedForUser(eu);
     sincronizador().syncAllGames(eu, this);
     ZulFacebookManager::getInstance().requestCurrentUserFriendsThatHaveTheAppWithPictures(false, this);
@@ -299,6 +303,7 @@ void GameLevelManager::handleFinishedSyncingForUserId(const std::string& userId)
 void GameLevelManager::finishedSyncingGames() {
     Medida m("Handle Finished Syncing Games");
     isSyncing_ = false;
+    platform::logf("multiplayer: synchronised, %zu matches", gameList().size());
     updateMainScreen();
     updateWinnings();
     platform::RunLoop::main().post([this] {

@@ -8,6 +8,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "platform/cloud/cloud_signature.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
@@ -22,24 +23,6 @@ MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManag
 
 std::vector<std::shared_ptr<Achievement>> pendentes(const char* id) {
     return AchievementsManager::sharedAchievementsManager().getPendingAchievement(id);
-}
-
-// Percent-encodes every byte but the unreserved characters of a URL (A-Z a-z 0-9 - . _ ~).
-std::string codificado(const std::string& texto) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string saida;
-    for (unsigned char c : texto) {
-        const bool livre = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
-        if (livre) {
-            saida.push_back(static_cast<char>(c));
-        } else {
-            saida.push_back('%');
-            saida.push_back(kHex[c >> 4]);
-            saida.push_back(kHex[c & 15]);
-        }
-    }
-    return saida;
 }
 
 std::string enderecoDoServicoDeLinks() {
@@ -118,7 +101,7 @@ void GameLevelManager::finishedTryingToCreateGameWithError(const std::string& me
 // --- Game links and short links -------------------------------------------------------------------------
 
 std::string GameLevelManager::gameLinkFor(const std::string& userId, const std::string& name) {
-    return "vantoro://newgame?id=" + codificado(userId) + "&name=" + codificado(name);
+    return "vantoro://newgame?id=" + platform::cloudUriEncode(userId) + "&name=" + platform::cloudUriEncode(name);
 }
 
 void GameLevelManager::tryToSetLinkToDelegate(GameLevelManagerGetLinkDelegate* delegate) {

@@ -38,17 +38,7 @@ platform::RunLoop::Handle principal() { return platform::RunLoop::main().handle(
 MultiplayerDBManager& banco() { return MultiplayerDBManager::sharedMultiplayerDBManager(); }
 GameSessionLogic& logica() { return GameSessionLogic::sharedGameSessionLogic(); }
 
-// Times one step under `nome` (the named time measurements).
-class Medida {
-public:
-    explicit Medida(std::string nome) : nome_(std::move(nome)) { PerformanceManager::sharedPerformanceManager().startMeasure(nome_); }
-    ~Medida() { PerformanceManager::sharedPerformanceManager().finishMeasure(nome_, true); }
-    Medida(const Medida&) = delete;
-    Medida& operator=(const Medida&) = delete;
-
-private:
-    std::string nome_;
-};
+using Medida = PerformanceMeasure;
 
 }  // namespace
 

@@ -12,16 +12,7 @@
 
 namespace {
 
-class Medida {
-public:
-    explicit Medida(std::string nome) : nome_(std::move(nome)) { PerformanceManager::sharedPerformanceManager().startMeasure(nome_); }
-    ~Medida() { PerformanceManager::sharedPerformanceManager().finishMeasure(nome_, true); }
-    Medida(const Medida&) = delete;
-    Medida& operator=(const Medida&) = delete;
-
-private:
-    std::string nome_;
-};
+using Medida = PerformanceMeasure;
 
 }  // namespace
 

@@ -77,19 +77,18 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     signal(SIGPIPE, SIG_IGN);
 
     const std::string programa = std::filesystem::read_symlink("/proc/self/exe").string();
-    auto jogador = [&](const std::filesystem::path& perfil, const char* nome, int pinguim) {
+    auto jogador = [&](const std::filesystem::path& perfil, const char* nome, const char* toques) {
         std::vector<std::string> a{programa, "--data-dir", perfil.string(), "--device", launch.device};
         if (launch.settingsFile) a.insert(a.end(), {"--settings", launch.settingsFile->string()});
         if (launch.verbose) a.push_back("--verbose");
-        a.insert(a.end(), {"match-player", "--turns", std::to_string(turnos), "--name", nome, "--penguin",
-                           std::to_string(pinguim)});
+        a.insert(a.end(), {"match-player", "--turns", std::to_string(turnos), "--name", nome, "--touches", toques});
         return ChildProcess::start(a);
     };
     Lado lados[2];
     lados[0].rotulo = "A";
     lados[1].rotulo = "B";
-    lados[0].processo = jogador(meu, "Player A", 0);
-    lados[1].processo = jogador(*outro, "Player B", 3);
+    lados[0].processo = jogador(meu, "Player A", "hold");
+    lados[1].processo = jogador(*outro, "Player B", "rhythm");
     if (!lados[0].processo.running() || !lados[1].processo.running()) return falha("cannot start the players");
 
     std::map<int, std::vector<Corrida>> corridas;  // by turn, in the order they were raced
@@ -179,14 +178,29 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     const Json& relA = *lados[0].relatorio;
     const Json& relB = *lados[1].relatorio;
     const Json nuvem = relA.value("cloud", Json());
-    const bool concordam = !nuvem.is_null() && relA.value("local", Json()) == nuvem && relB.value("local", Json()) == nuvem &&
-                           relB.value("cloud", Json()) == nuvem && relA.value("pending", 1) == 0 &&
-                           relB.value("pending", 1) == 0;
+    const bool concordam = nuvem.is_object() && relA.value("local", Json()) == nuvem &&
+                           relB.value("local", Json()) == nuvem && relB.value("cloud", Json()) == nuvem &&
+                           relA.value("pending", 1) == 0 && relB.value("pending", 1) == 0;
     const bool aEhCriador = nuvem.is_object() && nuvem.value("cru", "") == lados[0].id;
     auto vitorias = [&](const char* chave) { return std::stoi(nuvem.is_object() ? nuvem.value(chave, "0") : "0"); };
     const std::map<std::string, int> vitoriasDoJogo{{"A", vitorias(aEhCriador ? "cwc" : "owc")},
                                                     {"B", vitorias(aEhCriador ? "owc" : "cwc")}};
-    const Json resultado{{"game", relA.value("game", "")},
+    // Where a store differs from the cloud's item: attribute names (runs are long).
+    Json diferencas = Json::array();
+    auto compara = [&](const char* quem, const Json& copia) {
+        if (!copia.is_object() || !nuvem.is_object()) {
+            diferencas.push_back(std::string(quem) + ": missing");
+            return;
+        }
+        for (const auto& [chave, valor] : nuvem.items())
+            if (!copia.contains(chave) || copia[chave] != valor) diferencas.push_back(std::string(quem) + " " + chave);
+        for (const auto& [chave, valor] : copia.items())
+            if (!nuvem.contains(chave)) diferencas.push_back(std::string(quem) + " " + chave);
+    };
+    compara("A local", relA.value("local", Json()));
+    compara("B local", relB.value("local", Json()));
+    compara("B cloud", relB.value("cloud", Json()));
+    Json resultado{{"game", relA.value("game", "")},
                          {"players",
                           {{"A", {{"id", lados[0].id}, {"name", lados[0].nome}, {"profile", meu.string()}}},
                            {"B", {{"id", lados[1].id}, {"name", lados[1].nome}, {"profile", outro->string()}}}}},
@@ -194,6 +208,7 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
                          {"wins", vitoriasDoJogo},
                          {"winsByTheRule", esperadas},
                          {"agree", concordam}};
+    if (!diferencas.empty()) resultado["differences"] = diferencas;
     std::puts(resultado.dump(2).c_str());
     return concordam && vitoriasDoJogo == esperadas ? 0 : 1;
 }

@@ -4,7 +4,8 @@
 //
 // Two match players run (`vantoro match-player`, one per profile, each the game's multiplayer as
 // a guest with its push relay): A creates a match against B and races the first turn; B hears
-// the push, synchronises, races against A's run, and so on, each turn raced against the other's
+// the push, synchronises, races against A's run, and so on (A holds the finger down; B dives and
+// glides in a rhythm), each turn raced against the other's
 // recorded run, until N turns (3 by default) are complete. Then both synchronise once more and
 // the command prints one JSON object: the match, each turn's times and winner by the win rule,
 // the wins as the match holds them, and whether both profiles' local databases and the cloud's

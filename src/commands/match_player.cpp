@@ -169,7 +169,10 @@ public:
         if (lista.empty() || !lista.front()) return;
         std::shared_ptr<MultiplayerGame> jogo = lista.front();
         if (turnosCompletos(*jogo) >= opcoes_.turnos) {
-            if (!terminou_) emite({{"event", "done"}, {"game", jogo->getGameId()}});
+            if (!terminou_) {
+                GameSyncronizer::waitUntilIdle();  // done once the last turn is in the cloud
+                emite({{"event", "done"}, {"game", jogo->getGameId()}});
+            }
             terminou_ = true;
             return;
         }
@@ -216,6 +219,19 @@ private:
             char tempo[32];
             std::snprintf(tempo, sizeof tempo, "%.3f", static_cast<double>(tempoDoFantasma));
             argumentos.insert(argumentos.end(), {"--ghost", (pasta / "ghost.bin").string(), "--ghost-time", tempo});
+        }
+        if (opcoes_.toques == "rhythm") {
+            // Diving 1.2 s, gliding 0.6 s, over and over.
+            std::string script;
+            for (int i = 0; i < 200; ++i)
+                script += std::to_string(i * 1.8) + " down\n" + std::to_string(i * 1.8 + 1.2) + " up\n";
+            std::FILE* arquivo = std::fopen((pasta / "rhythm.txt").c_str(), "w");
+            if (arquivo) {
+                std::fputs(script.c_str(), arquivo);
+                std::fclose(arquivo);
+            }
+            for (std::string& a : argumentos)
+                if (a == "rhythm") a = (pasta / "rhythm.txt").string();
         }
         ChildProcess corrida = ChildProcess::start(argumentos);
         const std::string saida = corrida.readAll(600.0);

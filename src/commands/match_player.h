@@ -5,8 +5,8 @@
 // (another run of this program on a scratch profile) against the opponent's recorded run, and
 // hands the run to the games manager as the game does at the end of a race.
 //
-//   vantoro --data-dir A match-player [--turns N] [--name NAME] [--penguin P] [--touches hold|FILE]
-//           [--hold-after-race]
+//   vantoro --data-dir A match-player [--turns N] [--name NAME] [--penguin P]
+//           [--touches hold|rhythm|FILE] [--hold-after-race]
 //
 // It reads commands from standard input and writes events to standard output, one JSON object
 // a line:
@@ -15,7 +15,8 @@
 //   {"cmd": "report"}                          when the queues are idle: the match as the local
 //                                              database and the cloud hold it
 //   {"cmd": "quit"}                            (also the end of standard input)
-// Events: "ready" (with "id" and "name"), "push", "created", "watched", "raced" (turn, world,
+// The touches are the race command's (a script file, or "hold"), or "rhythm": diving 1.2 s and
+// gliding 0.6 s in turn. Events: "ready" (with "id" and "name"), "push", "created", "watched", "raced" (turn, world,
 // level, time, ghost), "held", "done" (N turns of the match are complete), "alert", "report".
 // With --hold-after-race it races one turn and keeps it unsent (stored as a pending write), as
 // a game that stopped right after a race. Ends with 0 after "quit".

@@ -56,54 +56,44 @@ TEST_F(GamesManager, TheListShowsThePlayersMoveWithFriendsFirstMostWinsFirst) {
     EXPECT_EQ(ordem, (std::vector<std::string>{"13", "14", "12", "11", "10", "15"}));
 }
 
-TEST_F(GamesManager, TheLimitCutsTheListAlertsAndRefusesNewMatches) {
+TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesAtIt) {
     ipod();
     ASSERT_EQ(GameLevelManager::gameListLimit(), 100);
     struct Caso {
         int jogos;
-        size_t depoisDeOrdenar;
         bool alerta;
         bool cria;
-    } casos[] = {{98, 98, false, true}, {99, 99, true, true}, {100, 100, true, false}, {101, 99, true, true}};
+    } casos[] = {{98, false, true}, {99, true, true}, {100, true, false}, {120, true, false}};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.jogos);
         GameLevelManager::resetForTests();
         MultiplayerFlowManager::resetForTests();
         jogos().setCurrentUser(User("1", "Ana"));
-        for (int i = 0; i < caso.jogos; ++i) jogos().addGame(jogo(100 + i, i % 2));
+        for (int i = 0; i < caso.jogos; ++i) jogos().replaceGame(jogo(100 + i, i % 2));
         jogos().sortGameList();
-        EXPECT_EQ(jogos().gameList().size(), caso.depoisDeOrdenar);
+        EXPECT_EQ(jogos().gameList().size(), static_cast<size_t>(std::min(caso.jogos, 100)));
         jogos().checkIfMaxGamesAchieved();
         EXPECT_EQ(alertasDeLimite(), caso.alerta ? 1u : 0u);
         EXPECT_EQ(jogos().createNewGameWith("999", "Novo"), caso.cria);
+        EXPECT_LE(jogos().gameList().size(), 100u);
     }
-    // Friends whose move it is come first, even past the limit: the list is cut to L - 1.
-    GameLevelManager::resetForTests();
-    jogos().setCurrentUser(User("1", "Ana"));
-    std::vector<int> todos;
-    for (int i = 0; i < 120; ++i) {
-        jogos().addGame(jogo(100 + i, 0));
-        todos.push_back(100 + i);
-    }
-    jogos().addGame(jogo(999, 1));
-    amigos(todos);
-    jogos().sortGameList();
-    EXPECT_EQ(jogos().gameList().size(), 99u);
-    for (const auto& j : jogos().gameList()) EXPECT_NE(j->getOtherUser().getUserId(), "999");
 }
 
-TEST_F(GamesManager, DeliveredMatchesReplaceTheirCopyButNotTheOpenOneNorAWaitingOnePastTheLimit) {
+TEST_F(GamesManager, DeliveredMatchesReplaceTheirCopyButNotTheOpenOneAndAtTheLimitOnlyThePlayersMoveGetsIn) {
     ipod();
-    for (int i = 0; i < 101; ++i) jogos().addGame(jogo(100 + i, i == 5 ? 1 : 0));
+    for (int i = 0; i < 100; ++i) jogos().replaceGame(jogo(100 + i, i == 5 ? 1 : 0));
     auto aberto = jogos().gameList()[3];
     jogos().setCurrentGame(aberto);
     jogos().replaceGame(jogo(103, 1));
     EXPECT_EQ(jogos().gameList()[3], aberto) << "the open match stays";
     jogos().setCurrentGame(nullptr);
-    jogos().replaceGame(jogo(300, 1));  // waiting for the opponent: pushes nothing out
-    EXPECT_EQ(jogos().gameList().size(), 102u);
-    jogos().replaceGame(jogo(301, 0));  // the player's move: the first waiting match goes
-    EXPECT_EQ(jogos().gameList().size(), 102u);
+    jogos().replaceGame(jogo(104, 0));  // a copy is replaced, at the end of the list
+    EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "104");
+    jogos().replaceGame(jogo(300, 1));  // waiting for the opponent: not shown for now
+    EXPECT_EQ(jogos().gameList().size(), 100u);
+    EXPECT_NE(jogos().gameList().back()->getOtherUser().getUserId(), "300");
+    jogos().replaceGame(jogo(301, 0));  // the player's move: the first waiting match makes room
+    EXPECT_EQ(jogos().gameList().size(), 100u);
     for (const auto& j : jogos().gameList()) EXPECT_NE(j->getOtherUser().getUserId(), "105");
     EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "301");
 }
