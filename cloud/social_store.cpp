@@ -60,7 +60,9 @@ std::string socialTimeText(double seconds) {
 bool SocialStore::prepare(std::string* error) {
     std::lock_guard lock(store_.lock());
     auto& db = store_.database();
-    if (!db.exec(kSchema)) {
+    // Sorted answers (the friend lists) sort in a temporary table: kept in memory, it costs
+    // microseconds instead of a temporary file a query.
+    if (!db.exec(kSchema) || !db.exec("PRAGMA temp_store = MEMORY")) {
         *error = "cannot prepare the social tables: " + db.lastErrorMessage();
         return false;
     }
@@ -69,32 +71,31 @@ bool SocialStore::prepare(std::string* error) {
 
 bool SocialStore::seed(std::string* error) {
     auto& db = store_.database();
-    platform::Transaction transaction(db);
-    auto seeded = bound(db, "SELECT value FROM social_meta WHERE key = 'seeded'");
-    if (!seeded.isValid()) {
-        *error = "cannot read the social tables: " + db.lastErrorMessage();
-        return false;
-    }
-    if (seeded.step() == Step::Row) return true;
-    seeded.finalize();
-    const auto& users = seedUsers();
-    for (size_t i = 0; i < users.size(); ++i) {
-        if (!addUserLocked(users[i].name, kFirstUserId + static_cast<std::int64_t>(i), users[i].isAppUser, error)) {
-            *error = "cannot seed the social users: " + *error;
-            return false;
-        }
-    }
-    for (const auto& [a, b] : seedFriendships()) {
-        if (!befriendLocked(kFirstUserId + a, kFirstUserId + b)) {
-            *error = "cannot seed the friendships: " + db.lastErrorMessage();
-            return false;
-        }
-    }
-    if (!execute(db, "INSERT INTO social_meta (key, value) VALUES ('seeded', ?1)", socialTimeText(cloudNow())) ||
-        !transaction.commit()) {
+    // Taken for writing at once, so that a command started beside a first server start waits
+    // for the other's seeding instead of seeding too.
+    if (!db.exec("BEGIN IMMEDIATE")) {
         *error = "cannot seed the social users: " + db.lastErrorMessage();
         return false;
     }
+    const auto fail = [&](const std::string& why) {
+        *error = "cannot seed the social users: " + why;
+        db.exec("ROLLBACK");
+        return false;
+    };
+    auto seeded = bound(db, "SELECT value FROM social_meta WHERE key = 'seeded'");
+    const auto step = seeded.isValid() ? seeded.step() : Step::Error;
+    seeded.finalize();
+    if (step == Step::Error) return fail(db.lastErrorMessage());
+    if (step == Step::Row) return db.exec("COMMIT") || fail(db.lastErrorMessage());
+    const auto& users = seedUsers();
+    for (size_t i = 0; i < users.size(); ++i)
+        if (!addUserLocked(users[i].name, kFirstUserId + static_cast<std::int64_t>(i), users[i].isAppUser, error))
+            return fail(*error);
+    for (const auto& [a, b] : seedFriendships())
+        if (!befriendLocked(kFirstUserId + a, kFirstUserId + b)) return fail(db.lastErrorMessage());
+    if (!execute(db, "INSERT INTO social_meta (key, value) VALUES ('seeded', ?1)", socialTimeText(cloudNow())) ||
+        !db.exec("COMMIT"))
+        return fail(db.lastErrorMessage());
     return true;
 }
 
@@ -155,26 +156,29 @@ std::optional<SocialUser> SocialStore::addUserLocked(std::string_view name, std:
         *error = "an id is 1 to 18 digits";
         return std::nullopt;
     }
-    if (id == 0) {
-        auto last = bound(db, "SELECT MAX(id) FROM social_users");
-        if (!last.isValid() || last.step() != Step::Row) {
+    // A free id is the one after the highest; another process may take it first (the commands
+    // and the server share the file), so a few are tried.
+    const bool anyId = id == 0;
+    for (int attempt = 0; attempt < (anyId ? 5 : 1); ++attempt) {
+        if (anyId) {
+            auto last = bound(db, "SELECT MAX(id) FROM social_users");
+            if (!last.isValid() || last.step() != Step::Row) {
+                *error = db.lastErrorMessage();
+                return std::nullopt;
+            }
+            id = last.isNull(0) ? kFirstUserId : std::max(kFirstUserId, last.columnInt64(0) + 1);
+        }
+        if (!execute(db,
+                     "INSERT INTO social_users (id, name, is_app_user, picture, created) VALUES (?1, ?2, ?3, ?4, ?5) "
+                     "ON CONFLICT (id) DO NOTHING",
+                     id, *clean, isAppUser, drawSocialPicture(id, *clean), cloudNow())) {
             *error = db.lastErrorMessage();
             return std::nullopt;
         }
-        id = last.isNull(0) ? kFirstUserId : std::max(kFirstUserId, last.columnInt64(0) + 1);
+        if (db.changes() > 0) return SocialUser{id, *clean, isAppUser};
     }
-    if (!execute(db,
-                 "INSERT INTO social_users (id, name, is_app_user, picture, created) VALUES (?1, ?2, ?3, ?4, ?5) "
-                 "ON CONFLICT (id) DO NOTHING",
-                 id, *clean, isAppUser, drawSocialPicture(id, *clean), cloudNow())) {
-        *error = db.lastErrorMessage();
-        return std::nullopt;
-    }
-    if (db.changes() == 0) {
-        *error = "the id " + std::to_string(id) + " is taken";
-        return std::nullopt;
-    }
-    return SocialUser{id, *clean, isAppUser};
+    *error = "the id " + std::to_string(id) + " is taken";
+    return std::nullopt;
 }
 
 bool SocialStore::befriend(std::int64_t a, std::int64_t b, std::string* error) {
