@@ -5,6 +5,7 @@
 #include <unicode/stringpiece.h>
 
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -12,7 +13,12 @@ int localizedCompare(std::string_view a, std::string_view b) {
     // A collator serves one thread at a time: each thread keeps its own.
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // Without a language of the user's own (the C or POSIX locale), the collation common to
+        // all languages: letters in alphabetical order whatever their case or accents.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getName()) == "en_US_POSIX" || std::string_view(locale.getLanguage()).empty())
+            locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         return U_SUCCESS(status) ? std::move(made) : nullptr;
     }();
     if (!collator) return a.compare(b);

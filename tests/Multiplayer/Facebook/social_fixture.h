@@ -50,11 +50,17 @@ protected:
         platform::RunLoop::setMain(&loop);
         loop.adoptCurrentThread();
         platform::Random::shared().reseed(2013);
+        // No test reaches a server of the developer's machine: nobody listens on port 1.
+        for (const char* key : kServiceKeys) {
+            previousServices.push_back(platform::Settings::shared().string(key));
+            platform::Settings::shared().setString(key, "http://127.0.0.1:1");
+        }
         resetSingletons();
     }
 
     void TearDown() override {
         resetSingletons();
+        for (size_t i = 0; i < std::size(kServiceKeys); ++i) platform::Settings::shared().setString(kServiceKeys[i], previousServices[i]);
         platform::RunLoop::setMain(nullptr);
         platform::Clock::setShared(nullptr);
         ZulFileSaver::setUserDefaults(nullptr);
@@ -78,6 +84,9 @@ protected:
     // Runs the main run loop until `done` (answers of requests come there).
     static bool pump(const std::function<bool()>& done) { return testsupport::pumpMainLoopUntil(done); }
 
+    static constexpr const char* kServiceKeys[] = {"socialGraphURL", "socialDialogURL", "tokenVendingHost",
+                                                   "cloudDatabaseEndpoint", "cloudQueueEndpoint"};
+    std::vector<std::string> previousServices;
     testsupport::TempDir profile;
     std::filesystem::path previousProfile;
     platform::UserDefaults defaults{profile.path() / "Library" / "Preferences" / "defaults.plist"};
@@ -90,6 +99,8 @@ protected:
 // database and queues behind the game's cloud settings.
 class SocialCloudTest : public SocialTest {
 protected:
+    explicit SocialCloudTest(std::vector<std::string> cloudOptions = {}) : cloud(std::move(cloudOptions)) {}
+
     void SetUp() override {
         SocialTest::SetUp();
         for (const char* key : kCloudKeys) {
@@ -109,13 +120,18 @@ protected:
     // Signs in as `account` through the opener; true when the session opened.
     bool signIn(const std::string& account) {
         road->pickAccount(account);
-        bool opened = false, answered = false;
-        QVOFacebookSessionWithCache::instance().openSessionWithAllowLoginUI(true, {}, [&](bool open, const QVOError&) {
-            answered = true;
-            opened = open;
+        // The session keeps its handler for later changes (a close): it holds what it writes.
+        struct Outcome {
+            bool answered = false, opened = false;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        QVOFacebookSessionWithCache::instance().openSessionWithAllowLoginUI(true, {}, [outcome](bool open, const QVOError&) {
+            if (outcome->answered) return;
+            outcome->answered = true;
+            outcome->opened = open;
         });
-        pump([&] { return answered; });
-        return opened;
+        pump([&] { return outcome->answered; });
+        return outcome->opened;
     }
 
     // The current user asked for once: the signed-in player's id is then known.

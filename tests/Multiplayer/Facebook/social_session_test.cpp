@@ -56,7 +56,7 @@ TEST_F(SocialSession, SigningInAsASeededUserOpensTheSessionAndKeepsTheTokenOnlyI
     bool opened = false;
     session().openSessionWithAllowLoginUI(false, {}, [&](bool open, const QVOError&) { opened = open; });
     EXPECT_TRUE(pump([&] { return opened; }));
-    EXPECT_EQ(road->openerRuns().size(), 1u);
+    EXPECT_TRUE(pump([&] { return road->openerRuns().size() == 1; })) << "one sign-in page in all";
     // Closing forgets the signed-in id and the token.
     session().closeSession();
     EXPECT_FALSE(defaults.contains("FBUserLoggedId"));

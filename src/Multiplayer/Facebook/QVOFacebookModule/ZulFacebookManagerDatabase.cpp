@@ -52,8 +52,11 @@ ZulFacebookManagerDatabase::ZulFacebookManagerDatabase() {
     moveDbToCaches();
     std::error_code error;
     std::filesystem::create_directories(zulFacebookManagerDirectoryPath(), error);
-    if (!db_.open(zulFacebookManagerDatabasePath())) {
+    // SQLite opens any file; one it cannot read as a database counts as one that does not open.
+    auto opens = [this] { return db_.open(zulFacebookManagerDatabasePath()) && db_.exec("SELECT count(*) FROM sqlite_master"); };
+    if (!opens()) {
         // A file that cannot be opened is made anew.
+        db_.close();
         std::filesystem::remove(zulFacebookManagerDatabasePath(), error);
         if (!db_.open(zulFacebookManagerDatabasePath())) {
             platform::logLine("older social store: the database cannot be opened");
@@ -77,6 +80,9 @@ bool ZulFacebookManagerDatabase::run(const std::string& sql) { return db_.isOpen
 
 int ZulFacebookManagerDatabase::schemaVersion() {
     if (!db_.isOpen()) return 0;
+    platform::Statement table = db_.prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'zulFacebookManagerDataBase_info'");
+    if (!table.isValid() || table.step() != platform::Statement::Step::Row || table.columnInt(0) == 0) return 0;
     platform::Statement s = db_.prepare("SELECT MAX(schema_version) FROM zulFacebookManagerDataBase_info");
     if (!s.isValid() || s.step() != platform::Statement::Step::Row) return 0;
     return s.columnInt(0);

@@ -62,6 +62,9 @@ int QVOFacebookCache::schemaVersion() {
 }
 
 int QVOFacebookCache::schemaVersionLocked() {
+    // A new file has no table yet: asked first, so that no failing statement is logged.
+    platform::Statement table = db_.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'database_info'");
+    if (!table.isValid() || table.step() != platform::Statement::Step::Row || table.columnInt(0) == 0) return 0;
     platform::Statement s = db_.prepare("SELECT MAX(schema_version) FROM database_info");
     if (!s.isValid() || s.step() != platform::Statement::Step::Row) return 0;
     return s.columnInt(0);
