@@ -32,8 +32,8 @@ constexpr const char* kUsage =
     "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
     "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
     "       vantoro-cloud social list [--data-dir D]\n"
-    "       vantoro-cloud social add-user NAME [--id ID] [--game] [--data-dir D]\n"
-    "       vantoro-cloud social befriend ID ID [--data-dir D]\n"
+    "       vantoro-cloud social add-user NAME... [--id ID] [--game] [--data-dir D]\n"
+    "       vantoro-cloud social befriend ID ID... [--data-dir D]\n"
     "\n"
     "Serves on 127.0.0.1 the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
     "/vantoro/icone114.png), the analytics sink, the token-vending server (/registerdevice,\n"
@@ -46,9 +46,9 @@ constexpr const char* kUsage =
     "events), received at or after T (seconds since 1970), one JSON object a line.\n"
     "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n"
     "It is also a small social network for the game (/graph, /dialog): social list prints its\n"
-    "users, friendships, requests and posts as JSON, social add-user adds a user (--game: one\n"
-    "who plays the game), social befriend makes two users friends. Its access tokens run for\n"
-    "--social-token-lifetime seconds (60 days by default).\n";
+    "users, friendships, requests and posts as JSON, social add-user adds users (--game: who\n"
+    "play the game), social befriend makes the first user a friend of the others. Its access\n"
+    "tokens run for --social-token-lifetime seconds (60 days by default).\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* kSocialUsage =
     "usage: vantoro-cloud social list [--data-dir D]\n"
-    "       vantoro-cloud social add-user NAME [--id ID] [--game] [--data-dir D]\n"
-    "       vantoro-cloud social befriend ID ID [--data-dir D]\n";
+    "       vantoro-cloud social add-user NAME... [--id ID] [--game] [--data-dir D]\n"
+    "       vantoro-cloud social befriend ID ID... [--data-dir D]\n";
 
 int misused(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud social: %s\n%s", message.c_str(), kSocialUsage);
@@ -48,14 +48,20 @@ int socialCommand(const std::filesystem::path& dataDir, const std::vector<std::s
             plain.push_back(words[i]);
         }
     }
-    size_t wanted = 0;  // words after the command
-    if (command == "add-user")
-        wanted = 1;
-    else if (command == "befriend")
-        wanted = 2;
-    else if (command != "list")
+    if (command != "list" && command != "add-user" && command != "befriend")
         return misused("unknown command " + command);
-    if (plain.size() != wanted) return misused("wrong words for " + command);
+    const bool enough = command == "list"       ? plain.empty()
+                        : command == "add-user" ? !plain.empty() && (id == 0 || plain.size() == 1)
+                                                : plain.size() >= 2;
+    if (!enough) return misused("wrong words for " + command);
+    std::vector<std::int64_t> ids;
+    if (command == "befriend") {
+        for (const std::string& word : plain) {
+            const auto user = idOf(word);
+            if (!user) return misused("befriend takes user ids");
+            ids.push_back(*user);
+        }
+    }
 
     CloudStore store;
     SocialService social(store, SocialCredentials::kDefaultTokenLifetime);
@@ -71,21 +77,26 @@ int socialCommand(const std::filesystem::path& dataDir, const std::vector<std::s
         return 0;
     }
     if (command == "add-user") {
-        const auto user = social.data().addUser(plain[0], id, game, &error);
-        if (!user) {
+        // One user a name, one JSON line each; the first refusal ends the command.
+        for (const std::string& name : plain) {
+            const auto user = social.data().addUser(name, id, game, &error);
+            if (!user) {
+                std::fprintf(stderr, "vantoro-cloud social: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("%s\n",
+                        platform::Json{{"id", std::to_string(user->id)}, {"name", user->name}, {"isAppUser", game}}
+                            .dump()
+                            .c_str());
+        }
+        return 0;
+    }
+    // The first user befriends each of the others.
+    for (size_t i = 1; i < ids.size(); ++i) {
+        if (!social.data().befriend(ids[0], ids[i], &error)) {
             std::fprintf(stderr, "vantoro-cloud social: %s\n", error.c_str());
             return 1;
         }
-        std::printf("%s\n", platform::Json{{"id", std::to_string(user->id)}, {"name", user->name}, {"isAppUser", game}}
-                                .dump()
-                                .c_str());
-        return 0;
-    }
-    const auto a = idOf(plain[0]), b = idOf(plain[1]);
-    if (!a || !b) return misused("befriend takes two user ids");
-    if (!social.data().befriend(*a, *b, &error)) {
-        std::fprintf(stderr, "vantoro-cloud social: %s\n", error.c_str());
-        return 1;
     }
     return 0;
 }

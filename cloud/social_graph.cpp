@@ -88,7 +88,7 @@ void SocialGraph::handle(const std::string& method, const std::string& path, con
         if (!user) return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);
         return answerJson(response, 200, platform::OrderedJson{{"id", std::to_string(user->id)}, {"name", user->name}});
     }
-    if (method == "GET" && path == "fql") return fql(me, request, response);
+    if ((method == "GET" || method == "POST") && path == "fql") return fql(me, request, response);
     if (method == "GET" && path == "me/apprequests") return appRequests(me, request, response);
     if (method == "GET" && path == "me/apprequestformerrecipients") {
         platform::OrderedJson data = platform::OrderedJson::array();
@@ -138,8 +138,12 @@ void SocialGraph::picture(std::int64_t user, const httplib::Request& request, ht
 }
 
 void SocialGraph::fql(std::int64_t me, const httplib::Request& request, httplib::Response& response) {
-    if (!request.has_param("q")) return badParameter(response, "The parameter q is required");
-    const auto translated = fql::translate(request.get_param_value("q"), me);
+    // A query too long for a request line (the server takes 8 KB) comes as a POST whose body is
+    // the query's text.
+    const bool inBody = request.method == "POST" && !request.has_param("q") &&
+                        request.get_header_value("Content-Type").starts_with("text/plain");
+    if (!request.has_param("q") && !inBody) return badParameter(response, "The parameter q is required");
+    const auto translated = fql::translate(inBody ? request.body : request.get_param_value("q"), me);
     if (const auto* error = std::get_if<fql::Error>(&translated))
         return graphError(response, 400, "OAuthException", error->code, error->message);
     const auto rows = store_.query(std::get<fql::Translation>(translated), graphBase(request));

@@ -2,7 +2,8 @@
 // speaks to:
 //
 //   GET    /graph/me                              {"id", "name"} of the token's user
-//   GET    /graph/fql?q=QUERY                     {"data": [rows]} (social_fql.h)
+//   GET    /graph/fql?q=QUERY                     {"data": [rows]} (social_fql.h); a query too
+//                                                 long for a URL: POST, its text the body (text/plain)
 //   GET    /graph/me/apprequests?limit=N          the requests to the token's user, newest first
 //   DELETE /graph/RID_UID  or  /graph/RID          deletes a request to the token's user
 //   GET    /graph/me/apprequestformerrecipients   {"data": [{"recipient_id"}]}

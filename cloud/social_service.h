@@ -45,9 +45,10 @@ private:
 
 // `vantoro-cloud social WORDS...` on the data folder:
 //   list                          everything but credentials, as JSON
-//   add-user NAME [--id ID] [--game]
-//                                 a new user (id: the next free one), printed as JSON
-//   befriend ID ID                makes two users friends
+//   add-user NAME... [--id ID] [--game]
+//                                 new users (ids: the next free ones; --id with one name only),
+//                                 each printed as a JSON line
+//   befriend ID ID...             makes the first user a friend of each of the others
 // Returns the exit code: 0 done, 1 refused (the reason on standard error), 2 misused.
 int socialCommand(const std::filesystem::path& dataDir, const std::vector<std::string>& words);
 

@@ -62,6 +62,12 @@ TEST(SocialUsers, CommandsAddAndBefriendUsersWhileTheServerRuns) {
     EXPECT_EQ(platform::parseJson(next.output).value()["id"], "100000000000031");
     ASSERT_EQ(social(cloud, {"befriend", kAlice, "123456789"}).exitCode, 0);
     ASSERT_EQ(social(cloud, {"befriend", kAlice, "123456789"}).exitCode, 0);  // already friends: no change
+    // Several at once: one JSON line a new user; the first id befriends all the others.
+    const auto many = social(cloud, {"add-user", "Xu", "Wei"});
+    ASSERT_EQ(many.exitCode, 0) << many.output;
+    EXPECT_EQ(many.output, "{\"id\":\"100000000000032\",\"isAppUser\":false,\"name\":\"Xu\"}\n"
+                           "{\"id\":\"100000000000033\",\"isAppUser\":false,\"name\":\"Wei\"}\n");
+    ASSERT_EQ(social(cloud, {"befriend", "100000000000032", "100000000000033", kAlice}).exitCode, 0);
 
     const Answer friends = graph(cloud, "GET", "fql",
                                  {{"q", "SELECT uid, name FROM user WHERE uid in(SELECT uid2 FROM friend WHERE uid1 = me()) "
@@ -72,7 +78,7 @@ TEST(SocialUsers, CommandsAddAndBefriendUsersWhileTheServerRuns) {
     const platform::Json list = socialList(cloud);
     const auto alices = std::find_if(list["users"].begin(), list["users"].end(), [](const auto& u) { return u["id"] == kAlice; });
     ASSERT_NE(alices, list["users"].end());
-    EXPECT_EQ((*alices)["friends"].size(), 26u);
+    EXPECT_EQ((*alices)["friends"].size(), 27u);
 
     const struct {
         std::vector<std::string> words;
@@ -85,6 +91,7 @@ TEST(SocialUsers, CommandsAddAndBefriendUsersWhileTheServerRuns) {
         {{"add-user", "x", "--id", "-5"}, 2},
         {{"add-user", "x", "--id", "12a"}, 2},
         {{"add-user"}, 2},
+        {{"add-user", "x", "y", "--id", "77"}, 2},
         {{"befriend", kAlice, kAlice}, 1},
         {{"befriend", kAlice, "999"}, 1},
         {{"befriend", kAlice}, 2},
@@ -98,7 +105,7 @@ TEST(SocialUsers, CommandsAddAndBefriendUsersWhileTheServerRuns) {
         const auto result = social(cloud, r.words);
         EXPECT_EQ(result.exitCode, r.exitCode) << ::testing::PrintToString(r.words) << result.output;
     }
-    EXPECT_EQ(socialList(cloud)["users"].size(), 32u);
+    EXPECT_EQ(socialList(cloud)["users"].size(), 34u);
 }
 
 }  // namespace

@@ -91,6 +91,22 @@ TEST_F(SocialGraph, TheGamesFriendQueriesAnswerTheSignedInUsersFriendsInByteOrde
     EXPECT_NE(std::find(bens.begin(), bens.end(), std::pair<std::string, std::string>{"z", "100000000000030"}), bens.end());
 }
 
+TEST_F(SocialGraph, AQueryTooLongForAnAddressComesAsThePostsBody) {
+    // The game leaves out every friend fresh in its cache: with hundreds, the text passes the
+    // 8 KB a request line may have.
+    std::string ids = std::string(kAnna) + "," + kBen;
+    for (int i = 0; i < 600; ++i) ids += "," + std::to_string(200000000000000 + i);
+    const std::string query = withExclusions(kWithApp, "AND NOT (uid in (" + ids + "))");
+    EXPECT_EQ(fql(query, alice).status, 414);
+    httplib::Client client("127.0.0.1", cloud.port());
+    const auto posted = client.Post(("/graph/fql?access_token=" + alice).c_str(), query, "text/plain; charset=utf-8");
+    ASSERT_TRUE(posted);
+    ASSERT_EQ(posted->status, 200) << posted->body;
+    const platform::Json data = platform::parseJson(posted->body).value()["data"];
+    EXPECT_EQ(data.size(), 11u);  // alice's 13 playing friends but Anna and Ben
+    EXPECT_EQ(client.Post(("/graph/fql?access_token=" + alice).c_str(), query, "application/json")->status, 400);
+}
+
 TEST_F(SocialGraph, UsersByIdAnswerNamesOfAnyoneNamed) {
     const Answer users =
         fql("SELECT uid, name FROM user WHERE uid in (100000000000029,100000000000026,999999999999999)", alice);
