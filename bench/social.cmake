@@ -1,6 +1,8 @@
-# The social service of vantoro-cloud: one friends query, and the service under 8 clients.
-pkg_check_modules(SOCIAL_BENCH_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# bench_social: a signed-in player's friends list of 500 from the cache database, and the same
+# through vantoro-cloud's social service on this machine with every friend's picture.
 vantoro_add_bench(bench_social SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/social_bench.cpp
-  LIBS PkgConfig::SOCIAL_BENCH_HTTPLIB platform_crypto Threads::Threads)
-target_compile_definitions(bench_social PRIVATE VANTORO_CLOUD_PROGRAM="$<TARGET_FILE:vantoro-cloud>")
-add_dependencies(bench_social vantoro-cloud)
+  LIBS facebook multiplayer app gamecore)
+target_compile_definitions(bench_social PRIVATE
+  VANTORO_CLOUD_PROGRAM="$<TARGET_FILE:vantoro-cloud>" VANTORO_GAME_PROGRAM="$<TARGET_FILE:vantoro>"
+  VANTORO_OPENER_SCRIPT="${CMAKE_SOURCE_DIR}/tests/support/social_opener.py")
+add_dependencies(bench_social vantoro-cloud vantoro)

@@ -1,134 +1,163 @@
-// Benchmarks of vantoro-cloud's social service, spoken to over HTTP on 127.0.0.1 with kept-alive
-// connections, by players signed in through the sign-in page and the code exchange.
-//   FriendsQueryRoundTrip: the game's query for the friends who play, of the user with 25
-//   friends (aim: under 2 ms).
-//   EightClientsSocialRequests: 8 clients, each on its own thread with its own player, making
-//   250 requests each, in turn the current user, the friends query, five users by id, the app
-//   requests and a picture; items per second are requests a second (aim: 2,000 or more), and
-//   "failed" (answers other than 200) must stay 0.
+// The social module's friends list: a signed-in player with 500 friends who play the game (the
+// seeded alice with 500 more), answered from the cache database within the 15 s in which no
+// fetch is made (aim: under 5 ms), and fetched from vantoro-cloud's social service on this
+// machine into an empty cache together with every friend's picture (aim: under 200 ms).
+// The player signs in once, through the test opener and `vantoro open`, as in the game.
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
-#include <atomic>
-#include <optional>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookModuleCache/QVOFacebookCache.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookSessionWithCache.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "app/util/ZulFileSaver.h"
 #include "cloud_process.h"
-#include "platform/crypto/digest.h"
-#include "platform/crypto/encoding.h"
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "platform/data/json.h"
+#include "platform/device/settings.h"
+#include "platform/services/link_socket.h"
+#include "platform/services/social_client.h"
+#include "platform/storage/profile.h"
+#include "platform/storage/user_defaults.h"
 
 namespace {
 
-using benchsupport::Cloud;
+constexpr int kFriends = 500;
+constexpr const char* kAlice = "100000000000001";
 
-constexpr std::int64_t kFirstUser = 100000000000001;
-const std::string kFriendsQuery =
-    "SELECT uid, name FROM user WHERE uid in(SELECT uid2 FROM friend WHERE uid1 = me()) AND is_app_user = 1  ORDER BY "
-    "name";
-const std::string kUsersQuery =
-    "SELECT uid, name FROM user WHERE uid in (100000000000002,100000000000005,100000000000009,100000000000017,"
-    "100000000000026)";
-
-Cloud& nuvem() {
-    static Cloud cloud(VANTORO_CLOUD_PROGRAM);
-    return cloud;
+// Runs the main run loop until `done` (at most 60 s).
+bool pumpUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        if (platform::RunLoop::main().runOnce() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
-std::string base64Url(const std::string& bytes) {
-    std::string text = platform::base64Encode(bytes);
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return text;
+// A profile signed in as alice, whose 500 more friends play the game; set up once a program.
+struct SignedIn {
+    benchsupport::Cloud cloud{VANTORO_CLOUD_PROGRAM};
+    std::filesystem::path profile = benchsupport::scratchFolder() / "profile";
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<platform::LinkSocket> socket;
+    std::vector<std::string> friendIds;
+    bool ready = false;
+
+    SignedIn() {
+        platform::setLogSink([](std::string_view) {});
+        platform::RunLoop::main().adoptCurrentThread();
+        platform::Profile::setShared(profile);
+        platform::Profile::shared().ensureFolders();
+        defaults = std::make_unique<platform::UserDefaults>(profile / "defaults.plist");
+        ZulFileSaver::setUserDefaults(defaults.get());
+        if (cloud.port == 0 || !addFriends()) return;
+        platform::Settings& settings = platform::Settings::shared();
+        settings.setString("socialGraphURL", cloud.url() + "/graph");
+        settings.setString("socialDialogURL", cloud.url() + "/dialog");
+        settings.setString("socialOpener", VANTORO_OPENER_SCRIPT);
+        setenv("VANTORO_OPENER_GAME", VANTORO_GAME_PROGRAM, 1);
+        setenv("VANTORO_OPENER_DATA_DIR", profile.c_str(), 1);
+        setenv("VANTORO_OPENER_ACCOUNT", "alice", 1);
+        socket = platform::LinkSocket::listen(profile / "vantoro.sock", [](const std::string& link) {
+            platform::SocialClient::shared().handleOpenURL(link);
+        });
+        auto& session = QVOFacebookSessionWithCache::instance();
+        bool opened = false;
+        session.openSessionWithAllowLoginUI(true, {}, [&opened](bool open, const QVOError&) { opened = opened || open; });
+        if (!pumpUntil([&] { return opened; })) return;
+        session.setLoggedUserId(kAlice);
+        ready = true;
+    }
+
+    // 500 new players, each a friend of alice, through the cloud's own commands.
+    bool addFriends() {
+        std::string names;
+        for (int i = 0; i < kFriends; ++i) names += " Racer" + std::to_string(1000 + i);
+        const std::string cloudProgram = VANTORO_CLOUD_PROGRAM, data = cloud.dataDir().string();
+        const std::string add = cloudProgram + " social add-user" + names + " --game --data-dir " + data + " > " +
+                                (benchsupport::scratchFolder() / "added.json").string();
+        if (std::system(add.c_str()) != 0) return false;
+        std::ifstream added(benchsupport::scratchFolder() / "added.json");
+        for (std::string line; std::getline(added, line);)
+            if (auto user = platform::parseJson(line)) friendIds.push_back(user->value("id", ""));
+        if (friendIds.size() != kFriends) return false;
+        std::string befriend = cloudProgram + " social befriend " + kAlice;
+        for (const auto& id : friendIds) befriend += " " + id;
+        return std::system((befriend + " --data-dir " + data).c_str()) == 0;
+    }
+};
+
+SignedIn& signedIn() {
+    static auto* s = new SignedIn();
+    return *s;
 }
 
-// The token of the seeded user `user`, signed in as the game signs in (without a browser: the
-// account's link is followed at once).
-std::optional<std::string> signIn(std::int64_t user) {
-    httplib::Client client("127.0.0.1", nuvem().port);
-    const std::string verifier = base64Url(std::string(32, static_cast<char>('a' + user % 26)));
-    const std::string challenge = base64Url(platform::sha256(verifier));
-    const std::string pick = "/dialog/oauth/pick?client_id=000000000000000&redirect_uri=vantoro%3A%2F%2Fauthorize"
-                             "&response_type=code&state=bench&code_challenge_method=S256&code_challenge=" +
-                             challenge + "&user=" + std::to_string(user);
-    const auto picked = client.Get(pick.c_str());
-    if (!picked || picked->status != 302) return std::nullopt;
-    const std::string location = picked->get_header_value("Location");
-    const size_t code = location.find("code=");
-    if (code == std::string::npos) return std::nullopt;
-    const std::string codeText = location.substr(code + 5, location.find('&', code) - code - 5);
-    const auto token = client.Post("/graph/oauth/access_token",
-                                   httplib::Params{{"grant_type", "authorization_code"},
-                                                   {"code", codeText},
-                                                   {"redirect_uri", "vantoro://authorize"},
-                                                   {"client_id", "000000000000000"},
-                                                   {"code_verifier", verifier}});
-    if (!token || token->status != 200) return std::nullopt;
-    const size_t at = token->body.find("\"access_token\":\"");
-    if (at == std::string::npos) return std::nullopt;
-    return token->body.substr(at + 16, token->body.find('"', at + 16) - at - 16);
+// One friends request of the cached session, answered.
+size_t askFriends() {
+    size_t count = 0;
+    bool answered = false;
+    QVOFacebookSessionWithCache::instance().requestOrderedUserFriendsWithApp(
+        true, [&](std::optional<QVOFacebookUserList> users, const QVOError&) {
+            count = users ? users->size() : 0;
+            answered = true;
+        });
+    pumpUntil([&] { return answered; });
+    return count;
 }
 
-// One of the game's requests, the `turn`th of the mix; its status.
-int request(httplib::Client& client, const std::string& token, int turn) {
-    const httplib::Headers none;
-    const std::string picture = "/graph/" + std::to_string(kFirstUser + turn % 30) + "/picture?type=square";
-    const httplib::Result answer = [&] {
-        switch (turn % 5) {
-        case 0:
-            return client.Get("/graph/me", httplib::Params{{"access_token", token}}, none);
-        case 1:
-            return client.Get("/graph/fql", httplib::Params{{"q", kFriendsQuery}, {"access_token", token}}, none);
-        case 2:
-            return client.Get("/graph/fql", httplib::Params{{"q", kUsersQuery}, {"access_token", token}}, none);
-        case 3:
-            return client.Get("/graph/me/apprequests", httplib::Params{{"limit", "100000"}, {"access_token", token}},
-                              none);
-        default:
-            return client.Get(picture.c_str());
-        }
-    }();
-    return answer ? answer->status : -1;
-}
-
-void FriendsQueryRoundTrip(benchmark::State& state) {
-    const auto token = nuvem().port ? signIn(kFirstUser) : std::nullopt;
-    if (!token) return state.SkipWithError("cannot sign in to vantoro-cloud");
-    httplib::Client client("127.0.0.1", nuvem().port);
-    client.set_keep_alive(true);
+void BM_FriendsListFromTheCache(benchmark::State& state) {
+    SignedIn& s = signedIn();
+    if (!s.ready) {
+        state.SkipWithError("no signed-in player");
+        return;
+    }
+    // The clock stands still: every request falls within the 15 s after the first fetch.
+    platform::ManualClock clock(platform::Clock::shared().now());
+    platform::Clock::setShared(&clock);
+    if (askFriends() < kFriends) state.SkipWithError("the first fetch did not bring the friends");
     for (auto _ : state)
-        if (request(client, *token, 1) != 200) return state.SkipWithError("the friends query failed");
+        if (askFriends() < kFriends) state.SkipWithError("a friend is missing");
+    state.counters["friends"] = static_cast<double>(askFriends());
+    platform::Clock::setShared(nullptr);
 }
-BENCHMARK(FriendsQueryRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FriendsListFromTheCache)->Unit(benchmark::kMillisecond);
 
-void EightClientsSocialRequests(benchmark::State& state) {
-    constexpr int kClients = 8, kPerClient = 250;
-    std::vector<std::string> tokens;
-    for (int c = 0; c < kClients; ++c) {
-        const auto token = nuvem().port ? signIn(kFirstUser + c) : std::nullopt;
-        if (!token) return state.SkipWithError("cannot sign in to vantoro-cloud");
-        tokens.push_back(*token);
+struct PictureCounter : ZulFacebookManagerEventListener {
+    size_t pictures = 0;
+    void handleReceivedPicture(const ZulFacebookUser::Picture&, const std::string&) override { ++pictures; }
+};
+
+void BM_FriendsListWithPicturesFromTheService(benchmark::State& state) {
+    SignedIn& s = signedIn();
+    if (!s.ready) {
+        state.SkipWithError("no signed-in player");
+        return;
     }
-    std::vector<std::unique_ptr<httplib::Client>> clients;
-    for (int c = 0; c < kClients; ++c) {
-        clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", nuvem().port));
-        clients.back()->set_keep_alive(true);
-    }
-    std::atomic<int> failed{0};
     for (auto _ : state) {
-        std::vector<std::thread> threads;
-        for (int c = 0; c < kClients; ++c) {
-            threads.emplace_back([&, c] {
-                for (int i = 0; i < kPerClient; ++i)
-                    if (request(*clients[c], tokens[c], c + i) != 200) ++failed;
-            });
-        }
-        for (auto& t : threads) t.join();
+        state.PauseTiming();
+        // An empty cache and no fetch made yet: everything comes from the service.
+        QVOFacebookSessionWithCache::resetForTests();
+        QVOFacebookCache::resetForTests();
+        std::filesystem::remove_all(QVOFacebookCache::directoryPath());
+        QVOFacebookSessionWithCache::instance().setLoggedUserId(kAlice);
+        state.ResumeTiming();
+        const size_t friends = askFriends();
+        PictureCounter counter;
+        ZulFacebookManager::getInstance().requestPicturesForUsers(s.friendIds, &counter);
+        pumpUntil([&] { return counter.pictures == s.friendIds.size(); });
+        if (friends < kFriends || counter.pictures != s.friendIds.size()) state.SkipWithError("friends or pictures missing");
     }
-    state.SetItemsProcessed(state.iterations() * kClients * kPerClient);
-    state.counters["failed"] = failed.load();
 }
-BENCHMARK(EightClientsSocialRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FriendsListWithPicturesFromTheService)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

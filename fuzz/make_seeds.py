@@ -364,4 +364,14 @@ put("social_service", "request.lines", "\x02POST\napprequests\n\n" + DIALOG + "&
 put("social_service", "general.lines", "\x02GET\napprequests\n" + DIALOG + "&message=m&filters=app_users&data=d\n")
 put("social_service", "cancel.lines", "\x02GET\ncancel\n" + DIALOG + "\n")
 
+# What the game reads of the social service: the first byte picks the reader (0 an answer link,
+# 1 an FQL answer, 2 a picture).
+put("social_answers", "authorize.link", b"\x00vantoro://authorize?code=abc&state=s")
+put("social_answers", "cancel.link", b"\x00vantoro://authorize?error=access_denied&error_description=The+user+denied&state=s")
+put("social_answers", "dialog.link", b"\x00vantoro://dialog?state=s&result=completed&request=5&to%5B0%5D=100000000000002")
+put("social_answers", "failed.link", b"\x00Vantoro://dialog/?state=s&result=error&error_code=190&error_message=spent")
+put("social_answers", "friends.json", b"\x01" + json.dumps({"data": [{"uid": 100000000000002, "name": "Anna"},
+                                                                    {"uid": "7", "name": "B"}]}).encode())
+put("social_answers", "picture.png", b"\x02" + png(4, 4, 6, 8, [bytes([255, 0, 0, 255] * 4)] * 4))
+
 print("seeds written under", ROOT, file=sys.stderr)

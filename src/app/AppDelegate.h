@@ -118,7 +118,7 @@ public:
     void handleNotificationsReceivedAtStartup();
     // The Facebook facade's answers to the silent login of the multiplayer initialisation.
     bool handleFinishedLoginProcedureWithSuccess(bool success) override;
-    void handleReceivedCurrentUserInformation(const ZulFacebookUser& user) override;
+    void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) override;
 
     // --- Steps ------------------------------------------------------------------------------------------
     // The progress file: Documents/nometres.plist of the profile.

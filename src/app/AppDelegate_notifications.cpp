@@ -120,8 +120,9 @@ bool AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
     return true;
 }
 
-void AppDelegate::handleReceivedCurrentUserInformation(const ZulFacebookUser& user) {
+void AppDelegate::handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {
+    if (!user) return;
     GameLevelManager& games = GameLevelManager::sharedGameLevelManager();
-    games.setCurrentUser(User(user.facebookId, user.name));
+    games.setCurrentUser(User(user->facebookId, user->name));
     games.trySyncAllGames();
 }

@@ -47,9 +47,8 @@ public:
     // before multiplayer lands (1).
     int tryToStartMultiplayer(bool asGuest) {
         recordCall(std::string("MultiplayerFlowManager.tryToStartMultiplayer ") + (asGuest ? "YES" : "NO"));
-        return startResult;
+        return 1;
     }
-    int startResult = 1;  // what tryToStartMultiplayer answers (tests)
     // The loading overlay: raised with a text, lowered one level at a time (none is drawn yet).
     void showLoading(const std::string& text) {
         ++loadingCounter;

@@ -406,8 +406,7 @@ void SocialClient::exchangeCode(const PendingSignIn& signIn, const std::string& 
     });
 }
 
-void SocialClient::graphRequest(const std::string& path, QueryItems parameters, const std::string& method,
-                                GraphCompletion completion, double timeout) {
+std::string SocialClient::tokenOrRefuse(const GraphCompletion& completion) {
     std::string token;
     {
         std::lock_guard lock(mutex_);
@@ -417,8 +416,32 @@ void SocialClient::graphRequest(const std::string& path, QueryItems parameters, 
         RunLoop::main().post([completion] {
             if (completion) completion(std::nullopt, makeError(kSocialNotSignedIn, "The session is not open."));
         });
+    }
+    return token;
+}
+
+void SocialClient::fqlRequest(const std::string& query, GraphCompletion completion, double timeout) {
+    // Addresses stay well below the 8 KB a server takes in a request line.
+    constexpr std::size_t kLongestQueryInAddress = 4000;
+    if (percentEncode(query).size() <= kLongestQueryInAddress) {
+        graphRequest("fql", {{"q", query}}, "GET", std::move(completion), timeout);
         return;
     }
+    const std::string token = tokenOrRefuse(completion);
+    if (token.empty()) return;
+    HttpRequest request;
+    request.url = graphBase() + "/fql?" + buildQuery({{"access_token", token}});
+    request.method = "POST";
+    request.headers.set("Content-Type", "text/plain; charset=utf-8");
+    request.body = query;
+    request.timeoutSeconds = timeout;
+    send(std::move(request), token, std::move(completion));
+}
+
+void SocialClient::graphRequest(const std::string& path, QueryItems parameters, const std::string& method,
+                                GraphCompletion completion, double timeout) {
+    const std::string token = tokenOrRefuse(completion);
+    if (token.empty()) return;
     std::string relative = path;
     while (!relative.empty() && relative.front() == '/') relative.erase(relative.begin());
     HttpRequest request;
@@ -432,6 +455,10 @@ void SocialClient::graphRequest(const std::string& path, QueryItems parameters, 
         request.url += (relative.find('?') == std::string::npos ? "?" : "&") + buildQuery(parameters);
     }
     request.timeoutSeconds = timeout;
+    send(std::move(request), token, std::move(completion));
+}
+
+void SocialClient::send(HttpRequest request, const std::string& token, GraphCompletion completion) {
     request.maxBodyBytes = kMaxAnswerBytes;
     HttpClient::shared().start(std::move(request), [this, token, completion](HttpResponse response) {
         std::optional<Json> answer;

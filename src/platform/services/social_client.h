@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/data/json.h"
+#include "platform/net/http_types.h"
 #include "platform/net/url.h"
 
 namespace platform {
@@ -169,6 +170,9 @@ public:
     // error. A refusal of the token (code 190) closes the session and forgets the token.
     void graphRequest(const std::string& path, QueryItems parameters, const std::string& method,
                       GraphCompletion completion, double timeout = kRequestTimeout);
+    // An FQL query: GET of "fql" with the parameter "q", or, for a text too long for an address
+    // (a long list of ids to leave out), a POST with the text as its body. Answers as above.
+    void fqlRequest(const std::string& query, GraphCompletion completion, double timeout = kRequestTimeout);
     // The address of a user's square picture (no token needed); `userId` is a plain id (letters,
     // digits, '-'), which the caller checks.
     std::string pictureURL(const std::string& userId) const;
@@ -199,6 +203,10 @@ private:
     void exchangeCode(const PendingSignIn& signIn, const std::string& code);
     void openWithToken(const SocialToken& token);
     bool runOpenerFor(const std::string& url, std::function<void(int status)> onFailure);
+    // The session's token, or an answer "not open" posted for `completion` (empty then).
+    std::string tokenOrRefuse(const GraphCompletion& completion);
+    // Sends a Graph request made with `token` and reads its answer.
+    void send(HttpRequest request, const std::string& token, GraphCompletion completion);
 
     mutable std::mutex mutex_;
     SocialSessionState state_ = SocialSessionState::created;

@@ -17,6 +17,7 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerDatabase.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookRandomAppUserRequestManager.h"
+#include "app/stubs/multiplayer.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/core/clock.h"
@@ -78,6 +79,7 @@ protected:
         GuestManager::resetForTests();
         GuestManager::setGameCenterNameProvider(nullptr);
         AmazonClientManager::resetForTests();
+        MultiplayerFlowManager::resetForTests();
         platform::setCloudClockSkew(0);
     }
 

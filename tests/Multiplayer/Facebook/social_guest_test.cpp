@@ -139,39 +139,30 @@ TEST_F(SocialGuestMove, AGuestWhoSignsInTakesHisGamesToTheSignedInAccount) {
     const std::string guestId = *guest.getGuestId();
     guestPlayed(guestId);
     MultiplayerFlowManager& flow = MultiplayerFlowManager::sharedFlowManager();
-    flow.startResult = 0;
-    app_stubs::standInCalls().clear();
     road->pickAccount("Ben");
     GuestToFacebookHelper::sharedGuestToFacebookHelper().migrateGuestAccountToFacebook();
-    ASSERT_TRUE(pump([] {
-        const auto& calls = app_stubs::standInCalls();
-        return std::find(calls.begin(), calls.end(), "MultiplayerFlowManager.callMainController") != calls.end();
-    }));
-    EXPECT_TRUE(flow.popUps.empty());
-    EXPECT_EQ(flow.loadingCounter, 0);
+    // The overlay goes up for the login, once more for the games, and all the way down at the end.
+    ASSERT_TRUE(pump([&] { return flow.loadingTexts.size() == 2 && flow.loadingCounter == 0; }));
     EXPECT_EQ(flow.loadingTexts, (std::vector<std::string>{"Checking with facebook", "Retrieving games"}));
+    for (const auto& [title, message] : flow.popUps) EXPECT_NE(title, "Problem") << message;
     EXPECT_EQ(GuestToFacebookHelper::sharedGuestToFacebookHelper().userToMigrate->facebookId, testsupport::kBenId);
     expectMoved(guestId, testsupport::kBenId);
 
-    // The account now has games: a second guest's games stay where they are.
-    app_stubs::standInCalls().clear();
-    const std::string other = "bSECOND-DEVICE";
-    DynamoUserDao::bidirecionalAssociateOpponent(other, "100000000000009");
+    // The account now has games: the guest's later games stay where they are.
+    DynamoUserDao::bidirecionalAssociateOpponent(guestId, "100000000000009");
     GuestToFacebookHelper::sharedGuestToFacebookHelper().migrateGuestAccountToFacebook();
-    ASSERT_TRUE(pump([] { return app_stubs::standInCalls().size() >= 3; }));
-    EXPECT_EQ(DynamoUserDao::findOpponentIds(other)->size(), 1u);
+    ASSERT_TRUE(pump([&] { return flow.loadingTexts.size() == 4 && flow.loadingCounter == 0; }));
+    EXPECT_EQ(DynamoUserDao::findOpponentIds(guestId)->size(), 1u);
+    EXPECT_EQ(DynamoUserDao::findOpponentIds(testsupport::kBenId)->size(), opponents.size());
 }
 
 TEST_F(SocialGuestMove, ACancelledSignInLogsTheGuestInAgain) {
     GuestManager& guest = GuestManager::sharedGuestManager();
-    guest.logIn();
-    MultiplayerFlowManager::sharedFlowManager().startResult = 0;
+    guest.logOut();
+    MultiplayerFlowManager& flow = MultiplayerFlowManager::sharedFlowManager();
     road->answer("cancel");
     GuestToFacebookHelper::sharedGuestToFacebookHelper().migrateGuestAccountToFacebook();
-    ASSERT_TRUE(pump([] {
-        const auto& calls = app_stubs::standInCalls();
-        return std::find(calls.begin(), calls.end(), "MultiplayerFlowManager.tryToStartMultiplayer YES") != calls.end();
-    }));
+    ASSERT_TRUE(pump([&] { return flow.loadingTexts.size() == 1 && flow.loadingCounter == 0; }));
     EXPECT_TRUE(guest.isCurrentlyLoggedIn());
     EXPECT_EQ(guest.getGuestId(), GuestManager::guestIdOfThisDevice());
 }

@@ -50,14 +50,18 @@ void GuestToFacebookHelper::stopWaitingForUser() {
     currentUserTimer_.reset();
 }
 
-void GuestToFacebookHelper::handleReceivedCurrentUserInformation(const ZulFacebookUser& user) {
+void GuestToFacebookHelper::handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {
     if (!currentUserTimer_) return;  // too late: the move already fell back to the guest
     stopWaitingForUser();
     // 5.
+    if (!user) {
+        problemHappenedLoginAsGuest();
+        return;
+    }
     flow().showLoading("Retrieving games");
     flow().dismissLoading();
     userToMigrate = user;
-    GameSyncronizer::sharedGameSyncronizer().requestIfUserHasGames(user.facebookId, this);
+    GameSyncronizer::sharedGameSyncronizer().requestIfUserHasGames(user->facebookId, this);
 }
 
 void GuestToFacebookHelper::handleUserHasGames(bool hasGames) {

@@ -25,7 +25,7 @@ public:
 
     void migrateGuestAccountToFacebook();
     bool handleFinishedLoginProcedureWithSuccess(bool success) override;
-    void handleReceivedCurrentUserInformation(const ZulFacebookUser& user) override;
+    void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) override;
     void handleUserHasGames(bool hasGames) override;
     void handleFinishedMigratingSucess(bool success) override;
     void proceedToFacebookLogin();

@@ -155,15 +155,22 @@ void QVOFacebookSession::setFbFrictionlessCache(std::shared_ptr<platform::Social
 
 // --- Requests ------------------------------------------------------------------------------------------
 
-void QVOFacebookSession::graphRequest(const std::string& path, platform::QueryItems parameters, const std::string& method,
-                                      std::function<void(std::optional<platform::Json>, const QVOError&)> onCallerQueue) {
+void QVOFacebookSession::askClient(std::function<void(platform::SocialClient::GraphCompletion)> start, GraphAnswer onCallerQueue) {
     const platform::CallerQueue caller = platform::CallerQueue::current();
-    platform::RunLoop::main().post([this, path, parameters, method, caller, onCallerQueue] {
-        client().graphRequest(path, parameters, method,
-                              [caller, onCallerQueue](std::optional<platform::Json> answer, const QVOError& error) {
-                                  caller.run([onCallerQueue, answer = std::move(answer), error] { onCallerQueue(answer, error); });
-                              });
+    platform::RunLoop::main().post([start, caller, onCallerQueue] {
+        start([caller, onCallerQueue](std::optional<platform::Json> answer, const QVOError& error) {
+            caller.run([onCallerQueue, answer = std::move(answer), error] { onCallerQueue(answer, error); });
+        });
     });
+}
+
+void QVOFacebookSession::graphRequest(const std::string& path, platform::QueryItems parameters, const std::string& method,
+                                      GraphAnswer onCallerQueue) {
+    askClient(
+        [this, path, parameters, method](platform::SocialClient::GraphCompletion done) {
+            client().graphRequest(path, parameters, method, std::move(done));
+        },
+        std::move(onCallerQueue));
 }
 
 void QVOFacebookSession::requestCurrentUserNameAndIdWithCompletionHandler(CurrentUserHandler handler) {
@@ -222,13 +229,14 @@ void QVOFacebookSession::requestUserFriendsThatHaveTheapp(bool withApp, bool all
 }
 
 void QVOFacebookSession::requestFQL(const std::string& fql, UsersHandler handler) {
-    graphRequest("/fql", {{"q", fql}}, "GET", [handler](std::optional<platform::Json> answer, const QVOError& error) {
-        if (error) {
-            handler(std::nullopt, error);
-            return;
-        }
-        handler(answer ? QVOFacebookUtils::deserializeFacebookFriendsData(*answer) : std::nullopt, nullptr);
-    });
+    askClient([this, fql](platform::SocialClient::GraphCompletion done) { client().fqlRequest(fql, std::move(done)); },
+              [handler](std::optional<platform::Json> answer, const QVOError& error) {
+                  if (error) {
+                      handler(std::nullopt, error);
+                      return;
+                  }
+                  handler(answer ? QVOFacebookUtils::deserializeFacebookFriendsData(*answer) : std::nullopt, nullptr);
+              });
 }
 
 void QVOFacebookSession::requestAppRequestToCurrentUserWithCompletionHandler(AnswerHandler handler) {

@@ -96,10 +96,12 @@ protected:
     platform::SocialClient& client() const { return platform::SocialClient::shared(); }
 
 private:
-    // The common request pattern: a Graph request started on the main run loop, its answer
+    // The common request pattern: the client's request started on the main run loop, its answer
     // turned into the result on the caller's queue.
+    using GraphAnswer = std::function<void(std::optional<platform::Json>, const QVOError&)>;
+    void askClient(std::function<void(platform::SocialClient::GraphCompletion)> start, GraphAnswer onCallerQueue);
     void graphRequest(const std::string& path, platform::QueryItems parameters, const std::string& method,
-                      std::function<void(std::optional<platform::Json>, const QVOError&)> onCallerQueue);
+                      GraphAnswer onCallerQueue);
     void requestFQL(const std::string& fql, UsersHandler handler);
     void reportState(platform::SocialSessionState state, const QVOError& error, const OpenHandler& handler);
 

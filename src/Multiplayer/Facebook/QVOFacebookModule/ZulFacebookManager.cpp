@@ -353,7 +353,7 @@ void ZulFacebookManager::sendFriends(const ZulFacebookUsers& friends, Listener* 
     if (listener) listener->handleReceivedCurrentUserFriends(friends);
 }
 
-void ZulFacebookManager::sendCurrentUserInfo(const ZulFacebookUser& user, Listener* listener) {
+void ZulFacebookManager::sendCurrentUserInfo(const std::optional<ZulFacebookUser>& user, Listener* listener) {
     if (listener) listener->handleReceivedCurrentUserInformation(user);
 }
 

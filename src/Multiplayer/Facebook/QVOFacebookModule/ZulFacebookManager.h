@@ -99,7 +99,7 @@ public:
     void sendRandomFacebookAppUserInfo(const std::optional<ZulFacebookUser>& user, Listener* ToEventListener);
     void sendPicture(const ZulFacebookUser::Picture& picture, Listener* ToEventListener, const std::string& WithUserId);
     void sendFriends(const ZulFacebookUsers& friends, Listener* ToEventListener);
-    void sendCurrentUserInfo(const ZulFacebookUser& user, Listener* ToEventListener);
+    void sendCurrentUserInfo(const std::optional<ZulFacebookUser>& user, Listener* ToEventListener);
     void sendUsers(const ZulFacebookUsers& users, Listener* ToEventListener);
 
     // --- Dialogs -----------------------------------------------------------------------------------------

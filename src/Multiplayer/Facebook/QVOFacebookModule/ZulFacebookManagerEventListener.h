@@ -17,7 +17,7 @@ using ZulFacebookUsers = std::map<std::string, ZulFacebookUser>;  // by facebook
 class ZulFacebookManagerEventListener {
 public:
     virtual ~ZulFacebookManagerEventListener() = default;
-    virtual void handleReceivedCurrentUserInformation(const ZulFacebookUser& user) {}
+    virtual void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {}
     virtual void handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) {}
     virtual void handleReceivedPicture(const ZulFacebookUser::Picture& picture, const std::string& ForUser) {}
     virtual void handleReceivedSeveralUsersInformation(const ZulFacebookUsers& users) {}
