@@ -97,9 +97,10 @@ struct SignedIn {
     }
 };
 
+// Made on first use; ended at the program's end (which stops its vantoro-cloud).
 SignedIn& signedIn() {
-    static auto* s = new SignedIn();
-    return *s;
+    static SignedIn s;
+    return s;
 }
 
 // One friends request of the cached session, answered.
@@ -125,8 +126,12 @@ void BM_FriendsListFromTheCache(benchmark::State& state) {
     platform::ManualClock clock(platform::Clock::shared().now());
     platform::Clock::setShared(&clock);
     if (askFriends() < kFriends) state.SkipWithError("the first fetch did not bring the friends");
-    for (auto _ : state)
-        if (askFriends() < kFriends) state.SkipWithError("a friend is missing");
+    for (auto _ : state) {
+        if (askFriends() < kFriends) {
+            state.SkipWithError("a friend is missing");
+            break;
+        }
+    }
     state.counters["friends"] = static_cast<double>(askFriends());
     platform::Clock::setShared(nullptr);
 }
@@ -155,7 +160,11 @@ void BM_FriendsListWithPicturesFromTheService(benchmark::State& state) {
         PictureCounter counter;
         ZulFacebookManager::getInstance().requestPicturesForUsers(s.friendIds, &counter);
         pumpUntil([&] { return counter.pictures == s.friendIds.size(); });
-        if (friends < kFriends || counter.pictures != s.friendIds.size()) state.SkipWithError("friends or pictures missing");
+        if (friends < kFriends || counter.pictures != s.friendIds.size()) {
+            const std::string why = std::to_string(friends) + " friends, " + std::to_string(counter.pictures) + " pictures";
+            state.SkipWithError(why.c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_FriendsListWithPicturesFromTheService)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -47,6 +47,7 @@ SocialRoad::SocialRoad(CloudProcess& cloud, const std::filesystem::path& profile
     setEnv("VANTORO_OPENER_ANSWER", "accept");
     setEnv("VANTORO_OPENER_RECIPIENTS", "");
     std::filesystem::create_directories(profile);
+    if (!onLink) return;  // the game's own socket takes the links
     std::weak_ptr<Shared> shared = shared_;
     socket_ = platform::LinkSocket::listen(profile / "vantoro.sock", [shared, onLink](const std::string& link) {
         const bool taken = onLink ? onLink(link) : false;

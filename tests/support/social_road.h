@@ -1,7 +1,8 @@
 // The road of the social service in tests: a real vantoro-cloud's social service behind the game's
 // settings, the test opener (tests/support/social_opener.py) as the desktop's opener, and a link
 // socket in the test's profile that takes what `vantoro open` brings back, as the running game's
-// socket does, and hands it to `onLink` on the main run loop.
+// socket does, and hands it to `onLink` on the main run loop (without `onLink`, a game running on
+// the profile takes the links through its own socket).
 //
 //   testsupport::CloudProcess cloud;
 //   testsupport::SocialRoad road(cloud, profileDir, [](const std::string& link) { return client.handleOpenURL(link); });

@@ -69,14 +69,7 @@ protected:
     }
 
     static void resetSingletons() {
-        ZulFacebookManager::getInstance().operationsQueue().drain();
-        QVOFacebookSessionWithCache::resetForTests();
-        platform::SocialClient::shared().resetForTests();
         ZulFacebookManager::resetForTests();
-        ZulFacebookRandomAppUserRequestManager::resetForTests();
-        QVOFacebookCache::resetForTests();
-        ZulFacebookManagerDatabase::resetForTests();
-        GuestManager::resetForTests();
         GuestManager::setGameCenterNameProvider(nullptr);
         AmazonClientManager::resetForTests();
         MultiplayerFlowManager::resetForTests();

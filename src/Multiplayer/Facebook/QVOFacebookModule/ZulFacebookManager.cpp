@@ -6,6 +6,7 @@
 
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookSessionWithCache.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerDatabase.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookRandomAppUserRequestManager.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -32,6 +33,13 @@ ZulFacebookManager::ZulFacebookManager() {
 
 void ZulFacebookManager::resetForTests() {
     ZulFacebookManager& m = getInstance();
+    m.operationsQueue_.drain();
+    QVOFacebookSessionWithCache::resetForTests();
+    platform::SocialClient::shared().resetForTests();
+    ZulFacebookRandomAppUserRequestManager::resetForTests();
+    QVOFacebookCache::resetForTests();
+    ZulFacebookManagerDatabase::resetForTests();
+    GuestManager::resetForTests();
     {
         std::lock_guard lock(m.listenersLock_);
         m.authenticationEventListeners_.clear();

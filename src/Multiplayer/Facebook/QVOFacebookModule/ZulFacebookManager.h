@@ -48,7 +48,9 @@ public:
     static ZulFacebookManager& getInstance();
     // "First Middle Last" becomes "First Last"; one word stays as it is.
     static std::string adjustUserName(const std::string& name);
-    // Tests: no listeners, no random request or dialog waiting, no login time-out running.
+    // Tests: the whole social module back to the start of a process (for the current profile):
+    // no listeners, no random request or dialog waiting, no login time-out running, no session,
+    // no signed-in id, the caches, the exchange and the guest account read afresh.
     static void resetForTests();
 
     void sessionStateChanged(const platform::Notification& notification);

@@ -20,7 +20,12 @@ std::string getDataForImage(const platform::Image* image) {
     return platform::encodePng(*image);
 }
 
-std::shared_ptr<platform::Image> getImageForData(std::string_view data) {
+std::string getDataForImage(const QVOPictureWithData* image) {
+    if (image && !image->pngData.empty()) return image->pngData;
+    return getDataForImage(static_cast<const platform::Image*>(image));
+}
+
+std::shared_ptr<QVOPictureWithData> getImageForData(std::string_view data) {
     // The signature, then the IHDR chunk's width and height (big-endian) before any decoding.
     static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (data.size() < 24) return nullptr;
@@ -34,8 +39,10 @@ std::shared_ptr<platform::Image> getImageForData(std::string_view data) {
     if (data.substr(12, 4) != "IHDR") return nullptr;
     const std::uint32_t width = be32(16), height = be32(20);
     if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
-    auto image = std::make_shared<platform::Image>(platform::decodePng(data, "a user's picture"));
+    auto image = std::make_shared<QVOPictureWithData>();
+    static_cast<platform::Image&>(*image) = platform::decodePng(data, "a user's picture");
     if (image->empty()) return nullptr;
+    image->pngData = std::string(data);
     return image;
 }
 
@@ -53,12 +60,12 @@ int cacheStateOf(const QVOFacebookCacheProtocol* record, double expireTime, doub
     return record ? record->getCacheStatedBasedOnExpireTime(expireTime, renewTime) : QVOFBCache::kNothingCached;
 }
 
-std::shared_ptr<QVOFacebookImageCached> QVOFacebookImageCached::make(const platform::Image& image,
+std::shared_ptr<QVOFacebookImageCached> QVOFacebookImageCached::make(const QVOPictureWithData& image,
                                                                     std::optional<double> createdAt,
                                                                     std::optional<double> updatedAt) {
     if (image.empty()) return nullptr;
     auto cached = std::make_shared<QVOFacebookImageCached>();
-    static_cast<platform::Image&>(*cached) = image;
+    static_cast<QVOPictureWithData&>(*cached) = image;
     cached->createdAt = createdAt;
     cached->updatedAt = updatedAt;
     return cached;

@@ -13,8 +13,14 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookUser.h"
 #include "platform/gfx/image.h"
 
+// A picture read from PNG data that keeps the data: storing it again needs no new encoding.
+class QVOPictureWithData : public platform::Image {
+public:
+    std::string pngData;
+};
+
 // A square picture of a user as the module passes it around.
-using QVOPicture = std::shared_ptr<const platform::Image>;
+using QVOPicture = std::shared_ptr<const QVOPictureWithData>;
 
 namespace QVOFBCache {
 
@@ -30,10 +36,12 @@ inline constexpr int kMaxPictureSide = 1024;
 // A time text of the pattern above (UTC), or nothing when it does not fit.
 std::optional<double> getTimeFromISO8601String(const std::string& text);
 std::string getISO8601StringFromDate(double time);
-// PNG of the picture; empty for none.
+// PNG of the picture (the data it was read from, when it keeps it); empty for none.
 std::string getDataForImage(const platform::Image* image);
-// The picture in the data, or nothing when it is no PNG or one larger than kMaxPictureSide.
-std::shared_ptr<platform::Image> getImageForData(std::string_view data);
+std::string getDataForImage(const QVOPictureWithData* image);
+// The picture in the data, keeping the data, or nothing when it is no PNG or one larger than
+// kMaxPictureSide.
+std::shared_ptr<QVOPictureWithData> getImageForData(std::string_view data);
 
 }  // namespace QVOFBCache
 
@@ -62,10 +70,10 @@ public:
     std::optional<double> updatedAt;
 };
 
-class QVOFacebookImageCached : public platform::Image, public QVOFacebookCacheProtocol {
+class QVOFacebookImageCached : public QVOPictureWithData, public QVOFacebookCacheProtocol {
 public:
     // initWithImage:CreatedAt:UpdatedAt: (nothing when the picture is empty).
-    static std::shared_ptr<QVOFacebookImageCached> make(const platform::Image& image, std::optional<double> createdAt,
+    static std::shared_ptr<QVOFacebookImageCached> make(const QVOPictureWithData& image, std::optional<double> createdAt,
                                                         std::optional<double> updatedAt);
     int getCacheStatedBasedOnExpireTime(double expireTime, double renewTime) const override {
         return stateFor(updatedAt, expireTime, renewTime);

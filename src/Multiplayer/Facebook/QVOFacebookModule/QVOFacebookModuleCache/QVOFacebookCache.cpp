@@ -48,6 +48,10 @@ QVOFacebookCache::QVOFacebookCache() {
         return;
     }
     db_.setBusyTimeout(std::chrono::milliseconds(100));
+    // A cache: a write may be lost with the machine, but none waits for the disk (a friend list
+    // writes two rows a friend, its pictures one each).
+    db_.exec("PRAGMA journal_mode=WAL");
+    db_.exec("PRAGMA synchronous=NORMAL");
     if (schemaVersionLocked() == 0) createSchemaLocked();
 }
 
@@ -174,7 +178,14 @@ void QVOFacebookCache::deleteUserFromDatabaseByUserId(const std::string& userId,
 }
 
 void QVOFacebookCache::insertUserImageInDatabaseById(const std::string& userId, const platform::Image* image) {
-    const std::string png = QVOFBCache::getDataForImage(image);
+    insertPicture(userId, QVOFBCache::getDataForImage(image));
+}
+
+void QVOFacebookCache::insertUserImageInDatabaseById(const std::string& userId, const QVOPictureWithData* image) {
+    insertPicture(userId, QVOFBCache::getDataForImage(image));
+}
+
+void QVOFacebookCache::insertPicture(const std::string& userId, const std::string& png) {
     if (png.empty()) return;
     std::lock_guard guard(lock_);
     platform::Statement s = db_.prepare(

@@ -42,8 +42,9 @@ public:
     std::vector<std::string> getFriendsIdListFromUserById(const std::string& userId);
     std::vector<std::string> getFriendsIdListFromUserById(const std::string& userId, bool IsAppUser);
     void deleteUserFromDatabaseByUserId(const std::string& userId, const std::string& FriendId);
-    // Nothing is written without a picture.
+    // Nothing is written without a picture. A picture read from PNG data is stored as that data.
     void insertUserImageInDatabaseById(const std::string& userId, const platform::Image* Image);
+    void insertUserImageInDatabaseById(const std::string& userId, const QVOPictureWithData* Image);
     std::shared_ptr<QVOFacebookImageCached> getUserImageInDatabaseById(const std::string& userId);
     void deleteUserImageFromDatabaseById(const std::string& userId);
 
@@ -54,6 +55,7 @@ public:
 private:
     QVOFacebookCache();
     int schemaVersionLocked();
+    void insertPicture(const std::string& userId, const std::string& png);
     void createSchemaLocked();
     std::vector<std::string> idList(const char* sql, const std::string& userId, std::optional<bool> appUser);
 
