@@ -14,6 +14,7 @@
 #include "push_relay_service.h"
 #include "queue_service.h"
 #include "short_link_service.h"
+#include "social_service.h"
 #include "token_vending_service.h"
 #include "platform/storage/atomic_file.h"
 
@@ -25,8 +26,9 @@ constexpr size_t kRequestThreads = 64;
 
 // Everything a running server holds, made in dependency order.
 struct Services {
-    explicit Services(double tokenLifetimeSeconds = TokenVendingService::kDefaultLifetimeSeconds)
-        : tokens(store, tokenLifetimeSeconds) {}
+    explicit Services(double tokenLifetimeSeconds = TokenVendingService::kDefaultLifetimeSeconds,
+                      double socialTokenLifetimeSeconds = SocialCredentials::kDefaultTokenLifetime)
+        : tokens(store, tokenLifetimeSeconds), social(store, socialTokenLifetimeSeconds) {}
 
     CloudStore store;
     FileService files{store};
@@ -36,12 +38,13 @@ struct Services {
     QueueService queues{store, tokens.lookupFunction()};
     ShortLinkService shortLinks{store};
     PushRelayService pushRelay{store};
+    SocialService social;
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
         if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
             !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error) ||
-            !shortLinks.prepare(&error) || !pushRelay.prepare(&error)) {
+            !shortLinks.prepare(&error) || !pushRelay.prepare(&error) || !social.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -59,7 +62,7 @@ int runServer(const ServerOptions& options) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    Services services(options.tokenLifetimeSeconds);
+    Services services(options.tokenLifetimeSeconds, options.socialTokenLifetimeSeconds);
     if (!services.open(options.dataDir)) return 1;
     services.files.seedDefaults();
 
@@ -77,6 +80,7 @@ int runServer(const ServerOptions& options) {
     services.queues.registerRoutes(server);
     services.shortLinks.registerRoutes(server);
     services.pushRelay.registerRoutes(server);
+    services.social.registerRoutes(server);
     // The database, the queues and the short links share the root: the database's requests name
     // their operation in X-Amz-Target, the short-link requests carry JSON, the queues' name their
     // queue in a form parameter.

@@ -12,6 +12,7 @@ struct ServerOptions {
     std::filesystem::path dataDir;
     double tokenLifetimeSeconds = 12 * 3600;  // of the credentials the token-vending server issues
     bool pushRelay = true;                    // take push requests off their queue (--no-push-relay: leave them)
+    double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
 };
 
 // Runs the server in the foreground. Standard output gets one line once it listens:

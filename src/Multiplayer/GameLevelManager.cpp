@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
@@ -333,7 +335,7 @@ void GameLevelManager::requestCurrentUserAgain() {
 
 void GameLevelManager::handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {
     if (user) {
-        setCurrentUser(User(user->facebookId, user->name));
+        setCurrentUser(User(user->facebookId, user->name.value_or("")));
         if (!user->facebookId.empty()) actionAfterGotUser();
     }
     fluxo().dismissLoading();

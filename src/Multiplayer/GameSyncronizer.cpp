@@ -280,6 +280,7 @@ void GameSyncronizer::tryToCreateGameWithUser(const std::string& otherUserId, co
 void GameSyncronizer::requestIfUserHasGames(const std::string& userId, GameSyncronizerDelegate* delegate) {
     const auto volta = principal();
     noDePontos([volta, userId, delegate] {
+        sendQueuedMoveWrites(userId);  // a move stopped half-way finishes first
         const auto oponentes = DynamoUserDao::findOpponentIds(userId);
         const bool tem = oponentes && !oponentes->empty();
         volta.post([delegate, tem] {
@@ -290,17 +291,10 @@ void GameSyncronizer::requestIfUserHasGames(const std::string& userId, GameSyncr
 
 void GameSyncronizer::requestMigrateGuest(const User& guest, const User& facebookUser, GameSyncronizerDelegate* delegate) {
     const auto volta = principal();
-    noGeral([this, volta, guest, facebookUser, delegate] {
-        ListaDeJogos jogos;
-        bool problema = false;
-        logica().selectWithFacebookId(guest.getUserId(), jogos, nullptr, true, problema, this);
-        if (!problema) {
-            logica().deletesGameListDiassociatingUsers(jogos, facebookUser.getUserId());
-            for (auto& jogo : jogos) jogo->convertFromUser(guest, facebookUser);
-            logica().savesGameListAssociatingWithUsers(jogos);
-        }
-        volta.post([delegate, problema] {
-            if (delegate) delegate->handleFinishedMigratingSucess(!problema);
+    noGeral([volta, guest, facebookUser, delegate] {
+        const bool movido = moveGuestGames(guest, facebookUser);
+        volta.post([delegate, movido] {
+            if (delegate) delegate->handleFinishedMigratingSucess(movido);
         });
     });
 }

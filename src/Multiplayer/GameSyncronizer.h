@@ -117,6 +117,15 @@ public:
                                  GameSyncronizerPendingUploadDelegate* delegate);
     void checkIfUserExists(const std::string& userId, CheckIfUserExistDelegate* delegate);
 
+    // The move of a guest's games to the signed-in user, on the calling thread (see
+    // GameSyncronizer_guestMove.cpp): YES when every game was read and its writes queued.
+    static bool moveGuestGames(const User& guest, const User& facebookUser);
+    // Sends the user's queued writes in order and stops at the first that fails (it stays
+    // queued); a move's writes are never given up. YES when the queue is empty afterwards.
+    static bool sendQueuedMoveWrites(const std::string& userId);
+    // Tests: called before each cloud write of sendQueuedMoveWrites with the write's action.
+    static void setWriteProbe(std::function<void(int action)> probe);
+
     // Batches of a synchronisation of `opponents` opponents: n / 10, at least 4, at most 25.
     static int batchSize(int opponents);
     // Tests: blocks until both queues have nothing waiting or running.

@@ -1,6 +1,8 @@
 // A random opponent through the Facebook facade (see RandomGameManager.h).
 #include "Multiplayer/RandomGameManager.h"
 
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+
 RandomGameManager& RandomGameManager::sharedRandomGameManager() {
     static auto* manager = new RandomGameManager();
     return *manager;

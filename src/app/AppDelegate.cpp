@@ -12,6 +12,8 @@
 #include "app/stubs/ads.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/stubs/notifications.h"
 #include "app/util/Utils.h"
 #include "app/util/ZulFileSaver.h"
@@ -168,6 +170,8 @@ void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
 }
 
 void AppDelegate::startDesktopServices() {
+    // The guest account takes the player's Game Center name in place of a made-up one.
+    GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
     platform::LocalNotifications::shared().start();
     linkSocket_ = platform::LinkSocket::listen(linkSocketPath(), [](const std::string& link) {
         platform::Application::shared().openURL(link, "vantoro open");

@@ -9,6 +9,7 @@
 #include "app/GameLink.h"
 #include "app/LocalNotificationManager.h"
 #include "app/MainMenuViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "app/stubs/notifications.h"
@@ -16,6 +17,7 @@
 #include "platform/crypto/encoding.h"
 #include "platform/device/settings.h"
 #include "platform/services/push_relay.h"
+#include "platform/services/social_client.h"
 #include "services/remote_config/file_server.h"
 
 namespace {
@@ -95,7 +97,8 @@ void AppDelegate::handleNotificationsReceivedAtStartup() {
 // --- Links --------------------------------------------------------------------------------------------
 
 bool AppDelegate::openURL(platform::Application&, const std::string& url, const std::string&) {
-    if (hasGameLinkScheme(url)) {
+    // The social service's sign-in and dialog answers come back through the game's scheme too.
+    if (hasGameLinkScheme(url) && !platform::SocialClient::isAnswerLink(url)) {
         // The link came from outside: it is checked first, and never written out as it is.
         if (!parseGameLink(url)) {
             platform::logLine("links: refused a malformed game link");
@@ -115,16 +118,17 @@ bool AppDelegate::openURL(platform::Application&, const std::string& url, const 
     return taken;
 }
 
-void AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
+bool AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
     if (success) ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
     if (urlSaved) {
         controladorMainMenu->startMultiplayer(!success);  // with Facebook after a login, else as a guest
         MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
         urlSaved.reset();
     }
+    return true;
 }
 
-void AppDelegate::handleReceivedCurrentUserInformation(const std::optional<app_stubs::ZulFacebookUser>& user) {
+void AppDelegate::handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {
     if (!user) return;
     GameLevelManager& games = GameLevelManager::sharedGameLevelManager();
     games.setCurrentUser(User(user->facebookId, user->name));

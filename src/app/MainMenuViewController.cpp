@@ -5,6 +5,8 @@
 #include "app/PlayMenuViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "gamecore/stubs/screen_services.h"
 #include "progression/ShopViewController.h"
 #include "platform/audio/music_player.h"
@@ -139,6 +141,7 @@ bool MainMenuViewController::startMultiplayer(bool asGuest) {
     }
 }
 
-void MainMenuViewController::handleFinishedLoginProcedureWithSuccess(bool success) {
+bool MainMenuViewController::handleFinishedLoginProcedureWithSuccess(bool success) {
     if (success) startMultiplayer(false);
+    return true;
 }

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/VantoroViewController.h"
-#include "app/stubs/facebook.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
 #include "platform/ui/alert.h"
 
 namespace platform {
@@ -60,7 +60,7 @@ public:
     void popUpMultiplayerLocked();
     // YES for a guest, NO for Facebook; YES when the flow was presented.
     bool startMultiplayer(bool asGuest);
-    void handleFinishedLoginProcedureWithSuccess(bool success) override;
+    bool handleFinishedLoginProcedureWithSuccess(bool success) override;
     void configureMultiplayerViews();
     void setMultiplayerVisibilityFromUnlocked(bool unlocked, bool andShouldUse);
 

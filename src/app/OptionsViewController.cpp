@@ -4,6 +4,8 @@
 #include "app/MainMenuViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "platform/audio/music_player.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -142,4 +144,7 @@ void OptionsViewController::handlePerformLogout() {
     MultiplayerFlowManager::sharedFlowManager().logout();
 }
 
-void OptionsViewController::handleFinishedLogoutProcedureWithSuccess(bool) { configureHelpAndAccountView(); }
+bool OptionsViewController::handleFinishedLogoutProcedureWithSuccess(bool) {
+    configureHelpAndAccountView();
+    return true;
+}

@@ -1,10 +1,11 @@
-// Random opponents and the poor-player indicators. A random pick runs one at a time and always
-// ends in one answer to its parent (the Facebook facade finds nobody here); the indicators are
+// Random opponents and the poor-player indicators. A random pick runs one at a time and ends in
+// one answer to its parent (a player waiting in the social module's exchange); the indicators are
 // cached in "poorPlayerIndicator.plist" (read back by Python's plistlib) and counted in the
 // player table of a real vantoro-cloud; a deleted match's wins become erased wins on both sides.
 #include <algorithm>
 
-#include "app/stubs/stand_in_calls.h"
+#include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookRandomAppUserRequestManager.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -20,13 +21,15 @@ public:
     std::vector<std::string> eventos;
 };
 
-TEST(RandomOpponents, APickRunsOneAtATimeAndEndsInOneAnswer) {
-    platform::ManualClock relogio(0);
-    platform::RunLoop loop(relogio);
-    platform::RunLoop::setMain(&loop);
-    loop.adoptCurrentThread();
+using RandomOpponents = SyncTest;
+
+// A player waiting in the exchange (the cloud queue the social module takes random players
+// from) is picked; a second pick and a new parent are ignored while the first runs.
+TEST_F(RandomOpponents, APickRunsOneAtATimeAndEndsInOneAnswer) {
     RandomGameManager::resetForTests();
-    app_stubs::standInCalls().clear();
+    auto sqs = AmazonClientManager::sqs();
+    ASSERT_TRUE(sqs);
+    sqs->sendMessage(AmazonClientManager::queueUrl(ZulFacebookRandomAppUserRequestManager::kQueueName), "bRIVAL");
     Pai pai, outro;
     RandomGameManager& aleatorio = RandomGameManager::sharedRandomGameManager();
     aleatorio.registerParent(&pai);
@@ -37,15 +40,10 @@ TEST(RandomOpponents, APickRunsOneAtATimeAndEndsInOneAnswer) {
     aleatorio.setFacebooksIdsNotAllowedDuringRandomSelection(std::nullopt);
     EXPECT_TRUE(aleatorio.isWaiting());
     EXPECT_EQ(aleatorio.excludedIds(), (std::vector<std::string>{"1", "2"}));
-    loop.runOnce();
-    EXPECT_FALSE(aleatorio.isWaiting());
-    EXPECT_EQ(pai.eventos, (std::vector<std::string>{"loading", "nobody 0", "loaded"}));
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return !aleatorio.isWaiting(); }));
+    EXPECT_EQ(pai.eventos, (std::vector<std::string>{"loading", "bRIVAL 0", "loaded"}));
     EXPECT_TRUE(outro.eventos.empty());
-    EXPECT_EQ(std::count(app_stubs::standInCalls().begin(), app_stubs::standInCalls().end(),
-                         "ZulFacebookManager.requestRandomFacebookAppUserWithUserIdNotIn"),
-              1);
     RandomGameManager::resetForTests();
-    platform::RunLoop::setMain(nullptr);
 }
 
 class Indicators : public SyncTest {

@@ -217,17 +217,18 @@ TEST_F(Synchroniser, AGuestsMatchesMoveToFacebookOrNothingMovesWhenOneCannotBeRe
 
     ASSERT_EQ(DynamoUserDao::diassociateBaseId("b7", "301"), 0);
     resposta.resultado.reset();
+    std::vector<int> acoes;  // the cloud writes of the move, in order
+    GameSyncronizer::setWriteProbe([&](int acao) { acoes.push_back(acao); });
     sincronizador().requestMigrateGuest(convidado, facebook, &resposta);
     assenta();
+    GameSyncronizer::setWriteProbe(nullptr);
     ASSERT_EQ(resposta.resultado, true);
-    const auto fila = MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId("555");
-    std::vector<std::string> acoes;
-    for (const auto& f : fila) acoes.push_back(std::to_string(f->action) + " " + f->hashKey);
+    // The converted match's put and links first, then the guest's unlinks and the delete of its item.
+    using R = GenericDynamoRequest;
+    EXPECT_EQ(acoes, (std::vector<int>{R::kPutSemCondicao, R::kAssocia, R::kAssocia, R::kDesassocia, R::kDesassocia, R::kApaga}));
+    EXPECT_EQ(pendentes("555"), 0u) << "every write sent";
     const std::string velho = MultiplayerUtils::getTableItemKey("b7", kOutro);
     const std::string novo = MultiplayerUtils::getTableItemKey("555", kOutro);
-    // Unlinks and the delete of the guest's item, then the converted match's put and links.
-    EXPECT_EQ(acoes, (std::vector<std::string>{"2 b7", "2 200", "4 " + velho, "3 " + novo, "1 555", "1 200"}));
-    ASSERT_TRUE(logica().uploadAllGamesInDBByUserId("555", &sincronizador()));
     EXPECT_FALSE(daNuvem(velho)) << "the guest's item is gone";
     EXPECT_EQ(daNuvem(novo, "555")->getCurrentUser().getUserId(), "555");
     EXPECT_EQ(*DynamoUserDao::findOpponentIds("555"), std::vector<std::string>{kOutro});

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/stubs/facebook.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
 #include "app/stubs/stand_in_calls.h"
 #include "gamecore/race_frame.h"
 #include "platform/ui/view_controller.h"

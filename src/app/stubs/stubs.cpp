@@ -3,14 +3,11 @@
 #include <filesystem>
 
 #include "app/AppDelegate.h"
-#include "app/stubs/facebook.h"
 #include "app/stubs/notifications.h"
 #include "app/stubs/stand_in_calls.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
-#include "platform/core/random.h"
-#include "platform/device/device_identifier.h"
 #include "platform/core/run_loop.h"
 #include "platform/host/application.h"
 #include "platform/services/local_notifications.h"
@@ -58,53 +55,6 @@ QVOLocalNotificationAsPushModule::~QVOLocalNotificationAsPushModule() {
 
 void CrossPromoPopupManager::tryToShowPopupAtStartup(bool firstRun, const std::function<bool()>& critical) {
     recordCall(std::string("CrossPromoPopupManager.tryToShowPopupAtStartup ") + (firstRun ? "YES" : "NO"));
-}
-
-// --- Facebook -------------------------------------------------------------------------------------
-
-ZulFacebookManager& ZulFacebookManager::getInstance() {
-    static auto* manager = new ZulFacebookManager();
-    return *manager;
-}
-
-void ZulFacebookManager::registerAuthenticationEventListener(ZulFacebookManagerEventListener* listener) {
-    for (auto* l : listeners_)
-        if (l == listener) return;
-    listeners_.push_back(listener);
-}
-
-void ZulFacebookManager::performLoginForced(bool forced) {
-    recordCall(std::string("ZulFacebookManager.performLoginForced ") + (forced ? "YES" : "NO"));
-    // No social network on this desktop: the login fails, and each listener hears it once.
-    platform::RunLoop::main().post([] {
-        std::vector<ZulFacebookManagerEventListener*> listeners;
-        listeners.swap(getInstance().listeners_);
-        for (auto* l : listeners) l->handleFinishedLoginProcedureWithSuccess(false);
-    });
-}
-
-void ZulFacebookManager::migrateToFBSDK3() { recordCall("ZulFacebookManager.migrateToFBSDK3"); }
-
-void ZulFacebookManager::requestRandomFacebookAppUserWithUserIdNotIn(const std::optional<std::vector<std::string>>&, bool,
-                                                                     ZulFacebookManagerEventListener* listener,
-                                                                     const std::optional<std::string>&, double) {
-    recordCall("ZulFacebookManager.requestRandomFacebookAppUserWithUserIdNotIn");
-    if (listener) platform::RunLoop::main().post([listener] { listener->handleReceivedRandomFacebookAppUserInformation(std::nullopt); });
-}
-
-std::string GuestManager::createNewGuestName() {
-    return "Guest_" + std::to_string(platform::Random::shared().next32() % 99999u);
-}
-
-bool GuestManager::logIn() {
-    recordCall("GuestManager.logIn");
-    userId_ = "b" + platform::deviceIdentifier();
-    return true;
-}
-
-std::string GuestManager::getGuestName() {
-    if (!userName_) userName_ = createNewGuestName();
-    return *userName_;
 }
 
 }  // namespace app_stubs
