@@ -6,7 +6,7 @@
 // over the multiplayer button. Laid out in assets/ui/MainMenuViewController*.json.
 // Main thread only.
 // Depends on: the screen base, the play menu and options screens, progression (Records), the
-// remote configuration, and the multiplayer and Facebook stand-ins.
+// remote configuration, the social facade and the multiplayer stand-ins.
 #pragma once
 #include <memory>
 

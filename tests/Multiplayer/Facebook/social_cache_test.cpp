@@ -82,7 +82,7 @@ TEST_F(SocialCache, PicturesAreKeptAsPngAndAMissingPictureWritesNothing) {
     QVOFacebookCache& cache = QVOFacebookCache::instance();
     const platform::Image red = square(200);
     cache.insertUserImageInDatabaseById("9", &red);
-    cache.insertUserImageInDatabaseById("9", nullptr);
+    cache.insertUserImageInDatabaseById("9", static_cast<const platform::Image*>(nullptr));
     platform::Image empty;
     cache.insertUserImageInDatabaseById("9", &empty);
     auto picture = cache.getUserImageInDatabaseById("9");

@@ -1,11 +1,16 @@
-// URL pieces (percent-encoding, queries, the rule that plain http is only for this machine) and
-// the largest answer a request accepts: a longer body, sent all at once or in pieces, fails with
-// its own error on both paths instead of being read whole.
+// URL pieces (percent-encoding, queries, the rule that plain http is only for this machine), the
+// largest answer a request accepts (a longer body, sent all at once or in pieces, fails with its
+// own error on both paths instead of being read whole), and many requests started at once to one
+// server waiting for a few connections.
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "fetch.h"
 #include "local_servers.h"
 #include "platform/core/run_loop.h"
+#include "platform/net/transfer_worker.h"
 #include "platform/net/url.h"
 
 namespace {
@@ -74,6 +79,49 @@ TEST_P(AnswerLimits, ALongerAnswerFailsAndOneWithinTheLimitArrives) {
         EXPECT_EQ(taken.error, 0) << path;
         EXPECT_GE(taken.body.size(), 5000u);
     }
+}
+
+// 24 requests started at once to one server (a friend list's pictures): every one is answered,
+// and no more of them are in the server's hands at once than the client opens connections to one
+// host. The server (with threads for all of them) holds each answer while more keep coming in.
+TEST(ConnectionLimit, ManyRequestsAtOnceWaitForAFewConnections) {
+    platform::RunLoop::main().adoptCurrentThread();
+    constexpr int kRequests = 24;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0, inside = 0, peak = 0;
+    nettest::LocalHttpServer server{[&](httplib::Server& s) {
+        s.new_task_queue = [] { return new httplib::ThreadPool(kRequests + 8); };
+        s.Get("/picture", [&](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            ++arrived;
+            peak = std::max(peak, ++inside);
+            changed.notify_all();
+            int seen = 0;
+            do seen = arrived;
+            while (arrived < kRequests &&
+                   changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return arrived != seen; }));
+            --inside;
+            res.set_content("p", "image/png");
+        });
+    }};
+    platform::HttpClient client;
+    std::vector<std::shared_ptr<platform::HttpTask>> tasks;
+    int ok = 0, answered = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        platform::HttpRequest request;
+        request.url = server.url("/picture");
+        request.timeoutSeconds = 60;
+        tasks.push_back(client.start(request, [&](platform::HttpResponse response) {
+            ++answered;
+            if (response.error == 0 && response.status == 200) ++ok;
+        }));
+    }
+    ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return answered == kRequests; }));
+    EXPECT_EQ(ok, kRequests);
+    std::lock_guard lock(mutex);
+    EXPECT_GE(peak, 2) << "the requests overlap";
+    EXPECT_LE(peak, platform::detail::TransferWorker::kMaxConnectionsPerHost);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, AnswerLimits, testing::Values(Mode::sync, Mode::async), nettest::modeName);
