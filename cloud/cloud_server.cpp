@@ -12,6 +12,7 @@
 #include "database_service.h"
 #include "file_service.h"
 #include "queue_service.h"
+#include "social_service.h"
 #include "token_vending_service.h"
 #include "platform/storage/atomic_file.h"
 
@@ -23,8 +24,9 @@ constexpr size_t kRequestThreads = 64;
 
 // Everything a running server holds, made in dependency order.
 struct Services {
-    explicit Services(double tokenLifetimeSeconds = TokenVendingService::kDefaultLifetimeSeconds)
-        : tokens(store, tokenLifetimeSeconds) {}
+    explicit Services(double tokenLifetimeSeconds = TokenVendingService::kDefaultLifetimeSeconds,
+                      double socialTokenLifetimeSeconds = SocialCredentials::kDefaultTokenLifetime)
+        : tokens(store, tokenLifetimeSeconds), social(store, socialTokenLifetimeSeconds) {}
 
     CloudStore store;
     FileService files{store};
@@ -32,11 +34,13 @@ struct Services {
     TokenVendingService tokens;
     DatabaseService database{store, tokens.lookupFunction()};
     QueueService queues{store, tokens.lookupFunction()};
+    SocialService social;
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
         if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
-            !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error)) {
+            !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error) ||
+            !social.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -54,7 +58,7 @@ int runServer(const ServerOptions& options) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    Services services(options.tokenLifetimeSeconds);
+    Services services(options.tokenLifetimeSeconds, options.socialTokenLifetimeSeconds);
     if (!services.open(options.dataDir)) return 1;
     services.files.seedDefaults();
 
@@ -70,6 +74,7 @@ int runServer(const ServerOptions& options) {
     services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);
     services.queues.registerRoutes(server);
+    services.social.registerRoutes(server);
     // The database and the queues share the root: the database's requests name their operation
     // in X-Amz-Target, the queues' name their queue in a form parameter.
     server.Post("/", [&services](const httplib::Request& request, httplib::Response& response) {

@@ -9,6 +9,8 @@
 //                                                  print the analytics kept, as JSON lines
 //   vantoro-cloud analytics-answer STATUS... [--data-dir D]
 //                                                  answer the next analytics uploads so
+//   vantoro-cloud social list|add-user|befriend ... [--data-dir D]
+//                                                  the social service's users
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -17,16 +19,21 @@
 
 #include "cloud_server.h"
 #include "cloud_store.h"
+#include "social_service.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS]\n"
+    "                     [--social-token-lifetime SECONDS]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
     "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
     "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
+    "       vantoro-cloud social list [--data-dir D]\n"
+    "       vantoro-cloud social add-user NAME... [--id ID] [--game] [--data-dir D]\n"
+    "       vantoro-cloud social befriend ID ID... [--data-dir D]\n"
     "\n"
     "Serves on 127.0.0.1 the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
     "/vantoro/icone114.png), the analytics sink, the token-vending server (/registerdevice,\n"
@@ -37,7 +44,11 @@ constexpr const char* kUsage =
     "what the database and a queue hold, as JSON.\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
     "events), received at or after T (seconds since 1970), one JSON object a line.\n"
-    "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n";
+    "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n"
+    "It is also a small social network for the game (/graph, /dialog): social list prints its\n"
+    "users, friendships, requests and posts as JSON, social add-user adds users (--game: who\n"
+    "play the game), social befriend makes the first user a friend of the others. Its access\n"
+    "tokens run for --social-token-lifetime seconds (60 days by default).\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);
@@ -69,19 +80,24 @@ int main(int argc, char** argv) {
             if (error != std::errc() || end != value.data() + value.size()) return usageError("--since: seconds since 1970");
             continue;
         }
-        if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime") {
+        // The social commands take options of their own.
+        if (!words.empty() && words[0] == "social" && arg != "--data-dir") {
+            words.push_back(arg);
+            continue;
+        }
+        if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--data-dir") {
                 options.dataDir = value;
                 continue;
             }
-            if (arg == "--token-lifetime") {
+            if (arg == "--token-lifetime" || arg == "--social-token-lifetime") {
                 int seconds = -1;
                 const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
                 if (error != std::errc() || end != value.data() + value.size() || seconds < 0)
-                    return usageError("--token-lifetime: a number of seconds");
-                options.tokenLifetimeSeconds = seconds;
+                    return usageError(arg + ": a number of seconds");
+                (arg == "--token-lifetime" ? options.tokenLifetimeSeconds : options.socialTokenLifetimeSeconds) = seconds;
                 continue;
             }
             int port = -1;
@@ -111,6 +127,7 @@ int main(int argc, char** argv) {
         if (words.size() != 1) return usageError("analytics takes no words");
         return cloud::printAnalytics(options.dataDir, since, serviceEvents);
     }
+    if (words[0] == "social") return cloud::socialCommand(options.dataDir, {words.begin() + 1, words.end()});
     if (words[0] == "analytics-answer") {
         std::vector<int> statuses;
         for (size_t w = 1; w < words.size(); ++w) {

@@ -336,4 +336,42 @@ put("queue_service", "request.txt", b"\x03" + "\n".join([
 put("queue_service", "signed.form", ("\x04Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1" +
                                      PUSH.replace("/", "%2F") + "&Version=2012-11-05").encode())
 
+# vantoro-cloud's social service: the first byte picks the door (0 a query of its language, 1 a
+# Graph request, 2 a page), the rest in lines: method, path, query text, form body; "{token}",
+# "{ticket}", "{code}" and "{verifier}" stand for live credentials of the first seeded user.
+FRIENDS = "SELECT uid, name FROM user WHERE uid in(SELECT uid2 FROM friend WHERE uid1 = me()) AND is_app_user = %d %s ORDER BY name"
+put("social_service", "friends.fql", b"\x00" + (FRIENDS % (1, "")).encode())
+put("social_service", "friends-excluding.fql", b"\x00" + (FRIENDS % (0, "AND NOT (uid in (100000000000002,3))")).encode())
+put("social_service", "users.fql", b"\x00SELECT uid, name, pic_square FROM user WHERE uid in (100000000000001,100000000000002)")
+put("social_service", "me.lines", b"\x01GET\nme\naccess_token={token}\n")
+put("social_service", "fql.lines", b"\x01GET\nfql\nq=" + (FRIENDS % (1, "")).replace(" ", "%20").encode() +
+    b"&access_token={token}\n")
+put("social_service", "apprequests.lines", b"\x01GET\nme/apprequests\nlimit=100000&access_token={token}\n")
+put("social_service", "delete.lines", b"\x01DELETE\n400000000000001_100000000000001\naccess_token={token}\n")
+put("social_service", "ticket.lines", b"\x01POST\nme/dialog_tickets\n\naccess_token={token}")
+put("social_service", "picture.lines", b"\x01GET\n100000000000002/picture\ntype=square\n")
+put("social_service", "exchange.lines", b"\x01POST\noauth/access_token\n\ngrant_type=authorization_code&code={code}"
+    b"&redirect_uri=vantoro%3A%2F%2Fauthorize&client_id=000000000000000&code_verifier={verifier}")
+CHALLENGE = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"
+SIGN_IN = ("client_id=000000000000000&redirect_uri=vantoro%3A%2F%2Fauthorize&response_type=code&state=s"
+           "&code_challenge=" + CHALLENGE + "&code_challenge_method=S256")
+put("social_service", "sign-in.lines", "\x02GET\noauth\n" + SIGN_IN + "\n")
+put("social_service", "pick.lines", "\x02GET\noauth/pick\n" + SIGN_IN + "&user=100000000000003\n")
+put("social_service", "create.lines", "\x02POST\noauth/create\n\n" + SIGN_IN + "&name=Zed")
+DIALOG = "ticket={ticket}&redirect_uri=vantoro%3A%2F%2Fdialog&state=s"
+put("social_service", "feed.lines", "\x02POST\nfeed\n\n" + DIALOG + "&to=100000000000002&name=Race&picture=http%3A%2F%2Fx%2Fi.png")
+put("social_service", "request.lines", "\x02POST\napprequests\n\n" + DIALOG + "&message=m&to=100000000000002,100000000000003")
+put("social_service", "general.lines", "\x02GET\napprequests\n" + DIALOG + "&message=m&filters=app_users&data=d\n")
+put("social_service", "cancel.lines", "\x02GET\ncancel\n" + DIALOG + "\n")
+
+# What the game reads of the social service: the first byte picks the reader (0 an answer link,
+# 1 an FQL answer, 2 a picture).
+put("social_answers", "authorize.link", b"\x00vantoro://authorize?code=abc&state=s")
+put("social_answers", "cancel.link", b"\x00vantoro://authorize?error=access_denied&error_description=The+user+denied&state=s")
+put("social_answers", "dialog.link", b"\x00vantoro://dialog?state=s&result=completed&request=5&to%5B0%5D=100000000000002")
+put("social_answers", "failed.link", b"\x00Vantoro://dialog/?state=s&result=error&error_code=190&error_message=spent")
+put("social_answers", "friends.json", b"\x01" + json.dumps({"data": [{"uid": 100000000000002, "name": "Anna"},
+                                                                    {"uid": "7", "name": "B"}]}).encode())
+put("social_answers", "picture.png", b"\x02" + png(4, 4, 6, 8, [bytes([255, 0, 0, 255] * 4)] * 4))
+
 print("seeds written under", ROOT, file=sys.stderr)

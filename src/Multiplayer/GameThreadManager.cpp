@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 
+#include "platform/core/caller_queue.h"
+
 namespace {
 
 // One lock and one signal for every queue: an operation finishing in one queue may let waiting
@@ -49,6 +51,10 @@ GameThreadUnit::~GameThreadUnit() {
 }
 
 void GameThreadUnit::loop() {
+    // Answers to requests made from this queue come back to it (the social module's requests).
+    platform::CallerQueue::declareThreadQueue([this](std::function<void()> work) {
+        addOperation(GameOperation::make(std::move(work)));
+    });
     std::unique_lock trava(filas());
     while (true) {
         std::shared_ptr<GameOperation> proxima;

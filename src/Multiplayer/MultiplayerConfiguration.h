@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/stubs/facebook.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
 #include "app/util/AsyncronousConnection.h"
 #include "platform/storage/plist_value.h"
 

@@ -10,6 +10,8 @@
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
 #include "app/stubs/ads.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "app/util/Utils.h"
@@ -166,6 +168,8 @@ void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
 }
 
 void AppDelegate::startDesktopServices() {
+    // The guest account takes the player's Game Center name in place of a made-up one.
+    GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
     platform::LocalNotifications::shared().start();
     linkSocket_ = platform::LinkSocket::listen(linkSocketPath(), [](const std::string& link) {
         platform::Application::shared().openURL(link, "vantoro open");

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "app/stubs/facebook.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
 #include "platform/data/json.h"
 #include "platform/host/application.h"
 
@@ -54,7 +54,7 @@ struct PlayChoice {
     std::optional<int> penguin;  // PenguinType
 };
 
-class AppDelegate : public platform::ApplicationDelegate, public app_stubs::ZulFacebookManagerEventListener {
+class AppDelegate : public platform::ApplicationDelegate, public ZulFacebookManagerEventListener {
 public:
     static AppDelegate& shared();
     ~AppDelegate() override;
@@ -117,8 +117,8 @@ public:
     static void clearAllNotifications();
     void handleNotificationsReceivedAtStartup();
     // The Facebook facade's answers to the silent login of the multiplayer initialisation.
-    void handleFinishedLoginProcedureWithSuccess(bool success) override;
-    void handleReceivedCurrentUserInformation(const std::optional<app_stubs::ZulFacebookUser>& user) override;
+    bool handleFinishedLoginProcedureWithSuccess(bool success) override;
+    void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) override;
 
     // --- Steps ------------------------------------------------------------------------------------------
     // The progress file: Documents/nometres.plist of the profile.

@@ -8,10 +8,12 @@
 #include "app/GameLink.h"
 #include "app/LocalNotificationManager.h"
 #include "app/MainMenuViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "platform/core/log.h"
 #include "platform/crypto/encoding.h"
+#include "platform/services/social_client.h"
 
 namespace {
 
@@ -87,7 +89,8 @@ void AppDelegate::handleNotificationsReceivedAtStartup() {
 // --- Links --------------------------------------------------------------------------------------------
 
 bool AppDelegate::openURL(platform::Application&, const std::string& url, const std::string&) {
-    if (hasGameLinkScheme(url)) {
+    // The social service's sign-in and dialog answers come back through the game's scheme too.
+    if (hasGameLinkScheme(url) && !platform::SocialClient::isAnswerLink(url)) {
         // The link came from outside: it is checked first, and never written out as it is.
         if (!parseGameLink(url)) {
             platform::logLine("links: refused a malformed game link");
@@ -107,16 +110,17 @@ bool AppDelegate::openURL(platform::Application&, const std::string& url, const 
     return taken;
 }
 
-void AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
+bool AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
     if (success) ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
     if (urlSaved) {
         controladorMainMenu->startMultiplayer(!success);  // with Facebook after a login, else as a guest
         MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
         urlSaved.reset();
     }
+    return true;
 }
 
-void AppDelegate::handleReceivedCurrentUserInformation(const std::optional<app_stubs::ZulFacebookUser>& user) {
+void AppDelegate::handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {
     if (!user) return;
     GameLevelManager& games = GameLevelManager::sharedGameLevelManager();
     games.setCurrentUser(User(user->facebookId, user->name));

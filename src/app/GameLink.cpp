@@ -3,34 +3,9 @@
 #include <map>
 #include <string_view>
 
+#include "platform/net/url.h"
+
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Undoes percent escapes ('+' stands for a space, as forms write it). Nothing for a broken escape.
-std::optional<std::string> unescape(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out.push_back(' ');
-        } else if (c == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;
-            const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out.push_back(static_cast<char>(hi * 16 + lo));
-            i += 2;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
 
 bool validUtf8WithoutControls(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
@@ -86,7 +61,7 @@ std::optional<GameLink> parseGameLink(const std::string& url) {
         if (eq == std::string_view::npos) continue;
         const std::string_view key = entry.substr(0, eq);
         if (key != "id" && key != "name") continue;
-        std::optional<std::string> value = unescape(entry.substr(eq + 1));
+        std::optional<std::string> value = platform::percentDecode(entry.substr(eq + 1));
         if (!value) return std::nullopt;
         (key == "id" ? ids : names) += 1;
         found[std::string(key)] = std::move(*value);

@@ -3,6 +3,8 @@
 #include "app/AppDelegate.h"
 #include "app/OptionsViewController.h"
 #include "app/PlayMenuViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/stubs/multiplayer.h"
 #include "gamecore/stubs/screen_services.h"
 #include "progression/ShopViewController.h"
@@ -138,6 +140,7 @@ bool MainMenuViewController::startMultiplayer(bool asGuest) {
     }
 }
 
-void MainMenuViewController::handleFinishedLoginProcedureWithSuccess(bool success) {
+bool MainMenuViewController::handleFinishedLoginProcedureWithSuccess(bool success) {
     if (success) startMultiplayer(false);
+    return true;
 }

@@ -6,12 +6,12 @@
 // over the multiplayer button. Laid out in assets/ui/MainMenuViewController*.json.
 // Main thread only.
 // Depends on: the screen base, the play menu and options screens, progression (Records), the
-// remote configuration, and the multiplayer and Facebook stand-ins.
+// remote configuration, the social facade and the multiplayer stand-ins.
 #pragma once
 #include <memory>
 
 #include "app/VantoroViewController.h"
-#include "app/stubs/facebook.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
 #include "platform/ui/alert.h"
 
 namespace platform {
@@ -60,7 +60,7 @@ public:
     void popUpMultiplayerLocked();
     // YES for a guest, NO for Facebook; YES when the flow was presented.
     bool startMultiplayer(bool asGuest);
-    void handleFinishedLoginProcedureWithSuccess(bool success) override;
+    bool handleFinishedLoginProcedureWithSuccess(bool success) override;
     void configureMultiplayerViews();
     void setMultiplayerVisibilityFromUnlocked(bool unlocked, bool andShouldUse);
 

@@ -2,6 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/stubs/multiplayer.h"
 #include "platform/audio/music_player.h"
 #include "platform/ui/button.h"
@@ -141,4 +143,7 @@ void OptionsViewController::handlePerformLogout() {
     MultiplayerFlowManager::sharedFlowManager().logout();
 }
 
-void OptionsViewController::handleFinishedLogoutProcedureWithSuccess(bool) { configureHelpAndAccountView(); }
+bool OptionsViewController::handleFinishedLogoutProcedureWithSuccess(bool) {
+    configureHelpAndAccountView();
+    return true;
+}

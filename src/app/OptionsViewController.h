@@ -1,18 +1,19 @@
 // OptionsViewController: the settings (the main menu's controladorOptions): the music and
 // sound switches, which take effect at once and are kept in the progress file at its next
 // save, the help and unlock screens, and the account area, which shows the player's account
-// with a logout or offers the multiplayer login (in least form until the Facebook module
-// lands). HelpViewController and UnlockViewController are static screens whose content lies in
+// with a logout or offers the multiplayer login (the account view is a least form until the
+// account screens land). HelpViewController and UnlockViewController are static screens whose content lies in
 // their layout files, with a back button each.
 // Laid out in assets/ui/{Options,Help,Unlock}ViewController*.json.
 // Main thread only.
 // Depends on: the screen base, the application delegate (flags, menu music), progression
-// (Records), the Facebook and multiplayer stand-ins.
+// (Records), the social facade and guest account, the account view and multiplayer stand-ins.
 #pragma once
 #include <memory>
 
 #include "app/VantoroViewController.h"
-#include "app/stubs/facebook.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "app/stubs/account_view.h"
 
 namespace platform {
 class Button;
@@ -73,7 +74,7 @@ public:
     // --- The account view's and the Facebook facade's answers ----------------------------------------
     void handleCancelAccountInformationExhibition() override;
     void handlePerformLogout() override;
-    void handleFinishedLogoutProcedureWithSuccess(bool success) override;
+    bool handleFinishedLogoutProcedureWithSuccess(bool success) override;
     void configureHelpAndAccountView();
 
     void viewDidLoad() override;

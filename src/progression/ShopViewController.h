@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
 #include "app/VantoroViewController.h"
 #include "platform/services/store.h"
 #include "platform/ui/alert.h"
@@ -111,7 +112,8 @@ class ShopViewController : public VantoroViewController,
                            public platform::AlertDelegate,
                            public PopUpPersonalizadoDelegate,
                            public ShopDelegate,
-                           public NewBikeUnlockAnimationDelegate {
+                           public NewBikeUnlockAnimationDelegate,
+                           public ZulFacebookManagerEventListener {
 public:
     ShopViewController();
     ~ShopViewController() override;
@@ -170,6 +172,10 @@ public:
     void setMustDisplayAchievementsWhenAppearing(bool v) { mustDisplayAchievementsWhenAppearing = v; }
     // Refreshes the whole screen and saves the progress file.
     void update() override;
+    // The signed-in player's picture on the status card: his information, then his picture.
+    void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) override;
+    void handleReceivedPicture(const ZulFacebookUser::Picture& picture, const std::string& ForUser) override;
+    ZulFacebookUser::Picture currentUserImage;  // the signed-in player's picture, or none
     void adjustLayout(bool achievements);
     void adjustLayout(bool achievements, bool animatingTransition);
     void goBack();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/AppDelegate.h"
 #include "app/stubs/multiplayer.h"
 #include "gamecore/game_logic.h"
@@ -215,6 +216,9 @@ void ShopViewController::viewDidLoad() {
 
 void ShopViewController::viewWillAppear(bool animated) {
     if (viewProdutos) viewProdutos->setContentOffset({0, 0});
+    currentUserImage.reset();
+    if (ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn())
+        ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
     wasDisplayingShopWhenAppeared = !mustDisplayAchievementsWhenAppearing;
     adjustLayout(mustDisplayAchievementsWhenAppearing);
     mustDisplayAchievementsWhenAppearing = false;
@@ -413,7 +417,10 @@ void ShopViewController::update() {
     updateTracking("kAchivWinConsecutiveGames", lblMaxConsecutiveWins, true);
     const auto& usuario = app_stubs::GameLevelManager::sharedGameLevelManager().currentUser;
     if (lblUserName) lblUserName->setText(usuario ? usuario->getName() : "Player");
-    if (imgPlayerStatus) imgPlayerStatus->setImageName("PDMulti_barra-avatar.png");
+    if (imgPlayerStatus) {
+        imgPlayerStatus->setPicture(currentUserImage);
+        imgPlayerStatus->setImageName("PDMulti_barra-avatar.png");  // shown while there is no picture
+    }
     std::map<std::string, std::string> comprados;
     for (const auto& [grupo, card] : achievementItensInformationDictionary)
         if (card.getBoughtStatus()) comprados[grupo] = "bought";
@@ -421,6 +428,31 @@ void ShopViewController::update() {
         const ShopAchievementInformation* card = cardOfGroup(grupo);
         if (card) tile->update(card->getBoughtStatus(), card->getUseStatus(), comprados, nullptr);
     }
+}
+
+// --- The signed-in player's picture --------------------------------------------------------------------------
+
+namespace {
+std::optional<std::string> facebookIdRequested;  // whose picture was asked for
+}
+
+void ShopViewController::handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {
+    if (!user || user->facebookId.empty()) {
+        currentUserImage.reset();
+        return;
+    }
+    facebookIdRequested = user->facebookId;
+    ZulFacebookManager::getInstance().requestPicturesForUsers({user->facebookId}, this);
+    currentUserImage = user->squarePicture;
+}
+
+void ShopViewController::handleReceivedPicture(const ZulFacebookUser::Picture& picture, const std::string& userId) {
+    // Only the first answer for the id asked for counts.
+    if (facebookIdRequested == userId) {
+        currentUserImage = picture;
+        update();
+    }
+    facebookIdRequested.reset();
 }
 
 // --- Switches -------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/storage/property_list.h"
 #include "progression/Records.h"
 #include "support/cloud_process.h"
+#include "support/log_capture.h"
 #include "support/python.h"
 
 namespace {
@@ -310,23 +311,27 @@ TEST_F(Configuration, ALevelInUseIsPassedOverThreeTimesAndTakenOnTheFourth) {
 }
 
 TEST_F(Configuration, FacebookRequestsArePacedByCancelledDialogs) {
+    // The log counts the dialogs asked for. (Without a signed-in player each fails later, on the
+    // run loop, which this test does not run.)
+    testsupport::LogCapture log;
+    auto pedidos = [&] { return log.linesWith("the apprequests dialog is asked for").size(); };
     auto& c = configuracao();
-    const auto& pedidos = ZulFacebookManager::getInstance().pedidosForTests();
-    c.tryToSendRequestToUser("9", "race me");
-    EXPECT_TRUE(pedidos.empty()) << "only the A/B group 1 sends requests";
+    auto tenta = [&](int vezes) {
+        for (int i = 0; i < vezes; ++i) c.tryToSendRequestToUser("9", "race me");
+    };
+    tenta(1);
+    EXPECT_EQ(pedidos(), 0u) << "only the A/B group 1 sends requests";
     grupoAB("kABTEST_request_after_race", 1);
-    c.tryToSendRequestToUser("9", "race me");
-    ASSERT_EQ(pedidos.size(), 1u);
-    EXPECT_EQ(pedidos[0].userId, "9");
-    EXPECT_EQ(pedidos[0].message, "race me");
+    tenta(1);
+    ASSERT_EQ(pedidos(), 1u);
     for (int i = 0; i < 3; ++i) c.handleDialogExhibitionFinishedWithSuccessAndCompletedAction(false);
     ASSERT_EQ(c.numberOfCancelPressedOnFacebookRequest(), 3);
-    for (int i = 0; i < 6; ++i) c.tryToSendRequestToUser("9", "race me");
-    EXPECT_EQ(pedidos.size(), 3u) << "one request in three";
+    tenta(6);
+    EXPECT_EQ(pedidos(), 3u) << "one request in three";
     c.handleDialogExhibitionFinishedWithSuccessAndCompletedAction(true);
     c.handleDialogExhibitionFinishedWithSuccessAndCompletedAction(true);
-    for (int i = 0; i < 4; ++i) c.tryToSendRequestToUser("9", "race me");
-    EXPECT_EQ(pedidos.size(), 7u) << "one cancellation: every request";
+    tenta(4);
+    EXPECT_EQ(pedidos(), 7u) << "one cancellation: every request";
     for (int i = 0; i < 5; ++i) c.handleDialogExhibitionFinishedWithSuccessAndCompletedAction(true);
     EXPECT_EQ(c.numberOfCancelPressedOnFacebookRequest(), 0);
 }

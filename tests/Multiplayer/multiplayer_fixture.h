@@ -15,7 +15,7 @@
 #include "Multiplayer/stubs/neighbours.h"
 #include "app/AppDelegate.h"
 #include "progression/AchievementsManager.h"
-#include "app/stubs/facebook.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/services/store.h"
 #include "platform/core/calendar.h"

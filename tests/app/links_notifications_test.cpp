@@ -12,6 +12,7 @@
 #include "platform/crypto/encoding.h"
 #include "platform/data/json.h"
 #include "platform/device/device_identifier.h"
+#include "support/social_road.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -58,13 +59,14 @@ TEST_F(Links, AGameLinkWaitsForTheMultiplayerInitialisationThenReachesTheFlow) {
     EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().handledUrls.empty());
     app.advance(0.05);
     EXPECT_TRUE(delegate().hasFinishedInitialization);
+    // The silent login found no stored token: it gets no answer, and the link waits for the
+    // login's time-out; then multiplayer starts as a guest, and the link goes to the flow.
+    EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().handledUrls.empty());
+    app.advance(ZulFacebookManager::kLoginTimeOut);
     EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().handledUrls, std::vector<std::string>{kLink});
     EXPECT_FALSE(delegate().urlSaved);
-    // The silent login found no Facebook session: multiplayer starts as a guest, then the link.
-    EXPECT_EQ(callsOf({"ZulFacebookManager.performLoginForced", "MultiplayerFlowManager.tryToStartMultiplayer",
-                       "MultiplayerFlowManager.handleUrl"}),
-              (std::vector<std::string>{"ZulFacebookManager.performLoginForced NO",
-                                        "MultiplayerFlowManager.tryToStartMultiplayer YES",
+    EXPECT_EQ(callsOf({"MultiplayerFlowManager.tryToStartMultiplayer", "MultiplayerFlowManager.handleUrl"}),
+              (std::vector<std::string>{"MultiplayerFlowManager.tryToStartMultiplayer YES",
                                         "MultiplayerFlowManager.handleUrl"}));
     // Once initialised, a link goes to the flow at once.
     const std::string second = "vantoro://newgame?id=42&name=Ana";
@@ -86,9 +88,38 @@ TEST_F(Links, WithoutMultiplayerALinkStaysKeptAndBadLinksAreRefused) {
     EXPECT_TRUE(log.contains("refused a malformed game link"));
     EXPECT_EQ(delegate().urlSaved, kLink);  // the waiting link is kept
     EXPECT_FALSE(log.contains("%s")) << "the link is never written out";
-    // Any other link is the Facebook facade's, which takes none here.
+    // Any other link is the Facebook facade's, which takes none here: a sign-in answer this game
+    // did not ask for, and anything else.
+    const size_t malformed = log.linesWith("malformed game link").size();
+    EXPECT_FALSE(app.application().openURL("vantoro://authorize?code=abc&state=not-ours"));
+    EXPECT_TRUE(log.contains("refused a sign-in answer"));
+    EXPECT_EQ(log.linesWith("malformed game link").size(), malformed) << "not taken for a game link";
     EXPECT_FALSE(app.application().openURL("https://example.org/page"));
     EXPECT_TRUE(log.contains("no part of the game takes this link"));
+}
+
+// The social service's sign-in answer takes the road of every link from outside: the page hands
+// it to `vantoro open`, which gives it to the running game through its socket; the game's
+// open-URL path passes it to the social facade, and the session opens.
+TEST_F(Links, ASignInAnswerReachesTheSocialFacadeThroughTheGamesSocket) {
+    testsupport::CloudProcess cloud;
+    testsupport::SocialRoad road(cloud, app.profileDir(), nullptr);
+    road.pickAccount("Anna");
+    ASSERT_TRUE(app.start(delegate()));
+    struct Listener : ZulFacebookManagerEventListener {
+        std::vector<bool> logins;
+        bool handleFinishedLoginProcedureWithSuccess(bool success) override {
+            logins.push_back(success);
+            return true;
+        }
+    } listener;
+    ZulFacebookManager::getInstance().registerAuthenticationEventListener(&listener);
+    ZulFacebookManager::getInstance().performLoginForced(true);
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return !listener.logins.empty(); }));
+    EXPECT_EQ(listener.logins, std::vector<bool>{true});
+    EXPECT_TRUE(ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn());
+    EXPECT_TRUE(testsupport::pumpMainLoopUntil([&] { return defaults->string("FBUserLoggedId") == testsupport::kAnnaId; }));
+    EXPECT_FALSE(log.contains("malformed game link"));
 }
 
 TEST_F(Links, ALaunchWithALinkKeepsIt) {

@@ -12,7 +12,7 @@
 #include "app/PushNotificationManager.h"
 #include "app/ViewControllersPresentationManager.h"
 #include "app/stubs/ads.h"
-#include "app/stubs/facebook.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "services/remote_config/RemoteConfig.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookSessionWithCache.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
@@ -18,6 +19,8 @@
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
+#include "platform/device/settings.h"
+#include "platform/services/social_client.h"
 #include "platform/services/store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -32,6 +35,7 @@
 #include "progression/TurningImageView.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "support/analytics_events.h"
+#include "support/cloud_process.h"
 #include "support/harness.h"
 
 namespace {
@@ -198,6 +202,36 @@ TEST_F(ShopScreen, TheShopOpensFromThePauseScreenAndItsSuperPenguinRacesTheLevel
     tela.controladorPause->restart();
     app.advance(0.5);
     EXPECT_EQ(gameCore().tipoDoPinguimDoUsuario, kPenguinSuper);
+}
+
+// A signed-in player's name and picture come from the social cache to the status card.
+TEST_F(ShopScreen, TheStatusCardShowsTheSignedInPlayersPicture) {
+    testsupport::AppHarness app(opcoes());
+    ShopViewController& loja = comeca(app);
+    const std::string anna = "100000000000002";
+    const std::string graph = platform::Settings::shared().string("socialGraphURL");
+    platform::Settings::shared().setString("socialGraphURL", "http://127.0.0.1:1/graph");  // nothing is fetched
+    platform::Image retrato;
+    retrato.width = retrato.height = 100;
+    retrato.pixels.assign(100 * 100 * 4, 200);
+    QVOFacebookCache::instance().insertUserInDatabaseById(anna, "Anna");
+    QVOFacebookCache::instance().insertUserImageInDatabaseById(anna, &retrato);
+    QVOFacebookSessionWithCache::instance().setLoggedUserId(anna);
+    platform::SocialToken token;
+    token.accessToken = "kept-token";
+    token.expirationDate = app.host().now() + 3600;
+    ASSERT_TRUE(platform::SocialClient::shared().importToken(token));
+    ASSERT_TRUE(platform::SocialClient::shared().openActiveSession({}, false, nullptr));
+    loja.loadViewIfNeeded();
+    ASSERT_TRUE(loja.imgPlayerStatus);
+    EXPECT_FALSE(loja.imgPlayerStatus->picture());
+    loja.viewWillAppear(false);
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return loja.imgPlayerStatus->picture() != nullptr; }));
+    EXPECT_EQ(loja.imgPlayerStatus->picture()->width, 100);
+    platform::SocialClient::shared().closeActiveSession(true);
+    loja.viewWillAppear(false);
+    EXPECT_FALSE(loja.imgPlayerStatus->picture()) << "signed out: the default avatar";
+    platform::Settings::shared().setString("socialGraphURL", graph);
 }
 
 TEST_F(ShopScreen, TilesShowTheirFaceByTheStateOfTheirGroup) {

@@ -1,6 +1,6 @@
 // Least form of what multiplayer calls in a part not built yet, until it lands: the
 // poor-player indicators (PoorPlayerIndicatorManager returnLevelOfPoorPlayerForUser): every
-// player's level is 0. (The achievement table and the Facebook facade stand in app/stubs.)
+// player's level is 0.
 #pragma once
 #include <string>
 

@@ -49,6 +49,18 @@ public:
         recordCall(std::string("MultiplayerFlowManager.tryToStartMultiplayer ") + (asGuest ? "YES" : "NO"));
         return 1;
     }
+    // The loading overlay: raised with a text, lowered one level at a time (none is drawn yet).
+    void showLoading(const std::string& text) {
+        ++loadingCounter;
+        loadingTexts.push_back(text);
+    }
+    void dismissLoading() {
+        if (loadingCounter > 0) --loadingCounter;
+    }
+    int loadingCounter = 0;
+    std::vector<std::string> loadingTexts;
+    // Back to the multiplayer home screen (none yet).
+    void callMainController() { recordCall("MultiplayerFlowManager.callMainController"); }
     // The flow's screens (none yet).
     std::shared_ptr<platform::ViewController> navigationController;
     void logout() { recordCall("MultiplayerFlowManager.logout"); }

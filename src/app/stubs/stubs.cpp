@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/AppDelegate.h"
-#include "app/stubs/facebook.h"
 #include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "app/stubs/stand_in_calls.h"
@@ -60,31 +59,6 @@ QVOLocalNotificationAsPushModule::~QVOLocalNotificationAsPushModule() {
 void CrossPromoPopupManager::tryToShowPopupAtStartup(bool firstRun, const std::function<bool()>& critical) {
     recordCall(std::string("CrossPromoPopupManager.tryToShowPopupAtStartup ") + (firstRun ? "YES" : "NO"));
 }
-
-// --- Facebook -------------------------------------------------------------------------------------
-
-ZulFacebookManager& ZulFacebookManager::getInstance() {
-    static auto* manager = new ZulFacebookManager();
-    return *manager;
-}
-
-void ZulFacebookManager::registerAuthenticationEventListener(ZulFacebookManagerEventListener* listener) {
-    for (auto* l : listeners_)
-        if (l == listener) return;
-    listeners_.push_back(listener);
-}
-
-void ZulFacebookManager::performLoginForced(bool forced) {
-    recordCall(std::string("ZulFacebookManager.performLoginForced ") + (forced ? "YES" : "NO"));
-    // No social network on this desktop: the login fails, and each listener hears it once.
-    platform::RunLoop::main().post([] {
-        std::vector<ZulFacebookManagerEventListener*> listeners;
-        listeners.swap(getInstance().listeners_);
-        for (auto* l : listeners) l->handleFinishedLoginProcedureWithSuccess(false);
-    });
-}
-
-void ZulFacebookManager::migrateToFBSDK3() { recordCall("ZulFacebookManager.migrateToFBSDK3"); }
 
 // --- Multiplayer ----------------------------------------------------------------------------------
 

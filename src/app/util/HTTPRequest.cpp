@@ -31,6 +31,7 @@ void HTTPRequest::httpRequest(const std::string& url, Completion completion) {
     currentRequest_ = platform::HttpRequest{};
     currentRequest_.url = escape(url);
     currentRequest_.timeoutSeconds = requestTimeout;
+    currentRequest_.maxBodyBytes = maxBodyBytes;
     doRequest();
 }
 

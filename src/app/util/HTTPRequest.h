@@ -11,6 +11,7 @@
 // Errors carry their text as the domain and the code 1. Each send has its own cancel timer.
 // Depends on platform net.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,8 @@ public:
     // Time-out of each send (60 s) and the delay of its cancel timer (90 s); tests shorten them.
     double requestTimeout = 60.0;
     double cancelDelay = 90.0;
+    // Largest answer accepted (0: any); a longer one fails as a network error does.
+    std::size_t maxBodyBytes = 0;
 
 private:
     void doRequest();

@@ -159,7 +159,13 @@ void addHeaderLine(std::vector<HttpHeaders::Field>& fields, std::string_view lin
 }
 
 size_t CurlTransfer::onBodyBytes(char* data, size_t size, size_t count, void* self) {
-    static_cast<CurlTransfer*>(self)->response_.body.append(data, size * count);
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const size_t limit = transfer->request_.maxBodyBytes;
+    if (limit > 0 && transfer->response_.body.size() + size * count > limit) {
+        transfer->tooLong_ = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    transfer->response_.body.append(data, size * count);
     return size * count;
 }
 
@@ -169,8 +175,10 @@ HttpResponse CurlTransfer::finish(CURLcode result) {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     response_.status = static_cast<int>(status);
     for (const auto& [name, value] : headerFields_) response_.headers.add(name, value);
-    response_.error = netErrorForCurl(result);
-    if (result != CURLE_OK) {
+    response_.error = tooLong_ ? net_error::dataLengthExceedsMaximum : netErrorForCurl(result);
+    if (tooLong_) {
+        response_.errorText = "The answer is longer than the request accepts.";
+    } else if (result != CURLE_OK) {
         response_.errorText = errorBuffer_[0] != '\0' ? std::string(errorBuffer_) : curl_easy_strerror(result);
     }
     return std::move(response_);

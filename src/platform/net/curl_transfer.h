@@ -45,6 +45,7 @@ private:
     static size_t onBodyBytes(char* data, size_t size, size_t count, void* self);
 
     HttpRequest request_;
+    bool tooLong_ = false;  // the body passed request_.maxBodyBytes
     CURL* easy_ = nullptr;
     bool ownsHandle_ = true;
     curl_slist* headerLines_ = nullptr;

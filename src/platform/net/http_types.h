@@ -1,6 +1,7 @@
 // Values that travel through the HTTP client: the request, the response, their header lists
 // and the network error codes a failed request answers with. Plain data, no library types.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ inline constexpr int cannotFindHost = -1003;
 inline constexpr int cannotConnectToHost = -1004;
 inline constexpr int connectionLost = -1005;
 inline constexpr int notConnectedToInternet = -1009;
+inline constexpr int dataLengthExceedsMaximum = -1103;  // the body passed HttpRequest::maxBodyBytes
 }  // namespace net_error
 
 // Header fields in the order they were added. Names compare without regard to case;
@@ -56,6 +58,9 @@ struct HttpRequest {
     std::string body;            // bytes sent with any method but GET and HEAD
     double timeoutSeconds = 60;  // whole request; <= 0 means the 60 s default
     CachePolicy cachePolicy = CachePolicy::useProtocolDefault;
+    // Largest body accepted; a longer answer is cut off and fails with dataLengthExceedsMaximum.
+    // 0: no limit.
+    std::size_t maxBodyBytes = 0;
 };
 
 struct HttpResponse {

@@ -10,6 +10,9 @@ namespace platform::detail {
 TransferWorker::TransferWorker() {
     initCurlOnce();
     multi_ = curl_multi_init();
+    // Many requests at once to one server (a friend list's pictures) share a few kept-alive
+    // connections, waiting their turn, instead of each opening one the server must hold.
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
     thread_ = std::thread([this] { run(); });
 }
 

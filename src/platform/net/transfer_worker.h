@@ -22,6 +22,8 @@ class TransferWorker {
 public:
     // Runs on the worker thread.
     using Done = std::function<void(HttpResponse)>;
+    // Connections open at once to one host; further transfers to it wait for one.
+    static constexpr long kMaxConnectionsPerHost = 8;
 
     TransferWorker();
     // Stops the thread; transfers still in flight are abandoned and their tasks cancelled, so

@@ -1,0 +1,177 @@
+#include "social_graph.h"
+
+#include <httplib.h>
+
+#include <charconv>
+
+#include "platform/data/json.h"
+
+namespace cloud {
+
+namespace {
+
+// A whole decimal number of 1 to 18 digits.
+std::optional<std::int64_t> digits(std::string_view text) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+template <typename J>
+void answerJson(httplib::Response& response, int status, const J& body) {
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(platform::writeJson(body), "application/json; charset=UTF-8");
+}
+
+void graphError(httplib::Response& response, int status, const char* type, int code, const std::string& message,
+                int subcode = 0) {
+    platform::OrderedJson error = {{"message", message}, {"type", type}, {"code", code}};
+    if (subcode) error["error_subcode"] = subcode;
+    answerJson(response, status, platform::OrderedJson{{"error", error}});
+}
+
+void unsupported(httplib::Response& response, const std::string& method) {
+    std::string verb = method;
+    for (char& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    graphError(response, 400, "GraphMethodException", 100, "Unsupported " + verb + " request.");
+}
+
+void badParameter(httplib::Response& response, const std::string& message) {
+    graphError(response, 400, "OAuthException", 100, "(#100) " + message);
+}
+
+// The address the client reached the Graph interface by, for the links it is given.
+std::string graphBase(const httplib::Request& request) {
+    const std::string host = request.get_header_value("Host");
+    return "http://" + (host.empty() ? std::string("127.0.0.1") : host) + "/graph";
+}
+
+}  // namespace
+
+void SocialGraph::registerRoutes(httplib::Server& server) {
+    const auto route = [this](const char* method) {
+        return [this, method](const httplib::Request& request, httplib::Response& response) {
+            handle(method, request.matches[1], request, response);
+        };
+    };
+    server.Get(R"(/graph/(.*))", route("GET"));
+    server.Post(R"(/graph/(.*))", route("POST"));
+    server.Delete(R"(/graph/(.*))", route("DELETE"));
+}
+
+void SocialGraph::handle(const std::string& method, const std::string& path, const httplib::Request& request,
+                         httplib::Response& response) {
+    if (path == "oauth/access_token") {
+        if (method != "POST") return unsupported(response, method);
+        return exchangeCode(request, response);
+    }
+    if (path.ends_with("/picture") && digits(std::string_view(path).substr(0, path.size() - 8))) {
+        if (method != "GET") return unsupported(response, method);
+        return picture(*digits(std::string_view(path).substr(0, path.size() - 8)), request, response);
+    }
+
+    if (!request.has_param("access_token"))
+        return graphError(response, 400, "OAuthException", 104, "An access token is required to request this resource.");
+    const auto checked = credentials_.checkToken(request.get_param_value("access_token"));
+    if (checked.check == SocialCredentials::Check::Invalid)
+        return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);
+    if (checked.check == SocialCredentials::Check::Expired)
+        return graphError(response, 400, "OAuthException", 190, "Error validating access token: Session has expired.",
+                          463);
+    const std::int64_t me = checked.holder.user;
+
+    if (method == "GET" && path == "me") {
+        const auto user = store_.user(me);
+        if (!user) return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);
+        return answerJson(response, 200, platform::OrderedJson{{"id", std::to_string(user->id)}, {"name", user->name}});
+    }
+    if ((method == "GET" || method == "POST") && path == "fql") return fql(me, request, response);
+    if (method == "GET" && path == "me/apprequests") return appRequests(me, request, response);
+    if (method == "GET" && path == "me/apprequestformerrecipients") {
+        platform::OrderedJson data = platform::OrderedJson::array();
+        for (std::int64_t id : store_.formerRecipients(me)) data.push_back({{"recipient_id", std::to_string(id)}});
+        return answerJson(response, 200, platform::OrderedJson{{"data", data}});
+    }
+    if (method == "POST" && path == "me/dialog_tickets") {
+        const std::string ticket = credentials_.issueTicket(checked.holder);
+        if (ticket.empty()) return graphError(response, 500, "OAuthException", 2, "Service temporarily unavailable");
+        return answerJson(response, 200,
+                          platform::OrderedJson{{"ticket", ticket},
+                                                {"expires_in", static_cast<int>(SocialCredentials::kTicketLifetime)}});
+    }
+    if (method == "DELETE") {
+        // "RID" or "RID_UID"; only its recipient deletes a request, so UID must be the caller.
+        const size_t underscore = path.find('_');
+        const auto requestId = digits(std::string_view(path).substr(0, underscore));
+        const bool forMe =
+            underscore == std::string::npos || digits(std::string_view(path).substr(underscore + 1)) == me;
+        if (!requestId || !forMe || !store_.deleteRequest(me, *requestId)) return unsupported(response, method);
+        return answerJson(response, 200, platform::OrderedJson{{"success", true}});
+    }
+    unsupported(response, method);
+}
+
+void SocialGraph::exchangeCode(const httplib::Request& request, httplib::Response& response) {
+    if (request.get_param_value("grant_type") != "authorization_code")
+        return badParameter(response, "grant_type must be authorization_code");
+    const auto redeemed =
+        credentials_.redeemCode(request.get_param_value("code"), request.get_param_value("client_id"),
+                                request.get_param_value("redirect_uri"), request.get_param_value("code_verifier"));
+    if (const auto* refusal = std::get_if<std::string>(&redeemed))
+        return graphError(response, 400, "OAuthException", 100, *refusal);
+    const auto token = credentials_.issueToken(std::get<SocialCredentials::Holder>(redeemed));
+    if (!token) return graphError(response, 500, "OAuthException", 2, "Service temporarily unavailable");
+    answerJson(response, 200,
+               platform::OrderedJson{{"access_token", token->text}, {"token_type", "bearer"}, {"expires_in", token->expiresIn}});
+}
+
+void SocialGraph::picture(std::int64_t user, const httplib::Request& request, httplib::Response& response) {
+    if (request.has_param("type") && request.get_param_value("type") != "square")
+        return badParameter(response, "type must be square");
+    const auto png = store_.picture(user);
+    if (!png) return graphError(response, 404, "GraphMethodException", 100, "Unsupported get request.");
+    response.set_header("Cache-Control", "max-age=3600");
+    response.set_content(*png, "image/png");
+}
+
+void SocialGraph::fql(std::int64_t me, const httplib::Request& request, httplib::Response& response) {
+    // A query too long for a request line (the server takes 8 KB) comes as a POST whose body is
+    // the query's text.
+    const bool inBody = request.method == "POST" && !request.has_param("q") &&
+                        request.get_header_value("Content-Type").starts_with("text/plain");
+    if (!request.has_param("q") && !inBody) return badParameter(response, "The parameter q is required");
+    const auto translated = fql::translate(inBody ? request.body : request.get_param_value("q"), me);
+    if (const auto* error = std::get_if<fql::Error>(&translated))
+        return graphError(response, 400, "OAuthException", error->code, error->message);
+    const auto rows = store_.query(std::get<fql::Translation>(translated), graphBase(request));
+    if (!rows) return graphError(response, 500, "OAuthException", 1, "An unknown error occurred");
+    answerJson(response, 200, platform::OrderedJson{{"data", *rows}});
+}
+
+void SocialGraph::appRequests(std::int64_t me, const httplib::Request& request, httplib::Response& response) {
+    std::int64_t limit = 25;
+    if (request.has_param("limit")) {
+        const auto asked = digits(request.get_param_value("limit"));
+        if (!asked || *asked < 1 || *asked > 100000) return badParameter(response, "limit must be 1 to 100000");
+        limit = *asked;
+    }
+    platform::OrderedJson data = platform::OrderedJson::array();
+    for (const AppRequest& r : store_.requestsTo(me, limit)) {
+        platform::OrderedJson item = {
+            {"id", std::to_string(r.requestId) + "_" + std::to_string(r.to.id)},
+            {"application", {{"id", r.appId}, {"name", "Vantoro"}}},
+            {"from", {{"id", std::to_string(r.from.id)}, {"name", r.from.name}}},
+            {"to", {{"id", std::to_string(r.to.id)}, {"name", r.to.name}}},
+            {"message", r.message},
+        };
+        if (r.data) item["data"] = *r.data;
+        item["created_time"] = socialTimeText(r.created);
+        data.push_back(std::move(item));
+    }
+    answerJson(response, 200, platform::OrderedJson{{"data", data}});
+}
+
+}  // namespace cloud

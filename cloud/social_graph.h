@@ -1,0 +1,49 @@
+// The social service's programming interface under "/graph/", which the game's social client
+// speaks to:
+//
+//   GET    /graph/me                              {"id", "name"} of the token's user
+//   GET    /graph/fql?q=QUERY                     {"data": [rows]} (social_fql.h); a query too
+//                                                 long for a URL: POST, its text the body (text/plain)
+//   GET    /graph/me/apprequests?limit=N          the requests to the token's user, newest first
+//   DELETE /graph/RID_UID  or  /graph/RID          deletes a request to the token's user
+//   GET    /graph/me/apprequestformerrecipients   {"data": [{"recipient_id"}]}
+//   POST   /graph/me/dialog_tickets               {"ticket", "expires_in"}: one dialog page
+//   POST   /graph/oauth/access_token              a sign-in code and its PKCE verifier -> token
+//   GET    /graph/ID/picture?type=square          the user's square PNG (no token needed)
+//
+// Every request but the last two carries access_token (query, or form body). Failures answer
+// 400 (404 for a picture of nobody) with {"error": {"message", "type", "code"[, "error_subcode"]}}.
+#pragma once
+#include <string>
+
+#include "social_credentials.h"
+#include "social_store.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace cloud {
+
+class SocialGraph {
+public:
+    SocialGraph(SocialStore& store, SocialCredentials& credentials) : store_(store), credentials_(credentials) {}
+
+    void registerRoutes(httplib::Server& server);
+    // One request; `path` is what follows "/graph/". Also the fuzz target's door.
+    void handle(const std::string& method, const std::string& path, const httplib::Request& request,
+                httplib::Response& response);
+
+private:
+    void exchangeCode(const httplib::Request& request, httplib::Response& response);
+    void picture(std::int64_t user, const httplib::Request& request, httplib::Response& response);
+    void fql(std::int64_t me, const httplib::Request& request, httplib::Response& response);
+    void appRequests(std::int64_t me, const httplib::Request& request, httplib::Response& response);
+
+    SocialStore& store_;
+    SocialCredentials& credentials_;
+};
+
+}  // namespace cloud

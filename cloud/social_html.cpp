@@ -1,0 +1,101 @@
+#include "social_html.h"
+
+#include <httplib.h>
+
+namespace cloud::html {
+
+namespace {
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;max-width:34em;margin:2em auto;padding:0 1em;color:#223}"
+    "h1{font-size:1.4em}ul{list-style:none;padding:0}li{margin:.3em 0}"
+    "a.account,label.friend{display:flex;align-items:center;gap:.6em;padding:.3em;border-radius:.3em;"
+    "text-decoration:none;color:inherit}a.account:hover{background:#eef}"
+    "img.picture{width:2.2em;height:2.2em;border-radius:.3em}"
+    ".post{border:1px solid #ccd;border-radius:.4em;padding:.8em;margin:1em 0}"
+    ".problem{color:#a22}button{font-size:1em;padding:.4em 1.2em}a#cancel{margin-left:1em}";
+
+void secureHeaders(httplib::Response& response) {
+    // Pages of a sign-in service: never framed, never scripted, never cached, and their
+    // addresses (which carry dialog tickets) never sent on as a referrer.
+    response.set_header("Content-Security-Policy",
+                        "default-src 'none'; img-src 'self' http: https: data:; style-src 'unsafe-inline'");
+    response.set_header("X-Frame-Options", "DENY");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("X-Content-Type-Options", "nosniff");
+}
+
+}  // namespace
+
+std::string escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string encode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string query(const Parameters& parameters) {
+    std::string out;
+    for (const auto& [name, value] : parameters) {
+        if (!out.empty()) out.push_back('&');
+        out += encode(name) + "=" + encode(value);
+    }
+    return out;
+}
+
+std::string hiddenFields(const Parameters& parameters) {
+    std::string out;
+    for (const auto& [name, value] : parameters)
+        out += "<input type=\"hidden\" name=\"" + escape(name) + "\" value=\"" + escape(value) + "\">";
+    return out;
+}
+
+void page(httplib::Response& response, int status, std::string_view title, std::string_view body) {
+    std::string text = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width\"><title>";
+    text += escape(title);
+    text += "</title><style>";
+    text += kStyle;
+    text += "</style></head><body><h1>";
+    text += escape(title);
+    text += "</h1>\n";
+    text += body;
+    text += "\n</body></html>\n";
+    response.status = status;
+    secureHeaders(response);
+    response.set_content(text, "text/html; charset=utf-8");
+}
+
+void redirect(httplib::Response& response, const std::string& link) {
+    page(response, 302, "Back to the game",
+         "<p>The game takes it from here: <a id=\"answer\" href=\"" + escape(link) + "\">return to Vantoro</a>.</p>");
+    response.set_header("Location", link);
+}
+
+}  // namespace cloud::html

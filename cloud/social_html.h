@@ -1,0 +1,32 @@
+// Pieces of the social service's web pages and links: escaping, percent-encoding, a whole page
+// with the headers a sign-in page needs (no framing, no scripts, no referrer), and the redirect
+// that hands an answer back to the game through a vantoro:// link.
+#pragma once
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+struct Response;
+}
+
+namespace cloud::html {
+
+using Parameters = std::vector<std::pair<std::string, std::string>>;
+
+// Text safe inside an element or a double-quoted attribute.
+std::string escape(std::string_view text);
+// Percent-encoding of everything but RFC 3986's unreserved characters.
+std::string encode(std::string_view text);
+// "a=1&b=2", names and values percent-encoded, in the given order.
+std::string query(const Parameters& parameters);
+// <input type="hidden"> fields of the parameters.
+std::string hiddenFields(const Parameters& parameters);
+
+// Answers `status` with a whole page titled `title` around `body` (already HTML).
+void page(httplib::Response& response, int status, std::string_view title, std::string_view body);
+// Answers 302 to `link` (a vantoro:// link), with a page that shows it for a browser that stays.
+void redirect(httplib::Response& response, const std::string& link);
+
+}  // namespace cloud::html

@@ -1,0 +1,111 @@
+// The social service's users: the thirty a fresh cloud starts with (seeded once), and
+// `vantoro-cloud social list|add-user|befriend`, also while the server runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "social_test_support.h"
+
+namespace {
+
+using namespace socialtest;
+
+testsupport::ProcessResult social(testsupport::CloudProcess& cloud, std::vector<std::string> words) {
+    std::vector<std::string> argv = {testsupport::CloudProcess::program().string(), "social"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    argv.insert(argv.end(), {"--data-dir", cloud.dataDir().string()});
+    return testsupport::runCommand(argv);
+}
+
+TEST(SocialUsers, AFreshCloudStartsWithThirtyUsersAndAliceHas25Friends) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    const platform::Json list = socialList(cloud);
+    ASSERT_EQ(list["users"].size(), 30u);
+    std::set<std::string> names, initials;
+    for (const auto& u : list["users"]) {
+        names.insert(u["name"]);
+        initials.insert(std::string(1, static_cast<char>(std::toupper(u["name"].get<std::string>()[0]))));
+        for (const auto& f : u["friends"]) {  // friendships go both ways
+            const auto other = std::find_if(list["users"].begin(), list["users"].end(), [&](const auto& v) { return v["id"] == f; });
+            ASSERT_NE(other, list["users"].end());
+            const auto& back = (*other)["friends"];
+            EXPECT_NE(std::find(back.begin(), back.end(), u["id"]), back.end()) << u["name"] << " " << (*other)["name"];
+        }
+    }
+    for (const char* name : {"alice", "Anna", "avery", "B", "z", "Maria da Silva Santos"}) EXPECT_EQ(names.count(name), 1u) << name;
+    EXPECT_GE(initials.size(), 20u);  // enough letters for a sectioned list
+    EXPECT_EQ(list["users"][0]["id"], kAlice);
+    EXPECT_EQ(list["users"][0]["friends"].size(), 25u);
+    EXPECT_EQ(list["requests"], platform::Json::array());
+    EXPECT_EQ(list["liveTokens"], 0);
+
+    // Seeded once: users added or befriended stay as they are across restarts.
+    ASSERT_EQ(social(cloud, {"add-user", "Newbie"}).exitCode, 0);
+    cloud.stop();
+    ASSERT_TRUE(cloud.start());
+    EXPECT_EQ(socialList(cloud)["users"].size(), 31u);
+}
+
+TEST(SocialUsers, CommandsAddAndBefriendUsersWhileTheServerRuns) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    const std::string alice = signIn(cloud, "alice");
+
+    const auto added = social(cloud, {"add-user", "Pedro Paulo", "--id", "123456789", "--game"});
+    ASSERT_EQ(added.exitCode, 0) << added.output;
+    EXPECT_EQ(platform::parseJson(added.output).value(),
+              (platform::Json{{"id", "123456789"}, {"name", "Pedro Paulo"}, {"isAppUser", true}}));
+    const auto next = social(cloud, {"add-user", "Yara"});
+    ASSERT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_EQ(platform::parseJson(next.output).value()["id"], "100000000000031");
+    ASSERT_EQ(social(cloud, {"befriend", kAlice, "123456789"}).exitCode, 0);
+    ASSERT_EQ(social(cloud, {"befriend", kAlice, "123456789"}).exitCode, 0);  // already friends: no change
+    // Several at once: one JSON line a new user; the first id befriends all the others.
+    const auto many = social(cloud, {"add-user", "Xu", "Wei"});
+    ASSERT_EQ(many.exitCode, 0) << many.output;
+    EXPECT_EQ(many.output, "{\"id\":\"100000000000032\",\"isAppUser\":false,\"name\":\"Xu\"}\n"
+                           "{\"id\":\"100000000000033\",\"isAppUser\":false,\"name\":\"Wei\"}\n");
+    ASSERT_EQ(social(cloud, {"befriend", "100000000000032", "100000000000033", kAlice}).exitCode, 0);
+
+    const Answer friends = graph(cloud, "GET", "fql",
+                                 {{"q", "SELECT uid, name FROM user WHERE uid in(SELECT uid2 FROM friend WHERE uid1 = me()) "
+                                        "AND is_app_user = 1  ORDER BY name"},
+                                  {"access_token", alice}});
+    ASSERT_EQ(friends.status, 200);
+    EXPECT_EQ(friends.json["data"][10], (platform::Json{{"uid", 123456789}, {"name", "Pedro Paulo"}}));
+    const platform::Json list = socialList(cloud);
+    const auto alices = std::find_if(list["users"].begin(), list["users"].end(), [](const auto& u) { return u["id"] == kAlice; });
+    ASSERT_NE(alices, list["users"].end());
+    EXPECT_EQ((*alices)["friends"].size(), 27u);
+
+    const struct {
+        std::vector<std::string> words;
+        int exitCode;
+    } refused[] = {
+        {{"add-user", "Other", "--id", "123456789"}, 1},  // taken
+        {{"add-user", ""}, 1},
+        {{"add-user", std::string(65, 'x')}, 1},
+        {{"add-user", "tab\there"}, 1},
+        {{"add-user", "x", "--id", "-5"}, 2},
+        {{"add-user", "x", "--id", "12a"}, 2},
+        {{"add-user"}, 2},
+        {{"add-user", "x", "y", "--id", "77"}, 2},
+        {{"befriend", kAlice, kAlice}, 1},
+        {{"befriend", kAlice, "999"}, 1},
+        {{"befriend", kAlice}, 2},
+        {{"befriend", kAlice, "x"}, 2},
+        {{"list", "extra"}, 2},
+        {{"list", "--game"}, 2},
+        {{"remove", kAlice}, 2},
+        {{}, 2},
+    };
+    for (const auto& r : refused) {
+        const auto result = social(cloud, r.words);
+        EXPECT_EQ(result.exitCode, r.exitCode) << ::testing::PrintToString(r.words) << result.output;
+    }
+    EXPECT_EQ(socialList(cloud)["users"].size(), 34u);
+}
+
+}  // namespace
