@@ -11,6 +11,7 @@ struct ServerOptions {
     int port = 8080;  // 0: a free port, announced on standard output
     std::filesystem::path dataDir;
     double tokenLifetimeSeconds = 12 * 3600;  // of the credentials the token-vending server issues
+    double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing
 };
 
 // Runs the server in the foreground. Standard output gets one line once it listens:

@@ -1,0 +1,111 @@
+// vantoro-cloud against slow and idle clients (its read time-out set to 2 seconds), its resident
+// memory watched throughout: a request sent a byte at a time is cut at its read time-out; one
+// client address holds at most 32 connections, the rest answered 503 at once; and while 100
+// slow connections from one address are open, a client on another still gets its answers
+// within a second.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "raw_http.h"
+#include "support/cloud_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSlowAddress = "127.0.0.2";
+
+class SlowClients : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(cloud.running()); }
+    void TearDown() override { EXPECT_LT(memory.largestMegabytes(), 200) << "vantoro-cloud's resident memory"; }
+
+    testsupport::CloudProcess cloud{{"--read-timeout", "2"}};
+    cloudtest::ResidentMemoryWatch memory{cloud.pid()};
+};
+
+TEST_F(SlowClients, ARequestSentAByteAtATimeIsCutAtItsReadTimeOut) {
+    // What is sent at once, then what follows a byte every 200 ms: a head, a body.
+    const std::pair<std::string, std::string> casos[] = {
+        {"", "GET /vantoro/config.json HTTP/1.1\r\nHost: x\r\nX-Padding: aaaaaaaaaaaaaaaaaaaa\r\n\r\n"},
+        {"POST /analytics-service/v1/events HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n",
+         "{\"events\": [                          ]}"},
+    };
+    for (const auto& [inicio, gotas] : casos) {
+        cloudtest::RawConnection connection(cloud.port());
+        const auto started = std::chrono::steady_clock::now();
+        connection.send(inicio);
+        bool cut = false;
+        for (char c : gotas) {
+            if (!connection.send(std::string(1, c)) || connection.closedWithin(0.2)) {
+                cut = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(cut) << "the whole request got through, " << gotas.size() * 0.2 << " s after it began";
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_GT(took, 1500ms);
+        EXPECT_LT(took, 6s) << "cut near its 2 s read time-out";
+    }
+}
+
+TEST_F(SlowClients, OthersAreAnsweredWhileOneAddressHoldsAHundredSlowConnections) {
+    const auto lenta = [&] {
+        cloudtest::RawConnection c(cloud.port(), kSlowAddress);
+        c.send("GET /vantoro/config.json HTTP/1.1\r\n");
+        return c;
+    };
+    std::vector<cloudtest::RawConnection> lentas;
+    for (int i = 0; i < 100; ++i) {
+        lentas.push_back(lenta());
+        ASSERT_TRUE(lentas.back().connected());
+    }
+    std::this_thread::sleep_for(300ms);
+    int recusadas = 0;
+    for (auto& c : lentas) {
+        const auto answer = c.answer(0.01);
+        if ((answer && answer->status == 503) || c.closedWithin(0.01)) ++recusadas;
+    }
+    EXPECT_EQ(recusadas, 100 - 32) << "one address holds 32 connections at most";
+
+    // The slow client keeps its 100 connections open, each sending a byte of a header now and
+    // then, and opening a new one for each that is cut or refused.
+    std::atomic<bool> parar{false};
+    std::thread atacante([&] {
+        while (!parar) {
+            for (auto& c : lentas)
+                if (!c.send("X") || c.closedWithin(0.001)) c = lenta();
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    // Over two of its read time-outs, another client gets every answer within a second.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    int respostas = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto answer = cloudtest::rawExchange(cloud.port(), "GET /vantoro/config.json HTTP/1.1\r\nHost: x\r\n\r\n", 5);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+        ++respostas;
+        std::this_thread::sleep_for(100ms);
+    }
+    parar = true;
+    atacante.join();
+    EXPECT_GT(respostas, 10);
+}
+
+TEST_F(SlowClients, IdleConnectionsAreClosed) {
+    cloudtest::RawConnection ociosa(cloud.port());
+    EXPECT_TRUE(ociosa.closedWithin(10)) << "a connection that never sends is closed after 5 s";
+    cloudtest::RawConnection mantida(cloud.port());
+    ASSERT_TRUE(mantida.send("GET /vantoro/ab.json HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(mantida.answer());
+    EXPECT_TRUE(mantida.closedWithin(10)) << "nor one kept alive after its answer";
+}
+
+}  // namespace
