@@ -2,10 +2,11 @@
 // bodies over each route's bound refused from their head alone, in each service's own error
 // shape, and those without a length at once; bodies sent past their bound cut; gzip bombs
 // stopped while they inflate; queue forms of the API's sizes; counters added exactly at their
-// limits; a query paged through; a target left out of the signature.
+// limits; a query paged through; a target or content type left out of the signature.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
 
 #include "cloud_test_support.h"
 #include "platform/cloud/cloud_errors.h"
@@ -161,7 +162,7 @@ TEST_F(HostileRequests, QueueFormsTakeTheApisSizes) {
     }
 }
 
-TEST_F(HostileRequests, CountersAddExactlyAndQueriesComeInPagesAndTargetsMustBeSigned) {
+TEST_F(HostileRequests, CountersAddExactlyQueriesComeInPagesAndTargetsAndTypesMustBeSigned) {
     const auto credenciais = cloudtest::issueCredentials(cloud);
     platform::CloudDatabaseClient db(cloud.url("/"), "us-east-1", credenciais);
     const char* tabela = "ravivev_uzuru_zuri";
@@ -196,17 +197,28 @@ TEST_F(HostileRequests, CountersAddExactlyAndQueriesComeInPagesAndTargetsMustBeS
     EXPECT_TRUE(std::is_sorted(vistos.begin(), vistos.end()));
     EXPECT_EQ(vistos.front(), "r100");
 
-    // X-Amz-Target added after signing: the signature holds, but the target is not part of it.
-    platform::HttpRequest r = db.makeRequest("PutItem", Json{{"TableName", tabela},
-                                                             {"Item", {{"id", {{"S", "x"}}}, {"md5", {{"S", "y"}}}}}});
-    const std::string alvo = r.headers.value("X-Amz-Target");
-    r.headers.remove("X-Amz-Target");
-    platform::signCloudRequest(r, credenciais, "us-east-1", "dynamodb", cloudtest::unixNow());
-    r.headers.set("X-Amz-Target", alvo);
-    const auto resposta = platform::HttpClient::shared().perform(r);
-    EXPECT_EQ(resposta.status, 400);
-    EXPECT_NE(resposta.body.find("IncompleteSignatureException"), std::string::npos) << resposta.body;
-    EXPECT_NE(resposta.body.find("X-Amz-Target"), std::string::npos) << resposta.body;
+    // A header added after signing: the signature holds, but the header is not part of it.
+    const platform::HttpRequest escrita = db.makeRequest(
+        "PutItem", Json{{"TableName", tabela}, {"Item", {{"id", {{"S", "x"}}}, {"md5", {{"S", "y"}}}}}});
+    platform::CloudQueueClient sqs("us-east-1", credenciais);
+    const platform::HttpRequest envio = sqs.makeRequest(cloud.url(kPushQueue), {{"Action", "SendMessage"}, {"MessageBody", "x"}});
+    const std::tuple<platform::HttpRequest, const char*, const char*, const char*> casos[] = {
+        {escrita, "dynamodb", "X-Amz-Target", "IncompleteSignatureException"},
+        {escrita, "dynamodb", "Content-Type", "IncompleteSignatureException"},
+        {envio, "sqs", "Content-Type", "<Code>IncompleteSignature</Code>"},
+    };
+    for (auto [r, servico, cabecalho, erro] : casos) {
+        SCOPED_TRACE(cabecalho);
+        const std::string valor = r.headers.value(cabecalho);
+        r.headers.remove(cabecalho);
+        platform::signCloudRequest(r, credenciais, "us-east-1", servico, cloudtest::unixNow());
+        r.headers.set(cabecalho, valor);
+        const auto resposta = platform::HttpClient::shared().perform(r);
+        EXPECT_EQ(resposta.status, std::string(servico) == "sqs" ? 403 : 400);
+        EXPECT_NE(resposta.body.find(erro), std::string::npos) << resposta.body;
+        EXPECT_NE(resposta.body.find(cabecalho), std::string::npos) << resposta.body;
+    }
+    EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n");
 }
 
 }  // namespace

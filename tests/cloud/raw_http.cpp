@@ -112,6 +112,19 @@ bool RawConnection::closedWithin(double seconds) {
     return false;
 }
 
+std::string RawConnection::untilClosed(double seconds) {
+    const auto until = after(seconds);
+    char buffer[4096];
+    std::string all = std::move(pending_);
+    pending_.clear();
+    while (readable(socket_, until)) {
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        all.append(buffer, static_cast<size_t>(n));
+    }
+    return all;
+}
+
 std::optional<RawAnswer> rawExchange(int port, std::string_view request, double seconds) {
     RawConnection connection(port);
     if (!connection.connected() || !connection.send(request)) return std::nullopt;

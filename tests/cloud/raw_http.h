@@ -35,6 +35,8 @@ public:
     std::optional<RawAnswer> answer(double seconds = 10);
     // Whether the server closes the connection within `seconds` (what it sends is dropped).
     bool closedWithin(double seconds);
+    // Every byte not yet taken, until the server closes the connection or `seconds` pass.
+    std::string untilClosed(double seconds);
 
 private:
     int socket_ = -1;
