@@ -63,7 +63,7 @@ void refuseConnection(int socket) {
     ::shutdown(socket, SHUT_WR);
     char buffer[4096];
     pollfd ready{socket, POLLIN, 0};
-    while (::poll(&ready, 1, 50) > 0 && ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    while (::poll(&ready, 1, 20) > 0 && ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
     }
 }
 

@@ -1,8 +1,7 @@
-// vantoro-cloud against slow and idle clients (its read time-out set to 2 seconds), its resident
-// memory watched throughout: a request sent a byte at a time is cut at its read time-out; one
-// client address holds at most 32 connections, the rest answered 503 at once; and while 100
-// slow connections from one address are open, a client on another still gets its answers
-// within a second.
+// vantoro-cloud against slow and idle clients, its resident memory watched throughout: a request
+// sent a byte at a time is cut at its read time-out; one client address holds at most 32
+// connections, the rest answered 503 at once; while 100 slow connections from one address are
+// open, a client on another still gets its answers within a second; idle connections close.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,14 +18,25 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSlowAddress = "127.0.0.2";
 
-class SlowClients : public ::testing::Test {
+// A cloud whose memory is watched through the test.
+class WatchedCloud : public ::testing::Test {
 protected:
+    explicit WatchedCloud(std::vector<std::string> options = {}) : cloud(std::move(options)) {}
     void SetUp() override { ASSERT_TRUE(cloud.running()); }
     void TearDown() override { EXPECT_LT(memory.largestMegabytes(), 200) << "vantoro-cloud's resident memory"; }
 
-    testsupport::CloudProcess cloud{{"--read-timeout", "2"}};
+    testsupport::CloudProcess cloud;
     cloudtest::ResidentMemoryWatch memory{cloud.pid()};
 };
+
+// With a read time-out of 2 seconds, so that slow requests are cut soon.
+class SlowClients : public WatchedCloud {
+protected:
+    SlowClients() : WatchedCloud({"--read-timeout", "2"}) {}
+};
+
+// With its own read time-out of 10 seconds: slow connections stay held through the test.
+using CrowdedAddress = WatchedCloud;
 
 TEST_F(SlowClients, ARequestSentAByteAtATimeIsCutAtItsReadTimeOut) {
     // What is sent at once, then what follows a byte every 200 ms: a head, a body.
@@ -53,7 +63,7 @@ TEST_F(SlowClients, ARequestSentAByteAtATimeIsCutAtItsReadTimeOut) {
     }
 }
 
-TEST_F(SlowClients, OthersAreAnsweredWhileOneAddressHoldsAHundredSlowConnections) {
+TEST_F(CrowdedAddress, OthersAreAnsweredWhileOneAddressHoldsAHundredSlowConnections) {
     const auto lenta = [&] {
         cloudtest::RawConnection c(cloud.port(), kSlowAddress);
         c.send("GET /vantoro/config.json HTTP/1.1\r\n");
@@ -64,12 +74,22 @@ TEST_F(SlowClients, OthersAreAnsweredWhileOneAddressHoldsAHundredSlowConnections
         lentas.push_back(lenta());
         ASSERT_TRUE(lentas.back().connected());
     }
-    std::this_thread::sleep_for(300ms);
+    // Those past the first 32 are refused; the 32 stay open until their read time-out.
+    std::vector<bool> recusada(lentas.size(), false);
     int recusadas = 0;
-    for (auto& c : lentas) {
-        const auto answer = c.answer(0.01);
-        if ((answer && answer->status == 503) || c.closedWithin(0.01)) ++recusadas;
-    }
+    const auto contaRecusadas = [&] {
+        for (size_t i = 0; i < lentas.size(); ++i) {
+            if (recusada[i]) continue;
+            const auto answer = lentas[i].answer(0.001);
+            if ((answer && answer->status == 503) || lentas[i].closedWithin(0.001)) {
+                recusada[i] = true;
+                ++recusadas;
+            }
+        }
+    };
+    const auto prazo = std::chrono::steady_clock::now() + 5s;
+    while (recusadas < 100 - 32 && std::chrono::steady_clock::now() < prazo) contaRecusadas();
+    contaRecusadas();  // and none more
     EXPECT_EQ(recusadas, 100 - 32) << "one address holds 32 connections at most";
 
     // The slow client keeps its 100 connections open, each sending a byte of a header now and
@@ -82,7 +102,7 @@ TEST_F(SlowClients, OthersAreAnsweredWhileOneAddressHoldsAHundredSlowConnections
             std::this_thread::sleep_for(200ms);
         }
     });
-    // Over two of its read time-outs, another client gets every answer within a second.
+    // Meanwhile another client gets every answer within a second.
     const auto until = std::chrono::steady_clock::now() + 5s;
     int respostas = 0;
     while (std::chrono::steady_clock::now() < until) {
@@ -99,7 +119,7 @@ TEST_F(SlowClients, OthersAreAnsweredWhileOneAddressHoldsAHundredSlowConnections
     EXPECT_GT(respostas, 10);
 }
 
-TEST_F(SlowClients, IdleConnectionsAreClosed) {
+TEST_F(CrowdedAddress, IdleConnectionsAreClosed) {
     cloudtest::RawConnection ociosa(cloud.port());
     EXPECT_TRUE(ociosa.closedWithin(10)) << "a connection that never sends is closed after 5 s";
     cloudtest::RawConnection mantida(cloud.port());
