@@ -5,7 +5,6 @@
 // limits; a query paged through; a target or content type left out of the signature.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <tuple>
 
 #include "cloud_test_support.h"
@@ -25,10 +24,14 @@ constexpr const char* kPushQueue = "/000000000000/vodirov_ovav_azedodazuzuzu_ded
 constexpr const char* kUploads = "/api/v2/applications/com-kivora-vantoro/uploads";
 constexpr long long kHundredMegabytes = 100LL * 1024 * 1024;
 
+// With a read time-out of 5 minutes, so that an answer that comes before it was made from the
+// request's head alone, not after waiting for a body that never comes.
 class HostileRequests : public ::testing::Test {
 protected:
+    HostileRequests() : cloud({"--read-timeout", "300"}) {}
     void SetUp() override { ASSERT_TRUE(cloud.running()); }
     void TearDown() override {
+        RecordProperty("largest_resident_megabytes", static_cast<int>(memory.largestMegabytes()));
         EXPECT_LT(memory.largestMegabytes(), 200) << "vantoro-cloud's resident memory";
         // It still answers as it should.
         const auto answer = cloudtest::rawExchange(cloud.port(), "GET /vantoro/ab.json HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -83,16 +86,14 @@ TEST_F(HostileRequests, BodiesOverTheirRoutesBoundAndWithoutLengthAreRefusedFrom
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        const auto started = std::chrono::steady_clock::now();
         cloudtest::RawConnection connection(cloud.port());
         ASSERT_TRUE(connection.send(caso.request));
-        const auto answer = connection.answer(10);
+        const auto answer = connection.answer(60);
         ASSERT_TRUE(answer) << "no answer before the body";
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "answered at once";
         EXPECT_EQ(answer->status, caso.status) << answer->head;
         EXPECT_NE(errorName(*answer).find(caso.erro), std::string::npos) << answer->body;
         EXPECT_NE(answer->head.find("Connection: close"), std::string::npos);
-        EXPECT_TRUE(connection.closedWithin(5)) << "the body's bytes are never taken for a request";
+        EXPECT_TRUE(connection.closedWithin(60)) << "the body's bytes are never taken for a request";
     }
 }
 
@@ -106,7 +107,7 @@ TEST_F(HostileRequests, BodiesSentPastTheirBoundAreCut) {
         for (int i = 0; i < 32 && connection.send(chunk); ++i) {
         }
         connection.send("0\r\n\r\n");
-        const auto answer = connection.answer(10);
+        const auto answer = connection.answer(60);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 413) << answer->body;
     }

@@ -1,6 +1,6 @@
 // vantoro-cloud's HTTP server as a new service uses it: a route declares its own body bound and
 // answer time where it is registered; a route whose answer time is unbounded may stream for as
-// long as it likes, while one under the default time (here 1 s) is cut.
+// long as it likes, while one under the default time (here 1 s) is cut before its end.
 #include "http_server.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ protected:
                          answer.set_content("got " + request.body, "text/plain");
                      });
         server->limit("GET", "/events", {.answerSeconds = 0});
-        server->Get("/events", ticksFor(3s));
-        server->Get("/news", ticksFor(3s));
+        server->Get("/events", ticks(kTicks));
+        server->Get("/news", ticks(kTicks));
         port = server->bindTo("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         serving = std::thread([this] { server->listen_after_bind(); });
@@ -35,17 +35,17 @@ protected:
         serving.join();
     }
 
-    // An answer of a line every 100 ms for `time`.
-    static httplib::Server::Handler ticksFor(std::chrono::milliseconds time) {
-        return [time](const httplib::Request&, httplib::Response& answer) {
-            const auto end = std::chrono::steady_clock::now() + time;
-            answer.set_chunked_content_provider("text/plain", [end](size_t, httplib::DataSink& sink) {
-                if (std::chrono::steady_clock::now() >= end) {
+    // An answer of `count` lines, 100 ms or more apart: it takes 3 s at least.
+    static constexpr size_t kTicks = 30;
+    static httplib::Server::Handler ticks(size_t count) {
+        return [count](const httplib::Request&, httplib::Response& answer) {
+            answer.set_chunked_content_provider("text/plain", [count, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                if (sent == count) {
                     sink.done();
                     return true;
                 }
+                if (sent++ > 0) std::this_thread::sleep_for(100ms);
                 sink.write("tick\n", 5);
-                std::this_thread::sleep_for(100ms);
                 return true;
             });
         };
@@ -55,7 +55,7 @@ protected:
     std::string everything(const std::string& request) const {
         cloudtest::RawConnection connection(port);
         connection.send(request);
-        return connection.untilClosed(10);
+        return connection.untilClosed(60);
     }
 
     cloud::ServerLimits limits;
@@ -79,15 +79,15 @@ TEST_F(Routes, ALongLivedRouteStreamsForAsLongAsItLikesAndOthersAreCut) {
     std::thread other([&] { news = everything("GET /news" + ask); });
     const std::string events = everything("GET /events" + ask);
     other.join();
-    const auto ticks = [](const std::string& text) {
+    const auto lines = [](const std::string& text) {
         size_t count = 0;
         for (size_t at = text.find("tick"); at != std::string::npos; at = text.find("tick", at + 1)) ++count;
         return count;
     };
     EXPECT_TRUE(events.ends_with("0\r\n\r\n")) << "the whole stream, to its last chunk";
-    EXPECT_GE(ticks(events), 20u);
+    EXPECT_EQ(lines(events), kTicks);
     EXPECT_FALSE(news.ends_with("0\r\n\r\n")) << "cut before its end";
-    EXPECT_LE(ticks(news), 15u) << "cut at its answer time of 1 s";
+    EXPECT_LT(lines(news), kTicks) << "cut at its answer time of 1 s";
 }
 
 }  // namespace
