@@ -11,6 +11,7 @@
 #include "cloud_store.h"
 #include "database_service.h"
 #include "file_service.h"
+#include "http_server.h"
 #include "queue_service.h"
 #include "social_service.h"
 #include "token_vending_service.h"
@@ -19,8 +20,6 @@
 namespace cloud {
 
 namespace {
-
-constexpr size_t kRequestThreads = 64;
 
 // Everything a running server holds, made in dependency order.
 struct Services {
@@ -62,14 +61,9 @@ int runServer(const ServerOptions& options) {
     if (!services.open(options.dataDir)) return 1;
     services.files.seedDefaults();
 
-    httplib::Server server;
-    server.set_keep_alive_max_count(100000);
-    // A kept-alive connection holds one of the pool's threads while it waits for its next
-    // request: enough threads that every client may keep its connection open.
-    server.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
-    // An answer's head and body are written apart: without this, the body of an answer on a
-    // kept-alive connection waits for the client's delayed acknowledgement.
-    server.set_tcp_nodelay(true);
+    ServerLimits limits;
+    limits.readSeconds = options.readSeconds;
+    HttpServer server(limits);
     services.files.registerRoutes(server);
     services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);
@@ -77,15 +71,20 @@ int runServer(const ServerOptions& options) {
     services.social.registerRoutes(server);
     // The database and the queues share the root: the database's requests name their operation
     // in X-Amz-Target, the queues' name their queue in a form parameter.
-    server.Post("/", [&services](const httplib::Request& request, httplib::Response& response) {
-        if (request.has_header("X-Amz-Target"))
-            services.database.handle(request, response);
-        else
-            services.queues.handleAtRoot(request, response);
-    });
+    const auto isDatabase = [](const httplib::Request& request) { return request.has_header("X-Amz-Target"); };
+    server.post(
+        "/", {.bodyBytes = std::max(DatabaseService::kLargestRequest, QueueService::kLargestRequest)},
+        [isDatabase](const httplib::Request& request, httplib::Response& response, int status, const std::string& why) {
+            (isDatabase(request) ? DatabaseService::refuse : QueueService::refuse)(request, response, status, why);
+        },
+        [&services, isDatabase](const httplib::Request& request, httplib::Response& response) {
+            if (isDatabase(request))
+                services.database.handle(request, response);
+            else
+                services.queues.handleAtRoot(request, response);
+        });
 
-    const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                                       : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    const int port = server.bindTo("127.0.0.1", options.port);
     if (port <= 0) {
         std::fprintf(stderr, "vantoro-cloud: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;
@@ -96,7 +95,7 @@ int runServer(const ServerOptions& options) {
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.stop();
+        server.shutdown();
     });
     const bool served = server.listen_after_bind();
     kill(getpid(), SIGTERM);  // wakes the stopper if the server ended by itself

@@ -12,6 +12,7 @@ struct ServerOptions {
     std::filesystem::path dataDir;
     double tokenLifetimeSeconds = 12 * 3600;  // of the credentials the token-vending server issues
     double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
+    double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing
 };
 
 // Runs the server in the foreground. Standard output gets one line once it listens:

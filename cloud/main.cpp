@@ -1,6 +1,7 @@
 // vantoro-cloud: the local stand-in for the maker's servers that the game talks to.
 //
-//   vantoro-cloud [--port P] [--data-dir D]        serve on 127.0.0.1:P (default 8080)
+//   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S]
+//                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
 //   vantoro-cloud tables [--data-dir D]            print the database's items as JSON
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS]\n"
+    "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS] [--read-timeout SECONDS]\n"
     "                     [--social-token-lifetime SECONDS]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
@@ -40,7 +41,9 @@ constexpr const char* kUsage =
     "/gettoken), the cloud database (POST /) and the message queues (/000000000000/NAME).\n"
     "--port 0 picks a free port. The data folder (default $XDG_DATA_HOME/vantoro-cloud) keeps\n"
     "the state in cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by\n"
-    "default). put-file replaces a document, also while the server runs. tables and queue print\n"
+    "default). A request's head and body must arrive within --read-timeout seconds (10 by\n"
+    "default) where its address sets no time of its own.\n"
+    "put-file replaces a document, also while the server runs. tables and queue print\n"
     "what the database and a queue hold, as JSON.\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
     "events), received at or after T (seconds since 1970), one JSON object a line.\n"
@@ -85,7 +88,8 @@ int main(int argc, char** argv) {
             words.push_back(arg);
             continue;
         }
-        if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime") {
+        if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime" ||
+            arg == "--read-timeout") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--data-dir") {
@@ -98,6 +102,14 @@ int main(int argc, char** argv) {
                 if (error != std::errc() || end != value.data() + value.size() || seconds < 0)
                     return usageError(arg + ": a number of seconds");
                 (arg == "--token-lifetime" ? options.tokenLifetimeSeconds : options.socialTokenLifetimeSeconds) = seconds;
+                continue;
+            }
+            if (arg == "--read-timeout") {
+                double seconds = 0;
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+                if (error != std::errc() || end != value.data() + value.size() || !(seconds > 0) || seconds > 3600)
+                    return usageError("--read-timeout: a number of seconds, above 0 and at most 3600");
+                options.readSeconds = seconds;
                 continue;
             }
             int port = -1;
