@@ -4,6 +4,7 @@
 
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/property_list.h"
 
@@ -55,17 +56,7 @@ void UserDefaults::load() {
 // it goes out of the way, so the next write starts a new file instead of destroying it. When it
 // cannot be moved, nothing is ever written over it.
 void UserDefaults::moveAside() {
-    std::error_code ec;
-    std::filesystem::path target = file_.string() + ".damaged";
-    for (int n = 1; std::filesystem::exists(target, ec); ++n) target = file_.string() + ".damaged-" + std::to_string(n);
-    std::filesystem::rename(file_, target, ec);
-    if (ec) {
-        keepFileUntouched_ = true;
-        logf("user defaults: %s could not be moved aside (%s); starting empty and never writing over it",
-             file_.c_str(), ec.message().c_str());
-        return;
-    }
-    logf("user defaults: moved %s to %s; starting empty", file_.c_str(), target.c_str());
+    if (!moveDamagedFileAside(file_, "user defaults")) keepFileUntouched_ = true;
 }
 
 Value UserDefaults::object(std::string_view key) const {
