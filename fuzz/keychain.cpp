@@ -4,10 +4,7 @@
 #include "platform/storage/keychain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto folder = fuzz::scratchFolder() / "keychain";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(folder, ignored);
+    const auto folder = fuzz::freshFolder("keychain");
     platform::Keychain keychain(folder);
     if (!fuzz::writeFile(keychain.file(), fuzz::text(data, size))) return 0;
     for (const std::string& name : keychain.names()) (void)keychain.get(name);

@@ -4,10 +4,7 @@
 #include "platform/services/leaderboard_service.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto folder = fuzz::scratchFolder() / "leaderboards";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(folder, ignored);
+    const auto folder = fuzz::freshFolder("leaderboards");
     const auto file = folder / "leaderboards.json";
     if (!fuzz::writeFile(file, fuzz::text(data, size))) return 0;
     platform::LeaderboardService service(file);

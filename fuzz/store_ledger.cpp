@@ -5,10 +5,7 @@
 #include "platform/services/store_ledger.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto folder = fuzz::scratchFolder() / "store";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(folder, ignored);
+    const auto folder = fuzz::freshFolder("store");
     const auto file = folder / "ledger.sqlite";
     std::string_view bytes = fuzz::text(data, size);
     const size_t marker = bytes.find("\n--wal--\n");

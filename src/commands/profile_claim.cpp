@@ -73,40 +73,54 @@ ProfileClaim::~ProfileClaim() {
     }
 }
 
-ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSeconds) {
-    ProfileClaim claim;
+// Takes the profile's lock, or waits for it, a try every tenth of a second. Each time it is busy
+// `whileBusy` is asked whether to stop waiting; at the deadline `atDeadline` is told who holds
+// it. A profile nobody can lock (read-only) is used as it is: nothing can be kept in it either.
+template <class WhileBusy, class AtDeadline>
+void ProfileClaim::waitForLock(double waitSeconds, WhileBusy whileBusy, AtDeadline atDeadline) {
     const fs::path root = platform::Profile::shared().root();
-    const fs::path socket = root / "vantoro.sock";
     const auto deadline = deadlineAfter(waitSeconds);
     for (;;) {
         platform::ProfileLock::Outcome outcome;
         long holder = 0;
-        claim.lock_ = platform::ProfileLock::tryAcquire(root, &outcome, &holder);
-        // A profile nobody can lock (read-only) is played as it is: nothing can be kept in it.
-        if (outcome != platform::ProfileLock::Outcome::Busy) return claim;
+        lock_ = platform::ProfileLock::tryAcquire(root, &outcome, &holder);
+        if (outcome != platform::ProfileLock::Outcome::Busy || whileBusy()) return;
+        if (Clock::now() >= deadline) {
+            atDeadline(inUseBy(holder));
+            exitStatus = kExitProfileInUse;
+            return;
+        }
+        std::this_thread::sleep_for(kRetry);
+    }
+}
+
+ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSeconds) {
+    ProfileClaim claim;
+    const fs::path root = platform::Profile::shared().root();
+    const fs::path socket = root / "vantoro.sock";
+    auto handedOver = [&] {
         switch (platform::deliverToRunningGame(socket, handOver)) {
             case platform::LinkDelivery::Taken:
                 if (handOver == platform::kBringToFrontRequest)
                     std::printf("vantoro: the game is already running with the profile %s; it has come to the front\n",
                                 root.c_str());
                 claim.exitStatus = 0;
-                return claim;
+                return true;
             case platform::LinkDelivery::Refused:
                 std::fprintf(stderr, "vantoro: the game running with the profile %s did not take %s\n", root.c_str(),
                              handOver == platform::kBringToFrontRequest ? "the request to come to the front" : "the link");
                 claim.exitStatus = 1;
-                return claim;
+                return true;
             case platform::LinkDelivery::NoGame:
             case platform::LinkDelivery::NoAnswer: break;  // starting, or a headless command: wait
         }
-        if (Clock::now() >= deadline) {
-            std::fprintf(stderr, "vantoro: the profile %s is in use by %s, which does not answer; try again when it has ended\n",
-                         root.c_str(), inUseBy(holder).c_str());
-            claim.exitStatus = kExitProfileInUse;
-            return claim;
-        }
-        std::this_thread::sleep_for(kRetry);
-    }
+        return false;
+    };
+    claim.waitForLock(waitSeconds, handedOver, [&](const std::string& holder) {
+        std::fprintf(stderr, "vantoro: the profile %s is in use by %s, which does not answer; try again when it has ended\n",
+                     root.c_str(), holder.c_str());
+    });
+    return claim;
 }
 
 ProfileClaim ProfileClaim::forCommand(const std::string& command, double waitSeconds, bool useCopy) {
@@ -122,20 +136,11 @@ ProfileClaim ProfileClaim::forCommand(const std::string& command, double waitSec
         platform::Profile::shared().ensureFolders();
         return claim;
     }
-    const auto deadline = deadlineAfter(waitSeconds);
-    for (;;) {
-        platform::ProfileLock::Outcome outcome;
-        long holder = 0;
-        claim.lock_ = platform::ProfileLock::tryAcquire(root, &outcome, &holder);
-        if (outcome != platform::ProfileLock::Outcome::Busy) return claim;
-        if (Clock::now() >= deadline) {
-            std::fprintf(stderr,
-                         "vantoro %s: the profile %s is in use by %s; try again when it has ended, or add "
-                         "--profile-copy to work on a copy of it\n",
-                         command.c_str(), root.c_str(), inUseBy(holder).c_str());
-            claim.exitStatus = kExitProfileInUse;
-            return claim;
-        }
-        std::this_thread::sleep_for(kRetry);
-    }
+    claim.waitForLock(waitSeconds, [] { return false; }, [&](const std::string& holder) {
+        std::fprintf(stderr,
+                     "vantoro %s: the profile %s is in use by %s; try again when it has ended, or add "
+                     "--profile-copy to work on a copy of it\n",
+                     command.c_str(), root.c_str(), holder.c_str());
+    });
+    return claim;
 }

@@ -40,6 +40,9 @@ public:
     std::optional<int> exitStatus;
 
 private:
+    template <class WhileBusy, class AtDeadline>
+    void waitForLock(double waitSeconds, WhileBusy whileBusy, AtDeadline atDeadline);
+
     std::unique_ptr<platform::ProfileLock> lock_;
     std::optional<std::filesystem::path> copy_;
 };

@@ -172,8 +172,9 @@ TEST_F(HttpHelpers, ACancelTimerCancelsOnlyTheSendItWasMadeFor) {
     release = false;
     Heard held;
     connection().httpRequest(server.url("/held"), std::nullopt, &held);
-    ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return staleTimerDue && sendsTo("/held") >= 1; }));
+    const bool due = nettest::pumpMainLoopUntil([&] { return staleTimerDue; });
     release = true;
+    ASSERT_TRUE(due);
     ASSERT_TRUE(nettest::pumpMainLoopUntil(idle));
     EXPECT_EQ(held.events, std::vector<std::string>{"data held and answered"});
     EXPECT_EQ(sendsTo("/held"), 1);

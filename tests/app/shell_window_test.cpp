@@ -152,16 +152,20 @@ template <class F> bool waitFor(F ready) {
     return ready();
 }
 
-TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
-    ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
+// Sets up what processes of the built program need here (no sound; SDL's D-Bus connection,
+// whose library keeps a buffer at exit, left out of the leak report, the same exception the test
+// programs carry; its suppressions file in `scratch`), and gives the program.
+std::string prepareGameProcesses(const testsupport::TempDir& scratch) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::TempDir profile;
-    // The game's window opens SDL's D-Bus connection, whose library keeps a buffer at exit (the
-    // same exception the test programs carry).
-    testsupport::TempDir scratch;
     testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\n");
     setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
-    const std::string program = std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
+    return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
+}
+
+TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
+    ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
+    testsupport::TempDir profile, scratch;
+    const std::string program = prepareGameProcesses(scratch);
     const std::filesystem::path socket = profile / "vantoro.sock";
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
     GameProcess game({program, "--data-dir", profile.path().string(), "play"});
@@ -197,12 +201,8 @@ TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
 // ended, the race runs and stores its stars.
 TEST(ShellWindow, ASecondWindowHandsItselfToTheRunningGameAndARaceWaitsForIt) {
     ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::TempDir profile;
-    testsupport::TempDir scratch;
-    testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\n");
-    setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
-    const std::string program = std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
+    testsupport::TempDir profile, scratch;
+    const std::string program = prepareGameProcesses(scratch);
     const std::string data = profile.path().string();
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
     GameProcess game({program, "--data-dir", data});

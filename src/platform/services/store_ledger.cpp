@@ -38,6 +38,17 @@ Row readRow(Statement& s) {
     return r;
 }
 
+// A row as the store tells it (its original transaction looked up apart).
+std::shared_ptr<StoreTransaction> transactionOf(const Row& r) {
+    auto t = std::make_shared<StoreTransaction>();
+    t->transactionIdentifier = r.id;
+    t->productIdentifier = r.product;
+    t->state = static_cast<TransactionState>(r.state);
+    t->errorCode = r.error;
+    t->date = r.date;
+    return t;
+}
+
 bool isDamage(int code) {
     const int primary = code & 0xff;
     return primary == kSqlCorrupt || primary == kSqlNotADatabase;
@@ -221,12 +232,7 @@ TransactionList StoreLedger::select(const char* where) {
     while (s.step() == Statement::Step::Row) rows.push_back(readRow(s));
     s.finalize();
     for (const Row& r : rows) {
-        auto t = std::make_shared<StoreTransaction>();
-        t->transactionIdentifier = r.id;
-        t->productIdentifier = r.product;
-        t->state = static_cast<TransactionState>(r.state);
-        t->errorCode = r.error;
-        t->date = r.date;
+        auto t = transactionOf(r);
         if (r.hasOriginal) t->originalTransaction = byId(r.original);
         list.push_back(std::move(t));
     }
@@ -237,14 +243,7 @@ std::shared_ptr<StoreTransaction> StoreLedger::byId(const std::string& id) {
     Statement s = impl_->db.prepare(std::string("SELECT ") + kColumns + " FROM transactions WHERE id = ?");
     s.bindText(1, id);
     if (s.step() != Statement::Step::Row) return nullptr;
-    const Row r = readRow(s);
-    auto t = std::make_shared<StoreTransaction>();
-    t->transactionIdentifier = r.id;
-    t->productIdentifier = r.product;
-    t->state = static_cast<TransactionState>(r.state);
-    t->errorCode = r.error;
-    t->date = r.date;
-    return t;
+    return transactionOf(readRow(s));
 }
 
 TransactionList StoreLedger::all() { return select(""); }
