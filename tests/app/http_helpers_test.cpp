@@ -172,7 +172,8 @@ TEST_F(HttpHelpers, ACancelTimerCancelsOnlyTheSendItWasMadeFor) {
     release = false;
     Heard held;
     connection().httpRequest(server.url("/held"), std::nullopt, &held);
-    const bool due = nettest::pumpMainLoopUntil([&] { return staleTimerDue; });
+    // Held at the server when the stale timer is due (let go before any check can end the test).
+    const bool due = nettest::pumpMainLoopUntil([&] { return staleTimerDue && sendsTo("/held") >= 1; });
     release = true;
     ASSERT_TRUE(due);
     ASSERT_TRUE(nettest::pumpMainLoopUntil(idle));

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -99,9 +101,10 @@ std::string newTransactionIdentifier() {
 // --- The store ---------------------------------------------------------------------------------------
 
 namespace {
-Store*& sharedSlot() {
-    static Store* store = nullptr;
-    return store;
+// The shared stores, one a ledger: the store of each profile the run has used.
+std::map<std::filesystem::path, std::unique_ptr<Store>>& sharedStores() {
+    static auto* stores = new std::map<std::filesystem::path, std::unique_ptr<Store>>();
+    return *stores;
 }
 }  // namespace
 
@@ -115,17 +118,17 @@ Store::~Store() {
 }
 
 Store& Store::shared() {
-    Store*& store = sharedSlot();
-    if (store == nullptr) {
+    const std::filesystem::path ledger = Profile::shared().root() / "Library" / "Store" / "ledger.sqlite";
+    auto& store = sharedStores()[ledger];
+    if (!store) {
         auto catalog = Bundle::main().pathForResource("store/catalog", "json");
-        store = new Store(catalog.value_or("store/catalog.json"), Profile::shared().root() / "Library" / "Store" / "ledger.sqlite");
+        store = std::make_unique<Store>(catalog.value_or("store/catalog.json"), ledger);
     }
     return *store;
 }
 
 void Store::resetShared() {
-    delete sharedSlot();
-    sharedSlot() = nullptr;
+    sharedStores().clear();
 }
 
 template <class F> void Store::later(F action) {

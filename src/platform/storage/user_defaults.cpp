@@ -2,6 +2,10 @@
 // property list.
 #include "platform/storage/user_defaults.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/storage/damaged_file.h"
@@ -32,9 +36,14 @@ bool storable(const Value& value) {
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults* shared = new UserDefaults(Profile::shared().preferences() /
-                                                   (Bundle::main().bundleIdentifier + ".plist"));
-    return *shared;
+    // One store per profile: the encrypted entries in it belong with that profile's keychain.
+    static auto* mutex = new std::mutex();
+    static auto* stores = new std::map<std::filesystem::path, std::unique_ptr<UserDefaults>>();
+    const std::filesystem::path file = Profile::shared().preferences() / (Bundle::main().bundleIdentifier + ".plist");
+    std::lock_guard lock(*mutex);
+    auto& slot = (*stores)[file];
+    if (!slot) slot = std::make_unique<UserDefaults>(file);
+    return *slot;
 }
 
 void UserDefaults::load() {
