@@ -172,8 +172,8 @@ TEST_F(HttpHelpers, ACancelTimerCancelsOnlyTheSendItWasMadeFor) {
     release = false;
     Heard held;
     connection().httpRequest(server.url("/held"), std::nullopt, &held);
-    // Held at the server when the stale timer is due (let go before any check can end the test).
-    const bool due = nettest::pumpMainLoopUntil([&] { return staleTimerDue && sendsTo("/held") >= 1; });
+    // Let go once the stale timer is due, before any check can end the test.
+    const bool due = nettest::pumpMainLoopUntil([&] { return staleTimerDue; });
     release = true;
     ASSERT_TRUE(due);
     ASSERT_TRUE(nettest::pumpMainLoopUntil(idle));

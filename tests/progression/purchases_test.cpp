@@ -293,6 +293,9 @@ TEST_F(PurchasesTest, LastingPurchasesComeBackFromTheLedgerWhenTheGamesRecordOfT
         std::filesystem::remove_all(dir / "Library/Store");
         std::filesystem::remove(ProgressFile::filePath());
         recarregaPreferencias();
+        // A player of some days: today's bonus was paid at an earlier start, none is due.
+        abreLoja();
+        ASSERT_TRUE(shop->salvaProgresso());
         abreLoja();
         for (const char* id : {"dedozedezoz.soldierPenguin", "dedozedezoz.sahara", "dedozedezoz.kidsMode",
                                "dedozedezoz.fishes15", "rozidirezid.azuduDezur"})
@@ -423,7 +426,9 @@ TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) 
                     EXPECT_EQ(shop->livesRemaining, vidas + c.vidas);
                     EXPECT_EQ(vidasGuardadas(), vidas + c.vidas);
                     EXPECT_EQ(shop->gasto, gasto + c.gasto);
-                    if (c.comprou) EXPECT_TRUE((*shop).*(c.comprou));
+                    if (c.comprou) {
+                        EXPECT_TRUE((*shop).*(c.comprou));
+                    }
                     EXPECT_EQ(shop->getCurrentlyUsedPenguin(), c.emUso != kPenguinClassic ? c.emUso : roupa);
                     EXPECT_TRUE(shop->comprouNoAds);
                     EXPECT_TRUE(loja_->unfinishedTransactions().empty());
