@@ -23,6 +23,7 @@
 #include "gamecore/stubs/interstitials.h"
 #include "gamecore/stubs/screen_services.h"
 #include "platform/audio/music_player.h"
+#include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
@@ -171,9 +172,13 @@ void AppDelegate::startDesktopServices() {
     // The guest account takes the player's Game Center name in place of a made-up one.
     GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
     platform::LocalNotifications::shared().start();
-    linkSocket_ = platform::LinkSocket::listen(linkSocketPath(), [](const std::string& link) {
-        platform::Application::shared().openURL(link, "vantoro open");
-    });
+    linkSocket_ = platform::LinkSocket::listen(
+        linkSocketPath(),
+        [](const std::string& link) { return platform::Application::shared().openURL(link, "vantoro open"); },
+        [] {
+            platform::logLine("links: another window of this profile handed itself over; the game comes to the front");
+            platform::Application::shared().bringToFront();
+        });
 }
 
 void AppDelegate::stopDesktopServices() {
@@ -193,15 +198,16 @@ void AppDelegate::initializeRecords() {
     // 1. A new record, whose stored form carries the shop's.
     records_ = std::make_unique<Records>(controladorLoja);
     recordsJogo = records_.get();
+    recordsJogo->contaDiasSeguidos = !headlessRun;
     // 2. The progress file, or a new game.
     const ProgressFile::Inicializacao inicio = ProgressFile::initializeRecords(*recordsJogo, filePath());
     playMusic = inicio.playMusic;
     playSoundFX = inicio.playSoundFX;
     isNewUserOpeningApp = inicio.isNewUserOpeningApp;
-    // 3-5. The analytics sessions.
+    // 3-5. The analytics sessions (none for a headless run: no one plays a session there).
     GameAnalytics::setFlurryID(platform::Settings::shared().string("analyticsServiceKey"));
-    if (isNewUserOpeningApp) GameAnalytics::considerUserForRetention(true);
-    GameAnalytics::startSessionWithFirstSession(isNewUserOpeningApp);
+    if (isNewUserOpeningApp && !headlessRun) GameAnalytics::considerUserForRetention(true);
+    if (!headlessRun) GameAnalytics::startSessionWithFirstSession(isNewUserOpeningApp);
     // 6.
     recordsAreLoaded = true;
     // 7.
@@ -221,14 +227,17 @@ void AppDelegate::initializeRecords() {
     // 11.
     AchievementsManager::sharedAchievementsManager().initialize();
     AchievementsManager::sharedAchievementsManager().setCompletedAchievementGroupDelegate(controladorLoja);
-    // 12.
-    registerForPushNotifications();
+    // 12. (A headless run schedules no reminders: they would replace the player's.)
+    if (!headlessRun) registerForPushNotifications();
 }
 
 bool AppDelegate::saveRecords() {
     if (recordsJogo == nullptr) return false;
     if (!ProgressFile::saveRecords(*recordsJogo, playMusic, playSoundFX, filePath())) {
-        platform::logf("the progress file %s could not be written", filePath().c_str());
+        const std::string linha = "the progress could not be saved: " + filePath().string() + " cannot be written";
+        // The player hears of the first; the log keeps every one.
+        if (failedSaves_++ == 0) platform::logError(linha);
+        else platform::logLine(linha);
         return false;
     }
     return true;

@@ -348,6 +348,8 @@ private:
     bool salvaConcessao(const std::string& productId);
     // At start: puts back a grant the game was killed in the middle of saving.
     void retomaConcessaoPendente();
+    // At start: lasting purchases the store's ledger holds and the game's record lost come back.
+    void recuperaComprasDoLedger();
     // Grants a delivered purchased or restored transaction once and finishes it when saved.
     bool concedeEFinaliza(const platform::StoreTransaction& transaction, const std::string& productId, bool restaurada);
 
@@ -358,6 +360,7 @@ private:
     std::set<std::string> processadas_;
     bool processadasLidas_ = false;
     std::string transacaoEmCurso_;  // the transaction whose grant is being saved
+    bool concedendo_ = false;        // a grant is being applied: the screen's refresh saves nothing
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<platform::Alert> alertaErro_;
 };

@@ -407,7 +407,7 @@ void ShopViewController::update() {
         if (starsLabel) starsLabel->setText(std::to_string(estrelasBonus));
         if (fishesLabel) fishesLabel->setText(std::to_string(estoqueDePeixes));
     }
-    if (salvaProgresso) salvaProgresso();
+    if (salvaProgresso && !concedendo_) salvaProgresso();
     if (!isViewLoaded()) return;
     mostra(sellAllButton, false);
     updatePriceForItens();

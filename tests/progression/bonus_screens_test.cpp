@@ -193,7 +193,7 @@ int cenasNaJanela(const std::filesystem::path& pasta) {
 
 TEST_F(BonusScreens, DayCardsWheelAndDiscountShopInAWindow) {
     static auto* display = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
-    if (!display->available()) GTEST_SKIP() << "no X display: " << display->error();
+    ASSERT_TRUE(display->available()) << "no X display (Xvfb is one of ./dev's packages): " << display->error();
     const std::filesystem::path pasta = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
     std::filesystem::create_directories(pasta);
     const char* nomes[] = {"daily_bonus_cards", "bonus_round_wheel", "bonus_round_shop"};

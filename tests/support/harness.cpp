@@ -21,7 +21,12 @@ AppHarness::AppHarness(Options options)
       previousFileServerURL_(platform::Settings::shared().string("fileServerURL")),
       previouslyReachable_(platform::Reachability::shared().isReachable()),
       previousAnalyticsDomain_(platform::Settings::shared().string("analyticsServerDomain")),
-      previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {}
+      previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {
+    // The profile is the test's from the start: whatever a fixture sets up before the launch
+    // (a new game, the store and its ledger) belongs to it, never to another profile.
+    platform::Profile::setShared(profile_.path());
+    platform::Profile::shared().ensureFolders();
+}
 
 AppHarness::~AppHarness() {
     host_.reset();

@@ -10,8 +10,9 @@
 //   app.answerAlert(1);
 //   app.saveSnapshot("my_screen");       // <build>/screenshots/my_screen.png
 //
-// Tearing down puts back the profile, device, clock, main run loop and screen metrics that were
-// in place, and leaves the shared Application not running, so tests can follow one another.
+// The harness's profile is the shared one from its construction on. Tearing down puts back the
+// profile, device, clock, main run loop and screen metrics that were in place, and leaves the
+// shared Application not running, so tests can follow one another.
 #pragma once
 #include <filesystem>
 #include <memory>

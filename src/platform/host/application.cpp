@@ -89,6 +89,7 @@ void Application::reset() {
     running_ = false;
     badge_ = 0;
     externalUrls_.clear();
+    bringToFront_ = nullptr;
 }
 
 }  // namespace platform

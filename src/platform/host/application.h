@@ -6,6 +6,7 @@
 // The host also hands it the window the delegate shows its screens in.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,12 @@ public:
     // --- asked by the game ---
     int iconBadgeNumber() const { return badge_; }
     void setIconBadgeNumber(int badge) { badge_ = badge; }
+    // Brings the game's window to the front and restores it when minimised (a second window of
+    // the same profile handed itself over). The host installs how; without one, nothing happens.
+    void bringToFront() {
+        if (bringToFront_) bringToFront_();
+    }
+    void setBringToFront(std::function<void()> action) { bringToFront_ = std::move(action); }
     // Opens a link in another application: on the desktop the link is only kept and logged.
     bool openExternalURL(const std::string& url);
     const std::vector<std::string>& openedExternalURLs() const { return externalUrls_; }
@@ -111,6 +118,7 @@ private:
     bool running_ = false;
     int badge_ = 0;
     std::vector<std::string> externalUrls_;
+    std::function<void()> bringToFront_;
 };
 
 }  // namespace platform

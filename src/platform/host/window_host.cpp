@@ -99,6 +99,12 @@ bool WindowHost::launch(ApplicationDelegate& delegate, const ApplicationLaunchOp
     window_->makeCurrent();
     app_.setWindow(window_.get());
     app_.setDelegate(&delegate);
+    app_.setBringToFront([this] {
+        SDL_Window* shown = SDL_GetWindowFromID(windowId());
+        if (shown == nullptr) return;
+        SDL_RestoreWindow(shown);
+        SDL_RaiseWindow(shown);
+    });
     bool answer = app_.launch(options);
     link_->start();
     return answer;
