@@ -49,21 +49,25 @@ double tempoDeCorrida(const GameCoreState& s, double agora) {
 // Installs a clock, a run loop and a random source for the race; puts the old ones back.
 struct AmbienteDaCorrida {
     platform::Clock* relogioAnterior;
+    const platform::Clock* relogioDoJogoAnterior;
     platform::RunLoop* loopAnterior;
     platform::Random* aleatorioAnterior;
     platform::ManualClock relogio;
     platform::RunLoop loop;
     platform::Random aleatorio;
     explicit AmbienteDaCorrida(const RaceOptions& o)
-        : relogioAnterior(&platform::Clock::shared()), loopAnterior(&platform::RunLoop::main()),
-          aleatorioAnterior(&GameLogic::random()), relogio(o.startTime), loop(relogio), aleatorio(o.seed) {
+        : relogioAnterior(&platform::Clock::shared()), relogioDoJogoAnterior(GameLogic::relogio()),
+          loopAnterior(&platform::RunLoop::main()), aleatorioAnterior(&GameLogic::random()), relogio(o.startTime),
+          loop(relogio), aleatorio(o.seed) {
         platform::Clock::setShared(&relogio);
+        GameLogic::setRelogio(&relogio);  // the race's frames are this clock's, at --fps
         platform::RunLoop::setMain(&loop);
         GameLogic::setRandom(&aleatorio);
     }
     ~AmbienteDaCorrida() {
         GameLogic::setRandom(aleatorioAnterior);
         platform::RunLoop::setMain(loopAnterior);
+        GameLogic::setRelogio(relogioDoJogoAnterior);
         platform::Clock::setShared(relogioAnterior);
     }
 };

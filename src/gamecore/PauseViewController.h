@@ -92,6 +92,8 @@ public:
     platform::View* multiplayerButtonsView = nullptr;
     platform::View* buttonsWithNoAdsGameOverView = nullptr;
     platform::View* buttonsWithoutNoAdsGameOverView = nullptr;
+    // Puts the game-over line and buttons in the middle of the game-over card on show.
+    void centraConteudoDoGameOver();
     platform::Label* percentClearedLabel = nullptr;
     platform::Button* retryButton = nullptr;
     platform::Button* skipButton = nullptr;
