@@ -285,9 +285,12 @@ void GameViewController::setAnimationFrameInterval(int interval) {
 void GameViewController::drawFrame() { alcancaOsPassos(true); }
 
 void GameViewController::alcancaOsPassos(bool desenhaOUltimo) {
-    if (!animating) return;
+    // A step that ends the level pauses from inside the frame step (a game over): the steps in
+    // hand are not taken again from there.
+    if (!animating || dandoPassos_) return;
     const int passos = linhaDoTempo_.stepsDue(platform::RunLoop::main().clock().now());
     if (passos == 0) return;  // nothing has moved since the last picture
+    dandoPassos_ = true;
     if (desenhaOUltimo && glView_) glView_->setFramebuffer();
     for (int i = 1; i <= passos; ++i) {
         linhaDoTempo_.step();
@@ -296,6 +299,7 @@ void GameViewController::alcancaOsPassos(bool desenhaOUltimo) {
         if (!animating) break;
     }
     if (desenhaOUltimo && glView_) glView_->presentFramebuffer();
+    dandoPassos_ = false;
 }
 
 // --- Touches --------------------------------------------------------------------------------------

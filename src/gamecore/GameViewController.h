@@ -246,6 +246,7 @@ private:
     bool animating = false;
     std::shared_ptr<platform::DisplayLink> displayLink_;
     platform::FrameTimeline linhaDoTempo_;
+    bool dandoPassos_ = false;  // inside the frame steps of one tick or touch
     EAGLView* glView_ = nullptr;
     bool firstAppearanceDone_ = false;
 };

@@ -68,6 +68,8 @@ public:
     // Layout steps.
     void updateLayout();
     void setButtons();
+    // Puts the game-over line and buttons in the middle of the game-over card on show.
+    void centraConteudoDoGameOver();
     void showButtonsView(platform::View* view);
     void updateRecommendedPenguin();
     void updateRecommendedPenguinLayout();
@@ -92,8 +94,6 @@ public:
     platform::View* multiplayerButtonsView = nullptr;
     platform::View* buttonsWithNoAdsGameOverView = nullptr;
     platform::View* buttonsWithoutNoAdsGameOverView = nullptr;
-    // Puts the game-over line and buttons in the middle of the game-over card on show.
-    void centraConteudoDoGameOver();
     platform::Label* percentClearedLabel = nullptr;
     platform::Button* retryButton = nullptr;
     platform::Button* skipButton = nullptr;

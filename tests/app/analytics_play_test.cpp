@@ -366,6 +366,8 @@ TEST_F(AnalyticsPlay, TheOfferFunnelUseItAndTheRecommendedPenguinReachTheSinkAsT
     app.advance(0.5);
     // Again, and this time its purchase fails at the store: "Purchased Cancelled" alone.
     for (int i = 0; i < 4; ++i) OfferPenguinManager::getInstance().failedLevel(7, 1);
+    app.tapAt(middle);
+    app.advance(0.5);
     tela.retry();
     app.advance(0.5);
     ASSERT_TRUE(tela.offerController);
@@ -397,11 +399,14 @@ TEST_F(AnalyticsPlay, TheOfferFunnelUseItAndTheRecommendedPenguinReachTheSinkAsT
     shop.unlockAnimation->pressedUseIt();
     app.advance(1);
     EXPECT_EQ(top(), static_cast<platform::ViewController*>(&shop));
+    // The game leaves the foreground: the service sends what it kept.
+    app.application().enterBackground();
     settle();
 
     std::vector<std::string> names;
     for (const Json& e : serviceEventsReadByPython()) names.push_back(e["name"].get<std::string>());
     auto count = [&](const std::string& name) { return std::count(names.begin(), names.end(), name); };
+    SCOPED_TRACE(::testing::PrintToString(names));
     EXPECT_EQ(count("[OFFERBIKE] 01. Impression - " + offered), 2);
     EXPECT_EQ(count("[OFFERBIKE] 05. Purchased Cancelled - " + offered), 1);
     EXPECT_EQ(count("[OFFERBIKE] 02. Closed Offer - " + offered), 0);

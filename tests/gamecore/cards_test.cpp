@@ -4,6 +4,7 @@
 // pictures read back (support/card_layout.h); the pictures are kept in <build>/screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,6 +203,40 @@ TEST_P(Cards, EveryShopCardAndTileKeepsItsContentsInside) {
     const platform::Rect estrelas = loja.starView->frame();
     const float fimDasEstrelas = loja.staticProductsView->frame().minX() + estrelas.maxX();
     EXPECT_GE(loja.endingBackButtonView->frame().minX(), fimDasEstrelas);
+}
+
+// The main menu's padlock on the multiplayer button covers none of its letters.
+TEST_P(Cards, TheMultiplayerPadlockCoversNoLetterOfItsButton) {
+    AppDelegate& delegate = AppDelegate::shared();
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    MainMenuViewController& menu = *delegate.controladorMainMenu;
+    menu.buttonsWhenMultiplayerIsDisabledView->setHidden(true);
+    menu.buttonsWhenMultiplayerIsEnabledView->setHidden(false);
+    menu.multiplayerLock->setHidden(false);
+    app.advance(0.1);
+    const platform::Image comCadeado = app.snapshot();
+    app.saveSnapshot(nome("main_menu_padlock"));
+    menu.multiplayerLock->setHidden(true);
+    const platform::Image semCadeado = app.snapshot();
+    const testsupport::PixelBox cadeado = testsupport::differingBox(comCadeado, semCadeado);
+    ASSERT_FALSE(cadeado.empty());
+    // The button's letters are white: none lies where the padlock is drawn over the button.
+    const float escala = app.window().metrics().scale;
+    platform::View* botao = menu.multiplayerButton;
+    const platform::Point canto = botao->convertToWindow({0, 0});
+    const int bx0 = std::max(cadeado.x0, static_cast<int>(canto.x * escala));
+    const int by0 = std::max(cadeado.y0, static_cast<int>(canto.y * escala));
+    const int bx1 = std::min(cadeado.x1, static_cast<int>((canto.x + botao->bounds().size.width) * escala));
+    const int by1 = std::min(cadeado.y1, static_cast<int>((canto.y + botao->bounds().size.height) * escala));
+    int letras = 0;
+    for (int y = by0; y < by1; ++y)
+        for (int x = bx0; x < bx1; ++x) {
+            const std::uint8_t* p = semCadeado.pixel(x, y);
+            letras += p[0] > 235 && p[1] > 235 && p[2] > 235;
+        }
+    EXPECT_EQ(letras, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, Cards, ::testing::Values("phone", "phone4", "pad"));
