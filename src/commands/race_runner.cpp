@@ -51,6 +51,7 @@ double tempoDeCorrida(const GameCoreState& s, double agora) {
 // the game runs as a headless run (see AppDelegate::headlessRun).
 struct AmbienteDaCorrida {
     platform::Clock* relogioAnterior;
+    const platform::Clock* relogioDoJogoAnterior;
     platform::RunLoop* loopAnterior;
     platform::Random* aleatorioAnterior;
     bool semJanelaAntes;
@@ -58,11 +59,12 @@ struct AmbienteDaCorrida {
     platform::RunLoop loop;
     platform::Random aleatorio;
     explicit AmbienteDaCorrida(const RaceOptions& o)
-        : relogioAnterior(&platform::Clock::shared()), loopAnterior(&platform::RunLoop::main()),
-          aleatorioAnterior(&GameLogic::random()), semJanelaAntes(AppDelegate::shared().headlessRun),
-          relogio(o.startTime), loop(relogio), aleatorio(o.seed) {
+        : relogioAnterior(&platform::Clock::shared()), relogioDoJogoAnterior(GameLogic::relogio()),
+          loopAnterior(&platform::RunLoop::main()), aleatorioAnterior(&GameLogic::random()),
+          semJanelaAntes(AppDelegate::shared().headlessRun), relogio(o.startTime), loop(relogio), aleatorio(o.seed) {
         relogio.setCalendar(relogioAnterior);
         platform::Clock::setShared(&relogio);
+        GameLogic::setRelogio(&relogio);  // the race's frames are this clock's, at --fps
         platform::RunLoop::setMain(&loop);
         GameLogic::setRandom(&aleatorio);
         AppDelegate::shared().headlessRun = true;
@@ -71,6 +73,7 @@ struct AmbienteDaCorrida {
         AppDelegate::shared().headlessRun = semJanelaAntes;
         GameLogic::setRandom(aleatorioAnterior);
         platform::RunLoop::setMain(loopAnterior);
+        GameLogic::setRelogio(relogioDoJogoAnterior);
         platform::Clock::setShared(relogioAnterior);
     }
 };

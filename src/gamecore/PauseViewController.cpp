@@ -1,5 +1,7 @@
 #include "gamecore/PauseViewController.h"
 
+#include <algorithm>
+
 #include "app/AppDelegate.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/GameViewController.h"
@@ -210,8 +212,9 @@ void PauseViewController::playRecommendedPenguinAnimation() {
         platform::animate(
             0.3, [container, c] { container->setCenter(c); }, [container, c](bool) { container->setCenter(c); });
     }
-    if (const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin())
-        ShopViewController::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
+    // "mostrou", "Recommended": with the offer's product, or without one when nothing is offered.
+    const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
+    ShopViewController::sendShopEvent(3, 4, offer ? offer->penguinProductId : std::string());
 }
 
 // --- Layout ---------------------------------------------------------------------------------------
@@ -223,11 +226,11 @@ void PauseViewController::updateLayout() {
     if (isFourInchDisplay()) adjustView(gameOverView);
     // 3.
     const bool recomendado = RemoteConfig::sharedInstance().isRecommendedPenguinEnabled;
-    if (gameOverImageViewVersion2) {
-        gameOverImageViewVersion2->setHidden(!recomendado);
-        if (recomendado && isFourInchDisplay()) adjustView(gameOverImageViewVersion2);
-    }
+    //    The four-inch layout already places the large card in the middle of the wider screen:
+    //    stretched over the whole screen it would lose the top of its "TIME'S UP!" ribbon.
+    if (gameOverImageViewVersion2) gameOverImageViewVersion2->setHidden(!recomendado);
     if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
+    centraConteudoDoGameOver();
     // 4.
     if (MultiplayerUtils::isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
         if (MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer()) {
@@ -241,6 +244,26 @@ void PauseViewController::updateLayout() {
     // 5.
     setButtons();
     updateRecommendedPenguinLayout();
+}
+
+void PauseViewController::centraConteudoDoGameOver() {
+    // The line and the buttons stand in the middle of the card shown: the whole small card, or
+    // the large card's part left of the recommended penguin's frame.
+    platform::View* cartao = gameOverImageViewVersion2 && !gameOverImageViewVersion2->isHidden()
+                                 ? static_cast<platform::View*>(gameOverImageViewVersion2)
+                                 : gameOverImageViewVersion1;
+    if (cartao == nullptr) return;
+    float esquerda = cartao->frame().minX(), direita = cartao->frame().maxX();
+    if (cartao == gameOverImageViewVersion2 && recommendedPenguinView)
+        direita = std::min(direita, recommendedPenguinView->frame().minX());
+    const float centro = (esquerda + direita) / 2;
+    for (platform::View* v : {static_cast<platform::View*>(percentClearedLabel), buttonsWithoutNoAdsGameOverView,
+                              buttonsWithNoAdsGameOverView}) {
+        if (v == nullptr) continue;
+        platform::Rect f = v->frame();
+        f.origin.x = centro - f.size.width / 2;
+        v->setFrame(f);
+    }
 }
 
 void PauseViewController::setButtons() {

@@ -68,6 +68,8 @@ public:
     // Layout steps.
     void updateLayout();
     void setButtons();
+    // Puts the game-over line and buttons in the middle of the game-over card on show.
+    void centraConteudoDoGameOver();
     void showButtonsView(platform::View* view);
     void updateRecommendedPenguin();
     void updateRecommendedPenguinLayout();

@@ -194,16 +194,20 @@ void ShopViewController::buyProduct(const std::string& productId, int fromOrigin
     store().addPayment(productId);
 }
 
+bool ShopViewController::worldCanBeBought(int mundo) { return mundo >= 2 && mundo <= 6; }
+
 void ShopViewController::tryToBuyWorld(int mundo) {
     static const char* const produtos[] = {"dedozedezoz.sahara", "dedozedezoz.brazil", "dedozedezoz.rainbow",
                                            "dedozedezoz.hawaii", "dedozedezoz.flyingmountains"};
-    if (mundo < 2 || mundo > 6) return;
+    if (!worldCanBeBought(mundo)) return;
     buyProduct(produtos[mundo - 2], kShopOriginShopView);
     GameLogic::eventoFlurryE(comId("Shop World %@ - clicou unlock", produtos[mundo - 2]));
 }
 
 void ShopViewController::restore() {
     spinnerOn("noAds");
+    restauradasNesta_ = 0;
+    restaurando_ = true;
     store().restoreCompletedTransactions();
 }
 
@@ -230,9 +234,26 @@ void ShopViewController::updatedTransactions(const platform::TransactionList& tr
     }
 }
 
-// A restore ends with or without transactions, or fails: the spinner stops either way.
-void ShopViewController::restoreCompletedTransactionsFinished() { stopActivityIndicator(); }
-void ShopViewController::restoreCompletedTransactionsFailed(int) { stopActivityIndicator(); }
+// A restore ends with or without transactions, or fails: the spinner stops either way, and the
+// player asked for it on the shop screen is told how it went.
+void ShopViewController::restoreCompletedTransactionsFinished() {
+    stopActivityIndicator();
+    if (!restaurando_) return;
+    restaurando_ = false;
+    platform::Alert::make(restauradasNesta_ > 0 ? "Purchases restored" : "Nothing to restore",
+                          restauradasNesta_ > 0 ? "Everything you bought that lasts is yours again."
+                                                : "There are no purchases of yours to bring back.",
+                          nullptr, "OK")
+        ->show();
+}
+
+void ShopViewController::restoreCompletedTransactionsFailed(int errorCode) {
+    stopActivityIndicator();
+    const bool pedida = restaurando_;
+    restaurando_ = false;
+    // The player who cancelled knows; any other failure says so, as a failed purchase does.
+    if (pedida && errorCode != platform::kStoreErrorPaymentCancelled) erro();
+}
 
 bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, const std::string& productId,
                                           bool restaurada) {
@@ -278,6 +299,7 @@ void ShopViewController::completeTransaction(const platform::StoreTransaction& t
 }
 
 void ShopViewController::restoreTransaction(const platform::StoreTransaction& t) {
+    ++restauradasNesta_;
     const std::string original = t.originalTransaction ? t.originalTransaction->productIdentifier : t.productIdentifier;
     if (!concedeEFinaliza(t, original, true)) {
         transactionFinishedWithSuccess(false, t.productIdentifier);

@@ -19,6 +19,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
+#include "platform/data/json.h"
+#include "platform/services/local_notifications.h"
 #include "platform/device/device_profile.h"
 #include "platform/device/settings.h"
 #include "platform/host/device_screen.h"
@@ -89,11 +91,18 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
     host->pumpOnce();
     loop.advance(0.5);
     session("restored");
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    // Becoming active again cancelled the reminders the minimising scheduled.
+    if (!platform::LocalNotifications::shared().scheduled().empty()) return 4;
+    // Closing the window goes through the background: the reminders for the days ahead are
+    // scheduled again and kept in the profile for when the game is closed.
+    windowEvent(host->windowId(), SDL_WINDOWEVENT_CLOSE);
     host->pumpOnce();
-    session("quit");
+    session("closed");
+    const auto kept = platform::parseJson(testsupport::readFile(platform::LocalNotifications::shared().file()));
+    int ahead = 0;
+    if (kept && kept->is_object() && kept->contains("notifications") && (*kept)["notifications"].is_array())
+        for (const platform::Json& n : (*kept)["notifications"]) ahead += n.value("fireDate", 0.0) > clock.now() ? 1 : 0;
+    file << "reminders ahead: " << (ahead > 0 ? "yes" : "no") << "\n";
     return 0;
 }
 
@@ -112,8 +121,9 @@ TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesO
               "minimised: session closed\n"
               "GameLevelManager.trySyncAllGames\n"  // restored: the foreground
               "restored: session open\n"
-              "resign\n"  // quit: resign, then terminate
-              "quit: session closed\n");
+              "resign\n"  // closed: resign, the background, then terminate
+              "closed: session closed\n"
+              "reminders ahead: yes\n");
 }
 
 // A process of the built program, stopped (and waited for) when the object goes.

@@ -186,6 +186,13 @@ TEST_F(ShopScreen, TheShopOpensFromThePauseScreenAndItsSuperPenguinRacesTheLevel
     ASSERT_TRUE(loja.comprouSuperPenguin);
     EXPECT_TRUE(visivel(app, "superPenguinSwitch"));
     EXPECT_FALSE(visivel(app, "superPenguinButton"));
+    // Any purchase removes the ads: the no-ads card says so instead of going blank, and only its
+    // buy button goes.
+    ASSERT_TRUE(loja.comprouNoAds);
+    EXPECT_FALSE(loja.noAdsView->isHidden());
+    EXPECT_FALSE(loja.noAdsLabel2->isHidden());
+    EXPECT_EQ(loja.noAdsLabel2->text(), "Ads are off.\nThank you!");
+    EXPECT_TRUE(loja.noAdsButton->isHidden());
     // The bought penguin is in use; its switch takes it off and puts it on again.
     EXPECT_TRUE(loja.superPenguinSwitch->isOn());
     EXPECT_EQ(loja.getCurrentlyUsedPenguin(), kPenguinSuper);

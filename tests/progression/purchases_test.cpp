@@ -246,18 +246,34 @@ TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
     EXPECT_TRUE(shop->comprouKidsMode && shop->comprouNoAds);
     EXPECT_EQ(shop->estoqueDePeixes, peixes);
     EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+    // The player is told how it went, each time.
+    auto alerta = [&]() -> std::string {
+        platform::Alert* a = window->topAlert();
+        if (a == nullptr) return "(none)";
+        const std::string titulo = a->title();
+        a->clickButton(0);
+        loop.advance(0.1);
+        return titulo;
+    };
+    EXPECT_EQ(alerta(), "Purchases restored");
 
-    // Nothing to restore, and a restore that fails: the spinner stops all the same.
+    // Nothing to restore, and a restore that fails (the store out of reach): the spinner stops
+    // all the same, and each says so.
     std::filesystem::remove_all(dir / "Library/Store");
     abreLoja();
     shop->activityIndicator = &spinner;
     shop->restore();
     loop.advance(1);
     EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_EQ(alerta(), "Nothing to restore");
     loja_->setOffline(true);
     shop->restore();
     loop.advance(1);
     EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_EQ(alerta(), "Failed to connect");
+    // A restore the player did not ask for on the shop screen says nothing.
+    shop->restoreCompletedTransactionsFinished();
+    EXPECT_EQ(alerta(), "(none)");
 }
 
 TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsItOnce) {
