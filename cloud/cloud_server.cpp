@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "ad_service.h"
 #include "analytics_service.h"
 #include "cloud_store.h"
 #include "database_service.h"
@@ -32,11 +33,12 @@ struct Services {
     TokenVendingService tokens;
     DatabaseService database{store, tokens.lookupFunction()};
     QueueService queues{store, tokens.lookupFunction()};
+    AdService ads{store};
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
         if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
-            !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error)) {
+            !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error) || !ads.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -70,6 +72,7 @@ int runServer(const ServerOptions& options) {
     services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);
     services.queues.registerRoutes(server);
+    services.ads.registerRoutes(server);
     // The database and the queues share the root: the database's requests name their operation
     // in X-Amz-Target, the queues' name their queue in a form parameter.
     server.Post("/", [&services](const httplib::Request& request, httplib::Response& response) {
@@ -158,6 +161,29 @@ int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, boo
         std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
         return 1;
     }
+    return 0;
+}
+
+}  // namespace cloud
+
+namespace cloud {
+
+int configureAdProvider(const std::filesystem::path& dataDir, const std::string& provider,
+                        std::optional<double> fillRate, std::optional<double> answerDelay) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.ads.configure(provider, fillRate, answerDelay, &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int printAds(const std::filesystem::path& dataDir) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::printf("%s\n", services.ads.dump().dump(2).c_str());
     return 0;
 }
 

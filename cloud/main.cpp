@@ -9,9 +9,13 @@
 //                                                  print the analytics kept, as JSON lines
 //   vantoro-cloud analytics-answer STATUS... [--data-dir D]
 //                                                  answer the next analytics uploads so
+//   vantoro-cloud ads [--data-dir D]               print the ads served and their reports
+//   vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S] [--data-dir D]
+//                                                  change an ad provider's settings
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,8 @@ constexpr const char* kUsage =
     "       vantoro-cloud queue NAME [--data-dir D]\n"
     "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
     "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
+    "       vantoro-cloud ads [--data-dir D]\n"
+    "       vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S] [--data-dir D]\n"
     "\n"
     "Serves on 127.0.0.1 the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
     "/vantoro/icone114.png), the analytics sink, the token-vending server (/registerdevice,\n"
@@ -37,7 +43,10 @@ constexpr const char* kUsage =
     "what the database and a queue hold, as JSON.\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
     "events), received at or after T (seconds since 1970), one JSON object a line.\n"
-    "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n";
+    "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n"
+    "The ad service (/ads/v1/) serves house ads for the ad networks' provider names; ads prints\n"
+    "its settings and every ad request with its reports as JSON; ads-provider sets a provider's\n"
+    "fill rate (0 to 1, default 1) and the seconds it waits before answering (default 0).\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);
@@ -50,6 +59,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     std::int64_t since = 0;
     bool serviceEvents = false;
+    std::optional<double> fillRate, answerDelay;
     cloud::ServerOptions options;
     options.dataDir = cloud::defaultDataDir();
     for (int i = 1; i < argc; ++i) {
@@ -67,6 +77,15 @@ int main(int argc, char** argv) {
             const std::string value = argv[++i];
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), since);
             if (error != std::errc() || end != value.data() + value.size()) return usageError("--since: seconds since 1970");
+            continue;
+        }
+        if (arg == "--fill-rate" || arg == "--answer-delay") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            double number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size()) return usageError(arg + ": a number");
+            (arg == "--fill-rate" ? fillRate : answerDelay) = number;
             continue;
         }
         if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime") {
@@ -123,6 +142,14 @@ int main(int argc, char** argv) {
         }
         if (statuses.empty()) return usageError("analytics-answer needs at least one STATUS");
         return cloud::scriptAnalyticsAnswers(options.dataDir, statuses);
+    }
+    if (words[0] == "ads") {
+        if (words.size() != 1) return usageError("ads takes no words");
+        return cloud::printAds(options.dataDir);
+    }
+    if (words[0] == "ads-provider") {
+        if (words.size() != 2) return usageError("ads-provider needs NAME");
+        return cloud::configureAdProvider(options.dataDir, words[1], fillRate, answerDelay);
     }
     return usageError("unknown command " + words[0]);
 }
