@@ -205,6 +205,11 @@ bool Window::backAction() {
         if (index < 0 && alert->numberOfButtons() == 1) index = 0;
         return index >= 0 && alert->clickButton(index);
     }
+    // A view laid over the screens (a full-screen ad) before the screen under it.
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        std::shared_ptr<View> view = *it;
+        if (!view->isHidden() && view->handleBackAction()) return true;
+    }
     ViewController* top = topViewController();
     return top && top->handleBackAction();
 }

@@ -62,7 +62,8 @@ public:
     // The view a finger going down at `location` would hit.
     View* hitTest(Point location);
     // The back button: the top alert's cancel button (its only button when it has no cancel
-    // button), else the top screen's handleBackAction. True when something took it.
+    // button), else the topmost window view that takes it (View::handleBackAction), else the
+    // top screen's handleBackAction. True when something took it.
     bool backAction();
 
     // Keyboard input for the focused text field.
