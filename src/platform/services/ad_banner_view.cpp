@@ -47,18 +47,17 @@ bool AdBannerView::setLayoutAttribute(const std::string& name, const std::string
     return true;
 }
 
-void AdBannerView::awakeFromLayout() {
-    // iAd banners placed by a screen's layout go and get their ads by themselves.
-    if (provider_ != "iads") return;
-    std::weak_ptr<View> weak = weak_from_this();
-    RunLoop::main().post([weak] {
-        if (auto view = weak.lock()) static_cast<AdBannerView&>(*view).loadRequest();
-    });
-}
-
 void AdBannerView::layoutSubviews() {
     picture_->setFrame(bounds());
     tapArea_->setFrame(bounds());
+    // iAd banners go and get their ads by themselves, once they are first laid out in a window
+    // (by then their screen has set their delegate).
+    if (provider_ != "iads" || requests_ > 0 || window() == nullptr) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().post([weak] {
+        if (auto view = weak.lock(); view && static_cast<AdBannerView&>(*view).requests_ == 0)
+            static_cast<AdBannerView&>(*view).loadRequest();
+    });
 }
 
 void AdBannerView::loadRequest() {

@@ -7,8 +7,9 @@
 // application), while iAd and MoPub banners open the ad full screen over the game first (a
 // tap there opens the link).
 //
-// An iAd banner made from a layout ("type": "ADBannerView") starts loading by itself; the
-// others load when asked (loadRequest). Layout attributes: "provider" ("iads" by default).
+// An iAd banner starts loading by itself once it is laid out in a window; the others load when
+// asked (loadRequest). In layouts: "type": "ADBannerView", attribute "provider" ("iads" by
+// default).
 // Main thread only.
 // Depends on: platform ui (view, button, image view, layouts), services (ad client, ad screen),
 // core (run loop), device (settings).
@@ -71,7 +72,6 @@ public:
     void tapped();
 
     bool setLayoutAttribute(const std::string& name, const std::string& value) override;
-    void awakeFromLayout() override;
     void layoutSubviews() override;
 
 private:
