@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "platform/device/settings.h"
-#include "platform/services/interstitial_network.h"
 #include "platform/ui/screen_metrics.h"
 #include "services/ads/AdsController.h"
 #include "services/ads/AdsControllerRewardedVideo.h"
@@ -17,7 +16,6 @@ void AdsFixture::SetUp() {
     window->makeCurrent();
     previousAdService_ = platform::Settings::shared().string("adServiceURL");
     platform::Settings::shared().setString("adServiceURL", cloud.url());
-    for (const char* provider : {"chartboost", "flurry", "heyzap"}) platform::InterstitialNetwork::named(provider).reset();
     AdsController::resetForTests();
     AdsControllerRewardedVideo::resetForTests();
     RemoteConfig::resetForTests();
@@ -28,7 +26,6 @@ void AdsFixture::SetUp() {
 
 void AdsFixture::TearDown() {
     InterstitialsManager::setGameState({});
-    for (const char* provider : {"chartboost", "flurry", "heyzap"}) platform::InterstitialNetwork::named(provider).reset();
     AdsController::resetForTests();
     AdsControllerRewardedVideo::resetForTests();
     loop.advance(5);  // what is still scheduled runs while its objects live

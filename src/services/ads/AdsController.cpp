@@ -7,6 +7,7 @@
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/services/interstitial_network.h"
 #include "platform/storage/user_defaults.h"
 #include "services/ads/AdsAdapterClasses.h"
 #include "services/ads/AdsControllerBannerDelegates.h"
@@ -47,6 +48,7 @@ double AdsController::minInterval() { return instance().minInterstitialIntervalI
 
 void AdsController::resetForTests() {
     AdsAdapterClasses::registerBuiltInClasses();
+    for (const char* network : {"chartboost", "flurry", "heyzap"}) platform::InterstitialNetwork::named(network).reset();
     delete sharedSlot();
     setInstance(nullptr);
 }

@@ -37,7 +37,8 @@ public:
     // Replaces the shared controller (taking it over) and resets the one-time guard.
     static void setInstance(AdsController* controller);
     static double minInterval();
-    // A fresh shared controller and the adapter classes all registered again (tests).
+    // A fresh shared controller, the networks' shared clients emptied and the adapter classes
+    // all registered again (tests).
     static void resetForTests();
 
     AdsController();
