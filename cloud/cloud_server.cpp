@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "ad_service.h"
 #include "analytics_service.h"
 #include "cloud_store.h"
 #include "database_service.h"
@@ -34,12 +35,13 @@ struct Services {
     DatabaseService database{store, tokens.lookupFunction()};
     QueueService queues{store, tokens.lookupFunction()};
     SocialService social;
+    AdService ads{store};
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
         if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
             !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error) ||
-            !social.prepare(&error)) {
+            !social.prepare(&error) || !ads.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -69,6 +71,7 @@ int runServer(const ServerOptions& options) {
     services.tokens.registerRoutes(server);
     services.queues.registerRoutes(server);
     services.social.registerRoutes(server);
+    services.ads.registerRoutes(server);
     // The database and the queues share the root: the database's requests name their operation
     // in X-Amz-Target, the queues' name their queue in a form parameter.
     const auto isDatabase = [](const httplib::Request& request) { return request.has_header("X-Amz-Target"); };
@@ -162,6 +165,29 @@ int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, boo
         std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
         return 1;
     }
+    return 0;
+}
+
+}  // namespace cloud
+
+namespace cloud {
+
+int configureAdProvider(const std::filesystem::path& dataDir, const std::string& provider,
+                        std::optional<double> fillRate, std::optional<double> answerDelay) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.ads.configure(provider, fillRate, answerDelay, &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int printAds(const std::filesystem::path& dataDir) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::printf("%s\n", services.ads.dump().dump(2).c_str());
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace cloud {
@@ -35,5 +37,11 @@ int scriptAnalyticsAnswers(const std::filesystem::path& dataDir, const std::vect
 // `vantoro-cloud analytics [--since T] [--service]`: prints the kept analytics records (or the
 // analytics service's events) received at or after T, seconds since 1970, as JSON lines.
 int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents);
+
+// `vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S]`: an ad provider's settings.
+int configureAdProvider(const std::filesystem::path& dataDir, const std::string& provider,
+                        std::optional<double> fillRate, std::optional<double> answerDelay);
+// `vantoro-cloud ads`: the ad service's settings, what it served and what was reported, as JSON.
+int printAds(const std::filesystem::path& dataDir);
 
 }  // namespace cloud

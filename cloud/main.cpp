@@ -12,9 +12,13 @@
 //                                                  answer the next analytics uploads so
 //   vantoro-cloud social list|add-user|befriend ... [--data-dir D]
 //                                                  the social service's users
+//   vantoro-cloud ads [--data-dir D]               print the ads served and their reports
+//   vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S] [--data-dir D]
+//                                                  change an ad provider's settings
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,8 @@ constexpr const char* kUsage =
     "       vantoro-cloud social list [--data-dir D]\n"
     "       vantoro-cloud social add-user NAME... [--id ID] [--game] [--data-dir D]\n"
     "       vantoro-cloud social befriend ID ID... [--data-dir D]\n"
+    "       vantoro-cloud ads [--data-dir D]\n"
+    "       vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S] [--data-dir D]\n"
     "\n"
     "Serves on 127.0.0.1 the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
     "/vantoro/icone114.png), the analytics sink, the token-vending server (/registerdevice,\n"
@@ -51,7 +57,10 @@ constexpr const char* kUsage =
     "It is also a small social network for the game (/graph, /dialog): social list prints its\n"
     "users, friendships, requests and posts as JSON, social add-user adds users (--game: who\n"
     "play the game), social befriend makes the first user a friend of the others. Its access\n"
-    "tokens run for --social-token-lifetime seconds (60 days by default).\n";
+    "tokens run for --social-token-lifetime seconds (60 days by default).\n"
+    "The ad service (/ads/v1/) serves house ads for the ad networks' provider names; ads prints\n"
+    "its settings and every ad request with its reports as JSON; ads-provider sets a provider's\n"
+    "fill rate (0 to 1, default 1) and the seconds it waits before answering (default 0).\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     std::int64_t since = 0;
     bool serviceEvents = false;
+    std::optional<double> fillRate, answerDelay;
     cloud::ServerOptions options;
     options.dataDir = cloud::defaultDataDir();
     for (int i = 1; i < argc; ++i) {
@@ -81,6 +91,15 @@ int main(int argc, char** argv) {
             const std::string value = argv[++i];
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), since);
             if (error != std::errc() || end != value.data() + value.size()) return usageError("--since: seconds since 1970");
+            continue;
+        }
+        if (arg == "--fill-rate" || arg == "--answer-delay") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            double number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size()) return usageError(arg + ": a number");
+            (arg == "--fill-rate" ? fillRate : answerDelay) = number;
             continue;
         }
         // The social commands take options of their own.
@@ -152,6 +171,14 @@ int main(int argc, char** argv) {
         }
         if (statuses.empty()) return usageError("analytics-answer needs at least one STATUS");
         return cloud::scriptAnalyticsAnswers(options.dataDir, statuses);
+    }
+    if (words[0] == "ads") {
+        if (words.size() != 1) return usageError("ads takes no words");
+        return cloud::printAds(options.dataDir);
+    }
+    if (words[0] == "ads-provider") {
+        if (words.size() != 2) return usageError("ads-provider needs NAME");
+        return cloud::configureAdProvider(options.dataDir, words[1], fillRate, answerDelay);
     }
     return usageError("unknown command " + words[0]);
 }

@@ -445,4 +445,21 @@ put("token_vending", "gettoken.txt", b"\x01" + b"0123456789abcdef" * 2 + b"\n201
 put("token_vending", "signed-now.txt", b"\x02{now}")
 put("token_vending", "signed-old.txt", b"\x022001-01-01T00:00:00Z")
 
+# The ad client's reading of the ad service's answers (the first byte picks the kind of ad asked).
+put("ad_answer", "filled.json", b"\x00" + json.dumps({
+    "fill": True, "id": "5d1f0c6e-0000-4000-8000-000000000001", "provider": "chartboost", "kind": "interstitial",
+    "campaign": "super-penguin", "creative": "/ads/v1/creatives/super-penguin-interstitial.png",
+    "link": "http://127.0.0.1:8080/ads/v1/pages/super-penguin", "width": 480, "height": 320, "duration": 0}).encode())
+put("ad_answer", "video.json", b"\x02" + json.dumps({
+    "fill": True, "id": "v1", "creative": "https://cdn.example/v.png", "width": 480, "height": 320,
+    "duration": 15}).encode())
+put("ad_answer", "unfilled.json", b"\x01" + json.dumps({"fill": False}).encode())
+
+# vantoro-cloud's ad requests: 0 an ad request in lines (provider, kind, location, size, app,
+# host), 1 a report body, 2 a creative or page name.
+put("ad_service", "banner.lines", b"\x00admob\nbanner\n\n320x50\nunit\n127.0.0.1:8080")
+put("ad_service", "interstitial.lines", b"\x00chartboost\ninterstitial\nGameOver\n\n0123\n127.0.0.1:8080")
+put("ad_service", "report.json", b"\x01" + json.dumps({"id": "x", "event": "click"}).encode())
+put("ad_service", "creative.txt", b"\x02super-penguin-320x50.png")
+
 print("seeds written under", ROOT, file=sys.stderr)

@@ -9,7 +9,6 @@
 
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
-#include "app/stubs/ads.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/stubs/multiplayer.h"
@@ -20,7 +19,6 @@
 #include "platform/storage/user_defaults.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/interstitials.h"
 #include "gamecore/stubs/screen_services.h"
 #include "platform/audio/music_player.h"
 #include "platform/core/console_log.h"
@@ -45,6 +43,8 @@
 #include "services/analytics/GameAnalytics.h"
 #include "services/analytics/PerformanceManager.h"
 #include "services/analytics/UserRetentionManager.h"
+#include "services/ads/AdsController.h"
+#include "services/ads/InterstitialsManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
@@ -71,6 +71,16 @@ AppDelegate::AppDelegate()
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
     loja_->salvaProgresso = [this] { return saveRecords(); };
+    // The interstitial gate reads the no-ads purchase and the progress record through this.
+    const auto self = [alive = std::weak_ptr<bool>(alive_), this]() -> AppDelegate* {
+        auto vivo = alive.lock();
+        return vivo && *vivo ? this : nullptr;
+    };
+    InterstitialsManager::setGameState(AdsGameState{
+        [self] { return self() && self()->controladorLoja && self()->controladorLoja->comprouNoAds; },
+        [self] { return self() && self()->recordsJogo ? self()->recordsJogo->interstitialsConfigurationWhenFirstOpened : 0; },
+        [self] { return self() && self()->recordsJogo && self()->recordsJogo->shouldAskRating; },
+    });
     // Every full screen opens this shop screen (on its achievements layout when asked).
     VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
         std::shared_ptr<ShopViewController> tela = loja.lock();
@@ -302,14 +312,14 @@ void AppDelegate::createAdsController() {
     if (!config.adsControllerIsEnabled || adsController != nullptr) return;
     adsController = &AdsController::instance();
     adsController->setIsBannerEnabled(false);
-    adsController->setIsBannerEnabledOnFirstSession(false);
-    adsController->setBannerProviders(nullptr);
-    adsController->setInterstitialProviders(config.getInterstitialsProviders());
+    adsController->isBannerEnabledOnFirstSession = false;
+    adsController->bannerProviders.reset();
+    adsController->interstitialProviders = config.getInterstitialsProviders();
     const platform::Settings& settings = platform::Settings::shared();
     adsController->initChartboostWithId(settings.string("chartboostAppId"), settings.string("chartboostAppSignature"));
     adsController->initAppLovin();
     adsController->setIsInterstitialEnabled(InterstitialsManager::areinterstitialsEnabled());
-    adsController->setMinInterstitialIntervalInSec(config.interstitialsTimeDelta);
+    adsController->minInterstitialIntervalInSec = config.interstitialsTimeDelta;
 }
 
 void AppDelegate::updateAdsController() {

@@ -14,8 +14,8 @@
 //
 // Made on first use and never destroyed (tests make a fresh one). Main thread only.
 // Depends on: the game core (game screen, GameLogic), progression (Records, shop, star times,
-// progress file), the stand-ins of later subsystems in app/stubs, platform host, services,
-// audio and storage.
+// progress file), the ads controller, the stand-ins of later subsystems in app/stubs, platform
+// host, services, audio and storage.
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -26,8 +26,8 @@
 #include "platform/data/json.h"
 #include "platform/host/application.h"
 
-namespace app_stubs {
 class AdsController;
+namespace app_stubs {
 class CrossPromoPopupManager;
 class QVOLocalNotificationAsPushModule;
 }  // namespace app_stubs
@@ -71,7 +71,7 @@ public:
     bool playSoundFX = true;                                  // kept in the progress file
     bool useEnhancedGraphics = false;                         // clouds and snow are drawn
     std::shared_ptr<UserRetentionManager> userRetention;  // made at launch
-    app_stubs::AdsController* adsController = nullptr;        // held while the remote switch allows ads
+    AdsController* adsController = nullptr;                   // held while the remote switch allows ads
     bool recordsAreLoaded = false;
     bool remoteConfigIsLoaded = false;  // the remote configuration ran this run's success handler
     bool isNewUserOpeningApp = false;   // the first run after installation, until the background

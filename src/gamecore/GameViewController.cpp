@@ -8,6 +8,7 @@
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
+#include "services/ads/BannersManager.h"
 #include "app/MainMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "platform/audio/music_player.h"
@@ -48,6 +49,7 @@ bool gAnunciouMultiplayer = false;
 GameViewController::GameViewController()
     : VantoroViewController("GameViewController"), linhaDoTempo_(platform::Clock::shared().now()) {
     EAGLView::registerLayoutType();
+    platform::AdBannerView::registerLayoutType();
     controladorPause = std::make_shared<PauseViewController>();
 
     outlet("waitingText", &waitingTextLabel);
@@ -124,7 +126,6 @@ GameViewController::~GameViewController() {
     if (GameLogic::relogio() == &linhaDoTempo_) GameLogic::setRelogio(nullptr);
     if (loja()) loja()->deregisterShopEventListener(this);
     if (displayLink_) displayLink_->stop();
-    delete bannersManager;
 }
 
 // --- Life cycle ---------------------------------------------------------------------------------
@@ -206,8 +207,8 @@ void GameViewController::viewWillAppear(bool animated) {
     VantoroViewController::viewWillAppear(animated);
     if (!firstAppearanceDone_) {
         firstAppearanceDone_ = true;
-        bannersManager = gamecore_stubs::BannersManagerFactory::createBannersManagerWithParentView(fimDaFaseView, banner,
-                                                                                                   5, this, this);
+        bannersManager =
+            BannersManagerFactory::createBannersManagerWithParentView(fimDaFaseView, banner, BannerPositionTopCenter, this, this);
     }
     if (bannersManager) bannersManager->updateAdMobId(RemoteConfig::sharedInstance().admobId);
     setLevelClearedScreenButtons();
@@ -465,7 +466,7 @@ void GameViewController::removeOfferProductOnGameplay() {
 
 void GameViewController::finishedShopTransferWithError() { pause(); }
 
-bool GameViewController::bannerViewActionShouldBegin(bool) {
+bool GameViewController::bannerActionShouldBegin(platform::AdBannerView&, bool) {
     AppDelegate::shared().saveRecords();
     return true;
 }

@@ -26,6 +26,7 @@
 #include "app/VantoroViewController.h"
 #include "platform/core/frame_timeline.h"
 #include "gamecore/screen_outlets.h"
+#include "platform/services/ad_banner_view.h"
 #include "platform/ui/alert.h"
 #include "progression/ShopViewController.h"
 #include "progression/OfferPenguinViewController.h"
@@ -38,16 +39,15 @@ class GlContext;
 class ImageView;
 class Label;
 }  // namespace platform
-namespace gamecore_stubs {
 class BannersManager;
-}
 class EAGLView;
 class PauseViewController;
 
 class GameViewController : public VantoroViewController,
                            public platform::AlertDelegate,
                            public ShopEventListener,
-                           public OfferPenguinDelegate {
+                           public OfferPenguinDelegate,
+                           public platform::AdBannerView::Delegate {
 public:
     GameViewController();
     ~GameViewController() override;
@@ -122,7 +122,7 @@ public:
 
     // --- Screens -------------------------------------------------------------------------------
     std::shared_ptr<PauseViewController> controladorPause;
-    gamecore_stubs::BannersManager* bannersManager = nullptr;
+    std::unique_ptr<BannersManager> bannersManager;  // the banner strip, made at the first appearance
     bool isAppearing = false;
     int popUpTypeToShow = -1;  // 0: the multiplayer announcement
 
@@ -161,9 +161,8 @@ public:
     void removeOfferProductOnGameplay();
     // OfferPenguinDelegate: a failed purchase from the penguin offer pauses the level.
     void finishedShopTransferWithError() override;
-    bool bannerViewActionShouldBegin(bool willLeaveApplication);
-    void bannerViewDidLoadAd() {}
-    void bannerViewDidFailToReceiveAd() {}
+    // The strip's iAd banner: pressing it writes the progress file first.
+    bool bannerActionShouldBegin(platform::AdBannerView& banner, bool willLeaveApplication) override;
     // The shop's answer at the end of a purchase.
     void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) override;
     // Esc: the pause screen over a level, the world screen from the level-cleared overlay.
@@ -194,7 +193,7 @@ public:
     platform::ImageView* estrelaC = nullptr;
     platform::Button* botaoNext = nullptr;
     platform::Button* noAdsButton = nullptr;
-    platform::View* banner = nullptr;
+    platform::AdBannerView* banner = nullptr;
     platform::View* levelClearedYourTimeOnlyView = nullptr;
     platform::View* levelClearedYourTimeAndBestTimeView = nullptr;
     platform::View* levelClearedButtonsWithNoAdsView = nullptr;

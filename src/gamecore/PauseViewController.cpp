@@ -7,6 +7,7 @@
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
+#include "services/ads/BannersManager.h"
 #include "app/WorldViewController.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/animation.h"
@@ -46,6 +47,7 @@ const RecommendedPenguinInfo& PauseViewController::magicPenguinInfo() {
 }
 
 PauseViewController::PauseViewController() : VantoroViewController("PauseViewController") {
+    platform::AdBannerView::registerLayoutType();
     outlet("gameOverView", &gameOverView);
     outlet("buttonsWithNoAdsView", &buttonsWithNoAdsView);
     outlet("buttonsWithoutNoAdsView", &buttonsWithoutNoAdsView);
@@ -86,7 +88,6 @@ PauseViewController::PauseViewController() : VantoroViewController("PauseViewCon
 
 PauseViewController::~PauseViewController() {
     if (loja()) loja()->deregisterShopEventListener(this);
-    delete bannersManager;
 }
 
 bool PauseViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
@@ -113,7 +114,7 @@ void PauseViewController::viewWillAppear(bool animated) {
     VantoroViewController::viewWillAppear(animated);
     if (bannersManager == nullptr) {
         bannersManager =
-            gamecore_stubs::BannersManagerFactory::createBannersManagerWithParentView(view(), banner, 2, this, this);
+            BannersManagerFactory::createBannersManagerWithParentView(view(), banner, BannerPositionTopRight, this, this);
     }
     bannersManager->updateAdMobId(RemoteConfig::sharedInstance().admobId);
     updateLayout();

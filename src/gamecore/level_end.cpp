@@ -14,7 +14,7 @@
 #include "services/analytics/ZulCommonEvents.h"
 #include "progression/BonusRoundToViewManager.h"
 #include "gamecore/GameViewController.h"
-#include "gamecore/stubs/interstitials.h"
+#include "services/ads/InterstitialsManager.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "progression/Records.h"

@@ -19,6 +19,8 @@ AppHarness::AppHarness(Options options)
       previousProfileRoot_(platform::Profile::shared().root()),
       previousDevice_(platform::DeviceProfile::current()),
       previousFileServerURL_(platform::Settings::shared().string("fileServerURL")),
+      previousAdServiceURL_(platform::Settings::shared().string("adServiceURL")),
+      previousOpener_(platform::Settings::shared().string("urlOpener")),
       previouslyReachable_(platform::Reachability::shared().isReachable()),
       previousAnalyticsDomain_(platform::Settings::shared().string("analyticsServerDomain")),
       previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {
@@ -34,6 +36,8 @@ AppHarness::~AppHarness() {
     platform::Settings::shared().setString("analyticsServerDomain", previousAnalyticsDomain_);
     platform::Settings::shared().setString("analyticsServiceURL", previousAnalyticsCollector_);
     platform::Settings::shared().setString("fileServerURL", previousFileServerURL_);
+    platform::Settings::shared().setString("adServiceURL", previousAdServiceURL_);
+    platform::Settings::shared().setString("urlOpener", previousOpener_);
     platform::Reachability::shared().setReachable(previouslyReachable_);
     platform::Profile::setShared(previousProfileRoot_);
     platform::DeviceProfile::setCurrent(previousDevice_);
@@ -55,9 +59,28 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
     if (options_.fileServerURL.empty()) {
         platform::Reachability::shared().setReachable(false);
     } else {
+        // The ad service is the same cloud.
         platform::Settings::shared().setString("fileServerURL", options_.fileServerURL);
+        platform::Settings::shared().setString("adServiceURL", options_.fileServerURL);
     }
+    // No browser opens from a test: links go to a test's own opener (support/link_opener.h) or
+    // nowhere.
+    if (platform::Settings::shared().string("urlOpener") == "xdg-open") platform::Settings::shared().setString("urlOpener", "");
 
+    return launch(delegate);
+}
+
+bool AppHarness::restart(const std::function<platform::ApplicationDelegate&()>& fresh) {
+    if (host_) {
+        host_->application().enterBackground();
+        host_->application().terminate();
+        host_.reset();
+    }
+    return launch(fresh());
+}
+
+bool AppHarness::launch(platform::ApplicationDelegate& delegate) {
+    const auto device = platform::DeviceProfile::named(options_.device);
     platform::HeadlessHost::Options hostOptions;
     hostOptions.metrics = platform::screenMetricsFor(*device);
     hostOptions.framesPerSecond = options_.framesPerSecond;

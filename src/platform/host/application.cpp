@@ -54,6 +54,7 @@ void Application::terminate() {
     if (!running_) return;
     resignActive();
     if (delegate_) delegate_->willTerminate(*this);
+    NotificationCenter::shared().post(kApplicationWillTerminateNotification, this);
     running_ = false;
 }
 

@@ -21,6 +21,7 @@ class Window;
 // delegate has heard the matching call.
 inline constexpr const char* kApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActive";
 inline constexpr const char* kApplicationWillResignActiveNotification = "ApplicationWillResignActive";
+inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminate";
 
 // A state as the game reads it: active 0, inactive 1, background 2.
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };

@@ -208,13 +208,16 @@ bool Window::backAction() {
         const int index = alert->backButtonIndex();
         return index >= 0 && alert->clickButton(index);
     }
-    // Views laid over every screen that close on the back button, the top one first.
+    // Views laid over every screen that close on the back button (a pop-up given a back handler,
+    // a full-screen ad), the top one first.
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
-        auto handler = backHandlers_.find(it->get());
-        if (handler == backHandlers_.end() || !handler->second) continue;
-        auto action = handler->second;  // it may take the view away
-        action();
-        return true;
+        std::shared_ptr<View> view = *it;  // it may take itself away
+        if (auto handler = backHandlers_.find(view.get()); handler != backHandlers_.end() && handler->second) {
+            auto action = handler->second;
+            action();
+            return true;
+        }
+        if (!view->isHidden() && view->handleBackAction()) return true;
     }
     ViewController* top = topViewController();
     return top && top->handleBackAction();

@@ -66,7 +66,8 @@ public:
     // The view a finger going down at `location` would hit.
     View* hitTest(Point location);
     // The back button: the top alert's declining button (Alert::backButtonIndex), else the top
-    // window view that closes on it, else the top screen's handleBackAction. True when
+    // window view that closes on it (one given a back handler, or one whose
+    // View::handleBackAction takes it), else the top screen's handleBackAction. True when
     // something took it.
     bool backAction();
 
