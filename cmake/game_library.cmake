@@ -59,9 +59,15 @@ function(_vantoro_uses_game target game_libs out_var)
   set(${out_var} FALSE PARENT_SCOPE)
 endfunction()
 
-# The game's libraries: every STATIC library defined in a folder under src/ or cloud/.
-function(vantoro_game_libraries out_var)
+# Every target of the tree.
+function(vantoro_all_targets out_var)
   _vantoro_targets_under(${CMAKE_SOURCE_DIR} all_targets)
+  set(${out_var} ${all_targets} PARENT_SCOPE)
+endfunction()
+
+# The game's libraries among `all_targets`: every STATIC library defined in a folder under src/ or
+# cloud/.
+function(vantoro_game_libraries all_targets out_var)
   set(game_libs)
   foreach(target ${all_targets})
     get_target_property(type ${target} TYPE)
@@ -73,9 +79,9 @@ function(vantoro_game_libraries out_var)
   set(${out_var} ${game_libs} PARENT_SCOPE)
 endfunction()
 
-# libvantoro_game.so from `game_libs`, loaded by every program that uses one of them.
-function(vantoro_link_game_once game_libs)
-  _vantoro_targets_under(${CMAKE_SOURCE_DIR} all_targets)
+# libvantoro_game.so from `game_libs`, loaded by every program among `all_targets` that uses one
+# of them.
+function(vantoro_link_game_once all_targets game_libs)
 
   # The shared library is made of the libraries' own objects. It also links the libraries
   # themselves, for the third-party libraries they need; no member of those archives is taken,
