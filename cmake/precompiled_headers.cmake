@@ -21,9 +21,12 @@ function(_vantoro_pch_for target out_var)
   if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
     return()
   endif()
+  # A target with headers of its own, or one that sets DISABLE_PRECOMPILE_HEADERS (its flags do
+  # not fit the tree's header), keeps to itself.
   get_target_property(pch ${target} PRECOMPILE_HEADERS)
   get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-  if(pch OR reuse)
+  get_target_property(disabled ${target} DISABLE_PRECOMPILE_HEADERS)
+  if(pch OR reuse OR disabled)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
