@@ -8,9 +8,23 @@
 #include "platform/host/device_screen.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
+#ifdef VANTORO_HARNESS_GAME_ANALYTICS
 #include "support/analytics_events.h"
+#endif
 
 namespace testsupport {
+
+namespace {
+
+// The game's tests start every application with the game's analytics made anew; the platform's
+// own tests (test_platform_harness) have no game.
+void resetGameAnalytics() {
+#ifdef VANTORO_HARNESS_GAME_ANALYTICS
+    testsupport::resetAnalytics();
+#endif
+}
+
+}  // namespace
 
 AppHarness::AppHarness() : AppHarness(Options{}) {}
 
@@ -32,7 +46,7 @@ AppHarness::AppHarness(Options options)
 
 AppHarness::~AppHarness() {
     host_.reset();
-    testsupport::resetAnalytics();
+    resetGameAnalytics();
     platform::Settings::shared().setString("analyticsServerDomain", previousAnalyticsDomain_);
     platform::Settings::shared().setString("analyticsServiceURL", previousAnalyticsCollector_);
     platform::Settings::shared().setString("fileServerURL", previousFileServerURL_);
@@ -55,7 +69,7 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
     // The game's analytics, made anew for this profile, stay in it unless a sink is given.
     platform::Settings::shared().setString("analyticsServerDomain", options_.analyticsServerDomain);
     platform::Settings::shared().setString("analyticsServiceURL", options_.analyticsServiceURL);
-    testsupport::resetAnalytics();
+    resetGameAnalytics();
     if (options_.fileServerURL.empty()) {
         platform::Reachability::shared().setReachable(false);
     } else {
