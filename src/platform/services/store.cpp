@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <random>
 #include <sstream>
 
@@ -101,10 +99,9 @@ std::string newTransactionIdentifier() {
 // --- The store ---------------------------------------------------------------------------------------
 
 namespace {
-// The shared stores, one a ledger: the store of each profile the run has used.
-std::map<std::filesystem::path, std::unique_ptr<Store>>& sharedStores() {
-    static auto* stores = new std::map<std::filesystem::path, std::unique_ptr<Store>>();
-    return *stores;
+Store*& sharedSlot() {
+    static Store* store = nullptr;
+    return store;
 }
 }  // namespace
 
@@ -118,17 +115,17 @@ Store::~Store() {
 }
 
 Store& Store::shared() {
-    const std::filesystem::path ledger = Profile::shared().root() / "Library" / "Store" / "ledger.sqlite";
-    auto& store = sharedStores()[ledger];
-    if (!store) {
+    Store*& store = sharedSlot();
+    if (store == nullptr) {
         auto catalog = Bundle::main().pathForResource("store/catalog", "json");
-        store = std::make_unique<Store>(catalog.value_or("store/catalog.json"), ledger);
+        store = new Store(catalog.value_or("store/catalog.json"), Profile::shared().root() / "Library" / "Store" / "ledger.sqlite");
     }
     return *store;
 }
 
 void Store::resetShared() {
-    sharedStores().clear();
+    delete sharedSlot();
+    sharedSlot() = nullptr;
 }
 
 template <class F> void Store::later(F action) {

@@ -93,9 +93,8 @@ public:
     Store& operator=(const Store&) = delete;
 
     // The store of the run: the bundle's store/catalog.json, the ledger in the shared profile.
-    // Follows the shared profile when another one is installed; earlier stores stay valid.
     static Store& shared();
-    // Tests: forget the shared stores (the next shared() opens the current profile's ledger).
+    // Tests: forget the shared store (the next shared() opens the current profile's ledger).
     static void resetShared();
 
     // --- Products --------------------------------------------------------------------------------

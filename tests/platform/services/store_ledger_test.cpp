@@ -11,7 +11,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/services/store.h"
-#include "platform/storage/profile.h"
 #include "support/log_capture.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -86,26 +85,6 @@ TEST_F(StoreLedgerTest, EveryTransactionIsInTheLedgerFileItselfWhenTheStoreAnswe
     std::filesystem::copy_file(ledger, dir / "alone.sqlite");
     EXPECT_EQ(rowsIn(dir / "alone.sqlite"), "dedozedezoz.kidsMode 1 1\ndedozedezoz.fishes15 1 1\n");
     EXPECT_TRUE(store->isLedgerKept());
-}
-
-// The shared store keeps its ledger in the shared profile, whichever profile that is: another
-// profile's purchases are never in it.
-TEST_F(StoreLedgerTest, TheSharedStoreKeepsTheLedgerOfTheSharedProfile) {
-    const std::filesystem::path before = platform::Profile::shared().root();
-    testsupport::TempDir first, second;
-    platform::Profile::setShared(first.path());
-    platform::Store& bought = platform::Store::shared();
-    bought.setAnswer(StoreAnswer::Buy);
-    buy(bought, {"dedozedezoz.kidsMode"});
-    platform::Profile::setShared(second.path());
-    platform::Store& other = platform::Store::shared();
-    EXPECT_NE(&other, &bought);
-    EXPECT_TRUE(other.grantedTransactions().empty());
-    platform::Profile::setShared(first.path());
-    EXPECT_EQ(&platform::Store::shared(), &bought);
-    EXPECT_EQ(rowsIn(first / "Library/Store/ledger.sqlite"), "dedozedezoz.kidsMode 1 1\n");
-    platform::Store::resetShared();
-    platform::Profile::setShared(before);
 }
 
 TEST_F(StoreLedgerTest, ADamagedLedgerIsMovedAsideWithAMessageAndItsReadableRowsKept) {
