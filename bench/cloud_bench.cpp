@@ -3,8 +3,11 @@
 //   PutItemRoundTrip, QueryRoundTrip: one signed PutItem / Query of a match item answered by
 //   vantoro-cloud on 127.0.0.1 (aim: under 2 ms each).
 //   EightClientsWriteMatches: 8 clients, each on its own thread with its own credentials, writing
-//   250 match items each; items per second are writes a second (aim: 2,000 or more), and every
-//   item is read back afterwards ("lost" must stay 0).
+//   250 match items each; items per second count only the writes the cloud acknowledged and
+//   that are read back afterwards (aim: 3,000 or more); "failed" counts refused writes and
+//   "lost" acknowledged ones not read back (both must stay 0).
+//   EightClientsWriteMatchesBesideSlowClients: the same while 100 slow connections from another
+//   address stay open (aim: within 20 % of the above).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -22,6 +25,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "cloud_process.h"
+#include "slow_clients.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/core/log.h"
 #include "platform/storage/keychain.h"
@@ -142,7 +146,9 @@ void QueryRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(QueryRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void EightClientsWriteMatches(benchmark::State& state) {
+// 8 clients write 250 match items each; only writes the cloud acknowledged and that are read
+// back afterwards count.
+void escrevemOitoClientes(benchmark::State& state) {
     constexpr int kClientes = 8, kPorCliente = 250;
     std::vector<platform::CloudDatabaseClient> clientes;
     for (int i = 0; i < kClientes; ++i) {
@@ -150,9 +156,9 @@ void EightClientsWriteMatches(benchmark::State& state) {
         if (!db) return;
         clientes.push_back(std::move(*db));
     }
+    static int rodada = 0;  // every run writes items of its own
     std::atomic<int> falhas{0};
-    int rodada = 0;
-    std::vector<platform::CloudKey> escritas;
+    std::vector<std::vector<platform::CloudKey>> aceitas(kClientes);
     for (auto _ : state) {
         ++rodada;
         std::vector<std::thread> linhas;
@@ -162,6 +168,7 @@ void EightClientsWriteMatches(benchmark::State& state) {
                     const std::string id = std::to_string(rodada * 100000 + c * 1000 + i) + "_9";
                     try {
                         clientes[c].putItem(DynamoGameSessionDao::kTabela, itemDaPartida(id));
+                        aceitas[c].push_back(chave(id));
                     } catch (const std::exception&) {
                         ++falhas;
                     }
@@ -169,17 +176,25 @@ void EightClientsWriteMatches(benchmark::State& state) {
             });
         }
         for (auto& linha : linhas) linha.join();
-        state.PauseTiming();
-        for (int c = 0; c < kClientes; ++c)
-            for (int i = 0; i < kPorCliente; ++i) escritas.push_back(chave(std::to_string(rodada * 100000 + c * 1000 + i) + "_9"));
-        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kClientes * kPorCliente);
+    std::vector<platform::CloudKey> escritas;
+    for (const auto& chaves : aceitas) escritas.insert(escritas.end(), chaves.begin(), chaves.end());
     float lido = 0;
     const auto lidos = dynamo_batch::leTodos(clientes[0], DynamoGameSessionDao::kTabela, escritas, {"id"}, &lido);
+    state.SetItemsProcessed(static_cast<int64_t>(lidos.size()));
     state.counters["failed"] = falhas.load();
     state.counters["lost"] = static_cast<double>(escritas.size() - lidos.size());
 }
+
+void EightClientsWriteMatches(benchmark::State& state) { escrevemOitoClientes(state); }
 BENCHMARK(EightClientsWriteMatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same while 100 slow connections from another address stay open.
+void EightClientsWriteMatchesBesideSlowClients(benchmark::State& state) {
+    benchsupport::SlowClients lentas(nuvem().port, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    escrevemOitoClientes(state);
+}
+BENCHMARK(EightClientsWriteMatchesBesideSlowClients)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

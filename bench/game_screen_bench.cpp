@@ -66,7 +66,10 @@ void BM_RaceFrame(benchmark::State& state) {
     host->touchDown(host->window().bounds().center());
     GameViewController& tela = *delegate.controladorJogo;
     host->advance(1.0);
+    // One frame of a 60 Hz screen: a sixtieth of a second passes, the game screen takes its
+    // step and draws, the window draws.
     for (auto _ : state) {
+        host->clock().advance(1.0 / 60);
         tela.drawFrame();
         host->drawFrame();
     }

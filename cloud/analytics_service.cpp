@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "http_server.h"
 #include "platform/data/gzip.h"
 #include "platform/data/json.h"
 #include "platform/data/statement.h"
@@ -15,6 +16,11 @@ namespace cloud {
 namespace {
 
 using platform::Statement;
+
+constexpr std::size_t kLargestUpload = 1024 * 1024;
+constexpr std::size_t kLargestInflatedUpload = 8 * 1024 * 1024;
+constexpr std::size_t kLargestEventBatch = 1024 * 1024;
+constexpr std::size_t kLargestAttribution = 64 * 1024;
 
 double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -74,11 +80,14 @@ AnalyticsService::Answer AnalyticsService::acceptUpload(const Upload& upload) {
     }
     const bool isGzip = upload.body.size() >= 2 && upload.body[0] == '\x1f' && upload.body[1] == '\x8b';
     std::optional<platform::Bytes> text;
+    bool overLimit = false;
     if (isGzip) {
-        text = platform::inflateGzipOrZlib(upload.body);
+        text = platform::inflateGzipOrZlib(upload.body, kLargestInflatedUpload, &overLimit);
     } else if (upload.gzipEncoded) {
         text = upload.body;  // the transport took the gzip off
     }
+    if (overLimit)
+        return fail(413, "the body inflates to more than " + std::to_string(kLargestInflatedUpload) + " bytes");
     if (!text) return fail(400, "the body is not gzip");
 
     // Split into batches: a header line opens one, the lines after it are its records.
@@ -161,15 +170,28 @@ AnalyticsService::Answer AnalyticsService::acceptAttribution(const std::string& 
 
 AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view body) {
     std::optional<platform::Json> batch = platform::parseJson(body, "analytics service batch");
-    if (!batch || !batch->is_object() || !(*batch)["events"].is_array()) return fail(400, "not an event batch");
+    if (!batch || !batch->is_object()) return fail(400, "the body is not a JSON object");
+    if (!batch->contains("events") || !(*batch)["events"].is_array()) return fail(400, "\"events\" must be an array");
+    const platform::Json& events = (*batch)["events"];
+    // Every event is checked before any is kept: a batch is kept whole or not at all.
+    for (size_t i = 0; i < events.size(); ++i) {
+        const platform::Json& event = events[i];
+        const std::string which = "event " + std::to_string(i) + ": ";
+        if (!event.is_object()) return fail(400, which + "not an object");
+        if (!event.contains("name") || !event["name"].is_string()) return fail(400, which + "\"name\" must be a text");
+        if (event.contains("session") && !event["session"].is_string())
+            return fail(400, which + "\"session\" must be a text");
+        if (event.contains("time") && !event["time"].is_number()) return fail(400, which + "\"time\" must be a number");
+        if (event.contains("parameters") && !event["parameters"].is_object())
+            return fail(400, which + "\"parameters\" must be an object");
+    }
     std::lock_guard lock(store_.lock());
     platform::Database& db = store_.database();
     platform::Transaction transaction(db);
     Statement add = db.prepare(
         "INSERT INTO analytics_service_events (received, session, name, parameters, time) VALUES (?1, ?2, ?3, ?4, ?5)");
     const double received = nowSeconds();
-    for (const platform::Json& event : (*batch)["events"]) {
-        if (!event.is_object() || !event.contains("name") || !event["name"].is_string()) return fail(400, "an event has no name");
+    for (const platform::Json& event : events) {
         add.reset();
         const platform::Json parameters = event.contains("parameters") ? event["parameters"] : platform::Json::object();
         if (!add.bindDouble(1, received) || !add.bindText(2, event.value("session", "")) ||
@@ -221,31 +243,34 @@ bool AnalyticsService::print(std::int64_t since, bool serviceEvents, std::string
     return true;
 }
 
-void AnalyticsService::registerRoutes(httplib::Server& server) {
-    server.Post(R"(/api/v2/applications/([^/]+)/uploads)", [this](const httplib::Request& request,
-                                                                  httplib::Response& response) {
-        Upload upload;
-        upload.appKey = request.matches[1];
-        upload.installId = request.get_header_value("x-install-id");
-        upload.uploadTime = request.get_header_value("x-upload-time");
-        upload.clientVersion = request.get_header_value("x-client-version");
-        upload.firstSession = request.get_header_value("ll-first-session") == "true";
-        upload.gzipEncoded = request.get_header_value("Content-Encoding") == "gzip";
-        upload.body = request.body;
-        const Answer answer = acceptUpload(upload);
+void AnalyticsService::registerRoutes(HttpServer& server) {
+    const auto send = [](httplib::Response& response, const Answer& answer) {
         response.status = answer.status;
         response.set_content(answer.body, answer.status == 200 ? "application/json" : "text/plain");
-    });
-    server.Post(R"(/fb_install/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
-        const Answer answer = acceptAttribution(request.matches[1], request.body);
-        response.status = answer.status;
-        response.set_content(answer.body, "application/json");
-    });
-    server.Post("/analytics-service/v1/events", [this](const httplib::Request& request, httplib::Response& response) {
-        const Answer answer = acceptServiceEvents(request.body);
-        response.status = answer.status;
-        response.set_content(answer.body, answer.status == 200 ? "application/json" : "text/plain");
-    });
+    };
+    server.post(R"(/api/v2/applications/([^/]+)/uploads)",
+                {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload}, plainRefusal,
+                [this, send](const httplib::Request& request, httplib::Response& response) {
+                    Upload upload;
+                    upload.appKey = request.matches[1];
+                    upload.installId = request.get_header_value("x-install-id");
+                    upload.uploadTime = request.get_header_value("x-upload-time");
+                    upload.clientVersion = request.get_header_value("x-client-version");
+                    upload.firstSession = request.get_header_value("ll-first-session") == "true";
+                    upload.gzipEncoded = request.get_header_value("Content-Encoding") == "gzip";
+                    upload.body = request.body;
+                    send(response, acceptUpload(upload));
+                });
+    server.post(R"(/fb_install/([^/]+))", {.bodyBytes = kLargestAttribution}, plainRefusal,
+                [this, send](const httplib::Request& request, httplib::Response& response) {
+                    const Answer answer = acceptAttribution(request.matches[1], request.body);
+                    response.status = answer.status;
+                    response.set_content(answer.body, "application/json");
+                });
+    server.post("/analytics-service/v1/events", {.bodyBytes = kLargestEventBatch}, plainRefusal,
+                [this, send](const httplib::Request& request, httplib::Response& response) {
+                    send(response, acceptServiceEvents(request.body));
+                });
 }
 
 }  // namespace cloud

@@ -3,12 +3,16 @@
 //   POST /api/v2/applications/KEY/uploads   the maker's client's batches: a gzip body of JSON
 //        lines, each batch a header line ("dt":"h") followed by its records. Every record is
 //        kept; a batch already taken (same header "u") is not kept twice. 200 on success, 400
-//        for a body that is not gzip or not JSON lines, 500 when the store fails. (The HTTP
-//        server inflates a body sent with Content-Encoding gzip before the sink sees it; a
-//        broken gzip body is refused there with 400.)
-//   POST /fb_install/KEY                     an install attribution (form body), kept; 200.
-//   POST /analytics-service/v1/events        the analytics service's batches:
-//        {"apiKey", "events": [{"session", "name", "parameters", "time"}]}; 200, 400.
+//        for a body that is not gzip or not JSON lines, 413 for a body over 1 MB or one that
+//        inflates to more than 8 MB, 500 when the store fails. (A body sent with
+//        Content-Encoding gzip is inflated as it is read, under the same bound; a broken gzip
+//        body is refused there with 400.)
+//   POST /fb_install/KEY                     an install attribution (form body, at most 64 KB),
+//        kept; 200.
+//   POST /analytics-service/v1/events        the analytics service's batches (at most 1 MB):
+//        {"apiKey", "events": [{"session", "name", "parameters", "time"}]}, "session" and "name"
+//        texts, "parameters" an object, "time" a number; 200, or 400 naming what is wrong.
+// Refusals are plain text: the reason and a line end.
 //
 // Tests script the next answers of the upload route (`vantoro-cloud analytics-answer STATUS...`):
 // each queued status answers one upload, whose batches are then not kept.
@@ -22,18 +26,16 @@
 
 #include "cloud_store.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace cloud {
+
+class HttpServer;
 
 class AnalyticsService {
 public:
     explicit AnalyticsService(CloudStore& store) : store_(store) {}
 
     bool prepare(std::string* error);
-    void registerRoutes(httplib::Server& server);
+    void registerRoutes(HttpServer& server);
 
     struct Upload {
         std::string appKey;

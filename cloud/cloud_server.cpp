@@ -7,10 +7,12 @@
 #include <string>
 #include <thread>
 
+#include "ad_service.h"
 #include "analytics_service.h"
 #include "cloud_store.h"
 #include "database_service.h"
 #include "file_service.h"
+#include "http_server.h"
 #include "push_relay_service.h"
 #include "queue_service.h"
 #include "short_link_service.h"
@@ -21,8 +23,6 @@
 namespace cloud {
 
 namespace {
-
-constexpr size_t kRequestThreads = 64;
 
 // Everything a running server holds, made in dependency order.
 struct Services {
@@ -39,12 +39,14 @@ struct Services {
     ShortLinkService shortLinks{store};
     PushRelayService pushRelay{store};
     SocialService social;
+    AdService ads{store};
 
     bool open(const std::filesystem::path& dataDir) {
         std::string error;
         if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
             !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error) ||
-            !shortLinks.prepare(&error) || !pushRelay.prepare(&error) || !social.prepare(&error)) {
+            !shortLinks.prepare(&error) || !pushRelay.prepare(&error) || !social.prepare(&error) ||
+            !ads.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -66,14 +68,9 @@ int runServer(const ServerOptions& options) {
     if (!services.open(options.dataDir)) return 1;
     services.files.seedDefaults();
 
-    httplib::Server server;
-    server.set_keep_alive_max_count(100000);
-    // A kept-alive connection holds one of the pool's threads while it waits for its next
-    // request: enough threads that every client may keep its connection open.
-    server.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
-    // An answer's head and body are written apart: without this, the body of an answer on a
-    // kept-alive connection waits for the client's delayed acknowledgement.
-    server.set_tcp_nodelay(true);
+    ServerLimits limits;
+    limits.readSeconds = options.readSeconds;
+    HttpServer server(limits);
     services.files.registerRoutes(server);
     services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);
@@ -81,25 +78,39 @@ int runServer(const ServerOptions& options) {
     services.shortLinks.registerRoutes(server);
     services.pushRelay.registerRoutes(server);
     services.social.registerRoutes(server);
+    services.ads.registerRoutes(server);
     // The database, the queues and the short links share the root: the database's requests name
     // their operation in X-Amz-Target, the short-link requests carry JSON, the queues' name their
     // queue in a form parameter.
-    server.Post("/", [&services](const httplib::Request& request, httplib::Response& response) {
-        if (request.has_header("X-Amz-Target"))
-            services.database.handle(request, response);
-        else if (request.get_header_value("Content-Type").starts_with("application/json"))
-            services.shortLinks.handle(request, response);
-        else
-            services.queues.handleAtRoot(request, response);
-    });
+    enum class Root { database, shortLinks, queues };
+    const auto serviceOf = [](const httplib::Request& request) {
+        if (request.has_header("X-Amz-Target")) return Root::database;
+        if (request.get_header_value("Content-Type").starts_with("application/json")) return Root::shortLinks;
+        return Root::queues;
+    };
+    server.post(
+        "/", {.bodyBytes = std::max(DatabaseService::kLargestRequest, QueueService::kLargestRequest)},
+        [serviceOf](const httplib::Request& request, httplib::Response& response, int status, const std::string& why) {
+            switch (serviceOf(request)) {
+                case Root::database: return DatabaseService::refuse(request, response, status, why);
+                case Root::shortLinks: return ShortLinkService::refuse(request, response, status, why);
+                case Root::queues: return QueueService::refuse(request, response, status, why);
+            }
+        },
+        [&services, serviceOf](const httplib::Request& request, httplib::Response& response) {
+            switch (serviceOf(request)) {
+                case Root::database: return services.database.handle(request, response);
+                case Root::shortLinks: return services.shortLinks.handle(request, response);
+                case Root::queues: return services.queues.handleAtRoot(request, response);
+            }
+        });
     if (options.pushRelay) {
         services.queues.setOnMessage([&services](const std::string& queue) {
             if (queue == kPushQueue) services.pushRelay.wake();
         });
     }
 
-    const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                                       : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    const int port = server.bindTo("127.0.0.1", options.port);
     if (port <= 0) {
         std::fprintf(stderr, "vantoro-cloud: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;
@@ -113,7 +124,7 @@ int runServer(const ServerOptions& options) {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         services.pushRelay.shutdown();  // the games waiting for pushes are answered at once
-        server.stop();
+        server.shutdown();
     });
     const bool served = server.listen_after_bind();
     kill(getpid(), SIGTERM);  // wakes the stopper if the server ended by itself
@@ -187,6 +198,29 @@ int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, boo
         std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
         return 1;
     }
+    return 0;
+}
+
+}  // namespace cloud
+
+namespace cloud {
+
+int configureAdProvider(const std::filesystem::path& dataDir, const std::string& provider,
+                        std::optional<double> fillRate, std::optional<double> answerDelay) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.ads.configure(provider, fillRate, answerDelay, &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int printAds(const std::filesystem::path& dataDir) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::printf("%s\n", services.ads.dump().dump(2).c_str());
     return 0;
 }
 

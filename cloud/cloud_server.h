@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace cloud {
@@ -13,6 +15,7 @@ struct ServerOptions {
     double tokenLifetimeSeconds = 12 * 3600;  // of the credentials the token-vending server issues
     bool pushRelay = true;                    // take push requests off their queue (--no-push-relay: leave them)
     double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
+    double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing
 };
 
 // Runs the server in the foreground. Standard output gets one line once it listens:
@@ -37,5 +40,11 @@ int scriptAnalyticsAnswers(const std::filesystem::path& dataDir, const std::vect
 // `vantoro-cloud analytics [--since T] [--service]`: prints the kept analytics records (or the
 // analytics service's events) received at or after T, seconds since 1970, as JSON lines.
 int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents);
+
+// `vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S]`: an ad provider's settings.
+int configureAdProvider(const std::filesystem::path& dataDir, const std::string& provider,
+                        std::optional<double> fillRate, std::optional<double> answerDelay);
+// `vantoro-cloud ads`: the ad service's settings, what it served and what was reported, as JSON.
+int printAds(const std::filesystem::path& dataDir);
 
 }  // namespace cloud

@@ -1,24 +1,36 @@
-// The database: the game's two tables on SQLite, spoken to in the JSON protocol of version
-// 2011-12-05 (POST / with "X-Amz-Target: DynamoDB_20111205.<Operation>"), every request's
-// signature checked against the token-vending server's credentials.
+// The database: tables of items on SQLite, spoken to in the JSON protocol of version 2011-12-05
+// (POST / with "X-Amz-Target: DynamoDB_20111205.<Operation>"), every request's signature
+// checked against the token-vending server's credentials. The game's two tables are always
+// there:
 //
 //   "revarid_uvar_ivazovod_arod"   one item per match   hash key "id" (S), range key "md5" (S)
 //   "ravivev_uzuru_zuri"           one item per player  hash key "id" (S), range key "md5" (S)
 //
-// Operations: PutItem and DeleteItem (with "Expected"), UpdateItem (PUT, ADD and DELETE on
-// strings, numbers and string sets, "Expected", creating the item when it is missing), Query
-// (hash key, "RangeKeyCondition" EQ, "AttributesToGet", "Count"), BatchGetItem (at most 100 keys
-// and 1 MB of items answered, the rest given back under "UnprocessedKeys"). Answers carry the
-// consumed capacity units (writes: 1 a started KB; reads: 0.5 a started KB, 1 when consistent).
-// Failures come as the service words them: status 400 with {"__type": "...#Name", "message": ...}
-// (ConditionalCheckFailedException, ValidationException, ResourceNotFoundException,
+// Operations: PutItem and DeleteItem (with "Expected" and ReturnValues NONE or ALL_OLD),
+// GetItem, UpdateItem (PUT, ADD and DELETE on strings, numbers and string sets, "Expected",
+// creating the item when it is missing, every ReturnValues), Query (hash key,
+// "RangeKeyCondition" EQ, "AttributesToGet", "Count", "ScanIndexForward", pages of at most
+// "Limit" items and 1 MB with "LastEvaluatedKey", continued from "ExclusiveStartKey"),
+// BatchGetItem (at most 100 keys and 1 MB of items answered, the rest given back under
+// "UnprocessedKeys"), CreateTable (keys of type S or N), DescribeTable and ListTables. So that
+// standard tools can look at it, GetItem, DescribeTable and ListTables are also answered in
+// the shapes of version 2012-08-10 ("DynamoDB_20120810.<Operation>").
+//
+// Numbers are exact decimals of at most 38 significant digits (DecimalNumber), kept and
+// answered in one canonical form; ADD sums them exactly. Items are at most 64 KB. Answers
+// carry the consumed capacity units (writes: 1 a started KB; reads: 0.5 a started KB, 1 when
+// consistent). Failures come as the service words them: status 400 with {"__type":
+// "...#Name", "message": ...} (ConditionalCheckFailedException, ValidationException,
+// ResourceNotFoundException, ResourceInUseException, LimitExceededException,
 // SerializationException, UnknownOperationException, and the signature's refusals:
 // MissingAuthenticationTokenException, IncompleteSignatureException, UnrecognizedClientException,
-// ExpiredTokenException, InvalidSignatureException), 500 InternalServerError.
+// ExpiredTokenException, InvalidSignatureException), 500 InternalServerError. A request of more
+// than 1 MB is refused before it is read (413 RequestEntityTooLargeException).
 #pragma once
 #include <string>
 
 #include "cloud_store.h"
+#include "database_tables.h"
 #include "platform/data/json.h"
 #include "signature_check.h"
 
@@ -31,26 +43,37 @@ namespace cloud {
 
 class DatabaseService {
 public:
-    DatabaseService(CloudStore& store, CredentialLookup lookup) : store_(store), lookup_(std::move(lookup)) {}
+    DatabaseService(CloudStore& store, CredentialLookup lookup)
+        : store_(store), lookup_(std::move(lookup)), tables_(store) {}
+
+    // The largest request the database takes (an item of 64 KB, every byte of it escaped).
+    static constexpr std::size_t kLargestRequest = 1024 * 1024;
 
     bool prepare(std::string* error);
     // Answers a POST / that names its operation in X-Amz-Target.
     void handle(const httplib::Request& request, httplib::Response& response);
+    // A refusal by the HTTP server (a body too large, without a length) in the database's shape.
+    static void refuse(const httplib::Request& request, httplib::Response& response, int status,
+                       const std::string& why);
 
-    // Every item of both tables: {"table": [item, ...], ...}, items in the protocol's form,
+    // Every item of every table: {"table": [item, ...], ...}, items in the protocol's form,
     // ordered by key.
     platform::Json dump();
 
-    // One operation on an already checked request: the answer's status and JSON body.
+    // One operation of version 2011-12-05 on an already checked request: the answer's status
+    // and JSON body.
     struct Answer {
         int status = 200;
         platform::Json body;
     };
     Answer perform(const std::string& operation, const std::string& body);
+    // The same for one of version 2012-08-10.
+    Answer performCurrent(const std::string& operation, const std::string& body);
 
 private:
     CloudStore& store_;
     CredentialLookup lookup_;
+    DatabaseTables tables_;
 };
 
 }  // namespace cloud

@@ -1,6 +1,7 @@
 // vantoro-cloud: the local stand-in for the maker's servers that the game talks to.
 //
-//   vantoro-cloud [--port P] [--data-dir D]        serve on 127.0.0.1:P (default 8080)
+//   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
+//                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
 //   vantoro-cloud tables [--data-dir D]            print the database's items as JSON
@@ -12,9 +13,13 @@
 //                                                  answer the next analytics uploads so
 //   vantoro-cloud social list|add-user|befriend ... [--data-dir D]
 //                                                  the social service's users
+//   vantoro-cloud ads [--data-dir D]               print the ads served and their reports
+//   vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S] [--data-dir D]
+//                                                  change an ad provider's settings
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +30,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS] [--no-push-relay]\n"
+    "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS] [--read-timeout SECONDS]\n"
+    "                     [--no-push-relay]\n"
     "                     [--social-token-lifetime SECONDS]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
@@ -36,6 +42,8 @@ constexpr const char* kUsage =
     "       vantoro-cloud social list [--data-dir D]\n"
     "       vantoro-cloud social add-user NAME... [--id ID] [--game] [--data-dir D]\n"
     "       vantoro-cloud social befriend ID ID... [--data-dir D]\n"
+    "       vantoro-cloud ads [--data-dir D]\n"
+    "       vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S] [--data-dir D]\n"
     "\n"
     "Serves on 127.0.0.1 the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
     "/vantoro/icone114.png), the analytics sink, the token-vending server (/registerdevice,\n"
@@ -46,7 +54,9 @@ constexpr const char* kUsage =
     "leaves the push queue alone.\n"
     "--port 0 picks a free port. The data folder (default $XDG_DATA_HOME/vantoro-cloud) keeps\n"
     "the state in cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by\n"
-    "default). put-file replaces a document, also while the server runs. tables and queue print\n"
+    "default). A request's head and body must arrive within --read-timeout seconds (10 by\n"
+    "default) where its address sets no time of its own.\n"
+    "put-file replaces a document, also while the server runs. tables and queue print\n"
     "what the database and a queue hold, as JSON; pushes what the relay keeps.\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
     "events), received at or after T (seconds since 1970), one JSON object a line.\n"
@@ -54,7 +64,10 @@ constexpr const char* kUsage =
     "It is also a small social network for the game (/graph, /dialog): social list prints its\n"
     "users, friendships, requests and posts as JSON, social add-user adds users (--game: who\n"
     "play the game), social befriend makes the first user a friend of the others. Its access\n"
-    "tokens run for --social-token-lifetime seconds (60 days by default).\n";
+    "tokens run for --social-token-lifetime seconds (60 days by default).\n"
+    "The ad service (/ads/v1/) serves house ads for the ad networks' provider names; ads prints\n"
+    "its settings and every ad request with its reports as JSON; ads-provider sets a provider's\n"
+    "fill rate (0 to 1, default 1) and the seconds it waits before answering (default 0).\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);
@@ -67,6 +80,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     std::int64_t since = 0;
     bool serviceEvents = false;
+    std::optional<double> fillRate, answerDelay;
     cloud::ServerOptions options;
     options.dataDir = cloud::defaultDataDir();
     for (int i = 1; i < argc; ++i) {
@@ -90,12 +104,22 @@ int main(int argc, char** argv) {
             if (error != std::errc() || end != value.data() + value.size()) return usageError("--since: seconds since 1970");
             continue;
         }
+        if (arg == "--fill-rate" || arg == "--answer-delay") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            double number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size()) return usageError(arg + ": a number");
+            (arg == "--fill-rate" ? fillRate : answerDelay) = number;
+            continue;
+        }
         // The social commands take options of their own.
         if (!words.empty() && words[0] == "social" && arg != "--data-dir") {
             words.push_back(arg);
             continue;
         }
-        if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime") {
+        if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime" ||
+            arg == "--read-timeout") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--data-dir") {
@@ -108,6 +132,14 @@ int main(int argc, char** argv) {
                 if (error != std::errc() || end != value.data() + value.size() || seconds < 0)
                     return usageError(arg + ": a number of seconds");
                 (arg == "--token-lifetime" ? options.tokenLifetimeSeconds : options.socialTokenLifetimeSeconds) = seconds;
+                continue;
+            }
+            if (arg == "--read-timeout") {
+                double seconds = 0;
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+                if (error != std::errc() || end != value.data() + value.size() || !(seconds > 0) || seconds > 3600)
+                    return usageError("--read-timeout: a number of seconds, above 0 and at most 3600");
+                options.readSeconds = seconds;
                 continue;
             }
             int port = -1;
@@ -154,6 +186,14 @@ int main(int argc, char** argv) {
         }
         if (statuses.empty()) return usageError("analytics-answer needs at least one STATUS");
         return cloud::scriptAnalyticsAnswers(options.dataDir, statuses);
+    }
+    if (words[0] == "ads") {
+        if (words.size() != 1) return usageError("ads takes no words");
+        return cloud::printAds(options.dataDir);
+    }
+    if (words[0] == "ads-provider") {
+        if (words.size() != 2) return usageError("ads-provider needs NAME");
+        return cloud::configureAdProvider(options.dataDir, words[1], fillRate, answerDelay);
     }
     return usageError("unknown command " + words[0]);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cloud_http.h"
+#include "http_server.h"
 #include "platform/data/statement.h"
 #include "token_vending_service.h"
 
@@ -150,7 +151,9 @@ void PushRelayService::adoptParkedPushes() {
     }
 }
 
-void PushRelayService::registerRoutes(httplib::Server& server) {
+void PushRelayService::registerRoutes(HttpServer& server) {
+    // A wait takes no body; its answer may come kLongestWaitSeconds after the request.
+    server.limit("GET", "/push/v1/wait", {.bodyBytes = 0, .answerSeconds = 0});
     server.Get("/push/v1/wait", [this](const httplib::Request& request, httplib::Response& response) {
         const std::string token = request.get_header_value("X-Device-Token");
         if (!isDeviceToken(token)) {

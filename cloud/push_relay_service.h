@@ -25,11 +25,9 @@
 #include "cloud_store.h"
 #include "platform/data/json.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace cloud {
+
+class HttpServer;
 
 inline constexpr const char* kPushQueue = "vodirov_ovav_azedodazuzuzu_dede";
 
@@ -41,7 +39,8 @@ public:
     ~PushRelayService();
 
     bool prepare(std::string* error);
-    void registerRoutes(httplib::Server& server);
+    // GET /push/v1/wait, whose answer is held open while the game waits.
+    void registerRoutes(HttpServer& server);
     // Starts taking push requests off the queue (a thread of its own).
     void start();
     // Ends the taking and answers every waiting game at once (before the server stops).

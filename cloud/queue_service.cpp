@@ -5,6 +5,7 @@
 #include <map>
 
 #include "cloud_http.h"
+#include "http_server.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "platform/crypto/random_bytes.h"
@@ -89,8 +90,8 @@ std::string respond(const std::string& action, const std::string& result) {
 }
 
 std::string errorDocument(const QueueRefusal& refusal) {
-    return std::string("<?xml version=\"1.0\"?><ErrorResponse xmlns=\"") + kNamespace +
-           "\"><Error><Type>Sender</Type><Code>" + xmlEscaped(refusal.code) + "</Code><Message>" +
+    return std::string("<?xml version=\"1.0\"?><ErrorResponse xmlns=\"") + kNamespace + "\"><Error><Type>" +
+           (refusal.status >= 500 ? "Receiver" : "Sender") + "</Type><Code>" + xmlEscaped(refusal.code) + "</Code><Message>" +
            xmlEscaped(refusal.message) + "</Message><Detail/></Error><RequestId>" + randomRequestId() +
            "</RequestId></ErrorResponse>";
 }
@@ -123,6 +124,21 @@ std::optional<long long> receiptRow(const std::string& receipt) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+QueueRefusal nonExistentQueue() {
+    return {"AWS.SimpleQueueService.NonExistentQueue", "The specified queue does not exist for this wsdl version."};
+}
+
+// GetQueueUrl: the URL of a queue named in QueueName, on the host the request was sent to.
+std::string queueUrl(Parameters& p, std::string_view host) {
+    const std::string name = p.count("QueueName") ? p["QueueName"] : "";
+    if (name.empty()) throw QueueRefusal{"MissingParameter", "The request must contain the parameter QueueName."};
+    if ((p.count("QueueOwnerAWSAccountId") && p["QueueOwnerAWSAccountId"] != kQueueAccount) ||
+        !QueueService::isQueue(name))
+        throw nonExistentQueue();
+    const std::string url = "http://" + std::string(host.empty() ? "127.0.0.1" : host) + "/" + kQueueAccount + "/" + name;
+    return respond("GetQueueUrl", "<GetQueueUrlResult><QueueUrl>" + xmlEscaped(url) + "</QueueUrl></GetQueueUrlResult>");
 }
 
 QueueRefusal storeFailure() { return {"InternalError", "We encountered an internal error. Please try again.", 500}; }
@@ -163,12 +179,25 @@ platform::Json QueueService::dump(const std::string& queue) {
     return list;
 }
 
-void QueueService::registerRoutes(httplib::Server& server) {
+void QueueService::refuse(const httplib::Request&, httplib::Response& response, int status, const std::string& why) {
+    const char* code = status == 411   ? "MissingContentLength"
+                       : status == 413 ? "RequestEntityTooLarge"
+                       : status == 415 ? "UnsupportedMediaType"
+                       : status >= 500 ? "InternalError"
+                                       : "InvalidRequest";
+    stampAnswer(response);
+    response.status = status;
+    response.set_content(errorDocument({code, why, status}), "text/xml");
+}
+
+void QueueService::registerRoutes(HttpServer& server) {
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response, request.path);
     };
-    server.Post(R"(/([0-9]+)/([A-Za-z0-9_-]+))", handler);
-    server.Get(R"(/([0-9]+)/([A-Za-z0-9_-]+))", handler);
+    constexpr const char* kQueuePath = R"(/([0-9]+)/([A-Za-z0-9_-]+))";
+    server.post(kQueuePath, {.bodyBytes = kLargestRequest}, refuse, handler);
+    server.limit("GET", kQueuePath, {}, refuse);
+    server.Get(kQueuePath, handler);
 }
 
 void QueueService::handleAtRoot(const httplib::Request& request, httplib::Response& response) {
@@ -194,14 +223,16 @@ void QueueService::handle(const httplib::Request& request, httplib::Response& re
     } else {
         const size_t q = request.target.find('?');
         answer = perform(path, q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1),
-                         request.method == "POST" ? std::string_view(request.body) : std::string_view());
+                         request.method == "POST" ? std::string_view(request.body) : std::string_view(),
+                         request.get_header_value("Host"));
     }
     response.status = answer.status;
     response.set_content(answer.body, "text/xml");
     if (answer.status == 200 && onMessage_ && path.size() > 1) onMessage_(path.substr(path.rfind('/') + 1));
 }
 
-QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form) {
+QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,
+                                           std::string_view host) {
     std::string account, queue;
     if (path.size() > 1 && path[0] == '/') {
         const size_t slash = path.find('/', 1);
@@ -214,9 +245,9 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         Parameters p;
         parseForm(query, p);
         parseForm(form, p);
+        if (p.count("Action") && p["Action"] == "GetQueueUrl" && path.empty()) return {200, queueUrl(p, host)};
         if (account != kQueueAccount || !isQueue(queue))
-            throw QueueRefusal{"AWS.SimpleQueueService.NonExistentQueue",
-                               "The specified queue does not exist for this wsdl version."};
+            throw nonExistentQueue();
         const std::string action = p.count("Action") ? p["Action"] : "";
         std::lock_guard lock(store_.lock());
         auto& db = store_.database();

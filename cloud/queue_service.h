@@ -6,14 +6,16 @@
 //   "vodirov_ovav_azedodazuzuzu_dede"   push requests of the games (JSON objects)
 //   "zirudov_iveriv_ovar_uru_vavi"      ids of players looking for a random opponent
 //
-// SendMessage (MessageBody), ReceiveMessage (MaxNumberOfMessages 1-10, VisibilityTimeout: a
+// GetQueueUrl (QueueName, QueueOwnerAWSAccountId; at the service's root), SendMessage
+// (MessageBody, up to 256 KB), ReceiveMessage (MaxNumberOfMessages 1-10, VisibilityTimeout: a
 // received message is hidden for that many seconds, 30 unless said, and comes back with a new
 // receipt handle when it was not deleted), DeleteMessage (ReceiptHandle: the latest receipt of a
 // message deletes it; an older receipt of ours does nothing). Failures are <ErrorResponse>
 // answers: AWS.SimpleQueueService.NonExistentQueue, MissingParameter, InvalidParameterValue,
 // InvalidMessageContents, ReceiptHandleIsInvalid, InvalidAction (400) and the signature's
 // refusals MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
-// SignatureDoesNotMatch (403).
+// SignatureDoesNotMatch (403). A request's form may take 1 MB (a largest message, every byte of
+// it escaped); a larger one is refused before it is read, 413 RequestEntityTooLarge.
 #pragma once
 #include <functional>
 #include <string>
@@ -24,12 +26,13 @@
 #include "signature_check.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }
 
 namespace cloud {
+
+class HttpServer;
 
 inline constexpr const char* kQueueAccount = "000000000000";
 
@@ -39,24 +42,32 @@ public:
 
     bool prepare(std::string* error);
     // The queues' own URLs, "/<account>/<name>".
-    void registerRoutes(httplib::Server& server);
+    void registerRoutes(HttpServer& server);
     // A request to the service's root that names its queue in the parameter QueueUrl.
     void handleAtRoot(const httplib::Request& request, httplib::Response& response);
     static bool isQueue(const std::string& name);
     // Called (on the request's thread) after a message was put on a queue, with the queue's name.
     void setOnMessage(std::function<void(const std::string& queue)> onMessage) { onMessage_ = std::move(onMessage); }
 
+    // The largest request the queues take (a form of a largest message, all of it escaped).
+    static constexpr std::size_t kLargestRequest = 1024 * 1024;
+    // A refusal by the HTTP server (a body too large, without a length) in the queues' shape.
+    static void refuse(const httplib::Request& request, httplib::Response& response, int status,
+                       const std::string& why);
+
     // The messages a queue holds, oldest first: [{"MessageId", "Body", "ReceiveCount", "Visible"}].
     platform::Json dump(const std::string& queue);
 
     // One action on a request whose signature was checked: the queue's path
-    // ("/<account>/<name>"), the URL's query text and the form body (empty unless POST); the
+    // ("/<account>/<name>", empty at the root), the URL's query text, the form body (empty
+    // unless POST) and the Host the request named (for the queue URLs it answers); the
     // answer's status and XML document.
     struct Answer {
         int status = 200;
         std::string body;
     };
-    Answer perform(const std::string& path, std::string_view query, std::string_view form);
+    Answer perform(const std::string& path, std::string_view query, std::string_view form,
+                   std::string_view host = "127.0.0.1");
 
 private:
     void handle(const httplib::Request& request, httplib::Response& response, const std::string& path);

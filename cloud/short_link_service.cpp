@@ -88,6 +88,13 @@ void ShortLinkService::handle(const httplib::Request& request, httplib::Response
     response.set_content(answer.body, "application/json");
 }
 
+void ShortLinkService::refuse(const httplib::Request&, httplib::Response& response, int status,
+                              const std::string& why) {
+    stampAnswer(response);
+    response.status = status;
+    response.set_content(platform::Json{{"error", why}}.dump(), "application/json");
+}
+
 void ShortLinkService::registerRoutes(httplib::Server& server) {
     server.Get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const httplib::Request& request, httplib::Response& response) {
         const std::string link = lookup(request.matches[1]);

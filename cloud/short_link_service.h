@@ -34,6 +34,9 @@ public:
     void registerRoutes(httplib::Server& server);
     // A POST to the root that carries JSON.
     void handle(const httplib::Request& request, httplib::Response& response);
+    // A refusal by the HTTP server (a body too large, without a length) in the short links' shape.
+    static void refuse(const httplib::Request& request, httplib::Response& response, int status,
+                       const std::string& why);
 
     struct Answer {
         int status = 201;

@@ -163,12 +163,16 @@ SignatureVerdict checkSignature(const httplib::Request& request, std::string_vie
     if (!auth)
         return {SignatureProblem::incomplete,
                 "Authorization header requires 'Credential', 'Signature' and 'SignedHeaders' parameters."};
-    const bool signsHost = std::find(auth->signedHeaders.begin(), auth->signedHeaders.end(), "host") !=
-                           auth->signedHeaders.end();
-    const bool signsDate = std::find(auth->signedHeaders.begin(), auth->signedHeaders.end(), "x-amz-date") !=
-                           auth->signedHeaders.end();
-    if (!signsHost || !signsDate || !request.has_header("X-Amz-Date"))
+    // The host, the signing time and, when the request carries them, the operation and the body's
+    // type must be signed: an unsigned X-Amz-Target could be changed to another operation.
+    const auto signs = [&](const char* name) {
+        return std::find(auth->signedHeaders.begin(), auth->signedHeaders.end(), name) != auth->signedHeaders.end();
+    };
+    if (!signs("host") || !signs("x-amz-date") || !request.has_header("X-Amz-Date"))
         return {SignatureProblem::incomplete, "The request must sign the headers host and x-amz-date."};
+    for (const auto& [header, name] : {std::pair{"X-Amz-Target", "x-amz-target"}, std::pair{"Content-Type", "content-type"}})
+        if (request.has_header(header) && !signs(name))
+            return {SignatureProblem::incomplete, std::string("'") + header + "' must be a 'SignedHeader' in the AWS Authorization."};
 
     const std::string date = request.get_header_value("X-Amz-Date");
     const auto signedAt = parseAmzDate(date);

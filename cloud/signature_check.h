@@ -2,10 +2,11 @@
 // rebuilds the canonical request from what arrived (method, path and query as sent, the headers
 // the request says it signed, a digest of the body), derives the signing key from the secret of
 // the access key named in the credential, and compares. Also refused, as the real services
-// refuse them: a missing or malformed Authorization header, a signing time more than 15 minutes
-// from the cloud's clock, a credential scoped to another day, region or service, an access key
-// the token-vending server never issued, a session token that is not the key's own, and
-// credentials past their expiry.
+// refuse them: a missing or malformed Authorization header, one that leaves the host, the
+// signing time, X-Amz-Target or Content-Type (when sent) out of its signed headers, a signing
+// time more than 15 minutes from the cloud's clock, a credential scoped to another day, region
+// or service, an access key the token-vending server never issued, a session token that is not
+// the key's own, and credentials past their expiry.
 #pragma once
 #include <functional>
 #include <optional>
@@ -31,7 +32,7 @@ using CredentialLookup = std::function<std::optional<IssuedCredentials>(const st
 enum class SignatureProblem {
     none,
     missing,       // no Authorization header
-    incomplete,    // it lacks a part, or does not sign the host and date
+    incomplete,    // it lacks a part, or leaves the host, date, target or content type unsigned
     unknownKey,    // access key or session token not issued here
     expiredToken,  // the credentials ran out
     timeSkew,      // signed more than 15 minutes away from now

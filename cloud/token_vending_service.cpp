@@ -82,74 +82,81 @@ std::optional<IssuedCredentials> TokenVendingService::lookup(const std::string& 
 
 void TokenVendingService::registerRoutes(httplib::Server& server) {
     server.Get("/registerdevice", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::string uid = request.get_param_value("uid"), key = request.get_param_value("key");
-        if (!isDeviceHex(uid) || !isDeviceHex(key)) return answer(response, 400, "uid and key must be 32 hex digits\n");
-        std::lock_guard lock(store_.lock());
-        auto& db = store_.database();
-        auto find = db.prepare("SELECT device_key FROM tvm_devices WHERE uid = ?1");
-        if (!find.isValid() || !find.bindText(1, uid)) return answer(response, 500, "store failure\n");
-        const auto step = find.step();
-        if (step == platform::Statement::Step::Row) {
-            // A registered device keeps its key: nobody else may take its identity over.
-            if (!sameText(find.columnText(0), key)) return answer(response, 409, "device already registered\n");
-            return answer(response, 200, "OK");
-        }
-        auto insert = db.prepare("INSERT INTO tvm_devices (uid, device_key, registered) VALUES (?1, ?2, ?3)");
-        if (step != platform::Statement::Step::Done || !insert.isValid() || !insert.bindText(1, uid) ||
-            !insert.bindText(2, key) || !insert.bindDouble(3, cloudNow()) ||
-            insert.step() != platform::Statement::Step::Done)
-            return answer(response, 500, "store failure\n");
-        answer(response, 200, "OK");
+        registerDevice(request, response);
     });
-
     server.Get("/gettoken", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::string uid = request.get_param_value("uid");
-        const std::string timestamp = request.get_param_value("timestamp");
-        const std::string signature = request.get_param_value("signature");
-        const auto signedAt = parseTimestamp(timestamp);
-        if (!isDeviceHex(uid) || !signedAt || signature.empty()) return answer(response, 400, "bad request\n");
-
-        std::lock_guard lock(store_.lock());
-        auto& db = store_.database();
-        auto find = db.prepare("SELECT device_key FROM tvm_devices WHERE uid = ?1");
-        if (!find.isValid() || !find.bindText(1, uid)) return answer(response, 500, "store failure\n");
-        if (find.step() != platform::Statement::Step::Row) return answer(response, 401, "unknown device\n");
-        const std::string deviceKey = find.columnText(0);
-        if (!sameText(platform::base64Encode(platform::hmacSha256(deviceKey, timestamp)), signature))
-            return answer(response, 401, "wrong signature\n");
-        const double now = cloudNow();
-        if (std::fabs(*signedAt - now) > kTimestampWindowSeconds)
-            return answer(response, 403, "timestamp too far from the server's time\n");
-
-        IssuedCredentials issued;
-        const std::string accessKey = "ASIA" + randomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
-        issued.secretKey = randomText(40, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
-        issued.sessionToken = platform::base64Encode(platform::secureRandomBytes(96).value_or(std::string(96, '\0')));
-        issued.expires = std::floor(now + lifetime_);
-        auto insert = db.prepare(
-            "INSERT INTO tvm_credentials (access_key, secret_key, session_token, uid, issued, expires) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        if (!insert.isValid() || !insert.bindText(1, accessKey) || !insert.bindText(2, issued.secretKey) ||
-            !insert.bindText(3, issued.sessionToken) || !insert.bindText(4, uid) || !insert.bindDouble(5, now) ||
-            !insert.bindDouble(6, issued.expires) || insert.step() != platform::Statement::Step::Done)
-            return answer(response, 500, "store failure\n");
-        {
-            std::lock_guard cache(cacheLock_);
-            cache_[accessKey] = issued;
-        }
-
-        // The device reads each value as the text between the first two quotes after the name,
-        // so the names stand unquoted; the token, the longest random text, comes last.
-        const std::string plain = "{accessKey: \"" + accessKey + "\", secretKey: \"" + issued.secretKey +
-                                  "\", expirationDate: \"" +
-                                  std::to_string(static_cast<long long>(issued.expires) * 1000) +
-                                  "\", securityToken: \"" + issued.sessionToken + "\"}";
-        const auto iv = platform::secureRandomBytes(platform::kAesBlockSize);
-        const auto key = platform::hexDecode(deviceKey);
-        const auto cipher = iv && key ? platform::aesCbcEncrypt(*key, *iv, plain) : std::nullopt;
-        if (!cipher) return answer(response, 500, "cannot encrypt\n");
-        answer(response, 200, platform::base64Encode(*iv + *cipher));
+        getToken(request, response);
     });
+}
+
+void TokenVendingService::registerDevice(const httplib::Request& request, httplib::Response& response) {
+    const std::string uid = request.get_param_value("uid"), key = request.get_param_value("key");
+    if (!isDeviceHex(uid) || !isDeviceHex(key)) return answer(response, 400, "uid and key must be 32 hex digits\n");
+    std::lock_guard lock(store_.lock());
+    auto& db = store_.database();
+    auto find = db.prepare("SELECT device_key FROM tvm_devices WHERE uid = ?1");
+    if (!find.isValid() || !find.bindText(1, uid)) return answer(response, 500, "store failure\n");
+    const auto step = find.step();
+    if (step == platform::Statement::Step::Row) {
+        // A registered device keeps its key: nobody else may take its identity over.
+        if (!sameText(find.columnText(0), key)) return answer(response, 409, "device already registered\n");
+        return answer(response, 200, "OK");
+    }
+    auto insert = db.prepare("INSERT INTO tvm_devices (uid, device_key, registered) VALUES (?1, ?2, ?3)");
+    if (step != platform::Statement::Step::Done || !insert.isValid() || !insert.bindText(1, uid) ||
+        !insert.bindText(2, key) || !insert.bindDouble(3, cloudNow()) ||
+        insert.step() != platform::Statement::Step::Done)
+        return answer(response, 500, "store failure\n");
+    answer(response, 200, "OK");
+}
+
+void TokenVendingService::getToken(const httplib::Request& request, httplib::Response& response) {
+    const std::string uid = request.get_param_value("uid");
+    const std::string timestamp = request.get_param_value("timestamp");
+    const std::string signature = request.get_param_value("signature");
+    const auto signedAt = parseTimestamp(timestamp);
+    if (!isDeviceHex(uid) || !signedAt || signature.empty()) return answer(response, 400, "bad request\n");
+
+    std::lock_guard lock(store_.lock());
+    auto& db = store_.database();
+    auto find = db.prepare("SELECT device_key FROM tvm_devices WHERE uid = ?1");
+    if (!find.isValid() || !find.bindText(1, uid)) return answer(response, 500, "store failure\n");
+    if (find.step() != platform::Statement::Step::Row) return answer(response, 401, "unknown device\n");
+    const std::string deviceKey = find.columnText(0);
+    if (!sameText(platform::base64Encode(platform::hmacSha256(deviceKey, timestamp)), signature))
+        return answer(response, 401, "wrong signature\n");
+    const double now = cloudNow();
+    if (std::fabs(*signedAt - now) > kTimestampWindowSeconds)
+        return answer(response, 403, "timestamp too far from the server's time\n");
+
+    IssuedCredentials issued;
+    const std::string accessKey = "ASIA" + randomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
+    issued.secretKey = randomText(40, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    issued.sessionToken = platform::base64Encode(platform::secureRandomBytes(96).value_or(std::string(96, '\0')));
+    issued.expires = std::floor(now + lifetime_);
+    auto insert = db.prepare(
+        "INSERT INTO tvm_credentials (access_key, secret_key, session_token, uid, issued, expires) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    if (!insert.isValid() || !insert.bindText(1, accessKey) || !insert.bindText(2, issued.secretKey) ||
+        !insert.bindText(3, issued.sessionToken) || !insert.bindText(4, uid) || !insert.bindDouble(5, now) ||
+        !insert.bindDouble(6, issued.expires) || insert.step() != platform::Statement::Step::Done)
+        return answer(response, 500, "store failure\n");
+    {
+        std::lock_guard cache(cacheLock_);
+        cache_[accessKey] = issued;
+    }
+
+    // The device reads each value as the text between the first two quotes after the name,
+    // so the names stand unquoted; the token, the longest random text, comes last.
+    const std::string plain = "{accessKey: \"" + accessKey + "\", secretKey: \"" + issued.secretKey +
+                              "\", expirationDate: \"" +
+                              std::to_string(static_cast<long long>(issued.expires) * 1000) +
+                              "\", securityToken: \"" + issued.sessionToken + "\"}";
+    const auto iv = platform::secureRandomBytes(platform::kAesBlockSize);
+    const auto key = platform::hexDecode(deviceKey);
+    const auto cipher = iv && key ? platform::aesCbcEncrypt(*key, *iv, plain) : std::nullopt;
+    if (!cipher) return answer(response, 500, "cannot encrypt\n");
+    answer(response, 200, platform::base64Encode(*iv + *cipher));
 }
 
 }  // namespace cloud

@@ -28,6 +28,8 @@
 #include "signature_check.h"
 
 namespace httplib {
+struct Request;
+struct Response;
 class Server;
 }
 
@@ -41,6 +43,9 @@ public:
 
     bool prepare(std::string* error);
     void registerRoutes(httplib::Server& server);
+    // The two requests, as the routes answer them.
+    void registerDevice(const httplib::Request& request, httplib::Response& response);
+    void getToken(const httplib::Request& request, httplib::Response& response);
 
     // The credentials issued under `accessKey`, expired ones included.
     std::optional<IssuedCredentials> lookup(const std::string& accessKey);

@@ -36,6 +36,14 @@ const std::filesystem::path& scratchFolder() {
     return scratch.folder;
 }
 
+std::filesystem::path freshFolder(const std::string& name) {
+    const std::filesystem::path folder = scratchFolder() / name;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
 bool writeFile(const std::filesystem::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace fuzz {
@@ -19,6 +20,10 @@ const std::filesystem::path& scratchFolder();
 inline std::string_view text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
+
+// The folder `name` in the scratch folder, emptied (made when missing): a fresh place for one
+// input's files.
+std::filesystem::path freshFolder(const std::string& name);
 
 // Writes `bytes` to `file` (replacing it); false when that failed.
 bool writeFile(const std::filesystem::path& file, std::string_view bytes);

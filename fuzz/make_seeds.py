@@ -379,4 +379,92 @@ put("social_answers", "friends.json", b"\x01" + json.dumps({"data": [{"uid": 100
                                                                     {"uid": "7", "name": "B"}]}).encode())
 put("social_answers", "picture.png", b"\x02" + png(4, 4, 6, 8, [bytes([255, 0, 0, 255] * 4)] * 4))
 
+# Game links and the link socket's messages: a line and what may follow it.
+put("game_link", "link.txt", "vantoro://newgame?id=77&name=Ana%20B\n")
+put("game_link", "front.txt", "front\n")
+put("game_link", "malformed.txt", "vantoro://newgame?id=a;b&name=x&name=y\nmore")
+put("game_link", "other.txt", "fb123://authorize#access_token=x")
+
+# The command line, a word a line.
+put("command_line", "race.txt", "--data-dir\nprofile\nrace\n--world=2\n--level\n3\n--touches\nhold\n--fps\n30\n"
+    "--seed\n7\n--penguin=4")
+put("command_line", "shot.txt", "--device\npad\nshot\n--world\n1\n--level\n1\n--time\n2.5\n--out\nx.png")
+put("command_line", "play.txt", "--profile-wait\n0.5\n--profile-copy\nplay\n--world\n6\n--level\n8")
+put("command_line", "flags.txt", "--store-answer=buy\n--store-offline\n--verbose\n--\nopen\nvantoro://x")
+
+# --settings files.
+put("settings", "override.json", json.dumps({"fileServerURL": "http://127.0.0.1:9000", "extra": [1, {"a": True}]}))
+put("settings", "wrong-kind.json", json.dumps({"fileServerURL": 8080}))
+
+# Recorded runs: 24-byte frames of five little-endian floats and an int of flags.
+run = b"".join(struct.pack("<5fi", i * 2.0, 10.0 - i * 0.1, 30.0, -1.5, 12.0, i % 4) for i in range(1200))
+put("ghost_run", "run.bin", run)
+put("ghost_run", "short.bin", run[:24 * 3])
+put("ghost_run", "nan.bin", struct.pack("<5fi", float("nan"), 0, 0, 0, 0, 0))
+
+# Keychain files: items as lower-case hex.
+put("keychain", "items.json", json.dumps({"version": 1, "items": {
+    "com.kivora.vantoro.file-saver-secret": "ab" * 32, "device": "00ff"}}, indent=2))
+put("keychain", "odd-hex.json", json.dumps({"version": 1, "items": {"a": "abc"}}))
+
+# The store's catalogue and ledger.
+put("store_catalog", "catalog.json", json.dumps({"products": [
+    {"id": "dedozedezoz.kidsMode", "title": "Kids Mode", "description": "x", "price": 1.99, "currency": "USD"},
+    {"id": "dedozedezoz.fishes3", "title": "3", "price": 0.99, "currency": "EUR", "consumable": True},
+    {"id": "x", "price": "free"}, {"id": 5}]}))
+def ledger_file(wal):
+    import sqlite3, tempfile
+    folder = tempfile.mkdtemp()
+    path = os.path.join(folder, "ledger.sqlite")
+    c = sqlite3.connect(path)
+    if wal:
+        c.execute("pragma journal_mode=wal")
+        c.execute("pragma wal_autocheckpoint=0")
+    c.execute("create table transactions (id TEXT PRIMARY KEY, product TEXT NOT NULL, state INTEGER NOT NULL, "
+              "error INTEGER NOT NULL, date REAL NOT NULL, original TEXT, finished INTEGER NOT NULL DEFAULT 0, "
+              "seq INTEGER NOT NULL)")
+    c.execute("insert into transactions values ('a', 'dedozedezoz.kidsMode', 1, 0, 4e8, NULL, 1, 1)")
+    c.execute("insert into transactions values ('b', 'dedozedezoz.kidsMode', 3, 0, 4e8, 'a', 1, 2)")
+    c.execute("insert into transactions values ('c', 'dedozedezoz.fishes3', 1, 0, 4e8, NULL, 0, 3)")
+    c.commit()
+    data = open(path, "rb").read()
+    if wal:
+        data += b"\n--wal--\n" + open(path + "-wal", "rb").read()
+    c.close()
+    return data
+put("store_ledger", "ledger.sqlite", ledger_file(False))
+put("store_ledger", "ledger-wal.sqlite", ledger_file(True))
+
+# Kept reminders and leaderboards.
+put("notifications", "list.json", json.dumps({"notifications": [
+    {"alertBody": "Let's race!", "alertAction": "Play", "fireDate": 4e8, "badgeNumber": 1, "userInfo": {"a": 1}},
+    {"fireDate": "soon"}]}, indent=1))
+put("leaderboards", "kept.json", json.dumps({"player": {"id": "P:1", "alias": "Player"}, "scores": [
+    {"category": "dedozedezoz.mundo1", "value": 4512, "player": "P:1", "date": 4e8}]}, indent=2))
+put("leaderboards", "scores-not-a-list.json", json.dumps({"scores": {}}))
+
+# vantoro-cloud's token-vending requests: the first byte picks the form (0 registerdevice,
+# 1 gettoken, 2 gettoken signed here), the query values in lines.
+put("token_vending", "register.txt", b"\x00" + b"ab" * 16 + b"\n" + b"cd" * 16)
+put("token_vending", "gettoken.txt", b"\x01" + b"0123456789abcdef" * 2 + b"\n2013-05-15T12:00:00Z\nAAAA")
+put("token_vending", "signed-now.txt", b"\x02{now}")
+put("token_vending", "signed-old.txt", b"\x022001-01-01T00:00:00Z")
+
+# The ad client's reading of the ad service's answers (the first byte picks the kind of ad asked).
+put("ad_answer", "filled.json", b"\x00" + json.dumps({
+    "fill": True, "id": "5d1f0c6e-0000-4000-8000-000000000001", "provider": "chartboost", "kind": "interstitial",
+    "campaign": "super-penguin", "creative": "/ads/v1/creatives/super-penguin-interstitial.png",
+    "link": "http://127.0.0.1:8080/ads/v1/pages/super-penguin", "width": 480, "height": 320, "duration": 0}).encode())
+put("ad_answer", "video.json", b"\x02" + json.dumps({
+    "fill": True, "id": "v1", "creative": "https://cdn.example/v.png", "width": 480, "height": 320,
+    "duration": 15}).encode())
+put("ad_answer", "unfilled.json", b"\x01" + json.dumps({"fill": False}).encode())
+
+# vantoro-cloud's ad requests: 0 an ad request in lines (provider, kind, location, size, app,
+# host), 1 a report body, 2 a creative or page name.
+put("ad_service", "banner.lines", b"\x00admob\nbanner\n\n320x50\nunit\n127.0.0.1:8080")
+put("ad_service", "interstitial.lines", b"\x00chartboost\ninterstitial\nGameOver\n\n0123\n127.0.0.1:8080")
+put("ad_service", "report.json", b"\x01" + json.dumps({"id": "x", "event": "click"}).encode())
+put("ad_service", "creative.txt", b"\x02super-penguin-320x50.png")
+
 print("seeds written under", ROOT, file=sys.stderr)

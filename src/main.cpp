@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include "commands/command_start.h"
 #include "commands/match_command.h"
 #include "commands/match_player.h"
 #include "commands/open_command.h"
 #include "commands/play_command.h"
 #include "commands/race_runner.h"
 #include "commands/shot_command.h"
-#include "platform/core/console_log.h"
 #include "platform/device/launch_options.h"
 #include "platform/host/window_host.h"
-#include "platform/services/store.h"
-#include "platform/storage/profile.h"
+#include "platform/services/link_socket.h"
 
 #ifndef VANTORO_VERSION
 #define VANTORO_VERSION "0.0.0"
@@ -75,20 +76,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());
         return 2;
     }
-    // The game's console lines go to the profile's log; standard error only with --verbose.
-    const auto logFile = platform::Profile::shared().root() / "Library" / "Logs" / "vantoro.log";
-    if (!platform::openConsoleLog(logFile, options.verbose))
-        std::fprintf(stderr, "vantoro: cannot write the log %s; console lines go to standard error\n", logFile.c_str());
+    // A file that may grow no further (ulimit -f) makes the write fail, which the game reports,
+    // instead of killing the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
 
-    // The store stand-in: who answers payments, and whether it can be reached at all.
-    platform::Store::shared().setAnswer(platform::storeAnswerNamed(options.storeAnswer).value_or(platform::StoreAnswer::Ask));
-    platform::Store::shared().setOffline(options.storeOffline);
-
-    if (command == "race") return raceCommand(options.commandArguments);  // headless, JSON result
-    if (command == "shot") return shotCommand(options.commandArguments);  // one drawn frame as PNG
-    if (command == "open") return openCommand(options.commandArguments);  // a game link
+    // Each command takes the profile once its words are sound (CommandStart). A match takes
+    // none itself: each of its players is a run of its own that takes its profile.
+    CommandStart start(options);
+    if (command == "race") return raceCommand(options.commandArguments, start);  // headless, JSON result
+    if (command == "shot") return shotCommand(options.commandArguments, start);  // one drawn frame as PNG
+    if (command == "open") return openCommand(options.commandArguments, start);  // a game link
     if (command == "match") return matchCommand(options.commandArguments, options);  // two profiles, JSON result
-    if (command == "match-player") return matchPlayerCommand(options.commandArguments, options);
-    if (command == "play") return playCommand(options.commandArguments);
+    if (command == "match-player") return matchPlayerCommand(options.commandArguments, options, start);
+    if (command == "play") return playCommand(options.commandArguments, start);
+    if (auto status = start.window(std::string(platform::kBringToFrontRequest))) return *status;
     return platform::runInWindow(AppDelegate::shared());
 }

@@ -82,14 +82,19 @@ std::shared_ptr<Response> AmazonClientManager::validateCredentials() {
     }
     if (resposta && resposta->wasSuccessful() && !temClientes()) {
         std::lock_guard trava(estado().trava);
-        clearCredentials();
-        if (auto credenciais = AmazonKeyChainWrapper::getCredentialsFromKeyChain()) {
-            auto ddb = std::make_shared<platform::CloudDatabaseClient>(endereco("cloudDatabaseEndpoint"), regiao(),
-                                                                       *credenciais);
-            auto sqs = std::make_shared<platform::CloudQueueClient>(regiao(), *credenciais);
-            std::lock_guard clientes(estado().travaDosClientes);
-            estado().ddb = std::move(ddb);
-            estado().sqs = std::move(sqs);
+        // The other queue may have made them while this one waited for the lock; made again,
+        // they would be missing for a moment under a queue that already took them as made.
+        if (!temClientes()) {
+            if (auto credenciais = AmazonKeyChainWrapper::getCredentialsFromKeyChain()) {
+                auto ddb = std::make_shared<platform::CloudDatabaseClient>(endereco("cloudDatabaseEndpoint"), regiao(),
+                                                                           *credenciais);
+                auto sqs = std::make_shared<platform::CloudQueueClient>(regiao(), *credenciais);
+                std::lock_guard clientes(estado().travaDosClientes);
+                estado().ddb = std::move(ddb);
+                estado().sqs = std::move(sqs);
+            } else {
+                clearCredentials();
+            }
         }
     }
     return resposta;

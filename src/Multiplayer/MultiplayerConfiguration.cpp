@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/data/json.h"
 #include "platform/device/device_profile.h"
 #include "platform/storage/profile.h"
@@ -36,7 +37,7 @@ double gEsperaParaTentarDeNovo = 0.0;
 // Shown pop-ups by default from September 2012 on, by the device's calendar.
 bool getShowPopUpDefaultValue() {
     const auto hoje =
-        platform::localDateParts(platform::Clock::shared().now(), platform::DeviceProfile::current().timeZone);
+        platform::localDateParts(platform::calendarNow(), platform::DeviceProfile::current().timeZone);
     return hoje.year > 2012 || hoje.month > 8;
 }
 
@@ -195,8 +196,10 @@ void MultiplayerConfiguration::load() {
     }
     auto lido = platform::readPropertyListFile(filePath());
     reset();
-    // A file that cannot be read gives every field its default.
+    // A file that cannot be read gives every field its default, and is kept aside so that the
+    // next save does not write over it.
     if (lido && lido->isDict()) leArquivo(*lido);
+    else platform::moveDamagedFileAside(filePath(), "multiplayer settings");
 }
 
 // Each key of the file over its default; a key of the wrong kind keeps the default.

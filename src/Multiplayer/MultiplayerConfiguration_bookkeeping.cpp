@@ -23,7 +23,7 @@ constexpr int kVezesPassadoAntesDeAceitar = 2;
 }  // namespace
 
 int MultiplayerConfiguration::getCurrentDay() const {
-    return platform::localDateParts(platform::Clock::shared().now(), platform::DeviceProfile::current().timeZone).day;
+    return platform::localDateParts(platform::calendarNow(), platform::DeviceProfile::current().timeZone).day;
 }
 
 int MultiplayerConfiguration::getLastPokeDay(const std::string& gameId) const {

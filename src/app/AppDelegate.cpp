@@ -9,7 +9,6 @@
 
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
-#include "app/stubs/ads.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
@@ -21,9 +20,9 @@
 #include "platform/storage/user_defaults.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/interstitials.h"
 #include "gamecore/stubs/screen_services.h"
 #include "platform/audio/music_player.h"
+#include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
@@ -46,6 +45,8 @@
 #include "services/analytics/GameAnalytics.h"
 #include "services/analytics/PerformanceManager.h"
 #include "services/analytics/UserRetentionManager.h"
+#include "services/ads/AdsController.h"
+#include "services/ads/InterstitialsManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
@@ -72,6 +73,16 @@ AppDelegate::AppDelegate()
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
     loja_->salvaProgresso = [this] { return saveRecords(); };
+    // The interstitial gate reads the no-ads purchase and the progress record through this.
+    const auto self = [alive = std::weak_ptr<bool>(alive_), this]() -> AppDelegate* {
+        auto vivo = alive.lock();
+        return vivo && *vivo ? this : nullptr;
+    };
+    InterstitialsManager::setGameState(AdsGameState{
+        [self] { return self() && self()->controladorLoja && self()->controladorLoja->comprouNoAds; },
+        [self] { return self() && self()->recordsJogo ? self()->recordsJogo->interstitialsConfigurationWhenFirstOpened : 0; },
+        [self] { return self() && self()->recordsJogo && self()->recordsJogo->shouldAskRating; },
+    });
     // Every full screen opens this shop screen (on its achievements layout when asked).
     VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
         std::shared_ptr<ShopViewController> tela = loja.lock();
@@ -173,9 +184,13 @@ void AppDelegate::startDesktopServices() {
     // The guest account takes the player's Game Center name in place of a made-up one.
     GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
     platform::LocalNotifications::shared().start();
-    linkSocket_ = platform::LinkSocket::listen(linkSocketPath(), [](const std::string& link) {
-        platform::Application::shared().openURL(link, "vantoro open");
-    });
+    linkSocket_ = platform::LinkSocket::listen(
+        linkSocketPath(),
+        [](const std::string& link) { return platform::Application::shared().openURL(link, "vantoro open"); },
+        [] {
+            platform::logLine("links: another window of this profile handed itself over; the game comes to the front");
+            platform::Application::shared().bringToFront();
+        });
 }
 
 void AppDelegate::stopDesktopServices() {
@@ -196,15 +211,16 @@ void AppDelegate::initializeRecords() {
     // 1. A new record, whose stored form carries the shop's.
     records_ = std::make_unique<Records>(controladorLoja);
     recordsJogo = records_.get();
+    recordsJogo->contaDiasSeguidos = !headlessRun;
     // 2. The progress file, or a new game.
     const ProgressFile::Inicializacao inicio = ProgressFile::initializeRecords(*recordsJogo, filePath());
     playMusic = inicio.playMusic;
     playSoundFX = inicio.playSoundFX;
     isNewUserOpeningApp = inicio.isNewUserOpeningApp;
-    // 3-5. The analytics sessions.
+    // 3-5. The analytics sessions (none for a headless run: no one plays a session there).
     GameAnalytics::setFlurryID(platform::Settings::shared().string("analyticsServiceKey"));
-    if (isNewUserOpeningApp) GameAnalytics::considerUserForRetention(true);
-    GameAnalytics::startSessionWithFirstSession(isNewUserOpeningApp);
+    if (isNewUserOpeningApp && !headlessRun) GameAnalytics::considerUserForRetention(true);
+    if (!headlessRun) GameAnalytics::startSessionWithFirstSession(isNewUserOpeningApp);
     // 6.
     recordsAreLoaded = true;
     // 7.
@@ -224,14 +240,17 @@ void AppDelegate::initializeRecords() {
     // 11.
     AchievementsManager::sharedAchievementsManager().initialize();
     AchievementsManager::sharedAchievementsManager().setCompletedAchievementGroupDelegate(controladorLoja);
-    // 12.
-    registerForPushNotifications();
+    // 12. (A headless run schedules no reminders: they would replace the player's.)
+    if (!headlessRun) registerForPushNotifications();
 }
 
 bool AppDelegate::saveRecords() {
     if (recordsJogo == nullptr) return false;
     if (!ProgressFile::saveRecords(*recordsJogo, playMusic, playSoundFX, filePath())) {
-        platform::logf("the progress file %s could not be written", filePath().c_str());
+        const std::string linha = "the progress could not be saved: " + filePath().string() + " cannot be written";
+        // The player hears of the first; the log keeps every one.
+        if (failedSaves_++ == 0) platform::logError(linha);
+        else platform::logLine(linha);
         return false;
     }
     return true;
@@ -296,14 +315,14 @@ void AppDelegate::createAdsController() {
     if (!config.adsControllerIsEnabled || adsController != nullptr) return;
     adsController = &AdsController::instance();
     adsController->setIsBannerEnabled(false);
-    adsController->setIsBannerEnabledOnFirstSession(false);
-    adsController->setBannerProviders(nullptr);
-    adsController->setInterstitialProviders(config.getInterstitialsProviders());
+    adsController->isBannerEnabledOnFirstSession = false;
+    adsController->bannerProviders.reset();
+    adsController->interstitialProviders = config.getInterstitialsProviders();
     const platform::Settings& settings = platform::Settings::shared();
     adsController->initChartboostWithId(settings.string("chartboostAppId"), settings.string("chartboostAppSignature"));
     adsController->initAppLovin();
     adsController->setIsInterstitialEnabled(InterstitialsManager::areinterstitialsEnabled());
-    adsController->setMinInterstitialIntervalInSec(config.interstitialsTimeDelta);
+    adsController->minInterstitialIntervalInSec = config.interstitialsTimeDelta;
 }
 
 void AppDelegate::updateAdsController() {

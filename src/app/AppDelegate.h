@@ -14,8 +14,8 @@
 //
 // Made on first use and never destroyed (tests make a fresh one). Main thread only.
 // Depends on: the game core (game screen, GameLogic), progression (Records, shop, star times,
-// progress file), the stand-ins of later subsystems in app/stubs, platform host, services,
-// audio and storage.
+// progress file), the ads controller, the stand-ins of later subsystems in app/stubs, platform
+// host, services, audio and storage.
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -26,8 +26,8 @@
 #include "platform/data/json.h"
 #include "platform/host/application.h"
 
-namespace app_stubs {
 class AdsController;
+namespace app_stubs {
 class CrossPromoPopupManager;
 class QVOLocalNotificationAsPushModule;
 }  // namespace app_stubs
@@ -71,7 +71,7 @@ public:
     bool playSoundFX = true;                                  // kept in the progress file
     bool useEnhancedGraphics = false;                         // clouds and snow are drawn
     std::shared_ptr<UserRetentionManager> userRetention;  // made at launch
-    app_stubs::AdsController* adsController = nullptr;        // held while the remote switch allows ads
+    AdsController* adsController = nullptr;                   // held while the remote switch allows ads
     bool recordsAreLoaded = false;
     bool remoteConfigIsLoaded = false;  // the remote configuration ran this run's success handler
     bool isNewUserOpeningApp = false;   // the first run after installation, until the background
@@ -86,6 +86,10 @@ public:
     // The multiplayer initialisation has run to its end; a game link waiting to be handled.
     bool hasFinishedInitialization = false;
     std::optional<std::string> urlSaved;
+    // A headless command's run (race, shot): the progress is loaded and saved as the game does,
+    // but no play session, reminder or push registration starts and the daily streak is not
+    // checked, so what the profile keeps about calendar days stays as the player's games left it.
+    bool headlessRun = false;
 
     // The world screen, as the game, pause and mode-selection screens reach it: the main menu's
     // play menu's controladorMundo. Null only before the menus exist.
@@ -127,8 +131,10 @@ public:
     // the achievements, and schedules the reminders and the push registration.
     void initializeRecords();
     // Writes [progress array, playMusic, playSoundFX] to the progress file now, atomically.
-    // Nothing is written before the progress is loaded; a failed write is only logged.
+    // Nothing is written before the progress is loaded. A failed write is logged (the first of
+    // a run also on standard error) and counted.
     bool saveRecords();  // YES when the progress file was written
+    int failedSaves() const { return failedSaves_; }
     void createAdsController();
     void updateAdsController();
     void destroyAdsController();
@@ -173,4 +179,5 @@ private:
     std::shared_ptr<GameViewController> gameScreen_;
     std::unique_ptr<platform::LinkSocket> linkSocket_;
     std::optional<PlayChoice> launchChoice_;
+    int failedSaves_ = 0;
 };

@@ -178,13 +178,16 @@ void PlayMenuViewController::goMultiplayer() {
 void PlayMenuViewController::popUpMundoLockedHave(int have, int need, int mundo) {
     // 1.
     currentlySelectedWorld = mundo;
-    // 2.
+    // 2. One star is "star". Worlds 7 and 8 cannot be bought (the store sells no product for
+    //    them): their pop-up offers no purchase.
     char mensagem[200];
     std::snprintf(mensagem, sizeof mensagem,
-                  "You need %d stars to unlock this world. You have %d stars.\nEarn more stars by clearing levels with a "
+                  "You need %d %s to unlock this world. You have %d %s.\nEarn more stars by clearing levels with a "
                   "faster time.",
-                  need, have);
-    platform::Alert::make("This world is locked", mensagem, this, "OK", {"Get it now"})->show();
+                  need, need == 1 ? "star" : "stars", have, have == 1 ? "star" : "stars");
+    std::vector<std::string> compra;
+    if (ShopViewController::worldCanBeBought(mundo)) compra.push_back("Get it now");
+    platform::Alert::make("This world is locked", mensagem, this, "OK", compra)->show();
     // 3.
     GameLogic::eventoFlurryE("Mundo travado popUp");
 }

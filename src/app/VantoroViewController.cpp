@@ -45,7 +45,9 @@ void VantoroViewController::adjustView(platform::View* view) {
 
 void VantoroViewController::receivedShowShop(const platform::Notification& notification) {
     if (notification.name != kPressedUseItOfShopViewController) return;
-    // The shop's display event "Use it" (source 7) is sent by the screen that opens it.
+    // The shop's display event "Use it" (source 7), once: from the screen on display, which opens
+    // the shop (or, when it is the shop, turns to its achievements). Screens under it stay quiet.
+    if (isModal()) ShopViewController::sendShopDisplayEvent(7);
     showShop(true);
 }
 

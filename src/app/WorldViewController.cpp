@@ -7,7 +7,7 @@
 #include "app/util/Utils.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/screen_services.h"
+#include "services/ads/BannersManager.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -29,6 +29,7 @@ const char* WorldViewController::worldName(int mundo) {
 }
 
 WorldViewController::WorldViewController() : VantoroViewController("WorldViewController") {
+    platform::AdBannerView::registerLayoutType();
     static const char kLetras[] = {'A', 'B', 'C'};
     for (int n = 1; n <= 8; ++n) {
         const std::string numero = std::to_string(n);
@@ -55,7 +56,7 @@ WorldViewController::WorldViewController() : VantoroViewController("WorldViewCon
     action("showLeaderboard", [this] { showLeaderboard(); });
 }
 
-WorldViewController::~WorldViewController() { delete bannersManager; }
+WorldViewController::~WorldViewController() = default;
 
 // --- Appearance -----------------------------------------------------------------------------------
 
@@ -81,7 +82,8 @@ void WorldViewController::viewWillAppear(bool animated) {
     Utils::showOrHideOpositeView(shortWorldNameView, longWorldNameView, mundo_ == 6);
     // 6. Banners.
     if (bannersManager == nullptr)
-        bannersManager = gamecore_stubs::BannersManagerFactory::createBannersManagerWithParentView(view(), banner, 5, this, this);
+        bannersManager =
+            BannersManagerFactory::createBannersManagerWithParentView(view(), banner, BannerPositionTopCenter, this, this);
     bannersManager->updateAdMobId(RemoteConfig::sharedInstance().admobId);
     // 7.
     if (ShopViewController* shop = loja(); shop && shop->comprouNoAds) {
@@ -180,7 +182,7 @@ void WorldViewController::showLeaderboard() {
     if (Records* r = records()) r->showLeaderboard(mundo_, this);
 }
 
-bool WorldViewController::bannerViewActionShouldBegin(bool) {
+bool WorldViewController::bannerActionShouldBegin(platform::AdBannerView&, bool) {
     AppDelegate::shared().saveRecords();
     return true;
 }

@@ -7,23 +7,23 @@
 // buttons. Laid out in assets/ui/WorldViewController*.json.
 // Main thread only.
 // Depends on: the screen base, the game core (GameLogic, the game screen), progression
-// (Records, the shop), the remote configuration and the banner strip's stand-in.
+// (Records, the shop), the remote configuration and the banner strip.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/VantoroViewController.h"
+#include "platform/services/ad_banner_view.h"
 
 namespace platform {
 class Button;
 class ImageView;
 class Label;
 }  // namespace platform
-namespace gamecore_stubs {
 class BannersManager;
-}
 
-class WorldViewController : public VantoroViewController {
+class WorldViewController : public VantoroViewController, public platform::AdBannerView::Delegate {
 public:
     WorldViewController();
     ~WorldViewController() override;
@@ -47,12 +47,12 @@ public:
     platform::Label* worldLongNameLabel = nullptr;
     platform::Label* starsInCurrentWorldLongNameLabel = nullptr;
     platform::View* helpView = nullptr;
-    platform::View* banner = nullptr;
+    platform::AdBannerView* banner = nullptr;
     platform::Button* noAdsButton = nullptr;
     platform::Button* backButton = nullptr;
     platform::Button* leaderboardButton = nullptr;
     platform::Button* helpPlayButton = nullptr;
-    gamecore_stubs::BannersManager* bannersManager = nullptr;  // made at the first appearance
+    std::unique_ptr<BannersManager> bannersManager;  // the banner strip, made at the first appearance
 
     // --- Actions ---------------------------------------------------------------------------------
     void goFase(int fase);  // goFase1 ... goFase8
@@ -71,8 +71,8 @@ public:
     // the pause screen above it), animated.
     void dismissScreensAbove();
 
-    // Banner strip: pressing a banner writes the progress file first.
-    bool bannerViewActionShouldBegin(bool willLeaveApplication);
+    // The strip's iAd banner: pressing it writes the progress file first.
+    bool bannerActionShouldBegin(platform::AdBannerView& banner, bool willLeaveApplication) override;
 
     void viewWillAppear(bool animated) override;
     bool handleBackAction() override;

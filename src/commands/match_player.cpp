@@ -322,13 +322,15 @@ private:
 
 }  // namespace
 
-int matchPlayerCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch) {
+int matchPlayerCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch,
+                       CommandStart& start) {
     std::string erro;
     const auto opcoes = leOpcoes(arguments, &erro);
     if (!opcoes) {
         std::fprintf(stderr, "vantoro: %s\n", erro.c_str());
         return 2;
     }
+    if (auto estado = start.headless("match-player")) return *estado;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::RunLoop& loop = platform::RunLoop::main();
     loop.adoptCurrentThread();

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_start.h"
 #include "platform/device/launch_options.h"
 
-int matchPlayerCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch);
+int matchPlayerCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch,
+                       CommandStart& start);

@@ -5,6 +5,7 @@
 
 #include "commands/command_words.h"
 #include "platform/host/window_host.h"
+#include "platform/services/link_socket.h"
 
 namespace {
 bool readInteger(const std::string& text, int* value) {
@@ -41,13 +42,14 @@ std::optional<PlayChoice> parsePlayArguments(const std::vector<std::string>& wor
     return choice;
 }
 
-int playCommand(const std::vector<std::string>& arguments) {
+int playCommand(const std::vector<std::string>& arguments, CommandStart& start) {
     std::string error;
     std::optional<PlayChoice> choice = parsePlayArguments(arguments, &error);
     if (!choice) {
         std::fprintf(stderr, "vantoro play: %s\n", error.c_str());
         return 2;
     }
+    if (auto status = start.window(std::string(platform::kBringToFrontRequest))) return *status;
     AppDelegate& delegate = AppDelegate::shared();
     delegate.setLaunchChoice(*choice);
     return platform::runInWindow(delegate);

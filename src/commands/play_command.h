@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "commands/command_start.h"
 
 // Parses the play command's words. Fails with a message.
 std::optional<PlayChoice> parsePlayArguments(const std::vector<std::string>& arguments, std::string* error);
-// The whole command: parse, then play until the window closes. Returns the exit code.
-int playCommand(const std::vector<std::string>& arguments);
+// The whole command: parse, take the profile (a game already running with it comes to the
+// front instead), then play until the window closes. Returns the exit code.
+int playCommand(const std::vector<std::string>& arguments, CommandStart& start);

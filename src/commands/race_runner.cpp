@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "app/AppDelegate.h"
@@ -19,6 +18,7 @@
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
+#include "platform/storage/atomic_file.h"
 #include "platform/storage/profile.h"
 #include "progression/ShopViewController.h"
 
@@ -46,24 +46,34 @@ double tempoDeCorrida(const GameCoreState& s, double agora) {
     return t;
 }
 
-// Installs a clock, a run loop and a random source for the race; puts the old ones back.
+// Installs a clock, a run loop and a random source for the race; puts the old ones back. The
+// race runs on virtual time, but the calendar keeps the date of the clock it stands in for, and
+// the game runs as a headless run (see AppDelegate::headlessRun).
 struct AmbienteDaCorrida {
     platform::Clock* relogioAnterior;
+    const platform::Clock* relogioDoJogoAnterior;
     platform::RunLoop* loopAnterior;
     platform::Random* aleatorioAnterior;
+    bool semJanelaAntes;
     platform::ManualClock relogio;
     platform::RunLoop loop;
     platform::Random aleatorio;
     explicit AmbienteDaCorrida(const RaceOptions& o)
-        : relogioAnterior(&platform::Clock::shared()), loopAnterior(&platform::RunLoop::main()),
-          aleatorioAnterior(&GameLogic::random()), relogio(o.startTime), loop(relogio), aleatorio(o.seed) {
+        : relogioAnterior(&platform::Clock::shared()), relogioDoJogoAnterior(GameLogic::relogio()),
+          loopAnterior(&platform::RunLoop::main()), aleatorioAnterior(&GameLogic::random()),
+          semJanelaAntes(AppDelegate::shared().headlessRun), relogio(o.startTime), loop(relogio), aleatorio(o.seed) {
+        relogio.setCalendar(relogioAnterior);
         platform::Clock::setShared(&relogio);
+        GameLogic::setRelogio(&relogio);  // the race's frames are this clock's, at --fps
         platform::RunLoop::setMain(&loop);
         GameLogic::setRandom(&aleatorio);
+        AppDelegate::shared().headlessRun = true;
     }
     ~AmbienteDaCorrida() {
+        AppDelegate::shared().headlessRun = semJanelaAntes;
         GameLogic::setRandom(aleatorioAnterior);
         platform::RunLoop::setMain(loopAnterior);
+        GameLogic::setRelogio(relogioDoJogoAnterior);
         platform::Clock::setShared(relogioAnterior);
     }
 };
@@ -125,12 +135,11 @@ std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& pa
             if (valor == "hold") {
                 o.toques = {ToqueProgramado{0.0, true}};
             } else {
-                std::ifstream arquivo(valor);
-                if (!arquivo) return falha("cannot read the touch script " + valor);
-                std::stringstream texto;
-                texto << arquivo.rdbuf();
+                // Only a file: a folder or a pipe in its place is refused, not read as no touches.
+                const std::optional<std::string> texto = platform::readWholeFile(valor);
+                if (!texto) return falha("cannot read the touch script " + valor + " (it must be a file)");
                 std::string mensagem;
-                auto toques = leScriptDeToques(texto.str(), &mensagem);
+                auto toques = leScriptDeToques(*texto, &mensagem);
                 if (!toques) return falha(mensagem);
                 o.toques = std::move(*toques);
             }
@@ -170,6 +179,7 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     // record and the shop from the profile's progress file, the star-time table with the stored
     // remote configuration (a race never downloads).
     AppDelegate& app = AppDelegate::shared();
+    const int falhasAntes = app.failedSaves();
     app.authenticateLocalPlayer();
     const bool cenaRealcada = app.useEnhancedGraphics;  // the caller's choice, not the launch's
     app.initializeRecords();
@@ -245,6 +255,7 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     ambiente.loop.advance(1.0);
     GameLogic::termina();
     devolvePinguim();
+    resultado.saved = app.failedSaves() == falhasAntes;
     return resultado;
 }
 
@@ -255,14 +266,15 @@ std::string raceResultJson(const RaceOptions& opcoes, const RaceResult& r) {
     j["penguin"] = opcoes.penguin;
     j["result"] = r.finished ? "finished" : (r.gameOver ? "game over" : "unfinished");
     j["time"] = r.raceTime;
-    j["stars"] = r.stars;
+    // A multiplayer race earns no stars: none are claimed.
+    if (!opcoes.record && !opcoes.ghost) j["stars"] = r.stars;
     j["frames"] = r.frames;
     j["x"] = static_cast<double>(r.x);
     j["y"] = static_cast<double>(r.y);
     return platform::writeJson(j);
 }
 
-int raceCommand(const std::vector<std::string>& argumentos) {
+int raceCommand(const std::vector<std::string>& argumentos, CommandStart& start) {
     // A headless race makes no sound, whatever the player's music and sound switches say.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string erro;
@@ -271,6 +283,7 @@ int raceCommand(const std::vector<std::string>& argumentos) {
         std::fprintf(stderr, "vantoro race: %s\n", erro.c_str());
         return 2;
     }
+    if (auto estado = start.headless("race")) return *estado;
     if (opcoes->dataDir) platform::Profile::setShared(*opcoes->dataDir);
     const RaceResult resultado = corre(*opcoes);
     if (!resultado.started) {
@@ -278,9 +291,16 @@ int raceCommand(const std::vector<std::string>& argumentos) {
         return 2;
     }
     std::printf("%s\n", raceResultJson(*opcoes, resultado).c_str());
+    std::fflush(stdout);
+    int estado = 0;
     if (opcoes->record && !resultado.recordWritten) {
         std::fprintf(stderr, "vantoro race: the run could not be written to %s\n", opcoes->record->c_str());
-        return 1;
+        estado = 1;
     }
-    return 0;
+    if (!resultado.saved) {
+        std::fprintf(stderr, "vantoro race: the race could not be saved in the profile %s\n",
+                     platform::Profile::shared().root().c_str());
+        estado = 1;
+    }
+    return estado;
 }

@@ -13,7 +13,10 @@
 // The race plays on the player's progress, as the game does: the profile's progress file (the
 // one of --data-dir, else the default profile) is loaded at the start, and a finish stores its
 // stars, best time and unlocks there and reports an improved best time to the leaderboards
-// (kept in the same profile). --penguin chooses the penguin for that race only.
+// (kept in the same profile). A save that fails makes the command fail. --penguin chooses the
+// penguin for that race only. The race runs on virtual time; what the profile keeps about
+// calendar days (the daily streak, reminders, the install time) is left as it was, and dates
+// kept or sent come from the real calendar.
 //
 // --record and --ghost make the race a multiplayer race, as a turn is raced: --record FILE
 // writes the player's recorded run (1200 frames, race_frame.h) when the race ends; --ghost
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_start.h"
 #include "gamecore/race_frame.h"
 
 struct ToqueProgramado {
@@ -57,6 +61,7 @@ struct RaceResult {
     float x = 0.0f;
     float y = 0.0f;
     bool recordWritten = false;  // --record: the run file was written
+    bool saved = true;           // every save of the progress during the race was written
 };
 
 // Reads a touch script ("SECONDS down|up" a line). Fails with a message on a bad line.
@@ -67,7 +72,8 @@ std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& ar
 // `depoisDoQuadro`, when given, is called after every frame step with the level still loaded
 // (the frame just drawn, when a GL context is current); answering true ends the race there.
 RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisDoQuadro = {});
-// The JSON object the command prints.
+// The JSON object the command prints (a multiplayer race's has no stars: it stores none).
 std::string raceResultJson(const RaceOptions& opcoes, const RaceResult& resultado);
-// The whole command: parse, run, print. Returns the process exit code.
-int raceCommand(const std::vector<std::string>& argumentos);
+// The whole command: parse, take the profile, run, print. Returns the process exit code: 0, 1
+// when the race or its run could not be saved, 2 for bad words, 75 for a profile in use.
+int raceCommand(const std::vector<std::string>& argumentos, CommandStart& start);

@@ -12,6 +12,7 @@
 #include "platform/device/device_profile.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/snapshot.h"
+#include "platform/storage/profile.h"
 
 std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& palavras, std::string* erro) {
     const std::vector<std::string> argumentos = splitFlagValues(palavras);
@@ -60,9 +61,17 @@ bool tiraFoto(const ShotOptions& opcoes, std::string* erro) {
         if (erro) *erro = "no headless GL context";
         return false;
     }
-    const RaceResult resultado = corre(opcoes.corrida, [&] { return gameCore().tempoSoFar >= opcoes.tempo; });
+    bool chegou = false;  // the race reached the time asked for
+    const RaceResult resultado = corre(opcoes.corrida, [&] { return chegou = gameCore().tempoSoFar >= opcoes.tempo; });
     if (!resultado.started) {
         if (erro) *erro = "the level cannot be started";
+        return false;
+    }
+    if (!chegou) {
+        char texto[160];
+        std::snprintf(texto, sizeof texto, "the race ended at %.2f s, before --time %g: no frame to save",
+                      resultado.raceTime, opcoes.tempo);
+        if (erro) *erro = texto;
         return false;
     }
     if (opcoes.corrida.record && !resultado.recordWritten) {
@@ -74,10 +83,14 @@ bool tiraFoto(const ShotOptions& opcoes, std::string* erro) {
         if (erro) *erro = "cannot write " + opcoes.saida.string();
         return false;
     }
+    if (!resultado.saved) {
+        if (erro) *erro = "the race could not be saved in the profile " + platform::Profile::shared().root().string();
+        return false;
+    }
     return true;
 }
 
-int shotCommand(const std::vector<std::string>& argumentos) {
+int shotCommand(const std::vector<std::string>& argumentos, CommandStart& start) {
     // A headless race makes no sound, whatever the player's music and sound switches say.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string erro;
@@ -86,6 +99,7 @@ int shotCommand(const std::vector<std::string>& argumentos) {
         std::fprintf(stderr, "vantoro shot: %s\n", erro.c_str());
         return 2;
     }
+    if (auto estado = start.headless("shot")) return *estado;
     if (!tiraFoto(*opcoes, &erro)) {
         std::fprintf(stderr, "vantoro shot: %s\n", erro.c_str());
         return 1;

@@ -4,9 +4,9 @@
 //                [--touches FILE|hold] [--fps F] [--seed S] [--record FILE] [--ghost FILE --ghost-time T]
 //
 // The race is run as `vantoro race` runs it (manual clock, seeded random source, the same
-// touch script rules) up to the first frame whose race time reaches T, or to the race's end
-// when that comes first; that frame is written. --device is the program's global flag
-// (phone 960x640 pixels, phone4 1136x640, pad 1024x768).
+// touch script rules) up to the first frame whose race time reaches T; that frame is written.
+// A race that ends before T is refused with an error (no picture). --device is the program's
+// global flag (phone 960x640 pixels, phone4 1136x640, pad 1024x768).
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -24,7 +24,8 @@ struct ShotOptions {
 // Parses the shot command's words (--time and --out, and the race's own). Fails with a message.
 std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& argumentos, std::string* erro);
 // Races and writes the frame. False with a message when no GL context can be made, the level
-// cannot be started or the file cannot be written.
+// cannot be started, the race ends before the time asked for, a file cannot be written or the
+// race could not be saved in the profile.
 bool tiraFoto(const ShotOptions& opcoes, std::string* erro);
-// The whole command: parse, race, write. Returns the process exit code.
-int shotCommand(const std::vector<std::string>& argumentos);
+// The whole command: parse, take the profile, race, write. Returns the process exit code.
+int shotCommand(const std::vector<std::string>& argumentos, CommandStart& start);

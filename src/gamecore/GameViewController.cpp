@@ -8,9 +8,11 @@
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
+#include "services/ads/BannersManager.h"
 #include "app/MainMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "platform/audio/music_player.h"
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/gfx/gl_context.h"
@@ -44,8 +46,10 @@ bool gAnunciouMultiplayer = false;
 
 }  // namespace
 
-GameViewController::GameViewController() : VantoroViewController("GameViewController") {
+GameViewController::GameViewController()
+    : VantoroViewController("GameViewController"), linhaDoTempo_(platform::Clock::shared().now()) {
     EAGLView::registerLayoutType();
+    platform::AdBannerView::registerLayoutType();
     controladorPause = std::make_shared<PauseViewController>();
 
     outlet("waitingText", &waitingTextLabel);
@@ -119,9 +123,9 @@ GameViewController::GameViewController() : VantoroViewController("GameViewContro
 }
 
 GameViewController::~GameViewController() {
+    if (GameLogic::relogio() == &linhaDoTempo_) GameLogic::setRelogio(nullptr);
     if (loja()) loja()->deregisterShopEventListener(this);
     if (displayLink_) displayLink_->stop();
-    delete bannersManager;
 }
 
 // --- Life cycle ---------------------------------------------------------------------------------
@@ -203,8 +207,8 @@ void GameViewController::viewWillAppear(bool animated) {
     VantoroViewController::viewWillAppear(animated);
     if (!firstAppearanceDone_) {
         firstAppearanceDone_ = true;
-        bannersManager = gamecore_stubs::BannersManagerFactory::createBannersManagerWithParentView(fimDaFaseView, banner,
-                                                                                                   5, this, this);
+        bannersManager =
+            BannersManagerFactory::createBannersManagerWithParentView(fimDaFaseView, banner, BannerPositionTopCenter, this, this);
     }
     if (bannersManager) bannersManager->updateAdMobId(RemoteConfig::sharedInstance().admobId);
     setLevelClearedScreenButtons();
@@ -219,7 +223,13 @@ void GameViewController::viewDidAppear(bool animated) {
 }
 
 void GameViewController::viewWillDisappear(bool animated) {
-    removeOfferProductOnGameplay();
+    // The offer goes without its closing animation: the player did not close it, so no
+    // "Closed Offer" (a pause, or the pause after a failed purchase from the offer).
+    if (offerController) {
+        offerController->removeOfferAnimated(false);
+        offerController.reset();
+    }
+    offeringProduct = false;
     stopActivityIndicators();
     stopAnimation();
     platform::Application::shared().setKeyboardFingerTarget(nullptr);
@@ -241,8 +251,14 @@ void GameViewController::didReceiveMemoryWarning() { GameLogic::eventoFlurryE("M
 void GameViewController::startAnimation() {
     if (animating) return;
     GameLogic::unpause();
-    displayLink_ = std::make_shared<platform::DisplayLink>(
-        platform::RunLoop::main(), [this](double) { drawFrame(); }, frequenciaDaTela / animationFrameInterval);
+    // From its first frame on, the core reads its time from this screen's timeline; the time
+    // the screen was away does not count: the next step falls due one step from now.
+    GameLogic::setRelogio(&linhaDoTempo_);
+    platform::RunLoop& loop = platform::RunLoop::main();
+    linhaDoTempo_.setStepsPerSecond(platform::FrameTimeline::kPhoneStepsPerSecond / animationFrameInterval);
+    linhaDoTempo_.resume(loop.clock().now());
+    displayLink_ = std::make_shared<platform::DisplayLink>(loop, [this](double) { drawFrame(); },
+                                                           frequenciaDaTela / animationFrameInterval);
     displayLink_->start();
     animating = true;
 }
@@ -267,15 +283,31 @@ void GameViewController::setAnimationFrameInterval(int interval) {
     }
 }
 
-void GameViewController::drawFrame() {
-    if (glView_) glView_->setFramebuffer();
-    GameLogic::drawFrame(this);
-    if (glView_) glView_->presentFramebuffer();
+void GameViewController::drawFrame() { alcancaOsPassos(true); }
+
+void GameViewController::alcancaOsPassos(bool desenhaOUltimo) {
+    // A step that ends the level pauses from inside the frame step (a game over): the steps in
+    // hand are not taken again from there.
+    if (!animating || dandoPassos_) return;
+    const int passos = linhaDoTempo_.stepsDue(platform::RunLoop::main().clock().now());
+    if (passos == 0) return;  // nothing has moved since the last picture
+    dandoPassos_ = true;
+    if (desenhaOUltimo && glView_) glView_->setFramebuffer();
+    for (int i = 1; i <= passos; ++i) {
+        linhaDoTempo_.step();
+        GameLogic::drawFrame(this, desenhaOUltimo && i == passos);
+        // A step may end the level and cover the screen (a game over): the link has stopped.
+        if (!animating) break;
+    }
+    if (desenhaOUltimo && glView_) glView_->presentFramebuffer();
+    dandoPassos_ = false;
 }
 
 // --- Touches --------------------------------------------------------------------------------------
 
 void GameViewController::touchesBegan(const platform::TouchList& touches, const platform::TouchEvent& event) {
+    // The steps due before the finger came run without it.
+    alcancaOsPassos(false);
     int x = 0, y = 0;
     if (!touches.empty() && touches.front() != nullptr) {
         const platform::Touch& toque = *touches.front();
@@ -287,6 +319,7 @@ void GameViewController::touchesBegan(const platform::TouchList& touches, const 
 }
 
 void GameViewController::touchesEnded(const platform::TouchList&, const platform::TouchEvent&) {
+    alcancaOsPassos(false);
     GameLogic::touchesEnded();
 }
 
@@ -302,7 +335,9 @@ void GameViewController::presentaComPausa(std::shared_ptr<platform::ViewControll
 }
 
 void GameViewController::pause() {
-    if (GameLogic::isPaused() || !isAppearing) return;
+    // Nothing to pause once the results show (a resign then leaves them as they are).
+    if (GameLogic::isPaused() || !isAppearing || fimDaFaseViewVisible) return;
+    alcancaOsPassos(false);
     stopActivityIndicators();
     presentaComPausa(controladorPause);
 }
@@ -350,7 +385,10 @@ bool GameViewController::handleBackAction() {
     return true;
 }
 
-void GameViewController::tryToUseSuperFish() { GameLogic::tryToUseSuperFish(); }
+void GameViewController::tryToUseSuperFish() {
+    alcancaOsPassos(false);
+    GameLogic::tryToUseSuperFish();
+}
 void GameViewController::fimDaFase2() { GameLogic::fimDaFase2(); }
 
 void GameViewController::multiplayerNext() { GameLogic::multiplayerNext(); }
@@ -428,7 +466,7 @@ void GameViewController::removeOfferProductOnGameplay() {
 
 void GameViewController::finishedShopTransferWithError() { pause(); }
 
-bool GameViewController::bannerViewActionShouldBegin(bool) {
+bool GameViewController::bannerActionShouldBegin(platform::AdBannerView&, bool) {
     AppDelegate::shared().saveRecords();
     return true;
 }

@@ -4,7 +4,12 @@
 //
 // There is no game thread: while the screen is shown, its display link calls drawFrame on the
 // main run loop every screen refresh, which binds the surface, runs the game core's frame step
-// (time, physics, level end, drawing) and presents. The first touch starts a waiting level;
+// (time, physics, level end, drawing) and presents. The frame steps run on the phone's timeline
+// of 60 steps a second whatever the screen's refresh: a tick takes the steps that fell due since
+// the last one (none, one, or a few when it comes late, at most a tenth of a second's; a longer
+// stall pauses the game rather than jumping it) and draws after the last; a touch first takes
+// the steps due before it. The game core reads its time from that timeline, so a race ends the
+// same on any screen and on a loaded machine. The first touch starts a waiting level;
 // holding a finger dives and lifting it glides. The pause and shop buttons cover the screen
 // with a modal screen, which stops the display link and pauses the core; when the screen shows
 // again the level waits for a touch.
@@ -19,7 +24,9 @@
 #include <vector>
 
 #include "app/VantoroViewController.h"
+#include "platform/core/frame_timeline.h"
 #include "gamecore/screen_outlets.h"
+#include "platform/services/ad_banner_view.h"
 #include "platform/ui/alert.h"
 #include "progression/ShopViewController.h"
 #include "progression/OfferPenguinViewController.h"
@@ -32,16 +39,15 @@ class GlContext;
 class ImageView;
 class Label;
 }  // namespace platform
-namespace gamecore_stubs {
 class BannersManager;
-}
 class EAGLView;
 class PauseViewController;
 
 class GameViewController : public VantoroViewController,
                            public platform::AlertDelegate,
                            public ShopEventListener,
-                           public OfferPenguinDelegate {
+                           public OfferPenguinDelegate,
+                           public platform::AdBannerView::Delegate {
 public:
     GameViewController();
     ~GameViewController() override;
@@ -108,12 +114,15 @@ public:
     void drawFrame();
     EAGLView* glView() const { return glView_; }
     platform::DisplayLink* displayLink() const { return displayLink_.get(); }
-    // The screen refresh the display link ticks at (the phone's 60 Hz; tests may lower it).
+    // The screen refresh the display link ticks at (60 Hz by default; tests change it). The
+    // frame steps keep the timeline's 60 a second (divided by animationFrameInterval) at any rate.
     static double frequenciaDaTela;
+    // The timeline the frame steps run on, which the game core reads its time from.
+    const platform::FrameTimeline& linhaDoTempo() const { return linhaDoTempo_; }
 
     // --- Screens -------------------------------------------------------------------------------
     std::shared_ptr<PauseViewController> controladorPause;
-    gamecore_stubs::BannersManager* bannersManager = nullptr;
+    std::unique_ptr<BannersManager> bannersManager;  // the banner strip, made at the first appearance
     bool isAppearing = false;
     int popUpTypeToShow = -1;  // 0: the multiplayer announcement
 
@@ -152,9 +161,8 @@ public:
     void removeOfferProductOnGameplay();
     // OfferPenguinDelegate: a failed purchase from the penguin offer pauses the level.
     void finishedShopTransferWithError() override;
-    bool bannerViewActionShouldBegin(bool willLeaveApplication);
-    void bannerViewDidLoadAd() {}
-    void bannerViewDidFailToReceiveAd() {}
+    // The strip's iAd banner: pressing it writes the progress file first.
+    bool bannerActionShouldBegin(platform::AdBannerView& banner, bool willLeaveApplication) override;
     // The shop's answer at the end of a purchase.
     void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) override;
     // Esc: the pause screen over a level, the world screen from the level-cleared overlay.
@@ -185,7 +193,7 @@ public:
     platform::ImageView* estrelaC = nullptr;
     platform::Button* botaoNext = nullptr;
     platform::Button* noAdsButton = nullptr;
-    platform::View* banner = nullptr;
+    platform::AdBannerView* banner = nullptr;
     platform::View* levelClearedYourTimeOnlyView = nullptr;
     platform::View* levelClearedYourTimeAndBestTimeView = nullptr;
     platform::View* levelClearedButtonsWithNoAdsView = nullptr;
@@ -231,8 +239,13 @@ private:
     // Presents `screen` over this one with the core paused, as pause and shop do.
     void presentaComPausa(std::shared_ptr<platform::ViewController> screen);
 
+    // Takes the frame steps due by now that have not run (a touch's catch-up draws nothing).
+    void alcancaOsPassos(bool desenhaOUltimo);
+
     bool animating = false;
     std::shared_ptr<platform::DisplayLink> displayLink_;
+    platform::FrameTimeline linhaDoTempo_;
+    bool dandoPassos_ = false;  // inside the frame steps of one tick or touch
     EAGLView* glView_ = nullptr;
     bool firstAppearanceDone_ = false;
 };

@@ -1,10 +1,13 @@
 #include "gamecore/PauseViewController.h"
 
+#include <algorithm>
+
 #include "app/AppDelegate.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
+#include "services/ads/BannersManager.h"
 #include "app/WorldViewController.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/animation.h"
@@ -44,6 +47,7 @@ const RecommendedPenguinInfo& PauseViewController::magicPenguinInfo() {
 }
 
 PauseViewController::PauseViewController() : VantoroViewController("PauseViewController") {
+    platform::AdBannerView::registerLayoutType();
     outlet("gameOverView", &gameOverView);
     outlet("buttonsWithNoAdsView", &buttonsWithNoAdsView);
     outlet("buttonsWithoutNoAdsView", &buttonsWithoutNoAdsView);
@@ -84,7 +88,6 @@ PauseViewController::PauseViewController() : VantoroViewController("PauseViewCon
 
 PauseViewController::~PauseViewController() {
     if (loja()) loja()->deregisterShopEventListener(this);
-    delete bannersManager;
 }
 
 bool PauseViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
@@ -111,7 +114,7 @@ void PauseViewController::viewWillAppear(bool animated) {
     VantoroViewController::viewWillAppear(animated);
     if (bannersManager == nullptr) {
         bannersManager =
-            gamecore_stubs::BannersManagerFactory::createBannersManagerWithParentView(view(), banner, 2, this, this);
+            BannersManagerFactory::createBannersManagerWithParentView(view(), banner, BannerPositionTopRight, this, this);
     }
     bannersManager->updateAdMobId(RemoteConfig::sharedInstance().admobId);
     updateLayout();
@@ -210,8 +213,9 @@ void PauseViewController::playRecommendedPenguinAnimation() {
         platform::animate(
             0.3, [container, c] { container->setCenter(c); }, [container, c](bool) { container->setCenter(c); });
     }
-    if (const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin())
-        ShopViewController::sendShopEvent(3, 4, offer->penguinProductId);  // "mostrou", "Recommended"
+    // "mostrou", "Recommended": with the offer's product, or without one when nothing is offered.
+    const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
+    ShopViewController::sendShopEvent(3, 4, offer ? offer->penguinProductId : std::string());
 }
 
 // --- Layout ---------------------------------------------------------------------------------------
@@ -223,11 +227,11 @@ void PauseViewController::updateLayout() {
     if (isFourInchDisplay()) adjustView(gameOverView);
     // 3.
     const bool recomendado = RemoteConfig::sharedInstance().isRecommendedPenguinEnabled;
-    if (gameOverImageViewVersion2) {
-        gameOverImageViewVersion2->setHidden(!recomendado);
-        if (recomendado && isFourInchDisplay()) adjustView(gameOverImageViewVersion2);
-    }
+    //    The four-inch layout already places the large card in the middle of the wider screen:
+    //    stretched over the whole screen it would lose the top of its "TIME'S UP!" ribbon.
+    if (gameOverImageViewVersion2) gameOverImageViewVersion2->setHidden(!recomendado);
     if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
+    centraConteudoDoGameOver();
     // 4.
     if (MultiplayerUtils::isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
         if (MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer()) {
@@ -241,6 +245,26 @@ void PauseViewController::updateLayout() {
     // 5.
     setButtons();
     updateRecommendedPenguinLayout();
+}
+
+void PauseViewController::centraConteudoDoGameOver() {
+    // The line and the buttons stand in the middle of the card shown: the whole small card, or
+    // the large card's part left of the recommended penguin's frame.
+    platform::View* cartao = gameOverImageViewVersion2 && !gameOverImageViewVersion2->isHidden()
+                                 ? static_cast<platform::View*>(gameOverImageViewVersion2)
+                                 : gameOverImageViewVersion1;
+    if (cartao == nullptr) return;
+    float esquerda = cartao->frame().minX(), direita = cartao->frame().maxX();
+    if (cartao == gameOverImageViewVersion2 && recommendedPenguinView)
+        direita = std::min(direita, recommendedPenguinView->frame().minX());
+    const float centro = (esquerda + direita) / 2;
+    for (platform::View* v : {static_cast<platform::View*>(percentClearedLabel), buttonsWithoutNoAdsGameOverView,
+                              buttonsWithNoAdsGameOverView}) {
+        if (v == nullptr) continue;
+        platform::Rect f = v->frame();
+        f.origin.x = centro - f.size.width / 2;
+        v->setFrame(f);
+    }
 }
 
 void PauseViewController::setButtons() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/VantoroViewController.h"
+#include "platform/services/ad_banner_view.h"
 #include "progression/ShopViewController.h"
 #include "platform/ui/geometry.h"
 
@@ -21,9 +22,7 @@ class Button;
 class ImageView;
 class Label;
 }  // namespace platform
-namespace gamecore_stubs {
 class BannersManager;
-}
 
 // One play mode the game-over screen can offer.
 struct RecommendedPenguinInfo {
@@ -33,7 +32,10 @@ struct RecommendedPenguinInfo {
     int penguinType = 0;  // PenguinType
 };
 
-class PauseViewController : public VantoroViewController, public ShopEventListener {
+// The screen is its strip's iAd delegate, and answers none of its calls.
+class PauseViewController : public VantoroViewController,
+                            public ShopEventListener,
+                            public platform::AdBannerView::Delegate {
 public:
     PauseViewController();
     ~PauseViewController() override;
@@ -68,6 +70,8 @@ public:
     // Layout steps.
     void updateLayout();
     void setButtons();
+    // Puts the game-over line and buttons in the middle of the game-over card on show.
+    void centraConteudoDoGameOver();
     void showButtonsView(platform::View* view);
     void updateRecommendedPenguin();
     void updateRecommendedPenguinLayout();
@@ -81,7 +85,7 @@ public:
     platform::Point recommendedPenguinViewOriginalCenterPosition;
     bool viewIsAppearing = false;
     bool isGameOverBeingDisplayed = false;
-    gamecore_stubs::BannersManager* bannersManager = nullptr;
+    std::unique_ptr<BannersManager> bannersManager;  // the banner strip, made at the first appearance
 
     // Outlets.
     platform::View* gameOverView = nullptr;  // a layout object: added over the pause layout at game over
@@ -103,7 +107,7 @@ public:
     platform::View* btnLockMultiplayer = nullptr;
     std::vector<platform::View*> multiplayerLocks;
     std::vector<platform::ActivityIndicator*> activityIndicators;
-    platform::View* banner = nullptr;
+    platform::AdBannerView* banner = nullptr;
     platform::View* recommendedPenguinView = nullptr;
     platform::ImageView* recommendedPenguinImageView = nullptr;
     platform::Label* recommendedPenguinLabel = nullptr;

@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
+#include "gamecore/scene_drawing.h"
 #include "platform/core/clock.h"
 #include "progression/ShopViewController.h"
 
@@ -239,12 +240,12 @@ void posicaoDoReplay(const GameCoreState& s, int frame, float frac, Vec2* posica
 
 }  // namespace
 
-void GameLogic::drawFrame(GameViewController*) {
+void GameLogic::drawFrame(GameViewController*, bool desenhaCena) {
     GameCoreState& s = gameCore();
     // No level loaded (before the first, or after termina while the screen still shows): there
     // is nothing to step or draw, and the level end must not run on the arrays of none.
     if (s.gameState == kGameStateSemFase) return;
-    const double agora = platform::Clock::shared().now();
+    const double agora = GameLogic::agora();
     const bool replay = s.isWatching && s.isMultiplayer;
     const bool multiplayerAoVivo = s.isMultiplayer && !s.isWatching;
 
@@ -307,8 +308,13 @@ void GameLogic::drawFrame(GameViewController*) {
     // 7. Race recording.
     if (multiplayerAoVivo && s.gameState != kGameStateTerminado && !s.chegouNoFimDaFase) recordCurrentRace(frame, false);
 
-    // 8. Drawing (nothing once a multiplayer race has passed its finish).
-    if (!(s.isMultiplayer && s.chegouNoFimDaFase)) desenhaCena(posicao, velocidade);
+    // 8. Drawing (nothing once a multiplayer race has passed its finish). A step that is not
+    //    drawn still moves the camera, the poses and the ghosts: only the GL calls wait.
+    if (!(s.isMultiplayer && s.chegouNoFimDaFase)) {
+        setPassoSemDesenho(!desenhaCena);
+        GameLogic::desenhaCena(posicao, velocidade);
+        setPassoSemDesenho(false);
+    }
 
     // 9.
     s.frameAnterior = frame;
@@ -366,7 +372,7 @@ void GameLogic::teleportUphill() {
     ParticulasDeImpulso& p = s.impulsoPinguim;
     const int c = p.contadorDeAneis++;
     for (int k = 50 * (c % 10); k < 50 * (c % 10) + 50; ++k) p.aneis[k] = Vec2{};
-    s.lastExplosionTime = platform::Clock::shared().now();
+    s.lastExplosionTime = GameLogic::agora();
     playSound("plum", "wav");
 }
 

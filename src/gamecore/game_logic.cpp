@@ -19,12 +19,17 @@
 
 namespace {
 platform::Random* gRandom = nullptr;
+const platform::Clock* gRelogio = nullptr;
 std::function<void(std::string_view, std::string_view)> gSoundObserver;
 
-double agora() { return platform::Clock::shared().now(); }
+double agora() { return GameLogic::agora(); }
 // Time run since `desde`; never negative, so the race clock cannot run backwards.
 double decorrido(double desde) { return std::max(0.0, agora() - desde); }
 }  // namespace
+
+void GameLogic::setRelogio(const platform::Clock* relogio) { gRelogio = relogio; }
+const platform::Clock* GameLogic::relogio() { return gRelogio; }
+double GameLogic::agora() { return gRelogio != nullptr ? gRelogio->now() : platform::Clock::shared().now(); }
 
 void GameLogic::setRandom(platform::Random* random) { gRandom = random; }
 platform::Random& GameLogic::random() { return gRandom != nullptr ? *gRandom : platform::Random::shared(); }

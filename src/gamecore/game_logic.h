@@ -15,6 +15,7 @@
 #include "gamecore/types.h"
 
 namespace platform {
+class Clock;
 class Random;
 struct Image;
 }
@@ -90,8 +91,9 @@ public:
     static bool checkIfLevelHasCeiling();
 
     // --- Frame step and physics (frame_step.cpp) --------------------------------------------
-    // One frame step; the screen argument is not used.
-    static void drawFrame(GameViewController* screen = nullptr);
+    // One frame step; the screen argument is not used. With `desenhaCena` NO the step changes
+    // the game exactly as a drawn one does but makes no GL call (a late frame's catch-up).
+    static void drawFrame(GameViewController* screen = nullptr, bool desenhaCena = true);
     static void teleportUphill();
     static void magicBoost();
 
@@ -186,6 +188,12 @@ public:
     // Told of every sound the core plays (name, type) when sound effects are on; the audio
     // comes with the game screen.
     static void setSoundObserver(std::function<void(std::string_view, std::string_view)> observer);
+    // The clock the core reads its time from (frame steps, touches, pause): the game screen's
+    // 60-steps-a-second timeline, the race runner's manual clock, or the shared clock when
+    // none is installed (nullptr). Not owned.
+    static void setRelogio(const platform::Clock* relogio);
+    static const platform::Clock* relogio();
+    static double agora();
 };
 
 // Plain functions of the game core.

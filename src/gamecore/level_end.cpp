@@ -14,7 +14,7 @@
 #include "services/analytics/ZulCommonEvents.h"
 #include "progression/BonusRoundToViewManager.h"
 #include "gamecore/GameViewController.h"
-#include "gamecore/stubs/interstitials.h"
+#include "services/ads/InterstitialsManager.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "progression/Records.h"
@@ -73,6 +73,9 @@ void fimDaFase() {
         }
         tela->levelCleardText = formata("Level %d", fase);
         tela->fimDaFaseViewVisible = true;
+        // The race is over: its pause and super-fish buttons leave the results to themselves.
+        tela->pauseButtonVisible = false;
+        tela->superFishButtonVisible = false;
         tela->setLevelClearedScreenButtons();
         tela->nextStarVisible = false;
         tela->estrelaAVisible = false;
@@ -84,7 +87,7 @@ void fimDaFase() {
     s.velocidadeMinimaComToque = 0.0f;
     s.atrito = 1.0f;
     // 8. Final time.
-    s.tempoPassado += platform::Clock::shared().now() - s.ultimoPlay;
+    s.tempoPassado += GameLogic::agora() - s.ultimoPlay;
     const double t = s.tempoPassado;
     // 9-12. The previous best, the time labels, the new best (reported to the leaderboards by
     // the record when it improves).

@@ -222,11 +222,14 @@ void montaLinhaDaMontanha(const float* montanhasX, const float* montanhasY, int 
     const float y0 = montanhasY[2 * h], y1 = montanhasY[2 * h + 1], y2 = montanhasY[2 * h + 2];
 
     // 1. The three bottom vertices: under the crest, under the right end, under the left end.
+    //    Both bottom corners take the texture point the left corner always had: the right edge of a
+    //    hill and the left edge of the next are one line on the screen, and shaded alike they
+    //    meet without a seam. Only the picture depends on it, never the race.
     vert[0] = {x1, base};
     tex[0] = {t[8], t[9]};
     cor[0] = azulado;
     vert[1] = {x2, base};
-    tex[1] = {t[6], t[7]};
+    tex[1] = {t[4], t[5]};
     cor[1] = azulado;
     vert[n + 2] = {x0, base};
     tex[n + 2] = {t[4], t[5]};

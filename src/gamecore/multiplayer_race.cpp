@@ -152,7 +152,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     if (s.jaTerminou) return;
     // 1-2.
     s.chegouNoFimDaFase = true;
-    s.tempoPassado += std::max(0.0, platform::Clock::shared().now() - s.ultimoPlay);
+    s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
     GameThreadManager::sharedGameThreadManager().isGoingBackToMenu();
     PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
     medidas.startMeasure("fimDaFaseMultiplayer");

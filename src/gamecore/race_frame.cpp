@@ -76,6 +76,14 @@ std::optional<std::vector<RaceFrame>> leArquivoDeCorrida(const std::filesystem::
         return falha("the run file " + arquivo.string() + " holds more than 1200 frames");
     std::vector<RaceFrame> corrida(quadros);
     const auto* origem = reinterpret_cast<const unsigned char*>(bytes->data());
-    for (size_t k = 0; k < quadros; ++k) corrida[k] = leQuadro(origem + k * kBytesDoQuadro);
+    for (size_t k = 0; k < quadros; ++k) {
+        corrida[k] = leQuadro(origem + k * kBytesDoQuadro);
+        const RaceFrame& q = corrida[k];
+        // A recorded run holds places and speeds; a frame that is not a number is no run at all.
+        for (float campo : {q.x, q.y, q.vx, q.vy, q.angle})
+            if (!std::isfinite(campo))
+                return falha("the run file " + arquivo.string() + " is damaged: frame " + std::to_string(k + 1) +
+                             " holds a value that is not a number");
+    }
     return corrida;
 }

@@ -56,5 +56,6 @@ std::string bytesDaCorrida(const RaceFrame* corrida, int quadros);
 // Writes the 1200 frames of `corrida` to `arquivo` atomically. False (with a log line) on failure.
 bool gravaCorrida(const std::filesystem::path& arquivo, const RaceFrame* corrida);
 // Reads a run file: 1 to 1200 whole frames. Fails with a message when the file cannot be read,
-// is empty, is not made of whole frames, or holds more than 1200.
+// is empty, is not made of whole frames, holds more than 1200, or a frame holds a value that
+// is not a finite number.
 std::optional<std::vector<RaceFrame>> leArquivoDeCorrida(const std::filesystem::path& arquivo, std::string* erro);

@@ -32,6 +32,8 @@ const Vec2 kQuadDoFundo[4] = {{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f}, {1.0f
 constexpr float kCorFantasmaJogador[4] = {0.05f, 0.5f, 0.05f, 0.35f};
 constexpr float kCorFantasmaAdversario[4] = {0.5f, 0.05f, 0.05f, 0.35f};
 
+bool gPassoSemDesenho = false;
+
 bool usaModoKids() {
     const ShopViewController* loja = AppDelegate::shared().controladorLoja;
     return loja != nullptr && loja->useKidsMode;
@@ -145,6 +147,9 @@ void desenhaMontanhas(const GameCoreState& s) {
 
 }  // namespace
 
+void setPassoSemDesenho(bool semDesenho) { gPassoSemDesenho = semDesenho; }
+bool desenhaNaTela() { return !gPassoSemDesenho && temContextoGL(); }
+
 void setStarColor(int cor) {
     const SpriteRecord* estrela = nullptr;
     switch (cor) {
@@ -174,7 +179,7 @@ void GameLogic::desenhaElemento(const Vec2* elemento, const SpriteRecord* comCoo
 
 void GameLogic::desenhaCena(Vec2 posicao, Vec2 velocidade) {
     GameCoreState& s = gameCore();
-    const bool gl = temContextoGL();
+    const bool gl = desenhaNaTela();
     const int n = s.numeroDeMontanhas;
     const float x = posicao.x;
     const bool magico = isUsingMagicPenguin();
@@ -313,7 +318,7 @@ void GameLogic::desenhaCorridaPinguimFantasma(const RaceFrame* corrida, int tama
                                               double, bool estaUsandoPinguimMagico, float xPinguimMagicoFiltrado,
                                               Vec2 sPinguimAtual) {
     GameCoreState& s = gameCore();
-    const bool gl = temContextoGL();
+    const bool gl = desenhaNaTela();
     const int tamanho = std::min(tamanhoDaCorrida, kTamanhoDaCorrida);
     // 1. Past its last frame the ghost stays at its last record.
     if (corrida == nullptr) return;
@@ -381,7 +386,7 @@ void GameLogic::desenhaCorridaPinguimFantasma(const RaceFrame* corrida, int tama
         desenhaElemento(quad, registro, textura);
     }
     // 7. Bursts: at most eight rings, the eighth boost on restarting the last one.
-    const double agora = platform::Clock::shared().now();
+    const double agora = GameLogic::agora();
     if (impulso) {
         p.contadorDeAneis = std::min(p.contadorDeAneis + 1, 8);
         const int bloco = p.contadorDeAneis - 1;

@@ -6,6 +6,10 @@
 // and the teardown make their GL calls only then; without a context (the physics tests, the
 // headless race runner) they keep only the game state.
 bool temContextoGL();
+// The scene's GL calls are made with a GL context, in a frame step that is drawn: a late frame's
+// catch-up steps set this while they run (everything else of the drawing still happens).
+void setPassoSemDesenho(bool semDesenho);
+bool desenhaNaTela();
 
 // Points the texture-coordinate array at a star of the world atlas: 0 yellow, 1 orange, 2 red,
 // 3 purple, 4 blue, 5 green. Any other value changes nothing.

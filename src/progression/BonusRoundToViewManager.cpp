@@ -49,7 +49,7 @@ int BonusRoundToViewManager::getLevelToShowBonusRound() const {
 
 std::string BonusRoundToViewManager::getDateAsString() {
     const platform::DateParts d =
-        platform::localDateParts(platform::Clock::shared().now(), platform::DeviceProfile::current().timeZone);
+        platform::localDateParts(platform::calendarNow(), platform::DeviceProfile::current().timeZone);
     char texto[16];
     std::snprintf(texto, sizeof texto, "%04d%02d%02d", d.year, d.month, d.day);
     return texto;

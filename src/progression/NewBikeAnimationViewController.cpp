@@ -158,7 +158,10 @@ void NewBikeAnimationViewController::showNewBike(const std::string& image, const
     platform::Window* w = platform::Window::current();
     if (w == nullptr) return;
     self_ = std::static_pointer_cast<NewBikeAnimationViewController>(shared_from_this());
-    w->addSubview(sharedView());
+    // The back button closes it without putting the outfit in use.
+    w->addSubview(sharedView(), [fraco = std::weak_ptr<NewBikeAnimationViewController>(self_)] {
+        if (auto eu = fraco.lock()) eu->dismissCurrentView();
+    });
     // The rays start once this screen is on the window, so that they lie over it.
     rays = std::make_shared<UnlockAnimationViewController>();
     rays->startAnimationOnTopView(view(), imgToShow, this);

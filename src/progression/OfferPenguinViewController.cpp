@@ -121,6 +121,9 @@ void OfferPenguinViewController::handleOnShopTransactionCompleted(const std::str
     // offer shows is not this offer's.
     if (!waiting_ || productId != productToOfferId) return;
     waiting_ = false;
+    // The game screen lets go of its offer when it pauses after a failed purchase: this offer
+    // lives on until its handler is done.
+    const std::shared_ptr<platform::ViewController> vivo = shared_from_this();
     if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
     if (withSuccess) {
         sendEvent("04. Finished Purchased");

@@ -58,7 +58,10 @@ void PopUpPersonalizadoViewController::viewDidLoad() {
 void PopUpPersonalizadoViewController::showOnTopOfEverything() {
     platform::Window* w = platform::Window::current();
     if (w == nullptr) return;
-    w->addSubview(sharedView());
+    // The back button closes it, as its close button does: it never buys.
+    w->addSubview(sharedView(), [fraco = weak_from_this()] {
+        if (auto eu = std::dynamic_pointer_cast<PopUpPersonalizadoViewController>(fraco.lock())) eu->dismiss();
+    });
     onScreen_ = true;
     // Zooms in from a tenth of its size (the view tree draws no transforms: the frame grows).
     platform::View* v = view();

@@ -13,12 +13,36 @@ using platform::Value;
 
 std::filesystem::path ProgressFile::filePath() { return platform::Profile::shared().documents() / kNomeDoArquivo; }
 
+namespace {
+// Whether every entry holds the kind the progress reads from it: numbers (flags too) everywhere,
+// but the shop's own array at its place, itself numbers and a dictionary of prices. Anything
+// else would be read as zero stars, no unlocks and no purchases.
+bool tiposCertos(const Value& arquivo) {
+    const Value::Array& a = arquivo.asArray();
+    for (size_t i = 1; i < a.size() && i < 3; ++i)
+        if (!a[i].isNumber()) return false;
+    const Value::Array& progresso = a[0].asArray();
+    for (size_t i = 0; i < progresso.size(); ++i) {
+        const Value& v = progresso[i];
+        if (i != static_cast<size_t>(Records::kIndiceDaLoja)) {
+            if (!v.isNumber()) return false;
+            continue;
+        }
+        if (!v.isArray()) return false;
+        const Value::Array& loja = v.asArray();
+        for (size_t j = 0; j < loja.size(); ++j)
+            if (j == 13 ? !loja[j].isDict() : !loja[j].isNumber()) return false;
+    }
+    return true;
+}
+}  // namespace
+
 ProgressFile::Leitura ProgressFile::ler(const std::filesystem::path& arquivo) {
     Leitura leitura;
     std::error_code ec;
     if (!std::filesystem::exists(arquivo, ec)) return leitura;
     auto lido = platform::readPropertyListFile(arquivo);
-    if (!lido || !lido->isArray() || !(*lido)[0].isArray()) {
+    if (!lido || !lido->isArray() || !(*lido)[0].isArray() || !tiposCertos(*lido)) {
         leitura.estado = Leitura::Estado::Ilegivel;
         leitura.progresso = Value(Value::Array{});
         leitura.movidoPara = poeArquivoIlegivelDeLado(arquivo, "the progress file");

@@ -4,7 +4,7 @@
 // delegate to call.
 //
 // A file that is there but cannot be read (not a property list, not an array, no progress
-// array in it) is moved aside as "nometres.plist.unreadable-N" before anything else happens, so
+// array in it, entries of the wrong kind) is moved aside as "nometres.plist.unreadable-N" before anything else happens, so
 // the next save never overwrites what may still be recovered; the game then starts as after a
 // lost progress (Records::inicia with an empty array).
 // Main thread only.

@@ -45,7 +45,7 @@ int somaLimitada(int a, long long b) {
 
 // Today's day of month and month in the device's calendar and time zone.
 platform::DateParts hoje() {
-    return platform::localDateParts(platform::Clock::shared().now(), platform::DeviceProfile::current().timeZone);
+    return platform::localDateParts(platform::calendarNow(), platform::DeviceProfile::current().timeZone);
 }
 }  // namespace
 
@@ -163,7 +163,7 @@ void Records::inicia(const Value& array) {
         ultimoDia = static_cast<int>(a[265].asInteger());
         ultimoMes = static_cast<int>(a[266].asInteger());
         diasSeguidos = static_cast<int>(a[267].asInteger());
-        recompensa = checkDiasSeguidos();
+        if (contaDiasSeguidos) recompensa = checkDiasSeguidos();
     }
 
     // 9-11. Later flags.
@@ -485,5 +485,6 @@ void Records::recompensaDiasSeguidos(bool recompensa) {
 }
 
 void Records::verificaRecompensaPorDiasSeguidos() {
+    if (!contaDiasSeguidos) return;
     if (recordsForamCarregados || resetouRecords) recompensaDiasSeguidos(checkDiasSeguidos());
 }

@@ -128,6 +128,8 @@ public:
     int ultimoDia = 0, ultimoMes = 0, diasSeguidos = 0;
     bool recordsForamCarregados = false;
     bool resetouRecords = false;
+    // NO for a headless run: the daily streak is left as stored, neither checked nor rewarded.
+    bool contaDiasSeguidos = true;
     bool wasRedirectedToRatingPage = false;
     void setinterstitialsConfigurationWhenFirstOpenedIfNecessary(int versao);
 

@@ -179,6 +179,8 @@ public:
     void adjustLayout(bool achievements);
     void adjustLayout(bool achievements, bool animatingTransition);
     void goBack();
+    // Esc: the back button's way, from the achievements layout to the shop's, or out.
+    bool handleBackAction() override;
     void showAchievements();
     void toggleSuperPenguinSwitch();
     void togglePenguinGirlSwitch();
@@ -227,6 +229,8 @@ public:
                         *magicPenguinImageView = nullptr, *imgPlayerStatus = nullptr;
     platform::Button *superPenguinButton = nullptr, *penguinGirlButton = nullptr, *kidsModeButton = nullptr,
                      *magicPenguinButton = nullptr, *noAdsButton = nullptr, *sellAllButton = nullptr;
+    // The back button over the strip's first view (the one at the strip's end is further on).
+    platform::Button* topBackButton = nullptr;
     platform::Switch *superPenguinSwitch = nullptr, *penguinGirlSwitch = nullptr, *kidsModeSwitch = nullptr,
                      *magicPenguinSwitch = nullptr;
     platform::Label *superPenguinLabel = nullptr, *penguinGirlLabel = nullptr, *kidsModeLabel = nullptr,
@@ -252,6 +256,8 @@ public:
     // World 2 to 6 ("dedozedezoz.sahara" ... "dedozedezoz.flyingmountains"); any other number
     // starts nothing.
     void tryToBuyWorld(int mundo);
+    // Whether the store sells world `mundo` (2 to 6; nothing opens worlds 7 and 8 but stars).
+    static bool worldCanBeBought(int mundo);
     // The shop screen's restore: spinner on the no-ads card, then the store's restore.
     void restore();
 
@@ -348,6 +354,8 @@ private:
     bool salvaConcessao(const std::string& productId);
     // At start: puts back a grant the game was killed in the middle of saving.
     void retomaConcessaoPendente();
+    // At start: lasting purchases the store's ledger holds and the game's record lost come back.
+    void recuperaComprasDoLedger();
     // Grants a delivered purchased or restored transaction once and finishes it when saved.
     bool concedeEFinaliza(const platform::StoreTransaction& transaction, const std::string& productId, bool restaurada);
 
@@ -358,6 +366,9 @@ private:
     std::set<std::string> processadas_;
     bool processadasLidas_ = false;
     std::string transacaoEmCurso_;  // the transaction whose grant is being saved
+    bool concedendo_ = false;        // a grant is being applied: the screen's refresh saves nothing
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<platform::Alert> alertaErro_;
+    bool restaurando_ = false;     // a restore asked for on the shop screen is running
+    int restauradasNesta_ = 0;     // transactions it brought back so far
 };

@@ -183,6 +183,8 @@ void ShopViewController::offerProduct(const std::string& productId) {
             "erro: Shop- Product offer - entrou na funcao offerProduct mas nao sabe que prod offerecer ");
     } else {
         offerAlert = platform::Alert::make(t->tituloAlerta, t->mensagemAlerta, this, "Get it!", {"No Thanks"});
+        // Its cancel button buys: the back button says no thanks instead.
+        offerAlert->setBackButtonIndex(1);
     }
     ShopViewController::sendShopEvent(3, 2, productId);  // "mostrou", "Offer Popup"
     if (t != nullptr) offerAlert->show();

@@ -5,6 +5,7 @@
 
 #include "app/util/ZulFileSaver.h"
 #include "gamecore/game_logic.h"
+#include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/storage/keyed_archive.h"
@@ -99,6 +100,19 @@ bool* compradoDoTipo(ShopState& loja, PenguinType tipo) {
     }
 }
 
+// The bought flag a lasting product sets (an outfit or mode, a world, no-ads); nullptr for
+// fish, stars, lives and unknown ids.
+bool* compradoDoProduto(ShopState& loja, const std::string& id) {
+    if (const Produto* p = produtoDaTabela(id)) {
+        if (p->tipo != kPenguinClassic) return compradoDoTipo(loja, p->tipo);
+        if (p->comprou) return &(loja.*(p->comprou));
+        return nullptr;
+    }
+    for (const Roupa& r : kRoupas)
+        if (id == r.id) return &(loja.*(r.comprou));
+    return nullptr;
+}
+
 std::string comId(std::string texto, const std::string& id) {
     if (auto at = texto.find("%@"); at != std::string::npos) texto.replace(at, 2, id);
     return texto;
@@ -125,6 +139,7 @@ void ShopViewController::initShop() { shopEventsListeners.clear(); }
 
 void ShopViewController::preparaLojaAposCarregar() {
     retomaConcessaoPendente();
+    recuperaComprasDoLedger();
     // The store's observer once for the whole run: what an earlier run left unfinished arrives
     // now, on the run loop.
     if (!observando_) {
@@ -179,16 +194,20 @@ void ShopViewController::buyProduct(const std::string& productId, int fromOrigin
     store().addPayment(productId);
 }
 
+bool ShopViewController::worldCanBeBought(int mundo) { return mundo >= 2 && mundo <= 6; }
+
 void ShopViewController::tryToBuyWorld(int mundo) {
     static const char* const produtos[] = {"dedozedezoz.sahara", "dedozedezoz.brazil", "dedozedezoz.rainbow",
                                            "dedozedezoz.hawaii", "dedozedezoz.flyingmountains"};
-    if (mundo < 2 || mundo > 6) return;
+    if (!worldCanBeBought(mundo)) return;
     buyProduct(produtos[mundo - 2], kShopOriginShopView);
     GameLogic::eventoFlurryE(comId("Shop World %@ - clicou unlock", produtos[mundo - 2]));
 }
 
 void ShopViewController::restore() {
     spinnerOn("noAds");
+    restauradasNesta_ = 0;
+    restaurando_ = true;
     store().restoreCompletedTransactions();
 }
 
@@ -215,9 +234,26 @@ void ShopViewController::updatedTransactions(const platform::TransactionList& tr
     }
 }
 
-// A restore ends with or without transactions, or fails: the spinner stops either way.
-void ShopViewController::restoreCompletedTransactionsFinished() { stopActivityIndicator(); }
-void ShopViewController::restoreCompletedTransactionsFailed(int) { stopActivityIndicator(); }
+// A restore ends with or without transactions, or fails: the spinner stops either way, and the
+// player asked for it on the shop screen is told how it went.
+void ShopViewController::restoreCompletedTransactionsFinished() {
+    stopActivityIndicator();
+    if (!restaurando_) return;
+    restaurando_ = false;
+    platform::Alert::make(restauradasNesta_ > 0 ? "Purchases restored" : "Nothing to restore",
+                          restauradasNesta_ > 0 ? "Everything you bought that lasts is yours again."
+                                                : "There are no purchases of yours to bring back.",
+                          nullptr, "OK")
+        ->show();
+}
+
+void ShopViewController::restoreCompletedTransactionsFailed(int errorCode) {
+    stopActivityIndicator();
+    const bool pedida = restaurando_;
+    restaurando_ = false;
+    // The player who cancelled knows; any other failure says so, as a failed purchase does.
+    if (pedida && errorCode != platform::kStoreErrorPaymentCancelled) erro();
+}
 
 bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, const std::string& productId,
                                           bool restaurada) {
@@ -229,7 +265,13 @@ bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, c
         store().finishTransaction(t);
         return true;
     }
-    marcaProcessada(id, true);
+    // What this run changed and has not saved yet (a daily bonus paid at the start) goes to the
+    // progress file first: the pending grant below then holds exactly the file's values and this
+    // grant, so that putting it back after a kill pays nothing twice.
+    if (!(salvaProgresso && salvaProgresso())) {
+        platform::logError("the purchase of " + productId + " could not be saved: the store will deliver it again");
+        return false;
+    }
     transacaoEmCurso_ = id;
     const bool salvo = provideContent(productId);
     transacaoEmCurso_.clear();
@@ -238,7 +280,7 @@ bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, c
         marcaProcessada(id, false);
         toArray();
         ZulFileSaver::userDefaults().synchronize();
-        platform::logf("the purchase of %s could not be saved: the store will deliver it again", productId.c_str());
+        platform::logError("the purchase of " + productId + " could not be saved: the store will deliver it again");
         return false;
     }
     store().finishTransaction(t);
@@ -246,15 +288,23 @@ bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, c
 }
 
 void ShopViewController::completeTransaction(const platform::StoreTransaction& t) {
-    if (!concedeEFinaliza(t, t.productIdentifier, false)) return;
+    if (!concedeEFinaliza(t, t.productIdentifier, false)) {
+        // Not granted this time: whoever waits for the purchase hears so now.
+        transactionFinishedWithSuccess(false, t.productIdentifier);
+        return;
+    }
     transactionFinishedWithSuccess(true, t.productIdentifier);
     ZulCommonEvents::userDidPurchase();
     ZulCommonEvents::purchaseIapSuccess(t.productIdentifier);
 }
 
 void ShopViewController::restoreTransaction(const platform::StoreTransaction& t) {
+    ++restauradasNesta_;
     const std::string original = t.originalTransaction ? t.originalTransaction->productIdentifier : t.productIdentifier;
-    if (!concedeEFinaliza(t, original, true)) return;
+    if (!concedeEFinaliza(t, original, true)) {
+        transactionFinishedWithSuccess(false, t.productIdentifier);
+        return;
+    }
     transactionFinishedWithSuccess(true, t.productIdentifier);
     ZulCommonEvents::restoreIapSuccess();
 }
@@ -310,7 +360,11 @@ bool ShopViewController::concede(const std::string& productId) {
 bool ShopViewController::provideContent(const std::string& productId) {
     // What a failed save takes back: the counters (flags are granted again just the same).
     const int peixes = estoqueDePeixes, estrelas = estrelasBonus, vidas = livesRemaining, gastoAntes = gasto;
+    // The grant is made whole in memory before anything of it is written: putting the outfit in
+    // use saves nothing meanwhile (see salvaConcessao).
+    concedendo_ = true;
     concede(productId);
+    concedendo_ = false;
     // Whatever the product, a purchase removes the ads.
     comprouNoAds = true;
     if (!salvaConcessao(productId)) {
@@ -338,13 +392,16 @@ bool ShopViewController::provideContent(const std::string& productId) {
 // the processed transaction ids in the user defaults. So that a game killed between the two
 // writes neither loses nor doubles it, the grant is first written whole, encrypted, to the user
 // defaults as the pending grant, in the same write as its transaction id: from then on it
-// counts as made. Then the progress file is saved, then the pending grant is removed. A pending
-// grant found at the next start is put back (the values it holds are the ones the grant ended
-// with, so putting it back twice changes nothing) and saved before anything else runs; the
-// transaction, delivered again, is already processed and only finished.
+// counts as made, and not before (no save runs while the grant is applied, and the id is
+// marked only here). Then the progress file is saved, then the pending grant is removed. A
+// pending grant found at the next start is put back (the values it holds are the ones the
+// grant ended with, over a progress file saved just before it, so putting it back twice
+// changes nothing) and saved before anything else runs; the transaction, delivered again, is
+// already processed and only finished.
 
 bool ShopViewController::salvaConcessao(const std::string& productId) {
     platform::UserDefaults& defaults = ZulFileSaver::userDefaults();
+    if (!transacaoEmCurso_.empty()) marcaProcessada(transacaoEmCurso_, true);
     const platform::Value pendente(platform::Value::Dict{
         {"transaction", platform::Value(transacaoEmCurso_)},
         {"product", platform::Value(productId)},
@@ -396,6 +453,34 @@ void ShopViewController::retomaConcessaoPendente() {
         if (!(salvaProgresso && salvaProgresso())) return;
         ZulFileSaver::userDefaults().removeObject(kChaveConcessaoPendente);
         ZulFileSaver::userDefaults().synchronize();
+    });
+}
+
+// --- Lasting purchases the game's record lost ------------------------------------------------------
+//
+// The game keeps what was bought to last in the progress file's shop array and in encrypted
+// user-defaults entries. Either can be lost: a damaged file moved aside, a keychain whose
+// secret no longer reads the entries. The store's ledger still lists every purchase the game
+// granted: a lasting one the record lacks comes back by itself (fish, stars and lives never
+// do), logged, and is saved once the records have loaded, so it comes back once.
+
+void ShopViewController::recuperaComprasDoLedger() {
+    std::vector<std::string> devolvidos;
+    for (const auto& t : store().grantedTransactions()) {
+        const std::string produto =
+            t->originalTransaction ? t->originalTransaction->productIdentifier : t->productIdentifier;
+        bool* comprado = compradoDoProduto(*this, produto);
+        if (comprado == nullptr || *comprado) continue;
+        *comprado = true;
+        devolvidos.push_back(produto);
+    }
+    if (devolvidos.empty()) return;
+    comprouNoAds = true;  // as every purchase does
+    std::string lista;
+    for (const std::string& p : devolvidos) lista += (lista.empty() ? "" : ", ") + p;
+    platform::logf("the store's ledger gave back what the game's record of purchases had lost: %s", lista.c_str());
+    platform::RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (auto vivo = alive.lock(); vivo && *vivo && salvaProgresso) salvaProgresso();
     });
 }
 

@@ -74,6 +74,7 @@ ShopViewController::ShopViewController() : VantoroViewController("ShopViewContro
     outlet("noAdsView", &noAdsView);
     outlet("noAdsAllCardView", &noAdsAllCardView);
     outlet("noAdsButton", &noAdsButton);
+    outlet("topBackButton", &topBackButton);
     outlet("noAdsLabel1", &noAdsLabel1);
     outlet("noAdsLabel2", &noAdsLabel2);
     outlet("noAdsLabel3", &noAdsLabel3);
@@ -333,6 +334,11 @@ void ShopViewController::goBack() {
     }
 }
 
+bool ShopViewController::handleBackAction() {
+    goBack();
+    return true;
+}
+
 // --- Refresh ------------------------------------------------------------------------------------------------
 
 void ShopViewController::configureOldPenguinsImages() {
@@ -386,7 +392,9 @@ void ShopViewController::update() {
                                   static_cast<platform::View*>(noAdsLabel2), noAdsView})
             mostra(v, true);
         for (platform::View* v : {superPenguinSwitch, penguinGirlSwitch, kidsModeSwitch, magicPenguinSwitch}) mostra(v, false);
-        if (comprouNoAds) mostra(noAdsView, false);
+        // With the ads removed the card stays, saying so, without its buy button (restore stays).
+        if (comprouNoAds) mostra(noAdsButton, false);
+        if (noAdsLabel2) noAdsLabel2->setText(comprouNoAds ? "Ads are off.\nThank you!" : "Play without\ninterruptions");
         struct Cartao {
             bool comprou, usa;
             platform::Button* botao;
@@ -407,7 +415,7 @@ void ShopViewController::update() {
         if (starsLabel) starsLabel->setText(std::to_string(estrelasBonus));
         if (fishesLabel) fishesLabel->setText(std::to_string(estoqueDePeixes));
     }
-    if (salvaProgresso) salvaProgresso();
+    if (salvaProgresso && !concedendo_) salvaProgresso();
     if (!isViewLoaded()) return;
     mostra(sellAllButton, false);
     updatePriceForItens();

@@ -23,11 +23,6 @@ std::shared_ptr<MultiplayerGame> jogoNoTerceiroTurno() {
                                              atual, false, 1, 0, true, 1, 1);
 }
 
-const AttributeValue* em(const ItemDaNuvem& item, const std::string& chave) {
-    auto it = item.find(chave);
-    return it == item.end() ? nullptr : &it->second;
-}
-
 }  // namespace
 
 TEST_F(CloudItem, EveryAttributeIsWrittenUnderItsName) {
@@ -177,7 +172,7 @@ TEST_F(CloudItem, AttributeValuesReadAsTextNumbersAndTruths) {
         {AttributeValue::string("0"), "0", 0, false, 0.0f},
         {AttributeValue::string("007"), "007", 7, true, 7.0f},
         {AttributeValue::string("99999999999"), "99999999999", 2147483647, true, 99999999999.0f},
-        {AttributeValue{"10", "20"}, "10", 20, true, 20.0f},
+        {AttributeValue{"10", "20", std::nullopt}, "10", 20, true, 20.0f},
     };
     for (const auto& c : casos) {
         const AttributeValue* v = c.valor ? &*c.valor : nullptr;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "Multiplayer/DynamoDao.h"
@@ -15,6 +17,24 @@
 #include "platform/core/notification_center.h"
 
 namespace {
+
+// Whether bytes sent to the cloud on `porta` wait unread in one of its connections: a request
+// the paused cloud has received and not answered (read from the kernel's table of TCP sockets).
+bool pedidoEsperaNaNuvem(int porta) {
+    std::ifstream tabela("/proc/net/tcp");
+    std::string linha;
+    std::getline(tabela, linha);  // the heading
+    while (std::getline(tabela, linha)) {
+        std::istringstream campos(linha);
+        std::string numero, local, remoto, estado, filas;
+        if (!(campos >> numero >> local >> remoto >> estado >> filas)) continue;
+        const size_t porto = local.find(':'), fila = filas.find(':');
+        if (porto == std::string::npos || fila == std::string::npos || estado != "01") continue;  // 01: established
+        if (std::stoi(local.substr(porto + 1), nullptr, 16) != porta) continue;
+        if (std::stoul(filas.substr(fila + 1), nullptr, 16) > 0) return true;  // bytes received, not yet read
+    }
+    return false;
+}
 
 struct PushGravado : PushService {
     std::vector<std::tuple<std::string, std::string, int>> enviados;
@@ -140,8 +160,12 @@ TEST_F(QueuedWrites, AWriteSurvivesItsSenderKilledMidSendAndGoesOutAfterTheResta
     close(canal[1]);
     char sinal = 0;
     ASSERT_EQ(read(canal[0], &sinal, 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the request go out
+    // Killed once its request has gone out: its bytes wait, unread, at the paused cloud.
+    bool saiu = false;
+    for (int i = 0; i < 2000 && !(saiu = pedidoEsperaNaNuvem(cloud.port())); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(filho, SIGKILL);
+    EXPECT_TRUE(saiu) << "the request never reached the cloud";
     int estado = 0;
     waitpid(filho, &estado, 0);
     close(canal[0]);

@@ -17,6 +17,11 @@
 #include "app/PlayMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
+#include "gamecore/PauseViewController.h"
+#include "progression/NewBikeAnimationViewController.h"
+#include "progression/OfferPenguinManager.h"
+#include "progression/OfferPenguinViewController.h"
+#include "services/remote_config/RemoteConfig.h"
 #include "platform/core/calendar.h"
 #include "platform/net/reachability.h"
 #include "platform/services/analytics_service.h"
@@ -333,6 +338,81 @@ TEST_F(AnalyticsPlay, TwoLevelsAPurchaseAndTwoReturnsReachTheSinkAsTheirSessions
         {ZulAnalytics::storeFile().string()});
     EXPECT_EQ(kept.output, "0\n");
     EXPECT_THAT(log.all(), ::testing::Not(::testing::HasSubstr(installId)));
+}
+
+// Events a player's moves send, as the sink keeps them: the penguin offer's funnel (a pause is not
+// "Closed Offer", nor is a failed purchase from it), the shop opened through "Use it" ("Open Shop:
+// Use it", once) and the game-over screen's "mostrou" for the recommended penguin, with or without
+// an offer.
+TEST_F(AnalyticsPlay, TheOfferFunnelUseItAndTheRecommendedPenguinReachTheSinkAsTheyHappen) {
+    delegate().setLaunchChoice(PlayChoice{1, 7, {}});
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.5);
+    GameViewController& tela = game();
+    ShopViewController& shop = *delegate().controladorLoja;
+    const platform::Point middle = app.window().bounds().center();
+
+    // The penguin offer slides in over a waiting level; the player pauses: no "Closed Offer".
+    RemoteConfig::sharedInstance().useRecommendedPenguinBanner = 1;
+    for (int i = 0; i < 4; ++i) OfferPenguinManager::getInstance().failedLevel(7, 1);
+    app.tapAt(middle);
+    app.advance(0.5);
+    tela.retry();
+    app.advance(0.5);
+    ASSERT_TRUE(tela.offerController);
+    const std::string offered = tela.offerController->productToOfferId;
+    press("pauseButton");
+    tela.controladorPause->resumeGame();
+    app.advance(0.5);
+    // Again, and this time its purchase fails at the store: "Purchased Cancelled" alone.
+    for (int i = 0; i < 4; ++i) OfferPenguinManager::getInstance().failedLevel(7, 1);
+    app.tapAt(middle);
+    app.advance(0.5);
+    tela.retry();
+    app.advance(0.5);
+    ASSERT_TRUE(tela.offerController);
+    platform::Store::shared().setAnswer(platform::StoreAnswer::Fail);
+    press("btnGetIt");
+    app.advance(1);
+    while (app.topAlert()) app.answerAlert(app.topAlert()->backButtonIndex());
+    if (top() == tela.controladorPause.get()) tela.controladorPause->resumeGame();
+    app.advance(0.5);
+
+    // The game-over screen with the recommended penguin, then with nothing left to offer.
+    RemoteConfig::sharedInstance().isRecommendedPenguinEnabled = true;
+    app.tapAt(middle);
+    tela.gameOver();
+    app.advance(1);
+    tela.controladorPause->restart();
+    app.advance(0.5);
+    shop.comprouKidsMode = shop.comprouSuperPenguin = shop.comprouMagicPenguin = true;
+    app.tapAt(middle);
+    tela.gameOver();
+    app.advance(1);
+    tela.controladorPause->restart();
+    app.advance(0.5);
+
+    // A new outfit's "Use it" opens the shop from the game screen.
+    shop.hasCompletedAchievementGroup("kAchivGroupEasyBike");
+    app.advance(3.5);
+    ASSERT_TRUE(shop.unlockAnimation);
+    shop.unlockAnimation->pressedUseIt();
+    app.advance(1);
+    EXPECT_EQ(top(), static_cast<platform::ViewController*>(&shop));
+    // The game leaves the foreground: the service sends what it kept.
+    app.application().enterBackground();
+    settle();
+
+    std::vector<std::string> names;
+    for (const Json& e : serviceEventsReadByPython()) names.push_back(e["name"].get<std::string>());
+    auto count = [&](const std::string& name) { return std::count(names.begin(), names.end(), name); };
+    SCOPED_TRACE(::testing::PrintToString(names));
+    EXPECT_EQ(count("[OFFERBIKE] 01. Impression - " + offered), 2);
+    EXPECT_EQ(count("[OFFERBIKE] 05. Purchased Cancelled - " + offered), 1);
+    EXPECT_EQ(count("[OFFERBIKE] 02. Closed Offer - " + offered), 0);
+    EXPECT_EQ(count("Recommended: dedozedezoz.kidsMode: mostrou"), 1);
+    EXPECT_EQ(count("Recommended: mostrou"), 1);
+    EXPECT_EQ(count("Open Shop: Use it"), 1);
 }
 
 }  // namespace

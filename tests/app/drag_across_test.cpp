@@ -127,7 +127,7 @@ TEST_F(DragAcross, AStillFingerLiftedWhileAnotherDragsTheContentFiresItsButtonOn
     const float offset = screen().scroll->contentOffset().y;
 
     // A second finger taps the button (where it now is) while the first drags.
-    const Point buttonNow{140, 90 - offset};
+    const Point buttonNow{onButton.x, onButton.y - offset};
     const int tapper = host().touchDown(buttonNow);
     host().touchUp(tapper, buttonNow);
     EXPECT_EQ(screen().fired, 1);

@@ -164,14 +164,18 @@ TEST_F(HttpHelpers, ACancelTimerCancelsOnlyTheSendItWasMadeFor) {
     connection().cancelDelay = 0.3;
     Heard quick;
     connection().httpRequest(server.url("/eleven"), std::nullopt, &quick);
+    // Due just after the first send's cancel timer: once it has fired, so would that timer have.
+    bool staleTimerDue = false;
+    auto marker = platform::RunLoop::main().after(0.3, [&] { staleTimerDue = true; });
     ASSERT_TRUE(nettest::pumpMainLoopUntil(idle));
     connection().cancelDelay = 60;
     release = false;
     Heard held;
     connection().httpRequest(server.url("/held"), std::nullopt, &held);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    nettest::pumpMainLoopUntil([&] { return std::chrono::steady_clock::now() > until; });
+    // Let go once the stale timer is due, before any check can end the test.
+    const bool due = nettest::pumpMainLoopUntil([&] { return staleTimerDue; });
     release = true;
+    ASSERT_TRUE(due);
     ASSERT_TRUE(nettest::pumpMainLoopUntil(idle));
     EXPECT_EQ(held.events, std::vector<std::string>{"data held and answered"});
     EXPECT_EQ(sendsTo("/held"), 1);
@@ -194,11 +198,11 @@ Answer get(const std::string& url, double timeout = 60) {
         answer->data = data;
         answer->error = error;
     });
+    std::weak_ptr<HTTPRequest> alive = request;
     request.reset();  // it keeps itself alive until it has answered
-    EXPECT_TRUE(nettest::pumpMainLoopUntil([&] { return answer->calls > 0; }));
-    // Nothing more comes in the next moments either.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    nettest::pumpMainLoopUntil([&] { return std::chrono::steady_clock::now() > until; });
+    // The answer, then the request's end (its sends and timers let go of it): once it is gone,
+    // nothing more can come.
+    EXPECT_TRUE(nettest::pumpMainLoopUntil([&] { return answer->calls > 0 && alive.expired(); }));
     return *answer;
 }
 

@@ -30,21 +30,26 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     EXPECT_FALSE(delegate().recordsAreLoaded);
     app.advance(0.05);  // the two steps of 0.01 s
     const std::vector<std::string> expected = {
-        // Launch.
-        "AdsController.startWitRootViewController",
-        "AdsController.setHasShowedInterstitialToNow",
-        // First activation: the ads controller made, then configured again and started.
-        "AdsController.initChartboostWithId",
-        "AdsController.initAppLovin",
-        "AdsController.setIsInterstitialEnabled NO",
-        "AdsController.initChartboostWithId",
-        "AdsController.initAppLovin",
-        "AdsController.setIsInterstitialEnabled NO",
-        "AdsController.didBecomeActive",
-        "InterstitialsManager.cacheAllInterstitials",
+        // First activation (the ads controller is checked below).
         "RatingPopupManager.checkUserReturnFromRatingPage",
     };
     EXPECT_EQ(calls(), expected);
+    // Launch stamped the interstitial time and gave the controller the root screen; the first
+    // activation made it with the remote defaults, its two adapters, interstitials off (the
+    // remote switch is off by default) and banners off, and marked the first session.
+    AdsController& ads = AdsController::instance();
+    ASSERT_EQ(delegate().adsController, &ads);
+    EXPECT_EQ(ads.rootViewController, app.window().rootViewController());
+    EXPECT_EQ(ads.lastIntersticialDate, platform::HeadlessHost::kDefaultStartTime);
+    EXPECT_NE(ads.adapterFor("chartboost"), nullptr);
+    EXPECT_NE(ads.adapterFor("applovin"), nullptr);
+    EXPECT_EQ(ads.interstitialProviders, std::vector<std::string>{"chartboost"});
+    EXPECT_FALSE(ads.isInterstitialEnabled());
+    EXPECT_FALSE(ads.isBannerEnabled());
+    EXPECT_FALSE(ads.bannerProviders.has_value());
+    EXPECT_EQ(ads.minInterstitialIntervalInSec, 120.0);
+    EXPECT_TRUE(ads.isFirstSession);
+    EXPECT_TRUE(defaults->object("AdsControllerHasLaunchedOnce").isDate());
     // 0.01 s: the progress (a new player, the analytics sessions started), then the push
     // registration, asked once, and its answer.
     EXPECT_EQ(platform::PushRegistration::enabledRemoteNotificationTypes(), 7);
@@ -87,11 +92,6 @@ TEST_F(Launch, TheServedConfigurationReachesItsSectionsAndRunsTheSuccessStep) {
     served.advance(0.2);  // the progress, then the sections mapped and the download started
     ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return delegate().remoteConfigIsLoaded; }));
     const std::vector<std::string> success = {
-        "AdsController.initChartboostWithId",
-        "AdsController.initAppLovin",
-        "AdsController.setIsInterstitialEnabled NO",
-        "AdsController.didBecomeActive",
-        "InterstitialsManager.cacheAllInterstitials",
         "CrossPromoPopupManager.tryToShowPopupAtStartup YES",
     };
     const std::vector<std::string> all = calls();
@@ -112,11 +112,11 @@ TEST_F(Launch, TheAdsControllerFollowsTheRemoteSwitch) {
     app.application().resignActive();
     app.application().becomeActive();
     EXPECT_NE(delegate().adsController, nullptr);
+    AdsController::instance().setIsInterstitialEnabled(true);
     RemoteConfig::sharedInstance().adsControllerIsEnabled = false;
-    app_stubs::standInCalls().clear();
     delegate().updateAdsController();
     EXPECT_EQ(delegate().adsController, nullptr);
-    EXPECT_EQ(calls(), std::vector<std::string>{"AdsController.setIsInterstitialEnabled NO"});
+    EXPECT_FALSE(AdsController::instance().isInterstitialEnabled()) << "the shared controller lives on, switched off";
 }
 
 // The progress array of a player with two stars on each level of worlds 1 to 4, written with

@@ -237,6 +237,31 @@ TEST_F(Menus, ALockedWorldTellsTheStarsNeededAndOffersItsPurchase) {
     EXPECT_EQ(text("worldLabel"), "Sahara");
 }
 
+// Worlds 7 and 8 open only by stars: their pop-up offers no purchase that would do nothing. One
+// star is "1 star".
+TEST_F(Menus, WorldsSevenAndEightOfferNoPurchaseAndOneStarIsOneStar) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.2);
+    delegate().recordsJogo->setNEstrelas(1, 1, 1);
+    press("playButton");
+    for (int mundo : {7, 8}) {
+        SCOPED_TRACE(mundo);
+        press("world" + std::to_string(mundo) + "Button");
+        platform::Alert* alert = app.topAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"OK"}));
+        EXPECT_NE(alert->message().find("You have 1 star.\n"), std::string::npos) << alert->message();
+        const size_t compras = platform::Store::shared().ledger().size();
+        ASSERT_TRUE(app.answerAlert(0));
+        app.advance(1);
+        EXPECT_EQ(platform::Store::shared().ledger().size(), compras);
+    }
+    // A world the store sells keeps its offer.
+    press("world2Button");
+    ASSERT_NE(app.topAlert(), nullptr);
+    EXPECT_EQ(app.topAlert()->buttonTitles(), (std::vector<std::string>{"OK", "Get it now"}));
+}
+
 TEST_F(Menus, EscIsTheBackButtonOfTheScreenOnTop) {
     delegate().setLaunchChoice(PlayChoice{1, 3, {}});
     ASSERT_TRUE(app.start(delegate()));

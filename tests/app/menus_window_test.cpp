@@ -361,7 +361,7 @@ std::filesystem::path screenshots() {
 }
 
 TEST(MenusWindow, TheRoadOfALevelByMouseClicksEscAndF11) {
-    if (!display()) GTEST_SKIP() << "no X display";
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
     const std::filesystem::path folder = screenshots();
     for (const char* screen : kScreens) std::filesystem::remove(folder / ("menus_window_" + std::string(screen) + ".png"));
 
@@ -388,7 +388,7 @@ TEST(MenusWindow, TheRoadOfALevelByMouseClicksEscAndF11) {
 // the store dialog's Buy: the level starts in kids mode, and the purchase is in the progress file
 // and finished in the store's ledger.
 TEST(MenusWindow, KidsModeBoughtOnTheModeSelectionByClickingBuy) {
-    if (!display()) GTEST_SKIP() << "no X display";
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
     const std::filesystem::path folder = screenshots();
     for (const char* screen : {"mode_selection", "store_dialog", "kids_mode_level"})
         std::filesystem::remove(folder / ("menus_window_" + std::string(screen) + ".png"));
@@ -402,7 +402,7 @@ TEST(MenusWindow, KidsModeBoughtOnTheModeSelectionByClickingBuy) {
 // The shop from the main menu in the window: its picture read back from the window, and the
 // Super Dozivuz bought there by clicks.
 TEST(MenusWindow, TheShopFromTheMainMenuBuysTheSuperDozivuzByClicks) {
-    if (!display()) GTEST_SKIP() << "no X display";
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
     const std::filesystem::path folder = screenshots();
     for (const char* screen : {"shop", "shop_bought"})
         std::filesystem::remove(folder / ("menus_window_" + std::string(screen) + ".png"));

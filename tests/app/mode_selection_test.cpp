@@ -130,7 +130,7 @@ TEST_F(ModeSelection, AFailedPurchasePutsTheButtonsBack) {
         EXPECT_TRUE(screen().buttonsEnabled);
         EXPECT_FALSE(shop().isRegistered(&screen()));
         EXPECT_EQ(shop().getCurrentlyUsedPenguin(), kPenguinClassic);
-        EXPECT_EQ(app.topAlert(), nullptr);
+        EXPECT_EQ(app.topAlert(), nullptr) << (app.topAlert() ? app.topAlert()->title() + ": " + app.topAlert()->message() : "");
         EXPECT_EQ(top(), &screen());
     };
     // Failed or cancelled: the buttons go back, no alert.

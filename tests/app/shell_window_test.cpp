@@ -1,7 +1,8 @@
 // The shell in real windows under an X display (a private Xvfb when none is set): the desktop's
 // window events reach the delegate as the phone's background, foreground and terminate calls,
-// and a link given to a second `vantoro open` process reaches the game already running (two
-// real processes of the built program).
+// a link given to a second `vantoro open` process reaches the game already running (two real
+// processes of the built program), and a second window or a race on the same profile never
+// plays on it beside the running game.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
+#include "platform/data/json.h"
+#include "platform/services/local_notifications.h"
 #include "platform/device/device_profile.h"
 #include "platform/device/settings.h"
 #include "platform/host/device_screen.h"
@@ -95,16 +98,23 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
     host->pumpOnce();
     loop.advance(0.5);
     session("restored");
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    // Becoming active again cancelled the reminders the minimising scheduled.
+    if (!platform::LocalNotifications::shared().scheduled().empty()) return 4;
+    // Closing the window goes through the background: the reminders for the days ahead are
+    // scheduled again and kept in the profile for when the game is closed.
+    windowEvent(host->windowId(), SDL_WINDOWEVENT_CLOSE);
     host->pumpOnce();
-    session("quit");
+    session("closed");
+    const auto kept = platform::parseJson(testsupport::readFile(platform::LocalNotifications::shared().file()));
+    int ahead = 0;
+    if (kept && kept->is_object() && kept->contains("notifications") && (*kept)["notifications"].is_array())
+        for (const platform::Json& n : (*kept)["notifications"]) ahead += n.value("fireDate", 0.0) > clock.now() ? 1 : 0;
+    file << "reminders ahead: " << (ahead > 0 ? "yes" : "no") << "\n";
     return 0;
 }
 
 TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesOrder) {
-    if (!display().available()) GTEST_SKIP() << "no X display: " << display().error();
+    ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
     // The child runs this test again from its start, so the file's place must not depend on it.
     const std::filesystem::path calls = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "shell_window_calls.txt";
     std::filesystem::remove(calls);
@@ -118,8 +128,9 @@ TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesO
               "minimised: session closed\n"
               "synchronised\n"  // restored: the foreground synchronises the matches
               "restored: session open\n"
-              "resign\n"  // quit: resign, then terminate
-              "quit: session closed\n");
+              "resign\n"  // closed: resign, the background, then terminate
+              "closed: session closed\n"
+              "reminders ahead: yes\n");
 }
 
 // A process of the built program, stopped (and waited for) when the object goes.
@@ -158,16 +169,20 @@ template <class F> bool waitFor(F ready) {
     return ready();
 }
 
-TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
-    if (!display().available()) GTEST_SKIP() << "no X display: " << display().error();
+// Sets up what processes of the built program need here (no sound; SDL's D-Bus connection,
+// whose library keeps a buffer at exit, left out of the leak report, the same exception the test
+// programs carry; its suppressions file in `scratch`), and gives the program.
+std::string prepareGameProcesses(const testsupport::TempDir& scratch) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::TempDir profile;
-    // The game's window opens SDL's D-Bus connection, whose library keeps a buffer at exit (the
-    // same exception the test programs carry).
-    testsupport::TempDir scratch;
     testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\n");
     setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
-    const std::string program = std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
+    return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
+}
+
+TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
+    ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
+    testsupport::TempDir profile, scratch;
+    const std::string program = prepareGameProcesses(scratch);
     const std::filesystem::path socket = profile / "vantoro.sock";
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
     GameProcess game({program, "--data-dir", profile.path().string(), "play"});
@@ -185,14 +200,52 @@ TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
     // Multiplayer is open in a new game: once it has started, the link reaches its flow.
     EXPECT_TRUE(waitFor([&] { return logSays("a game link reached the multiplayer flow"); }))
         << testsupport::readFile(logFile);
-    EXPECT_TRUE(logSays("handed the link to the running game"));  // the second process's line
 
-    // A malformed link reaches the game too, which refuses it.
-    EXPECT_EQ(open("vantoro://newgame?id=a;b&name=x").exitCode, 0);
-    EXPECT_TRUE(waitFor([&] { return logSays("refused a malformed game link"); }));
+    // A malformed link reaches the game too, which refuses it: the second process says so and
+    // fails.
+    auto refused = open("vantoro://newgame?id=a;b&name=x");
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("did not take the link"), std::string::npos) << refused.output;
+    EXPECT_TRUE(logSays("refused a malformed game link"));
 
     EXPECT_EQ(game.quit(), 0);
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the game";
+}
+
+// One profile, one program: a second window on the profile of a running game hands itself to it
+// (the game comes to the front, the second process ends at once with a message), and a race on
+// that profile waits for it a bounded time, then refuses with a clear error; once the game has
+// ended, the race runs and stores its stars.
+TEST(ShellWindow, ASecondWindowHandsItselfToTheRunningGameAndARaceWaitsForIt) {
+    ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
+    testsupport::TempDir profile, scratch;
+    const std::string program = prepareGameProcesses(scratch);
+    const std::string data = profile.path().string();
+    const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
+    GameProcess game({program, "--data-dir", data});
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(profile / "vantoro.sock") || !game.running(); }));
+    ASSERT_TRUE(game.running()) << testsupport::readFile(logFile);
+
+    auto second = testsupport::runCommand({program, "--data-dir", data, "play", "--world", "2"});
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("already running with the profile " + data), std::string::npos) << second.output;
+    EXPECT_TRUE(waitFor([&] {
+        return testsupport::readFile(logFile).find("handed itself over; the game comes to the front") != std::string::npos;
+    })) << testsupport::readFile(logFile);
+
+    const std::vector<std::string> race = {program, "--data-dir", data, "race", "--world", "1", "--level", "1",
+                                           "--touches", "hold", "--profile-wait", "0.3"};
+    auto refused = testsupport::runCommand(race);
+    EXPECT_EQ(refused.exitCode, 75) << refused.output;
+    EXPECT_NE(refused.output.find("is in use by another vantoro (process"), std::string::npos) << refused.output;
+    EXPECT_EQ(refused.output.find("\"result\""), std::string::npos) << "nothing raced: " << refused.output;
+
+    EXPECT_EQ(game.quit(), 0);
+    auto raced = testsupport::runCommand(race);
+    EXPECT_EQ(raced.exitCode, 0) << raced.output;
+    auto stars = testsupport::runPython("import plistlib,sys; print(plistlib.load(open(sys.argv[1],'rb'))[0][0])",
+                                        {(profile / "Documents" / "nometres.plist").string()});
+    EXPECT_NE(stars.output, "0\n") << stars.output;
 }
 
 }  // namespace

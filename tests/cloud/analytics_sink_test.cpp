@@ -95,6 +95,20 @@ TEST_F(CloudAnalytics, KeepsTheServiceEventsAndAttributions) {
         R"({"apiKey":"K","events":[{"session":"S","name":"StartLevel","parameters":{"LevelDesc":1},"time":1368612000}]})";
     EXPECT_EQ(post("/analytics-service/v1/events", batch, "application/json"), 200);
     EXPECT_EQ(post("/analytics-service/v1/events", "{\"events\":3}", "application/json"), 400);
+    // A refusal names what is wrong, and nothing of the batch is kept.
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"events":[{"name":"A","session":7}]})", "event 0: \"session\" must be a text\n"},
+        {R"({"events":[{"name":"A"},{"name":"B","time":"soon"}]})", "event 1: \"time\" must be a number\n"},
+        {R"({"events":[{"name":"A","parameters":[1]}]})", "event 0: \"parameters\" must be an object\n"},
+        {R"({"events":[{"session":"S"}]})", "event 0: \"name\" must be a text\n"},
+    };
+    for (const auto& [events, why] : bad) {
+        httplib::Client client("127.0.0.1", cloud.port());
+        const httplib::Result answer = client.Post("/analytics-service/v1/events", events, "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400) << events;
+        EXPECT_EQ(answer->body, why);
+    }
     EXPECT_EQ(printed({"--service"}),
               "{\"session\":\"S\",\"name\":\"StartLevel\",\"parameters\":{\"LevelDesc\":1},\"time\":1368612000.0}\n");
     EXPECT_EQ(post("/fb_install/com-kivora-vantoro", "fb_attrib_first=a", "application/x-www-form-urlencoded"), 200);

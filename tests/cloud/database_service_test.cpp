@@ -112,11 +112,11 @@ TEST_F(Database, UpdatesCreateItemsAndChangeSetsAndNumbers) {
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::number("1"), "ADD"}}}, {{"grk", CloudExpectedValue::equals(V::number("8"))}}); }),
               "ConditionalCheckFailedException");
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::string("1"), "ADD"}}}); }), "ValidationException");
-    // Sums beyond a double's range are refused, and the counter keeps its value.
-    db->updateItem(kJogadores, k, {{"big", {V::number("1e308"), "PUT"}}});
+    // Numbers and sums out of the database's range are refused, and the counter keeps its value.
+    db->updateItem(kJogadores, k, {{"big", {V::number("9e125"), "PUT"}}});
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::number("1e400"), "ADD"}}}); }), "ValidationException");
-    EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"big", {V::number("1e308"), "ADD"}}}); }), "ValidationException");
-    EXPECT_EQ(le(kJogadores, "u1")->at("big"), V::number("1e308"));
+    EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"big", {V::number("1e125"), "ADD"}}}); }), "ValidationException");
+    EXPECT_EQ(le(kJogadores, "u1")->at("big"), V::number("9" + std::string(125, '0')));
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"grk", {V::stringSet({"1"}), "ADD"}}}); }), "ValidationException");
     EXPECT_EQ(falha([&] { db->updateItem(kJogadores, k, {{"id", {V::string("other"), "PUT"}}}); }), "ValidationException");
 }
@@ -162,8 +162,8 @@ TEST_F(Database, BatchReadsAnswerAHundredKeysAndAMegabyteAtMost) {
     EXPECT_EQ(r.items.size(), 90u);
     for (const auto& item : r.items) EXPECT_EQ(item.size(), 1u) << "only the attributes asked for";
 
-    // Items of 100 KB: about ten fit in one answer.
-    const std::string grande(100 * 1024, 'g');
+    // Items of 60 KB: about seventeen fit in one answer.
+    const std::string grande(60 * 1024, 'g');
     std::vector<platform::CloudKey> grandes;
     for (int i = 0; i < 25; ++i) {
         const std::string id = "g" + std::to_string(i);
@@ -171,10 +171,133 @@ TEST_F(Database, BatchReadsAnswerAHundredKeysAndAMegabyteAtMost) {
         grandes.push_back(chave(id));
     }
     r = db->batchGetItem(kJogos, grandes);
-    EXPECT_GT(r.items.size(), 5u);
-    EXPECT_LT(r.items.size(), 12u);
+    EXPECT_GT(r.items.size(), 12u);
+    EXPECT_LT(r.items.size(), 20u);
     EXPECT_EQ(r.items.size() + r.unprocessedKeys.size(), 25u);
     EXPECT_EQ(r.unprocessedKeys.back(), grandes.back());
+}
+
+TEST_F(Database, NumbersAreKeptInOneFormAndComparedByValue) {
+    auto item = jogo("n1", "1");
+    item["ctn"] = V::number("1.50");
+    item["gia"] = V::number("-0");
+    item["lt"] = V::number("2E+3");
+    db->putItem(kJogos, item);
+    const auto lido = le(kJogos, "n1");
+    EXPECT_EQ(lido->at("ctn"), V::number("1.5"));
+    EXPECT_EQ(lido->at("gia"), V::number("0"));
+    EXPECT_EQ(lido->at("lt"), V::number("2000"));
+    EXPECT_EQ(falha([&] { db->putItem(kJogos, jogo("n1", "2"), {{"ctn", CloudExpectedValue::equals(V::number("1.5000"))}}); }),
+              "nothing")
+        << "the same number in another form";
+    for (const char* errado : {"1e126", "1e-131", "1234567890123456789012345678901234567890", "0x1F"}) {
+        item["ctn"] = V::number(errado);
+        EXPECT_EQ(falha([&] { db->putItem(kJogos, item); }), "ValidationException") << errado;
+    }
+}
+
+TEST_F(Database, ItemsAreAtMost64KB) {
+    auto item = jogo("g1", "");
+    item["ltn"] = V::string(std::string(64 * 1024 - 20, 'x'));  // with its names and keys, just under 64 KB
+    EXPECT_EQ(falha([&] { db->putItem(kJogos, item); }), "nothing");
+    item["ltn"] = V::string(std::string(64 * 1024, 'x'));
+    try {
+        db->putItem(kJogos, item);
+        ADD_FAILURE();
+    } catch (const platform::CloudServiceError& e) {
+        EXPECT_EQ(e.errorName(), "ValidationException");
+        EXPECT_NE(std::string(e.what()).find("Item size has exceeded the maximum allowed size"), std::string::npos);
+    }
+    EXPECT_EQ(falha([&] { db->updateItem(kJogos, chave("g1"), {{"mais", {V::string(std::string(100, 'y')), "PUT"}}}); }),
+              "ValidationException");
+    EXPECT_FALSE(le(kJogos, "g1")->contains("mais"));
+}
+
+TEST_F(Database, GetItemAndWhatWritesAnswer) {
+    const auto pedido = [&](platform::Json corpo) {
+        corpo["TableName"] = kJogadores;
+        return corpo;
+    };
+    const platform::Json chaveU{{"HashKeyElement", {{"S", "u"}}}, {"RangeKeyElement", {{"S", "Mu"}}}};
+    platform::Json item{{"id", {{"S", "u"}}}, {"md5", {{"S", "Mu"}}}, {"a", {{"S", "1"}}}, {"b", {{"N", "2"}}}};
+    EXPECT_FALSE(db->call("PutItem", pedido({{"Item", item}, {"ReturnValues", "ALL_OLD"}})).contains("Attributes"));
+    item["a"] = {{"S", "3"}};
+    EXPECT_EQ(db->call("PutItem", pedido({{"Item", item}, {"ReturnValues", "ALL_OLD"}}))["Attributes"]["a"]["S"], "1");
+
+    auto lido = db->call("GetItem", pedido({{"Key", chaveU}, {"AttributesToGet", {"a"}}}));
+    EXPECT_EQ(lido["Item"], (platform::Json{{"a", {{"S", "3"}}}}));
+    EXPECT_EQ(lido["ConsumedCapacityUnits"], 0.5);
+    EXPECT_FALSE(db->call("GetItem", pedido({{"Key", {{"HashKeyElement", {{"S", "x"}}}, {"RangeKeyElement", {{"S", "y"}}}}}}))
+                     .contains("Item"));
+
+    const platform::Json muda{{"a", {{"Value", {{"S", "4"}}}, {"Action", "PUT"}}}, {"b", {{"Value", {{"N", "1"}}}, {"Action", "ADD"}}}};
+    const std::pair<const char*, platform::Json> retornos[] = {
+        {"ALL_OLD", {{"id", {{"S", "u"}}}, {"md5", {{"S", "Mu"}}}, {"a", {{"S", "3"}}}, {"b", {{"N", "2"}}}}},
+        {"UPDATED_OLD", {{"a", {{"S", "4"}}}, {"b", {{"N", "3"}}}}},
+        {"ALL_NEW", {{"id", {{"S", "u"}}}, {"md5", {{"S", "Mu"}}}, {"a", {{"S", "4"}}}, {"b", {{"N", "5"}}}}},
+        {"UPDATED_NEW", {{"a", {{"S", "4"}}}, {"b", {{"N", "6"}}}}},
+    };
+    for (const auto& [quais, esperado] : retornos) {
+        const auto resposta = db->call("UpdateItem", pedido({{"Key", chaveU}, {"AttributeUpdates", muda}, {"ReturnValues", quais}}));
+        EXPECT_EQ(resposta["Attributes"], esperado) << quais;
+    }
+    EXPECT_FALSE(db->call("UpdateItem", pedido({{"Key", chaveU}, {"AttributeUpdates", muda}})).contains("Attributes"));
+    EXPECT_EQ(falha([&] { db->call("UpdateItem", pedido({{"Key", chaveU}, {"AttributeUpdates", muda}, {"ReturnValues", "SOME"}})); }),
+              "ValidationException");
+    EXPECT_EQ(falha([&] { db->call("PutItem", pedido({{"Item", item}, {"ReturnValues", "ALL_NEW"}})); }), "ValidationException");
+    EXPECT_EQ(db->call("DeleteItem", pedido({{"Key", chaveU}, {"ReturnValues", "ALL_OLD"}}))["Attributes"]["a"]["S"], "4");
+}
+
+TEST_F(Database, TablesAreCreatedDescribedListedAndQueriedInPages) {
+    const platform::Json schema{{"HashKeyElement", {{"AttributeName", "player"}, {"AttributeType", "S"}}},
+                                {"RangeKeyElement", {{"AttributeName", "points"}, {"AttributeType", "N"}}}};
+    const platform::Json criar{{"TableName", "scores"},
+                               {"KeySchema", schema},
+                               {"ProvisionedThroughput", {{"ReadCapacityUnits", 5}, {"WriteCapacityUnits", 2}}}};
+    EXPECT_EQ(db->call("CreateTable", criar)["TableDescription"]["KeySchema"], schema);
+    EXPECT_EQ(falha([&] { db->call("CreateTable", criar); }), "ResourceInUseException");
+    auto binario = criar;
+    binario["TableName"] = "other";
+    binario["KeySchema"]["HashKeyElement"]["AttributeType"] = "X";
+    EXPECT_EQ(falha([&] { db->call("CreateTable", binario); }), "ValidationException");
+
+    for (const char* pontos : {"10", "-5", "0.5", "100", "2", "-5.25"})
+        db->putItem("scores", {{"player", V::string("ana")}, {"points", V::number(pontos)}});
+    db->putItem("scores", {{"player", V::string("bia")}, {"points", V::number("1")}});
+    const auto tabela = db->call("DescribeTable", {{"TableName", "scores"}})["Table"];
+    EXPECT_EQ(tabela["TableStatus"], "ACTIVE");
+    EXPECT_EQ(tabela["ItemCount"], 7);
+    EXPECT_EQ(tabela["ProvisionedThroughput"]["ReadCapacityUnits"], 5);
+    EXPECT_EQ(falha([&] { db->call("DescribeTable", {{"TableName", "nothing"}}); }), "ResourceNotFoundException");
+
+    // Pages of two, by points in either direction, and counted.
+    for (const bool adiante : {true, false}) {
+        platform::Json consulta{{"TableName", "scores"}, {"HashKeyValue", {{"S", "ana"}}}, {"Limit", 2}, {"ScanIndexForward", adiante}};
+        std::vector<std::string> vistos;
+        int paginas = 0;
+        for (; paginas < 10; ++paginas) {
+            const auto resposta = db->call("Query", consulta);
+            for (const auto& item : resposta["Items"]) vistos.push_back(item["points"]["N"]);
+            if (!resposta.contains("LastEvaluatedKey")) break;
+            consulta["ExclusiveStartKey"] = resposta["LastEvaluatedKey"];
+        }
+        std::vector<std::string> esperado{"-5.25", "-5", "0.5", "2", "10", "100"};
+        if (!adiante) std::reverse(esperado.begin(), esperado.end());
+        EXPECT_EQ(vistos, esperado);
+        EXPECT_EQ(paginas, 2) << "three pages, the last without LastEvaluatedKey";
+    }
+    const auto contadas = db->call("Query", {{"TableName", "scores"}, {"HashKeyValue", {{"S", "ana"}}}, {"Count", true}, {"Limit", 4}});
+    EXPECT_EQ(contadas["Count"], 4);
+    EXPECT_FALSE(contadas.contains("Items"));
+    EXPECT_TRUE(contadas.contains("LastEvaluatedKey"));
+    EXPECT_EQ(falha([&] { db->call("Query", {{"TableName", "scores"}, {"HashKeyValue", {{"S", "ana"}}}, {"Limit", 0}}); }),
+              "ValidationException");
+
+    auto lista = db->call("ListTables", {{"Limit", 2}});
+    EXPECT_EQ(lista["TableNames"], (platform::Json{"ravivev_uzuru_zuri", "revarid_uvar_ivazovod_arod"}));
+    lista = db->call("ListTables", {{"ExclusiveStartTableName", lista["LastEvaluatedTableName"]}});
+    EXPECT_EQ(lista["TableNames"], (platform::Json{"scores"}));
+    EXPECT_FALSE(lista.contains("LastEvaluatedTableName"));
 }
 
 TEST_F(Database, TablesArePrintedAsJson) {

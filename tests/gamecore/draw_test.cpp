@@ -379,6 +379,29 @@ TEST_P(WorldFrames, SkyHillsAndPenguinAreWhereTheyMustBe) {
     }
     EXPECT_GE(colunasDeMorro, 3) << nome;
 
+    // Where one hill meets the next the ground goes on without a seam: the columns just left and
+    // right of the meeting line are shaded alike all the way down.
+    int emendas = 0;
+    for (int h = 1; h < st.numeroDeMontanhas; ++h) {
+        const int c = static_cast<int>(std::lround(cam.coluna(st.montanhasX[2 * h])));
+        if (c < 4 || c >= cam.w - 4) continue;
+        const std::optional<float> chao = superficie(st.montanhasX[2 * h] + 0.01f);
+        if (!chao) continue;
+        // From under the surface down to where the progress icons begin.
+        const int topo = static_cast<int>(cam.linha(*chao)) + 8;
+        double diferenca = 0;
+        int linhas = 0;
+        for (int l = std::max(topo, 0); l < static_cast<int>(cam.h * 0.89f); ++l) {
+            if (!foraDoPinguim(c, l)) continue;
+            diferenca += distancia(pixel(foto, c - 2, l), pixel(foto, c + 2, l));
+            ++linhas;
+        }
+        if (linhas < 10) continue;
+        ++emendas;
+        EXPECT_LT(diferenca / linhas, 0.5) << nome << ": a seam where hill " << h << " begins, column " << c;
+    }
+    std::printf("%s: %d hill joins checked\n", nome.c_str(), emendas);
+
     // The penguin: its box differs from the picture without it; a box as large further right
     // at the same height does not.
     auto diferentes = [&](int c0, int l0) {

@@ -483,7 +483,7 @@ int corridaNaJanela(const std::filesystem::path& pasta) {
 // fail it.
 TEST_F(GameScreen, ARaceInTheWindowIsPhotographedDuringTheRaceAndAfterTheFinish) {
     static auto* display = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
-    if (!display->available()) GTEST_SKIP() << "no X display: " << display->error();
+    ASSERT_TRUE(display->available()) << "no X display (Xvfb is one of ./dev's packages): " << display->error();
     const std::filesystem::path pasta = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
     std::filesystem::create_directories(pasta);
     std::filesystem::remove(pasta / "game_screen_window_racing.png");

@@ -9,7 +9,7 @@
 
 #include "app/util/ZulFileSaver.h"
 #include "commands/race_runner.h"
-#include "gamecore/stubs/interstitials.h"
+#include "services/ads/InterstitialsManager.h"
 #include "gamecore_fixture.h"
 #include "platform/data/json.h"
 #include "platform/services/leaderboard_service.h"
@@ -68,7 +68,12 @@ protected:
     void SetUp() override {
         GameCoreTest::SetUp();
         AppDelegate::shared().authenticateLocalPlayer();
-        InterstitialsManager::limpaParaTestes();
+        // The locations that reach the interstitial gate.
+        InterstitialsManager::setObserverForTests([this](const std::string& local) { locais.push_back(local); });
+    }
+    void TearDown() override {
+        InterstitialsManager::setObserverForTests({});
+        GameCoreTest::TearDown();
     }
 
     // Plays the hand-built level to the finish with a race time of `tempo` seconds: the frame
@@ -84,7 +89,7 @@ protected:
         AppDelegate::resetForTests();
         telaDoTeste = std::make_unique<GameViewController>();
         AppDelegate::shared().controladorJogo = telaDoTeste.get();
-        InterstitialsManager::limpaParaTestes();
+        locais.clear();
     }
     void confereProgresso(const std::vector<std::string>& esperado, const std::filesystem::path& perfilDoJogo) {
         std::vector<std::string> args{(perfilDoJogo / "Documents" / "nometres.plist").string()};
@@ -98,7 +103,8 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return r.output;
     }
-    const std::vector<std::string>& interstitiais() { return InterstitialsManager::locaisMostrados(); }
+    const std::vector<std::string>& interstitiais() { return locais; }
+    std::vector<std::string> locais;
 };
 
 // A world's leaderboard score with one level of time t and seven unplayed (60 s) levels, and
@@ -206,7 +212,7 @@ TEST_F(LevelEnd, TheTwelfthStarWinsTheSoldierOutfitAndItIsSaved) {
     EXPECT_EQ(interstitiais(), std::vector<std::string>{"LevelCleared"});
     EXPECT_FALSE(loja().comprouSoldierPenguin);
 
-    InterstitialsManager::limpaParaTestes();
+    locais.clear();
     terminaEm(9.0);  // the third star of the level: 12
     loop->advance(0.5);
     EXPECT_TRUE(interstitiais().empty());
@@ -319,7 +325,7 @@ TEST_F(LevelEnd, TheBonusRoundWheelReplacesTheInterstitialOnceADay) {
     loop->advance(0.5);
     EXPECT_EQ(mostrados(), 0);
 
-    InterstitialsManager::limpaParaTestes();
+    locais.clear();
     terminaEm(20.0, 2, 4);
     loop->advance(0.5);
     EXPECT_EQ(mostrados(), 1);

@@ -121,15 +121,30 @@ TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(o->seed, 12u);
     ASSERT_EQ(o->toques.size(), 1u);
     EXPECT_TRUE(o->toques[0].desce);
-    const std::vector<std::vector<std::string>> ruins = {
-        {"--world", "7", "--level", "1"}, {"--world", "0", "--level", "1"}, {"--world", "1", "--level", "9"},
-        {"--world", "1"},                 {"--world", "1", "--level"},     {"--world", "1", "--level", "1", "--fps", "0"},
-        {"--world", "1", "--level", "1", "--bogus", "1"},
-        {"--world", "1", "--level", "1", "--touches", "/nonexistent/touches.txt"},
-        {"--world", "1", "--level", "1", "--penguin", "14"}, {"--world=1", "--level=1", "--penguin=99"},
+    struct Ruim {
+        std::vector<std::string> palavras;
+        std::string mensagem;
     };
-    for (const auto& palavras : ruins) EXPECT_FALSE(parseRaceArguments(palavras, &erro)) << palavras.size();
-    EXPECT_EQ(erro, "--penguin: the outfits are 0 (classic) to 13 (spaceman)");
+    const Ruim ruins[] = {
+        {{"--world", "7", "--level", "1"}, "--world: worlds are 1 to 6"},
+        {{"--world", "0", "--level", "1"}, "--world: worlds are 1 to 6"},
+        {{"--world", "1", "--level", "9"}, "--level: levels are 1 to 8"},
+        {{"--world", "1"}, "race needs --world W and --level L"},
+        {{"--world", "1", "--level"}, "--level needs a value"},
+        {{"--world", "1", "--level", "1", "--fps", "0"}, "--fps: between 1 and 1000 frames a second"},
+        {{"--world", "1", "--level", "1", "--bogus", "1"}, "unknown race option --bogus"},
+        {{"--world", "1", "--level", "1", "--touches", "/nonexistent/touches.txt"},
+         "cannot read the touch script /nonexistent/touches.txt (it must be a file)"},
+        {{"--world", "1", "--level", "1", "--touches", "/"}, "cannot read the touch script / (it must be a file)"},
+        {{"--world", "1", "--level", "1", "--penguin", "14"}, "--penguin: the outfits are 0 (classic) to 13 (spaceman)"},
+        {{"--world=1", "--level=1", "--penguin=99"}, "--penguin: the outfits are 0 (classic) to 13 (spaceman)"},
+        {{"--world", "1", "--level", "1", "--ghost-time", "3"}, "--ghost FILE and --ghost-time T go together"},
+    };
+    for (const Ruim& r : ruins) {
+        erro.clear();
+        EXPECT_FALSE(parseRaceArguments(r.palavras, &erro)) << r.mensagem;
+        EXPECT_EQ(erro, r.mensagem);
+    }
     // --name=value reads as --name value.
     auto juntas = parseRaceArguments({"--world=5", "--level=8", "--penguin=13", "--fps=25"}, &erro);
     ASSERT_TRUE(juntas) << erro;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/device/settings.h"
 #include "platform/services/social_client.h"
 #include "platform/services/store.h"
+#include "platform/storage/profile.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/switch_control.h"
@@ -37,12 +40,19 @@
 #include "support/analytics_events.h"
 #include "support/cloud_process.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class ShopScreen : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The game made here (its shop, its store and the store's ledger) lives in a profile of
+        // this test's own until the harness takes over: a ledger kept from an earlier test would
+        // give back that test's purchases.
+        if (!profileBefore_) profileBefore_ = platform::Profile::shared().root();
+        setUpProfile_ = std::make_unique<testsupport::TempDir>();
+        platform::Profile::setShared(setUpProfile_->path());
         resetGameCore();
         platform::Store::resetShared();
         AppDelegate::resetForTests();
@@ -57,7 +67,10 @@ protected:
         if (AppDelegate::shared().controladorLoja) AppDelegate::shared().controladorLoja->setStore(nullptr);
         platform::Store::resetShared();
         OfferPenguinManager::resetForTests();
+        if (profileBefore_) platform::Profile::setShared(*profileBefore_);
     }
+    std::optional<std::filesystem::path> profileBefore_;
+    std::unique_ptr<testsupport::TempDir> setUpProfile_;
     static testsupport::AppHarness::Options opcoes() {
         testsupport::AppHarness::Options o;
         o.framesPerSecond = 20;
@@ -186,6 +199,13 @@ TEST_F(ShopScreen, TheShopOpensFromThePauseScreenAndItsSuperPenguinRacesTheLevel
     ASSERT_TRUE(loja.comprouSuperPenguin);
     EXPECT_TRUE(visivel(app, "superPenguinSwitch"));
     EXPECT_FALSE(visivel(app, "superPenguinButton"));
+    // Any purchase removes the ads: the no-ads card says so instead of going blank, and only its
+    // buy button goes.
+    ASSERT_TRUE(loja.comprouNoAds);
+    EXPECT_FALSE(loja.noAdsView->isHidden());
+    EXPECT_FALSE(loja.noAdsLabel2->isHidden());
+    EXPECT_EQ(loja.noAdsLabel2->text(), "Ads are off.\nThank you!");
+    EXPECT_TRUE(loja.noAdsButton->isHidden());
     // The bought penguin is in use; its switch takes it off and puts it on again.
     EXPECT_TRUE(loja.superPenguinSwitch->isOn());
     EXPECT_EQ(loja.getCurrentlyUsedPenguin(), kPenguinSuper);

@@ -146,6 +146,15 @@ TEST_F(BonusScreens, DayCardsWheelAndDiscountShopHeadless) {
     const Cor amanha = media(cartas, 2 * 203, 2 * 150, 2 * 8, 2 * 40);
     EXPECT_GT(hoje.r, hoje.b + 30);
     EXPECT_GT(amanha.b, amanha.r);
+    // The fifth card's stars keep clear of its title ("Day 5"): no star yellow under the middle
+    // of the title's line (x 400..442, y 114..134 points).
+    int amarelos = 0;
+    for (int y = 2 * 114; y < 2 * 134; ++y)
+        for (int x = 2 * 400; x < 2 * 442; ++x) {
+            const std::uint8_t* p = cartas.pixel(x, y);
+            amarelos += p[0] > 220 && p[1] > 200 && p[2] < 100;
+        }
+    EXPECT_EQ(amarelos, 0);
     // The wheel rests on 50 percent: the yellow highlight of the top sector under the pointer.
     const Cor destaque = media(roda, 2 * 160, 2 * 67, 2 * 6, 2 * 6);
     EXPECT_GT(destaque.r, 200);
@@ -193,7 +202,7 @@ int cenasNaJanela(const std::filesystem::path& pasta) {
 
 TEST_F(BonusScreens, DayCardsWheelAndDiscountShopInAWindow) {
     static auto* display = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
-    if (!display->available()) GTEST_SKIP() << "no X display: " << display->error();
+    ASSERT_TRUE(display->available()) << "no X display (Xvfb is one of ./dev's packages): " << display->error();
     const std::filesystem::path pasta = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
     std::filesystem::create_directories(pasta);
     const char* nomes[] = {"daily_bonus_cards", "bonus_round_wheel", "bonus_round_shop"};

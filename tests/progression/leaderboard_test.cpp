@@ -3,7 +3,13 @@
 // one-time explanation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "platform/services/leaderboard_catalog.h"
 #include "platform/services/leaderboard_screen.h"
+#include "platform/ui/label.h"
+#include "platform/ui/window.h"
 #include "platform/ui/alert.h"
 #include "progression_fixture.h"
 
@@ -106,6 +112,40 @@ TEST_F(LeaderboardTest, FirstRequestExplainsThenOpensTheRememberedBoard) {
     tela = dynamic_cast<platform::LeaderboardScreen*>(menu->presentedViewController());
     ASSERT_NE(tela, nullptr);
     EXPECT_EQ(tela->category, "razevevudev.arazed");
+}
+
+// The board's page names the world and writes its scores as times, never the board's id or a raw
+// count of hundredths; Esc closes it like Done.
+TEST_F(LeaderboardTest, TheBoardShowsTheWorldsNameAndItsTimesAsTheGameWritesThem) {
+    auto menu = std::make_shared<platform::ViewController>();
+    window->setRootViewController(menu);
+    loop.runOnce();
+    LeaderboardService::shared().reportScore("dedozedezoz.mundo1", 44839, {});
+    LeaderboardService::shared().reportScore("dedozedezoz.mundo1", 45012, {});
+    loop.advance(1);
+    records.mostrouPopupGameCenter = true;
+    records.showLeaderboard(1, menu.get());
+    loop.advance(1);
+    auto* tela = dynamic_cast<platform::LeaderboardScreen*>(menu->presentedViewController());
+    ASSERT_NE(tela, nullptr);
+    std::vector<std::string> textos;
+    std::function<void(platform::View*)> junta = [&](platform::View* v) {
+        if (auto* l = dynamic_cast<platform::Label*>(v); l && !l->text().empty()) textos.push_back(l->text());
+        for (const auto& c : v->subviews()) junta(c.get());
+    };
+    junta(tela->view());
+    auto tem = [&](const std::string& t) { return std::find(textos.begin(), textos.end(), t) != textos.end(); };
+    EXPECT_TRUE(tem("Antarctic"));
+    EXPECT_TRUE(tem("448.39 s"));  // the best, the lower time
+    EXPECT_TRUE(tem("450.12 s"));
+    for (const std::string& t : textos) {
+        EXPECT_EQ(t.find("dedozedezoz"), std::string::npos) << t;
+        EXPECT_EQ(t.find("44839"), std::string::npos) << t;
+    }
+    EXPECT_EQ(platform::formatLeaderboardScore(nullptr, 44839), "44839");
+    EXPECT_TRUE(window->backAction());
+    loop.advance(1);
+    EXPECT_EQ(menu->presentedViewController(), nullptr);
 }
 
 TEST_F(LeaderboardTest, WithoutTheServiceEveryRequestSaysItIsNotSupported) {

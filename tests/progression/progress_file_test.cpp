@@ -180,8 +180,13 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
         const char* oque;
         std::string bytes;
     };
+    // A whole progress array whose entries are texts: read as numbers they would all be 0.
+    std::string textos;
+    for (int i = 0; i < Records::kTamanhoDoArray; ++i) textos += "<string>3</string>";
     const Caso casos[] = {
         {"damaged bytes", "<?xml version=\"1.0\"?><plist><array><integer>1"},
+        {"entries of the wrong kind",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><array>" + textos + "</array></array></plist>"},
         {"a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"},
         {"no progress array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><true/></array></plist>"},
     };

@@ -1,9 +1,9 @@
 // A game process for the purchase crash test: opens the shop on a profile, buys one product
 // with the store answering "buy", says where it is ("at <point>") and waits to be killed there.
 //   purchase_child PROFILE CATALOG PRODUCT POINT
-// POINT: "purchased" (the store's answer has arrived, the shop has not seen it), "pending"
-// (the grant is written as pending, the progress file not yet), "saved" (the progress file is
-// written, the transaction not finished yet).
+// POINT: "purchased" (the store's answer has arrived, the shop has not seen it), or "write-N"
+// (the N-th file written whole after the purchase started: user defaults, progress file...).
+// A purchase that ends before reaching its point prints "done".
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "platform/device/device_profile.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
+#include "platform/storage/atomic_file.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressFile.h"
@@ -24,6 +25,8 @@
 namespace {
 
 std::string ponto;
+bool comprando = false;
+int escritas = 0;
 
 [[noreturn]] void esperaSerMorto(const std::string& onde) {
     const std::string linha = "at " + onde + "\n";
@@ -33,6 +36,11 @@ std::string ponto;
 
 void chegouEm(const std::string& onde) {
     if (onde == ponto) esperaSerMorto(onde);
+}
+
+// Every file written whole while the purchase runs is a point to be killed after.
+void depoisDeEscrever(platform::AtomicWriteStep passo) {
+    if (comprando && passo == platform::AtomicWriteStep::renamed) chegouEm("write-" + std::to_string(++escritas));
 }
 
 // Hears of the purchase before the shop does.
@@ -53,7 +61,7 @@ int main(int argc, char** argv) {
     platform::Profile::shared().ensureFolders();
     platform::UserDefaults defaults(platform::Profile::shared().preferences() / "com.kivora.vantoro.plist");
     ZulFileSaver::setUserDefaults(&defaults);
-    // The day the test's own starts are on (15 May 2013, UTC), so no new day's reward comes in.
+    // The day the test's own starts are on (15 May 2013, UTC).
     platform::ManualClock clock(platform::referenceFromLocal(2013, 5, 15, 12, 0, 0, "UTC"));
     auto device = platform::DeviceProfile::make(platform::DeviceKind::Phone);
     device.timeZone = "UTC";
@@ -62,6 +70,7 @@ int main(int argc, char** argv) {
     platform::RunLoop loop(clock);
     platform::RunLoop::setMain(&loop);
     loop.adoptCurrentThread();
+    platform::setAtomicWriteProbe(depoisDeEscrever);
 
     platform::Store store(argv[2], platform::Profile::shared().root() / "Library/Store/ledger.sqlite");
     store.setAnswer(platform::StoreAnswer::Buy);
@@ -70,16 +79,12 @@ int main(int argc, char** argv) {
     ShopViewController shop;
     shop.setStore(&store);
     Records records(&shop);
-    shop.salvaProgresso = [&records] {
-        chegouEm("pending");
-        const bool salvo = ProgressFile::saveRecords(records, true, true);
-        chegouEm("saved");
-        return salvo;
-    };
+    shop.salvaProgresso = [&records] { return ProgressFile::saveRecords(records, true, true); };
     ProgressFile::initializeRecords(records);
     loop.advance(1);
+    comprando = true;
     shop.buyProduct(argv[3], kShopOriginShopView);
     loop.advance(1);
     std::printf("done\n");
-    return 1;
+    return 0;
 }

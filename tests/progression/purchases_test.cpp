@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/storage/keychain.h"
 #include "platform/storage/property_list.h"
 #include "platform/ui/activity_indicator.h"
 #include "progression/ProgressFile.h"
 #include "progression/ShopViewController.h"
 #include "progression_fixture.h"
+#include "support/log_capture.h"
 #include "support/python.h"
 
 namespace {
@@ -244,26 +246,48 @@ TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
     EXPECT_TRUE(shop->comprouKidsMode && shop->comprouNoAds);
     EXPECT_EQ(shop->estoqueDePeixes, peixes);
     EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+    // The player is told how it went, each time.
+    auto alerta = [&]() -> std::string {
+        platform::Alert* a = window->topAlert();
+        if (a == nullptr) return "(none)";
+        const std::string titulo = a->title();
+        a->clickButton(0);
+        loop.advance(0.1);
+        return titulo;
+    };
+    EXPECT_EQ(alerta(), "Purchases restored");
 
-    // Nothing to restore, and a restore that fails: the spinner stops all the same.
+    // Nothing to restore, and a restore that fails (the store out of reach): the spinner stops
+    // all the same, and each says so.
     std::filesystem::remove_all(dir / "Library/Store");
     abreLoja();
     shop->activityIndicator = &spinner;
     shop->restore();
     loop.advance(1);
     EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_EQ(alerta(), "Nothing to restore");
     loja_->setOffline(true);
     shop->restore();
     loop.advance(1);
     EXPECT_FALSE(spinner.isAnimating());
+    EXPECT_EQ(alerta(), "Failed to connect");
+    // A restore the player did not ask for on the shop screen says nothing.
+    shop->restoreCompletedTransactionsFinished();
+    EXPECT_EQ(alerta(), "(none)");
 }
 
 TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsItOnce) {
     falhaAoSalvar = true;
     const int peixes = shop->estoqueDePeixes;
-    compra("dedozedezoz.fishes15");
+    Ouvinte ouvinte;  // a screen waiting for the purchase (a cover, a "Processing" banner)
+    shop->registerShopEventListener(&ouvinte);
+    compra("dedozedezoz.fishes15", 6);
     EXPECT_EQ(shop->estoqueDePeixes, peixes);
     ASSERT_EQ(loja_->unfinishedTransactions().size(), 1u);
+    // It hears that the purchase did not go through, and takes its cover down.
+    const std::vector<std::pair<std::string, bool>> nao = {{"dedozedezoz.fishes15", false}};
+    EXPECT_EQ(ouvinte.ouvidos, nao);
+    shop->deregisterShopEventListener(&ouvinte);
     falhaAoSalvar = false;
     abreLoja();  // the next start
     EXPECT_EQ(shop->estoqueDePeixes, peixes + 15);
@@ -276,14 +300,65 @@ TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsI
     EXPECT_TRUE(loja_->unfinishedTransactions().empty());
 }
 
+// The game's own record of lasting purchases lost: a damaged keychain (its new secret cannot read
+// the encrypted entries) or a damaged user-defaults file (moved aside). The store's ledger still
+// lists the purchases: the lasting ones come back by themselves, logged; fish are not doubled.
+TEST_F(PurchasesTest, LastingPurchasesComeBackFromTheLedgerWhenTheGamesRecordOfThemIsLost) {
+    for (const std::string perda : {"keychain", "user defaults"}) {
+        SCOPED_TRACE(perda);
+        std::filesystem::remove_all(dir / "Library/Store");
+        std::filesystem::remove(ProgressFile::filePath());
+        recarregaPreferencias();
+        // A player of some days: today's bonus was paid at an earlier start, none is due.
+        abreLoja();
+        ASSERT_TRUE(shop->salvaProgresso());
+        abreLoja();
+        for (const char* id : {"dedozedezoz.soldierPenguin", "dedozedezoz.sahara", "dedozedezoz.kidsMode",
+                               "dedozedezoz.fishes15", "rozidirezid.azuduDezur"})
+            compra(id);
+        ASSERT_TRUE(shop->comprouSoldierPenguin && shop->comprouSahara && shop->comprouKidsMode);
+        const int peixes = shop->estoqueDePeixes;
+        shop.reset();
+        loja_.reset();
+        if (perda == "keychain") {
+            testsupport::writeFile(platform::Keychain::shared().file(), "{ damaged");
+        } else {
+            preferencias_.reset();
+            ZulFileSaver::setUserDefaults(&store);
+            testsupport::writeFile(store.path(), "bplist00 damaged");
+        }
+        testsupport::LogCapture log;
+        recarregaPreferencias();
+        abreLoja();
+        EXPECT_TRUE(shop->comprouSoldierPenguin);
+        EXPECT_TRUE(shop->comprouSahara);
+        EXPECT_TRUE(shop->comprouKidsMode);
+        EXPECT_TRUE(shop->comprouNoAds);
+        EXPECT_EQ(shop->estoqueDePeixes, peixes);
+        EXPECT_TRUE(log.contains("the store's ledger gave back")) << log.all();
+        EXPECT_TRUE(log.contains("dedozedezoz.soldierPenguin")) << log.all();
+        EXPECT_FALSE(log.contains("dedozedezoz.fishes15")) << log.all();
+        // Saved: the next start reads them from the game's own record and gives back nothing.
+        shop.reset();
+        loja_.reset();
+        testsupport::LogCapture depois;
+        recarregaPreferencias();
+        abreLoja();
+        EXPECT_TRUE(shop->comprouSoldierPenguin && shop->comprouSahara && shop->comprouKidsMode);
+        EXPECT_EQ(shop->estoqueDePeixes, peixes);
+        EXPECT_FALSE(depois.contains("the store's ledger gave back")) << depois.all();
+    }
+}
+
 }  // namespace
 
 namespace {
 
-// A game process buying `produto`, killed with SIGKILL where it says it has got to.
-void compraMortaEm(const std::filesystem::path& perfil, const std::string& produto, const std::string& ponto) {
+// A game process buying `produto`, killed with SIGKILL where it says it has got to. What it
+// said: "at <point>", or "done" when the purchase ended before the point.
+std::string compraMortaEm(const std::filesystem::path& perfil, const std::string& produto, const std::string& ponto) {
     int saida[2];
-    ASSERT_EQ(pipe(saida), 0);
+    if (pipe(saida) != 0) return "no pipe";
     const pid_t filho = fork();
     if (filho == 0) {
         dup2(saida[1], STDOUT_FILENO);
@@ -294,7 +369,6 @@ void compraMortaEm(const std::filesystem::path& perfil, const std::string& produ
         _exit(127);
     }
     close(saida[1]);
-    ASSERT_GT(filho, 0);
     std::string disse;
     char buffer[64];
     ssize_t n = 0;
@@ -304,51 +378,80 @@ void compraMortaEm(const std::filesystem::path& perfil, const std::string& produ
     kill(filho, SIGKILL);
     int estado = 0;
     waitpid(filho, &estado, 0);
-    ASSERT_EQ(disse, "at " + ponto + "\n");
-    ASSERT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+    if (disse == "done\n") {
+        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    } else {
+        EXPECT_EQ(disse, "at " + ponto + "\n");
+        EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+    }
+    return disse;
 }
 
-TEST_F(PurchasesTest, AGameKilledBetweenThePurchaseAndItsFinishGrantsItOnceAtTheNextStart) {
+// Killed anywhere in a purchase, after the answer came or after any file it writes, the game
+// grants the purchase exactly once at the next start: lasting products, fish and lives alike,
+// whatever outfit was in use, and the day's bonus (due at that start) is paid once too.
+TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) {
     struct Caso {
         std::string produto;
-        int peixes, vidas;
+        int peixes, vidas, gasto;
+        bool ShopState::*comprou;  // a lasting product's flag, or nullptr
+        PenguinType emUso;          // kPenguinClassic: the outfit in use before stays
     };
-    const std::filesystem::path ledger = dir / "Library/Store/ledger.sqlite";
-    for (const std::string ponto : {"purchased", "pending", "saved"}) {
-        for (const Caso& c : {Caso{"dedozedezoz.fishes15", 15, 0}, Caso{"dedozedezoz.livesMedium", 0, 3}}) {
-            SCOPED_TRACE(ponto + " " + c.produto);
-            // A new player who has started the game twice today (the first day's reward is in).
-            shop.reset();
-            loja_.reset();
-            std::filesystem::remove_all(dir / "Library/Store");
-            std::filesystem::remove(ProgressFile::filePath());
-            std::filesystem::remove(store.path());
-            recarregaPreferencias();
-            for (int inicio = 0; inicio < 2; ++inicio) {
-                abreLoja();
-                ASSERT_TRUE(shop->salvaProgresso());
-            }
-            const int peixes = shop->estoqueDePeixes, vidas = shop->livesRemaining;
-            shop.reset();
-            loja_.reset();
-
-            compraMortaEm(dir.path(), c.produto, ponto);
-            {
-                platform::Store ledgerDoMorto(catalogo(), ledger);
-                ASSERT_EQ(ledgerDoMorto.unfinishedTransactions().size(), 1u);
-            }
-            // The next start: the store delivers the purchase again; it is granted once.
-            for (int inicio = 0; inicio < 2; ++inicio) {
+    const Caso casos[] = {
+        {"dedozedezoz.superPenguin", 0, 0, 5, &ShopState::comprouSuperPenguin, kPenguinSuper},
+        {"dedozedezoz.soldierPenguin", 0, 0, 0, &ShopState::comprouSoldierPenguin, kPenguinSoldier},
+        {"dedozedezoz.fishes15", 15, 0, 3, nullptr, kPenguinClassic},
+        {"dedozedezoz.livesMedium", 0, 3, 3, nullptr, kPenguinClassic},
+    };
+    const PenguinType roupasAntes[] = {kPenguinClassic, kPenguinNinja};
+    for (const PenguinType roupa : roupasAntes) {
+        for (const Caso& c : casos) {
+            // Every point of the purchase, until the purchase ends before the point.
+            for (int escrita = 0; escrita < 40; ++escrita) {
+                const std::string ponto = escrita == 0 ? "purchased" : "write-" + std::to_string(escrita);
+                SCOPED_TRACE(c.produto + " over outfit " + std::to_string(roupa) + ", killed at " + ponto);
+                // A player who played yesterday (twice, so the streak is under way), with an
+                // outfit of their own in use: today's first start owes the day's bonus.
+                shop.reset();
+                loja_.reset();
+                std::filesystem::remove_all(dir / "Library/Store");
+                std::filesystem::remove(ProgressFile::filePath());
+                std::filesystem::remove(store.path());
                 recarregaPreferencias();
-                abreLoja();
-                EXPECT_EQ(shop->estoqueDePeixes, peixes + c.peixes);
-                EXPECT_EQ(shop->livesRemaining, vidas + c.vidas);
-                EXPECT_EQ(vidasGuardadas(), vidas + c.vidas);
-                EXPECT_TRUE(shop->comprouNoAds);
-                EXPECT_TRUE(loja_->unfinishedTransactions().empty());
-                EXPECT_FALSE(ZulFileSaver::userDefaults().contains(ShopViewController::kChaveConcessaoPendente));
-                const auto lido = ProgressFile::ler();
-                EXPECT_EQ(lido.progresso[135][4].asInteger(), peixes + c.peixes);
+                clock.set(platform::referenceFromLocal(2013, 5, 14, 12, 0, 0, "UTC"));
+                for (int inicio = 0; inicio < 2; ++inicio) {
+                    abreLoja();
+                    if (roupa != kPenguinClassic) {
+                        shop->comprouNinjaPenguin = true;
+                        shop->useItem(roupa);
+                    }
+                    ASSERT_TRUE(shop->salvaProgresso());
+                }
+                const int bonus = registros->diasSeguidos + 2;  // tomorrow's: one day more, plus one
+                const int peixes = shop->estoqueDePeixes + bonus, vidas = shop->livesRemaining, gasto = shop->gasto;
+                shop.reset();
+                loja_.reset();
+                clock.set(platform::referenceFromLocal(2013, 5, 15, 12, 0, 0, "UTC"));
+
+                const std::string disse = compraMortaEm(dir.path(), c.produto, ponto);
+                // The next start (and the one after it): granted once, the bonus paid once.
+                for (int inicio = 0; inicio < 2; ++inicio) {
+                    recarregaPreferencias();
+                    abreLoja();
+                    EXPECT_EQ(shop->estoqueDePeixes, peixes + c.peixes);
+                    EXPECT_EQ(shop->livesRemaining, vidas + c.vidas);
+                    EXPECT_EQ(vidasGuardadas(), vidas + c.vidas);
+                    EXPECT_EQ(shop->gasto, gasto + c.gasto);
+                    if (c.comprou) {
+                        EXPECT_TRUE((*shop).*(c.comprou));
+                    }
+                    EXPECT_EQ(shop->getCurrentlyUsedPenguin(), c.emUso != kPenguinClassic ? c.emUso : roupa);
+                    EXPECT_TRUE(shop->comprouNoAds);
+                    EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+                    EXPECT_FALSE(ZulFileSaver::userDefaults().contains(ShopViewController::kChaveConcessaoPendente));
+                    EXPECT_EQ(ProgressFile::ler().progresso[135][4].asInteger(), peixes + c.peixes);
+                }
+                if (disse == "done\n" || HasFailure()) break;
             }
         }
     }

@@ -285,7 +285,7 @@ TEST_F(AnalyticsFacades, AdEventCodes) {
     AdsControllerEvents::trackInterstitialAdEvent(AdEventImpression, std::string("GameOver"), std::string("chartboost"));
     AdsControllerEvents::trackBannerAdEvent(AdEventClick, std::nullopt, std::nullopt);
     AdsControllerEvents::trackVideoAdEvent(VideoAdEventWatched, std::string("applovin"));
-    EXPECT_TRUE(newEvents().empty());  // tracking has no effect
+    EXPECT_TRUE(newEvents().empty());  // ad events go to the maker's client only
 }
 
 TEST(AnalyticsLabels, RangeLabels) {

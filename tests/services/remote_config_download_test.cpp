@@ -151,13 +151,19 @@ TEST_F(RemoteConfigDownload, FailedDownloadsLeaveTheConfigurationAsItWas) {
          "Connection failed! Error - "},
         {"no address", [&] { config.location.clear(); }, kXRRemoteConfigStatusFailed, 0, -1, "Connection failed!"},
     };
-    for (const auto& c : cases) {
+    // Callables that one outcome does not answer wait for a later one: each case keeps its own
+    // counts for as long as the configuration lives.
+    std::vector<int> successCounts(std::size(cases));
+    std::vector<std::optional<RemoteConfigError>> failures(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
         SCOPED_TRACE(c.name);
         c.arrange();
         log.clear();
-        int successes = 0;
-        std::optional<RemoteConfigError> failure;
-        config.executeBlockWhenDownloaded([&] { ++successes; }, [&](const RemoteConfigError& e) { failure = e; });
+        int& successes = successCounts[i];
+        std::optional<RemoteConfigError>& failure = failures[i];
+        config.executeBlockWhenDownloaded([&successes] { ++successes; },
+                                          [&failure](const RemoteConfigError& e) { failure = e; });
         ASSERT_TRUE(pumpUntil([&] { return config.XRRemoteConfigStatus() != kXRRemoteConfigStatusDownloading; }));
         EXPECT_EQ(config.XRRemoteConfigStatus(), c.status);
         EXPECT_EQ(config.responseStatusCode(), c.httpStatus);
@@ -173,19 +179,34 @@ TEST_F(RemoteConfigDownload, FailedDownloadsLeaveTheConfigurationAsItWas) {
     }
 }
 
-TEST_F(RemoteConfigDownload, EveryOutcomeAnswersTheWaitingCallablesOnce) {
-    TestConfig config(cloud.url("/vantoro/missing.json"), 30);
+// Offline, what waits for the configuration runs from the stored copy: a success callable that
+// a failed download did not answer runs at the next load of the stored document (the next
+// activation) or the next download, whichever comes first, and only once.
+TEST_F(RemoteConfigDownload, ASuccessCallableLeftByAFailureRunsFromTheStoredCopyAtTheNextLoad) {
+    serve(Json{{"defaults", {{"fishes", 12}}}});
+    TestConfig config(cloud.url("/vantoro/config.json"), 30);
+    config.downloadRemoteFile();
+    ASSERT_TRUE(pumpUntil([&] { return config.XRRemoteConfigStatus() == kXRRemoteConfigStatusDownloaded; }));
+
     int successes = 0, failures = 0;
+    int fishesSeen = 0;
     cloud.stop();
-    config.executeBlockWhenDownloaded([&] { ++successes; }, [&](const RemoteConfigError&) { ++failures; });
+    config.executeBlockWhenDownloaded([&] { ++successes, fishesSeen = config.fishes; },
+                                      [&](const RemoteConfigError&) { ++failures; });
     ASSERT_TRUE(pumpUntil([&] { return config.XRRemoteConfigStatus() == kXRRemoteConfigStatusFailed; }));
     EXPECT_EQ(failures, 1);
-    // The success callable queued before the failure was answered by it: it never runs late.
+    EXPECT_EQ(successes, 0);
+    config.loadDefaults();
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(fishesSeen, 12);
+    // Answered: neither the next failure nor the next download runs it again.
+    config.executeBlockWhenDownloaded(nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return config.XRRemoteConfigStatus() == kXRRemoteConfigStatusFailed; }));
     ASSERT_TRUE(cloud.start());
     config.location = cloud.url("/vantoro/config.json");
     config.executeBlockWhenDownloaded(nullptr, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return config.XRRemoteConfigStatus() == kXRRemoteConfigStatusDownloaded; }));
-    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(successes, 1);
     EXPECT_EQ(failures, 1);
 }
 

@@ -90,4 +90,36 @@ TEST(RemoteConfigInTheGame, ServedStarTimesReachTheTableAndTheRaceAtEachActivati
     EXPECT_EQ(raceWorld6Level1().stars, 3);
 }
 
+// Offline, the game still finishes each activation from the configuration it keeps: the
+// activation's work that waits for the configuration (the ads, the multiplayer views, the
+// cross-promotion) runs from the stored document when the next activation loads it, as the
+// download it waited for never comes.
+TEST(RemoteConfigInTheGame, OfflineTheActivationsWorkRunsFromTheStoredDocument) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    ASSERT_TRUE(cloud.putFile("/vantoro/config.json", platform::writeJson(starTimes(70, 60, 50))));
+    testsupport::AppHarness::Options options;
+    options.fileServerURL = cloud.url();
+    testsupport::AppHarness app(options);
+    SharedStateGuard guard;
+    AppDelegate& game = AppDelegate::shared();
+    ASSERT_TRUE(app.start(game));
+    app.advance(0.2);
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return game.remoteConfigIsLoaded; }));
+
+    // The server goes away; two activations later the stored document has answered.
+    cloud.stop();
+    game.remoteConfigIsLoaded = false;
+    app.application().resignActive();
+    app.application().becomeActive();
+    app.advance(0.2);
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil(
+        [&] { return RemoteConfig::sharedInstance().XRRemoteConfigStatus() == kXRRemoteConfigStatusFailed; }));
+    app.application().resignActive();
+    app.application().becomeActive();
+    app.advance(0.2);
+    EXPECT_TRUE(game.remoteConfigIsLoaded);
+    EXPECT_FLOAT_EQ(game.worldInfoManager->getInfoForLevelNumber(1, 6)->oneStarTime(), 70.0f);
+}
+
 }  // namespace

@@ -60,7 +60,10 @@ TEST_F(RemoteConfigDocument, LaterVersionSectionsWinOverEarlierOnesAndDefaults) 
     EXPECT_EQ(config.getInterstitialsProviders(), (std::vector<std::string>{"applovin", "chartboost"}));
 }
 
-TEST_F(RemoteConfigDocument, ValuesOfTheWrongKindFallBackToTheDefaultAndMissingOnesStay) {
+// Numbers and truths written as texts read as the game's readers always read them; a text where
+// a list belongs, or a list or an object where one value belongs, is passed over and the property
+// keeps what it held.
+TEST_F(RemoteConfigDocument, TextsReadAsNumbersAndTruthsAndOnlyListsOrObjectsOutOfPlaceArePassedOver) {
     RemoteConfig& config = RemoteConfig::sharedInstance();
     config.applyMapping(Json::parse(R"({"defaults": {"rating_attempt_to_show": 9, "retention_days": [3]}})"));
     ASSERT_EQ(config.ratingAttemptToShow, 9);
@@ -68,20 +71,32 @@ TEST_F(RemoteConfigDocument, ValuesOfTheWrongKindFallBackToTheDefaultAndMissingO
     config.applyMapping(Json::parse(R"({"defaults": {
         "rating_attempt_to_show": "7",
         "retention_days": {"a": 1},
-        "bonus_round_levels": [1, "x"],
+        "bonus_round_levels": ["12", 30.9, true],
         "iOS7_white_list": ["7.0", 7],
         "multiplayer_is_hidden": "yes",
-        "interstitials_time_delta": true,
+        "interstitials_time_delta": " 90.5 s",
         "rating_mode": 3}})"));
-    EXPECT_EQ(config.ratingAttemptToShow, 5);
-    EXPECT_EQ(config.retentionDays, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 10, 14, 21, 28, 35, 42}));
-    EXPECT_EQ(config.bonusRoundLevelsToShowBonus, (std::vector<int>{12, 28}));
-    EXPECT_TRUE(config.iOS7WhiteList.empty());
-    EXPECT_FALSE(config.multiplayerIsHidden);
-    EXPECT_EQ(config.interstitialsTimeDelta, 1.0);  // a truth is a number
-    EXPECT_EQ(config.ratingMode, "OnePopup");
-    EXPECT_TRUE(log.contains("\"rating_attempt_to_show\" should be a number but is a text")) << log.all();
-    EXPECT_TRUE(log.contains("\"retention_days\" should be a list but is an object")) << log.all();
+    EXPECT_EQ(config.ratingAttemptToShow, 7);
+    EXPECT_EQ(config.retentionDays, (std::vector<int>{3}));  // an object where a list belongs
+    EXPECT_EQ(config.bonusRoundLevelsToShowBonus, (std::vector<int>{12, 30, 1}));
+    EXPECT_EQ(config.iOS7WhiteList, (std::vector<std::string>{"7.0", "7"}));
+    EXPECT_TRUE(config.multiplayerIsHidden);
+    EXPECT_EQ(config.interstitialsTimeDelta, 90.5);
+    EXPECT_EQ(config.ratingMode, "3");
+    EXPECT_TRUE(log.contains("\"retention_days\" should be a list but is an object; it keeps its value")) << log.all();
+    struct Verdade {
+        const char* texto;
+        bool valor;
+    };
+    for (const Verdade& v : {Verdade{"1", true}, Verdade{"0", false}, Verdade{"true", true}, Verdade{"false", false},
+                             Verdade{"YES", true}, Verdade{"no", false}, Verdade{" 007", true}, Verdade{"", false}}) {
+        config.applyMapping(Json{{"defaults", {{"multiplayer_is_hidden", v.texto}}}});
+        EXPECT_EQ(config.multiplayerIsHidden, v.valor) << '"' << v.texto << '"';
+    }
+    // A list or an object where one value belongs is passed over.
+    config.applyMapping(Json::parse(R"({"defaults": {"rating_attempt_to_show": [4], "rating_mode": {"a": 1}}})"));
+    EXPECT_EQ(config.ratingAttemptToShow, 7);
+    EXPECT_EQ(config.ratingMode, "3");
     // Keys the document does not hold keep their values, and say so once.
     EXPECT_EQ(config.ratingTitle, "Congratulations!\nYou won 3 stars!");
     EXPECT_TRUE(log.contains("48 of 55 keys are not in the document (\"link_rating\" first)")) << log.all();
@@ -90,7 +105,11 @@ TEST_F(RemoteConfigDocument, ValuesOfTheWrongKindFallBackToTheDefaultAndMissingO
     config.applyMapping(Json::array({1, 2}));                 // not even an object
     config.applyMapping(Json::parse(R"({"1.0": 5})"));        // a section that is not an object
     EXPECT_TRUE(log.contains("no \"defaults\" section")) << log.all();
-    EXPECT_EQ(config.ratingAttemptToShow, 5);
+    EXPECT_EQ(config.ratingAttemptToShow, 7);
+
+    // A value that cannot be read in a version section leaves the one "defaults" gave.
+    config.applyMapping(Json::parse(R"({"defaults": {"rating_attempt_to_show": 9}, "0.1+": {"rating_attempt_to_show": [1]}})"));
+    EXPECT_EQ(config.ratingAttemptToShow, 9);
 }
 
 TEST_F(RemoteConfigDocument, HandlersReceiveTheirSectionAndTheStarTableKeepsBadLevels) {

@@ -31,6 +31,7 @@ public:
     CloudProcess& operator=(const CloudProcess&) = delete;
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     int port() const { return port_; }
     // "http://127.0.0.1:PORT" followed by `path`.
     std::string url(const std::string& path = "") const;

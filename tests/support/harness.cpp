@@ -8,9 +8,23 @@
 #include "platform/host/device_screen.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
+#ifdef VANTORO_HARNESS_GAME_ANALYTICS
 #include "support/analytics_events.h"
+#endif
 
 namespace testsupport {
+
+namespace {
+
+// The game's tests start every application with the game's analytics made anew; the platform's
+// own tests (test_platform_harness) have no game.
+void resetGameAnalytics() {
+#ifdef VANTORO_HARNESS_GAME_ANALYTICS
+    testsupport::resetAnalytics();
+#endif
+}
+
+}  // namespace
 
 AppHarness::AppHarness() : AppHarness(Options{}) {}
 
@@ -19,17 +33,26 @@ AppHarness::AppHarness(Options options)
       previousProfileRoot_(platform::Profile::shared().root()),
       previousDevice_(platform::DeviceProfile::current()),
       previousFileServerURL_(platform::Settings::shared().string("fileServerURL")),
+      previousAdServiceURL_(platform::Settings::shared().string("adServiceURL")),
+      previousOpener_(platform::Settings::shared().string("urlOpener")),
       previousPushRelayURL_(platform::Settings::shared().string("pushRelayURL")),
       previouslyReachable_(platform::Reachability::shared().isReachable()),
       previousAnalyticsDomain_(platform::Settings::shared().string("analyticsServerDomain")),
-      previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {}
+      previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {
+    // The profile is the test's from the start: whatever a fixture sets up before the launch
+    // (a new game, the store and its ledger) belongs to it, never to another profile.
+    platform::Profile::setShared(profile_.path());
+    platform::Profile::shared().ensureFolders();
+}
 
 AppHarness::~AppHarness() {
     host_.reset();
-    testsupport::resetAnalytics();
+    resetGameAnalytics();
     platform::Settings::shared().setString("analyticsServerDomain", previousAnalyticsDomain_);
     platform::Settings::shared().setString("analyticsServiceURL", previousAnalyticsCollector_);
     platform::Settings::shared().setString("fileServerURL", previousFileServerURL_);
+    platform::Settings::shared().setString("adServiceURL", previousAdServiceURL_);
+    platform::Settings::shared().setString("urlOpener", previousOpener_);
     platform::Settings::shared().setString("pushRelayURL", previousPushRelayURL_);
     platform::Reachability::shared().setReachable(previouslyReachable_);
     platform::Profile::setShared(previousProfileRoot_);
@@ -48,14 +71,33 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
     // The game's analytics, made anew for this profile, stay in it unless a sink is given.
     platform::Settings::shared().setString("analyticsServerDomain", options_.analyticsServerDomain);
     platform::Settings::shared().setString("analyticsServiceURL", options_.analyticsServiceURL);
-    testsupport::resetAnalytics();
+    resetGameAnalytics();
     if (options_.fileServerURL.empty()) {
         platform::Reachability::shared().setReachable(false);
     } else {
+        // The ad service is the same cloud.
         platform::Settings::shared().setString("fileServerURL", options_.fileServerURL);
+        platform::Settings::shared().setString("adServiceURL", options_.fileServerURL);
         platform::Settings::shared().setString("pushRelayURL", options_.fileServerURL);  // the same cloud
     }
+    // No browser opens from a test: links go to a test's own opener (support/link_opener.h) or
+    // nowhere.
+    if (platform::Settings::shared().string("urlOpener") == "xdg-open") platform::Settings::shared().setString("urlOpener", "");
 
+    return launch(delegate);
+}
+
+bool AppHarness::restart(const std::function<platform::ApplicationDelegate&()>& fresh) {
+    if (host_) {
+        host_->application().enterBackground();
+        host_->application().terminate();
+        host_.reset();
+    }
+    return launch(fresh());
+}
+
+bool AppHarness::launch(platform::ApplicationDelegate& delegate) {
+    const auto device = platform::DeviceProfile::named(options_.device);
     platform::HeadlessHost::Options hostOptions;
     hostOptions.metrics = platform::screenMetricsFor(*device);
     hostOptions.framesPerSecond = options_.framesPerSecond;

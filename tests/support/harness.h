@@ -10,10 +10,12 @@
 //   app.answerAlert(1);
 //   app.saveSnapshot("my_screen");       // <build>/screenshots/my_screen.png
 //
-// Tearing down puts back the profile, device, clock, main run loop and screen metrics that were
-// in place, and leaves the shared Application not running, so tests can follow one another.
+// The harness's profile is the shared one from its construction on. Tearing down puts back the
+// profile, device, clock, main run loop and screen metrics that were in place, and leaves the
+// shared Application not running, so tests can follow one another.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,8 +37,8 @@ public:
         double framesPerSecond = 60;
         double startTime = platform::HeadlessHost::kDefaultStartTime;
         platform::ApplicationLaunchOptions launch;
-        // The file server the game talks to (a CloudProcess's url()). Empty: the game runs
-        // offline, so no test ever reaches a server of the developer's machine.
+        // The file server and ad service the game talks to (a CloudProcess's url()). Empty: the
+        // game runs offline, so no test ever reaches a server of the developer's machine.
         std::string fileServerURL;
         // Where the game's analytics go: the maker's analytics server ("localhost:PORT" of a
         // CloudProcess) and the analytics service's collector (its url of
@@ -55,6 +57,11 @@ public:
     // test failure saying why) when the device is unknown or no GL context can be made.
     bool start(platform::ApplicationDelegate& delegate);
 
+    // Ends the running application as closing it does, then starts again on the same profile:
+    // `fresh` makes the delegate of the new run (after the old host has gone), which is launched
+    // on a new host. False as start is.
+    bool restart(const std::function<platform::ApplicationDelegate&()>& fresh);
+
     // The parts; valid after a successful start.
     platform::HeadlessHost& host() { return *host_; }
     platform::Window& window() { return host_->window(); }
@@ -72,12 +79,13 @@ public:
     std::filesystem::path saveSnapshot(const std::string& name);
 
 private:
+    bool launch(platform::ApplicationDelegate& delegate);
+
     Options options_;
     TempDir profile_;
     std::filesystem::path previousProfileRoot_;
     platform::DeviceProfile previousDevice_;
-    std::string previousFileServerURL_;
-    std::string previousPushRelayURL_;
+    std::string previousFileServerURL_, previousAdServiceURL_, previousOpener_, previousPushRelayURL_;
     bool previouslyReachable_ = true;
     std::string previousAnalyticsDomain_, previousAnalyticsCollector_;
     std::unique_ptr<platform::HeadlessHost> host_;

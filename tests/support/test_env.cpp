@@ -1,6 +1,11 @@
 // Compiled into every test program: points the tests at the source and build folders, keeps
-// audio silent and GL free of background cache writes, before any test runs.
+// audio silent and GL free of background cache writes, and gives the program a default profile
+// folder of its own (removed at its end), before any test runs: no test ever reaches the
+// player's own profile, nor another program's.
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
 struct TestEnvironment {
@@ -11,7 +16,20 @@ struct TestEnvironment {
         // Mesa's shader cache writes from a thread of its own; several GL test programs at once
         // keep it busy at exit, where LeakSanitizer's scan then crashes. Tests need no cache.
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        std::string data = (std::filesystem::temp_directory_path() / "vantoro-test-data-XXXXXX").string();
+        if (mkdtemp(data.data()) != nullptr) {
+            setenv("XDG_DATA_HOME", data.c_str(), 1);
+            dataHome = data;
+            owner = getpid();
+        }
     }
+    ~TestEnvironment() {
+        // Only the program that made it (not a child made by fork) removes it.
+        std::error_code ignored;
+        if (!dataHome.empty() && getpid() == owner) std::filesystem::remove_all(dataHome, ignored);
+    }
+    std::string dataHome;
+    pid_t owner = 0;
 };
 const TestEnvironment environment;
 }  // namespace

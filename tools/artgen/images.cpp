@@ -24,6 +24,7 @@ void generateImages(const std::filesystem::path& outDir) {
             generateShopScreenImages(outDir);
             generateMultiplayerImages(outDir);
         },
+        [&] { generateAdImages(outDir); },
     };
     std::vector<std::future<void>> running;
     for (auto& g : groups) running.push_back(std::async(std::launch::async, g));

@@ -13,5 +13,6 @@ void generateMenuImages(const std::filesystem::path& out);   // buttons, stars, 
 void generateShopImages(const std::filesystem::path& out);   // shop, offers, bonus wheel, daily bonus
 void generateShopScreenImages(const std::filesystem::path& out);  // shop screen, tiles, unlock rays, offer pop-ups
 void generateMultiplayerImages(const std::filesystem::path& out);
+void generateAdImages(const std::filesystem::path& out);  // the ad service's house ads (ads/)
 
 }  // namespace artgen

@@ -174,7 +174,8 @@ void gameOverPanel(cairo_t* cr, double w, double h, bool withOffer) {
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     outlinedText(cr, "TIME'S UP!", w / 2, 21, 22, hex(0xffffff), hex(0x8a1a12), 4);
-    drawRunningBear(cr, w * 0.06, h * 0.72, 70, 40);
+    // The bear runs along the bottom edge, under the buttons the screen lays over the panel.
+    drawRunningBear(cr, w * 0.035, h - 42, 48, 28);
     if (withOffer) {  // a frame at the right for the recommended penguin
         panel(cr, w * 0.62, h * 0.24, w * 0.34, h * 0.62, 14, hex(0xfff6d6), hex(0xffd978), hex(0xf5a623));
         for (int i = 0; i < 3; ++i) drawStar(cr, w * 0.69 + i * 22, h * 0.32, 9, hex(0xffdd1f));
@@ -237,6 +238,8 @@ void generateMenuImages(const std::filesystem::path& out) {
         {"btn_menu.png", "MENU", kBlue, 160},        {"btn_next.png", "NEXT", kGreen, 160},
         {"btn_skip.png", "SKIP", kGrey, 120},        {"btn_unlock.png", "UNLOCK", kOrange, 120},
         {"btn_noads.png", "NO ADS", kRed, 120},      {"btn_help.png", "HELP", kBlue, 120},
+        // Buttons whose caption the screen writes over them, and the achievements card's button.
+        {"btn_blank_orange.png", "", kOrange, 120},  {"btn_open.png", "OPEN", kOrange, 120},
     };
     for (const B& b : buttons) {
         B c = b;

@@ -55,8 +55,8 @@ void dayCard(cairo_t* cr, double w, double h, int stage, bool lastDay) {
     Rgb bottom = stage == 2 ? hex(0xffc94a) : stage == 1 ? hex(0x9fcdf0) : hex(0x9aa6b3);
     Rgb rim = lastDay ? hex(0xffb300) : hex(0xffffff);
     panel(cr, 2, 2, w - 4, h - 4, 12, top, bottom, rim);
-    if (lastDay) {
-        for (int i = 0; i < 3; ++i) drawStar(cr, w * (0.28 + i * 0.22), h * 0.1, 6, hex(0xffdd1f));
+    if (lastDay) {  // a star in each top corner, clear of the day's title between them
+        for (double x : {w * 0.13, w * 0.87}) drawStar(cr, x, h * 0.11, 6, hex(0xffdd1f));
     }
     if (stage == 3) {  // already collected: a tick
         cairo_move_to(cr, w * 0.62, h * 0.78);

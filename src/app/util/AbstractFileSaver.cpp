@@ -1,6 +1,7 @@
 #include "app/util/AbstractFileSaver.h"
 
 #include "platform/core/log.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/core/run_loop.h"
 #include "platform/storage/keyed_archive.h"
 #include "platform/storage/profile.h"
@@ -50,6 +51,11 @@ std::shared_ptr<platform::Archivable> AbstractFileSaver::loadObjectFrom(const st
     auto object = (*root)["self"].asObject();
     if (!object) platform::logf("%s holds no saved object; trying the next copy", path.c_str());
     return object;
+}
+
+void AbstractFileSaver::putAsideIfPresent(const std::string& path, const std::string& basicFileName) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) platform::moveDamagedFileAside(path, basicFileName);
 }
 
 void AbstractFileSaver::reset() { throw NotImplementedException(); }

@@ -40,17 +40,21 @@ public:
 
     // The stored object of class T from the main file, else from the backup; when neither holds
     // one, a new T with its defaults (reset). A main file that cannot be read, whose root is not
-    // a non-empty dictionary, or whose "self" is not a T, gives way to the backup.
+    // a non-empty dictionary, or whose "self" is not a T, gives way to the backup; such a file
+    // is kept aside (".damaged") so that no later save writes over it.
     template <class T>
     static std::shared_ptr<T> loadFromDisk(const std::string& basicFileName) {
         for (const auto& path : filePathString(basicFileName)) {
             if (auto stored = std::dynamic_pointer_cast<T>(loadObjectFrom(path))) return stored;
+            putAsideIfPresent(path, basicFileName);
         }
         auto fresh = std::make_shared<T>();
         fresh->reset();
         return fresh;
     }
 
+    // Moves a file that is there but gave no object aside.
+    static void putAsideIfPresent(const std::string& path, const std::string& basicFileName);
     // The main file in the profile's documents folder.
     static std::filesystem::path filePath(const std::string& basicFileName);
     // [main file, backup file].

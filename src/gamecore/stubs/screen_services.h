@@ -1,8 +1,6 @@
 // Least forms of what the game screen and the pause screen call in later subsystems, until
-// those land: the banner strip and its factory, the rating prompt, the multiplayer login
-// choice and the world screen
-// (the level-end buttons' retry, next, menu and no-ads). Each does nothing or the minimum and
-// is replaced by the real class of its subsystem.
+// those land: the rating prompt and the multiplayer login choice. Each does nothing or the
+// minimum and is replaced by the real class of its subsystem.
 #pragma once
 #include <string>
 
@@ -14,24 +12,6 @@ class ViewController;
 }  // namespace platform
 
 namespace gamecore_stubs {
-
-// The ad banner strip: no ads are shown yet.
-class BannersManager {
-public:
-    void hideAllBanners() {}
-    void updateAdMobId(const std::string& admobId) {}
-    void addBannersToView(platform::View* view) {}
-};
-
-class BannersManagerFactory {
-public:
-    static BannersManager* createBannersManagerWithParentView(platform::View* parentView, platform::View* iADBannerView,
-                                                              int gAdBannersRelativePosition,
-                                                              platform::ViewController* parentViewController,
-                                                              void* iADBannerDelegate) {
-        return new BannersManager();
-    }
-};
 
 // The rating prompt.
 class RatingPopupManager {

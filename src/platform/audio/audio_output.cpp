@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "platform/audio/audio_trace.h"
@@ -55,6 +57,10 @@ Output& output() {
 }  // namespace
 
 bool open() { return output().isOpen; }
+
+int mixerVolume(float share) {
+    return static_cast<int>(std::lround(std::clamp(share, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 
 int bytesPerSecond() { return output().bytesPerSecond; }
 

@@ -16,6 +16,14 @@ inline constexpr int kMusicChannels = 8;
 inline constexpr int kEffectChannels = 24;
 inline constexpr int kEffectGroup = 1;
 
+// What share of full scale each channel plays at: the game's sounds peak near full scale (0.8),
+// so the mix keeps headroom for the music and three effects at their loudest together
+// (0.8 x 0.3 x 4 < 1) instead of clipping. A music player's own volume scales its share.
+inline constexpr float kEffectLevel = 0.3f;
+inline constexpr float kMusicLevel = 0.3f;
+// The mixer's volume (0 .. MIX_MAX_VOLUME) for a share of full scale.
+int mixerVolume(float share);
+
 // Opens the output the first time it is called (SDL audio subsystem + mixer). False when
 // there is no audio; that is logged once and every later call answers false at once.
 bool open();

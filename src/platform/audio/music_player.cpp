@@ -73,7 +73,7 @@ void MusicPlayer::play() {
     p.channel = channel;
     p.paused = false;
     p.bytesPlayed = 0;
-    Mix_Volume(channel, static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+    Mix_Volume(channel, audio_output::mixerVolume(volume_ * audio_output::kMusicLevel));
     // Registered before playing so that the first block is counted too; the mixer drops the
     // effect by itself when the channel ends or is halted.
     Mix_RegisterEffect(channel, &Playback::countBlock, nullptr, &p);
@@ -112,7 +112,7 @@ bool MusicPlayer::isPlaying() const { return playback_ && playback_->isSounding(
 void MusicPlayer::setVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (playback_ && playback_->holdsChannel())
-        Mix_Volume(playback_->channel, static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+        Mix_Volume(playback_->channel, audio_output::mixerVolume(volume_ * audio_output::kMusicLevel));
 }
 
 double MusicPlayer::duration() const {

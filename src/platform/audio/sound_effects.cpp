@@ -53,7 +53,7 @@ bool SoundEffects::play(const std::string& name, const std::string& type) {
     if (clip == nullptr) return false;
     const int channel = Mix_GroupAvailable(audio_output::kEffectGroup);
     if (channel < 0) return false;  // too many at once: this one is dropped
-    Mix_Volume(channel, MIX_MAX_VOLUME);
+    Mix_Volume(channel, audio_output::mixerVolume(audio_output::kEffectLevel));
     if (Mix_PlayChannel(channel, clip, 0) < 0) return false;
     audio_output::trace("effect " + name + "." + type);
     return true;

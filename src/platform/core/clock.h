@@ -13,6 +13,11 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual double now() const = 0;
+    // The date as the calendar has it: what the profile keeps about days (the daily streak, the
+    // install time, reminders) and the dates sent away. The same as now(), except on a clock
+    // that runs a headless race on virtual time, which takes the date from the clock it stands
+    // in for.
+    virtual double calendarNow() const { return now(); }
 
     // The clock every part of the program reads; the system clock unless one was installed.
     static Clock& shared();
@@ -36,11 +41,20 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(double start = 0.0) : now_(start) {}
     double now() const override { return now_.load(std::memory_order_acquire); }
+    // Its own time, unless it takes the date from another clock (see setCalendar).
+    double calendarNow() const override { return calendar_ ? calendar_->calendarNow() : now(); }
     void set(double t) { now_.store(t, std::memory_order_release); }
     void advance(double seconds) { now_.fetch_add(seconds, std::memory_order_acq_rel); }
+    // Virtual time for the race, the real date for the calendar: `calendar` (not owned, it must
+    // outlive this clock) answers calendarNow(). nullptr: this clock's own time.
+    void setCalendar(const Clock* calendar) { calendar_ = calendar; }
 
 private:
     std::atomic<double> now_;
+    const Clock* calendar_ = nullptr;
 };
+
+// Clock::shared().calendarNow(): today's date and time as the calendar has it.
+inline double calendarNow() { return Clock::shared().calendarNow(); }
 
 }  // namespace platform

@@ -87,7 +87,8 @@ std::optional<Bytes> gzipCompress(std::string_view data) {
     return output;
 }
 
-std::optional<Bytes> inflateGzipOrZlib(std::string_view data, std::size_t limit) {
+std::optional<Bytes> inflateGzipOrZlib(std::string_view data, std::size_t limit, bool* overLimit) {
+    if (overLimit != nullptr) *overLimit = false;
     thread_local Inflater inflater;
     if (!inflater.ready || inflateReset(&inflater.stream) != Z_OK) {
         logLine("gzip: cannot start inflating");
@@ -108,6 +109,7 @@ std::optional<Bytes> inflateGzipOrZlib(std::string_view data, std::size_t limit)
         const std::size_t produced = kChunk - stream.avail_out;
         if (produced > limit - output.size()) {
             failure = "inflated data over the limit";
+            if (overLimit != nullptr) *overLimit = true;
             break;
         }
         output.append(buffer, produced);

@@ -17,7 +17,8 @@ std::optional<Bytes> gzipCompress(std::string_view data);
 
 // Inflates gzip or zlib data (told apart by the header). Concatenated gzip members are
 // joined. Fails when the data is truncated, corrupt, followed by anything but another
-// member, or would inflate to more than `limit` bytes.
-std::optional<Bytes> inflateGzipOrZlib(std::string_view data, std::size_t limit = kDefaultInflateLimit);
+// member, or would inflate to more than `limit` bytes (then `overLimit`, when given, is set).
+std::optional<Bytes> inflateGzipOrZlib(std::string_view data, std::size_t limit = kDefaultInflateLimit,
+                                       bool* overLimit = nullptr);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/device/launch_options.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/device/device_profile.h"
@@ -10,7 +12,9 @@ namespace platform {
 
 namespace {
 
-enum class Flag { None, Help, Version, Verbose, DataDir, Device, Settings, StoreAnswer, StoreOffline };
+enum class Flag {
+    None, Help, Version, Verbose, DataDir, Device, Settings, StoreAnswer, StoreOffline, ProfileWait, ProfileCopy
+};
 
 Flag flagNamed(const std::string& name) {
     if (name == "--help" || name == "-h") return Flag::Help;
@@ -21,11 +25,14 @@ Flag flagNamed(const std::string& name) {
     if (name == "--settings") return Flag::Settings;
     if (name == "--store-answer") return Flag::StoreAnswer;
     if (name == "--store-offline") return Flag::StoreOffline;
+    if (name == "--profile-wait") return Flag::ProfileWait;
+    if (name == "--profile-copy") return Flag::ProfileCopy;
     return Flag::None;
 }
 
 bool takesValue(Flag flag) {
-    return flag == Flag::DataDir || flag == Flag::Device || flag == Flag::Settings || flag == Flag::StoreAnswer;
+    return flag == Flag::DataDir || flag == Flag::Device || flag == Flag::Settings || flag == Flag::StoreAnswer ||
+           flag == Flag::ProfileWait;
 }
 
 }  // namespace
@@ -94,6 +101,17 @@ LaunchParse parseLaunchOptions(const std::vector<std::string>& arguments) {
                 options.storeAnswer = value;
                 break;
             case Flag::StoreOffline: options.storeOffline = true; break;
+            case Flag::ProfileWait: {
+                char* end = nullptr;
+                const double seconds = std::strtod(value.c_str(), &end);
+                if (end != value.c_str() + value.size() || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) {
+                    result.error = "--profile-wait: seconds from 0 to 86400";
+                    return result;
+                }
+                options.profileWaitSeconds = seconds;
+                break;
+            }
+            case Flag::ProfileCopy: options.profileCopy = true; break;
             case Flag::Device:
                 if (!DeviceProfile::named(value)) {
                     result.error = "unknown device " + value + " (phone, phone4 or pad)";
@@ -121,6 +139,12 @@ std::string launchHelpText() {
            "  --store-answer A    answer every purchase with buy, cancel or fail instead of\n"
            "                      asking in the game's dialog (ask); no money ever moves\n"
            "  --store-offline     every store request fails, as with no network\n"
+           "  --profile-wait S    how long a race or a shot waits for a data folder that another\n"
+           "                      vantoro is using before it gives up with exit status 75\n"
+           "                      (default 10 seconds); a second window hands itself to the game\n"
+           "                      running there and ends\n"
+           "  --profile-copy      race or shoot on a temporary copy of the data folder: nothing is\n"
+           "                      kept, and another vantoro may be using the folder meanwhile\n"
            "  --verbose           copy the game's console lines to standard error\n"
            "                      (they always go to Library/Logs/vantoro.log in the data folder)\n"
            "  --version           print the version and exit\n"
@@ -145,8 +169,9 @@ std::string applyLaunchOptions(const LaunchOptions& options) {
     DeviceProfile::setCurrent(*device);
 
     Settings& settings = Settings::shared();
-    if (options.settingsFile && !settings.loadFile(*options.settingsFile))
-        return "cannot use settings file " + options.settingsFile->string();
+    std::string why;
+    if (options.settingsFile && !settings.loadFile(*options.settingsFile, &why))
+        return "cannot use the settings file: " + why;
     return {};
 }
 

@@ -2,7 +2,8 @@
 // that owns the words after it. Kept apart from main() so commands can plug in.
 //
 //   vantoro [--data-dir DIR] [--device phone|phone4|pad] [--settings FILE] [--verbose]
-//           [--store-answer buy|cancel|fail|ask] [--store-offline] [COMMAND ARGS...]
+//           [--store-answer buy|cancel|fail|ask] [--store-offline]
+//           [--profile-wait SECONDS] [--profile-copy] [COMMAND ARGS...]
 //   vantoro --help | --version
 //
 // Global flags are recognised wherever they appear, as "--flag VALUE" or "--flag=VALUE". After
@@ -25,6 +26,10 @@ struct LaunchOptions {
     std::optional<std::filesystem::path> settingsFile;
     std::string storeAnswer = "ask";  // how the store stand-in answers payments
     bool storeOffline = false;        // the store stand-in fails every request
+    // How long a run waits for a profile that another vantoro uses; whether a headless command
+    // works on a copy of the profile instead.
+    double profileWaitSeconds = 10;
+    bool profileCopy = false;
     std::string command;                        // empty: play the game
     std::vector<std::string> commandArguments;  // the words the command gets
 };

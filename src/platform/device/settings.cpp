@@ -33,18 +33,36 @@ bool Settings::loadBuiltIn() {
     return loadFile(*file);
 }
 
-bool Settings::loadFile(const std::filesystem::path& file) {
+namespace {
+// What a setting holds, as its value's kind is named in messages.
+const char* kindOf(const nlohmann::json& value) {
+    if (value.is_string()) return "text";
+    if (value.is_boolean()) return "true or false";
+    if (value.is_number()) return "a number";
+    if (value.is_object()) return "an object";
+    if (value.is_array()) return "a list";
+    return "null";
+}
+}  // namespace
+
+bool Settings::loadFile(const std::filesystem::path& file, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        logf("settings: %s", why.c_str());
+        if (error) *error = why;
+        return false;
+    };
     auto text = readWholeFile(file);
-    if (!text) {
-        logf("settings: cannot read %s", file.c_str());
-        return false;
-    }
+    if (!text) return fail("cannot read " + file.string());
     nlohmann::json doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_object()) {
-        logf("settings: %s is not a JSON object; ignored", file.c_str());
-        return false;
-    }
+    if (!doc.is_object()) return fail(file.string() + " is not a JSON object");
     std::lock_guard lock(mutex_);
+    // A value of another kind than the one it replaces would be read as missing, and the game
+    // would run on its fallback without a word: the whole file is refused instead.
+    for (const auto& [key, value] : doc.items()) {
+        auto held = values_->object.find(key);
+        if (held != values_->object.end() && std::string(kindOf(*held)) != kindOf(value))
+            return fail(file.string() + ": \"" + key + "\" must be " + kindOf(*held) + ", not " + kindOf(value));
+    }
     for (auto& [key, value] : doc.items()) values_->object[key] = std::move(value);
     return true;
 }

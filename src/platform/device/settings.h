@@ -22,9 +22,10 @@ public:
     static Settings& shared();
 
     // Reads a JSON object from `file` and takes each of its members over the held ones; keys
-    // the file does not name keep their values. False (with a log line naming the file) when
-    // the file cannot be read or is not a JSON object; nothing changes then.
-    bool loadFile(const std::filesystem::path& file);
+    // the file does not name keep their values. False (with a log line naming the file, and
+    // the reason in `error`) when the file cannot be read, is not a JSON object or gives a held
+    // key a value of another kind (text for a number, say); nothing changes then.
+    bool loadFile(const std::filesystem::path& file, std::string* error = nullptr);
     // Loads settings.json from the main bundle.
     bool loadBuiltIn();
     // Sets one text setting (hosts and tests that point the game at another server).

@@ -54,6 +54,7 @@ void Application::terminate() {
     if (!running_) return;
     resignActive();
     if (delegate_) delegate_->willTerminate(*this);
+    NotificationCenter::shared().post(kApplicationWillTerminateNotification, this);
     running_ = false;
 }
 
@@ -89,6 +90,7 @@ void Application::reset() {
     running_ = false;
     badge_ = 0;
     externalUrls_.clear();
+    bringToFront_ = nullptr;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 // The host also hands it the window the delegate shows its screens in.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class Window;
 // delegate has heard the matching call.
 inline constexpr const char* kApplicationDidBecomeActiveNotification = "ApplicationDidBecomeActive";
 inline constexpr const char* kApplicationWillResignActiveNotification = "ApplicationWillResignActive";
+inline constexpr const char* kApplicationWillTerminateNotification = "ApplicationWillTerminate";
 
 // A state as the game reads it: active 0, inactive 1, background 2.
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
@@ -96,6 +98,12 @@ public:
     // --- asked by the game ---
     int iconBadgeNumber() const { return badge_; }
     void setIconBadgeNumber(int badge) { badge_ = badge; }
+    // Brings the game's window to the front and restores it when minimised (a second window of
+    // the same profile handed itself over). The host installs how; without one, nothing happens.
+    void bringToFront() {
+        if (bringToFront_) bringToFront_();
+    }
+    void setBringToFront(std::function<void()> action) { bringToFront_ = std::move(action); }
     // Opens a link in another application: on the desktop the link is only kept and logged.
     bool openExternalURL(const std::string& url);
     const std::vector<std::string>& openedExternalURLs() const { return externalUrls_; }
@@ -111,6 +119,7 @@ private:
     bool running_ = false;
     int badge_ = 0;
     std::vector<std::string> externalUrls_;
+    std::function<void()> bringToFront_;
 };
 
 }  // namespace platform

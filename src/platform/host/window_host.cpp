@@ -35,6 +35,13 @@ Uint32 wakeEventType() {
     static const Uint32 type = SDL_RegisterEvents(1);
     return type;
 }
+
+// The shared clock's time when an event of SDL's tick count `ticks` happened: a finger that
+// went down while the loop was busy keeps the moment it went down.
+double timeOf(Uint32 ticks) {
+    const Uint32 age = SDL_GetTicks() - ticks;  // wraps as SDL's counter does
+    return Clock::shared().now() - (age < 60000 ? age / 1000.0 : 0.0);
+}
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const std::string& title, const ScreenMetrics& metrics) {
@@ -99,6 +106,12 @@ bool WindowHost::launch(ApplicationDelegate& delegate, const ApplicationLaunchOp
     window_->makeCurrent();
     app_.setWindow(window_.get());
     app_.setDelegate(&delegate);
+    app_.setBringToFront([this] {
+        SDL_Window* shown = SDL_GetWindowFromID(windowId());
+        if (shown == nullptr) return;
+        SDL_RestoreWindow(shown);
+        SDL_RaiseWindow(shown);
+    });
     bool answer = app_.launch(options);
     link_->start();
     return answer;
@@ -134,7 +147,11 @@ void WindowHost::requestQuit() {
     if (quit_) return;
     quit_ = true;
     link_->stop();
-    releaseKeyboardFinger();
+    cancelFingers();
+    // A phone application closed by its player leaves through the background: it resigns, enters
+    // the background (where the game schedules its reminders and closes its analytics session)
+    // and is then terminated.
+    app_.enterBackground();
     app_.terminate();
 }
 
@@ -198,7 +215,7 @@ void WindowHost::handle(const void* sdlEvent) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         mouseDown_ = true;
-        window_->touchBegan(kMouseFinger, pointFromWindowCoordinates(e.button.x, e.button.y));
+        window_->touchBegan(kMouseFinger, pointFromWindowCoordinates(e.button.x, e.button.y), timeOf(e.button.timestamp));
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
@@ -218,7 +235,7 @@ void WindowHost::handle(const void* sdlEvent) {
         if (e.type == SDL_FINGERDOWN) {
             int id = nextFingerId_++;
             fingers_[key] = id;
-            window_->touchBegan(id, at);
+            window_->touchBegan(id, at, timeOf(e.tfinger.timestamp));
             break;
         }
         auto it = fingers_.find(key);

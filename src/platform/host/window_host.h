@@ -6,7 +6,8 @@
 // events become the phone's:
 //   focus lost -> resign active          focus gained -> become active
 //   minimised  -> enter background       restored     -> become active (foreground first)
-//   quit or window closed -> terminate   low memory   -> memory warning
+//   quit or window closed -> resign, enter background, terminate
+//   low memory -> memory warning
 // The Application keeps the order of the delegate's calls. The left mouse button and touch
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the
 // Application's keyboard finger target (when nothing covers it and no text field has the

@@ -98,7 +98,7 @@ void AnalyticsService::logEvent(const std::string& name, const Json& parameters)
         session = session_;
     }
     if (name.empty()) return;
-    const double time = Clock::shared().now() + kReferenceDateUnixSeconds;
+    const double time = calendarNow() + kReferenceDateUnixSeconds;
     queue_.async([this, session, name, text = writeJson(cleanParameters(parameters)), time] {
         if (!openStore()) return;
         Statement add = database_.prepare("INSERT INTO events (session, name, parameters, time) VALUES (?1, ?2, ?3, ?4)");

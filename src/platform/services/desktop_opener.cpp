@@ -10,7 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
-#include "platform/services/social_client.h"
+#include "platform/services/url_opener.h"
 
 extern char** environ;
 

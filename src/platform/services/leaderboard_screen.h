@@ -27,8 +27,12 @@ public:
     std::string category;
 
     void loadView() override;
-    // The Done button's action.
+    // The Done button's action; the back button (Esc) does the same.
     void done();
+    bool handleBackAction() override {
+        done();
+        return true;
+    }
     Button* doneButton() const { return doneButton_; }
 
 private:

@@ -6,16 +6,22 @@
 #include "platform/data/json.h"
 #include "platform/device/device_identifier.h"
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
 
 namespace platform {
 
 namespace {
-// The kept document; an empty one when the file is missing or damaged.
+// The kept document; an empty one when the file is missing or damaged (a damaged file is kept
+// aside first, so that the next write does not destroy it).
 Json readDocument(const std::filesystem::path& file) {
     Json doc = Json::object();
     if (auto text = readWholeFile(file)) {
-        if (auto parsed = parseJson(*text, file.string()); parsed && parsed->is_object()) doc = std::move(*parsed);
+        auto parsed = parseJson(*text, file.string());
+        const bool whole = parsed && parsed->is_object() && (!parsed->contains("scores") || (*parsed)["scores"].is_array()) &&
+                           (!parsed->contains("player") || (*parsed)["player"].is_object());
+        if (whole) doc = std::move(*parsed);
+        else moveDamagedFileAside(file, "leaderboards");
     }
     if (!doc.contains("scores") || !doc["scores"].is_array()) doc["scores"] = Json::array();
     return doc;
@@ -100,7 +106,7 @@ void LeaderboardService::reportScore(const std::string& category, std::int64_t v
                                      ? doc["player"].value("id", std::string())
                                      : std::string();
             doc["scores"].push_back(
-                {{"category", category}, {"value", value}, {"player", player}, {"date", Clock::shared().now()}});
+                {{"category", category}, {"value", value}, {"player", player}, {"date", calendarNow()}});
             if (!writeDocument(path, doc))
                 error = LeaderboardError{kLeaderboardErrorCommunication, "LeaderboardService", "The score was not kept"};
         }

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
 
 #include "platform/core/log.h"
@@ -18,7 +20,11 @@ namespace platform {
 
 namespace {
 
-constexpr int kPeerMillis = 2000;  // how long a peer may take to send or to answer
+constexpr int kPeerMillis = 2000;  // how long a peer may take to send
+// How long the game may take to decide on a line (its main run loop may be busy loading), and
+// how long a sender waits for that answer.
+constexpr int kDecisionMillis = 5000;
+constexpr int kAnswerMillis = kDecisionMillis + 1000;
 
 std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -41,21 +47,19 @@ int connectTo(const sockaddr_un& address) {
 
 // Reads until a line break, the limit or the deadline. Nothing on a time-out, an error or an
 // over-long line.
-std::optional<std::string> readLine(int fd, std::size_t limit) {
+std::optional<std::string> readLine(int fd, std::size_t limit, int millis = kPeerMillis) {
     std::string text;
     char buffer[512];
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kPeerMillis) <= 0) return std::nullopt;
+        if (::poll(&p, 1, millis) <= 0) return std::nullopt;
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return std::nullopt;
         text.append(buffer, static_cast<std::size_t>(n));
-        if (std::size_t end = text.find('\n'); end != std::string::npos) {
-            text.resize(end);
-            return text;
-        }
-        if (text.size() > limit) return std::nullopt;
+        bool tooLong = false;
+        if (auto line = linkSocketLine(text, limit, &tooLong)) return line;
+        if (tooLong) return std::nullopt;
     }
 }
 
@@ -72,7 +76,21 @@ bool writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path, Handler onLink) {
+std::optional<std::string> linkSocketLine(std::string_view received, std::size_t limit, bool* tooLong) {
+    if (tooLong) *tooLong = false;
+    const std::size_t end = received.find('\n');
+    if (end == std::string_view::npos) {
+        if (tooLong) *tooLong = received.size() > limit;
+        return std::nullopt;
+    }
+    if (end > limit) {
+        if (tooLong) *tooLong = true;
+        return std::nullopt;
+    }
+    return std::string(received.substr(0, end));
+}
+
+std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path, Handler onLink, FrontHandler onFront) {
     auto address = addressOf(path);
     if (!address) {
         logf("links: the socket path %s is too long; links from other programs will not reach the game", path.c_str());
@@ -94,16 +112,17 @@ std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<LinkSocket>(new LinkSocket(path, fd, std::move(onLink)));
+    return std::unique_ptr<LinkSocket>(new LinkSocket(path, fd, std::move(onLink), std::move(onFront)));
 }
 
-LinkSocket::LinkSocket(std::filesystem::path path, int listener, Handler onLink)
-    : path_(std::move(path)), listener_(listener), onLink_(std::move(onLink)) {
+LinkSocket::LinkSocket(std::filesystem::path path, int listener, Handler onLink, FrontHandler onFront)
+    : path_(std::move(path)), listener_(listener), onLink_(std::move(onLink)), onFront_(std::move(onFront)) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
     thread_ = std::thread([this] { serve(); });
 }
 
 LinkSocket::~LinkSocket() {
+    stopping_ = true;
     if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
     if (thread_.joinable()) thread_.join();
     ::close(listener_);
@@ -142,18 +161,49 @@ void LinkSocket::answer(int connection) {
         writeAll(connection, "refused\n");
         return;
     }
-    writeAll(connection, "ok\n");
-    RunLoop::main().post([handler = onLink_, text = std::move(*link)] { handler(text); });
+    writeAll(connection, decideOnMainLoop(std::move(*link)) ? "ok\n" : "refused\n");
+}
+
+bool LinkSocket::decideOnMainLoop(std::string line) {
+    auto verdict = std::make_shared<std::promise<bool>>();
+    std::future<bool> decided = verdict->get_future();
+    if (line == kBringToFrontRequest) {
+        if (!onFront_) return false;
+        RunLoop::main().post([handler = onFront_, verdict] {
+            handler();
+            verdict->set_value(true);
+        });
+    } else {
+        RunLoop::main().post([handler = onLink_, verdict, text = std::move(line)] { verdict->set_value(handler(text)); });
+    }
+    // Waited for in short steps: the main thread may be ending this socket meanwhile.
+    for (int waited = 0; waited < kDecisionMillis && !stopping_; waited += 20)
+        if (decided.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) {
+            try {
+                return decided.get();
+            } catch (const std::future_error&) {
+                return false;  // the run loop went away without deciding
+            }
+        }
+    logLine("links: the game did not decide on a link in time");
+    return false;
+}
+
+LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line) {
+    auto address = addressOf(path);
+    if (!address || line.empty() || line.size() > kMaxLinkBytes || line.find('\n') != std::string::npos)
+        return LinkDelivery::Refused;
+    int fd = connectTo(*address);
+    if (fd < 0) return LinkDelivery::NoGame;
+    std::optional<std::string> answer;
+    if (writeAll(fd, line + "\n")) answer = readLine(fd, 64, kAnswerMillis);
+    ::close(fd);
+    if (!answer) return LinkDelivery::NoAnswer;
+    return *answer == "ok" ? LinkDelivery::Taken : LinkDelivery::Refused;
 }
 
 bool sendLinkToRunningGame(const std::filesystem::path& path, const std::string& link) {
-    auto address = addressOf(path);
-    if (!address || link.empty() || link.size() > kMaxLinkBytes || link.find('\n') != std::string::npos) return false;
-    int fd = connectTo(*address);
-    if (fd < 0) return false;
-    bool taken = writeAll(fd, link + "\n") && readLine(fd, 64) == std::optional<std::string>("ok");
-    ::close(fd);
-    return taken;
+    return deliverToRunningGame(path, link) == LinkDelivery::Taken;
 }
 
 }  // namespace platform

@@ -1,6 +1,10 @@
 // The link socket: how a game link opened on the desktop (a browser, a mail, `vantoro open
 // URL`) reaches a game that is already running. The running game listens on a Unix socket in
-// its profile; a second process connects, sends the link and gets "ok" back, then exits.
+// its profile; a second process connects, sends one line and reads the game's answer, then
+// exits. The line is a link, or the request to come to the front that a second window of the
+// same profile sends instead of playing on it. The answer is "ok" when the game took the line
+// and "refused" when it did not (a link it does not accept), given once the game has decided on
+// its main run loop.
 //
 // Only processes of the same user are heard (the peer's credentials are checked), a link is at
 // most 4 KiB of text on one line, and a peer gets a short time to send it. Links reach the game
@@ -9,22 +13,31 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <string_view>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 namespace platform {
 
 inline constexpr std::size_t kMaxLinkBytes = 4096;
+// The line a second window sends to ask the running game to come to the front (no link has it).
+inline constexpr std::string_view kBringToFrontRequest = "front";
 
 class LinkSocket {
 public:
-    using Handler = std::function<void(const std::string& link)>;
+    // Run on the main run loop; true when the game takes the link.
+    using Handler = std::function<bool(const std::string& link)>;
+    // Run on the main run loop when a second window hands itself over.
+    using FrontHandler = std::function<void()>;
 
     // Listens at `path`. A socket file left by a game that ended is replaced. nullptr (with a log
-    // line) when another game already listens there or the socket cannot be made.
-    static std::unique_ptr<LinkSocket> listen(const std::filesystem::path& path, Handler onLink);
+    // line) when another game already listens there or the socket cannot be made. Without
+    // `onFront`, requests to come to the front are refused.
+    static std::unique_ptr<LinkSocket> listen(const std::filesystem::path& path, Handler onLink,
+                                              FrontHandler onFront = {});
     ~LinkSocket();
     LinkSocket(const LinkSocket&) = delete;
     LinkSocket& operator=(const LinkSocket&) = delete;
@@ -32,19 +45,37 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    LinkSocket(std::filesystem::path path, int listener, Handler onLink);
+    LinkSocket(std::filesystem::path path, int listener, Handler onLink, FrontHandler onFront);
     void serve();
     void answer(int connection);
+    // The main run loop's verdict on `line`; false when it did not come in time or listening ends.
+    bool decideOnMainLoop(std::string line);
 
     std::filesystem::path path_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};  // written to stop the serving thread
+    std::atomic<bool> stopping_{false};
     Handler onLink_;
+    FrontHandler onFront_;
     std::thread thread_;
 };
 
-// Hands `link` to the game listening at `path`. True when the game took it; false when no game
-// listens there (or it did not answer in time).
+// The line a peer's bytes `received` hold so far: the text before the first line break, once it
+// has come and is at most `limit` bytes long. Nothing while more must come; `tooLong` is set
+// when no such line can come any more.
+std::optional<std::string> linkSocketLine(std::string_view received, std::size_t limit, bool* tooLong = nullptr);
+
+// What became of a line handed to the running game.
+enum class LinkDelivery {
+    Taken,     // the game took it
+    Refused,   // the game looked at it and did not take it
+    NoGame,    // no game listens there
+    NoAnswer,  // a game listens but did not answer in time
+};
+
+// Hands `line` (a link, or kBringToFrontRequest) to the game listening at `path`.
+LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line);
+// Hands `link` to the game listening at `path`. True when the game took it.
 bool sendLinkToRunningGame(const std::filesystem::path& path, const std::string& link);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/data/json.h"
 #include "platform/services/desktop_notifier.h"
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
 
 namespace platform {
@@ -36,6 +37,24 @@ std::optional<LocalNotification> fromJson(const Json& j) {
     return n;
 }
 
+}  // namespace
+
+std::vector<LocalNotification> readLocalNotifications(std::string_view text, bool* whole) {
+    std::vector<LocalNotification> list;
+    std::optional<Json> stored = parseJson(text, "local notifications");
+    bool read = stored && stored->is_object() && stored->contains("notifications") && (*stored)["notifications"].is_array();
+    if (read) {
+        for (const Json& entry : (*stored)["notifications"]) {
+            if (auto n = fromJson(entry)) list.push_back(std::move(*n));
+            else read = false;
+        }
+    }
+    if (whole) *whole = read;
+    return list;
+}
+
+namespace {
+
 void show(const LocalNotification& n) {
     showDesktopNotification("Vantoro", n.alertBody.empty() ? n.alertAction : n.alertBody);
 }
@@ -57,13 +76,10 @@ std::vector<LocalNotification> LocalNotifications::start() {
     scheduled_.clear();
     started_ = true;
     if (auto text = readWholeFile(file())) {
-        std::optional<Json> stored = parseJson(*text, "local notifications");
-        if (stored && stored->is_object() && stored->contains("notifications") && (*stored)["notifications"].is_array()) {
-            for (const Json& entry : (*stored)["notifications"])
-                if (auto n = fromJson(entry)) scheduled_.push_back(std::move(*n));
-        } else {
-            logf("local notifications: %s is damaged; nothing is scheduled", file().c_str());
-        }
+        bool whole = false;
+        scheduled_ = readLocalNotifications(*text, &whole);
+        // The next write would drop what could not be read: the file is kept aside first.
+        if (!whole) moveDamagedFileAside(file(), "local notifications");
     }
     std::stable_sort(scheduled_.begin(), scheduled_.end(),
                      [](const auto& a, const auto& b) { return a.fireDate < b.fireDate; });

@@ -13,6 +13,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/application.h"
@@ -20,6 +21,10 @@
 namespace platform {
 
 class Timer;
+
+// The notifications a kept list's text holds ({"notifications": [...]}, as the file is written).
+// `whole` is told whether every entry could be read (false for text that is no such list).
+std::vector<LocalNotification> readLocalNotifications(std::string_view text, bool* whole);
 
 class LocalNotifications {
 public:

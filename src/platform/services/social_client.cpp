@@ -1,4 +1,5 @@
 #include "platform/services/social_client.h"
+#include "platform/services/url_opener.h"
 
 #include <algorithm>
 #include <cctype>

@@ -217,9 +217,4 @@ private:
     SocialTokenCache cache_;
 };
 
-// Runs `command` with `argument` as its one argument, directly (no shell), with nothing on its
-// standard input, output and error. False when it could not be started. `onExit` gets its exit
-// status (128 + the signal when one ended it) on the main run loop; the caller never waits.
-bool runDesktopOpener(const std::string& command, const std::string& argument, std::function<void(int status)> onExit);
-
 }  // namespace platform

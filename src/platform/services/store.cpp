@@ -1,5 +1,7 @@
 #include "platform/services/store.h"
 
+#include "platform/services/store_ledger.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
-#include "platform/data/database.h"
 #include "platform/data/json.h"
 #include "platform/storage/profile.h"
 #include "platform/ui/alert.h"
@@ -41,28 +42,48 @@ std::optional<StoreAnswer> storeAnswerNamed(const std::string& name) {
 namespace {
 
 std::vector<StoreProduct> readCatalog(const std::filesystem::path& file) {
-    std::vector<StoreProduct> products;
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const auto json = parseJson(text.str(), "store catalogue");
-    if (!json || !json->is_object() || !(*json)["products"].is_array()) {
-        logf("the store catalogue %s cannot be read: no products for sale", file.c_str());
+    return storeCatalogFrom(text.str(), file.string());
+}
+
+}  // namespace
+
+std::vector<StoreProduct> storeCatalogFrom(std::string_view text, const std::string& origin) {
+    std::vector<StoreProduct> products;
+    const auto json = parseJson(text, "store catalogue");
+    if (!json || !json->is_object() || !json->contains("products") || !(*json)["products"].is_array()) {
+        logf("the store catalogue %s cannot be read: no products for sale", origin.c_str());
         return products;
     }
     for (const Json& item : (*json)["products"]) {
         if (!item.is_object() || !item.value("id", Json()).is_string()) continue;
         StoreProduct p;
         p.productIdentifier = item["id"].get<std::string>();
-        p.localizedTitle = item.value("title", p.productIdentifier);
-        p.localizedDescription = item.value("description", std::string());
-        p.price = item.value("price", 0.0);
-        p.currencyCode = item.value("currency", std::string("USD"));
-        p.consumable = item.value("consumable", false);
+        // A member of the wrong kind leaves the product out rather than stop the game.
+        try {
+            p.localizedTitle = item.value("title", p.productIdentifier);
+            p.localizedDescription = item.value("description", std::string());
+            p.price = item.value("price", 0.0);
+            p.currencyCode = item.value("currency", std::string("USD"));
+            p.consumable = item.value("consumable", false);
+        } catch (const Json::exception&) {
+            logf("the store catalogue %s: product %s is malformed and left out", origin.c_str(),
+                 p.productIdentifier.c_str());
+            continue;
+        }
+        if (!std::isfinite(p.price) || p.price < 0) {
+            logf("the store catalogue %s: product %s has no price and is left out", origin.c_str(),
+                 p.productIdentifier.c_str());
+            continue;
+        }
         products.push_back(std::move(p));
     }
     return products;
 }
+
+namespace {
 
 // A transaction id no other transaction of any profile has: 128 random bits in hex.
 std::string newTransactionIdentifier() {
@@ -75,82 +96,6 @@ std::string newTransactionIdentifier() {
 
 }  // namespace
 
-// --- The ledger ------------------------------------------------------------------------------------
-
-struct Store::Ledger {
-    Database db;
-
-    explicit Ledger(const std::filesystem::path& file) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-        if (!db.open(file)) {
-            logf("the store's ledger %s cannot be opened: purchases are not kept", file.c_str());
-            db.open(":memory:");
-        }
-        db.setBusyTimeout(std::chrono::milliseconds(2000));
-        db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                "CREATE TABLE IF NOT EXISTS transactions ("
-                "  id TEXT PRIMARY KEY, product TEXT NOT NULL, state INTEGER NOT NULL, error INTEGER NOT NULL,"
-                "  date REAL NOT NULL, original TEXT, finished INTEGER NOT NULL DEFAULT 0,"
-                "  seq INTEGER NOT NULL)");
-    }
-
-    void insert(const StoreTransaction& t) {
-        Statement s = db.prepare(
-            "INSERT INTO transactions (id, product, state, error, date, original, finished, seq) "
-            "VALUES (?, ?, ?, ?, ?, ?, 0, (SELECT IFNULL(MAX(seq), 0) + 1 FROM transactions))");
-        s.bindText(1, t.transactionIdentifier);
-        s.bindText(2, t.productIdentifier);
-        s.bindInt(3, static_cast<int>(t.state));
-        s.bindInt(4, t.errorCode);
-        s.bindDouble(5, t.date);
-        if (t.originalTransaction) s.bindText(6, t.originalTransaction->transactionIdentifier);
-        else s.bindNull(6);
-        if (s.step() != Statement::Step::Done) logf("the store's ledger refused a transaction: %s", db.lastErrorMessage().c_str());
-    }
-
-    void update(const StoreTransaction& t) {
-        Statement s = db.prepare("UPDATE transactions SET state = ?, error = ? WHERE id = ?");
-        s.bindInt(1, static_cast<int>(t.state));
-        s.bindInt(2, t.errorCode);
-        s.bindText(3, t.transactionIdentifier);
-        s.step();
-    }
-
-    void finish(const std::string& id) {
-        Statement s = db.prepare("UPDATE transactions SET finished = 1 WHERE id = ? AND state <> 0");
-        s.bindText(1, id);
-        s.step();
-    }
-
-    std::shared_ptr<StoreTransaction> read(Statement& s) {
-        auto t = std::make_shared<StoreTransaction>();
-        t->transactionIdentifier = s.columnText(0);
-        t->productIdentifier = s.columnText(1);
-        t->state = static_cast<TransactionState>(s.columnInt(2));
-        t->errorCode = s.columnInt(3);
-        t->date = s.columnDouble(4);
-        if (!s.isNull(5)) t->originalTransaction = byId(s.columnText(5));
-        return t;
-    }
-
-    std::shared_ptr<StoreTransaction> byId(const std::string& id) {
-        Statement s = db.prepare("SELECT id, product, state, error, date, original FROM transactions WHERE id = ?");
-        s.bindText(1, id);
-        if (s.step() != Statement::Step::Row) return nullptr;
-        return read(s);
-    }
-
-    // `where` is fixed text chosen by this file.
-    TransactionList select(const char* where) {
-        TransactionList list;
-        Statement s = db.prepare(std::string("SELECT id, product, state, error, date, original FROM transactions ") + where +
-                                 " ORDER BY seq");
-        while (s.step() == Statement::Step::Row) list.push_back(read(s));
-        return list;
-    }
-};
-
 // --- The store ---------------------------------------------------------------------------------------
 
 namespace {
@@ -161,7 +106,7 @@ Store*& sharedSlot() {
 }  // namespace
 
 Store::Store(std::filesystem::path catalog, std::filesystem::path ledger)
-    : catalog_(readCatalog(catalog)), ledger_(std::make_unique<Ledger>(ledger)) {}
+    : catalog_(readCatalog(catalog)), ledger_(std::make_unique<StoreLedger>(std::move(ledger))) {}
 
 Store::~Store() {
     *alive_ = false;
@@ -216,7 +161,7 @@ void Store::addObserver(StoreObserver* observer) {
     // their answer never came).
     later([this, observer] {
         if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) return;
-        TransactionList left = ledger_->select("WHERE finished = 0 AND state <> 0");
+        TransactionList left = ledger_->unfinishedAnswered();
         if (!left.empty()) observer->updatedTransactions(left);
     });
 }
@@ -236,19 +181,31 @@ std::shared_ptr<StoreTransaction> Store::record(const std::string& productIdenti
     t->productIdentifier = productIdentifier;
     t->state = state;
     t->errorCode = errorCode;
-    t->date = Clock::shared().now();
+    t->date = calendarNow();
     t->originalTransaction = std::move(original);
-    ledger_->insert(*t);
+    if (!ledger_->insert(*t)) return nullptr;
     return t;
 }
 
 std::string Store::addPayment(const std::string& productIdentifier) {
     auto t = record(productIdentifier, TransactionState::Purchasing, 0, nullptr);
+    // A payment the ledger cannot record is not taken: nothing may be granted that it would not
+    // remember. It fails as a store error does.
+    const bool recorded = t != nullptr && ledger_->isKept();
+    if (!t) {
+        t = std::make_shared<StoreTransaction>();
+        t->transactionIdentifier = newTransactionIdentifier();
+        t->productIdentifier = productIdentifier;
+        t->date = calendarNow();
+    }
     RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_), t] {
         if (auto vivo = alive.lock(); vivo && *vivo) deliver({t});
     });
     const auto p = product(productIdentifier);
-    if (offline_ || !p) {
+    if (!recorded) {
+        logf("the store takes no payment for %s: its ledger cannot record it", productIdentifier.c_str());
+        later([this, t] { answerPayment(t, StoreAnswer::Fail); });
+    } else if (offline_ || !p) {
         later([this, t] { answerPayment(t, StoreAnswer::Fail); });
     } else if (answer_ == StoreAnswer::Ask) {
         later([this, t, p = *p] { askPlayer(t, p); });
@@ -268,7 +225,11 @@ void Store::answerPayment(const std::shared_ptr<StoreTransaction>& t, StoreAnswe
         else if (!offline_ && !product(t->productIdentifier)) updated->errorCode = kStoreErrorPaymentInvalid;
         else updated->errorCode = kStoreErrorUnknown;
     }
-    ledger_->update(*updated);
+    // A purchase the ledger did not record is not a purchase: it fails instead.
+    if (!ledger_->update(*updated) && updated->state == TransactionState::Purchased) {
+        updated->state = TransactionState::Failed;
+        updated->errorCode = kStoreErrorUnknown;
+    }
     deliver({updated});
 }
 
@@ -313,9 +274,13 @@ void Store::askPlayer(const std::shared_ptr<StoreTransaction>& t, const StorePro
 
 void Store::finishTransaction(const StoreTransaction& transaction) { ledger_->finish(transaction.transactionIdentifier); }
 
-TransactionList Store::unfinishedTransactions() const { return ledger_->select("WHERE finished = 0"); }
+TransactionList Store::unfinishedTransactions() const { return ledger_->unfinished(); }
 
-TransactionList Store::ledger() const { return ledger_->select(""); }
+TransactionList Store::ledger() const { return ledger_->all(); }
+
+TransactionList Store::grantedTransactions() const { return ledger_->granted(); }
+
+bool Store::isLedgerKept() const { return ledger_->isKept(); }
 
 void Store::restoreCompletedTransactions() {
     if (offline_) {
@@ -328,12 +293,13 @@ void Store::restoreCompletedTransactions() {
     later([this] {
         TransactionList restored;
         std::vector<std::string> seen;
-        for (const auto& bought : ledger_->select("WHERE state = 1")) {
+        for (const auto& bought : ledger_->purchased()) {
             const auto p = product(bought->productIdentifier);
             if (!p || p->consumable) continue;
             if (std::find(seen.begin(), seen.end(), bought->productIdentifier) != seen.end()) continue;
             seen.push_back(bought->productIdentifier);
-            restored.push_back(record(bought->productIdentifier, TransactionState::Restored, 0, bought));
+            if (auto again = record(bought->productIdentifier, TransactionState::Restored, 0, bought))
+                restored.push_back(std::move(again));
         }
         if (!restored.empty()) deliver(restored);
         const std::vector<StoreObserver*> copy = observers_;

@@ -7,10 +7,11 @@
 //   the observers as purchasing, then purchased, failed (cancelled: code 2) or, from a restore,
 //   restored. Who answers a payment: the confirmation dialog drawn by the game ("Buy <title>
 //   for <price>?", Buy / Cancel) or a scripted answer (buy, cancel, fail).
-// - A ledger in the profile (Library/Store/ledger.sqlite) holding every transaction. A
-//   transaction stays unfinished until the game finishes it; unfinished ones are told again to
-//   the next observer that is added (as at the next start, after a crash). Restoring makes one
-//   restored transaction for every non-consumable purchase of this profile.
+// - A ledger in the profile (Library/Store/ledger.sqlite, see store_ledger.h) holding every
+//   transaction, each change on disk before the store answers. A transaction stays unfinished
+//   until the game finishes it; unfinished ones are told again to the next observer that is
+//   added (as at the next start, after a crash). Restoring makes one restored transaction for
+//   every non-consumable purchase of this profile. A payment the ledger cannot record fails.
 // - Offline (--store-offline): product requests, payments and restores fail as with no network.
 // Main thread only; every answer comes on the main run loop.
 // Depends on: platform core (run loop, clock, bundle, log), data (SQLite, JSON), storage
@@ -22,10 +23,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
+class StoreLedger;
 class Timer;
 
 struct StoreProduct {
@@ -72,6 +75,11 @@ struct ProductsResponse {
     std::optional<int> errorCode;  // the request failed (offline): no products
 };
 
+// The products of a catalogue's JSON text ({"products": [{"id", "title", "description", "price",
+// "currency", "consumable"}, ...]}); a product with a member of the wrong kind is left out, and
+// text that is no catalogue gives none (logged with `origin`).
+std::vector<StoreProduct> storeCatalogFrom(std::string_view text, const std::string& origin);
+
 // How a payment is answered.
 enum class StoreAnswer { Ask, Buy, Cancel, Fail };
 std::optional<StoreAnswer> storeAnswerNamed(const std::string& name);  // "ask", "buy", "cancel", "fail"
@@ -108,6 +116,10 @@ public:
     TransactionList unfinishedTransactions() const;
     // Every transaction in the ledger, oldest first.
     TransactionList ledger() const;
+    // Purchased or restored transactions that the game has finished (granted), oldest first.
+    TransactionList grantedTransactions() const;
+    // Whether the ledger is kept on disk; without it the store takes no payment.
+    bool isLedgerKept() const;
 
     // --- Behaviour -------------------------------------------------------------------------------
     void setAnswer(StoreAnswer answer) { answer_ = answer; }
@@ -118,7 +130,6 @@ public:
     void setResponseDelay(double seconds) { delay_ = seconds; }
 
 private:
-    struct Ledger;
     void deliver(TransactionList transactions);
     void answerPayment(const std::shared_ptr<StoreTransaction>& transaction, StoreAnswer answer);
     void askPlayer(const std::shared_ptr<StoreTransaction>& transaction, const StoreProduct& product);
@@ -127,7 +138,7 @@ private:
     template <class F> void later(F action);
 
     std::vector<StoreProduct> catalog_;
-    std::unique_ptr<Ledger> ledger_;
+    std::unique_ptr<StoreLedger> ledger_;
     std::vector<StoreObserver*> observers_;
     StoreAnswer answer_ = StoreAnswer::Ask;
     bool offline_ = false;

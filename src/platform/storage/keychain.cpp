@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
 
 namespace platform {
@@ -69,19 +70,6 @@ std::optional<Items> parseItems(const std::string& text) {
     return result;
 }
 
-// Moves a damaged file out of the way so that the next write does not destroy it.
-void moveAside(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::path target = file.string() + ".damaged";
-    for (int n = 1; std::filesystem::exists(target, ec); ++n) target = file.string() + ".damaged-" + std::to_string(n);
-    std::filesystem::rename(file, target, ec);
-    if (ec)
-        logf("keychain: %s is damaged and could not be moved aside (%s); reading it as empty", file.c_str(),
-             ec.message().c_str());
-    else
-        logf("keychain: %s is damaged; moved it to %s and starting empty", file.c_str(), target.c_str());
-}
-
 // Reads the items; nothing when something is there that cannot be read (so it must not be
 // overwritten). A missing file is an empty keychain; a file that was read and does not parse
 // is moved aside.
@@ -94,7 +82,9 @@ std::optional<Items> loadItems(const std::filesystem::path& file) {
         return std::nullopt;
     }
     if (auto items = parseItems(*text)) return items;
-    moveAside(file);
+    // Moved out of the way so that the next write does not destroy it; when it cannot be moved,
+    // it reads as empty and nothing is ever written over it.
+    if (!moveDamagedFileAside(file, "keychain")) return std::nullopt;
     return Items{};
 }
 

@@ -2,8 +2,13 @@
 // property list.
 #include "platform/storage/user_defaults.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/property_list.h"
 
@@ -31,9 +36,14 @@ bool storable(const Value& value) {
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults* shared = new UserDefaults(Profile::shared().preferences() /
-                                                   (Bundle::main().bundleIdentifier + ".plist"));
-    return *shared;
+    // One store per profile: the encrypted entries in it belong with that profile's keychain.
+    static auto* mutex = new std::mutex();
+    static auto* stores = new std::map<std::filesystem::path, std::unique_ptr<UserDefaults>>();
+    const std::filesystem::path file = Profile::shared().preferences() / (Bundle::main().bundleIdentifier + ".plist");
+    std::lock_guard lock(*mutex);
+    auto& slot = (*stores)[file];
+    if (!slot) slot = std::make_unique<UserDefaults>(file);
+    return *slot;
 }
 
 void UserDefaults::load() {
@@ -55,17 +65,7 @@ void UserDefaults::load() {
 // it goes out of the way, so the next write starts a new file instead of destroying it. When it
 // cannot be moved, nothing is ever written over it.
 void UserDefaults::moveAside() {
-    std::error_code ec;
-    std::filesystem::path target = file_.string() + ".damaged";
-    for (int n = 1; std::filesystem::exists(target, ec); ++n) target = file_.string() + ".damaged-" + std::to_string(n);
-    std::filesystem::rename(file_, target, ec);
-    if (ec) {
-        keepFileUntouched_ = true;
-        logf("user defaults: %s could not be moved aside (%s); starting empty and never writing over it",
-             file_.c_str(), ec.message().c_str());
-        return;
-    }
-    logf("user defaults: moved %s to %s; starting empty", file_.c_str(), target.c_str());
+    if (!moveDamagedFileAside(file_, "user defaults")) keepFileUntouched_ = true;
 }
 
 Value UserDefaults::object(std::string_view key) const {

@@ -22,7 +22,8 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // The store of the shared profile, made on first use and kept for the whole run.
+    // The store of the shared profile, made on its first use and kept for the whole run. Follows
+    // the shared profile when another one is installed; earlier instances stay valid.
     static UserDefaults& standard();
 
     // A null Value when the key is not set.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/ui/button.h"
@@ -11,6 +12,28 @@
 #include "platform/ui/window.h"
 
 namespace platform {
+
+namespace {
+// An alert's button: it takes no finger that went down before the alert was shown.
+class AlertButton final : public Button {
+public:
+    AlertButton(Rect frame, std::weak_ptr<Alert> alert) : Button(frame), alert_(std::move(alert)) {}
+    bool beginTracking(const Touch& touch) override {
+        auto alert = alert_.lock();
+        if (!alert || touch.timestamp < alert->shownAt()) return false;
+        return Button::beginTracking(touch);
+    }
+
+private:
+    std::weak_ptr<Alert> alert_;
+};
+}  // namespace
+
+int Alert::backButtonIndex() const {
+    if (backIndex_ >= 0 && backIndex_ < numberOfButtons()) return backIndex_;
+    if (cancelIndex_ >= 0) return cancelIndex_;
+    return numberOfButtons() == 1 ? 0 : -1;
+}
 
 std::shared_ptr<Alert> Alert::make(std::string title, std::string message, AlertDelegate* delegate, std::string cancelButton,
                                    std::vector<std::string> otherButtons) {
@@ -35,6 +58,7 @@ void Alert::show() {
     if (isVisible()) return;
     window_ = window;
     windowAlive_ = window->lifetime();
+    shownAt_ = Clock::shared().now();
     build();
     window->attachView(*view_);
     window->addAlert(shared_from_this());
@@ -108,7 +132,7 @@ void Alert::build() {
         Rect frame = sideBySide ? Rect{kPad + static_cast<float>(i) * (kWidth - kPad) / 2, y, (kWidth - 3 * kPad) / 2, kButtonHeight}
                                 : Rect{kPad, y, kWidth - 2 * kPad, kButtonHeight};
         if (!sideBySide) y += kButtonHeight + 6;
-        auto button = std::make_shared<Button>(frame);
+        auto button = std::make_shared<AlertButton>(frame, weak_from_this());
         button->setBackgroundColor(static_cast<int>(i) == cancelIndex_ ? Color::rgb(70, 80, 110) : Color::rgb(90, 110, 160));
         button->setTitle(buttons_[i]);
         button->tag = static_cast<int>(i);

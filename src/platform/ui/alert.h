@@ -2,6 +2,11 @@
 // under it. The cancel button, when there is one, has index 0 and the other buttons follow in
 // order. A press tells the delegate the button's index, then the alert goes away. Tests read
 // the top alert from the window and press its buttons by index.
+//
+// The back button (Esc) presses the button that declines: the cancel button, unless the alert
+// names another one (an alert whose cancel button accepts an offer). A finger that went down
+// before the alert was shown presses none of its buttons: a click meant for the screen under it
+// never answers an alert that popped up under the pointer.
 #pragma once
 #include <memory>
 #include <string>
@@ -33,6 +38,12 @@ public:
     const std::vector<std::string>& buttonTitles() const { return buttons_; }  // in index order
     int numberOfButtons() const { return static_cast<int>(buttons_.size()); }
     int cancelButtonIndex() const { return cancelIndex_; }  // -1 without one
+    // The button the back button presses: the one set, else the cancel button, else the only
+    // button of a one-button alert; -1 when there is none.
+    int backButtonIndex() const;
+    void setBackButtonIndex(int index) { backIndex_ = index; }
+    // When the alert was last shown (the shared clock).
+    double shownAt() const { return shownAt_; }
     AlertDelegate* delegate = nullptr;                       // not owned
     int tag = 0;
 
@@ -56,6 +67,8 @@ private:
     std::string title_, message_;
     std::vector<std::string> buttons_;
     int cancelIndex_ = -1;
+    int backIndex_ = -1;
+    double shownAt_ = 0;
     Window* window_ = nullptr;
     std::weak_ptr<void> windowAlive_;
     std::shared_ptr<View> view_;

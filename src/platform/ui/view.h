@@ -92,6 +92,9 @@ public:
     // the call made once the whole layout has been built and its outlets bound.
     virtual bool setLayoutAttribute(const std::string& name, const std::string& value) { return false; }
     virtual void awakeFromLayout() {}
+    // The back button (Esc) while this view lies straight in a window over the screens: true
+    // when the view took it. The default leaves it to what is below.
+    virtual bool handleBackAction() { return false; }
 
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
     void removeGestureRecognizer(GestureRecognizer* recognizer);

@@ -108,17 +108,19 @@ void Window::removeDeparting(View* view) {
     std::erase_if(departing_, [view](const auto& v) { return v.get() == view; });
 }
 
-void Window::addSubview(std::shared_ptr<View> view) {
+void Window::addSubview(std::shared_ptr<View> view, std::function<void()> onBack) {
     if (!view) return;
     if (view->superview()) view->removeFromSuperview();
     removeSubview(view.get());
     attachView(*view);
+    if (onBack) backHandlers_[view.get()] = std::move(onBack);
     subviews_.push_back(std::move(view));
 }
 
 void Window::removeSubview(View* view) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
+    backHandlers_.erase(view);
     detachView(**it);
     subviews_.erase(it);
 }
@@ -150,13 +152,15 @@ View* Window::hitTest(Point location) {
     return layer->hitTest(layer->convertFromWindow(location));
 }
 
-void Window::touchBegan(int id, Point location) {
+void Window::touchBegan(int id, Point location) { touchBegan(id, location, Clock::shared().now()); }
+
+void Window::touchBegan(int id, Point location, double timestamp) {
     if (touches_.count(id)) touchCancelled(id);  // the host lost the lift of an earlier finger
     View* hit = hitTest(location);
     auto touch = std::make_unique<Touch>();
     touch->id = id;
     touch->phase = TouchPhase::Began;
-    touch->timestamp = Clock::shared().now();
+    touch->timestamp = std::min(timestamp, Clock::shared().now());
     touch->windowLocation = touch->previousWindowLocation = touch->startWindowLocation = location;
     if (hit) touch->view = hit->weak_from_this().lock();
     for (View* v = hit; v; v = v->superview())
@@ -201,9 +205,19 @@ void Window::touchCancelled(int id) {
 
 bool Window::backAction() {
     if (Alert* alert = topAlert()) {
-        int index = alert->cancelButtonIndex();
-        if (index < 0 && alert->numberOfButtons() == 1) index = 0;
+        const int index = alert->backButtonIndex();
         return index >= 0 && alert->clickButton(index);
+    }
+    // Views laid over every screen that close on the back button (a pop-up given a back handler,
+    // a full-screen ad), the top one first.
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        std::shared_ptr<View> view = *it;  // it may take itself away
+        if (auto handler = backHandlers_.find(view.get()); handler != backHandlers_.end() && handler->second) {
+            auto action = handler->second;
+            action();
+            return true;
+        }
+        if (!view->isHidden() && view->handleBackAction()) return true;
     }
     ViewController* top = topViewController();
     return top && top->handleBackAction();

@@ -5,6 +5,7 @@
 // else a window view whose interactive part is under the finger, else the top presented
 // screen) and draws everything on a canvas.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,8 +44,9 @@ public:
     ViewController* topViewController() const;
 
     // Views laid straight into the window, over every screen and under the alerts, the last
-    // added on top. Their frames are in window coordinates.
-    void addSubview(std::shared_ptr<View> view);
+    // added on top. Their frames are in window coordinates. A view given `onBack` is closed by
+    // the back button before the screen under it sees it (a pop-up over every screen).
+    void addSubview(std::shared_ptr<View> view, std::function<void()> onBack = {});
     void removeSubview(View* view);
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
 
@@ -53,16 +55,20 @@ public:
     size_t alertCount() const { return alerts_.size(); }
     const std::vector<std::shared_ptr<Alert>>& alerts() const { return alerts_; }
 
-    // Input from the host (points, window coordinates).
+    // Input from the host (points, window coordinates). A finger that went down a moment before
+    // the host could hand it over carries the shared clock's time it went down at.
     void touchBegan(int id, Point location);
+    void touchBegan(int id, Point location, double timestamp);
     void touchMoved(int id, Point location);
     void touchEnded(int id, Point location);
     void touchCancelled(int id);
     void tap(Point location, int id = 1);  // a finger down and up at one place
     // The view a finger going down at `location` would hit.
     View* hitTest(Point location);
-    // The back button: the top alert's cancel button (its only button when it has no cancel
-    // button), else the top screen's handleBackAction. True when something took it.
+    // The back button: the top alert's declining button (Alert::backButtonIndex), else the top
+    // window view that closes on it (one given a back handler, or one whose
+    // View::handleBackAction takes it), else the top screen's handleBackAction. True when
+    // something took it.
     bool backAction();
 
     // Keyboard input for the focused text field.
@@ -100,6 +106,7 @@ private:
     std::shared_ptr<ViewController> root_;
     std::vector<std::shared_ptr<View>> departing_;
     std::vector<std::shared_ptr<View>> subviews_;
+    std::map<const View*, std::function<void()>> backHandlers_;
     std::vector<std::shared_ptr<Alert>> alerts_;
     std::map<int, std::unique_ptr<Touch>> touches_;
     std::shared_ptr<TextField> focused_;

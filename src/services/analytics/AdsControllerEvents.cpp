@@ -3,11 +3,26 @@
 #include <array>
 #include <utility>
 
+#include "platform/data/json.h"
 #include "platform/device/device_profile.h"
+#include "services/analytics/ZulAnalytics.h"
 
 namespace {
 
 std::string countryCode() { return platform::DeviceProfile::current().countryCode; }
+
+// The codes go to the maker's analytics client as one event of the kind ("Ad Interstitial",
+// "Ad Banner", "Ad Video") with what is known of it; absent values are left out.
+void forward(const char* kind, const std::string& code, const AdsControllerEvents::Text& location,
+             const AdsControllerEvents::Text& providerCode, const AdsControllerEvents::Text& campaign,
+             const AdsControllerEvents::Text& country) {
+    platform::Json attributes = {{"event", code}};
+    if (providerCode) attributes["provider"] = *providerCode;
+    if (location) attributes["location"] = *location;
+    if (campaign) attributes["campaign"] = *campaign;
+    if (country) attributes["country"] = *country;
+    ZulAnalytics::shared().tagEvent(kind, attributes);
+}
 
 }  // namespace
 
@@ -64,24 +79,19 @@ void AdsControllerEvents::trackVideoAdEvent(int event, const Text& andProvider) 
     trackVideoAdEventWithProviderCode(event, providerCode(andProvider));
 }
 
-// The last step stops here: the codes and the country are worked out and go nowhere.
+// The last step: the codes and the country are worked out and reach the analytics sink.
 void AdsControllerEvents::trackInterstitialAdEventWithProviderCode(int event, const Text& withLocation,
                                                                    const Text& andProviderCode, const Text& andCampaign) {
-    const std::string code = eventCode(event);
-    const std::string country = countryCode();
-    (void)code;
-    (void)country;
+    forward("Ad Interstitial", eventCode(event), withLocation, andProviderCode, andCampaign, countryCode());
 }
 
 void AdsControllerEvents::trackBannerAdEventWithProviderCode(int event, const Text& withLocation,
                                                              const Text& andProviderCode, const Text& andCampaign) {
-    const std::string code = bannerEventCode(event);
-    if (andProviderCode) (void)countryCode();
-    (void)code;
+    forward("Ad Banner", bannerEventCode(event), withLocation, andProviderCode, andCampaign,
+            andProviderCode ? Text(countryCode()) : std::nullopt);
 }
 
 void AdsControllerEvents::trackVideoAdEventWithProviderCode(int event, const Text& withProviderCode) {
-    const std::string code = videoEventCode(event);
-    if (withProviderCode) (void)countryCode();
-    (void)code;
+    forward("Ad Video", videoEventCode(event), std::nullopt, withProviderCode, std::nullopt,
+            withProviderCode ? Text(countryCode()) : std::nullopt);
 }

@@ -1,7 +1,9 @@
 // AdsControllerEvents: the one place every ad component reports what happened to an ad. It
 // turns provider names and event numbers into the short codes of the maker's ad reports and
-// reads the device's country; nothing is sent, stored or logged, and callers rely on no effect.
-// Class level; any thread.
+// reads the device's country, and hands them to the maker's analytics client as an event "Ad
+// Interstitial", "Ad Banner" or "Ad Video" with the attributes "event" (the code), "provider"
+// (the provider's code), "location", "campaign" and "country" where known. Callers see no
+// effect: the client keeps the event and uploads it on its own. Class level; any thread.
 #pragma once
 #include <optional>
 #include <string>

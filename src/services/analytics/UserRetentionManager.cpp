@@ -43,7 +43,7 @@ void UserRetentionManager::encode(platform::ArchiveEncoder& encoder) const {
 }
 
 void UserRetentionManager::reset() {
-    timeInstalledApp = platform::Clock::shared().now();
+    timeInstalledApp = platform::calendarNow();
     eventsSend.clear();
     isUserBeingConsideredForRetention = false;
     considerNewUserOfApp = true;
@@ -63,7 +63,7 @@ void UserRetentionManager::setNewUserOfApp(bool newUser) {
 
 void UserRetentionManager::userHasEnteredApplicationWithTimeToSendEvent(const std::vector<int>& days) {
     if (!isUserBeingConsideredForRetention) return;
-    const int d = daysSinceInstall(timeInstalledApp, platform::Clock::shared().now());
+    const int d = daysSinceInstall(timeInstalledApp, platform::calendarNow());
     const std::string key = std::to_string(d);
     if (eventsSend.count(key) != 0) return;
     if (std::find(days.begin(), days.end(), d) == days.end()) return;

@@ -30,7 +30,7 @@ ZulAnalytics*& sharedSlot() {
 }
 
 // Seconds since 1970.
-double unixNow() { return platform::Clock::shared().now() + platform::kReferenceDateUnixSeconds; }
+double unixNow() { return platform::calendarNow() + platform::kReferenceDateUnixSeconds; }
 std::int64_t whole(double seconds) { return static_cast<std::int64_t>(std::floor(seconds)); }
 
 std::string newUuid() {
@@ -406,7 +406,7 @@ void ZulAnalytics::setFirstAccess() {
         installUser_ = false;
         recoverIdentifiersFromKeychain(keychain);
     } else {
-        activation = installUser_ ? platform::utcDay(platform::Clock::shared().now()) : "1970-01-01";
+        activation = installUser_ ? platform::utcDay(platform::calendarNow()) : "1970-01-01";
     }
     if (firstInstall.empty()) firstInstall = installId_;
     store_.setIdentifier("activation_date", activation);

@@ -55,7 +55,7 @@ ZulUserRetentionManager::ZulUserRetentionManager() {
     recoverPersistedInformation();
     if (!timeInstalledApp_) {
         // Nothing stored: the install is taken as now, uncounted, until the facade says more.
-        timeInstalledApp_ = platform::Clock::shared().now();
+        timeInstalledApp_ = platform::calendarNow();
         isUserBeingConsideredForRetention_ = false;
         considerNewUserOfApp_ = true;
     }
@@ -105,7 +105,7 @@ void ZulUserRetentionManager::userHasEnteredApplicationWithTimeToSendEvent(const
         if (!isUserBeingConsideredForRetention_ || !timeInstalledApp_) return;
         installed = *timeInstalledApp_;
     }
-    const int d = daysSinceInstall(installed, platform::Clock::shared().now());
+    const int d = daysSinceInstall(installed, platform::calendarNow());
     if (std::find(days.begin(), days.end(), d) == days.end()) return;
     char name[32];
     std::snprintf(name, sizeof name, "ReturnRate_%02d", d);

@@ -123,7 +123,7 @@ DeviceAttributes currentDeviceAttributes(const std::string& installId, const std
     a.language = languageDisplayName(preferredLanguageCode());
     a.country = countryDisplayName(device.countryCode);
     a.countryCode = device.countryCode;
-    a.timeZoneOffset = platform::localDateParts(platform::Clock::shared().now(), device.timeZone).utcOffsetSeconds;
+    a.timeZoneOffset = platform::localDateParts(platform::calendarNow(), device.timeZone).utcOffsetSeconds;
     a.wmac = wmac;
     return a;
 }

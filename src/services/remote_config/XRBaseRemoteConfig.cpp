@@ -62,11 +62,12 @@ void XRBaseRemoteConfig::applySection(const platform::Json& section, FoundKeys& 
         found.insert(binding.keyPath);
         const std::optional<platform::Json> plain = decoded(*value, binding.encrypted);
         if (!plain) continue;
+        // A value that cannot be read is passed over like a missing one: what an earlier
+        // section (or the built-in default) gave stays.
         if (!binding.assign(*plain)) {
-            platform::logf("remote config: \"%s\" should be %s but is %s; the built-in value is used",
+            platform::logf("remote config: \"%s\" should be %s but is %s; it keeps its value",
                            binding.keyPath.c_str(), remote_config::kindName(binding.defaultValue),
                            remote_config::kindName(*plain));
-            binding.assign(binding.defaultValue);
         }
     }
     for (const Handler& handler : classMapping_) {
@@ -112,9 +113,9 @@ void XRBaseRemoteConfig::statusChanged(int status) {
 }
 
 void XRBaseRemoteConfig::executeAllSuccessBlocks() {
+    // The failure callables stay for the next failure.
     std::vector<SuccessBlock> waiting = std::move(successBlockArray_);
     successBlockArray_.clear();
-    failureBlockArray_.clear();  // this outcome answers them too: they never run late
     for (SuccessBlock& block : waiting) {
         if (block) block();
     }
@@ -123,9 +124,10 @@ void XRBaseRemoteConfig::executeAllSuccessBlocks() {
 void XRBaseRemoteConfig::connectionFailed(const RemoteConfigError& error) {
     platform::logf("Connection failed! Error - %s %s", error.description.c_str(), error.failingURL.c_str());
     statusChanged(kXRRemoteConfigStatusFailed);
+    // The success callables stay: the next success, or the next load of the stored document
+    // (the next activation, offline), runs them with the configuration then in force.
     std::vector<FailureBlock> waiting = std::move(failureBlockArray_);
     failureBlockArray_.clear();
-    successBlockArray_.clear();  // this outcome answers them too: they never run late
     for (FailureBlock& block : waiting) {
         if (block) block(error);
     }

@@ -1,16 +1,12 @@
 #include "services/remote_config/file_server.h"
 
-#include "platform/core/log.h"
+#include "platform/net/server_url.h"
 #include "platform/device/settings.h"
 #include "platform/net/url.h"
 
 namespace remote_config {
 
-std::string secureServerURL(std::string_view url) {
-    std::string secure = platform::secureURL(url);
-    if (secure != url) platform::logLine("file server: plain http is used only on this machine; using https");
-    return secure;
-}
+std::string secureServerURL(std::string_view url) { return platform::secureServerURL(url); }
 
 std::string fileServerURL(std::string_view path) {
     std::string base = secureServerURL(platform::Settings::shared().string("fileServerURL"));

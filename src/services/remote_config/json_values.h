@@ -21,6 +21,12 @@ const platform::Json* valueAtKeyPath(const platform::Json& section, std::string_
 std::int32_t intValueOf(const platform::Json& value);
 // The same reading of a text.
 std::int32_t intValueOfText(std::string_view text);
+// A text read as a truth the way stored texts always were: after leading blanks, a sign and
+// zeros, true when it goes on with Y, y, T, t or a digit 1 to 9 ("1", "yes", "true"), else false.
+bool boolValueOfText(std::string_view text);
+// A text read as a real: its leading blanks, then the longest decimal number it starts with
+// ("90", "-1.5e3", "2.5 s"); 0 when it starts with none.
+double doubleValueOfText(std::string_view text);
 
 // The pieces of `text` between the separators: "a,,b" gives "a", "", "b"; "" gives one "".
 std::vector<std::string> splitText(const std::string& text, char separator);

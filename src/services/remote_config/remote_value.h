@@ -1,8 +1,11 @@
 // The typed properties of a remote configuration: how a value found in a document becomes a
-// property of a given type. Truths and numbers are both numbers (a truth reads as 0 or 1, any
-// non-zero number is true); a text, a list or an object is accepted only where the property
-// holds one. A value of the wrong kind is refused, and the caller puts the built-in default
-// back (a text where a number is mapped, an object where a list is).
+// property of a given type, as the game's readers always converted them. A truth, a number and
+// a text are each a single value and read as any single-valued type: a number or a truth where
+// a text belongs as its text ("90", "1"), a text where a number belongs by its leading number
+// ("90" is 90, "abc" 0), a text where a truth belongs as "1", "yes" or "true" are (a number is
+// true when not 0). Lists are read entry by entry. Only a list or an object where a single value
+// belongs, or a single value where a list belongs, is refused: the property then keeps what it
+// held.
 #pragma once
 #include <string>
 #include <vector>

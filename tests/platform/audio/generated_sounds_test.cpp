@@ -8,6 +8,11 @@
 #include "artgen.h"
 #include "audio_fixture.h"
 #include "platform/audio/music_player.h"
+#include "platform/audio/sound_effects.h"
+
+#include <SDL_mixer.h>
+
+#include <algorithm>
 #include "support/python.h"
 
 namespace {
@@ -72,6 +77,48 @@ TEST_F(GeneratedSoundsTest, OutputIsDeterministicAndPlayable) {
     platform::MusicPlayer menu("musicaMenu", "mp3");
     ASSERT_TRUE(menu.isLoaded());
     EXPECT_NEAR(menu.duration(), 19.2, 0.01);
+}
+
+// The game's loudest moments: a level's music with the fish, boost and hill sounds on top of each
+// other. The mix, as the output hands it to the sound card, keeps headroom: no sample clips.
+TEST_F(GeneratedSoundsTest, TheMusicAndThreeEffectsAtOnceNeverClip) {
+    artgen::generateSounds(bundle_.path());
+    struct Mix {
+        std::mutex mutex;
+        long samples = 0, clipped = 0;
+        int loudest = 0;
+    } mix;
+    platform::MusicPlayer music("mundo1", "mp3");
+    ASSERT_TRUE(music.isLoaded());
+    platform::SoundEffects effects;
+    ASSERT_TRUE(effects.preload("toinhoin", "wav"));
+    Mix_SetPostMix(
+        [](void* data, Uint8* stream, int bytes) {
+            auto& m = *static_cast<Mix*>(data);
+            const auto* s = reinterpret_cast<const int16_t*>(stream);
+            std::lock_guard lock(m.mutex);
+            for (int i = 0; i < bytes / 2; ++i) {
+                const int v = std::abs(static_cast<int>(s[i]));
+                m.loudest = std::max(m.loudest, v);
+                m.clipped += v >= 32767;
+            }
+            m.samples += bytes / 2;
+        },
+        &mix);
+    music.play();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(effects.play("toinhoin", "wav"));
+        EXPECT_TRUE(effects.play("toin", "wav"));
+        EXPECT_TRUE(effects.play("plum", "wav"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    Mix_SetPostMix(nullptr, nullptr);
+    music.stop();
+    effects.stopAll();
+    std::lock_guard lock(mix.mutex);
+    ASSERT_GT(mix.samples, 44100) << "the dummy output mixed less than half a second";
+    EXPECT_EQ(mix.clipped, 0) << "loudest sample " << mix.loudest;
+    EXPECT_GT(mix.loudest, 4000) << "the mix is (nearly) silent";
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // MusicPlayer on the dummy audio driver: play, pause, resume, stop, loops, and missing music.
-#include <thread>
-
 #include "audio_fixture.h"
 #include "platform/audio/music_player.h"
 
@@ -24,8 +22,13 @@ TEST_F(MusicPlayerTest, PlaysPausesResumesAndStops) {
     music.pause();
     EXPECT_FALSE(music.isPlaying());
     const double heldAt = music.currentTime();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // Another player sounding meanwhile shows the output mixing block after block.
+    writeTone("witness", 3.0);
+    MusicPlayer witness("witness", "wav");
+    witness.play();
+    ASSERT_TRUE(eventually([&] { return witness.currentTime() > 0.1; }));
     EXPECT_EQ(music.currentTime(), heldAt) << "a paused player must not move on";
+    witness.stop();
 
     music.play();
     EXPECT_TRUE(music.isPlaying());

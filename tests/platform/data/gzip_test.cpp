@@ -71,10 +71,15 @@ TEST(Gzip, InflatesPythonGzipZlibAndConcatenatedMembers) {
 TEST(Gzip, LimitIsExact) {
     const std::string text(200000, 'x');  // inflates over several output chunks
     const std::string packed = gzipCompress(text).value();
-    EXPECT_EQ(inflateGzipOrZlib(packed, text.size()), std::optional<Bytes>(text));
+    bool overLimit = true;
+    EXPECT_EQ(inflateGzipOrZlib(packed, text.size(), &overLimit), std::optional<Bytes>(text));
+    EXPECT_FALSE(overLimit);
     LogCapture log;
-    EXPECT_FALSE(inflateGzipOrZlib(packed, text.size() - 1));
+    EXPECT_FALSE(inflateGzipOrZlib(packed, text.size() - 1, &overLimit));
+    EXPECT_TRUE(overLimit) << "told apart from broken data";
     EXPECT_EQ(log.count(), 1u);
+    EXPECT_FALSE(inflateGzipOrZlib(packed.substr(0, packed.size() / 2), text.size(), &overLimit));
+    EXPECT_FALSE(overLimit);
 }
 
 TEST(Gzip, BrokenInputGivesNothingAndALogLine) {

@@ -57,6 +57,8 @@ TEST(SettingsTest, UnusableFileChangesNothingAndLogsNoValue) {
     testsupport::writeFile(temp / "good.json", R"({"crashReporterKey": "s3cr3t-value-0123"})");
     testsupport::writeFile(temp / "array.json", R"(["s3cr3t-in-array"])");
     testsupport::writeFile(temp / "broken.json", R"({"crashReporterKey": "s3cr3t-broken")");
+    // A number where text is held, beside a good key: the whole file is refused, naming the key.
+    testsupport::writeFile(temp / "kinds.json", R"({"extra": "s3cr3t-kind", "crashReporterKey": 12345})");
 
     Settings settings;
     std::string log;
@@ -66,10 +68,14 @@ TEST(SettingsTest, UnusableFileChangesNothingAndLogsNoValue) {
         EXPECT_FALSE(settings.loadFile(temp / "array.json"));
         EXPECT_FALSE(settings.loadFile(temp / "broken.json"));
         EXPECT_FALSE(settings.loadFile(temp / "missing.json"));
+        std::string why;
+        EXPECT_FALSE(settings.loadFile(temp / "kinds.json", &why));
+        EXPECT_NE(why.find("\"crashReporterKey\" must be text, not a number"), std::string::npos) << why;
         log = capture.all();
     }
 
     EXPECT_EQ(settings.string("crashReporterKey"), "s3cr3t-value-0123");
+    EXPECT_FALSE(settings.contains("extra"));
     EXPECT_NE(log.find("broken.json"), std::string::npos) << log;
     EXPECT_NE(log.find("missing.json"), std::string::npos) << log;
     EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;

@@ -149,11 +149,12 @@ TEST_F(WindowHostTest, DesktopWindowEventsBecomeTheLifeCycleInOrder) {
     quit.type = SDL_QUIT;
     push(quit);
     EXPECT_FALSE(host->pumpOnce());
-    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"resign", "terminate"}));
+    // Quitting leaves as a phone sends an application away: through the background.
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"resign", "background", "terminate"}));
     EXPECT_FALSE(host->application().isRunning());
     windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     EXPECT_FALSE(host->pumpOnce());
-    EXPECT_EQ(delegate.calls.size(), 2u) << "nothing after the quit";
+    EXPECT_EQ(delegate.calls.size(), 3u) << "nothing after the quit";
 }
 
 TEST_F(WindowHostTest, MouseTouchSpaceAndTextBecomeFingersAndTyping) {

@@ -1,9 +1,11 @@
 // The crash reporter and the link socket. A process that crashes leaves a report with the signal
 // and a symbolised backtrace naming the function that crashed, and the next start finds it
-// waiting; links sent by another process of the same user arrive on the main run loop, while
-// over-long ones are refused and a second game cannot take the socket of a running one.
+// waiting; links sent by another process of the same user arrive on the main run loop and the
+// sender hears whether the game took them, a second window's request to come to the front
+// arrives, over-long links are refused and a second game cannot take the socket of a running one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,52 +56,68 @@ protected:
     testsupport::TempDir dir;
     std::filesystem::path path = dir / "vantoro.sock";
     std::vector<std::string> links;
-    bool arrived(size_t n) {
-        for (int i = 0; i < 2000 && links.size() < n; ++i) {
+    int broughtToFront = 0;
+    // A game that takes the links it is given, except those that say "refuse".
+    std::unique_ptr<platform::LinkSocket> listen() {
+        return platform::LinkSocket::listen(
+            path,
+            [this](const std::string& l) {
+                links.push_back(l);
+                return l.find("refuse") == std::string::npos;
+            },
+            [this] { ++broughtToFront; });
+    }
+    // Another process hands `line` to the game, while this one turns its main run loop as the
+    // game does. What became of it.
+    platform::LinkDelivery sendFromAnotherProcess(const std::string& line) {
+        pid_t child = fork();
+        if (child == 0) std::_Exit(static_cast<int>(platform::deliverToRunningGame(path, line)));
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
             platform::RunLoop::main().runOnce();
             usleep(1000);
         }
-        return links.size() >= n;
+        return static_cast<platform::LinkDelivery>(WEXITSTATUS(status));
     }
 };
 
-TEST_F(LinkSocketTest, LinksFromAnotherProcessArriveOnTheMainRunLoop) {
-    auto socket = platform::LinkSocket::listen(path, [this](const std::string& l) { links.push_back(l); });
+TEST_F(LinkSocketTest, LinksFromAnotherProcessArriveOnTheMainRunLoopAndHearTheGamesAnswer) {
+    auto socket = listen();
     ASSERT_TRUE(socket);
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_all,
               std::filesystem::perms::none);
-    // Another process: a child that sends and reports whether the game took it.
-    pid_t child = fork();
-    if (child == 0) std::_Exit(platform::sendLinkToRunningGame(path, "vantoro://newgame?id=1&name=a") ? 0 : 1);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(arrived(1));
-    EXPECT_EQ(links[0], "vantoro://newgame?id=1&name=a");
+    EXPECT_EQ(sendFromAnotherProcess("vantoro://newgame?id=1&name=a"), platform::LinkDelivery::Taken);
+    EXPECT_EQ(links, std::vector<std::string>{"vantoro://newgame?id=1&name=a"});
+    // The game's refusal reaches the sender.
+    EXPECT_EQ(sendFromAnotherProcess("vantoro://refuse"), platform::LinkDelivery::Refused);
+    // A second window asks the game to come to the front.
+    EXPECT_EQ(sendFromAnotherProcess(std::string(platform::kBringToFrontRequest)), platform::LinkDelivery::Taken);
+    EXPECT_EQ(broughtToFront, 1);
+    EXPECT_EQ(links.size(), 2u);
 
     EXPECT_FALSE(platform::sendLinkToRunningGame(path, std::string(platform::kMaxLinkBytes + 1, 'x')));
     EXPECT_FALSE(platform::sendLinkToRunningGame(path, "two\nlines"));
     testsupport::LogCapture log;
-    EXPECT_FALSE(platform::LinkSocket::listen(path, [](const std::string&) {})) << "one game a profile";
+    EXPECT_FALSE(platform::LinkSocket::listen(path, [](const std::string&) { return true; })) << "one game a profile";
     EXPECT_TRUE(log.contains("another game already listens"));
     socket.reset();
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(platform::sendLinkToRunningGame(path, "vantoro://newgame?id=1&name=a")) << "no game runs";
+    EXPECT_EQ(platform::deliverToRunningGame(path, "vantoro://newgame?id=1&name=a"), platform::LinkDelivery::NoGame);
 }
 
 TEST_F(LinkSocketTest, ASocketLeftByAGameThatDiedIsReplaced) {
     pid_t child = fork();
     if (child == 0) {
-        auto socket = platform::LinkSocket::listen(path, [](const std::string&) {});
+        auto socket = platform::LinkSocket::listen(path, [](const std::string&) { return true; });
         std::_Exit(socket ? 0 : 1);  // dies without removing its socket file
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(std::filesystem::exists(path));
-    auto socket = platform::LinkSocket::listen(path, [this](const std::string& l) { links.push_back(l); });
+    auto socket = listen();
     ASSERT_TRUE(socket);
-    EXPECT_TRUE(platform::sendLinkToRunningGame(path, "vantoro://x"));
-    EXPECT_TRUE(arrived(1));
+    EXPECT_EQ(sendFromAnotherProcess("vantoro://x"), platform::LinkDelivery::Taken);
+    EXPECT_EQ(links, std::vector<std::string>{"vantoro://x"});
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ plistlib.dump(value, open(sys.argv[1], 'wb'), fmt=fmt)
     ASSERT_TRUE(read) << read.error();
     Value expected = Value::Dict{
         {"levels", Value::Array{3, 2, 0, true, false, 59.5, -1}},
-        {"nested", Value::Dict{{"deep", Value::Array{Value::Array{Value::Dict{{"x", "y"}}}}}}},
+        // The inner array is made a Value first: a list of one vector would copy it under clang.
+        {"nested", Value::Dict{{"deep", Value::Array{Value(Value::Array{Value::Dict{{"x", "y"}}})}}}},
         {"when", Value::date(86430.0)},
         {"blob", Value::data(std::string("\0penguin\xff", 9))},
         {"big", std::int64_t{1} << 40},

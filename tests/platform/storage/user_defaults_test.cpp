@@ -8,6 +8,7 @@
 
 using testsupport::LogCapture;
 #include "platform/storage/keyed_archive.h"
+#include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -130,4 +131,21 @@ TEST_F(UserDefaultsTest, SeveralThreadsCanSetAndSynchronize) {
     UserDefaults reopened(file);
     EXPECT_EQ(reopened.dictionary().size(), 200u);
     EXPECT_EQ(reopened.integer("t3-49"), 49);
+}
+
+// The standard store is the shared profile's: another profile installed has a store of its own
+// (its encrypted entries go with that profile's keychain), and the first one is found again.
+TEST_F(UserDefaultsTest, TheStandardStoreFollowsTheSharedProfile) {
+    const std::filesystem::path before = platform::Profile::shared().root();
+    testsupport::TempDir other;
+    platform::Profile::setShared(dir.path());
+    UserDefaults& first = UserDefaults::standard();
+    first.setInteger("livesRemaining", 4);
+    platform::Profile::setShared(other.path());
+    UserDefaults& second = UserDefaults::standard();
+    EXPECT_NE(&second, &first);
+    EXPECT_TRUE(second.object("livesRemaining").isNull());
+    platform::Profile::setShared(dir.path());
+    EXPECT_EQ(&UserDefaults::standard(), &first);
+    platform::Profile::setShared(before);
 }

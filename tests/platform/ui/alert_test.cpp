@@ -81,6 +81,39 @@ TEST_F(AlertTest, AnAlertBlocksTheScreenAndAnswersAFinger) {
     EXPECT_EQ(behindFired, 1);
 }
 
+// A click that began before the alert came up is the screen's, never the alert's: a finger that
+// went down on the screen's button (or a click the host stamps with an earlier time) presses no
+// button of an alert that popped up under it. The back button presses the declining button, which
+// an alert may name when its cancel button accepts.
+TEST_F(AlertTest, ClicksFromBeforeItAppearedAndTheBackButtonNeverAcceptIt) {
+    auto offer = Alert::make("Unlock Super Dozivuz!", "...", &answers, "Get it!", {"No Thanks"});
+    // The finger is down on the screen's button when the offer comes up; it lifts over "Get it!".
+    window->touchBegan(1, {5, 5});
+    clock.advance(0.2);
+    offer->show();
+    Button* getIt = buttonTitled(*offer->view(), "Get it!");
+    ASSERT_NE(getIt, nullptr);
+    const Point onGetIt = getIt->convertToWindow(getIt->bounds().center());
+    window->touchEnded(1, onGetIt);
+    EXPECT_TRUE(answers.clicked.empty());
+    // A click the host saw going down a moment before the offer appeared, handed over after it.
+    clock.advance(0.2);
+    window->touchBegan(2, onGetIt, clock.now() - 0.3);
+    window->touchEnded(2, onGetIt);
+    EXPECT_TRUE(answers.clicked.empty());
+    EXPECT_EQ(window->topAlert(), offer.get());
+    // The back button says no thanks.
+    offer->setBackButtonIndex(1);
+    EXPECT_TRUE(window->backAction());
+    EXPECT_EQ(answers.clicked, (std::vector<std::pair<std::string, int>>{{"Unlock Super Dozivuz!", 1}}));
+    // A click that begins on a shown alert presses it.
+    auto again = Alert::make("Unlock Super Dozivuz!", "...", &answers, "Get it!", {"No Thanks"});
+    again->show();
+    Button* getItAgain = buttonTitled(*again->view(), "Get it!");
+    window->tap(getItAgain->convertToWindow(getItAgain->bounds().center()));
+    EXPECT_EQ(answers.clicked.back(), (std::pair<std::string, int>{"Unlock Super Dozivuz!", 0}));
+}
+
 TEST_F(AlertTest, TheLastShownIsOnTopAndTheEarlierOneComesBack) {
     auto first = Alert::make("First", "", &answers, "OK");
     auto second = Alert::make("Second", "", &answers, "OK");

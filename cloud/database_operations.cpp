@@ -1,0 +1,438 @@
+#include "database_operations.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "decimal_number.h"
+#include "token_vending_service.h"
+
+namespace cloud::db {
+
+namespace {
+
+constexpr std::size_t kBatchKeyLimit = 100;
+constexpr std::size_t kMostTables = 256;
+constexpr long long kLargestListLimit = 100;
+
+const char* const kReturnValues[] = {"NONE", "ALL_OLD", "UPDATED_OLD", "ALL_NEW", "UPDATED_NEW"};
+
+// The request's ReturnValues ("NONE" when it has none), which must be one of `allowed`.
+std::string returnValues(const Json& request, std::initializer_list<std::string_view> allowed) {
+    if (!request.contains("ReturnValues")) return "NONE";
+    const Json& value = request["ReturnValues"];
+    const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    if (std::find(std::begin(kReturnValues), std::end(kReturnValues), text) == std::end(kReturnValues))
+        throw validation("1 validation error detected: Value '" + text +
+                         "' at 'returnValues' failed to satisfy constraint: Member must satisfy enum value set: "
+                         "[ALL_NEW, UPDATED_OLD, ALL_OLD, NONE, UPDATED_NEW]");
+    if (std::find(allowed.begin(), allowed.end(), text) == allowed.end())
+        throw validation("Return values set to invalid value");
+    return text;
+}
+
+// A whole number of at least 1 and at most `most` under `name`, or nothing when absent.
+std::optional<long long> positiveCount(const Json& request, const char* name, const char* field, long long most) {
+    if (!request.contains(name)) return std::nullopt;
+    const Json& value = request[name];
+    if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > most)
+        throw validation("1 validation error detected: Value '" + value.dump() + "' at '" + field +
+                         "' failed to satisfy constraint: Member must have value between 1 and " +
+                         std::to_string(most));
+    return value.get<long long>();
+}
+
+void checkExpected(const Json& expected, const std::optional<Json>& current) {
+    if (expected.is_null()) return;
+    if (!expected.is_object()) throw validation("Expected must be a map");
+    for (const auto& [name, rule] : expected.items()) {
+        if (!rule.is_object()) throw validation("Expected entry for " + name + " must be a map");
+        const bool hasValue = rule.contains("Value");
+        const bool exists = rule.contains("Exists") ? rule["Exists"].is_boolean() && rule["Exists"].get<bool>() : true;
+        if (hasValue && !exists)
+            throw validation("One or more parameter values were invalid: Cannot expect an attribute to have a specified value while expecting it to not exist");
+        if (!hasValue && exists)
+            throw validation("One or more parameter values were invalid: Exists is true but no Value was given for " + name);
+        const Json* stored = current && current->contains(name) ? &(*current)[name] : nullptr;
+        if (hasValue) {
+            Json value = rule["Value"];
+            normalizeValue(value, name);
+            if (stored == nullptr || !sameValue(*stored, value))
+                throw serviceRefusal("ConditionalCheckFailedException", "The conditional request failed");
+        } else if (stored != nullptr) {
+            throw serviceRefusal("ConditionalCheckFailedException", "The conditional request failed");
+        }
+    }
+}
+
+// The exact sum of two of the database's numbers (canonical texts).
+std::string addNumbers(const std::string& a, const std::string& b) {
+    std::string problem;
+    const auto x = DecimalNumber::parse(a, &problem);
+    const auto y = DecimalNumber::parse(b, &problem);
+    const auto sum = x && y ? x->plus(*y, &problem) : std::nullopt;
+    if (!sum) throw validation(problem);
+    return sum->text();
+}
+
+// `value` under `name` normalized, from a request's key object.
+Json keyValue(const Json& key, const char* name) {
+    Json value = key[name];
+    normalizeValue(value, name);
+    return value;
+}
+
+// Applies one of UpdateItem's AttributeUpdates to `item`; true when it puts or adds a value.
+bool applyUpdate(Json& item, const std::string& name, const Json& update) {
+    if (!update.is_object()) throw validation("AttributeUpdates entry for " + name + " must be a map");
+    const std::string action =
+        update.contains("Action") && update["Action"].is_string() ? update["Action"].get<std::string>() : "PUT";
+    std::optional<Json> value;
+    if (update.contains("Value")) {
+        value = update["Value"];
+        normalizeValue(*value, name);
+    }
+    Json* stored = item.contains(name) ? &item[name] : nullptr;
+    const auto noValue = [] {
+        return validation(
+            "One or more parameter values were invalid: Only DELETE action is allowed when no attribute value is specified");
+    };
+    if (action == "PUT") {
+        if (!value) throw noValue();
+        item[name] = *value;
+        return true;
+    }
+    if (action == "ADD") {
+        if (!value) throw noValue();
+        if (value->contains("S"))
+            throw validation("One or more parameter values were invalid: Action ADD is not supported for the type S");
+        if (stored && std::string(kindOf(*stored)) != kindOf(*value)) throw validation("Type mismatch for attribute to update");
+        if (value->contains("N")) {
+            item[name] = Json{{"N", addNumbers(stored ? (*stored)["N"].get<std::string>() : "0",
+                                               (*value)["N"].get<std::string>())}};
+        } else {
+            std::vector<std::string> set =
+                stored ? (*stored)["SS"].get<std::vector<std::string>>() : std::vector<std::string>();
+            for (const auto& entry : (*value)["SS"])
+                if (std::find(set.begin(), set.end(), entry.get<std::string>()) == set.end())
+                    set.push_back(entry.get<std::string>());
+            item[name] = Json{{"SS", set}};
+        }
+        return true;
+    }
+    if (action == "DELETE") {
+        if (!value) {
+            item.erase(name);
+            return false;
+        }
+        if (!value->contains("SS"))
+            throw validation("One or more parameter values were invalid: DELETE action with value is not supported for the type " +
+                             std::string(kindOf(*value)));
+        if (stored && !stored->contains("SS")) throw validation("Type mismatch for attribute to update");
+        if (stored) {
+            std::vector<std::string> set = (*stored)["SS"].get<std::vector<std::string>>();
+            for (const auto& entry : (*value)["SS"])
+                set.erase(std::remove(set.begin(), set.end(), entry.get<std::string>()), set.end());
+            if (set.empty())
+                item.erase(name);
+            else
+                item[name] = Json{{"SS", set}};
+        }
+        return false;
+    }
+    throw validation("1 validation error detected: Value '" + action + "' at 'attributeUpdates." + name +
+                     ".member.action' failed to satisfy constraint");
+}
+
+// The attributes of `from` that the updates named.
+Json namedIn(const Json& from, const Json& updates) {
+    Json out = Json::object();
+    for (const auto& [name, update] : updates.items())
+        if (from.contains(name)) out[name] = from[name];
+    return out;
+}
+
+// A table's description in the 2011 shape.
+Json description(const TableSchema& t, const char* status) {
+    Json schema{{"HashKeyElement", {{"AttributeName", t.hashKey.name}, {"AttributeType", t.hashKey.type}}}};
+    if (t.rangeKey)
+        schema["RangeKeyElement"] = {{"AttributeName", t.rangeKey->name}, {"AttributeType", t.rangeKey->type}};
+    return Json{{"TableName", t.name},
+                {"KeySchema", schema},
+                {"ProvisionedThroughput", {{"ReadCapacityUnits", t.readUnits}, {"WriteCapacityUnits", t.writeUnits}}},
+                {"CreationDateTime", t.created},
+                {"TableStatus", status}};
+}
+
+KeyAttribute keyAttribute(const Json& element, const char* which) {
+    if (!element.is_object() || !element.contains("AttributeName") || !element["AttributeName"].is_string() ||
+        element["AttributeName"].get_ref<const std::string&>().empty() || !element.contains("AttributeType") ||
+        !element["AttributeType"].is_string())
+        throw validation(std::string("1 validation error detected: Value null at 'keySchema.") + which +
+                         "' failed to satisfy constraint: Member must not be null");
+    KeyAttribute attribute{element["AttributeName"].get<std::string>(), element["AttributeType"].get<std::string>()};
+    if (attribute.type != "S" && attribute.type != "N")
+        throw validation("The local cloud keeps keys of type S or N, not " + attribute.type);
+    return attribute;
+}
+
+bool isTableName(const std::string& name) {
+    if (name.size() < 3 || name.size() > 255) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.';
+    });
+}
+
+}  // namespace
+
+TableSchema tableNamed(DatabaseTables& tables, const Json& name) {
+    if (name.is_string())
+        if (auto t = tables.find(name.get<std::string>())) return *t;
+    throw serviceRefusal("ResourceNotFoundException", "Requested resource not found");
+}
+
+// The store's lock is taken only around the rows: checking the item and making its text need
+// no lock, and every other request waits while one is held.
+Json putItem(Store& store, Json& request) {
+    const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
+    if (!request.contains("Item")) throw validation("One or more parameter values were invalid: Item is missing");
+    Json& item = request["Item"];
+    normalizeItem(item);
+    const Key key = keyOfItem(t, item);
+    checkItemSize(item, false);
+    const std::string returns = returnValues(request, {"NONE", "ALL_OLD"});
+    const std::string text = item.dump();
+    const Json expected = request.value("Expected", Json());
+    std::lock_guard locked(store.lock);
+    ItemRows rows(store.db);
+    // The stored item matters only to a conditional put or one that answers it.
+    const auto old = expected.is_null() && returns == "NONE" ? std::nullopt : rows.load(t.name, key);
+    checkExpected(expected, old);
+    rows.store(t.name, key, text);
+    Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
+    if (returns == "ALL_OLD" && old) answer["Attributes"] = *old;
+    return answer;
+}
+
+Json getItem(Store& store, const Json& request) {
+    const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
+    const Key key = keyFromKeyObject(t, request.value("Key", Json()));
+    std::optional<Json> item;
+    {
+        std::lock_guard locked(store.lock);
+        item = ItemRows(store.db).load(t.name, key);
+    }
+    const bool consistent = request.value("ConsistentRead", false);
+    Json answer{{"ConsumedCapacityUnits", readUnits(item ? itemSize(*item) : 0, consistent)}};
+    if (item) answer["Item"] = project(*item, request.value("AttributesToGet", Json()));
+    return answer;
+}
+
+Json deleteItem(Store& store, const Json& request) {
+    const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
+    const Key key = keyFromKeyObject(t, request.value("Key", Json()));
+    const std::string returns = returnValues(request, {"NONE", "ALL_OLD"});
+    std::lock_guard locked(store.lock);
+    ItemRows rows(store.db);
+    const auto current = rows.load(t.name, key);
+    checkExpected(request.value("Expected", Json()), current);
+    if (current) rows.erase(t.name, key);
+    Json answer{{"ConsumedCapacityUnits", writeUnits(current ? itemSize(*current) : 0)}};
+    if (returns == "ALL_OLD" && current) answer["Attributes"] = *current;
+    return answer;
+}
+
+Json updateItem(Store& store, const Json& request) {
+    const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
+    const Json keyJson = request.value("Key", Json());
+    const Key key = keyFromKeyObject(t, keyJson);
+    const Json updates = request.value("AttributeUpdates", Json::object());
+    if (!updates.is_object()) throw validation("AttributeUpdates must be a map");
+    for (const auto& [name, update] : updates.items())
+        if (name == t.hashKey.name || (t.rangeKey && name == t.rangeKey->name))
+            throw validation("One or more parameter values were invalid: Cannot update attribute " + name +
+                             ". This attribute is part of the key");
+    const std::string returns = returnValues(request, {"NONE", "ALL_OLD", "UPDATED_OLD", "ALL_NEW", "UPDATED_NEW"});
+
+    std::lock_guard locked(store.lock);
+    ItemRows rows(store.db);
+    const auto current = rows.load(t.name, key);
+    checkExpected(request.value("Expected", Json()), current);
+    Json item = current.value_or(Json::object());
+    bool creates = false;
+    for (const auto& [name, update] : updates.items()) creates = applyUpdate(item, name, update) || creates;
+    const bool stored = current || creates;
+    if (stored) {
+        item[t.hashKey.name] = keyValue(keyJson, "HashKeyElement");
+        if (t.rangeKey) item[t.rangeKey->name] = keyValue(keyJson, "RangeKeyElement");
+        checkItemSize(item, true);
+        rows.store(t.name, key, item.dump());
+    }
+    Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
+    std::optional<Json> shown;
+    if (returns == "ALL_OLD") shown = current;
+    if (returns == "ALL_NEW" && stored) shown = item;
+    if (returns == "UPDATED_OLD" && current) shown = namedIn(*current, updates);
+    if (returns == "UPDATED_NEW" && stored) shown = namedIn(item, updates);
+    if (shown && !shown->empty()) answer["Attributes"] = std::move(*shown);
+    return answer;
+}
+
+Json query(Store& store, const Json& request) {
+    const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
+    const std::string hash = keyText(request.value("HashKeyValue", Json()), t.hashKey, false, "HashKeyValue");
+    ItemRows::Selection selection;
+    if (request.contains("RangeKeyCondition")) {
+        const Json& condition = request["RangeKeyCondition"];
+        if (!t.rangeKey) throw validation("Query can be performed only on a table with a HASH,RANGE key schema");
+        if (!condition.is_object() || condition.value("ComparisonOperator", "") != "EQ")
+            throw validation("The local cloud answers RangeKeyCondition with ComparisonOperator EQ only");
+        const Json values = condition.value("AttributeValueList", Json());
+        if (!values.is_array() || values.size() != 1)
+            throw validation("One or more parameter values were invalid: Invalid number of argument(s) for the EQ ComparisonOperator");
+        selection.rangeEquals = keyText(values[0], *t.rangeKey, true, "RangeKeyCondition");
+    }
+    const auto limit = positiveCount(request, "Limit", "limit", INT32_MAX);
+    if (request.contains("ScanIndexForward") && !request["ScanIndexForward"].is_boolean())
+        throw validation("ScanIndexForward must be true or false");
+    selection.forward = request.value("ScanIndexForward", true);
+    if (request.contains("ExclusiveStartKey")) {
+        const Key start = keyFromKeyObject(t, request["ExclusiveStartKey"]);
+        if (start.hash != hash) throw validation("The provided starting key is invalid: its hash key is not the query's");
+        if (!t.rangeKey) return Json{{"Count", 0}, {"Items", Json::array()}, {"ConsumedCapacityUnits", readUnits(0, false)}};
+        selection.after = start.range;
+    }
+
+    // A page ends at the limit or after a megabyte of items; the key of its last item is where
+    // the next one starts, given only when more items follow.
+    std::vector<Json> items;
+    std::size_t bytes = 0;
+    bool more = false;
+    {
+        std::lock_guard locked(store.lock);
+        ItemRows(store.db).select(t.name, hash, selection, [&](Json&& item) {
+            if ((limit && items.size() >= static_cast<std::size_t>(*limit)) || bytes >= kLargestAnswer) {
+                more = true;
+                return false;
+            }
+            bytes += itemSize(item);
+            items.push_back(std::move(item));
+            return true;
+        });
+    }
+    if (request.contains("Count") && !request["Count"].is_boolean()) throw validation("Count must be true or false");
+    Json answer{{"Count", items.size()}, {"ConsumedCapacityUnits", readUnits(bytes, request.value("ConsistentRead", false))}};
+    if (!request.value("Count", false)) {
+        Json list = Json::array();
+        for (const auto& item : items) list.push_back(project(item, request.value("AttributesToGet", Json())));
+        answer["Items"] = std::move(list);
+    }
+    if (more) answer["LastEvaluatedKey"] = keyObjectOf(t, items.back());
+    return answer;
+}
+
+Json batchGetItem(Store& store, const Json& request) {
+    const Json requestItems = request.value("RequestItems", Json());
+    if (!requestItems.is_object() || requestItems.empty())
+        throw validation("1 validation error detected: Value null at 'requestItems' failed to satisfy constraint");
+    Json responses = Json::object(), unprocessed = Json::object();
+    std::size_t answeredKeys = 0, bytes = 0;
+    std::lock_guard locked(store.lock);
+    ItemRows rows(store.db);
+    for (const auto& [tableName, wanted] : requestItems.items()) {
+        const TableSchema t = tableNamed(store.tables, Json(tableName));
+        const Json keys = wanted.value("Keys", Json());
+        if (!keys.is_array() || keys.empty())
+            throw validation("1 validation error detected: Value null at 'requestItems." + tableName +
+                             ".member.keys' failed to satisfy constraint");
+        const Json attributes = wanted.value("AttributesToGet", Json());
+        Json items = Json::array(), left = Json::array();
+        std::size_t tableBytes = 0;
+        for (const auto& keyJson : keys) {
+            const Key key = keyFromKeyObject(t, keyJson);
+            if (answeredKeys >= kBatchKeyLimit || bytes >= kLargestAnswer) {
+                left.push_back(keyJson);
+                continue;
+            }
+            ++answeredKeys;
+            if (auto item = rows.load(t.name, key)) {
+                Json shown = project(*item, attributes);
+                const std::size_t size = itemSize(shown);
+                bytes += size;
+                tableBytes += size;
+                items.push_back(std::move(shown));
+            }
+        }
+        responses[tableName] = Json{{"Items", std::move(items)},
+                                    {"ConsumedCapacityUnits", readUnits(tableBytes, wanted.value("ConsistentRead", false))}};
+        if (!left.empty()) {
+            Json rest{{"Keys", std::move(left)}};
+            if (attributes.is_array()) rest["AttributesToGet"] = attributes;
+            unprocessed[tableName] = std::move(rest);
+        }
+    }
+    return Json{{"Responses", std::move(responses)}, {"UnprocessedKeys", std::move(unprocessed)}};
+}
+
+Json createTable(Store& store, const Json& request) {
+    const Json name = request.value("TableName", Json());
+    if (!name.is_string() || !isTableName(name.get<std::string>()))
+        throw validation("1 validation error detected: Value '" + (name.is_string() ? name.get<std::string>() : name.dump()) +
+                         "' at 'tableName' failed to satisfy constraint: Member must satisfy regular expression "
+                         "pattern: [a-zA-Z0-9_.-]+ and have length between 3 and 255");
+    TableSchema t;
+    t.name = name.get<std::string>();
+    const Json schema = request.value("KeySchema", Json());
+    if (!schema.is_object()) throw validation("1 validation error detected: Value null at 'keySchema' failed to satisfy constraint: Member must not be null");
+    t.hashKey = keyAttribute(schema.value("HashKeyElement", Json()), "hashKeyElement");
+    if (schema.contains("RangeKeyElement")) t.rangeKey = keyAttribute(schema["RangeKeyElement"], "rangeKeyElement");
+    if (t.rangeKey && t.rangeKey->name == t.hashKey.name)
+        throw validation("The hash key and the range key must have different names");
+    const Json throughput = request.value("ProvisionedThroughput", Json());
+    if (!throughput.is_object())
+        throw validation("1 validation error detected: Value null at 'provisionedThroughput' failed to satisfy constraint: Member must not be null");
+    t.readUnits = positiveCount(throughput, "ReadCapacityUnits", "provisionedThroughput.readCapacityUnits", 10000).value_or(0);
+    t.writeUnits = positiveCount(throughput, "WriteCapacityUnits", "provisionedThroughput.writeCapacityUnits", 10000).value_or(0);
+    if (t.readUnits == 0 || t.writeUnits == 0)
+        throw validation("One or more parameter values were invalid: ReadCapacityUnits and WriteCapacityUnits must both be given");
+    t.created = cloudNow();
+    if (store.tables.count() >= kMostTables)
+        throw serviceRefusal("LimitExceededException", "Subscriber limit exceeded: Only 256 tables can be created");
+    std::lock_guard locked(store.lock);
+    switch (store.tables.create(t)) {
+    case DatabaseTables::Created::exists:
+        throw serviceRefusal("ResourceInUseException",
+                             "Attempt to change a resource which is still in use: Table already exists: " + t.name);
+    case DatabaseTables::Created::failed: throw storeFailure();
+    case DatabaseTables::Created::made: break;
+    }
+    return Json{{"TableDescription", description(t, "CREATING")}};
+}
+
+Json describeTable(Store& store, const Json& request) {
+    const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
+    std::pair<long long, long long> totals;
+    {
+        std::lock_guard locked(store.lock);
+        totals = ItemRows(store.db).totals(t.name);
+    }
+    Json table = description(t, "ACTIVE");
+    table["ItemCount"] = totals.first;
+    table["TableSizeBytes"] = totals.second;
+    return Json{{"Table", std::move(table)}};
+}
+
+Json listTables(Store& store, const Json& request) {
+    const long long most = positiveCount(request, "Limit", "limit", kLargestListLimit).value_or(kLargestListLimit);
+    const Json start = request.value("ExclusiveStartTableName", Json());
+    if (!start.is_null() && !start.is_string()) throw validation("ExclusiveStartTableName must be a text");
+    std::vector<std::string> names =
+        store.tables.names(start.is_string() ? start.get<std::string>() : "", static_cast<std::size_t>(most) + 1);
+    const bool more = names.size() > static_cast<std::size_t>(most);
+    if (more) names.pop_back();
+    Json answer{{"TableNames", names}};
+    if (more) answer["LastEvaluatedTableName"] = names.back();
+    return answer;
+}
+
+}  // namespace cloud::db

@@ -1,0 +1,25 @@
+#include "platform/storage/damaged_file.h"
+
+#include <string>
+
+#include "platform/core/log.h"
+
+namespace platform {
+
+std::optional<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& file, std::string_view what) {
+    const std::string name = std::string(what);
+    std::error_code ec;
+    std::filesystem::path target = file.string() + ".damaged";
+    for (int n = 1; std::filesystem::exists(target, ec) && n < 1000; ++n)
+        target = file.string() + ".damaged-" + std::to_string(n);
+    std::filesystem::rename(file, target, ec);
+    if (ec) {
+        logf("%s: %s is damaged and could not be moved aside (%s); it is left as it is", name.c_str(), file.c_str(),
+             ec.message().c_str());
+        return std::nullopt;
+    }
+    logf("%s: %s is damaged; kept as %s", name.c_str(), file.c_str(), target.filename().c_str());
+    return target;
+}
+
+}  // namespace platform

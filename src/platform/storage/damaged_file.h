@@ -1,0 +1,17 @@
+// A file of the player's that is there but cannot be read is moved out of the way, never written
+// over: the next save then starts a new file, while what may still be recovered by hand stays
+// beside it as "<name>.damaged" (or "<name>.damaged-N" when that name is taken).
+// Depends on: platform core (log).
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// Moves `file` aside and logs it, naming it by `what` ("keychain", "local notifications").
+// Where it went, or nothing (logged too) when it could not be moved: the caller must then
+// leave it as it is.
+std::optional<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& file, std::string_view what);
+
+}  // namespace platform

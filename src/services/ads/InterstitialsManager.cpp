@@ -1,0 +1,54 @@
+#include "services/ads/InterstitialsManager.h"
+
+#include "app/util/Utils.h"
+#include "platform/core/run_loop.h"
+#include "services/ads/AdsController.h"
+#include "services/remote_config/RemoteConfig.h"
+
+namespace {
+
+AdsGameState& gameState() {
+    static auto* state = new AdsGameState();
+    return *state;
+}
+
+std::function<void(const std::string&)>& observer() {
+    static auto* seen = new std::function<void(const std::string&)>();
+    return *seen;
+}
+
+}  // namespace
+
+void InterstitialsManager::setGameState(AdsGameState state) { gameState() = std::move(state); }
+
+void InterstitialsManager::setObserverForTests(std::function<void(const std::string&)> seen) {
+    observer() = std::move(seen);
+}
+
+bool InterstitialsManager::isFromVersionThatisNOTAllowedInterstitials() { return Utils::isUsingSystemPreiOS6(); }
+
+// G. Checked in this order.
+bool InterstitialsManager::areinterstitialsEnabled() {
+    const RemoteConfig& config = RemoteConfig::sharedInstance();
+    if (!config.adsControllerIsEnabled || !config.interstitialsAreEnabled) return false;
+    const AdsGameState& state = gameState();
+    if (state.comprouNoAds && state.comprouNoAds()) return false;
+    const int firstSeen = state.interstitialsConfigurationWhenFirstOpened ? state.interstitialsConfigurationWhenFirstOpened() : 0;
+    if (firstSeen < config.interstitialsEnabledMinimumVersion) return false;
+    return !isFromVersionThatisNOTAllowedInterstitials();
+}
+
+void InterstitialsManager::showInterstitial(const std::string& location) {
+    if (observer()) observer()(location);
+    const AdsGameState& state = gameState();
+    const bool ratingPending = state.shouldAskRating && state.shouldAskRating();
+    if (areinterstitialsEnabled() && !ratingPending) AdsController::instance().showInterstitialAtLocation(location);
+}
+
+void InterstitialsManager::showInterstitial(const std::string& location, double) {
+    platform::RunLoop::main().after(kDelaySeconds, [location] { showInterstitial(location); });
+}
+
+void InterstitialsManager::cacheAllInterstitials() {
+    if (areinterstitialsEnabled()) AdsController::cacheAllInterstitials({kGameOver, kLevelCleared});
+}

@@ -1,0 +1,155 @@
+#include "raw_http.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+namespace cloudtest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point after(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Waits for bytes until `until`; false on a time-out.
+bool readable(int socket, Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd ready{socket, POLLIN, 0};
+    return ::poll(&ready, 1, static_cast<int>(left)) > 0;
+}
+
+}  // namespace
+
+RawConnection::RawConnection(int port, const std::string& from) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(socket_, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        if (socket_ >= 0) ::close(socket_);
+        socket_ = -1;
+    }
+}
+
+RawConnection::RawConnection(RawConnection&& other) noexcept
+    : socket_(other.socket_), pending_(std::move(other.pending_)) {
+    other.socket_ = -1;
+}
+
+RawConnection& RawConnection::operator=(RawConnection&& other) noexcept {
+    if (this != &other) {
+        if (socket_ >= 0) ::close(socket_);
+        socket_ = other.socket_;
+        pending_ = std::move(other.pending_);
+        other.socket_ = -1;
+    }
+    return *this;
+}
+
+RawConnection::~RawConnection() {
+    if (socket_ >= 0) ::close(socket_);
+}
+
+bool RawConnection::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::optional<RawAnswer> RawConnection::answer(double seconds) {
+    const auto until = after(seconds);
+    char buffer[65536];
+    size_t headEnd;
+    while ((headEnd = pending_.find("\r\n\r\n")) == std::string::npos) {
+        if (!readable(socket_, until)) return std::nullopt;
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (n <= 0) return std::nullopt;
+        pending_.append(buffer, static_cast<size_t>(n));
+    }
+    RawAnswer answer;
+    answer.head = pending_.substr(0, headEnd);
+    answer.status = answer.head.size() > 12 ? std::atoi(answer.head.c_str() + 9) : 0;
+    size_t length = 0;
+    for (const char* name : {"\r\nContent-Length: ", "\r\ncontent-length: "})
+        if (const size_t at = answer.head.find(name); at != std::string::npos)
+            length = std::strtoul(answer.head.c_str() + at + 18, nullptr, 10);
+    while (pending_.size() < headEnd + 4 + length) {
+        if (!readable(socket_, until)) return std::nullopt;
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (n <= 0) return std::nullopt;
+        pending_.append(buffer, static_cast<size_t>(n));
+    }
+    answer.body = pending_.substr(headEnd + 4, length);
+    pending_.erase(0, headEnd + 4 + length);
+    return answer;
+}
+
+bool RawConnection::closedWithin(double seconds) {
+    const auto until = after(seconds);
+    char buffer[4096];
+    while (readable(socket_, until)) {
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;
+    }
+    return false;
+}
+
+std::string RawConnection::untilClosed(double seconds) {
+    const auto until = after(seconds);
+    char buffer[4096];
+    std::string all = std::move(pending_);
+    pending_.clear();
+    while (readable(socket_, until)) {
+        const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        all.append(buffer, static_cast<size_t>(n));
+    }
+    return all;
+}
+
+std::optional<RawAnswer> rawExchange(int port, std::string_view request, double seconds) {
+    RawConnection connection(port);
+    if (!connection.connected() || !connection.send(request)) return std::nullopt;
+    return connection.answer(seconds);
+}
+
+ResidentMemoryWatch::ResidentMemoryWatch(pid_t pid) : pid_(pid) {
+    sampler_ = std::thread([this] {
+        const std::string path = "/proc/" + std::to_string(pid_) + "/status";
+        while (running_) {
+            std::ifstream status(path);
+            std::string line;
+            while (std::getline(status, line))
+                if (line.starts_with("VmRSS:")) {
+                    const long long kilobytes = std::atoll(line.c_str() + 6);
+                    if (kilobytes > largestKilobytes_) largestKilobytes_ = kilobytes;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+ResidentMemoryWatch::~ResidentMemoryWatch() {
+    running_ = false;
+    sampler_.join();
+}
+
+}  // namespace cloudtest

@@ -1,0 +1,64 @@
+// Helpers of the tests that abuse vantoro-cloud: HTTP over a socket of the test's own, for what
+// no well-behaved client sends (a head whose body never comes, a body a byte at a time, a client
+// on another address of the loopback network than 127.0.0.1), and a watch on a process's
+// resident memory read from /proc.
+#pragma once
+#include <sys/types.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace cloudtest {
+
+struct RawAnswer {
+    int status = 0;
+    std::string head;  // the status line and headers
+    std::string body;
+};
+
+class RawConnection {
+public:
+    // Connects to 127.0.0.1:`port` from the address `from` (any of 127.0.0.0/8).
+    explicit RawConnection(int port, const std::string& from = "127.0.0.1");
+    ~RawConnection();
+    RawConnection(RawConnection&& other) noexcept;
+    RawConnection& operator=(RawConnection&& other) noexcept;
+
+    bool connected() const { return socket_ >= 0; }
+    // False when the server no longer takes bytes (it closed the connection).
+    bool send(std::string_view bytes);
+    // One answer (its head and the body its Content-Length gives), or nothing when none comes
+    // within `seconds` or the connection closes first.
+    std::optional<RawAnswer> answer(double seconds = 10);
+    // Whether the server closes the connection within `seconds` (what it sends is dropped).
+    bool closedWithin(double seconds);
+    // Every byte not yet taken, until the server closes the connection or `seconds` pass.
+    std::string untilClosed(double seconds);
+
+private:
+    int socket_ = -1;
+    std::string pending_;  // received and not yet taken
+};
+
+// One request on a new connection and its answer.
+std::optional<RawAnswer> rawExchange(int port, std::string_view request, double seconds = 10);
+
+// Samples a process's resident memory (VmRSS in /proc/PID/status) every 10 ms on a thread of its
+// own while it lives, keeping the largest.
+class ResidentMemoryWatch {
+public:
+    explicit ResidentMemoryWatch(pid_t pid);
+    ~ResidentMemoryWatch();
+    long long largestMegabytes() const { return largestKilobytes_ / 1024; }
+
+private:
+    pid_t pid_;
+    std::atomic<bool> running_{true};
+    std::atomic<long long> largestKilobytes_{0};
+    std::thread sampler_;
+};
+
+}  // namespace cloudtest

@@ -1,0 +1,69 @@
+// Standard tools look at vantoro-cloud as they would at the real services: botocore's database
+// and queue clients (Debian's python3-botocore, which speaks the database's version 2012-08-10)
+// list and describe the tables, read an item the game's client wrote, and find a queue's URL
+// and send to it.
+#include <gtest/gtest.h>
+
+#include "cloud_test_support.h"
+#include "platform/cloud/database_client.h"
+#include "platform/cloud/queue_client.h"
+
+namespace {
+
+using V = platform::CloudAttributeValue;
+
+TEST(StandardTools, BotocoreListsDescribesReadsAndFindsQueues) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    const auto credenciais = cloudtest::issueCredentials(cloud);
+    platform::CloudDatabaseClient db(cloud.url("/"), "us-east-1", credenciais);
+    db.putItem("revarid_uvar_ivazovod_arod",
+               {{"id", V::string("1_2")}, {"md5", V::string("M1_2")}, {"ltn", V::number("4.50")}, {"cna", V::string("Zoë")}});
+
+    const auto resultado = cloudtest::debianPython(R"PY(
+import sys, botocore.session
+from botocore.exceptions import ClientError
+endpoint, access, secret, token = sys.argv[1:5]
+session = botocore.session.get_session()
+options = dict(region_name='us-east-1', endpoint_url=endpoint, aws_access_key_id=access,
+               aws_secret_access_key=secret, aws_session_token=token)
+db = session.create_client('dynamodb', **options)
+sqs = session.create_client('sqs', **options)
+print(db.list_tables()['TableNames'])
+print(db.list_tables(Limit=1)['LastEvaluatedTableName'])
+table = db.describe_table(TableName='revarid_uvar_ivazovod_arod')['Table']
+print(table['TableStatus'], [(k['AttributeName'], k['KeyType']) for k in table['KeySchema']], table['ItemCount'])
+item = db.get_item(TableName='revarid_uvar_ivazovod_arod', Key={'id': {'S': '1_2'}, 'md5': {'S': 'M1_2'}})['Item']
+print(item['ltn'], item['cna'])
+print('Item' in db.get_item(TableName='revarid_uvar_ivazovod_arod', Key={'id': {'S': 'x'}, 'md5': {'S': 'y'}}))
+for call in (lambda: db.describe_table(TableName='nothing'), lambda: sqs.get_queue_url(QueueName='nothing'),
+             lambda: db.get_item(TableName='revarid_uvar_ivazovod_arod', Key={'id': {'S': 'x'}})):
+    try:
+        call()
+    except ClientError as e:
+        print(e.response['Error']['Code'])
+url = sqs.get_queue_url(QueueName='vodirov_ovav_azedodazuzuzu_dede')['QueueUrl']
+print(url == endpoint + '/000000000000/vodirov_ovav_azedodazuzuzu_dede')
+print(sqs.send_message(QueueUrl=url, MessageBody='from botocore')['MD5OfMessageBody'])
+)PY",
+                                                   {cloud.url(), credenciais.accessKey, credenciais.secretKey,
+                                                    credenciais.sessionToken});
+    ASSERT_EQ(resultado.exitCode, 0) << resultado.output;
+    EXPECT_EQ(resultado.output,
+              "['ravivev_uzuru_zuri', 'revarid_uvar_ivazovod_arod']\n"
+              "ravivev_uzuru_zuri\n"
+              "ACTIVE [('id', 'HASH'), ('md5', 'RANGE')] 1\n"
+              "{'N': '4.5'} {'S': 'Zoë'}\n"
+              "False\n"
+              "ResourceNotFoundException\n"
+              "AWS.SimpleQueueService.NonExistentQueue\n"
+              "ValidationException\n"
+              "True\n"
+              "08f5d0eb8114bc30714931be0eaccc58\n");
+    platform::CloudQueueClient sqs("us-east-1", credenciais);
+    const auto mensagem = sqs.receiveMessage(cloud.url("/000000000000/vodirov_ovav_azedodazuzuzu_dede"));
+    ASSERT_TRUE(mensagem);
+    EXPECT_EQ(mensagem->body, "from botocore");
+}
+
+}  // namespace

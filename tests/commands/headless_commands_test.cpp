@@ -1,0 +1,289 @@
+// The headless commands as a player runs them (real processes of the built program, each on a
+// profile of its own): two races on one profile at once keep both levels' stars; a race on a
+// profile in use waits, then refuses, or works on a copy when told; a lock left by a killed
+// process never blocks; a race leaves what the profile keeps about calendar days alone; a save
+// that fails (a full disk, a read-only profile, a file size limit) is an error, never a
+// "finished" with status 0; and bad input is refused with a clear message.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "platform/data/json.h"
+#include "platform/storage/profile_lock.h"
+#include "support/python.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string program() { return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro"; }
+
+// `vantoro --data-dir PROFILE race --world W --level L --touches hold EXTRA...`
+std::vector<std::string> race(const fs::path& profile, int world, int level, std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {program(), "--data-dir", profile.string(), "race", "--world", std::to_string(world),
+                                     "--level", std::to_string(level), "--touches", "hold"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+}
+
+// The JSON line of a race's output.
+std::optional<platform::Json> resultOf(const std::string& output) {
+    const size_t start = output.find("{\"");
+    if (start == std::string::npos) return std::nullopt;
+    return platform::parseJson(output.substr(start, output.find('\n', start) - start));
+}
+
+// The stars of world 1's levels in a profile's progress file, read by plistlib: "s1 s2 ..." .
+std::string starsOfWorld1(const fs::path& profile) {
+    return testsupport::runPython(
+               "import plistlib,sys\n"
+               "print(*plistlib.load(open(sys.argv[1],'rb'))[0][0:8])\n",
+               {(profile / "Documents" / "nometres.plist").string()})
+        .output;
+}
+
+// A process started in the background, its output kept in a file; killed if still running at
+// the end.
+class Background {
+public:
+    Background(const std::vector<std::string>& arguments, const fs::path& output) : output_(output) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<char*> argv;
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Background() { killNow(); }
+    // Kills it with no chance to clean up, and waits for it.
+    void killNow() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    // Waits for the end: the exit status, and the output.
+    testsupport::ProcessResult wait() {
+        testsupport::ProcessResult r;
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+        r.output = testsupport::readFile(output_);
+        return r;
+    }
+
+private:
+    pid_t pid_ = -1;
+    fs::path output_;
+};
+
+TEST(HeadlessCommands, TwoRacesOnOneProfileAtOnceKeepBothLevelsStars) {
+    testsupport::TempDir profile, scratch;
+    // Both start at once; the second waits for the first, then races on its saved progress.
+    Background first(race(profile.path(), 1, 1, {"--profile-wait", "600"}), scratch / "first.txt");
+    Background second(race(profile.path(), 1, 2, {"--profile-wait", "600"}), scratch / "second.txt");
+    const auto a = first.wait(), b = second.wait();
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    const auto one = resultOf(a.output), two = resultOf(b.output);
+    ASSERT_TRUE(one && two) << a.output << b.output;
+    ASSERT_EQ(one->value("result", ""), "finished");
+    ASSERT_EQ(two->value("result", ""), "finished");
+    EXPECT_EQ(starsOfWorld1(profile.path()), std::to_string(one->value("stars", -1)) + " " +
+                                                 std::to_string(two->value("stars", -1)) + " 0 0 0 0 0 0\n");
+}
+
+TEST(HeadlessCommands, ARaceOnAProfileInUseWaitsThenRefusesOrRacesOnACopy) {
+    testsupport::TempDir profile, scratch;
+    platform::ProfileLock::Outcome outcome;
+    auto held = platform::ProfileLock::tryAcquire(profile.path(), &outcome);  // "another vantoro": this test
+    ASSERT_NE(held, nullptr);
+
+    auto refused = testsupport::runCommand(race(profile.path(), 1, 1, {"--profile-wait", "0.3"}));
+    EXPECT_EQ(refused.exitCode, 75) << refused.output;
+    EXPECT_NE(refused.output.find("vantoro race: the profile " + profile.path().string() +
+                                  " is in use by another vantoro (process " + std::to_string(getpid()) + ")"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_NE(refused.output.find("--profile-copy"), std::string::npos) << refused.output;
+    EXPECT_FALSE(fs::exists(profile / "Documents" / "nometres.plist"));
+
+    // On a copy: it races at once and keeps nothing, in the profile or in the temporary folder.
+    setenv("TMPDIR", scratch.path().c_str(), 1);
+    auto copied = testsupport::runCommand(race(profile.path(), 1, 1, {"--profile-copy"}));
+    unsetenv("TMPDIR");
+    EXPECT_EQ(copied.exitCode, 0) << copied.output;
+    ASSERT_TRUE(resultOf(copied.output)) << copied.output;
+    EXPECT_FALSE(fs::exists(profile / "Documents" / "nometres.plist"));
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
+
+    // Let go while a race waits: it races then.
+    Background waiting(race(profile.path(), 1, 1, {"--profile-wait", "600"}), scratch / "waiting.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.reset();
+    const auto raced = waiting.wait();
+    EXPECT_EQ(raced.exitCode, 0) << raced.output;
+    EXPECT_TRUE(fs::exists(profile / "Documents" / "nometres.plist"));
+}
+
+TEST(HeadlessCommands, ALockLeftByAKilledProcessNeverBlocks) {
+    testsupport::TempDir profile, scratch;
+    // A race killed in the middle of its run, with no chance to let go of the profile.
+    Background killed(race(profile.path(), 1, 1, {"--fps", "1000"}), scratch / "killed.txt");
+    for (int i = 0; i < 600 && !fs::exists(platform::ProfileLock::fileIn(profile.path())); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(platform::ProfileLock::fileIn(profile.path())));
+    killed.killNow();
+    auto raced = testsupport::runCommand(race(profile.path(), 1, 1, {"--profile-wait", "0"}));
+    EXPECT_EQ(raced.exitCode, 0) << raced.output;
+}
+
+// A profile whose player played yesterday (the real calendar's) on a streak, with reminders of
+// their own scheduled: a headless race (on virtual time from 2013) changes none of it, schedules
+// no reminders of its own and keeps no date of its virtual clock.
+TEST(HeadlessCommands, AHeadlessRaceLeavesWhatTheProfileKeepsAboutCalendarDaysAlone) {
+    testsupport::TempDir profile;
+    auto first = testsupport::runCommand(race(profile.path(), 1, 1));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_FALSE(fs::exists(profile / "Library" / "notifications.json")) << "a race schedules no reminders";
+    const fs::path progress = profile / "Documents" / "nometres.plist";
+    const fs::path reminders = profile / "Library" / "notifications.json";
+    // Yesterday, by the computer's own calendar, on a streak of 4, with 7 fish.
+    auto edited = testsupport::runPython(
+        "import plistlib,sys,datetime,json\n"
+        "p=plistlib.load(open(sys.argv[1],'rb'))\n"
+        "y=datetime.date.today()-datetime.timedelta(days=1)\n"
+        "p[0][265]=y.day; p[0][266]=y.month; p[0][267]=4; p[0][135][4]=7\n"
+        "plistlib.dump(p, open(sys.argv[1],'wb'), fmt=plistlib.FMT_XML)\n"
+        "json.dump({'notifications':[{'alertBody':'mine','alertAction':'Play','fireDate':9e8,'badgeNumber':1,"
+        "'userInfo':{}}]}, open(sys.argv[2],'w'))\n",
+        {progress.string(), reminders.string()});
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+    const std::string remindersBefore = testsupport::readFile(reminders);
+
+    auto raced = testsupport::runCommand(race(profile.path(), 1, 2));
+    ASSERT_EQ(raced.exitCode, 0) << raced.output;
+    auto kept = testsupport::runPython(
+        "import plistlib,sys,datetime,os\n"
+        "p=plistlib.load(open(sys.argv[1],'rb'))\n"
+        "y=datetime.date.today()-datetime.timedelta(days=1)\n"
+        "print(p[0][265]==y.day, p[0][266]==y.month, p[0][267], p[0][135][4])\n"
+        "d=plistlib.load(open(sys.argv[2],'rb')) if os.path.exists(sys.argv[2]) else {}\n"
+        "old=datetime.datetime.now()-datetime.timedelta(days=2)\n"
+        "print(sorted(k for k,v in d.items() if isinstance(v, datetime.datetime) and v < old))\n",
+        {progress.string(), (profile / "Library" / "Preferences" / "com.kivora.vantoro.plist").string()});
+    EXPECT_EQ(kept.output, "True True 4 7\n[]\n");
+    EXPECT_EQ(testsupport::readFile(reminders), remindersBefore);
+}
+
+// What the failures of a headless command look like: a message on standard error and a non-zero
+// status, whatever failed.
+TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
+    testsupport::TempDir profile, files;
+    testsupport::writeFile(files / "settings.json", R"({"fileServerURL": 8080})");
+    // A run file of 1200 frames that are not numbers.
+    testsupport::writeFile(files / "nan.run", std::string(1200 * 24, '\xff'));
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a folder as the touch script",
+         {program(), "--data-dir", profile.path().string(), "race", "--world", "1", "--level", "1", "--touches",
+          files.path().string()},
+         2, "cannot read the touch script " + files.path().string() + " (it must be a file)"},
+        {"a setting of the wrong kind",
+         {program(), "--data-dir", profile.path().string(), "--settings", (files / "settings.json").string(), "race",
+          "--world", "1", "--level", "1"},
+         2, "\"fileServerURL\" must be text, not a number"},
+        {"a ghost run of no numbers",
+         {program(), "--data-dir", profile.path().string(), "race", "--world", "1", "--level", "1", "--ghost",
+          (files / "nan.run").string(), "--ghost-time", "30"},
+         2, "frame 1 holds a value that is not a number"},
+        {"a shot after the race's end",
+         {program(), "--data-dir", profile.path().string(), "shot", "--world", "1", "--level", "1", "--touches", "hold",
+          "--time", "2000", "--out", (files / "late.png").string()},
+         1, "before --time 2000: no frame to save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = testsupport::runCommand(c.argv);
+        EXPECT_EQ(r.exitCode, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_FALSE(resultOf(r.output)) << r.output;
+    }
+    EXPECT_FALSE(fs::exists(files / "late.png"));
+}
+
+TEST(HeadlessCommands, AMultiplayerRaceClaimsNoStars) {
+    testsupport::TempDir profile, files;
+    auto r = testsupport::runCommand(race(profile.path(), 1, 1, {"--record", (files / "run").string()}));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto result = resultOf(r.output);
+    ASSERT_TRUE(result) << r.output;
+    EXPECT_EQ(result->value("result", ""), "finished");
+    EXPECT_FALSE(result->contains("stars")) << r.output;
+    EXPECT_EQ(fs::file_size(files / "run"), 1200u * 24u);
+}
+
+// Runs `script` (sh) in a mount namespace of its own, where it may mount a small file system.
+testsupport::ProcessResult inMountNamespace(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"unshare", "-m", "sh", "-c", script, "sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = testsupport::runCommand(argv);
+    if (r.exitCode == 1 && r.output.find("unshare failed") != std::string::npos) {
+        // Without the right to make one as this user: in a user namespace of its own.
+        argv.insert(argv.begin() + 1, "-r");
+        r = testsupport::runCommand(argv);
+    }
+    return r;
+}
+
+// A race whose progress cannot be saved fails with a message and a non-zero status, however the
+// save failed: a full disk, a read-only profile, a file size limit (which used to kill it).
+TEST(HeadlessCommands, ARaceWhoseProgressCannotBeSavedFailsWithAMessage) {
+    testsupport::TempDir seed, mountPoint;
+    // A profile that raced once, as a player's would be.
+    ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 1)).exitCode, 0);
+    const std::string raceThere = "exec \"$3\" --data-dir \"$2\" race --world 1 --level 2 --touches hold";
+    struct Case {
+        const char* what;
+        std::string prepare;  // run before the race, in the mount namespace
+    };
+    const Case cases[] = {
+        {"a full disk",
+         "mount -t tmpfs -o size=4m tmpfs \"$2\" && cp -a \"$1\"/. \"$2\"/ && "
+         "(dd if=/dev/zero of=\"$2/filler\" bs=4k 2>/dev/null; true) && "},
+        {"a read-only profile", "mount -t tmpfs tmpfs \"$2\" && cp -a \"$1\"/. \"$2\"/ && mount -o remount,ro \"$2\" && "},
+        {"a file size limit", "cp -a \"$1\"/. \"$2\"/ && ulimit -f 4 && "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(mountPoint.path())) fs::remove_all(entry.path());
+        auto r = inMountNamespace(c.prepare + raceThere, {seed.path().string(), mountPoint.path().string(), program()});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("vantoro race: the race could not be saved in the profile " + mountPoint.path().string()),
+                  std::string::npos)
+            << r.output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The screens a player meets lay their labels and buttons inside the cards drawn behind them, on
+// every device: pause, game over (with and without the recommended penguin), the level-cleared
+// results, help, unlock and every card of the shop and its achievement tiles. Each is checked by
+// pictures read back (support/card_layout.h); the pictures are kept in <build>/screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Multiplayer/MultiplayerConfiguration.h"
+#include "app/AppDelegate.h"
+#include "app/MainMenuViewController.h"
+#include "app/OptionsViewController.h"
+#include "app/ViewControllersPresentationManager.h"
+#include "gamecore/GameViewController.h"
+#include "gamecore/PauseViewController.h"
+#include "gamecore/game_logic.h"
+#include "gamecore/game_state.h"
+#include "platform/services/store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/window.h"
+#include "progression/OfferPenguinManager.h"
+#include "progression/ShopAchievementItemViewController.h"
+#include "progression/ShopViewController.h"
+#include "services/remote_config/RemoteConfig.h"
+#include "support/card_layout.h"
+#include "support/harness.h"
+
+namespace {
+
+using testsupport::checkCard;
+using testsupport::join;
+
+// The first image view under `root` that shows `image`.
+platform::View* imagem(platform::View* root, const std::string& image) {
+    if (root == nullptr) return nullptr;
+    if (auto* v = dynamic_cast<platform::ImageView*>(root); v && v->imageName() == image) return v;
+    for (const auto& c : root->subviews())
+        if (platform::View* found = imagem(c.get(), image)) return found;
+    return nullptr;
+}
+
+// The subviews of `card` other than `except`.
+std::vector<platform::View*> conteudo(platform::View* card, const platform::View* except = nullptr) {
+    std::vector<platform::View*> views;
+    if (card == nullptr) return views;
+    for (const auto& c : card->subviews())
+        if (c.get() != except) views.push_back(c.get());
+    return views;
+}
+
+class Cards : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        resetGameCore();
+        platform::Store::resetShared();
+        AppDelegate::resetForTests();
+        RemoteConfig::resetForTests();
+        ViewControllersPresentationManager::resetForTests();
+        GameLogic::setLevelTable(nullptr);
+        MultiplayerConfiguration::resetForTests();
+        OfferPenguinManager::resetForTests();
+        RemoteConfig::sharedInstance().multiplayerEnabled = false;
+    }
+    void TearDown() override {
+        if (AppDelegate::shared().controladorLoja) AppDelegate::shared().controladorLoja->setStore(nullptr);
+        platform::Store::resetShared();
+    }
+    testsupport::AppHarness::Options opcoes() const {
+        testsupport::AppHarness::Options o;
+        o.device = GetParam();
+        o.framesPerSecond = 20;
+        return o;
+    }
+    std::string nome(const std::string& tela) const { return tela + "_" + GetParam(); }
+};
+
+TEST_P(Cards, PauseGameOverAndLevelClearedKeepTheirContentsInsideTheirCards) {
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    GameViewController& tela = *delegate.controladorJogo;
+    PauseViewController& pausa = *tela.controladorPause;
+
+    app.tapAt(app.window().bounds().center());
+    tela.pause();
+    app.advance(0.6);
+    ASSERT_EQ(app.window().topViewController(), &pausa);
+    platform::View* grupo = pausa.buttonsWithNoAdsView;
+    EXPECT_TRUE(checkCard(app, imagem(pausa.view(), "fundo_pause.png"), {grupo}, nome("pause")).empty())
+        << join(checkCard(app, imagem(pausa.view(), "fundo_pause.png"), {grupo}, nome("pause")));
+
+    // The game over, as configured by default, then with the recommended penguin.
+    for (const bool recomendado : {false, true}) {
+        SCOPED_TRACE(recomendado ? "with the recommended penguin" : "plain");
+        RemoteConfig::sharedInstance().isRecommendedPenguinEnabled = recomendado;
+        pausa.gameOver();
+        pausa.updateLayout();
+        app.advance(0.6);
+        platform::View* cartao = recomendado ? static_cast<platform::View*>(pausa.gameOverImageViewVersion2)
+                                             : pausa.gameOverImageViewVersion1;
+        std::vector<platform::View*> itens = {pausa.percentClearedLabel, pausa.buttonsWithoutNoAdsGameOverView,
+                                              pausa.buttonsWithNoAdsGameOverView};
+        if (recomendado) itens.push_back(pausa.recommendedPenguinView);
+        const auto problemas = checkCard(app, cartao, itens, nome(recomendado ? "game_over_offer" : "game_over"));
+        EXPECT_TRUE(problemas.empty()) << join(problemas);
+        // The whole card is on the screen, its title not cut.
+        const platform::Rect f = cartao->frame();
+        EXPECT_GE(f.minY(), 0.0f);
+        EXPECT_LE(f.size.width, app.window().bounds().size.width - 20);
+        pausa.restart();
+        app.advance(0.6);
+        app.tapAt(app.window().bounds().center());
+        tela.pause();
+        app.advance(0.6);
+    }
+    pausa.resumeGame();
+    app.advance(0.6);
+
+    // The results of a cleared level: no pause or super-fish button over them.
+    app.tapAt(app.window().bounds().center());
+    app.advance(0.3);
+    gameCore().sPinguim.x = gameCore().montanhasX[2 * gameCore().numeroDeMontanhas - 2];
+    app.advance(1.5);
+    ASSERT_TRUE(tela.fimDaFaseViewVisible);
+    EXPECT_TRUE(tela.pauseButton->isHidden());
+    EXPECT_TRUE(tela.superFishButton->isHidden());
+    tela.pause();  // what a lost focus does: nothing over the results
+    app.advance(0.6);
+    EXPECT_EQ(app.window().topViewController(), &tela);
+    const auto problemas = checkCard(app, tela.fimDaFaseView, conteudo(tela.fimDaFaseView), nome("level_cleared"));
+    EXPECT_TRUE(problemas.empty()) << join(problemas);
+}
+
+TEST_P(Cards, HelpAndUnlockTextsLieInsideTheirPanels) {
+    AppDelegate& delegate = AppDelegate::shared();
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    OptionsViewController& opcoesTela = *delegate.controladorMainMenu->controladorOptions;
+    delegate.controladorMainMenu->presentModalViewController(opcoesTela.shared_from_this(), false);
+    app.advance(0.5);
+    for (const char* qual : {"help", "unlock"}) {
+        SCOPED_TRACE(qual);
+        const bool ajuda = std::string(qual) == "help";
+        if (ajuda) opcoesTela.goHelp();
+        else opcoesTela.goUnlock();
+        app.advance(0.8);
+        platform::ViewController* t = app.window().topViewController();
+        ASSERT_NE(t, &opcoesTela);
+        platform::View* painel = imagem(t->view(), ajuda ? "help_panel.png" : "unlock_panel.png");
+        ASSERT_NE(painel, nullptr);
+        // The text under the picture is the panel's: the last label of the screen.
+        platform::View* texto = t->view()->subviews().back().get();
+        const auto problemas = checkCard(app, painel, {texto}, nome(qual));
+        EXPECT_TRUE(problemas.empty()) << join(problemas);
+        t->dismiss(false);
+        app.advance(0.5);
+    }
+}
+
+TEST_P(Cards, EveryShopCardAndTileKeepsItsContentsInside) {
+    RemoteConfig::sharedInstance().multiplayerEnabled = true;  // the status card and the tiles show
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    GameViewController& tela = *delegate.controladorJogo;
+    ShopViewController& loja = *delegate.controladorLoja;
+    app.tapAt(app.window().bounds().center());
+    tela.shop();
+    app.advance(0.8);
+    ASSERT_EQ(app.window().topViewController(), &loja);
+    // A way back shows on the first view.
+    ASSERT_NE(loja.topBackButton, nullptr);
+    EXPECT_TRUE(loja.topBackButton->isVisibleInTree());
+
+    // Each card in view in turn: its background picture, and everything else it holds.
+    std::vector<std::pair<std::string, platform::View*>> cartoes = {
+        {"status", loja.viewStatus},           {"super", loja.superPenguinView}, {"penguinette", loja.penguinGirlView},
+        {"kids", loja.kidsModeView},           {"magic", loja.magicPenguinView}, {"no_ads", loja.noAdsAllCardView},
+        {"fish", loja.superFishView},          {"stars", loja.starView}};
+    for (const auto& [grupo, tile] : loja.achievementItensDictionary) cartoes.push_back({"tile_" + grupo, tile->view()});
+    for (const auto& [qual, cartao] : cartoes) {
+        SCOPED_TRACE(qual);
+        ASSERT_NE(cartao, nullptr);
+        if (!cartao->isVisibleInTree()) continue;
+        const float x = cartao->convertToWindow({0, 0}).x + loja.viewProdutos->contentOffset().x;
+        loja.viewProdutos->setContentOffset({std::max(0.0f, x - 20), 0});
+        app.advance(0.1);
+        platform::View* fundo = imagem(cartao, "shop_card_bg.png");
+        const auto problemas = checkCard(app, fundo, conteudo(cartao, fundo), nome("shop_" + qual));
+        EXPECT_TRUE(problemas.empty()) << join(problemas);
+    }
+    // The end of the strip: the back button has a card's room of its own after the stars.
+    const platform::Rect estrelas = loja.starView->frame();
+    const float fimDasEstrelas = loja.staticProductsView->frame().minX() + estrelas.maxX();
+    EXPECT_GE(loja.endingBackButtonView->frame().minX(), fimDasEstrelas);
+}
+
+// The main menu's padlock on the multiplayer button covers none of its letters.
+TEST_P(Cards, TheMultiplayerPadlockCoversNoLetterOfItsButton) {
+    AppDelegate& delegate = AppDelegate::shared();
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    MainMenuViewController& menu = *delegate.controladorMainMenu;
+    menu.buttonsWhenMultiplayerIsDisabledView->setHidden(true);
+    menu.buttonsWhenMultiplayerIsEnabledView->setHidden(false);
+    menu.multiplayerLock->setHidden(false);
+    app.advance(0.1);
+    const platform::Image comCadeado = app.snapshot();
+    app.saveSnapshot(nome("main_menu_padlock"));
+    menu.multiplayerLock->setHidden(true);
+    const platform::Image semCadeado = app.snapshot();
+    const testsupport::PixelBox cadeado = testsupport::differingBox(comCadeado, semCadeado);
+    ASSERT_FALSE(cadeado.empty());
+    // The button's letters are white: none lies where the padlock is drawn over the button.
+    const float escala = app.window().metrics().scale;
+    platform::View* botao = menu.multiplayerButton;
+    const platform::Point canto = botao->convertToWindow({0, 0});
+    const int bx0 = std::max(cadeado.x0, static_cast<int>(canto.x * escala));
+    const int by0 = std::max(cadeado.y0, static_cast<int>(canto.y * escala));
+    const int bx1 = std::min(cadeado.x1, static_cast<int>((canto.x + botao->bounds().size.width) * escala));
+    const int by1 = std::min(cadeado.y1, static_cast<int>((canto.y + botao->bounds().size.height) * escala));
+    int letras = 0;
+    for (int y = by0; y < by1; ++y)
+        for (int x = bx0; x < bx1; ++x) {
+            const std::uint8_t* p = semCadeado.pixel(x, y);
+            letras += p[0] > 235 && p[1] > 235 && p[2] > 235;
+        }
+    EXPECT_EQ(letras, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, Cards, ::testing::Values("phone", "phone4", "pad"));
+
+}  // namespace

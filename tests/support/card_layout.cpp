@@ -1,0 +1,123 @@
+#include "support/card_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/screen_metrics.h"
+#include "platform/ui/text_rasterizer.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "support/harness.h"
+
+namespace testsupport {
+
+PixelBox differingBox(const platform::Image& a, const platform::Image& b, int tolerance) {
+    PixelBox box{a.width, a.height, 0, 0};
+    if (a.width != b.width || a.height != b.height) return {};
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::uint8_t* p = a.pixel(x, y);
+            const std::uint8_t* q = b.pixel(x, y);
+            bool differs = false;
+            for (int c = 0; c < 3 && !differs; ++c) differs = std::abs(int(p[c]) - int(q[c])) > tolerance;
+            if (!differs) continue;
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x + 1);
+            box.y1 = std::max(box.y1, y + 1);
+        }
+    }
+    return box.empty() ? PixelBox{} : box;
+}
+
+namespace {
+
+std::string describe(const PixelBox& b, float scale) {
+    std::ostringstream s;
+    s << "[" << b.x0 / scale << ", " << b.y0 / scale << " .. " << b.x1 / scale << ", " << b.y1 / scale << "]";
+    return s.str();
+}
+
+void eachVisible(platform::View* v, const std::function<void(platform::View&)>& f) {
+    if (v == nullptr || v->isHidden() || v->alpha() <= 0.01f) return;
+    f(*v);
+    for (const auto& child : v->subviews()) eachVisible(child.get(), f);
+}
+
+}  // namespace
+
+std::vector<std::string> labelsCutShort(const std::vector<platform::View*>& views) {
+    std::vector<std::string> problems;
+    const float scale = platform::ScreenMetrics::current().scale;
+    for (platform::View* root : views) {
+        eachVisible(root, [&](platform::View& v) {
+            const auto* label = dynamic_cast<const platform::Label*>(&v);
+            if (label == nullptr || label->text().empty() || !label->isVisibleInTree()) return;
+            const platform::Size room = label->bounds().size;
+            const bool oneLine = label->style.numberOfLines == 1;
+            const platform::Size needed =
+                platform::TextRasterizer::shared().measure(label->text(), label->style, scale, oneLine ? 0 : room.width);
+            if (needed.width > room.width + 0.5f || needed.height > room.height + 2.0f) {
+                std::ostringstream s;
+                s << "\"" << label->text() << "\" needs " << needed.width << " x " << needed.height << " points but has "
+                  << room.width << " x " << room.height;
+                problems.push_back(s.str());
+            }
+        });
+    }
+    return problems;
+}
+
+std::vector<std::string> checkCard(AppHarness& app, platform::View* card, const std::vector<platform::View*>& contents,
+                                   const std::string& name, float rim) {
+    std::vector<std::string> problems;
+    if (card == nullptr || !card->isVisibleInTree()) return {name + ": no card on screen"};
+    const float scale = app.window().metrics().scale;
+    auto hide = [](const std::vector<platform::View*>& views, bool hidden) {
+        std::vector<bool> before;
+        for (platform::View* v : views) {
+            before.push_back(v && v->isHidden());
+            if (v) v->setHidden(hidden);
+        }
+        return before;
+    };
+    auto restore = [](const std::vector<platform::View*>& views, const std::vector<bool>& before) {
+        for (size_t i = 0; i < views.size(); ++i)
+            if (views[i]) views[i]->setHidden(before[i]);
+    };
+    app.saveSnapshot(name + "_card");
+    const platform::Image all = app.snapshot();
+    const std::vector<bool> shown = hide(contents, true);
+    const platform::Image cardOnly = app.snapshot();
+    card->setHidden(true);
+    const platform::Image none = app.snapshot();
+    card->setHidden(false);
+    restore(contents, shown);
+
+    PixelBox cardBox = differingBox(cardOnly, none);
+    const PixelBox contentBox = differingBox(all, cardOnly);
+    if (cardBox.empty()) return {name + ": the card draws nothing"};
+    if (contentBox.empty()) return {name + ": the contents draw nothing"};
+    const int inset = static_cast<int>(std::lround(rim * scale));
+    cardBox = {cardBox.x0 + inset, cardBox.y0 + inset, cardBox.x1 - inset, cardBox.y1 - inset};
+    if (contentBox.x0 < cardBox.x0 || contentBox.y0 < cardBox.y0 || contentBox.x1 > cardBox.x1 ||
+        contentBox.y1 > cardBox.y1) {
+        problems.push_back(name + ": contents " + describe(contentBox, scale) + " reach past the card's inside " +
+                           describe(cardBox, scale));
+    }
+    for (const std::string& cut : labelsCutShort(contents)) problems.push_back(name + ": " + cut);
+    return problems;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+// Pictures that tell whether a screen's labels and buttons lie inside the card drawn behind them.
+//
+//   auto problems = testsupport::checkCard(app, cardImage, {titleLabel, buttonsView}, "pause");
+//   EXPECT_TRUE(problems.empty()) << testsupport::join(problems);
+//
+// Three pictures are read back: the screen as it is; with the contents hidden (the card alone);
+// with the card hidden too. Where the second differs from the third is the card; where the
+// first differs from the second are the contents. Every content pixel must lie inside the card,
+// kept `rim` points in from its edge (its border), and every label must show its whole text
+// (none cut short with "..." or spilling out of its frame). The pictures are saved as
+// <build>/screenshots/<name>_card.png for a look.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/gfx/image.h"
+
+namespace platform {
+class View;
+}
+
+namespace testsupport {
+
+class AppHarness;
+
+// A box of pixels, x0/y0 included, x1/y1 excluded.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// The box of the pixels where two pictures of one size differ by more than `tolerance` in a
+// channel; empty when none do.
+PixelBox differingBox(const platform::Image& a, const platform::Image& b, int tolerance = 32);
+
+// What is wrong with `contents` drawn over `card` (see above); empty when nothing is.
+std::vector<std::string> checkCard(AppHarness& app, platform::View* card, const std::vector<platform::View*>& contents,
+                                   const std::string& name, float rim = 3);
+
+// The labels among `views` and their descendants (visible ones) whose text does not fit.
+std::vector<std::string> labelsCutShort(const std::vector<platform::View*>& views);
+
+std::string join(const std::vector<std::string>& lines);
+
+}  // namespace testsupport

@@ -1,0 +1,51 @@
+// A link opener for tests: a script in a temporary folder, installed as the settings'
+// "urlOpener", that writes each link it is given to a file, one a line, in place of a browser.
+//
+//   testsupport::LinkOpener opener;
+//   ... the game opens a link ...
+//   ASSERT_TRUE(opener.waitForLinks(1));
+//   EXPECT_EQ(opener.links()[0], "https://...");
+#pragma once
+#include <sys/stat.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device/settings.h"
+#include "support/temp_dir.h"
+
+namespace testsupport {
+
+class LinkOpener {
+public:
+    LinkOpener() : previous_(platform::Settings::shared().string("urlOpener")) {
+        writeFile(dir_ / "opener", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (dir_ / "opened.txt").string() + "\"\n");
+        chmod((dir_ / "opener").c_str(), 0755);
+        platform::Settings::shared().setString("urlOpener", (dir_ / "opener").string());
+    }
+    ~LinkOpener() { platform::Settings::shared().setString("urlOpener", previous_); }
+    LinkOpener(const LinkOpener&) = delete;
+    LinkOpener& operator=(const LinkOpener&) = delete;
+
+    // The links opened so far, in order.
+    std::vector<std::string> links() const {
+        std::vector<std::string> lines;
+        std::istringstream text(std::filesystem::exists(dir_ / "opened.txt") ? readFile(dir_ / "opened.txt") : "");
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+    // Waits (a few seconds at most: the opener runs as a process of its own) for `n` links.
+    bool waitForLinks(size_t n) const {
+        for (int i = 0; i < 500 && links().size() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return links().size() >= n;
+    }
+
+private:
+    TempDir dir_;
+    std::string previous_;
+};
+
+}  // namespace testsupport
