@@ -69,7 +69,7 @@ struct SignedIn {
         setenv("VANTORO_OPENER_DATA_DIR", profile.c_str(), 1);
         setenv("VANTORO_OPENER_ACCOUNT", "alice", 1);
         socket = platform::LinkSocket::listen(profile / "vantoro.sock", [](const std::string& link) {
-            platform::SocialClient::shared().handleOpenURL(link);
+            return platform::SocialClient::shared().handleOpenURL(link);
         });
         auto& session = QVOFacebookSessionWithCache::instance();
         bool opened = false;

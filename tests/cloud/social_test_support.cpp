@@ -58,7 +58,9 @@ std::string signInUrl(const testsupport::CloudProcess& cloud, const std::string&
     std::vector<std::pair<std::string, std::string>> parameters = {
         {"client_id", kAppId},   {"redirect_uri", "vantoro://authorize"}, {"response_type", "code"},
         {"state", state},        {"code_challenge", challenge},          {"code_challenge_method", "S256"}};
-    for (const auto& [name, value] : more) {
+    for (const auto& entry : more) {
+        const std::string& name = entry.first;
+        const std::string& value = entry.second;
         const auto same = std::find_if(parameters.begin(), parameters.end(), [&](const auto& p) { return p.first == name; });
         if (same != parameters.end())
             same->second = value;

@@ -271,9 +271,12 @@ TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
     loop.advance(1);
     EXPECT_FALSE(spinner.isAnimating());
     EXPECT_EQ(alerta(), "Failed to connect");
-    // A restore the player did not ask for on the shop screen says nothing.
+    // A restore the player did not ask for on the shop screen says nothing: the alert on top
+    // before (the day's bonus the shop's start gave, under the restores' alerts) stays on top.
+    const platform::Alert* antes = window->topAlert();
     shop->restoreCompletedTransactionsFinished();
-    EXPECT_EQ(alerta(), "(none)");
+    loop.advance(0.1);
+    EXPECT_EQ(window->topAlert(), antes);
 }
 
 TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsItOnce) {

@@ -171,9 +171,11 @@ TEST_F(RemoteConfigDocument, XmlDocumentsBecomeNestedSections) {
         Xml() { init(); }
         int fishes = 0;
         std::string name;
+        std::string hill;
         void setupMapping() override {
             mapRemoteKeyPath("fishes", "fishes", &fishes, 3);
             mapRemoteKeyPath("penguin.name", "name", &name, std::string("tux"));
+            mapRemoteKeyPath("hill", "hill", &hill, std::string("none"));
         }
     } config;
     std::optional<Json> section = config.parseDownloadedData(
@@ -182,7 +184,8 @@ TEST_F(RemoteConfigDocument, XmlDocumentsBecomeNestedSections) {
     EXPECT_EQ((*section)["hill"], Json::array({"a", "b"}));
     config.applyMapping(*section);
     EXPECT_EQ(config.name, "Ninja");
-    EXPECT_EQ(config.fishes, 3);  // XML text is text, not a number
+    EXPECT_EQ(config.fishes, 7);  // a number written as text reads as the number
+    EXPECT_EQ(config.hill, "none");  // a repeated element is a list, not one text
     EXPECT_FALSE(config.parseDownloadedData("<config><open></config>"));
     EXPECT_FALSE(config.parseDownloadedData(
         "<!DOCTYPE c [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><config><x>&b;</x></config>"));

@@ -55,6 +55,7 @@ SocialRoad::SocialRoad(CloudProcess& cloud, const std::filesystem::path& profile
             std::lock_guard lock(s->mutex);
             s->links.emplace_back(link, taken);
         }
+        return taken;
     });
 }
 
