@@ -184,14 +184,22 @@ void BM_PushToSynchronisation(benchmark::State& state) {
         // A new sender each time: its first run of a new match, which then waits for "9", who
         // is challenged.
         const std::string remetente = std::to_string(300000 + n++);
+        // The match is in the cloud first, as the sender's first write put it there: a queued
+        // write of a match the cloud no longer holds is dropped, and no push would follow.
         auto jogo = partida(remetente, "9", remetente);
+        naNuvem(*jogo);
         MultiplayerDBManager::sharedMultiplayerDBManager().updateInsertMultiplayerGame(*jogo);
         GameSessionLogic::sharedGameSessionLogic().updateGame(*jogo, false);
         const int antes = destinatario.recebidos;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         state.ResumeTiming();
         GameSessionLogic::sharedGameSessionLogic().uploadAllGamesInDBByUserId(remetente, &GameSyncronizer::sharedGameSyncronizer());
-        while (destinatario.recebidos == antes)
+        while (destinatario.recebidos == antes && std::chrono::steady_clock::now() < limite)
             if (loop.runOnce() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (destinatario.recebidos == antes) {
+            state.SkipWithError("no push reached the recipient within 60 s");
+            break;
+        }
     }
     platform::PushRelay::shared().stop();
     app.terminate();
