@@ -12,6 +12,7 @@
 
 #include "commands/child_process.h"
 #include "commands/command_words.h"
+#include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/data/json.h"
 #include "platform/storage/profile.h"
@@ -74,6 +75,11 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     const std::filesystem::path meu = platform::Profile::shared().root();
     if (std::filesystem::weakly_canonical(*outro) == std::filesystem::weakly_canonical(meu))
         return (std::fputs("vantoro match: the two players need two profiles\n", stderr), 2);
+    // The match takes no profile lock (player A is a run of its own on this profile); its lines
+    // go to a log of their own there, standard error only with --verbose.
+    const auto log = meu / "Library" / "Logs" / "match.log";
+    if (!platform::openConsoleLog(log, launch.verbose))
+        std::fprintf(stderr, "vantoro match: cannot write the log %s; its lines go to standard error\n", log.c_str());
     signal(SIGPIPE, SIG_IGN);
 
     const std::string programa = std::filesystem::read_symlink("/proc/self/exe").string();
