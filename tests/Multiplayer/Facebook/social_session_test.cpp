@@ -71,11 +71,13 @@ TEST_F(SocialSession, AnAnswerLinkIsTakenOnlyWithTheStateOfTheSignInThisGameStar
     session().openSessionWithAllowLoginUI(true, {}, [&](bool open, const QVOError& e) { answers.emplace_back(open, e); });
     const std::string state = platform::SocialClient::shared().pendingSignInState();
     ASSERT_FALSE(state.empty());
-    // Through `vantoro open`, as a link from a browser comes: another state is refused.
+    // Through `vantoro open`, as a link from a browser comes: another state is refused, and the
+    // command says so.
     const auto sent = testsupport::runCommand({testsupport::SocialRoad::vantoroProgram().string(), "open",
                                                "vantoro://authorize?code=abc&state=someone-else", "--data-dir",
                                                profile.path().string()});
-    EXPECT_EQ(sent.exitCode, 0) << sent.output;
+    EXPECT_EQ(sent.exitCode, 1) << sent.output;
+    EXPECT_NE(sent.output.find("did not take the link"), std::string::npos) << sent.output;
     ASSERT_TRUE(road->waitForLinks(1));
     EXPECT_FALSE(road->links()[0].second);
     EXPECT_TRUE(log.contains("refused a sign-in answer"));
