@@ -57,7 +57,7 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     const std::vector<std::string> palavras = splitFlagValues(arguments);
     std::optional<std::filesystem::path> outro;
     int turnos = 3;
-    for (size_t i = 0; i < palavras.size(); ++i) {
+    for (size_t i = 0; i < palavras.size(); i += 2) {  // an option and its value
         if (i + 1 >= palavras.size()) return (std::fprintf(stderr, "vantoro match: %s needs a value\n", palavras[i].c_str()), 2);
         const std::string& valor = palavras[i + 1];
         if (palavras[i] == "--with") {
@@ -69,7 +69,6 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
         } else {
             return (std::fprintf(stderr, "vantoro match: unknown option %s\n", palavras[i].c_str()), 2);
         }
-        ++i;
     }
     if (!outro) return (std::fputs("vantoro match: give the other profile: --with DIR\n", stderr), 2);
     const std::filesystem::path meu = platform::Profile::shared().root();
