@@ -353,6 +353,7 @@ void AppDelegate::didBecomeActive(platform::Application&) {
     // 1-2.
     updateRemoteConfig();
     updateAdsController();
+    if (controladorJogo) controladorJogo->resumeAfterActivation();
     // 3.
     if (playMusic && audioPlayer) audioPlayer->play();
     // 4-5.

@@ -116,6 +116,8 @@ ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSec
         }
         return false;
     };
+    // Whatever listens on the profile's socket takes the link first, holding the profile or not.
+    if (handedOver()) return claim;
     claim.waitForLock(waitSeconds, handedOver, [&](const std::string& holder) {
         std::fprintf(stderr, "vantoro: the profile %s is in use by %s, which does not answer; try again when it has ended\n",
                      root.c_str(), holder.c_str());

@@ -342,6 +342,10 @@ void GameViewController::pause() {
     presentaComPausa(controladorPause);
 }
 
+void GameViewController::resumeAfterActivation() {
+    if (isAppearing && fimDaFaseViewVisible && !GameLogic::isPaused()) startAnimation();
+}
+
 void GameViewController::shop() {
     if (GameLogic::isPaused()) return;
     stopActivityIndicators();

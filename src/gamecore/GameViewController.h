@@ -141,6 +141,9 @@ public:
 
     // --- Actions ---------------------------------------------------------------------------------
     void pause();
+    // Back from the background: the frames stopped there start again where no pause screen
+    // took over (the level's results were showing).
+    void resumeAfterActivation();
     void shop();
     void gameOver();
     void retry();

@@ -7,6 +7,7 @@
 #include "shell_fixture.h"
 
 #include "app/GameLink.h"
+#include "platform/net/reachability.h"
 #include "platform/core/clock.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
@@ -97,6 +98,31 @@ TEST_F(Links, WithoutMultiplayerALinkStaysKeptAndBadLinksAreRefused) {
     EXPECT_EQ(log.linesWith("malformed game link").size(), malformed) << "not taken for a game link";
     EXPECT_FALSE(app.application().openURL("https://example.org/page"));
     EXPECT_TRUE(log.contains("no part of the game takes this link"));
+}
+
+// The social service's sign-in answer takes the road of every link from outside: the page hands
+// it to `vantoro open`, which gives it to the running game through its socket; the game's
+// open-URL path passes it to the social facade, and the session opens.
+TEST_F(Links, ASignInAnswerReachesTheSocialFacadeThroughTheGamesSocket) {
+    testsupport::CloudProcess cloud;
+    testsupport::SocialRoad road(cloud, app.profileDir(), nullptr);
+    road.pickAccount("Anna");
+    ASSERT_TRUE(app.start(delegate()));
+    platform::Reachability::shared().setReachable(true);  // the harness starts offline; the service is on this machine
+    struct Listener : ZulFacebookManagerEventListener {
+        std::vector<bool> logins;
+        bool handleFinishedLoginProcedureWithSuccess(bool success) override {
+            logins.push_back(success);
+            return true;
+        }
+    } listener;
+    ZulFacebookManager::getInstance().registerAuthenticationEventListener(&listener);
+    ZulFacebookManager::getInstance().performLoginForced(true);
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return !listener.logins.empty(); }));
+    EXPECT_EQ(listener.logins, std::vector<bool>{true});
+    EXPECT_TRUE(ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn());
+    EXPECT_TRUE(testsupport::pumpMainLoopUntil([&] { return defaults->string("FBUserLoggedId") == testsupport::kAnnaId; }));
+    EXPECT_FALSE(log.contains("malformed game link"));
 }
 
 TEST_F(Links, ALaunchWithALinkKeepsIt) {

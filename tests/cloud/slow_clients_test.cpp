@@ -30,7 +30,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(cloud.running()); }
     void TearDown() override {
         RecordProperty("largest_resident_megabytes", static_cast<int>(memory.largestMegabytes()));
-        EXPECT_LT(memory.largestMegabytes(), 200) << "vantoro-cloud's resident memory";
+        // The faults held gigabytes (eight 100 MB bodies at once, a 1 GB inflation); the bound leaves
+        // room for what the sanitizers keep of freed memory.
+        EXPECT_LT(memory.largestMegabytes(), 400) << "vantoro-cloud's resident memory";
     }
 
     testsupport::CloudProcess cloud;

@@ -378,7 +378,7 @@ std::string compraMortaEm(const std::filesystem::path& perfil, const std::string
     while (disse.find('\n') == std::string::npos && (n = read(saida[0], buffer, sizeof buffer)) > 0)
         disse.append(buffer, static_cast<size_t>(n));
     close(saida[0]);
-    kill(filho, SIGKILL);
+    if (disse != "done\n") kill(filho, SIGKILL);  // one that is done ends by itself
     int estado = 0;
     waitpid(filho, &estado, 0);
     if (disse == "done\n") {

@@ -6,7 +6,6 @@
 
 #include "platform/device/settings.h"
 #include "platform/services/link_socket.h"
-#include "platform/storage/profile_lock.h"
 #include "support/temp_dir.h"
 
 #ifndef VANTORO_GAME_PROGRAM
@@ -48,8 +47,6 @@ SocialRoad::SocialRoad(CloudProcess& cloud, const std::filesystem::path& profile
     setEnv("VANTORO_OPENER_ANSWER", "accept");
     setEnv("VANTORO_OPENER_RECIPIENTS", "");
     std::filesystem::create_directories(profile);
-    platform::ProfileLock::Outcome outcome;
-    lock_ = platform::ProfileLock::tryAcquire(profile, &outcome);
     if (!onLink) return;  // the game's own socket takes the links
     std::weak_ptr<Shared> shared = shared_;
     socket_ = platform::LinkSocket::listen(profile / "vantoro.sock", [shared, onLink](const std::string& link) {

@@ -10,9 +10,6 @@
 //   client.openActiveSession({}, true, handler);          // the opener signs alice in
 //   testsupport::pumpMainLoopUntil([&] { return opened; });
 //
-// The test holds the profile's lock while the object lives, as the game running on it does, so
-// that `vantoro open` hands the link over instead of starting a game of its own.
-//
 // The opener's choices are environment variables it inherits from the test process; the object
 // puts back the settings and variables it changed when it goes.
 #pragma once
@@ -28,7 +25,6 @@
 
 namespace platform {
 class LinkSocket;
-class ProfileLock;
 }
 
 namespace testsupport {
@@ -66,7 +62,6 @@ private:
     std::filesystem::path logFile_;
     std::map<std::string, std::optional<std::string>> savedEnv_;
     std::map<std::string, std::string> savedSettings_;
-    std::unique_ptr<platform::ProfileLock> lock_;
     std::unique_ptr<platform::LinkSocket> socket_;
     struct Shared;
     std::shared_ptr<Shared> shared_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "platform/core/log.h"
 #include "platform/storage/atomic_file.h"
@@ -166,7 +167,41 @@ Value toValue(plist_t node, int depth) {
     }
 }
 
-Node toNode(const Value& value, int depth) {
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool isUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int more = 0;
+        unsigned min = 0, code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, min = 0x80, code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, min = 0x800, code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, min = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= text.size()) return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto n = static_cast<unsigned char>(text[i + k]);
+            if ((n & 0xC0) != 0x80) return false;
+            code = (code << 6) | (n & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// `utf8Only`: the binary form keeps text as ASCII or UTF-16, so bytes that are not UTF-8 text would
+// come back changed there: such a string is refused rather than mangled.
+Node toNode(const Value& value, int depth, bool utf8Only) {
     if (depth > kMaxDepth) throw Failure{"nested too deeply"};
     switch (value.kind()) {
         case Value::Kind::Bool: return Node(plist_new_bool(value.asBool() ? 1 : 0));
@@ -175,6 +210,7 @@ Node toNode(const Value& value, int depth) {
         case Value::Kind::String: {
             // libplist takes C strings; an embedded NUL would silently cut the text short.
             if (value.asString().find('\0') != std::string::npos) throw Failure{"string holds a NUL character"};
+            if (utf8Only && !isUtf8(value.asString())) throw Failure{"string is not UTF-8 text"};
             return Node(plist_new_string(value.asString().c_str()));
         }
         case Value::Kind::Date: return Node(dateNode(value.asDate()));
@@ -183,14 +219,15 @@ Node toNode(const Value& value, int depth) {
         case Value::Kind::Array: {
             Node array(plist_new_array());
             for (const auto& item : value.asArray())
-                plist_array_append_item(array.get(), toNode(item, depth + 1).release());
+                plist_array_append_item(array.get(), toNode(item, depth + 1, utf8Only).release());
             return array;
         }
         case Value::Kind::Dict: {
             Node dict(plist_new_dict());
             for (const auto& [key, item] : value.asDict()) {
                 if (key.find('\0') != std::string::npos) throw Failure{"key holds a NUL character"};
-                plist_dict_set_item(dict.get(), key.c_str(), toNode(item, depth + 1).release());
+                if (utf8Only && !isUtf8(key)) throw Failure{"key is not UTF-8 text"};
+                plist_dict_set_item(dict.get(), key.c_str(), toNode(item, depth + 1, utf8Only).release());
             }
             return dict;
         }
@@ -240,7 +277,7 @@ Result<Value> readPropertyListFile(const std::filesystem::path& path) {
 Result<std::string> writePropertyList(const Value& value, PlistFormat format) {
     Node root;
     try {
-        root = toNode(value, 0);
+        root = toNode(value, 0, format == PlistFormat::Binary);
     } catch (const Failure& f) {
         logf("property list not written: %s", f.text.c_str());
         return Result<std::string>::failure(f.text);

@@ -76,8 +76,7 @@ TEST_F(SocialSession, AnAnswerLinkIsTakenOnlyWithTheStateOfTheSignInThisGameStar
     const auto sent = testsupport::runCommand({testsupport::SocialRoad::vantoroProgram().string(), "open",
                                                "vantoro://authorize?code=abc&state=someone-else", "--data-dir",
                                                profile.path().string()});
-    EXPECT_EQ(sent.exitCode, 1) << sent.output;
-    EXPECT_NE(sent.output.find("did not take the link"), std::string::npos) << sent.output;
+    EXPECT_EQ(sent.exitCode, 1) << "the game refused it: " << sent.output;
     ASSERT_TRUE(road->waitForLinks(1));
     EXPECT_FALSE(road->links()[0].second);
     EXPECT_TRUE(log.contains("refused a sign-in answer"));

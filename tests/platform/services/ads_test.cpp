@@ -392,7 +392,9 @@ TEST(UrlOpener, OpensOnlyAllowedSchemesAndPassesTheLinkWithoutAShell) {
         if (c.opened) ++expected;
     }
     ASSERT_TRUE(opener.waitForLinks(expected));
-    EXPECT_EQ(opener.links()[3], tricky);
+    // The openers run side by side: the links come in any order.
+    const auto links = opener.links();
+    EXPECT_NE(std::find(links.begin(), links.end(), tricky), links.end()) << "the tricky link came whole";
     EXPECT_FALSE(std::filesystem::exists(dir / "made"));
     EXPECT_EQ(platform::UrlOpener::schemeOf("Itms-Apps://x"), "itms-apps");
 }
