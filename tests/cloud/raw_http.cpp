@@ -138,8 +138,8 @@ ResidentMemoryWatch::ResidentMemoryWatch(pid_t pid) : pid_(pid) {
             std::ifstream status(path);
             std::string line;
             while (std::getline(status, line))
-                if (line.starts_with("RssAnon:")) {
-                    const long long kilobytes = std::atoll(line.c_str() + 8);
+                if (line.starts_with("VmRSS:")) {
+                    const long long kilobytes = std::atoll(line.c_str() + 6);
                     if (kilobytes > largestKilobytes_) largestKilobytes_ = kilobytes;
                 }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

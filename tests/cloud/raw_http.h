@@ -46,9 +46,8 @@ private:
 // One request on a new connection and its answer.
 std::optional<RawAnswer> rawExchange(int port, std::string_view request, double seconds = 10);
 
-// Samples the memory a process made resident itself (RssAnon in /proc/PID/status: its heap and
-// stacks, not the pages of its program and libraries mapped from disk, whose size follows the
-// size of the code) every 10 ms on a thread of its own while it lives, keeping the largest.
+// Samples a process's resident memory (VmRSS in /proc/PID/status) every 10 ms on a thread of its
+// own while it lives, keeping the largest.
 class ResidentMemoryWatch {
 public:
     explicit ResidentMemoryWatch(pid_t pid);
