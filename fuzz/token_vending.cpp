@@ -14,6 +14,8 @@
 
 #include "cloud_service_support.h"
 #include "fuzz_support.h"
+#include "platform/core/calendar.h"
+#include "platform/core/clock.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "token_vending_service.h"
@@ -37,15 +39,6 @@ cloud::TokenVendingService& service() {
         return made;
     }();
     return *tvm;
-}
-
-std::string utc(double seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
 }
 
 }  // namespace
@@ -72,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             break;
         default: {
-            const std::string timestamp = first == "{now}" ? utc(cloud::cloudNow()) : first;
+            const std::string timestamp = first == "{now}" ? platform::utcTimestamp(cloud::cloudNow() - platform::kReferenceDateUnixSeconds) : first;
             request.params.emplace("uid", kDevice);
             request.params.emplace("timestamp", timestamp);
             request.params.emplace("signature", platform::base64Encode(platform::hmacSha256(kDeviceKey, timestamp)));

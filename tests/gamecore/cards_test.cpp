@@ -22,6 +22,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/services/ad_banner_view.h"
 #include "platform/ui/window.h"
 #include "progression/OfferPenguinManager.h"
 #include "progression/ShopAchievementItemViewController.h"
@@ -134,7 +135,16 @@ TEST_P(Cards, PauseGameOverAndLevelClearedKeepTheirContentsInsideTheirCards) {
     tela.pause();  // what a lost focus does: nothing over the results
     app.advance(0.6);
     EXPECT_EQ(app.window().topViewController(), &tela);
-    const auto problemas = checkCard(app, tela.fimDaFaseView, conteudo(tela.fimDaFaseView), nome("level_cleared"));
+    // The results' card is the panel under the banner strip (the first view of the results after
+    // the banner; the strip's own views come later).
+    platform::View* cartao = nullptr;
+    for (const auto& v : tela.fimDaFaseView->subviews()) {
+        if (v.get() == static_cast<platform::View*>(tela.banner)) continue;
+        cartao = v.get();
+        break;
+    }
+    ASSERT_NE(cartao, nullptr);
+    const auto problemas = checkCard(app, cartao, conteudo(cartao), nome("level_cleared"));
     EXPECT_TRUE(problemas.empty()) << join(problemas);
 }
 

@@ -1,4 +1,4 @@
-// What the stand-ins of other subsystems were asked, in order ("AdsController.didBecomeActive"),
+// What the stand-ins of other subsystems were asked, in order ("GameLevelManager.trySyncAllGames"),
 // so tests can check the order in which the shell calls its neighbours. Main thread only.
 #pragma once
 #include <string>

@@ -1,5 +1,7 @@
 #include "platform/services/leaderboard_service.h"
 
+#include <type_traits>
+
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -114,6 +116,21 @@ void LeaderboardService::reportScore(const std::string& category, std::int64_t v
     deliver(std::move(completion), std::move(error));
 }
 
+namespace {
+// A kept score's field, or `fallback` when the file holds something else there.
+template <class T> T fieldOr(const Json& entry, const char* key, T fallback) {
+    const auto it = entry.find(key);
+    if (it == entry.end()) return fallback;
+    if constexpr (std::is_same_v<T, std::string>) {
+        return it->is_string() ? it->template get<T>() : fallback;
+    } else if constexpr (std::is_integral_v<T>) {
+        return it->is_number_integer() ? it->template get<T>() : fallback;
+    } else {
+        return it->is_number() ? it->template get<T>() : fallback;
+    }
+}
+}  // namespace
+
 std::vector<LeaderboardScore> LeaderboardService::reportedScores() const {
     std::lock_guard lock(mutex_);
     std::vector<LeaderboardScore> scores;
@@ -121,10 +138,10 @@ std::vector<LeaderboardScore> LeaderboardService::reportedScores() const {
     for (const Json& entry : doc["scores"]) {
         if (!entry.is_object()) continue;
         LeaderboardScore score;
-        score.category = entry.value("category", std::string());
-        score.value = entry.value("value", std::int64_t{0});
-        score.playerId = entry.value("player", std::string());
-        score.date = entry.value("date", 0.0);
+        score.category = fieldOr(entry, "category", std::string());
+        score.value = fieldOr(entry, "value", std::int64_t{0});
+        score.playerId = fieldOr(entry, "player", std::string());
+        score.date = fieldOr(entry, "date", 0.0);
         scores.push_back(std::move(score));
     }
     return scores;
