@@ -1,6 +1,8 @@
 // The store's ledger (see store_ledger.h).
 #include "platform/services/store_ledger.h"
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/core/console_log.h"
@@ -14,6 +16,37 @@ namespace platform {
 namespace {
 
 constexpr const char* kColumns = "id, product, state, error, date, original, finished, seq";
+
+// Whether the file holds the ledger's own schema and nothing else: the transactions table with
+// its columns as the ledger makes them (and its primary key's index), or no table yet. A file
+// whose schema was changed can pass SQLite's checks yet refuse every row the ledger records.
+enum class Schema { Ours, Other, Unread };
+Schema schemaOf(Database& db) {
+    Statement objects = db.prepare("SELECT type, name FROM sqlite_master");
+    if (!objects.isValid()) return Schema::Unread;
+    Statement::Step step;
+    while ((step = objects.step()) == Statement::Step::Row) {
+        const std::string kind = objects.columnText(0), name = objects.columnText(1);
+        if (!(kind == "table" && name == "transactions") &&
+            !(kind == "index" && name == "sqlite_autoindex_transactions_1"))
+            return Schema::Other;
+    }
+    if (step != Statement::Step::Done) return Schema::Unread;
+    // "name type notnull pk" of each column, in order.
+    static const char* const kShape[] = {
+        "id TEXT 0 1",         "product TEXT 1 0", "state INTEGER 1 0",    "error INTEGER 1 0",
+        "date REAL 1 0",       "original TEXT 0 0", "finished INTEGER 1 0", "seq INTEGER 1 0"};
+    Statement columns = db.prepare("PRAGMA table_info(transactions)");
+    if (!columns.isValid()) return Schema::Unread;
+    size_t n = 0;
+    while ((step = columns.step()) == Statement::Step::Row) {
+        const std::string shape = columns.columnText(1) + " " + columns.columnText(2) + " " +
+                                  std::to_string(columns.columnInt(3)) + " " + std::to_string(columns.columnInt(5));
+        if (n >= std::size(kShape) || shape != kShape[n++]) return Schema::Other;
+    }
+    if (step != Statement::Step::Done) return Schema::Unread;
+    return n == 0 || n == std::size(kShape) ? Schema::Ours : Schema::Other;
+}
 
 // One row as it is kept.
 struct Row {
@@ -140,6 +173,11 @@ StoreLedger::Opening StoreLedger::openChecked() {
         Statement check = db.prepare("PRAGMA quick_check");
         if (!check.isValid() || check.step() != Statement::Step::Row) return failed();
         if (check.columnText(0) != "ok") return Opening::Damaged;  // damage SQLite found and listed
+    }
+    switch (schemaOf(db)) {
+        case Schema::Ours: break;
+        case Schema::Other: return Opening::Damaged;
+        case Schema::Unread: return failed();
     }
     if (!createTable()) return failed();
     kept_ = true;

@@ -106,6 +106,24 @@ TEST_F(StoreLedgerTest, ADamagedLedgerIsMovedAsideWithAMessageAndItsReadableRows
              for (size_t at = 2 * 4096 + 8; at < 2 * 4096 + 200 && at < bytes.size(); ++at) bytes[at] = '\xab';
              testsupport::writeFile(f, bytes);
          }},
+        // SQLite finds nothing wrong with these, yet the ledger could record nothing in them.
+        {"a column renamed in its schema", "",
+         [](const std::filesystem::path& f) {
+             std::string bytes = testsupport::readFile(f);
+             const size_t at = bytes.find("original TEXT");
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at, 8, "orignial");
+             testsupport::writeFile(f, bytes);
+         }},
+        {"a trigger that refuses new rows", "dedozedezoz.superPenguin 1 1\ndedozedezoz.sahara 1 1\n",
+         [](const std::filesystem::path& f) {
+             testsupport::runPython("import sqlite3,sys\n"
+                                    "c=sqlite3.connect(sys.argv[1])\n"
+                                    "c.execute(\"create trigger no before insert on transactions "
+                                    "begin select raise(abort, 'no'); end\")\n"
+                                    "c.commit()\n",
+                                    {f.string()});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
