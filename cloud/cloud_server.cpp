@@ -13,7 +13,9 @@
 #include "database_service.h"
 #include "file_service.h"
 #include "http_server.h"
+#include "push_relay_service.h"
 #include "queue_service.h"
+#include "short_link_service.h"
 #include "social_service.h"
 #include "token_vending_service.h"
 #include "platform/storage/atomic_file.h"
@@ -34,6 +36,8 @@ struct Services {
     TokenVendingService tokens;
     DatabaseService database{store, tokens.lookupFunction()};
     QueueService queues{store, tokens.lookupFunction()};
+    ShortLinkService shortLinks{store};
+    PushRelayService pushRelay{store};
     SocialService social;
     AdService ads{store};
 
@@ -41,7 +45,8 @@ struct Services {
         std::string error;
         if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
             !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error) ||
-            !social.prepare(&error) || !ads.prepare(&error)) {
+            !shortLinks.prepare(&error) || !pushRelay.prepare(&error) || !social.prepare(&error) ||
+            !ads.prepare(&error)) {
             std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
             return false;
         }
@@ -70,34 +75,55 @@ int runServer(const ServerOptions& options) {
     services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);
     services.queues.registerRoutes(server);
+    services.shortLinks.registerRoutes(server);
+    services.pushRelay.registerRoutes(server);
     services.social.registerRoutes(server);
     services.ads.registerRoutes(server);
-    // The database and the queues share the root: the database's requests name their operation
-    // in X-Amz-Target, the queues' name their queue in a form parameter.
-    const auto isDatabase = [](const httplib::Request& request) { return request.has_header("X-Amz-Target"); };
+    // The database, the queues and the short links share the root: the database's requests name
+    // their operation in X-Amz-Target, the short-link requests carry JSON, the queues' name their
+    // queue in a form parameter.
+    enum class Root { database, shortLinks, queues };
+    const auto serviceOf = [](const httplib::Request& request) {
+        if (request.has_header("X-Amz-Target")) return Root::database;
+        if (request.get_header_value("Content-Type").starts_with("application/json")) return Root::shortLinks;
+        return Root::queues;
+    };
     server.post(
         "/", {.bodyBytes = std::max(DatabaseService::kLargestRequest, QueueService::kLargestRequest)},
-        [isDatabase](const httplib::Request& request, httplib::Response& response, int status, const std::string& why) {
-            (isDatabase(request) ? DatabaseService::refuse : QueueService::refuse)(request, response, status, why);
+        [serviceOf](const httplib::Request& request, httplib::Response& response, int status, const std::string& why) {
+            switch (serviceOf(request)) {
+                case Root::database: return DatabaseService::refuse(request, response, status, why);
+                case Root::shortLinks: return ShortLinkService::refuse(request, response, status, why);
+                case Root::queues: return QueueService::refuse(request, response, status, why);
+            }
         },
-        [&services, isDatabase](const httplib::Request& request, httplib::Response& response) {
-            if (isDatabase(request))
-                services.database.handle(request, response);
-            else
-                services.queues.handleAtRoot(request, response);
+        [&services, serviceOf](const httplib::Request& request, httplib::Response& response) {
+            switch (serviceOf(request)) {
+                case Root::database: return services.database.handle(request, response);
+                case Root::shortLinks: return services.shortLinks.handle(request, response);
+                case Root::queues: return services.queues.handleAtRoot(request, response);
+            }
         });
+    if (options.pushRelay) {
+        services.queues.setOnMessage([&services](const std::string& queue) {
+            if (queue == kPushQueue) services.pushRelay.wake();
+        });
+    }
 
     const int port = server.bindTo("127.0.0.1", options.port);
     if (port <= 0) {
         std::fprintf(stderr, "vantoro-cloud: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;
     }
+    services.shortLinks.setBaseUrl("http://127.0.0.1:" + std::to_string(port));
+    if (options.pushRelay) services.pushRelay.start();
     std::printf("vantoro-cloud: serving %s on http://127.0.0.1:%d\n", options.dataDir.c_str(), port);
     std::fflush(stdout);
 
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        services.pushRelay.shutdown();  // the games waiting for pushes are answered at once
         server.shutdown();
     });
     const bool served = server.listen_after_bind();
@@ -139,6 +165,13 @@ int printQueue(const std::filesystem::path& dataDir, const std::string& name) {
     Services services;
     if (!services.open(dataDir)) return 1;
     std::printf("%s\n", services.queues.dump(name).dump(2).c_str());
+    return 0;
+}
+
+int printPushes(const std::filesystem::path& dataDir) {
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::printf("%s\n", services.pushRelay.dump().dump(2).c_str());
     return 0;
 }
 

@@ -13,6 +13,7 @@ struct ServerOptions {
     int port = 8080;  // 0: a free port, announced on standard output
     std::filesystem::path dataDir;
     double tokenLifetimeSeconds = 12 * 3600;  // of the credentials the token-vending server issues
+    bool pushRelay = true;                    // take push requests off their queue (--no-push-relay: leave them)
     double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
     double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing
 };
@@ -29,6 +30,8 @@ int putFile(const std::filesystem::path& dataDir, const std::string& path, const
 int printTables(const std::filesystem::path& dataDir);
 // `vantoro-cloud queue NAME`: the messages of a queue as a JSON array.
 int printQueue(const std::filesystem::path& dataDir, const std::string& name);
+// `vantoro-cloud pushes`: the pushes the relay keeps for games that have not taken them.
+int printPushes(const std::filesystem::path& dataDir);
 
 // `vantoro-cloud analytics-answer STATUS...`: the next uploads of analytics batches are answered
 // with these statuses, one each, and not kept.

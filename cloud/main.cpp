@@ -1,11 +1,12 @@
 // vantoro-cloud: the local stand-in for the maker's servers that the game talks to.
 //
-//   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S]
+//   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
 //   vantoro-cloud tables [--data-dir D]            print the database's items as JSON
 //   vantoro-cloud queue NAME [--data-dir D]        print a queue's messages as JSON
+//   vantoro-cloud pushes [--data-dir D]            print the pushes kept for games as JSON
 //   vantoro-cloud analytics [--since T] [--service] [--data-dir D]
 //                                                  print the analytics kept, as JSON lines
 //   vantoro-cloud analytics-answer STATUS... [--data-dir D]
@@ -30,10 +31,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS] [--read-timeout SECONDS]\n"
+    "                     [--no-push-relay]\n"
     "                     [--social-token-lifetime SECONDS]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
+    "       vantoro-cloud pushes [--data-dir D]\n"
     "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
     "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
     "       vantoro-cloud social list [--data-dir D]\n"
@@ -44,13 +47,17 @@ constexpr const char* kUsage =
     "\n"
     "Serves on 127.0.0.1 the game's remote documents (/vantoro/config.json, /vantoro/ab.json,\n"
     "/vantoro/icone114.png), the analytics sink, the token-vending server (/registerdevice,\n"
-    "/gettoken), the cloud database (POST /) and the message queues (/000000000000/NAME).\n"
+    "/gettoken), the cloud database (POST /), the message queues (/000000000000/NAME), the\n"
+    "short links of game links (POST / of {\"url\": ...}, GET /s/CODE) and the push relay\n"
+    "(GET /push/v1/wait), which takes push requests off their queue and keeps them for the\n"
+    "games of the players' device tokens until each game has taken them; --no-push-relay\n"
+    "leaves the push queue alone.\n"
     "--port 0 picks a free port. The data folder (default $XDG_DATA_HOME/vantoro-cloud) keeps\n"
     "the state in cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by\n"
     "default). A request's head and body must arrive within --read-timeout seconds (10 by\n"
     "default) where its address sets no time of its own.\n"
     "put-file replaces a document, also while the server runs. tables and queue print\n"
-    "what the database and a queue hold, as JSON.\n"
+    "what the database and a queue hold, as JSON; pushes what the relay keeps.\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
     "events), received at or after T (seconds since 1970), one JSON object a line.\n"
     "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n"
@@ -84,6 +91,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--service") {
             serviceEvents = true;
+            continue;
+        }
+        if (arg == "--no-push-relay") {
+            options.pushRelay = false;
             continue;
         }
         if (arg == "--since") {
@@ -153,6 +164,10 @@ int main(int argc, char** argv) {
     if (words[0] == "queue") {
         if (words.size() != 2) return usageError("queue needs NAME");
         return cloud::printQueue(options.dataDir, words[1]);
+    }
+    if (words[0] == "pushes") {
+        if (words.size() != 1) return usageError("pushes takes no words");
+        return cloud::printPushes(options.dataDir);
     }
     if (words[0] == "analytics") {
         if (words.size() != 1) return usageError("analytics takes no words");

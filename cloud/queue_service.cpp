@@ -228,6 +228,7 @@ void QueueService::handle(const httplib::Request& request, httplib::Response& re
     }
     response.status = answer.status;
     response.set_content(answer.body, "text/xml");
+    if (answer.status == 200 && onMessage_ && path.size() > 1) onMessage_(path.substr(path.rfind('/') + 1));
 }
 
 QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,

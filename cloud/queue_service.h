@@ -17,6 +17,7 @@
 // SignatureDoesNotMatch (403). A request's form may take 1 MB (a largest message, every byte of
 // it escaped); a larger one is refused before it is read, 413 RequestEntityTooLarge.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,9 @@ public:
     // A request to the service's root that names its queue in the parameter QueueUrl.
     void handleAtRoot(const httplib::Request& request, httplib::Response& response);
     static bool isQueue(const std::string& name);
+    // Called (on the request's thread) after a message was put on a queue, with the queue's name.
+    void setOnMessage(std::function<void(const std::string& queue)> onMessage) { onMessage_ = std::move(onMessage); }
+
     // The largest request the queues take (a form of a largest message, all of it escaped).
     static constexpr std::size_t kLargestRequest = 1024 * 1024;
     // A refusal by the HTTP server (a body too large, without a length) in the queues' shape.
@@ -70,6 +74,7 @@ private:
 
     CloudStore& store_;
     CredentialLookup lookup_;
+    std::function<void(const std::string&)> onMessage_;
 };
 
 }  // namespace cloud

@@ -336,6 +336,11 @@ put("queue_service", "request.txt", b"\x03" + "\n".join([
 put("queue_service", "signed.form", ("\x04Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1" +
                                      PUSH.replace("/", "%2F") + "&Version=2012-11-05").encode())
 
+put("cloud_relay", "short.json", b"\x00" + json.dumps({"url": "vantoro://newgame?id=b12&name=Ana%20B"}).encode())
+put("cloud_relay", "push.json", b"\x01" + json.dumps({"fu": "7", "sn": "Ana", "fn": "Bia", "mt": "nudge"}).encode())
+put("cloud_relay", "player.json", b"\x02" + json.dumps({"id": {"S": "7"}, "dts": {"SS": ["a" * 64, "b" * 64]}}).encode())
+put("cloud_relay", "answer.json", b"\x03" + json.dumps(
+    {"pushes": [{"id": 3, "payload": {"aps": {"alert": "Ana raced. It's your turn!"}, "userInfo": {"dt": "multiplayer"}}}]}).encode())
 # vantoro-cloud's social service: the first byte picks the door (0 a query of its language, 1 a
 # Graph request, 2 a page), the rest in lines: method, path, query text, form body; "{token}",
 # "{ticket}", "{code}" and "{verifier}" stand for live credentials of the first seeded user.

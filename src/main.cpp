@@ -7,6 +7,8 @@
 #include <csignal>
 
 #include "commands/command_start.h"
+#include "commands/match_command.h"
+#include "commands/match_player.h"
 #include "commands/open_command.h"
 #include "commands/play_command.h"
 #include "commands/race_runner.h"
@@ -38,6 +40,11 @@ std::string helpText() {
            "                      race a level headless to race time T and save that frame\n"
            "  open URL            open a game link (vantoro://newgame?id=...&name=...) in the running\n"
            "                      game, or start the game with it\n"
+           "  match --with DIR [--turns N]\n"
+           "                      play a whole multiplayer match headless between this profile and the\n"
+           "                      one in DIR through the cloud (N turns, 3 by default); prints it as JSON\n"
+           "  match-player [--turns N] [--name NAME] [--penguin N] [--touches FILE|hold]\n"
+           "                      one side of such a match, driven by JSON lines on standard input\n"
            "Flags take their value as --name VALUE or --name=VALUE; outfits (--penguin) are 0 to 13.\n";
 }
 
@@ -62,7 +69,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string& command = options.command;
-    if (!command.empty() && command != "race" && command != "shot" && command != "play" && command != "open")
+    if (!command.empty() && command != "race" && command != "shot" && command != "play" && command != "open" &&
+        command != "match" && command != "match-player")
         return usageError("unknown command " + command);
     if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());
@@ -72,11 +80,14 @@ int main(int argc, char** argv) {
     // instead of killing the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // Each command takes the profile once its words are sound (CommandStart).
+    // Each command takes the profile once its words are sound (CommandStart). A match takes
+    // none itself: each of its players is a run of its own that takes its profile.
     CommandStart start(options);
     if (command == "race") return raceCommand(options.commandArguments, start);  // headless, JSON result
     if (command == "shot") return shotCommand(options.commandArguments, start);  // one drawn frame as PNG
     if (command == "open") return openCommand(options.commandArguments, start);  // a game link
+    if (command == "match") return matchCommand(options.commandArguments, options);  // two profiles, JSON result
+    if (command == "match-player") return matchPlayerCommand(options.commandArguments, options, start);
     if (command == "play") return playCommand(options.commandArguments, start);
     if (auto status = start.window(std::string(platform::kBringToFrontRequest))) return *status;
     return platform::runInWindow(AppDelegate::shared());

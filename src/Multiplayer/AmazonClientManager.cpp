@@ -3,7 +3,8 @@
 #include <mutex>
 
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
-#include "app/stubs/multiplayer.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"

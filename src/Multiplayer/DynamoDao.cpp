@@ -1,6 +1,7 @@
 #include "Multiplayer/DynamoDao.h"
 
 #include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/ConflitoDeEscrita.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoResultado.h"
 #include "Multiplayer/DynamoUserDao.h"
@@ -62,8 +63,23 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
     }
     if (resultado == dynamo_resultado::kSemRede) return false;
     if (resultado == dynamo_resultado::kCondicaoFalhou) {
+        // The next synchronisation reads every match again; this one is read now, and the
+        // player's change laid over it.
         MultiplayerDBManager::sharedMultiplayerDBManager().expireAllGames(userId);
-        return true;
+        if (request.action != GenericDynamoRequest::kPut && request.action != GenericDynamoRequest::kComentarios)
+            return true;
+        const ConflitoDeEscrita::Resultado conflito = ConflitoDeEscrita::resolve(request, userId);
+        using Desfecho = ConflitoDeEscrita::Desfecho;
+        if (conflito.desfecho == Desfecho::SemRede) return false;
+        if (conflito.desfecho != Desfecho::Erro) {
+            if (conflito.jogo) MultiplayerDBManager::sharedMultiplayerDBManager().updateInsertMultiplayerGame(*conflito.jogo);
+            if (pushService) pushService->gameChangedInCloud(conflito.jogo, conflito.desfecho == Desfecho::Contado);
+            if (conflito.desfecho == Desfecho::Escrito && request.action == GenericDynamoRequest::kPut && conflito.jogo) {
+                const ListaDeJogos refeito{conflito.jogo};
+                sendPushNotificationByRequest(request, &refeito, userId, pushService);
+            }
+            return true;
+        }
     }
     request.errorCount += 1;
     if (request.errorCount > kMaisErros) {

@@ -5,13 +5,16 @@
 //             races next
 //   result 4  no network: kept as it is, however often it happens
 //   result 3  the match moved on in the cloud: every local match of the player is marked expired
-//             (the next synchronisation reads them again) and the request is done
+//             (the next synchronisation reads them again); a match or comment write is laid
+//             over the cloud's match (ConflitoDeEscrita), the local copy refreshed and the push
+//             service told; the request is done, or kept when the network went away meanwhile,
+//             or counted as a failure when that failed
 //   result 2  (or an unknown action) one more error; after the fourth the request is given up,
 //             with a log line and the notification kDesistiuDoPedido on the main run loop
 //             (user info: "hashKey", "action"); otherwise the count is stored and it is kept
 // Match writes (action 0) always carry the turn condition (DynamoGameSessionDao). Background
 // queues only.
-// Depends on: DynamoGameSessionDao, DynamoUserDao, MultiplayerDBManager, PushService,
+// Depends on: ConflitoDeEscrita, DynamoGameSessionDao, DynamoUserDao, MultiplayerDBManager, PushService,
 // MultiplayerUtils (MD5).
 #pragma once
 #include <optional>

@@ -27,6 +27,11 @@ bool vale(const platform::CloudItem& item, const std::string& nome, const char* 
     return v && v->s && *v->s == texto;
 }
 
+// No run on that side: the key is missing or holds "null".
+bool semCorrida(const platform::CloudItem& item, const std::string& nome) {
+    return !atributo(item, nome) || vale(item, nome, "null");
+}
+
 platform::CloudKey chave(const std::string& gameId, const std::string& rangeKey) {
     return {CloudAttributeValue::string(gameId), CloudAttributeValue::string(rangeKey)};
 }
@@ -76,10 +81,12 @@ platform::CloudExpected DynamoGameSessionDao::condicaoDoPut(const platform::Clou
         const bool rolou = vale(item, "ctcd", "null") && vale(item, "ctod", "null") && n >= 2 && !ReplaceLast;
         const int esperado = rolou ? n - 1 : n;
         condicao["ltn"] = platform::CloudExpectedValue::equals(CloudAttributeValue::string(std::to_string(esperado)));
-    } else if (vale(item, "ltcd", "null") && vale(item, "ltod", "null")) {
+    } else if (semCorrida(item, "ltcd") && semCorrida(item, "ltod")) {
         condicao["id"] = platform::CloudExpectedValue::absent();  // a new match
     } else {
-        condicao["ctn"] = platform::CloudExpectedValue::absent();  // still in its first turn
+        condicao["ctn"] = platform::CloudExpectedValue::absent();  // still in its first turn,
+        if (const auto* criador = atributo(item, "cru"))           // of the same creator
+            condicao["cru"] = platform::CloudExpectedValue::equals(*criador);
     }
     return condicao;
 }
@@ -87,17 +94,40 @@ platform::CloudExpected DynamoGameSessionDao::condicaoDoPut(const platform::Clou
 int DynamoGameSessionDao::put(const std::string& gameId, const std::string& rangeKey,
                               const platform::CloudItem& attributes, const std::string& currentUser,
                               bool CanUseCondition, bool ReplaceLast) {
+    platform::CloudItem item = attributes;
+    item["id"] = CloudAttributeValue::string(gameId);
+    item["md5"] = CloudAttributeValue::string(rangeKey);
+    return putWithExpected(gameId, rangeKey, item, CanUseCondition ? condicaoDoPut(item, ReplaceLast) : platform::CloudExpected{});
+}
+
+int DynamoGameSessionDao::putWithExpected(const std::string& gameId, const std::string& rangeKey,
+                                          const platform::CloudItem& attributes, const platform::CloudExpected& expected) {
     try {
         platform::CloudItem item = attributes;
         item["id"] = CloudAttributeValue::string(gameId);
         item["md5"] = CloudAttributeValue::string(rangeKey);
-        const platform::CloudExpected condicao = CanUseCondition ? condicaoDoPut(item, ReplaceLast) : platform::CloudExpected{};
         auto db = AmazonClientManager::ddb();
-        totalEscrito += static_cast<float>(db->putItem(kTabela, item, condicao));
+        totalEscrito += static_cast<float>(db->putItem(kTabela, item, expected));
         return dynamo_resultado::kEscrito;
     } catch (const std::exception& falha) {
         return dynamo_resultado::daFalha(falha);
     }
+}
+
+DynamoGameSessionDao::Leitura DynamoGameSessionDao::readGame(const std::string& gameId) {
+    Leitura leitura;
+    try {
+        const auto md5 = MultiplayerUtils::md5FromString(gameId);
+        if (!md5) return leitura;
+        auto db = AmazonClientManager::ddb();
+        auto resposta = db->query(kTabela, CloudAttributeValue::string(gameId), CloudAttributeValue::string(*md5));
+        totalLido += static_cast<float>(resposta.consumedCapacityUnits);
+        leitura.item = primeiro(std::move(resposta.items));
+    } catch (const std::exception& falha) {
+        const int resultado = dynamo_resultado::daFalha(falha);
+        leitura.resultado = resultado == dynamo_resultado::kSemRede ? resultado : dynamo_resultado::kErro;
+    }
+    return leitura;
 }
 
 int DynamoGameSessionDao::update(const std::string& gameId, const std::string& rangeKey,

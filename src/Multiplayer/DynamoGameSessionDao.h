@@ -8,8 +8,9 @@
 // The condition of a match write (when asked for): an item with a current turn ("ctn") expects
 // the stored previous-turn number "ltn" to be the one this write builds on (one less on the write
 // that rolled the match into a new turn); an item of a match still in its first turn expects no
-// current turn stored ("ctn" absent); a new match (no run in it yet) expects no item at all. So a
-// write never overwrites a turn the opponent wrote meanwhile.
+// current turn stored ("ctn" absent) and the same creator (two players who created the match at
+// once each hold a first turn of their own); a new match (no run in it yet) expects no item at
+// all. So a write never overwrites a turn the opponent wrote meanwhile.
 // Depends on: AmazonClientManager (the client, failures), DynamoBatch, MultiplayerUtils (MD5, keys).
 #pragma once
 #include <optional>
@@ -25,10 +26,21 @@ public:
 
     static int put(const std::string& gameId, const std::string& rangeKey, const platform::CloudItem& attributes,
                    const std::string& currentUser, bool CanUseCondition, bool ReplaceLast);
+    // A put under the given expectation (none: unconditional).
+    static int putWithExpected(const std::string& gameId, const std::string& rangeKey,
+                               const platform::CloudItem& attributes, const platform::CloudExpected& expected);
     static int update(const std::string& gameId, const std::string& rangeKey,
                       const platform::CloudAttributeUpdates& attributes);
     // delete:RangeKey:
     static int deleteItem(const std::string& gameId, const std::string& rangeKey);
+
+    // One match item read whole, telling a missing item (found NO) from a read that failed
+    // (result 4 no network, 2 any other failure, reported); result 0 when the read was answered.
+    struct Leitura {
+        int resultado = 0;
+        std::optional<ItemDaNuvem> item;
+    };
+    static Leitura readGame(const std::string& gameId);
 
     static std::optional<ItemDaNuvem> selectTurnWithGameId(const std::string& gameId);
     static std::optional<ItemDaNuvem> selectWithGameId(const std::string& gameId);

@@ -203,3 +203,10 @@ std::shared_ptr<MultiplayerGame> MultiplayerGame::copy() const {
     copia->sawVideozinho = sawVideozinho;
     return copia;
 }
+
+std::shared_ptr<MultiplayerGame> MultiplayerGame::copiaInteira() const {
+    auto copia = std::make_shared<MultiplayerGame>(*this);
+    if (minorTurn) copia->minorTurn = std::make_shared<GameTurn>(*minorTurn);
+    if (biggerTurn) copia->biggerTurn = std::make_shared<GameTurn>(*biggerTurn);
+    return copia;
+}

@@ -89,6 +89,9 @@ public:
 
     // A new match with copies of both turns, the same users, numbers and flags.
     std::shared_ptr<MultiplayerGame> copy() const;
+    // The same with the turns' comments too: a snapshot another thread may read while this
+    // match changes.
+    std::shared_ptr<MultiplayerGame> copiaInteira() const;
 
     bool sawVideozinho = false;  // the local player watched the previous turn's finish; memory only
     std::string gameId;

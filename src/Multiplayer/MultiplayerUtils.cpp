@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/stubs/neighbours.h"
+#include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/texto.h"
 #include "app/AppDelegate.h"
 #include "app/util/Utils.h"
@@ -108,7 +108,7 @@ void MultiplayerUtils::randomLevel(int& level, int& world, const ListaDeJogos& g
         usados.push_back(indiceComoTexto(currentGame->minorTurn.get()));
         usados.push_back(indiceComoTexto(currentGame->biggerTurn.get()));
     }
-    const auto& indicadores = PoorPlayerIndicatorManager::sharedInstance();
+    auto& indicadores = PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager();
     const int meuNivelFraco = indicadores.returnLevelOfPoorPlayerForUser(mineId);
     const int nivelFracoDoOutro = indicadores.returnLevelOfPoorPlayerForUser(otherUserId);
     const int minhas = static_cast<int>(minhasVitorias - 0.5 * meuNivelFraco);
@@ -215,7 +215,9 @@ bool MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements() {
 }
 
 // The link pattern (http|https|vantoro)://((\w)*|([0-9]*)|([-|_])*)+([\.|/]((\w)*|([0-9]*)|([-|_])*))+
-// matched as a small automaton in one pass, so no crafted link can make it backtrack:
+// matched as a small automaton in one pass, so no crafted link can make it backtrack. A port
+// (":" and 1 to 5 digits) may follow the host, before any '/': the short links of the cloud on
+// this machine carry one.
 //   Host      the first part: any run of word characters, '-' and '|';
 //   AfterSep  just after a separator '.', '|' or '/' (a segment may be empty);
 //   Word      in a segment of word characters;
@@ -232,7 +234,16 @@ bool MultiplayerUtils::isValidUrl(const std::string& url) {
         }
     }
     if (!resto) return false;
-    auto letras = multiplayer_texto::codePoints(*resto);
+    std::string semPorta(*resto);
+    const size_t doisPontos = semPorta.find(':');
+    if (doisPontos != std::string::npos && doisPontos < semPorta.find('/')) {
+        size_t fim = doisPontos + 1;
+        while (fim < semPorta.size() && semPorta[fim] >= '0' && semPorta[fim] <= '9') ++fim;
+        const size_t digitos = fim - doisPontos - 1;
+        if (digitos < 1 || digitos > 5 || (fim < semPorta.size() && semPorta[fim] != '/')) return false;
+        semPorta.erase(doisPontos, digitos + 1);
+    }
+    auto letras = multiplayer_texto::codePoints(semPorta);
     if (!letras) return false;
     unsigned estados = Host;
     for (char32_t c : *letras) {

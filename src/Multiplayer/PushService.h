@@ -1,10 +1,17 @@
 // The push service of the cloud writes: whoever can put a push request for an opponent on the
 // message queue (the game synchroniser). Types: 0 "nudge", 1 "challenge", 2 "newuser".
+// It also hears when a queued write found the match changed in the cloud: the match as the cloud
+// now holds it (nothing when it is gone), and whether the player's change could not be kept.
 #pragma once
+#include <memory>
+
 #include "Multiplayer/User.h"
+
+class MultiplayerGame;
 
 class PushService {
 public:
     virtual ~PushService() = default;
     virtual void sendPush(const User& sender, const User& opponent, int type) = 0;
+    virtual void gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, bool changeLost) {}
 };

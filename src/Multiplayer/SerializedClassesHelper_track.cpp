@@ -23,6 +23,19 @@ int centesimos(float valor) {
     return static_cast<int>(vezesCem);
 }
 
+// n / 100 read back: the float nearest to it whose hundredfold is cut back to n, so that a run
+// read from a track is written again with the same integers (n / 100 in single precision times
+// 100 can fall just short of n, and a run that goes from device to device would lose 0.01 at
+// such samples with every write).
+float deCentesimos(double lido) {
+    float valor = static_cast<float>(lido) / 100.0f;
+    if (!(std::fabs(lido) < 2e9) || lido != std::trunc(lido)) return valor;  // not a whole number: as it is
+    const int n = static_cast<int>(lido);
+    for (int passo = 0; passo < 4 && centesimos(valor) != n; ++passo)
+        valor = std::nextafter(valor, n > 0 ? INFINITY : -INFINITY);
+    return valor;
+}
+
 int inteiroLimitado(double valor) {
     if (std::isnan(valor)) return 0;
     if (valor >= INT_MAX) return INT_MAX;
@@ -98,9 +111,8 @@ std::optional<Corrida> SerializedClassesHelper::convertStringToDataPoint(std::st
     corrida.reserve(v.size() / kValoresPorAmostra);
     // Each group of six is one sample; numbers after the last whole group are left over.
     for (size_t i = 0; i + kValoresPorAmostra <= v.size(); i += kValoresPorAmostra) {
-        corrida.emplace_back(static_cast<float>(v[i]) / 100.0f, static_cast<float>(v[i + 1]) / 100.0f,
-                             static_cast<float>(v[i + 2]) / 100.0f, static_cast<float>(v[i + 3]) / 100.0f,
-                             static_cast<float>(v[i + 4]) / 100.0f, inteiroLimitado(v[i + 5]));
+        corrida.emplace_back(deCentesimos(v[i]), deCentesimos(v[i + 1]), deCentesimos(v[i + 2]), deCentesimos(v[i + 3]),
+                             deCentesimos(v[i + 4]), inteiroLimitado(v[i + 5]));
     }
     return corrida;
 }

@@ -9,9 +9,10 @@
 
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "app/stubs/multiplayer.h"
 #include "app/stubs/notifications.h"
 #include "app/util/Utils.h"
 #include "app/util/ZulFileSaver.h"
@@ -28,6 +29,7 @@
 #include "platform/services/crash_reporter.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/services/link_socket.h"
+#include "platform/services/push_relay.h"
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
 #include "platform/storage/profile.h"
@@ -193,6 +195,7 @@ void AppDelegate::startDesktopServices() {
 
 void AppDelegate::stopDesktopServices() {
     linkSocket_.reset();
+    platform::PushRelay::shared().stop();
     platform::LocalNotifications::shared().stop();
 }
 

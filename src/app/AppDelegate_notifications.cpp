@@ -1,5 +1,6 @@
 // The application delegate's notifications, push token and links: reminders scheduled and
-// cleared, the push registration and its token handed to the games manager, every received
+// cleared, the push registration and its token handed to the games manager (and to the push
+// relay, which brings the pushes of that token), every received
 // notification routed to the notification handler, and game links sent to the multiplayer flow
 // (held back until the multiplayer initialisation has finished), other links to the Facebook
 // facade.
@@ -9,11 +10,15 @@
 #include "app/LocalNotificationManager.h"
 #include "app/MainMenuViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "app/stubs/multiplayer.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "app/stubs/notifications.h"
 #include "platform/core/log.h"
 #include "platform/crypto/encoding.h"
+#include "platform/device/settings.h"
+#include "platform/services/push_relay.h"
 #include "platform/services/social_client.h"
+#include "services/remote_config/file_server.h"
 
 namespace {
 
@@ -50,6 +55,9 @@ void AppDelegate::didRegisterForRemoteNotifications(platform::Application&, cons
     }
     pushNotificationToken = platform::hexEncode(deviceToken);  // lower-case, no separators
     GameLevelManager::sharedGameLevelManager().sendPushNotificationToken(pushNotificationToken);
+    // The pushes of this token come through the relay of the local cloud.
+    const std::string relay = platform::Settings::shared().string("pushRelayURL");
+    if (!relay.empty()) platform::PushRelay::shared().start(remote_config::secureServerURL(relay), *pushNotificationToken);
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(platform::Application&, const std::string& error) {

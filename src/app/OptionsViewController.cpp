@@ -2,9 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "app/stubs/multiplayer.h"
 #include "platform/audio/music_player.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

@@ -7,7 +7,7 @@
 
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/AppDelegate.h"
-#include "app/stubs/multiplayer.h"
+#include "Multiplayer/GameLevelManager.h"
 #include "gamecore/game_logic.h"
 #include "platform/core/notification_center.h"
 #include "platform/ui/activity_indicator.h"
@@ -423,7 +423,7 @@ void ShopViewController::update() {
     updateTracking("kAchivNumberOfFacebookFriends", lblFBFriendsPlaying, false);
     updateTracking("kAchivWinConsecutiveGames", lblConsecutiveWins, false);
     updateTracking("kAchivWinConsecutiveGames", lblMaxConsecutiveWins, true);
-    const auto& usuario = app_stubs::GameLevelManager::sharedGameLevelManager().currentUser;
+    const auto usuario = GameLevelManager::sharedGameLevelManager().currentUser();
     if (lblUserName) lblUserName->setText(usuario ? usuario->getName() : "Player");
     if (imgPlayerStatus) {
         imgPlayerStatus->setPicture(currentUserImage);

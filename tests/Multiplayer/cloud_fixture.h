@@ -9,7 +9,7 @@
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
-#include "app/stubs/multiplayer.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "multiplayer_fixture.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/device/settings.h"
@@ -28,6 +28,7 @@ protected:
             anteriores.push_back(platform::Settings::shared().string(chave));
             platform::Settings::shared().setString(chave, cloud.url());
         }
+        platform::Reachability::shared().setReachable(true);
         platform::setCloudClockSkew(0);
         AmazonClientManager::resetForTests();
         MultiplayerFlowManager::resetForTests();

@@ -21,6 +21,7 @@ class Configuration : public MultiplayerTest {
 protected:
     void SetUp() override {
         MultiplayerTest::SetUp();
+        platform::Reachability::shared().setReachable(true);  // this test's own cloud
         enderecoAnterior = platform::Settings::shared().string("fileServerURL");
         platform::Settings::shared().setString("fileServerURL", cloud.url());
     }

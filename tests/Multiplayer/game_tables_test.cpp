@@ -40,8 +40,20 @@ std::map<std::string, std::string> turnos(const std::string& id, int ltn, std::o
     return item;
 }
 
+std::map<std::string, std::string> criadoPor(std::map<std::string, std::string> item, const std::string& criador) {
+    item["cru"] = criador;
+    return item;
+}
+std::map<std::string, std::string> semCorridaDoOponente(std::map<std::string, std::string> item) {
+    item.erase("ltod");  // as a new match's first item is written
+    return item;
+}
+
 class GameTables : public CloudTest {
 protected:
+    // The push requests stay on their queue, where these tests read them.
+    GameTables() : CloudTest({"--no-push-relay"}) {}
+
     static std::string md5(const std::string& id) { return *MultiplayerUtils::md5FromString(id); }
     static platform::CloudItem comoItem(const std::map<std::string, std::string>& atributos) {
         return GenericDynamoRequest("", "", 0, atributos, 0).getDynamoPropertiesDictionary();
@@ -98,6 +110,13 @@ TEST_F(GameTables, MatchWritesCarryTheTurnConditionTable) {
         {"first race", turnos("a", 1, std::nullopt, false, false), turnos("a", 1, std::nullopt, true, false), 0},
         {"first race, never stored", std::nullopt, turnos("a", 1, std::nullopt, true, false), 0},
         {"first race over a later turn", turnos("a", 2, 3, true, false), turnos("a", 1, std::nullopt, true, false), 3},
+        // Two players who created the match at once: neither first turn replaces the other.
+        {"first race over the other creator's", criadoPor(turnos("a", 1, std::nullopt, true, false), "222"),
+         criadoPor(turnos("a", 1, std::nullopt, true, false), "111"), 3},
+        {"first race of the same creator", criadoPor(turnos("a", 1, std::nullopt, false, false), "111"),
+         criadoPor(turnos("a", 1, std::nullopt, true, false), "111"), 0},
+        {"new match item without the opponent's run", criadoPor(turnos("a", 1, std::nullopt, true, false), "222"),
+         semCorridaDoOponente(turnos("a", 1, std::nullopt, false, false)), 3},
     };
     int n = 0;
     for (auto& caso : casos) {

@@ -12,7 +12,14 @@
 #include "Multiplayer/MultiplayerGame.h"
 #include "Multiplayer/MultiplayerLocalDB.h"
 #include "Multiplayer/MultiplayerUtils.h"
-#include "Multiplayer/stubs/neighbours.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/GameSessionLogic.h"
+#include "Multiplayer/GameSyncronizer.h"
+#include "Multiplayer/PoorPlayerIndicatorManager.h"
+#include "Multiplayer/RandomGameManager.h"
+#include "Multiplayer/RankingManager.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "platform/net/reachability.h"
 #include "app/AppDelegate.h"
 #include "progression/AchievementsManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
@@ -48,11 +55,16 @@ protected:
         platform::RunLoop::setMain(&loop);
         loop.adoptCurrentThread();
         platform::Random::shared().reseed(2013);
+        // No cloud unless a test starts one: nothing here reaches a server of this machine.
+        alcancavelAntes = platform::Reachability::shared().isReachable();
+        platform::Reachability::shared().setReachable(false);
         zeraSingletons();
     }
 
     void TearDown() override {
+        GameSyncronizer::waitUntilIdle();  // work of this test ends before the next one starts
         zeraSingletons();
+        platform::Reachability::shared().setReachable(alcancavelAntes);
         platform::RunLoop::setMain(nullptr);
         platform::Clock::setShared(nullptr);
         platform::DeviceProfile::setCurrent(dispositivoAnterior);
@@ -70,6 +82,13 @@ protected:
         ZoraduvAROverEvedeza::resetForTests();
         AchievementsManager::resetForTests();
         ZulFacebookManager::resetForTests();
+        GameSessionLogic::resetForTests();
+        GameLevelManager::resetForTests();
+        PoorPlayerIndicatorManager::resetForTests();
+        RandomGameManager::resetForTests();
+        RankingManager::resetForTests();
+        MultiplayerFlowManager::resetForTests();
+        GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
     }
 
     // Puts the player into `group` of the A/B test `testKey`.
@@ -89,6 +108,7 @@ protected:
     platform::DeviceProfile dispositivoAnterior;
     platform::ManualClock relogio;
     platform::RunLoop loop{relogio};
+    bool alcancavelAntes = true;
 };
 
 // Samples of a run for tests: `n` samples at x = 0, 1, 2, ... with state 1.

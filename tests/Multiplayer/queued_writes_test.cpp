@@ -107,12 +107,18 @@ TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
     GenericDynamoRequest acaoDesconhecida("1_2", "x", 9, std::nullopt, 3);
     EXPECT_TRUE(DynamoDao::execute(acaoDesconhecida, "1", &lista, &push)) << "an unknown action counts as a failure";
 
-    // 3: the match moved on in the cloud: the player's local matches expire and the write is done.
+    // 3: the match moved on in the cloud: the player's local matches expire (the next
+    // synchronisation reads them again), and the comment is laid on the cloud's match, whose
+    // local copy is refreshed at once.
+    auto outra = esperandoOOponente();
+    outra->gameId = "1_3";
     ASSERT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(*jogo));
-    ASSERT_FALSE(MultiplayerDBManager::sharedMultiplayerDBManager().hasGameExpired("1_2"));
+    ASSERT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(*outra));
     auto atrasada = fila(GenericDynamoRequest::kComentarios, AtributosDoItem{{"ltn", "0"}, {"ltccm", "late"}});
     EXPECT_TRUE(DynamoDao::execute(*atrasada, "1", &lista, &push));
-    EXPECT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().hasGameExpired("1_2"));
+    EXPECT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().hasGameExpired("1_3"));
+    EXPECT_FALSE(MultiplayerDBManager::sharedMultiplayerDBManager().hasGameExpired("1_2"));
+    EXPECT_EQ(*DynamoGameSessionDao::selectWithGameId("1_2")->at("ctccm").s, "late") << "on the turn it raced last";
     MultiplayerDBManager::sharedMultiplayerDBManager().deletePendingUpload(*atrasada);
 
     // 4: no network, however often: kept, not counted, nobody told.

@@ -80,8 +80,10 @@ TEST_F(Track, ARecordedRaceComesBackToAHundredthAndPythonReadsTheSameIntegers) {
         const float antes[] = {a.getX(), a.getY(), a.getVelocityX(), a.getVelocityY(), a.getAngle()};
         const float depois[] = {b.getX(), b.getY(), b.getVelocityX(), b.getVelocityY(), b.getAngle()};
         for (int k = 0; k < 5; ++k) {
-            // Cut toward zero: never further from zero, less than a hundredth away.
-            EXPECT_EQ(depois[k], static_cast<float>(static_cast<int>(antes[k] * 100.0f)) / 100.0f) << i << "/" << k;
+            // Cut toward zero: the same hundredths, never further from zero, less than a hundredth away.
+            EXPECT_EQ(static_cast<int>(depois[k] * 100.0f), static_cast<int>(antes[k] * 100.0f)) << i << "/" << k;
+            EXPECT_NEAR(depois[k], static_cast<float>(static_cast<int>(antes[k] * 100.0f)) / 100.0f, std::fabs(antes[k]) * 3e-7f)
+                << i << "/" << k;
             EXPECT_LT(std::fabs(antes[k] - depois[k]), 0.0100001f) << i << "/" << k;
             EXPECT_LE(std::fabs(depois[k]), std::fabs(antes[k]) + 1e-6f) << i << "/" << k;
         }
@@ -162,4 +164,25 @@ TEST_F(Track, TextOutsideLatin1IsNoTrack) {
     EXPECT_FALSE(SerializedClassesHelper::convertStringToDataPoint("\xE2\x82\xAC"));
     EXPECT_EQ(DataHelper::getGZipDataFromString("\xC3\xBF\x01"), std::string("\xFF\x01"));
     EXPECT_EQ(DataHelper::getStringFromGZipData(std::string("\x00\xFF", 2)), std::string("\x00\xC3\xBF", 3));
+}
+
+TEST_F(Track, ARunReadBackIsWrittenAgainWithTheSameIntegers) {
+    // Positions far along the hills and every sign: a run that goes from device to device (read
+    // from a track, written again with the match) keeps every hundredth.
+    Corrida corrida;
+    for (int i = 0; i < 1200; ++i) {
+        const float t = static_cast<float>(i);
+        corrida.emplace_back(t * 3.7311f, std::sin(t) * 9.13f - 2.0f, 4.5f + std::cos(t * 0.7f) * 3.3f,
+                             -std::cos(t) * 0.81f, std::fmod(t * 13.7f, 360.0f) - 180.0f, i % 7);
+    }
+    const auto primeira = SerializedClassesHelper::convertDataPointsArrayToData(&corrida);
+    ASSERT_TRUE(primeira);
+    auto lida = SerializedClassesHelper::convertStringToDataPoint(*primeira);
+    ASSERT_TRUE(lida);
+    for (int volta = 0; volta < 3; ++volta) {
+        const auto outraVez = SerializedClassesHelper::convertDataPointsArrayToData(&*lida);
+        ASSERT_TRUE(outraVez);
+        EXPECT_EQ(*outraVez, *primeira) << "round " << volta;
+        lida = SerializedClassesHelper::convertStringToDataPoint(*outraVez);
+    }
 }

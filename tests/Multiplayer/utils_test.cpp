@@ -90,6 +90,7 @@ TEST_F(Utilities, DeviceSystemAndTime) {
     EXPECT_EQ(MultiplayerUtils::appVersion(), "unknown");
     EXPECT_FALSE(MultiplayerUtils::iosVersion().empty());
     EXPECT_EQ(MultiplayerUtils::getCurrentTimeAsString(), "2013-05-15T12:00:00Z");
+    platform::Reachability::shared().setReachable(true);
     EXPECT_EQ(MultiplayerUtils::internetConnectionType(), "Wi-Fi");
     platform::Reachability::shared().setReachable(false);
     EXPECT_EQ(MultiplayerUtils::internetConnectionType(), "No internet");

@@ -4,6 +4,8 @@
 // writes (the progress file and the user defaults, read back by plistlib).
 #include "shell_fixture.h"
 
+#include "platform/services/push_registration.h"
+
 #include "app/MainMenuViewController.h"
 #include "platform/device/settings.h"
 #include "platform/services/analytics_service.h"
@@ -30,11 +32,6 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     const std::vector<std::string> expected = {
         // First activation (the ads controller is checked below).
         "RatingPopupManager.checkUserReturnFromRatingPage",
-        // 0.01 s: the progress (a new player, the analytics sessions started), then the ads
-        // controller (already made).
-        "GameLevelManager.registerPushNotifications",
-        // The push registration's answer.
-        "GameLevelManager.sendPushNotificationToken",
     };
     EXPECT_EQ(calls(), expected);
     // Launch stamped the interstitial time and gave the controller the root screen; the first
@@ -53,6 +50,11 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     EXPECT_EQ(ads.minInterstitialIntervalInSec, 120.0);
     EXPECT_TRUE(ads.isFirstSession);
     EXPECT_TRUE(defaults->object("AdsControllerHasLaunchedOnce").isDate());
+    // 0.01 s: the progress (a new player, the analytics sessions started), then the push
+    // registration, asked once, and its answer.
+    EXPECT_EQ(platform::PushRegistration::enabledRemoteNotificationTypes(), 7);
+    EXPECT_TRUE(MultiplayerConfiguration::sharedMultiplayerConfiguration().hasAskedForToken());
+    EXPECT_TRUE(delegate().pushNotificationToken);
     EXPECT_TRUE(delegate().recordsAreLoaded);
     EXPECT_TRUE(delegate().isNewUserOpeningApp);
     // The analytics: the return-rate manager made at launch counts the new player; the sessions

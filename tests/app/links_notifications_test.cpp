@@ -13,6 +13,7 @@
 #include "platform/crypto/encoding.h"
 #include "platform/data/json.h"
 #include "platform/device/device_identifier.h"
+#include "platform/services/push_relay.h"
 #include "support/social_road.h"
 #include "support/temp_dir.h"
 
@@ -225,6 +226,7 @@ TEST_F(Notifications, ReceivedNotificationsReachTheHandlerOnlyWithASoundUserInfo
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.5);
     app_stubs::standInCalls().clear();
+    GameLevelManager::sharedGameLevelManager().setCurrentUser(User("b1", "Guest_1"));  // offline: the cloud fails fast
     struct Case {
         const char* name;
         platform::Json payload;
@@ -241,10 +243,13 @@ TEST_F(Notifications, ReceivedNotificationsReachTheHandlerOnlyWithASoundUserInfo
         NotificationHandler::resetForTests();
         app_stubs::standInCalls().clear();
         log.clear();
+        GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
         app.application().receiveRemoteNotification(c.payload);
+        GameSyncronizer::waitUntilIdle();
         app.advance(0.2);
         // A multiplayer push always leads to a synchronisation.
-        EXPECT_EQ(callsOf({"GameLevelManager.trySyncAllGames"}).size(), 1u);
+        EXPECT_TRUE(GameSyncronizer::checkIfSynchronizedGameDataAtLeastOneTime());
+        EXPECT_FALSE(GameLevelManager::sharedGameLevelManager().isSyncing());
         EXPECT_EQ(NotificationHandler::sharedInstance().handled.size(), c.handed ? 1u : 0u);
         EXPECT_EQ(log.contains("ignored a remote notification"), !c.handed);
     }
@@ -277,7 +282,9 @@ TEST_F(Notifications, ThePushTokenIsHandedOverAsLowerCaseHex) {
     ASSERT_TRUE(delegate().pushNotificationToken);
     EXPECT_EQ(*delegate().pushNotificationToken, expected);
     EXPECT_EQ(delegate().pushNotificationToken->size(), 64u);
-    EXPECT_EQ(GameLevelManager::sharedGameLevelManager().tokensSent, std::vector<std::string>{expected});
+    // The pushes of that token come through the cloud's relay.
+    EXPECT_TRUE(platform::PushRelay::shared().isRunning());
+    EXPECT_EQ(platform::PushRelay::shared().token(), expected);
     // A failed registration leaves no token.
     platform::PushRegistration::setFailsForTests(true);
     platform::PushRegistration::registerForRemoteNotificationTypes(7);

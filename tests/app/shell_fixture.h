@@ -12,7 +12,9 @@
 #include "app/PushNotificationManager.h"
 #include "app/ViewControllersPresentationManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "app/stubs/multiplayer.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "platform/services/push_relay.h"
 #include "app/stubs/notifications.h"
 #include "services/ads/AdsController.h"
 #include "services/remote_config/RemoteConfig.h"
@@ -57,6 +59,8 @@ protected:
         ZulFacebookManager::resetForTests();
         ViewControllersPresentationManager::resetForTests();
         platform::PushRegistration::resetForTests();
+        platform::PushRelay::shared().stop();
+        GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
         // Multiplayer is closed by its remote switch (the configuration file's own switch is read
         // again at launch).
         MultiplayerConfiguration::resetForTests();
@@ -69,6 +73,8 @@ protected:
             [this](const std::string&, const std::string& body) { shownOnDesktop.push_back(body); });
     }
     void TearDown() override {
+        GameSyncronizer::waitUntilIdle();  // the multiplayer work of this test ends here
+        platform::PushRelay::shared().stop();
         platform::LocalNotifications::shared().stop();
         platform::setAudioTrace({});
         platform::setDesktopNotificationSink({});

@@ -25,6 +25,7 @@
 #include "platform/device/settings.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/window_host.h"
+#include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
 #include "services/analytics/ZulAnalytics.h"
 #include "support/python.h"
@@ -63,6 +64,9 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
     platform::RunLoop::setMain(&loop);
     loop.adoptCurrentThread();
     AppDelegate::resetForTests();
+    // A player is signed in, offline: a synchronisation starts and ends at once.
+    platform::Reachability::shared().setReachable(false);
+    GameLevelManager::sharedGameLevelManager().setCurrentUser(User("b1", "Guest_1"));
     auto host = platform::WindowHost::open("Vantoro shell test", platform::screenMetricsFor(platform::DeviceProfile::current()));
     if (!host) return 1;
     for (int i = 0; i < 5; ++i) host->pumpOnce();
@@ -78,8 +82,11 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
     // The analytics session as the life cycle leaves it.
     auto session = [&file](const char* when) {
         for (const std::string& call : app_stubs::standInCalls())
-            if (call == "resign" || call == "GameLevelManager.trySyncAllGames") file << call << "\n";
+            if (call == "resign") file << call << "\n";
         app_stubs::standInCalls().clear();
+        GameSyncronizer::waitUntilIdle();
+        if (GameSyncronizer::checkIfSynchronizedGameDataAtLeastOneTime()) file << "synchronised\n";
+        GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
         file << when << (ZulAnalytics::shared().isSessionOpen() ? ": session open\n" : ": session closed\n");
     };
     session("launched");
@@ -119,7 +126,7 @@ TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesO
               "launched: session open\n"
               "resign\n"  // minimised: resign, then the background
               "minimised: session closed\n"
-              "GameLevelManager.trySyncAllGames\n"  // restored: the foreground
+              "synchronised\n"  // restored: the foreground synchronises the matches
               "restored: session open\n"
               "resign\n"  // closed: resign, the background, then terminate
               "closed: session closed\n"

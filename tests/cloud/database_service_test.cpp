@@ -8,6 +8,7 @@
 #include "platform/cloud/cloud_errors.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/cloud/database_client.h"
+#include "platform/cloud/queue_client.h"
 #include "platform/core/clock.h"
 
 namespace {
@@ -310,11 +311,20 @@ print(sorted(t), t['revarid_uvar_ivazovod_arod'][0]['ltn'], t['ravivev_uzuru_zur
     EXPECT_EQ(lido.output, "['ravivev_uzuru_zuri', 'revarid_uvar_ivazovod_arod'] {'S': '4'} {'SS': ['a']}\n");
 }
 
-TEST_F(Database, AClientWhoseClockIsOffSignsAtTheServicesTimeAfterOneRefusal) {
-    relogio.advance(-40 * 60);  // the device's clock is 40 minutes behind
-    EXPECT_EQ(falha([&] { db->putItem(kJogos, jogo("1_2", "1")); }), "InvalidSignatureException");
-    EXPECT_NEAR(platform::cloudClockSkew(), 40 * 60, 5);
-    EXPECT_EQ(falha([&] { db->putItem(kJogos, jogo("1_2", "1")); }), "nothing");
+TEST_F(Database, AClientWhoseClockIsOffIsRefusedOnceAndSignsAgainAtTheServicesTime) {
+    // Behind the cloud ("Signature expired"), then ahead of it ("Signature not yet current"):
+    // either way the refused write is signed again at the cloud's time and goes through.
+    platform::CloudQueueClient sqs("us-east-1", db->credentials());
+    for (double desvio : {-40.0 * 60, 40.0 * 60}) {
+        SCOPED_TRACE(desvio);
+        platform::setCloudClockSkew(0);
+        relogio.set(cloudtest::unixNow() - platform::kReferenceDateUnixSeconds + desvio);
+        EXPECT_EQ(falha([&] { db->putItem(kJogos, jogo("1_2", "1")); }), "nothing");
+        EXPECT_NEAR(platform::cloudClockSkew(), -desvio, 5);
+        platform::setCloudClockSkew(0);
+        EXPECT_EQ(falha([&] { sqs.sendMessage(cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi"), "1"); }), "nothing");
+        EXPECT_NEAR(platform::cloudClockSkew(), -desvio, 5);
+    }
 }
 
 TEST_F(Database, AStoppedCloudIsANetworkFailure) {

@@ -25,10 +25,11 @@ constexpr const char* kUploads = "/api/v2/applications/com-kivora-vantoro/upload
 constexpr long long kHundredMegabytes = 100LL * 1024 * 1024;
 
 // With a read time-out of 5 minutes, so that an answer that comes before it was made from the
-// request's head alone, not after waiting for a body that never comes.
+// request's head alone, not after waiting for a body that never comes; the push queue is taken
+// as any queue (no relay takes its messages).
 class HostileRequests : public ::testing::Test {
 protected:
-    HostileRequests() : cloud({"--read-timeout", "300"}) {}
+    HostileRequests() : cloud({"--read-timeout", "300", "--no-push-relay"}) {}
     void SetUp() override { ASSERT_TRUE(cloud.running()); }
     void TearDown() override {
         RecordProperty("largest_resident_megabytes", static_cast<int>(memory.largestMegabytes()));

@@ -55,7 +55,7 @@ else:
         return "nothing";
     }
 
-    testsupport::CloudProcess cloud;
+    testsupport::CloudProcess cloud{{"--no-push-relay"}};  // the push queue as any queue
     platform::CloudCredentials credenciais;
     std::unique_ptr<platform::CloudQueueClient> sqs;
     std::string url;

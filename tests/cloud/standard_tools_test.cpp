@@ -13,7 +13,7 @@ namespace {
 using V = platform::CloudAttributeValue;
 
 TEST(StandardTools, BotocoreListsDescribesReadsAndFindsQueues) {
-    testsupport::CloudProcess cloud;
+    testsupport::CloudProcess cloud{{"--no-push-relay"}};  // the push queue as any queue
     ASSERT_TRUE(cloud.running());
     const auto credenciais = cloudtest::issueCredentials(cloud);
     platform::CloudDatabaseClient db(cloud.url("/"), "us-east-1", credenciais);

@@ -43,10 +43,11 @@ std::string CloudProcess::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-bool CloudProcess::start() {
+bool CloudProcess::start(bool samePort) {
     if (running()) return true;
     const std::string exe = program().string(), dir = dataDir().string();
-    std::vector<const char*> argv = {exe.c_str(), "--port", "0", "--data-dir", dir.c_str()};
+    const std::string port = samePort && port_ > 0 ? std::to_string(port_) : "0";
+    std::vector<const char*> argv = {exe.c_str(), "--port", port.c_str(), "--data-dir", dir.c_str()};
     for (const auto& option : options_) argv.push_back(option.c_str());
     argv.push_back(nullptr);
     int out[2];

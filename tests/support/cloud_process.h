@@ -48,8 +48,8 @@ public:
     std::string command(const std::vector<std::string>& words);
     // Ends the server (SIGTERM) and waits for it; its port then refuses connections.
     void stop();
-    // Starts it again on the same data folder (on a new free port).
-    bool start();
+    // Starts it again on the same data folder, on a new free port or on the port it had.
+    bool start(bool samePort = false);
     // Stops and continues the process: while paused, connections are accepted but unanswered.
     void pause();
     void resume();

@@ -35,6 +35,7 @@ AppHarness::AppHarness(Options options)
       previousFileServerURL_(platform::Settings::shared().string("fileServerURL")),
       previousAdServiceURL_(platform::Settings::shared().string("adServiceURL")),
       previousOpener_(platform::Settings::shared().string("urlOpener")),
+      previousPushRelayURL_(platform::Settings::shared().string("pushRelayURL")),
       previouslyReachable_(platform::Reachability::shared().isReachable()),
       previousAnalyticsDomain_(platform::Settings::shared().string("analyticsServerDomain")),
       previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {
@@ -52,6 +53,7 @@ AppHarness::~AppHarness() {
     platform::Settings::shared().setString("fileServerURL", previousFileServerURL_);
     platform::Settings::shared().setString("adServiceURL", previousAdServiceURL_);
     platform::Settings::shared().setString("urlOpener", previousOpener_);
+    platform::Settings::shared().setString("pushRelayURL", previousPushRelayURL_);
     platform::Reachability::shared().setReachable(previouslyReachable_);
     platform::Profile::setShared(previousProfileRoot_);
     platform::DeviceProfile::setCurrent(previousDevice_);
@@ -76,6 +78,7 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
         // The ad service is the same cloud.
         platform::Settings::shared().setString("fileServerURL", options_.fileServerURL);
         platform::Settings::shared().setString("adServiceURL", options_.fileServerURL);
+        platform::Settings::shared().setString("pushRelayURL", options_.fileServerURL);  // the same cloud
     }
     // No browser opens from a test: links go to a test's own opener (support/link_opener.h) or
     // nowhere.

@@ -85,7 +85,7 @@ private:
     TempDir profile_;
     std::filesystem::path previousProfileRoot_;
     platform::DeviceProfile previousDevice_;
-    std::string previousFileServerURL_, previousAdServiceURL_, previousOpener_;
+    std::string previousFileServerURL_, previousAdServiceURL_, previousOpener_, previousPushRelayURL_;
     bool previouslyReachable_ = true;
     std::string previousAnalyticsDomain_, previousAnalyticsCollector_;
     std::unique_ptr<platform::HeadlessHost> host_;

@@ -1,6 +1,5 @@
-// What the multiplayer race hands its results to, until the multiplayer flow lands: the
-// multiplayer flow stands in the shell's stand-ins (app/stubs); the time measurements are the
-// analytics' own.
+// What the multiplayer race hands its results to, until the multiplayer flow lands: the flow's
+// least form (Multiplayer/stubs); the time measurements are the analytics' own.
 #pragma once
 #include "services/analytics/PerformanceManager.h"
-#include "app/stubs/multiplayer.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"

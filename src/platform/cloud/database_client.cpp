@@ -58,7 +58,9 @@ HttpRequest CloudDatabaseClient::makeRequest(const std::string& operation, const
 }
 
 Json CloudDatabaseClient::call(const std::string& operation, const Json& body) {
-    return readAnswer(sendCloudRequest(makeRequest(operation, body), credentials_, region_, "dynamodb"));
+    Json answer;
+    withCloudRetries([&] { answer = readAnswer(sendCloudRequest(makeRequest(operation, body), credentials_, region_, "dynamodb")); });
+    return answer;
 }
 
 Json CloudDatabaseClient::readAnswer(const HttpResponse& response) {
@@ -72,8 +74,7 @@ Json CloudDatabaseClient::readAnswer(const HttpResponse& response) {
     const Json error = answer.value_or(Json::object());
     const std::string name = errorNameOf(error, response.status);
     const std::string message = messageOf(error);
-    if (name == "InvalidSignatureException" && message.find("Signature expired") != std::string::npos)
-        noteCloudServerTime(response);
+    if (isSigningTimeRefusal(name, message)) noteCloudServerTime(response);
     throw CloudServiceError(name, message, response.status);
 }
 

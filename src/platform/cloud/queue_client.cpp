@@ -78,8 +78,7 @@ Elements readAnswer(const HttpResponse& response) {
     const Elements error = answer.value_or(Elements{});
     const std::string code = element(error, "Code").value_or(response.status >= 500 ? "InternalError" : "UnknownError");
     const std::string message = element(error, "Message").value_or("");
-    if (code == "RequestExpired" || (code == "SignatureDoesNotMatch" && message.find("expired") != std::string::npos))
-        noteCloudServerTime(response);
+    if (isSigningTimeRefusal(code, message)) noteCloudServerTime(response);
     throw CloudServiceError(code, message, response.status);
 }
 
@@ -106,18 +105,22 @@ HttpResponse CloudQueueClient::call(const std::string& queueUrl,
 }
 
 std::string CloudQueueClient::sendMessage(const std::string& queueUrl, const std::string& body) {
-    return readSendAnswer(call(queueUrl, {{"Action", "SendMessage"}, {"MessageBody", body}}), body);
+    std::string id;
+    withCloudRetries([&] { id = readSendAnswer(call(queueUrl, {{"Action", "SendMessage"}, {"MessageBody", body}}), body); });
+    return id;
 }
 
 std::optional<CloudQueueMessage> CloudQueueClient::receiveMessage(const std::string& queueUrl, int visibilityTimeout) {
     std::vector<std::pair<std::string, std::string>> parameters{{"Action", "ReceiveMessage"},
                                                                 {"MaxNumberOfMessages", "1"}};
     if (visibilityTimeout >= 0) parameters.emplace_back("VisibilityTimeout", std::to_string(visibilityTimeout));
-    return readReceiveAnswer(call(queueUrl, std::move(parameters)));
+    std::optional<CloudQueueMessage> message;
+    withCloudRetries([&] { message = readReceiveAnswer(call(queueUrl, parameters)); });
+    return message;
 }
 
 void CloudQueueClient::deleteMessage(const std::string& queueUrl, const std::string& receiptHandle) {
-    readDeleteAnswer(call(queueUrl, {{"Action", "DeleteMessage"}, {"ReceiptHandle", receiptHandle}}));
+    withCloudRetries([&] { readDeleteAnswer(call(queueUrl, {{"Action", "DeleteMessage"}, {"ReceiptHandle", receiptHandle}})); });
 }
 
 std::string CloudQueueClient::readSendAnswer(const HttpResponse& response, const std::string& body) {

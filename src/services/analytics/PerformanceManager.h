@@ -34,6 +34,9 @@ public:
     double min = -1.0;
 };
 
+// Times the scope it lives in under `name`, on the shared manager.
+class PerformanceMeasure;
+
 class PerformanceManager {
 public:
     static PerformanceManager& sharedPerformanceManager();
@@ -53,4 +56,17 @@ private:
     platform::SerialQueue queue_{"PerformanceManager"};
     std::mutex lock_;  // performanceDictionary
     std::map<std::string, std::shared_ptr<PerformanceUnit>> performanceDictionary;
+};
+
+class PerformanceMeasure {
+public:
+    explicit PerformanceMeasure(std::string name) : name_(std::move(name)) {
+        PerformanceManager::sharedPerformanceManager().startMeasure(name_);
+    }
+    ~PerformanceMeasure() { PerformanceManager::sharedPerformanceManager().finishMeasure(name_, true); }
+    PerformanceMeasure(const PerformanceMeasure&) = delete;
+    PerformanceMeasure& operator=(const PerformanceMeasure&) = delete;
+
+private:
+    std::string name_;
 };

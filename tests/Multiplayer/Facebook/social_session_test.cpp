@@ -71,7 +71,8 @@ TEST_F(SocialSession, AnAnswerLinkIsTakenOnlyWithTheStateOfTheSignInThisGameStar
     session().openSessionWithAllowLoginUI(true, {}, [&](bool open, const QVOError& e) { answers.emplace_back(open, e); });
     const std::string state = platform::SocialClient::shared().pendingSignInState();
     ASSERT_FALSE(state.empty());
-    // Through `vantoro open`, as a link from a browser comes: another state is refused.
+    // Through `vantoro open`, as a link from a browser comes: another state is refused, and the
+    // command says so.
     const auto sent = testsupport::runCommand({testsupport::SocialRoad::vantoroProgram().string(), "open",
                                                "vantoro://authorize?code=abc&state=someone-else", "--data-dir",
                                                profile.path().string()});

@@ -11,7 +11,7 @@
 
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
 #include "Multiplayer/User.h"
-#include "Multiplayer/stubs/game_syncronizer.h"
+#include "Multiplayer/GameSyncronizer.h"
 
 namespace platform {
 class Timer;

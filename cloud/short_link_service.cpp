@@ -1,0 +1,112 @@
+#include "short_link_service.h"
+
+#include <httplib.h>
+
+#include "cloud_http.h"
+#include "platform/crypto/random_bytes.h"
+#include "platform/data/json.h"
+#include "platform/data/statement.h"
+#include "token_vending_service.h"
+
+namespace cloud {
+
+namespace {
+
+constexpr size_t kCodeLength = 8;
+constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string newCode() {
+    const std::string bytes = platform::secureRandomBytes(kCodeLength).value_or(std::string(kCodeLength, '\0'));
+    std::string code;
+    for (unsigned char b : bytes) code.push_back(kAlphabet[b % 62]);
+    return code;
+}
+
+ShortLinkService::Answer refusal(const std::string& message) {
+    return {400, "", platform::Json{{"error", message}}.dump()};
+}
+
+}  // namespace
+
+bool ShortLinkService::prepare(std::string* error) {
+    std::lock_guard lock(store_.lock());
+    if (!store_.database().exec("CREATE TABLE IF NOT EXISTS short_links (code TEXT PRIMARY KEY, url TEXT NOT NULL UNIQUE, "
+                                "created REAL NOT NULL)")) {
+        *error = "cannot prepare the short-link table: " + store_.database().lastErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+bool ShortLinkService::isGameLink(const std::string& link) {
+    if (link.size() > kLongestLink) return false;
+    if (!link.starts_with("vantoro://") && !link.starts_with("Vantoro://")) return false;
+    for (char c : link)
+        if (c < 0x21 || c > 0x7e) return false;
+    return true;
+}
+
+ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
+    const auto request = platform::parseJson(body, "short-link request");
+    if (!request || !request->is_object() || !request->contains("url") || !(*request)["url"].is_string())
+        return refusal("the body must be a JSON object with the text \"url\"");
+    const std::string link = (*request)["url"].get<std::string>();
+    if (!isGameLink(link)) return refusal("only game links (vantoro://...) are shortened");
+    std::lock_guard lock(store_.lock());
+    platform::Database& db = store_.database();
+    std::string code;
+    auto known = db.prepare("SELECT code FROM short_links WHERE url = ?1");
+    if (known.isValid() && known.bindText(1, link) && known.step() == platform::Statement::Step::Row) {
+        code = known.columnText(0);
+    } else {
+        for (int attempt = 0; attempt < 8 && code.empty(); ++attempt) {
+            const std::string candidate = newCode();
+            auto insert = db.prepare("INSERT OR IGNORE INTO short_links (code, url, created) VALUES (?1, ?2, ?3)");
+            if (!insert.isValid() || !insert.bindText(1, candidate) || !insert.bindText(2, link) ||
+                !insert.bindDouble(3, cloudNow()) || insert.step() != platform::Statement::Step::Done)
+                break;
+            if (db.changes() == 1) code = candidate;
+        }
+        if (code.empty()) return {500, "", platform::Json{{"error", "store failure"}}.dump()};
+    }
+    const std::string shortLink = base_ + "/s/" + code;
+    return {201, shortLink, platform::Json{{"url", link}, {"short", shortLink}}.dump()};
+}
+
+std::string ShortLinkService::lookup(const std::string& code) {
+    std::lock_guard lock(store_.lock());
+    auto s = store_.database().prepare("SELECT url FROM short_links WHERE code = ?1");
+    if (s.isValid() && s.bindText(1, code) && s.step() == platform::Statement::Step::Row) return s.columnText(0);
+    return {};
+}
+
+void ShortLinkService::handle(const httplib::Request& request, httplib::Response& response) {
+    const Answer answer = shorten(request.body);
+    stampAnswer(response);
+    response.status = answer.status;
+    if (!answer.location.empty()) response.set_header("Location", answer.location);
+    response.set_content(answer.body, "application/json");
+}
+
+void ShortLinkService::refuse(const httplib::Request&, httplib::Response& response, int status,
+                              const std::string& why) {
+    stampAnswer(response);
+    response.status = status;
+    response.set_content(platform::Json{{"error", why}}.dump(), "application/json");
+}
+
+void ShortLinkService::registerRoutes(httplib::Server& server) {
+    server.Get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string link = lookup(request.matches[1]);
+        stampAnswer(response);
+        if (link.empty()) {
+            response.status = 404;
+            response.set_content("no such short link\n", "text/plain");
+            return;
+        }
+        response.status = 302;
+        response.set_header("Location", link);
+    });
+}
+
+}  // namespace cloud

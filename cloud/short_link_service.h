@@ -1,0 +1,58 @@
+// The short-link service: makes short links of the game's links, as the maker's service does.
+//
+//   POST /  Content-Type: application/json   {"url": "vantoro://newgame?id=...&name=..."}
+//           201, the short link in Location ("http://127.0.0.1:PORT/s/CODE") and in the body
+//           {"url": ..., "short": ...}; the same link posted again gets the same short link
+//   GET  /s/CODE   302 to the game link; 404 for a code never given
+//
+// Only game links are shortened (the scheme "vantoro" or "Vantoro", at most 2 KiB of visible
+// ASCII), so a short link never sends a browser anywhere else; anything else is 400. The pairs
+// live in the store (short_links).
+#pragma once
+#include <string>
+
+#include "cloud_store.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+namespace cloud {
+
+class ShortLinkService {
+public:
+    static constexpr size_t kLongestLink = 2048;
+
+    explicit ShortLinkService(CloudStore& store) : store_(store) {}
+
+    bool prepare(std::string* error);
+    // The short links' address, "http://127.0.0.1:PORT", known once the server listens.
+    void setBaseUrl(std::string base) { base_ = std::move(base); }
+    // GET /s/CODE.
+    void registerRoutes(httplib::Server& server);
+    // A POST to the root that carries JSON.
+    void handle(const httplib::Request& request, httplib::Response& response);
+    // A refusal by the HTTP server (a body too large, without a length) in the short links' shape.
+    static void refuse(const httplib::Request& request, httplib::Response& response, int status,
+                       const std::string& why);
+
+    struct Answer {
+        int status = 201;
+        std::string location;
+        std::string body;
+    };
+    // One request body: the answer.
+    Answer shorten(const std::string& body);
+    // The long link of a code, or "" when there is none.
+    std::string lookup(const std::string& code);
+
+    static bool isGameLink(const std::string& link);
+
+private:
+    CloudStore& store_;
+    std::string base_ = "http://127.0.0.1:8080";
+};
+
+}  // namespace cloud

@@ -1,0 +1,79 @@
+// vantoro-cloud's short links and push relay reading what games send them, and the game's push
+// relay client reading the relay's answers. The first byte picks the reader:
+//   0  a short-link request body (as POSTed to the root);
+//   1  a message on the push queue: the relay takes it off and keeps its pushes;
+//   2  the player table's item of the recipient "7" (its device tokens), then a push for "7";
+//   3  an answer of the relay as the game's client reads it.
+// The store is a real SQLite file; each input runs in a transaction that is rolled back.
+#include <string>
+
+#include "cloud_service_support.h"
+#include "fuzz_support.h"
+#include "platform/data/statement.h"
+#include "platform/services/push_relay.h"
+#include "push_relay_service.h"
+#include "queue_service.h"
+#include "short_link_service.h"
+
+namespace {
+
+struct Servicos {
+    cloud::ShortLinkService links{fuzz::cloudStore()};
+    cloud::PushRelayService relay{fuzz::cloudStore()};
+    cloud::QueueService queues{fuzz::cloudStore(), fuzz::issuedCredentials};
+    Servicos() {
+        std::string error;
+        if (!links.prepare(&error) || !relay.prepare(&error) || !queues.prepare(&error)) __builtin_trap();
+        if (!fuzz::cloudStore().database().exec(
+                "CREATE TABLE IF NOT EXISTS database_items (table_name TEXT NOT NULL, hash TEXT NOT NULL, "
+                "range TEXT NOT NULL, item TEXT NOT NULL, PRIMARY KEY (table_name, hash, range))"))
+            __builtin_trap();
+    }
+};
+
+Servicos& servicos() {
+    static auto* s = new Servicos();
+    return *s;
+}
+
+void poeNaFila(std::string_view corpo) {
+    auto& db = fuzz::cloudStore().database();
+    auto s = db.prepare("INSERT INTO queue_messages (queue, message_id, body, sent, visible_at) VALUES (?1, 'm', ?2, 0, 0)");
+    if (s.isValid() && s.bindText(1, cloud::kPushQueue) && s.bindText(2, corpo)) s.step();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    Servicos& s = servicos();
+    const std::string_view resto = fuzz::text(data + 1, size - 1);
+    switch (data[0] % 4) {
+    case 0: {
+        auto& db = fuzz::cloudStore().database();
+        db.exec("SAVEPOINT fuzz");
+        (void)s.links.shorten(std::string(resto));
+        db.exec("ROLLBACK TO fuzz; RELEASE fuzz");
+        break;
+    }
+    case 1:
+    case 2: {
+        auto& db = fuzz::cloudStore().database();
+        db.exec("DELETE FROM queue_messages; DELETE FROM push_outbox; DELETE FROM database_items");
+        if (data[0] % 4 == 1) {
+            poeNaFila(resto);
+        } else {
+            auto item = db.prepare("INSERT INTO database_items VALUES ('ravivev_uzuru_zuri', '7', 'M7', ?1)");
+            if (item.isValid() && item.bindText(1, resto)) item.step();
+            poeNaFila(R"({"fu": "7", "sn": "Ana", "fn": "Bia", "mt": "challenge"})");
+        }
+        (void)s.relay.relayQueuedRequests();
+        (void)s.relay.dump();
+        break;
+    }
+    default:
+        (void)platform::PushRelay::readAnswer(resto);
+        break;
+    }
+    return 0;
+}

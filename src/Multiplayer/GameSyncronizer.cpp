@@ -1,0 +1,359 @@
+// The game synchroniser (see GameSyncronizer.h): requests as operations on the two named queues.
+#include "Multiplayer/GameSyncronizer.h"
+
+#include <atomic>
+
+#include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/GameSessionLogic.h"
+#include "Multiplayer/GameThreadManager.h"
+#include "Multiplayer/MultiplayerDBManager.h"
+#include "Multiplayer/PoorPlayerIndicatorManager.h"
+#include "Multiplayer/SQSUtilities.h"
+#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "platform/core/log.h"
+#include "platform/core/run_loop.h"
+#include "services/analytics/PerformanceManager.h"
+
+namespace {
+
+std::atomic<bool>& entregouGuardados() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+GameThreadManager& filas() { return GameThreadManager::sharedGameThreadManager(); }
+
+std::shared_ptr<GameOperation> noGeral(std::function<void()> bloco) {
+    return filas().addBlock(std::move(bloco), GameSyncronizer::kOperationQueueId);
+}
+std::shared_ptr<GameOperation> noDePontos(std::function<void()> bloco) {
+    return filas().addBlock(std::move(bloco), GameSyncronizer::kOperationQueueToSendPointsId);
+}
+
+// The main run loop of the request, for its answer.
+platform::RunLoop::Handle principal() { return platform::RunLoop::main().handle(); }
+
+MultiplayerDBManager& banco() { return MultiplayerDBManager::sharedMultiplayerDBManager(); }
+GameSessionLogic& logica() { return GameSessionLogic::sharedGameSessionLogic(); }
+
+using Medida = PerformanceMeasure;
+
+}  // namespace
+
+GameSyncronizer& GameSyncronizer::sharedGameSyncronizer() {
+    static auto* synchroniser = new GameSyncronizer();
+    return *synchroniser;
+}
+
+GameSyncronizer::GameSyncronizer() { filas().setCanSuspendThread(false, kOperationQueueToSendPointsId); }
+
+bool GameSyncronizer::checkIfSynchronizedGameDataAtLeastOneTime() { return entregouGuardados(); }
+void GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime() { entregouGuardados() = false; }
+
+int GameSyncronizer::batchSize(int opponents) {
+    const int tamanho = static_cast<int>(opponents / 10.0);
+    return tamanho < 4 ? 4 : (tamanho > 25 ? 25 : tamanho);
+}
+
+void GameSyncronizer::waitUntilIdle() {
+    GameThreadUnit& geral = filas().getOperationById(kOperationQueueId);
+    GameThreadUnit& pontos = filas().getOperationById(kOperationQueueToSendPointsId);
+    // Work on one queue may add work to the other: settle until both stay idle.
+    for (int vezes = 0; vezes < 2; ++vezes) {
+        pontos.waitUntilAllOperationsAreFinished();
+        geral.waitUntilAllOperationsAreFinished();
+    }
+}
+
+// --- Full synchronisation ---------------------------------------------------------------------------
+
+void GameSyncronizer::syncAllGames(const std::string& userId, GameLevelManagerReceiveGameDelegate* delegate) {
+    Medida fora("SyncAllGames (Outside thread)");
+    PerformanceManager::sharedPerformanceManager().startMeasure("SyncAllGames");
+    noGeral([this, userId, delegate] {
+        if (!entregouGuardados()) {
+            Medida m("Getting All Games From DB");
+            const ListaDeJogos guardados = banco().selectAllMultiplayerGamesUserId(userId);
+            if (!guardados.empty()) {
+                Medida e("Sending Games from DB to Delegate");
+                for (const auto& jogo : guardados) delegate->handleReceiveGame(jogo, userId);
+                entregouGuardados() = true;
+                delegate->handleUpdateInterface(0, 0, userId);
+            }
+        }
+        const auto oponentes = [&] {
+            Medida m("Getting oponnent Ids (SyncAllGames)");
+            return DynamoUserDao::findOpponentIds(userId);
+        }();
+        if (!oponentes) {
+            delegate->handleFinishedSyncingForUserId(userId);
+        } else {
+            {
+                Medida m("Sync all games: inside oponnentsIds{}");
+                banco().deleteMultiplayerGamesNotIn(*oponentes, userId);
+                delegate->handleRemoveGamesWithoutOponnent(*oponentes);
+                delegate->handleUpdateInterface(0, 0, userId);
+            }
+            {
+                Medida m("Sync all games: uploadAllGamesINDB");
+                logica().uploadAllGamesInDBByUserId(userId, this);
+            }
+            Medida m("Sync all games: starting while");
+            const int n = static_cast<int>(oponentes->size());
+            const int tamanho = batchSize(n);
+            auto vitorias = std::make_shared<int>(0);  // shared by the batches, which run one after another
+            for (int inicio = 0; inicio < n; inicio += tamanho) {
+                const int fim = std::min(n, inicio + tamanho);
+                std::vector<std::string> lote(oponentes->begin() + inicio, oponentes->begin() + fim);
+                noGeral([userId, delegate, lote = std::move(lote), fim, n, vitorias]() mutable {
+                    for (const auto& jogo : logica().getGamesOfUser(userId, lote)) {
+                        *vitorias += jogo->getMyWins();
+                        delegate->handleReceiveGame(jogo, userId);
+                    }
+                    delegate->handleUpdateInterface(fim, n, userId);
+                    if (fim >= n) {
+                        delegate->handleTotalWins(*vitorias);
+                        delegate->handleFinishedSyncingForUserId(userId);
+                    }
+                });
+            }
+            if (n == 0) delegate->handleFinishedSyncingForUserId(userId);
+        }
+        PerformanceManager::sharedPerformanceManager().finishMeasure("SyncAllGames", true);
+        noGeral([delegate, userId] {
+            entregouGuardados() = true;
+            delegate->handleUpdateInterface(0, 0, userId);
+        });
+    });
+}
+
+// --- A match's changes ------------------------------------------------------------------------------
+
+void GameSyncronizer::syncDeleteGame(std::shared_ptr<MultiplayerGame> game) {
+    if (!game) return;
+    Medida fora("syncDeleteGame (outside thread)");
+    auto instantaneo = game->copiaInteira();
+    noGeral([this, instantaneo] {
+        Medida m("syncDeleteGame");
+        PoorPlayerIndicatorManager& indicadores = PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager();
+        indicadores.addWinsErased(instantaneo->getMyWins(), instantaneo->getCurrentUserId());
+        indicadores.addWinsErased(instantaneo->getOpponnentWins(), instantaneo->getOtherUser().getUserId());
+        logica().deleteGame(*instantaneo, this);
+    });
+}
+
+void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, float bestTime, Corrida points, int moto,
+                                         int otherVictories, const std::optional<std::string>& userComments,
+                                         bool replaceLast) {
+    if (!game) return;
+    Medida fora("syncSendPointsGame (outside thread)");
+    // The win rule and the next turn, here on the calling thread.
+    game->finishedRace(bestTime, std::move(points), moto, userComments, replaceLast);
+    game->adjustGameWithGameList(GameLevelManager::sharedGameLevelManager().gameList(), otherVictories);
+    // The queues get a snapshot: the match itself stays the main thread's.
+    auto instantaneo = game->copiaInteira();
+    noDePontos([game] {
+        GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
+        jogos.replaceGame(game);
+        jogos.updateMainScreen();
+    });
+    auto guarda = noDePontos([instantaneo, replaceLast] {
+        Medida m("syncSendPointsGame");
+        try {
+            logica().updateGame(*instantaneo, replaceLast);
+        } catch (const std::exception& falha) {
+            AmazonClientManager::exceptionHappened(falha);
+        }
+    });
+    filas().addDependencyFrom(guarda, kOperationQueueId);
+}
+
+void GameSyncronizer::syncSendAllPendingUploadsByUserId(const std::string& userId) {
+    auto envio = noDePontos([this, userId] {
+        try {
+            logica().uploadAllGamesInDBByUserId(userId, this);
+        } catch (const std::exception& falha) {
+            AmazonClientManager::exceptionHappened(falha);
+        }
+        GameLevelManager::sharedGameLevelManager().updateMainScreen();
+    });
+    filas().addDependencyFrom(envio, kOperationQueueId);
+}
+
+void GameSyncronizer::syncCreateGame(std::shared_ptr<MultiplayerGame> game) {
+    if (!game) return;
+    Medida fora("syncCreateGame (outside thread)");
+    auto instantaneo = game->copiaInteira();
+    noDePontos([this, instantaneo] {
+        Medida m("syncCreateGame");
+        logica().createGame(*instantaneo, this);
+    });
+}
+
+void GameSyncronizer::updateCommentsToGame(std::shared_ptr<MultiplayerGame> game) {
+    if (!game) return;
+    auto instantaneo = game->copiaInteira();
+    noDePontos([this, instantaneo] {
+        banco().updateMultiplayerGame(*instantaneo);
+        logica().updateGameComments(*instantaneo, this);
+    });
+}
+
+// --- Push tokens and push requests ------------------------------------------------------------------
+
+void GameSyncronizer::sendPushNotificationToken(const std::string& userId, const std::string&, const std::string& token) {
+    Medida fora("sendPushNotificationToken (outsideThread)");
+    noGeral([userId, token] {
+        Medida m("sendPushNotificationToken");
+        DynamoUserDao::associateFacebookId(userId, token);
+    });
+}
+
+void GameSyncronizer::removePushNotificationToken(const std::string& userId, const std::string& token) {
+    noGeral([userId, token] { DynamoUserDao::disassociateFacebookId(userId, token); });
+}
+
+void GameSyncronizer::sendPush(const User& sender, const User& opponent, int type) {
+    Medida fora("sendPush (outside)");
+    noGeral([sender, opponent, type] {
+        Medida m("sendPush");
+        if (auto mensagem = SQSUtilities::mensagemDePush(&sender, &opponent, type))
+            SQSUtilities::sendPushNotification(*mensagem);
+    });
+}
+
+void GameSyncronizer::gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, bool changeLost) {
+    GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
+    if (game) jogos.replaceGame(game);
+    jogos.updateMainScreen();
+    if (!changeLost) return;
+    const std::string outro = game ? game->getOtherUser().getName() : std::string("your opponent");
+    platform::logf("multiplayer: a move in the game with %s could not be kept", outro.c_str());
+    platform::RunLoop::main().post([outro] {
+        MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
+            "Game changed", "The game with " + outro + " changed before your move reached it. Your move could not be kept.",
+            true);
+    });
+}
+
+void GameSyncronizer::logout(const std::string& userId) {
+    noGeral([userId] { banco().expireAllGames(userId); });
+}
+
+// --- Questions answered on the main queue -----------------------------------------------------------
+
+void GameSyncronizer::tryToCreateGameWithUser(const std::string& otherUserId, const std::string& name,
+                                              const std::string& currentUserId,
+                                              std::function<void(const std::optional<SyncError>&)> block) {
+    const auto volta = principal();
+    noGeral([volta, otherUserId, name, currentUserId, block] {
+        bool existe = false;
+        try {
+            existe = logica().checkIfUserExists(otherUserId);
+        } catch (const std::exception&) {
+            existe = false;
+        }
+        if (!existe) {
+            volta.post([] { GameLevelManager::sharedGameLevelManager().finishedTryingToCreateGameWithError("No user found."); });
+            return;
+        }
+        if (logica().checkIfHasGameWithUser(otherUserId, currentUserId)) {
+            volta.post([otherUserId, block] {
+                GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
+                if (jogos.setCurrentGameBasedOnOtherPlayer(otherUserId)) jogos.recoverAllInformationFromCurrentGame(false);
+                jogos.finishedTryingToCreateGame();
+                if (block) block(SyncError{"Already has game with this user", 0});
+            });
+            return;
+        }
+        volta.post([otherUserId, name, block] {
+            GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
+            jogos.createNewGameWith(otherUserId, name);
+            jogos.finishedTryingToCreateGame();
+            if (block) block(std::nullopt);
+        });
+    });
+}
+
+void GameSyncronizer::requestIfUserHasGames(const std::string& userId, GameSyncronizerDelegate* delegate) {
+    const auto volta = principal();
+    noDePontos([volta, userId, delegate] {
+        sendQueuedMoveWrites(userId);  // a move stopped half-way finishes first
+        const auto oponentes = DynamoUserDao::findOpponentIds(userId);
+        const bool tem = oponentes && !oponentes->empty();
+        volta.post([delegate, tem] {
+            if (delegate) delegate->handleUserHasGames(tem);
+        });
+    });
+}
+
+void GameSyncronizer::requestMigrateGuest(const User& guest, const User& facebookUser, GameSyncronizerDelegate* delegate) {
+    const auto volta = principal();
+    noGeral([volta, guest, facebookUser, delegate] {
+        const bool movido = moveGuestGames(guest, facebookUser);
+        volta.post([delegate, movido] {
+            if (delegate) delegate->handleFinishedMigratingSucess(movido);
+        });
+    });
+}
+
+void GameSyncronizer::increaseBadPlayerIndicator(const std::string& userId) {
+    noGeral([userId] { DynamoUserDao::increasePoorPlayerCount(userId); });
+}
+
+void GameSyncronizer::requestUserBadPlayerIndicator(const std::string& userId, GameSyncronizerBadIndicatorDelegate* delegate) {
+    const auto volta = principal();
+    noGeral([volta, userId, delegate] {
+        const int nivel = DynamoUserDao::getPoorPlayerIndicator(userId);
+        volta.post([delegate, nivel, userId] {
+            if (delegate) delegate->handleGotBadIndicator(nivel, userId);
+        });
+    });
+}
+
+void GameSyncronizer::requesIndicator(const std::string& key, const std::string& userId,
+                                      GameSyncronizerIndicatorDelegate* delegate) {
+    const auto volta = principal();
+    noGeral([volta, key, userId, delegate] {
+        const int valor = DynamoUserDao::getIndicator(key, userId);
+        volta.post([delegate, key, valor, userId] {
+            if (delegate) delegate->handleIndicatorKey(key, valor, userId);
+        });
+    });
+}
+
+void GameSyncronizer::increaseIndicator(const std::string& key, int value, const std::string& userId) {
+    noGeral([key, value, userId] { DynamoUserDao::increaseValue(value, key, userId); });
+}
+
+void GameSyncronizer::hasPengindUploadForGame(const std::string& gameId, const std::string& userId,
+                                              GameSyncronizerPendingUploadDelegate* delegate) {
+    const auto volta = principal();
+    noGeral([volta, gameId, userId, delegate] {
+        bool tem = false;
+        for (const auto& pendente : banco().selectAllPendingUploadsByUserId(userId))
+            if (pendente && pendente->hashKey == gameId) tem = true;
+        volta.post([delegate, tem] {
+            if (delegate) delegate->handleHasPendingUpload(tem);
+        });
+    });
+}
+
+void GameSyncronizer::checkIfUserExists(const std::string& userId, CheckIfUserExistDelegate* delegate) {
+    const auto volta = principal();
+    noGeral([volta, userId, delegate] {
+        bool existe = false;
+        std::optional<SyncError> erro;
+        try {
+            existe = logica().checkIfUserExists(userId);
+        } catch (const std::exception& falha) {
+            existe = true;
+            erro = SyncError{falha.what(), -1009};
+        }
+        volta.post([delegate, existe, erro] {
+            if (delegate) delegate->handleCheckIfUserExists(existe, erro);
+        });
+    });
+}

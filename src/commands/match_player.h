@@ -1,0 +1,31 @@
+// `vantoro match-player`: one side of a headless multiplayer match. It runs the game's
+// multiplayer as a guest of its profile (the games manager, the synchroniser, the cloud, the
+// push relay) on the real clock, without a window, and plays its turns by itself: whenever the
+// match is its move it watches the finished turn, then races its turn with `vantoro race`
+// (another run of this program on a scratch profile) against the opponent's recorded run, and
+// hands the run to the games manager as the game does at the end of a race.
+//
+//   vantoro --data-dir A match-player [--turns N] [--name NAME] [--penguin P]
+//           [--touches hold|rhythm|FILE] [--hold-after-race]
+//
+// It reads commands from standard input and writes events to standard output, one JSON object
+// a line:
+//   {"cmd": "create", "id": ID, "name": NAME}   create a match against that player
+//   {"cmd": "sync"}                            synchronise the matches now
+//   {"cmd": "report"}                          when the queues are idle: the match as the local
+//                                              database and the cloud hold it
+//   {"cmd": "quit"}                            (also the end of standard input)
+// The touches are the race command's (a script file, or "hold"), or "rhythm": diving 1.2 s and
+// gliding 0.6 s in turn. Events: "ready" (with "id" and "name"), "push", "created", "watched", "raced" (turn, world,
+// level, time, ghost), "held", "done" (N turns of the match are complete), "alert", "report".
+// With --hold-after-race it races one turn and keeps it unsent (stored as a pending write), as
+// a game that stopped right after a race. Ends with 0 after "quit".
+#pragma once
+#include <string>
+#include <vector>
+
+#include "commands/command_start.h"
+#include "platform/device/launch_options.h"
+
+int matchPlayerCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch,
+                       CommandStart& start);

@@ -1,0 +1,73 @@
+// Pushes on the desktop: the game's end of the push relay (the local cloud's stand-in for the
+// phone's push service). Once the game has its device token, it keeps one long-lived request
+// open to the relay; each push that arrives is handed to the application as a remote
+// notification, the way the phone hands it over, and, while the game is not the active window,
+// its alert text is also shown on the desktop. A push is acknowledged by the next request (its
+// id goes as `after`), so one the game did not take (it ended first) comes again at its next
+// start. Failed requests are tried again after 1 s, doubling to 30 s.
+//
+//   platform::PushRelay::shared().start("http://127.0.0.1:8080", tokenHex);
+//
+// The token is sent in a header, never in the address. Main thread: answers and retries run on
+// the main run loop.
+// Depends on: platform net (the HTTP client), core (run loop, log), host (the Application),
+// services (desktop notifications).
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/json.h"
+
+namespace platform {
+
+class HttpTask;
+class Timer;
+struct HttpResponse;
+
+class PushRelay {
+public:
+    static constexpr int kWaitSeconds = 25;            // how long the relay holds a request
+    static constexpr double kRequestTimeout = 40.0;    // the request's own limit
+    static constexpr double kFirstRetryDelay = 1.0;
+    static constexpr double kLongestRetryDelay = 30.0;
+
+    static PushRelay& shared();
+
+    // Starts waiting at `relayURL` (the cloud's base address) for the pushes of `deviceToken`
+    // (64 lower-case hex digits). The same address and token again change nothing.
+    void start(const std::string& relayURL, const std::string& deviceToken);
+    // Stops waiting; what is not acknowledged comes again at the next start.
+    void stop();
+    bool isRunning() const { return running_; }
+    const std::string& token() const { return token_; }
+    // Pushes handed to the application so far (tests).
+    int delivered() const { return delivered_; }
+
+    struct Push {
+        long long id = 0;
+        Json payload;  // what the application gets as the remote notification
+    };
+    // The pushes of an answer's body ({"pushes": [{"id": N, "payload": {...}}]}), entries that
+    // are not pushes left out; nothing when the body is not such an answer.
+    static std::optional<std::vector<Push>> readAnswer(std::string_view body);
+
+private:
+    PushRelay() = default;
+    void request();
+    void answered(const HttpResponse& response);
+    void retryLater();
+
+    bool running_ = false;
+    std::string url_;
+    std::string token_;
+    long long acknowledged_ = 0;
+    double retryDelay_ = kFirstRetryDelay;
+    int delivered_ = 0;
+    std::shared_ptr<HttpTask> task_;
+    std::shared_ptr<Timer> retry_;
+};
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+// vantoro-cloud's short links and push relay, spoken to over HTTP as the game and a browser
+// speak to them: a game link shortened once and kept, the short link redirecting to it, other
+// links refused; push requests put on their queue (signed, as the game puts them) reaching the
+// long-poll of each of the recipient's device tokens, acknowledged by the next poll, kept while
+// nobody takes them (also across a restart of the cloud) and handed to a player's first token.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "cloud_test_support.h"
+#include "platform/cloud/database_client.h"
+#include "platform/cloud/queue_client.h"
+#include "platform/data/json.h"
+#include "platform/net/http_client.h"
+
+namespace {
+
+using V = platform::CloudAttributeValue;
+
+const char* kPushQueue = "/000000000000/vodirov_ovav_azedodazuzuzu_dede";
+const std::string kTokenA(64, 'a');
+const std::string kTokenB = std::string(63, 'b') + "1";
+
+platform::HttpResponse pede(const std::string& method, const std::string& url, const std::string& body = "",
+                            const std::string& contentType = "", const std::string& token = "") {
+    platform::HttpRequest r;
+    r.method = method;
+    r.url = url;
+    r.body = body;
+    if (!contentType.empty()) r.headers.set("Content-Type", contentType);
+    if (!token.empty()) r.headers.set("X-Device-Token", token);
+    return platform::HttpClient::shared().perform(r);
+}
+
+std::string encurta(const testsupport::CloudProcess& cloud, const std::string& link) {
+    const auto r = pede("POST", cloud.url("/"), platform::writeJson(platform::Json{{"url", link}}), "application/json");
+    EXPECT_EQ(r.status, 201) << r.body;
+    return r.headers.value("Location");
+}
+
+TEST(ShortLinks, AGameLinkIsShortenedOnceAndTheShortLinkLeadsBackToIt) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    const std::string link = "vantoro://newgame?id=b1234&name=Ana%20B%C3%A9";
+    const std::string curto = encurta(cloud, link);
+    ASSERT_TRUE(curto.starts_with(cloud.url("/s/"))) << curto;
+    EXPECT_EQ(encurta(cloud, link), curto) << "the same link keeps its short link";
+    EXPECT_NE(encurta(cloud, "vantoro://newgame?id=b99&name=Z"), curto);
+    const auto volta = pede("GET", curto);
+    EXPECT_EQ(volta.status, 302);
+    EXPECT_EQ(volta.headers.value("Location"), link);
+    EXPECT_EQ(pede("GET", cloud.url("/s/nothing1")).status, 404);
+
+    cloud.stop();
+    ASSERT_TRUE(cloud.start());  // the pairs are kept in the store
+    const std::string depois = encurta(cloud, link);
+    EXPECT_EQ(depois.substr(depois.rfind('/')), curto.substr(curto.rfind('/')));
+    EXPECT_EQ(pede("GET", depois).headers.value("Location"), link);
+}
+
+TEST(ShortLinks, OnlyGameLinksAreShortened) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    for (const std::string corpo : {R"({"url": "https://example.org/phish"})", R"J({"url": "javascript:alert(1)"})J",
+                                    R"({"url": 5})", R"(["vantoro://x"])", "not json",
+                                    R"({"url": "vantoro://newgame?id=1&name=a b"})"}) {
+        const auto r = pede("POST", cloud.url("/"), corpo, "application/json");
+        EXPECT_EQ(r.status, 400) << corpo;
+        EXPECT_FALSE(r.headers.contains("Location")) << corpo;
+    }
+    const std::string longo = "vantoro://newgame?id=1&name=" + std::string(3000, 'x');
+    EXPECT_EQ(pede("POST", cloud.url("/"), platform::Json{{"url", longo}}.dump(), "application/json").status, 400);
+}
+
+class Relay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cloud.running());
+        credenciais = cloudtest::issueCredentials(cloud);
+        reconecta();
+    }
+    void reconecta() {
+        sqs = std::make_unique<platform::CloudQueueClient>("us-east-1", credenciais);
+        db = std::make_unique<platform::CloudDatabaseClient>(cloud.url("/"), "us-east-1", credenciais);
+    }
+    void tokens(const std::string& userId, const std::vector<std::string>& dts) {
+        db->updateItem("ravivev_uzuru_zuri", {V::string(userId), V::string("M" + userId)},
+                       {{"dts", {V::stringSet(dts), "ADD"}}});
+    }
+    void pushPara(const std::string& userId, const std::string& tipo) {
+        sqs->sendMessage(cloud.url(kPushQueue),
+                         platform::writeJson(platform::Json{{"fu", userId}, {"sn", "Ana"}, {"fn", "Bia"}, {"mt", tipo}}));
+    }
+    // One poll of a token: the pushes it got.
+    platform::Json espera(const std::string& token, long long after, int segundos = 5) {
+        const auto r = pede("GET", cloud.url("/push/v1/wait?after=" + std::to_string(after) + "&wait=" + std::to_string(segundos)),
+                            "", "", token);
+        EXPECT_EQ(r.status, 200) << r.body;
+        const auto j = platform::parseJson(r.body, "relay answer");
+        return j && j->contains("pushes") ? (*j)["pushes"] : platform::Json::array();
+    }
+    platform::Json guardados() { return *platform::parseJson(cloud.command({"pushes"}), "pushes"); }
+
+    testsupport::CloudProcess cloud;
+    platform::CloudCredentials credenciais;
+    std::unique_ptr<platform::CloudQueueClient> sqs;
+    std::unique_ptr<platform::CloudDatabaseClient> db;
+};
+
+TEST_F(Relay, APushReachesEachDeviceOfTheRecipientAndAnAcknowledgedOneIsGone) {
+    tokens("200", {kTokenA, kTokenB});
+    // A poll that is waiting when the push is put gets it at once.
+    auto poll = std::async(std::launch::async, [&] { return espera(kTokenA, 0, 20); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto antes = std::chrono::steady_clock::now();
+    pushPara("200", "challenge");
+    const platform::Json recebidos = poll.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(5));
+    ASSERT_EQ(recebidos.size(), 1u);
+    const platform::Json& payload = recebidos[0]["payload"];
+    EXPECT_EQ(payload["aps"]["alert"], "Ana raced. It's your turn!");
+    EXPECT_EQ(payload["userInfo"]["dt"], "multiplayer");
+    EXPECT_EQ(payload["userInfo"]["mt"], "challenge");
+    EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n") << "taken off the queue";
+
+    // Until acknowledged it is given again; the other device has its own copy.
+    const long long id = recebidos[0]["id"];
+    EXPECT_EQ(espera(kTokenA, 0, 0).size(), 1u);
+    EXPECT_EQ(espera(kTokenB, 0, 0).size(), 1u);
+    EXPECT_TRUE(espera(kTokenA, id, 0).empty());
+    EXPECT_TRUE(espera(kTokenA, 0, 0).empty()) << "acknowledged: dropped";
+    EXPECT_EQ(guardados().size(), 1u) << "the other device has not taken its copy";
+}
+
+TEST_F(Relay, PushesForAGameThatIsNotRunningWaitForItsNextStart) {
+    tokens("200", {kTokenA});
+    pushPara("200", "nudge");
+    pushPara("300", "newuser");  // a player without a device yet
+    for (int i = 0; i < 200 && guardados().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(guardados().size(), 2u);
+    cloud.stop();
+    ASSERT_TRUE(cloud.start());
+    reconecta();
+    auto nudge = espera(kTokenA, 0, 0);
+    ASSERT_EQ(nudge.size(), 1u);
+    EXPECT_EQ(nudge[0]["payload"]["aps"]["alert"], "Ana is waiting for your race in Vantoro.");
+    // The player's first device gets what was kept for him.
+    tokens("300", {kTokenB});
+    auto novo = espera(kTokenB, 0, 0);
+    ASSERT_EQ(novo.size(), 1u);
+    EXPECT_EQ(novo[0]["payload"]["userInfo"]["mt"], "newuser");
+}
+
+TEST_F(Relay, BadPollsAndBadRequestsAreRefused) {
+    EXPECT_EQ(pede("GET", cloud.url("/push/v1/wait"), "", "", "ABC").status, 400);
+    EXPECT_EQ(pede("GET", cloud.url("/push/v1/wait")).status, 400);
+    EXPECT_EQ(pede("GET", cloud.url("/push/v1/wait?after=-1"), "", "", kTokenA).status, 400);
+    EXPECT_EQ(pede("GET", cloud.url("/push/v1/wait?wait=999"), "", "", kTokenA).status, 400);
+    // Not push requests: dropped from the queue, nothing kept.
+    sqs->sendMessage(cloud.url(kPushQueue), "hello");
+    sqs->sendMessage(cloud.url(kPushQueue), R"({"fu": "", "mt": "nudge"})");
+    for (int i = 0; i < 100 && cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) != "[]\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n");
+    EXPECT_TRUE(guardados().empty());
+}
+
+TEST(RelayOff, WithoutTheRelayThePushQueueIsLeftAlone) {
+    testsupport::CloudProcess cloud({"--no-push-relay"});
+    ASSERT_TRUE(cloud.running());
+    platform::CloudQueueClient sqs("us-east-1", cloudtest::issueCredentials(cloud));
+    sqs.sendMessage(cloud.url(kPushQueue), R"({"fu": "1", "mt": "nudge"})");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(platform::parseJson(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}))->size(), 1u);
+}
+
+}  // namespace
