@@ -214,9 +214,9 @@ ListaDeJogos GameSessionLogic::getGamesOfUser(const std::string& userId, std::ve
     for (const auto& item : *itens) {
         auto jogo = SerializedClassesHelper::deserializeGame(item, userId);
         if (!jogo || jogo->gameId.empty()) continue;
-        banco().updateInsertMultiplayerGame(*jogo);
         jogos.push_back(std::move(jogo));
     }
+    banco().updateInsertMultiplayerGames(jogos);
     return jogos;
 }
 

@@ -83,6 +83,13 @@ bool MultiplayerDBManager::updateInsertMultiplayerGame(const MultiplayerGame& ga
     return banco().hasGameInDatabase(game.getGameId()) ? updateMultiplayerGame(game) : insertMultiplayerGame(game);
 }
 
+void MultiplayerDBManager::updateInsertMultiplayerGames(const ListaDeJogos& games) {
+    std::lock_guard lock(banco().dbLock());
+    const bool emUma = banco().startTransaction();
+    for (const auto& game : games) updateInsertMultiplayerGame(*game);
+    if (emUma) banco().finishedTransaction(true);
+}
+
 bool MultiplayerDBManager::hasGameExpired(const std::string& gameId) { return expirou(banco().selectUploadDate(gameId)); }
 
 bool MultiplayerDBManager::expireAllGames(const std::string& userId) { return banco().updateTimeByUser(userId, 0.0); }

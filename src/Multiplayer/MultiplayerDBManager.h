@@ -28,6 +28,9 @@ public:
     bool insertMultiplayerGame(const MultiplayerGame& game);
     bool updateMultiplayerGame(const MultiplayerGame& game);
     bool updateInsertMultiplayerGame(const MultiplayerGame& game);
+    // The same for each game of a batch read from the cloud, in one transaction (one write of
+    // the file for the whole batch).
+    void updateInsertMultiplayerGames(const ListaDeJogos& games);
     // Older than the expiry time, or not stored at all.
     bool hasGameExpired(const std::string& gameId);
     // Every game of that owner counts as expired (time 0).
