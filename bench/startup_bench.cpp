@@ -6,6 +6,12 @@
 // message; the child's CPU time (all its threads: Mesa's drawing threads too) is reported beside
 // it, since wall time on a shared machine moves with the load.
 //
+// The launch image beside the well-known Linux penguin racer (extremetuxracer, a different
+// game): both programs are started in turn on the same display, and the first picture of each
+// is seen from outside, on the X screen, as the first moment a pixel differs from the empty
+// screen and is not black (a window mapped black is no picture yet). `./dev bench` installs the
+// racer when it can; without it only the game's own first picture is measured.
+//
 // Every start ends: the child stops itself after kChildSeconds (alarm), dies with its parent
 // (parent-death signal), and the parent kills it when no message came within kParentSeconds.
 // The Xvfb server is stopped when the window benchmark ends.
@@ -23,9 +29,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
@@ -37,6 +45,10 @@
 #include "platform/storage/profile.h"
 #include "platform/ui/window.h"
 #include "support/xvfb.h"
+
+// Last: Xlib's names and macros stay out of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -51,6 +63,7 @@ struct FirstFrame {
     double cpuSeconds = 0;
     double mainAt = 0;      // this program's code runs: the dynamic loader has finished
     double hostAt = 0;      // the window or the headless GL context is made
+    double launchImageAt = 0;  // the launch image is in the window
     double delegateAt = 0;  // the application delegate and its screens are made
     double launchedAt = 0;  // the launch and the first activation have run
     double frameAt = 0;     // the main menu has been drawn
@@ -92,6 +105,8 @@ bool mainMenuDrawn(const platform::Window& window, int framesDrawn) {
         auto host = platform::WindowHost::open("Vantoro", platform::screenMetricsFor(platform::DeviceProfile::current()));
         report.hostAt = since();
         if (host) {
+            host->showLaunchImage(platform::launchImageFor(platform::DeviceProfile::current()));
+            report.launchImageAt = since();
             AppDelegate& delegate = AppDelegate::shared();
             report.delegateAt = since();
             host->launch(delegate);
@@ -213,6 +228,7 @@ bool startOnce(benchmark::State& state, const char* mode, FirstFrame* sum) {
     sum->cpuSeconds += report.cpuSeconds;
     sum->mainAt += report.mainAt;
     sum->hostAt += report.hostAt;
+    sum->launchImageAt += report.launchImageAt;
     sum->delegateAt += report.delegateAt;
     sum->launchedAt += report.launchedAt;
     sum->frameAt += report.frameAt;
@@ -233,6 +249,7 @@ void runStarts(benchmark::State& state, const char* mode) {
         state.counters["cpu_ms"] = ms(sum.cpuSeconds);
         state.counters["at_main_ms"] = ms(sum.mainAt);
         state.counters["at_host_ms"] = ms(sum.hostAt);
+        if (sum.launchImageAt > 0) state.counters["at_launch_image_ms"] = ms(sum.launchImageAt);
         state.counters["at_delegate_ms"] = ms(sum.delegateAt);
         state.counters["at_launched_ms"] = ms(sum.launchedAt);
         state.counters["at_frame_ms"] = ms(sum.frameAt);
@@ -253,5 +270,126 @@ BENCHMARK(BM_StartupToFirstFrameInAWindow)->UseManualTime()->Unit(benchmark::kMi
 
 void BM_StartupToFirstFrameHeadless(benchmark::State& state) { runStarts(state, "headless"); }
 BENCHMARK(BM_StartupToFirstFrameHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The X screen as seen from outside.
+class XScreen {
+public:
+    XScreen() : display_(XOpenDisplay(nullptr)) {}
+    ~XScreen() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool available() const { return display_ != nullptr; }
+    std::vector<unsigned long> grab() {
+        ::Window root = DefaultRootWindow(display_);
+        XWindowAttributes a{};
+        XGetWindowAttributes(display_, root, &a);
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(display_, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        pixels.reserve(static_cast<size_t>(a.width) * a.height);
+        for (int y = 0; y < a.height; ++y) {
+            const char* row = image->data + static_cast<size_t>(y) * image->bytes_per_line;
+            for (int x = 0; x < a.width; ++x) {
+                if (image->bits_per_pixel == 32) {
+                    std::uint32_t p;
+                    std::memcpy(&p, row + 4 * x, 4);
+                    pixels.push_back(p & 0xffffff);
+                } else {
+                    pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+                }
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+private:
+    Display* display_;
+};
+
+// Starts `argv` with `env` added and waits for its first picture: seconds from the start, or a
+// negative number when none came within kParentSeconds. The program is ended after it.
+double firstPicture(XScreen& screen, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    const std::vector<unsigned long> empty = screen.grab();
+    std::vector<std::string> environment(env);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t child = -1;
+    const double start = monotonicSeconds();
+    if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+    double seen = -1;
+    while (monotonicSeconds() - start < kParentSeconds) {
+        const std::vector<unsigned long> now = screen.grab();
+        bool picture = false;
+        for (size_t i = 0; i < now.size() && i < empty.size() && !picture; ++i) picture = now[i] != empty[i] && now[i] != 0;
+        if (picture) {
+            seen = monotonicSeconds() - start;
+            break;
+        }
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return -1;  // it ended without a picture
+        usleep(1000);
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // The screen is empty again before the next start.
+    for (int i = 0; i < 200 && screen.grab() != empty; ++i) usleep(5000);
+    return seen;
+}
+
+std::string penguinRacer() {
+    for (const char* path : {"/usr/games/etr", "/usr/bin/etr"})
+        if (access(path, X_OK) == 0) return path;
+    return "";
+}
+
+void BM_LaunchImageBesideTheLinuxPenguinRacer(benchmark::State& state) {
+    testsupport::XvfbDisplay display;
+    XScreen screen;
+    if (!display.available() || !screen.available()) {
+        state.SkipWithError(("no X display: " + display.error()).c_str());
+        return;
+    }
+    const auto folder = std::filesystem::temp_directory_path() / ("vantoro-bench-first-picture-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "racer");
+    const std::string racer = penguinRacer();
+    // VANTORO_BENCH_GAME: another build of the game to measure (an earlier one, side by side).
+    const char* other = std::getenv("VANTORO_BENCH_GAME");
+    const std::string game = other && *other ? other : VANTORO_GAME_PATH;
+    double ours = 0, theirs = 0;
+    int starts = 0;
+    for (auto _ : state) {
+        const double a = firstPicture(screen, {game, "--data-dir", (folder / "game").string()},
+                                      {"SDL_AUDIODRIVER=dummy"});
+        double b = 0;
+        if (!racer.empty()) b = firstPicture(screen, {racer}, {"HOME=" + (folder / "racer").string(), "SDL_AUDIODRIVER=dummy"});
+        if (a < 0 || b < 0) {
+            state.SkipWithError(a < 0 ? "the game showed no picture" : "the penguin racer showed no picture");
+            break;
+        }
+        state.SetIterationTime(a);
+        ours += a;
+        theirs += b;
+        ++starts;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (starts == 0) return;
+    state.counters["vantoro_ms"] = ours * 1000 / starts;
+    if (racer.empty()) {
+        state.SetLabel("extremetuxracer is not installed: no comparison (./dev bench installs it)");
+    } else {
+        state.counters["penguin_racer_ms"] = theirs * 1000 / starts;
+        state.counters["ratio"] = ours / theirs;
+    }
+    double load[1] = {0};
+    if (getloadavg(load, 1) > 0) state.counters["load_1min"] = load[0];
+}
+BENCHMARK(BM_LaunchImageBesideTheLinuxPenguinRacer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

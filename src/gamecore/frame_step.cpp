@@ -112,6 +112,18 @@ void respostaDoTeto(GameCoreState& s, double dt) {
     s.tangencial = componenteTangencial;
 }
 
+// The shape of a wave along a hill of `c` segments, 1 - cos(2 pi i / c): the same for every
+// step of a level, so it is worked out once for each hill size.
+const double* perfilDasOndas(int c) {
+    thread_local int feitoPara = -1;
+    thread_local double perfil[kMaxVerticesDasMontanhas / kMaxMontanhas];
+    if (feitoPara != c) {
+        for (int i = 0; i <= c; ++i) perfil[i] = 1.0 - std::cos(2.0 * kPi * i / c);
+        feitoPara = c;
+    }
+    return perfil;
+}
+
 // The world-5 waves: each step adds the change of A * profile * sin(2 pi t / P) since the
 // previous step to the mesh. The race time of the previous step is kept across levels.
 void ondas(GameCoreState& s, double agora) {
@@ -122,8 +134,7 @@ void ondas(GameCoreState& s, double agora) {
         const int c = s.verticesPorMontanha;
         const double periodo = s.periodoDasOndas;
         const double variacao = std::sin(2.0 * kPi * t / periodo) - std::sin(2.0 * kPi * s.tempoAnterior / periodo);
-        double perfil[kMaxVerticesDasMontanhas / kMaxMontanhas];
-        for (int i = 0; i <= c; ++i) perfil[i] = 1.0 - std::cos(2.0 * kPi * i / c);
+        const double* perfil = perfilDasOndas(c);
         for (int h = 0; h < n; ++h) {
             // A calm hill would only add zeros.
             if (s.amplitudeDasOndas[h] == 0.0f) continue;

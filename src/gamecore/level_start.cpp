@@ -4,7 +4,11 @@
 // touch. Also the fish placement and the random hill profile that the level table calls.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
@@ -214,6 +218,58 @@ void GameLogic::carregaFaseAleatoria() {
     }
 }
 
+namespace {
+
+// The cosines that shape a hill row's surface depend only on the hill's three x values and its
+// number of columns, and the floors and ceilings of floating islands repeat the hills under
+// them: each row's are worked out once and kept for the level starts that follow.
+struct ChaveDaCurva {
+    std::uint32_t x0, x1, x2;  // the bits of the floats: the same bits give the same cosines
+    int n;
+    bool operator==(const ChaveDaCurva&) const = default;
+};
+
+struct HashDaCurva {
+    size_t operator()(const ChaveDaCurva& k) const {
+        std::uint64_t h = k.x0;
+        for (const std::uint64_t v : {static_cast<std::uint64_t>(k.x1), static_cast<std::uint64_t>(k.x2),
+                                      static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.n))})
+            h = h * 1000003u ^ v;
+        return static_cast<size_t>(h);
+    }
+};
+
+std::uint32_t bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// The cosine of each surface column i (2 ... n + 1), as montaLinhaDaMontanha takes them: the
+// upper half of the sweep against the crest's right side, the lower half against its left.
+const std::vector<double>& cossenosDaCurva(float x0, float x1, float x2, int n) {
+    thread_local std::unordered_map<ChaveDaCurva, std::vector<double>, HashDaCurva> curvas;
+    const ChaveDaCurva chave{bits(x0), bits(x1), bits(x2), n};
+    if (auto it = curvas.find(chave); it != curvas.end()) return it->second;
+    if (curvas.size() >= 1024) curvas.clear();
+    std::vector<double> c(static_cast<size_t>(std::max(n + 2, 2)), 0.0);
+    const float f = static_cast<float>(n + 3) * (x2 - x1) / (x2 - x0);
+    int i = 2;
+    if (f > 2.0f) {
+        for (; static_cast<float>(i) < f && i <= n + 1; ++i) {
+            const float r = x2 + static_cast<float>(i - 2) * (x0 - x2) / static_cast<float>(n - 1);
+            c[i] = std::cos(3.141592 * (r - x1) / (x2 - x1));
+        }
+    }
+    for (; i <= n + 1; ++i) {
+        const float r = x2 + static_cast<float>(i - 2) * (x0 - x2) / static_cast<float>(n - 1);
+        c[i] = std::cos(3.141592 * (r - x0) / (x1 - x0));
+    }
+    return curvas.emplace(chave, std::move(c)).first->second;
+}
+
+}  // namespace
+
 void montaLinhaDaMontanha(const float* montanhasX, const float* montanhasY, int h, int n, const float* t,
                           float deslizamento, float base, Vec2* vert, Vec2* tex, Cor* cor) {
     const Cor azulado{100, 100, 255, 255};
@@ -237,12 +293,13 @@ void montaLinhaDaMontanha(const float* montanhasX, const float* montanhasY, int 
 
     // 2. Where the sweep passes from the upper half to the lower half.
     const float f = static_cast<float>(n + 3) * (x2 - x1) / (x2 - x0);
+    const std::vector<double>& cossenos = cossenosDaCurva(x0, x1, x2, n);
     int i = 2;
     // 3. Upper half, from the hill's right end towards its crest.
     if (f > 2.0f) {
         for (; static_cast<float>(i) < f && i <= n + 1; ++i) {
             const float r = x2 + static_cast<float>(i - 2) * (x0 - x2) / static_cast<float>(n - 1);
-            const float y = static_cast<float>(y1 + (y2 - y1) / 2.0f * (1.0 - std::cos(3.141592 * (r - x1) / (x2 - x1))));
+            const float y = static_cast<float>(y1 + (y2 - y1) / 2.0f * (1.0 - cossenos[i]));
             const double a = deslizamento * static_cast<double>(r - x1);
             const double u = static_cast<double>(x2 - r) * static_cast<double>(x2 - r);
             vert[i] = {static_cast<float>(r - a * u / (a + u)), y};
@@ -251,7 +308,7 @@ void montaLinhaDaMontanha(const float* montanhasX, const float* montanhasY, int 
     // 4. Lower half, from the crest to the hill's left end.
     for (; i <= n + 1; ++i) {
         const float r = x2 + static_cast<float>(i - 2) * (x0 - x2) / static_cast<float>(n - 1);
-        const float y = static_cast<float>(y0 + (y1 - y0) / 2.0f * (1.0 - std::cos(3.141592 * (r - x0) / (x1 - x0))));
+        const float y = static_cast<float>(y0 + (y1 - y0) / 2.0f * (1.0 - cossenos[i]));
         const double a = deslizamento * static_cast<double>(r - x1);
         const double u = static_cast<double>(x0 - r) * static_cast<double>(x0 - r);
         vert[i] = {static_cast<float>(r + a * u / (a - u)), y};

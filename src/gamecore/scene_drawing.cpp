@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
@@ -91,19 +92,33 @@ void estacionaRastros(ParticulasDeImpulso& p) {
     }
 }
 
-// Sprites of the world atlas at their places: one texture-coordinate array, one quad each.
+// Sprites of the world atlas at their places, all in one draw: each quad goes as the two
+// triangles its strip of four makes, (0 1 2) and (2 1 3), in the sprites' order, so the
+// picture is the one a draw per sprite gives, without the cost of hundreds of draws.
 void desenhaSprites(const SpriteRecord& registro, const Vec2* lugares, int quantos, float tamanho, unsigned atlas,
                     bool apenasPositivos = false) {
     if (quantos <= 0) return;
-    glBindTexture(GL_TEXTURE_2D, atlas);
-    glTexCoordPointer(2, GL_FLOAT, 0, registro.c);
+    static constexpr int kTriangulosDoQuad[6] = {0, 1, 2, 2, 1, 3};
+    thread_local std::vector<Vec2> vertices, coordenadas;
+    vertices.clear();
+    coordenadas.clear();
     Vec2 quad[4];
-    glVertexPointer(2, GL_FLOAT, 0, quad);
     for (int i = 0; i < quantos; ++i) {
         if (apenasPositivos && !(lugares[i].x > 0.0f)) continue;
         verticesFromTexCoord(quad, registro, lugares[i].x, lugares[i].y, tamanho);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        for (const int k : kTriangulosDoQuad) {
+            vertices.push_back(quad[k]);
+            coordenadas.push_back({registro.c[2 * k], registro.c[2 * k + 1]});
+        }
     }
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    if (!vertices.empty()) {
+        glTexCoordPointer(2, GL_FLOAT, 0, coordenadas.data());
+        glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    }
+    // What follows finds the sprite's texture coordinates set, as after a draw per sprite.
+    glTexCoordPointer(2, GL_FLOAT, 0, registro.c);
 }
 
 // Scene item 2: the hills, from the vertex buffers or (world 5, whose waves move the mesh)

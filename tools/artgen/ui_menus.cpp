@@ -186,6 +186,9 @@ void gameOverPanel(cairo_t* cr, double w, double h, bool withOffer) {
 
 void generateBackgrounds(const std::filesystem::path& out) {
     saveBackground(out, "tela_inicial.png", "tela_inicial-568h_v3.png", "tela_inicial-iPad.png", mainMenu);
+    // The launch image, shown the moment the game starts: the main menu's picture, which the
+    // menu's buttons then come over.
+    saveBackground(out, "Default.png", "Default-568h.png", "Default-Landscape~ipad.png", mainMenu);
     saveBackground(out, "labBackground.png", "labBackgroundiPhone5.png", "labBackgroundiPad.png", labBackground);
     saveBackground(out, "fundo_menu.png", "fundo_menu-568h.png", "fundo_menu-iPad.png", plainMenu);
     static const Theme themes[] = {Theme::Antartida, Theme::Sahara, Theme::Rio, Theme::Rainbow, Theme::Hawaii, Theme::Everest};

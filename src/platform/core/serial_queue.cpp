@@ -10,45 +10,54 @@ namespace {
 thread_local SerialQueue* tCurrentQueue = nullptr;
 }
 
-SerialQueue::SerialQueue(std::string name) : name_(std::move(name)) {
-    thread_ = std::thread([this] { loop(); });
-}
+SerialQueue::SerialQueue(std::string name, std::chrono::milliseconds idleEnd)
+    : name_(std::move(name)), idleEnd_(idleEnd) {}
 
 SerialQueue::~SerialQueue() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         suspended_ = false;
+        if (!items_.empty()) startThread();
     }
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
+void SerialQueue::startThread() {
+    if (running_) return;
+    // A thread that ended on its own has left its loop and needs nothing more of this queue.
+    if (thread_.joinable()) thread_.join();
+    running_ = true;
+    thread_ = std::thread([this] { loop(); });
+}
+
 void SerialQueue::loop() {
     tCurrentQueue = this;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        std::function<void()> work;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return (!suspended_ && !items_.empty()) || (stopping_ && items_.empty()); });
-            if (items_.empty()) break;  // stopping, nothing left
-            work = std::move(items_.front());
-            items_.pop_front();
-            busy_ = true;
-        }
+        const auto ready = [this] { return (!suspended_ && !items_.empty()) || (stopping_ && items_.empty()); };
+        if (!changed_.wait_for(lock, idleEnd_, ready) && items_.empty()) break;  // idle: the thread ends
+        if (!ready()) continue;                                                 // held items wait for a resume
+        if (items_.empty()) break;  // stopping, nothing left
+        std::function<void()> work = std::move(items_.front());
+        items_.pop_front();
+        busy_ = true;
+        lock.unlock();
         work();
-        {
-            std::lock_guard lock(mutex_);
-            busy_ = false;
-        }
+        work = nullptr;  // what the item held goes before the next one runs
+        lock.lock();
+        busy_ = false;
         changed_.notify_all();
     }
+    running_ = false;
 }
 
 void SerialQueue::async(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(work));
+        startThread();
     }
     changed_.notify_all();
 }
@@ -70,6 +79,7 @@ bool SerialQueue::sync(const std::function<void()>& work) {
             work();
             done.set_value();
         });
+        startThread();
     }
     changed_.notify_all();
     finished.wait();
@@ -98,7 +108,7 @@ void SerialQueue::drain() {
     if (isCurrent()) return;
     {
         std::lock_guard lock(mutex_);
-        if (suspended_) return;
+        if (suspended_ || (items_.empty() && !busy_)) return;
     }
     sync([] {});
 }
@@ -106,5 +116,10 @@ void SerialQueue::drain() {
 bool SerialQueue::isCurrent() const { return tCurrentQueue == this; }
 
 SerialQueue* SerialQueue::current() { return tCurrentQueue; }
+
+bool SerialQueue::hasThread() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
 
 }  // namespace platform

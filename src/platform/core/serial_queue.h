@@ -3,7 +3,12 @@
 // `sync` asked of a suspended queue is refused: it could only wait for a resume);
 // `drain` waits until everything queued so far has run. Results go back to the main run loop
 // with RunLoop::main().post(...).
+//
+// The thread starts with the first item and ends once the queue has been idle for a while
+// (nothing queued, nothing held), so that a game that rests keeps no idle threads; the next
+// item starts a new one.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,7 +20,10 @@ namespace platform {
 
 class SerialQueue {
 public:
-    explicit SerialQueue(std::string name);
+    // How long an idle queue keeps its thread.
+    static constexpr std::chrono::milliseconds kIdleEnd{5000};
+
+    explicit SerialQueue(std::string name, std::chrono::milliseconds idleEnd = kIdleEnd);
     ~SerialQueue();  // runs what is queued, then joins (resumes a suspended queue first)
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -35,17 +43,22 @@ public:
     bool isCurrent() const;  // true on the queue's own thread
     // The queue the calling thread belongs to, or nullptr.
     static SerialQueue* current();
+    // Whether the queue has a thread now (it has none before its first item and once idle).
+    bool hasThread() const;
 
 private:
     void loop();
+    void startThread();  // under mutex_
 
     std::string name_;
+    std::chrono::milliseconds idleEnd_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> items_;
     bool suspended_ = false;
     bool stopping_ = false;
     bool busy_ = false;
+    bool running_ = false;  // the thread runs its loop
     std::thread thread_;
 };
 

@@ -31,6 +31,10 @@ void requestEs11Attributes() {
 bool startVideo() {
     static bool started = false;
     if (started) return true;
+    // Straight to EGL under X11, before the video driver is made: trying GLX first would start
+    // a second GL driver, with threads and memory of its own, that nothing uses (a setting of
+    // the user's own still wins).
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         logf("Cannot start SDL video: %s", SDL_GetError());
         return false;

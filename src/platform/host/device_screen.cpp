@@ -10,4 +10,9 @@ ScreenMetrics screenMetricsFor(const DeviceProfile& device) {
     return metrics;
 }
 
+std::string launchImageFor(const DeviceProfile& device) {
+    if (device.isPad()) return "Default-Landscape~ipad";
+    return device.landscapePoints.width >= 568 ? "Default-568h" : "Default";
+}
+
 }  // namespace platform

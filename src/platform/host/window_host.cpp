@@ -18,6 +18,7 @@
 #include "platform/gfx/snapshot.h"
 #include "platform/host/application.h"
 #include "platform/host/device_screen.h"
+#include "platform/ui/frame_signature.h"
 #include "platform/ui/gl_canvas.h"
 #include "platform/ui/window.h"
 
@@ -58,6 +59,7 @@ WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> 
       context_(std::move(context)) {
     ScreenMetrics::setCurrent(metrics_);
     canvas_ = std::make_unique<GlCanvas>();
+    signature_ = std::make_unique<FrameSignature>(*canvas_);
     window_ = std::make_unique<Window>(metrics_);
     window_->makeCurrent();
 
@@ -83,6 +85,7 @@ WindowHost::~WindowHost() {
     if (app_.window() == window_.get()) app_.reset();
     window_.reset();
     context_->makeCurrent();  // the canvas frees its textures in it
+    signature_.reset();
     canvas_.reset();
     context_.reset();
     ScreenMetrics::setCurrent(previousMetrics_);
@@ -98,6 +101,15 @@ void WindowHost::setFramesPerSecond(double framesPerSecond) {
     const bool running = link_->isRunning();
     link_ = std::make_unique<DisplayLink>(loop_, [this](double) { frame(); }, framesPerSecond_);
     if (running) link_->start();
+}
+
+void WindowHost::showLaunchImage(const std::string& name) {
+    if (!context_->bindDrawable()) return;
+    canvas_->beginFrame(metrics_.size, picture(), context_->pixelWidth(), context_->pixelHeight());
+    canvas_->drawImage(name, metrics_.bounds());
+    canvas_->endFrame();
+    context_->present();
+    canvas_->releaseImage(name);  // shown once: the window keeps the picture, not the texture
 }
 
 bool WindowHost::launch(ApplicationDelegate& delegate) { return launch(delegate, ApplicationLaunchOptions{}); }
@@ -207,6 +219,10 @@ void WindowHost::handle(const void* sdlEvent) {
             break;
         case SDL_WINDOWEVENT_RESTORED: app_.becomeActive(); break;
         case SDL_WINDOWEVENT_CLOSE: requestQuit(); break;
+        // The desktop may have lost what the window showed: the next frame draws it again.
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: shown_.reset(); break;
         default: break;
         }
         break;
@@ -322,9 +338,16 @@ void WindowHost::drawFrame() {
 }
 
 void WindowHost::frame() {
-    if (app_.state() == ApplicationState::Background) return;  // nothing is seen while minimised
+    if (app_.state() == ApplicationState::Background) {  // nothing is seen while minimised
+        shown_.reset();
+        return;
+    }
+    // A frame that would show the picture already in the window is not drawn again.
+    const std::uint64_t signature = signature_->of(*window_, picture(), context_->pixelWidth(), context_->pixelHeight());
+    if (shown_ == signature) return;
     drawFrame();
     context_->present();
+    shown_ = signature;
 }
 
 int runInWindow(ApplicationDelegate& delegate, const std::string& title) {
@@ -346,6 +369,7 @@ int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& o
         logError("Cannot open the game window");
         return 1;
     }
+    host->showLaunchImage(launchImageFor(DeviceProfile::current()));
     return host->run(delegate, options);
 }
 
@@ -353,6 +377,7 @@ Image WindowHost::snapshot() {
     drawFrame();
     Image image = platform::snapshot(context_->drawable());
     context_->present();
+    shown_.reset();
     return image;
 }
 

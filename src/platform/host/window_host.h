@@ -2,7 +2,8 @@
 //
 // It opens a window at the device's pixel size (points x scale), installs a ui Window in it,
 // and runs the main run loop over the system clock, with a display link at the screen's
-// refresh rate that draws the ui Window on a GL canvas and presents every frame. Desktop
+// refresh rate that draws the ui Window on a GL canvas and presents it, whenever the picture
+// differs from the one the window shows (an idle screen is not drawn again). Desktop
 // events become the phone's:
 //   focus lost -> resign active          focus gained -> become active
 //   minimised  -> enter background       restored     -> become active (foreground first)
@@ -22,6 +23,7 @@
 // Depends on platform/core, gfx, ui and host; SDL stays inside the .cpp file.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +40,7 @@ namespace platform {
 class Application;
 class ApplicationDelegate;
 class DisplayLink;
+class FrameSignature;
 class GlCanvas;
 class GlContext;
 class RunLoop;
@@ -64,6 +67,9 @@ public:
     // SDL's id of the window, for events made by hand.
     unsigned windowId() const;
 
+    // Shows the bundle image `name` over the whole picture at once, before the application is
+    // launched (the phone's launch image); the application's first frame replaces it.
+    void showLaunchImage(const std::string& name);
     // Hands the window to the application, launches `delegate` (not owned; it must outlive
     // the host) and starts the display link.
     bool launch(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options);
@@ -104,6 +110,8 @@ private:
     Application& app_;
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<GlCanvas> canvas_;
+    std::unique_ptr<FrameSignature> signature_;
+    std::optional<std::uint64_t> shown_;  // the signature of the picture in the window
     std::unique_ptr<Window> window_;
     std::unique_ptr<DisplayLink> link_;
     double framesPerSecond_ = 60;

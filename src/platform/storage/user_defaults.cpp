@@ -2,12 +2,14 @@
 // property list.
 #include "platform/storage/user_defaults.h"
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
+#include "platform/core/serial_queue.h"
 #include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/property_list.h"
@@ -31,9 +33,29 @@ bool storable(const Value& value) {
         default: return true;
     }
 }
+
+// The queue that writes stores in the background, for every store. A program that ends
+// normally waits for its writes first.
+SerialQueue& writerQueue() {
+    static auto* queue = [] {
+        auto* made = new SerialQueue("user defaults");
+        std::atexit([] { writerQueue().drain(); });
+        return made;
+    }();
+    return *queue;
+}
 }  // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+UserDefaults::~UserDefaults() {
+    bool queued = false;
+    {
+        std::lock_guard lock(mutex_);
+        queued = everQueued_;
+    }
+    if (queued) writerQueue().drain();
+}
 
 UserDefaults& UserDefaults::standard() {
     // One store per profile: the encrypted entries in it belong with that profile's keychain.
@@ -111,10 +133,26 @@ void UserDefaults::setString(std::string_view key, std::string_view value) { set
 void UserDefaults::setData(std::string_view key, Bytes value) { setObject(key, Value::data(std::move(value))); }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
-    if (keepFileUntouched_) return false;
-    // Written under the lock so that two synchronisations never land out of order.
-    return writePropertyListFile(file_, Value(values_), PlistFormat::Binary);
+    // One write at a time, each taking the values as they are when it begins, so that two
+    // synchronisations never land out of order; changes meanwhile need not wait for the disk.
+    std::lock_guard writing(writeMutex_);
+    Value values;
+    {
+        std::lock_guard lock(mutex_);
+        if (keepFileUntouched_) return false;
+        writeQueued_ = false;
+        values = Value(values_);
+    }
+    return writePropertyListFile(file_, values, PlistFormat::Binary);
+}
+
+void UserDefaults::synchronizeSoon() {
+    {
+        std::lock_guard lock(mutex_);
+        if (writeQueued_ || keepFileUntouched_) return;  // the write not yet begun takes this change too
+        writeQueued_ = everQueued_ = true;
+    }
+    writerQueue().async([this] { synchronize(); });
 }
 
 Value::Dict UserDefaults::dictionary() const {

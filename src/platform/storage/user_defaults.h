@@ -19,6 +19,7 @@ class UserDefaults {
 public:
     // A store kept in `file`, read now when it exists.
     explicit UserDefaults(std::filesystem::path file);
+    ~UserDefaults();  // waits for a write asked with synchronizeSoon
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -50,6 +51,10 @@ public:
 
     // Writes the store to its file now, atomically. True when the file holds the current values.
     bool synchronize();
+    // Writes the store to its file soon, on a background queue: for the game thread, which
+    // keeps every change but must not wait for the disk while a level starts or a race runs.
+    // The calls made before that write begins come to one write.
+    void synchronizeSoon();
 
     // Every key and value, as one dictionary.
     Value::Dict dictionary() const;
@@ -61,7 +66,10 @@ private:
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
+    std::mutex writeMutex_;  // one write at a time, each of the values when it begins
     Value::Dict values_;
+    bool writeQueued_ = false;  // a synchronizeSoon write has not begun yet
+    bool everQueued_ = false;
     bool keepFileUntouched_ = false;  // a damaged file that could not be moved aside
 };
 

@@ -55,6 +55,10 @@ public:
     virtual void rotate(float radians) = 0;        // about the current origin
     virtual void multiplyAlpha(float alpha) = 0;   // applies to everything drawn after
     virtual void clipTo(const Rect& rect) = 0;     // intersects the current clip
+    // A view that draws its content straight with GL (a game scene) tells which picture of it
+    // (`version`, changed with every new one) it shows, so that no canvas takes a frame
+    // showing new content for the one before.
+    virtual void noteContent(const void* source, long long version) {}
 };
 
 }  // namespace platform

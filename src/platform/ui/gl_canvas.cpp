@@ -186,6 +186,13 @@ GlCanvas::~GlCanvas() {
         if (entry.second.name) glDeleteTextures(1, &entry.second.name);
 }
 
+void GlCanvas::releaseImage(const std::string& name) {
+    auto it = impl_->images.find(name);
+    if (it == impl_->images.end()) return;
+    if (it->second.name) glDeleteTextures(1, &it->second.name);
+    impl_->images.erase(it);
+}
+
 size_t GlCanvas::imageTextureCount() const { return impl_->images.size(); }
 size_t GlCanvas::textTextureCount() const { return impl_->texts.size(); }
 size_t GlCanvas::pictureTextureCount() const { return impl_->pictures.size(); }

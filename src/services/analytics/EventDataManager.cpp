@@ -55,7 +55,7 @@ void EventDataManager::store() {
     }
     platform::UserDefaults& defaults = ZulFileSaver::userDefaults();
     defaults.setObject(kKey, platform::Value(std::move(dictionary)));
-    defaults.synchronize();
+    defaults.synchronizeSoon();  // level starts and races never wait for the disk
 }
 
 std::int64_t EventDataManager::number(const std::string& key) const {

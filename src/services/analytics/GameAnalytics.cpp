@@ -54,7 +54,7 @@ void storeList(const char* key, const std::vector<std::string>& names) {
     for (const std::string& name : names) array.emplace_back(name);
     platform::UserDefaults& store = ZulFileSaver::userDefaults();
     store.setObject(key, platform::Value(std::move(array)));
-    store.synchronize();
+    store.synchronizeSoon();  // sent from level starts, which never wait for the disk
 }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {

@@ -257,8 +257,9 @@ void ZulAnalytics::resumeNow() {
 
 void ZulAnalytics::tagEvent(const std::string& name, const platform::Json& attributes,
                             std::optional<double> valueIncrease) {
+    const double at = unixNow();  // the event's time is when it happened, not when it is written
     if (valueIncrease) {  // a purchase changes the purchase sum with its record: its own write
-        queueWork([this, name, attributes, valueIncrease] { tagNow(name, attributes, valueIncrease); });
+        queueWork([this, name, attributes, valueIncrease, at] { tagNow(name, attributes, valueIncrease, at); });
         return;
     }
     std::lock_guard lock(groupMutex_);
@@ -266,7 +267,7 @@ void ZulAnalytics::tagEvent(const std::string& name, const platform::Json& attri
         openGroup_ = std::make_shared<EventGroup>();
         work_->async([this, group = openGroup_] { writeEventGroup(group); });
     }
-    openGroup_->push_back({name, attributes});
+    openGroup_->push_back({name, attributes, at});
 }
 
 void ZulAnalytics::closeEventGroup() {
@@ -292,12 +293,12 @@ void ZulAnalytics::writeEventGroup(const std::shared_ptr<EventGroup>& group) {
         events = std::move(*group);
     }
     if (events.size() == 1) {
-        tagNow(events.front().name, events.front().attributes, std::nullopt);
+        tagNow(events.front().name, events.front().attributes, std::nullopt, events.front().at);
         return;
     }
     const std::size_t flowBefore = flowNew_.size();
     platform::Transaction transaction(store_.database());
-    for (const PendingEvent& event : events) tagNow(event.name, event.attributes, std::nullopt);
+    for (const PendingEvent& event : events) tagNow(event.name, event.attributes, std::nullopt, event.at);
     if (transaction.isActive() && !transaction.commit()) {
         platform::logLine("analytics: events could not be stored");
         flowNew_.resize(flowBefore);
@@ -305,7 +306,7 @@ void ZulAnalytics::writeEventGroup(const std::shared_ptr<EventGroup>& group) {
 }
 
 void ZulAnalytics::tagNow(const std::string& name, const platform::Json& attributes,
-                          std::optional<double> valueIncrease) {
+                          std::optional<double> valueIncrease, double at) {
     if (!sessionIsOpen_ || name.empty()) return;
     // The record and the purchase sum change together; a plain event is one insert.
     std::optional<platform::Transaction> transaction;
@@ -322,7 +323,7 @@ void ZulAnalytics::tagNow(const std::string& name, const platform::Json& attribu
     ok = ok &&
          store_.addBlob('e', sessionUuid_,
                         zul_analytics::eventRecord(newUuid(), appKey_, sessionUuid_, name, sumBefore, value,
-                                                   whole(unixNow()), attributes.is_object() ? attributes : nullptr)) &&
+                                                   whole(at), attributes.is_object() ? attributes : nullptr)) &&
          (!transaction || transaction->commit());
     if (!ok) {
         platform::logLine("analytics: an event could not be stored");

@@ -110,10 +110,13 @@ private:
     void openSession();
     void closeNow();
     void resumeNow();
-    void tagNow(const std::string& name, const platform::Json& attributes, std::optional<double> valueIncrease);
+    // `at`: when the event was tagged (seconds since 1970), whenever the queue gets to it.
+    void tagNow(const std::string& name, const platform::Json& attributes, std::optional<double> valueIncrease,
+                double at);
     struct PendingEvent {
         std::string name;
         platform::Json attributes;
+        double at = 0;
     };
     using EventGroup = std::vector<PendingEvent>;
     void writeEventGroup(const std::shared_ptr<EventGroup>& group);

@@ -1,8 +1,10 @@
-// Named serial queues: order, sync, suspend/resume and drain.
+// Named serial queues: order, sync, suspend/resume and drain; threads only while there is work.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/core/serial_queue.h"
@@ -75,4 +77,39 @@ TEST(SerialQueue, SyncOnASuspendedQueueIsRefusedWithALogLine) {
     queue.resume();
     EXPECT_TRUE(queue.sync([&] { ran = true; }));
     EXPECT_TRUE(ran);
+}
+
+namespace {
+// Waits (a bounded while) until `queue` has ended its thread.
+bool threadEnds(const SerialQueue& queue) {
+    for (int i = 0; i < 500 && queue.hasThread(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !queue.hasThread();
+}
+}  // namespace
+
+TEST(SerialQueue, AnIdleQueueEndsItsThreadAndTheNextItemStartsOne) {
+    SerialQueue queue("resting", std::chrono::milliseconds(20));
+    EXPECT_FALSE(queue.hasThread());  // nothing asked yet
+    queue.drain();                    // nothing to wait for starts no thread
+    EXPECT_FALSE(queue.hasThread());
+    std::vector<int> order;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3; ++i) queue.async([&, round, i] { order.push_back(round * 3 + i); });
+        EXPECT_TRUE(queue.sync([&] { EXPECT_TRUE(queue.isCurrent()); }));
+        EXPECT_TRUE(threadEnds(queue)) << "round " << round;
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(SerialQueue, HeldItemsKeepTheirThreadAndRunOnResume) {
+    SerialQueue queue("held while idle", std::chrono::milliseconds(20));
+    queue.suspend();
+    std::atomic<int> ran{0};
+    queue.async([&] { ran++; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // several idle periods pass
+    EXPECT_EQ(ran.load(), 0);
+    queue.resume();
+    queue.drain();
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_TRUE(threadEnds(queue));
 }

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,6 +44,11 @@ protected:
         for (int i = 0; i < 5; ++i) host->pumpOnce();
     }
 
+    // Turns the host for `seconds` of wall time (display link ticks included).
+    void pumpFor(double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) host->pumpOnce(0.01);
+    }
     void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
     void windowEvent(Uint8 what, Uint32 windowId = 0) {
         SDL_Event e{};
@@ -341,4 +347,26 @@ TEST_F(WindowHostTest, WorkPostedFromAnotherThreadWakesTheHostAtOnce) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(limitPassed) << "the post waited for the next timer";
     limit->invalidate();
+}
+
+TEST_F(WindowHostTest, AScreenThatDoesNotChangeIsNotDrawnAgain) {
+    hosttest::SampleDelegate delegate;
+    host->launch(delegate);
+    pumpFor(0.3);
+    const int settled = host->framesDrawn();
+    EXPECT_GT(settled, 0);
+    pumpFor(0.3);  // some eighteen display link ticks with nothing new to show
+    EXPECT_EQ(host->framesDrawn(), settled);
+
+    delegate.screen->statusLabel->setText("Something new");
+    pumpFor(0.2);
+    EXPECT_EQ(host->framesDrawn(), settled + 1);
+    // The desktop lost what the window showed: it is drawn again.
+    windowEvent(SDL_WINDOWEVENT_EXPOSED);
+    pumpFor(0.2);
+    EXPECT_EQ(host->framesDrawn(), settled + 2);
+    // A screenshot draws afresh, and the window is drawn again at the next tick.
+    hosttest::expectPixel(host->snapshot(), 2, hosttest::kPanelWhite);
+    pumpFor(0.2);
+    EXPECT_EQ(host->framesDrawn(), settled + 4);
 }

@@ -133,6 +133,34 @@ TEST_F(UserDefaultsTest, SeveralThreadsCanSetAndSynchronize) {
     EXPECT_EQ(reopened.integer("t3-49"), 49);
 }
 
+// Writes asked for "soon" leave the caller at once and reach the file in the background; the
+// ones asked before a write begins come to one, and what the file holds at the end is the
+// latest of everything, whether the store is closed or synchronised.
+TEST_F(UserDefaultsTest, WritesAskedForSoonReachTheFileWithTheLatestValues) {
+    {
+        UserDefaults defaults(file);
+        for (int i = 1; i <= 100; ++i) {
+            defaults.setInteger("attemptsWorld00_Level07", i);
+            defaults.synchronizeSoon();
+        }
+    }  // closing waits for the write
+    EXPECT_EQ(UserDefaults(file).integer("attemptsWorld00_Level07"), 100);
+
+    UserDefaults defaults(file);
+    defaults.setInteger("attemptsWorld00_Level07", 101);
+    defaults.synchronizeSoon();
+    defaults.setBool("maxUnlockedLevel", true);
+    ASSERT_TRUE(defaults.synchronize());
+    auto check = testsupport::runPython(R"(
+import plistlib, sys
+d = plistlib.load(open(sys.argv[1], 'rb'))
+assert d == {'attemptsWorld00_Level07': 101, 'maxUnlockedLevel': True}, d
+print('ok')
+)",
+                                        {file.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
 // The standard store is the shared profile's: another profile installed has a store of its own
 // (its encrypted entries go with that profile's keychain), and the first one is found again.
 TEST_F(UserDefaultsTest, TheStandardStoreFollowsTheSharedProfile) {

@@ -1,16 +1,20 @@
 // Drawing with GL ES 1.1, read back as pixels: the sample screen with its image, controls and
 // outlined title, an alert over it and answered, the screen scale, clipping and outlined text,
-// views laid into the window over the screens, pictures made at run time.
+// views laid into the window over the screens, pictures made at run time; the frame signature
+// that tells a frame showing something new from the one before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/core/bundle.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/snapshot.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/frame_signature.h"
 #include "platform/ui/gl_canvas.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -279,6 +283,68 @@ TEST_F(DrawingTest, ImageViewsShowPicturesMadeAtRunTime) {
     EXPECT_EQ(canvas->pictureTextureCount(), 1u);  // the freed picture's texture went
     view->setPicture(nullptr);
     EXPECT_TRUE(near(frame(), 30, 30, kSwatch));
+}
+
+// A view whose content is drawn straight with GL: it notes which picture it shows.
+class SceneView : public View {
+public:
+    using View::View;
+    long long version = 1;
+    void draw(Canvas& canvas) const override { canvas.noteContent(this, version); }
+};
+
+TEST_F(DrawingTest, TheFrameSignatureChangesExactlyWhenThePictureDoes) {
+    auto screen = std::make_shared<ViewController>();
+    window->setRootViewController(screen);
+    auto label = std::make_shared<Label>(Rect{10, 10, 200, 30});
+    label->setText("Touch to start!");
+    auto view = std::make_shared<ImageView>(Rect{10, 50, 40, 40}, "ui_sample_swatch.png");
+    auto scene = std::make_shared<SceneView>(Rect{200, 100, 100, 100});
+    screen->view()->addSubview(label);
+    screen->view()->addSubview(view);
+    screen->view()->addSubview(scene);
+    frame();  // the canvas that measures exists from here on
+    FrameSignature signature(*canvas);
+    const PixelRect whole{0, 0, 480, 320};
+    auto now = [&] { return signature.of(*window, whole, 480, 320); };
+    auto solid = [] {
+        auto picture = std::make_shared<Image>();
+        picture->width = picture->height = 4;
+        picture->pixels.assign(64, 255);
+        return picture;
+    };
+    std::uint64_t last = now();
+    EXPECT_EQ(now(), last);  // nothing changed
+    label->setText("Touch to start!");
+    EXPECT_EQ(now(), last);  // the same text again
+    EXPECT_NE(signature.of(*window, {0, 40, 480, 320}, 480, 400), last);  // another surface
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"text", [&] { label->setText("Go!"); }},
+        {"colour", [&] { label->setTextColor(Color::white()); }},
+        {"hidden", [&] { view->setHidden(true); }},
+        {"shown", [&] { view->setHidden(false); }},
+        {"moving",
+         [&] {
+             animate(1.0, [&] { view->setFrame({100, 50, 40, 40}); });
+             loop.advance(0.25);
+         }},
+        {"moved on", [&] { loop.advance(0.25); }},
+        {"picture", [&] { view->setPicture(solid()); }},
+        // A new picture object is a new picture, even at the address of the one it replaced.
+        {"another picture", [&] { view->setPicture(nullptr), view->setPicture(solid()); }},
+        {"scene", [&] { ++scene->version; }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::uint64_t next = now();
+        EXPECT_NE(next, last) << step.what;
+        last = next;
+    }
+    EXPECT_EQ(now(), last);
 }
 
 }  // namespace
