@@ -9,7 +9,7 @@
 #include "services/ads/AdsController.h"
 #include "services/ads/AdsControllerBannerDelegates.h"
 #include "services/ads/AdsControllerExtensions.h"
-#include "services/ads/stubs/zul_promo.h"
+#include "services/promo/ZulPromoBannerView.h"
 
 BannerController::BannerController(std::string location, platform::ViewController* screen)
     : moPubBannerDelegate(std::make_shared<AdsControllerMPBannerDelegate>(screen)),
