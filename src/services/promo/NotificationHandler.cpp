@@ -16,9 +16,10 @@ NotificationHandler*& instance() {
     return handler;
 }
 
-// The reason a promotion's user information cannot be used, or nothing when it can: the link
-// must be a text, the texts texts, "sp" a truth or a number.
-std::optional<std::string> promotionFault(const platform::Json& userInfo) {
+}  // namespace
+
+std::optional<std::string> NotificationHandler::promotionFault(const platform::Json& userInfo) {
+    if (!userInfo.is_object()) return "it is not a dictionary";
     auto it = userInfo.find("url");
     if (it == userInfo.end()) return "it has no \"url\"";
     if (!it->is_string()) return "its \"url\" is not a text";
@@ -29,8 +30,6 @@ std::optional<std::string> promotionFault(const platform::Json& userInfo) {
         return "its \"sp\" is not a truth";
     return std::nullopt;
 }
-
-}  // namespace
 
 NotificationHandler::NotificationHandler() = default;
 NotificationHandler::~NotificationHandler() = default;

@@ -36,6 +36,9 @@ public:
     void handleReceivedNotificationWithInfo(const NotificationInfo& info);
     void handleReceivedCrossPromoNotificationWithUserInfo(const platform::Json& userInfo, int AndApplicationState);
     static void sendAnalyticsEvent(const std::string& event);
+    // Why a promotion's user information cannot be used ("url" missing or not a text, a text
+    // key or "sp" of another kind); nothing when it can.
+    static std::optional<std::string> promotionFault(const platform::Json& userInfo);
 
     std::optional<std::string> crossPromoUrl;
     // Its own pop-up manager, made on first need (not the start-up pop-up's).
