@@ -90,7 +90,9 @@ void BM_StartToTheFirstFrameWithTheConfiguration(benchmark::State& state) {
     int shown = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto profile = std::make_unique<BenchProfile>("vantoro-bench-promo-start");
+        // A new player each time: a profile of its own (the user defaults are kept by folder).
+        static int run = 0;
+        auto profile = std::make_unique<BenchProfile>("vantoro-bench-promo-start-" + std::to_string(++run));
         platform::Reachability::shared().setReachable(true);
         platform::Settings::shared().setString("fileServerURL", cloud().url());
         platform::Settings::shared().setString("pushRelayURL", "");

@@ -357,9 +357,12 @@ TEST_F(Promotions, TheConfigurationsNotificationsWaitWhileTheGameIsAwayAndGoWhen
     entries.push_back({{"message", "Elsewhere"}, {"date", dateText(start + 3600)}, {"countries", platform::Json::array({"ZZ"})}});
     serveConfiguration({{"LocalNotification", entries}});
     startAndLoad();
-    auto bodies = [] {
+    // The configuration's notifications among those scheduled (the shell's reminders aside).
+    auto ours = [](const std::string& body) { return body == "The hills miss you" || body == "Long gone" || body == "Elsewhere"; };
+    auto bodies = [&] {
         std::vector<std::string> b;
-        for (const auto& n : platform::LocalNotifications::shared().scheduled()) b.push_back(n.alertBody);
+        for (const auto& n : platform::LocalNotifications::shared().scheduled())
+            if (ours(n.alertBody)) b.push_back(n.alertBody);
         return b;
     };
     app.advance(0.5);
@@ -368,7 +371,9 @@ TEST_F(Promotions, TheConfigurationsNotificationsWaitWhileTheGameIsAwayAndGoWhen
         app.application().resignActive();
         app.advance(0.1);
         ASSERT_EQ(bodies(), std::vector<std::string>{"The hills miss you"});
-        const platform::LocalNotification& n = platform::LocalNotifications::shared().scheduled()[0];
+        platform::LocalNotification n;
+        for (const auto& s : platform::LocalNotifications::shared().scheduled())
+            if (s.alertBody == "The hills miss you") n = s;
         EXPECT_EQ(n.alertAction, "Play");
         EXPECT_EQ(n.badgeNumber, 1);
         EXPECT_NEAR(n.fireDate, start + 3 * 3600, 1e-6);
@@ -379,10 +384,12 @@ TEST_F(Promotions, TheConfigurationsNotificationsWaitWhileTheGameIsAwayAndGoWhen
         const auto kept = platform::readLocalNotifications(
             testsupport::readFile(platform::LocalNotifications::shared().file()), &whole);
         ASSERT_TRUE(whole);
-        ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(kept[0].alertBody, "The hills miss you");
+        std::vector<std::string> inFile;
+        for (const auto& k : kept)
+            if (ours(k.alertBody)) inFile.push_back(k.alertBody);
+        EXPECT_EQ(inFile, std::vector<std::string>{"The hills miss you"});
         app.application().becomeActive();
-        EXPECT_TRUE(bodies().empty());
+        EXPECT_TRUE(platform::LocalNotifications::shared().scheduled().empty()) << "the reminders too";
         EXPECT_EQ(app.application().iconBadgeNumber(), 0);
     }
 }
