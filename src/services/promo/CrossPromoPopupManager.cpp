@@ -15,6 +15,10 @@ CrossPromoPopupManager::CrossPromoPopupManager() {
             if (id.isString()) campaignsAlreadyDisplayed.push_back(id.asString());
 }
 
+CrossPromoPopupManager::~CrossPromoPopupManager() {
+    if (alert_) alert_->delegate = nullptr;
+}
+
 void CrossPromoPopupManager::setValues(const platform::Json& value, const std::string&) {
     if (!value.is_object()) return;
     popupTitle = promo::textOf(value, "title").value_or("");

@@ -27,6 +27,10 @@ public:
 
     // Loads the list of campaigns already shown.
     CrossPromoPopupManager();
+    // A pop-up still on screen no longer answers to it.
+    ~CrossPromoPopupManager() override;
+    CrossPromoPopupManager(const CrossPromoPopupManager&) = delete;
+    CrossPromoPopupManager& operator=(const CrossPromoPopupManager&) = delete;
 
     // The section "CrossPromoPopup" (an object; anything else changes nothing).
     void setValues(const platform::Json& value, const std::string& FromKey) override;
