@@ -5,6 +5,7 @@
 // notifications defined by the served configuration (in the profile while the game is away,
 // gone when it comes back, and one missed while the game was closed opened at the next start).
 #include <chrono>
+#include <thread>
 
 #include "app/util/ZulSecureUDID.h"
 #include "platform/core/calendar.h"
@@ -97,13 +98,16 @@ TEST_F(Promotions, TheRatingPromptsRoadsAndTheirEvents) {
         bool opensRatingPage;
     };
     const Case cases[] = {
-        {"one alert, rated", "OnePopup", false, false, {0}, {"Rating PopUp", "Rating - clicou <Rate it> "}, true},
+        {"one alert, rated", "OnePopup", false, false, {0},
+         {"Rating PopUp", "RatingDisplayed", "Rating - clicou <Rate it> ", "RatingAccepted"}, true},
         {"another mode is one alert; inverted, index 0 refuses", "Sometimes", false, true, {0},
-         {"Rating PopUp", "Rating - clicou <No, thanks> "}, false},
+         {"Rating PopUp", "RatingDisplayed", "Rating - clicou <No, thanks> ", "RatingRefused"}, false},
         {"two alerts: yes, then rated (inverted)", "TwoPopups", false, true, {0, 1},
-         {"Rating PrePopUp", "Rating PopUp", "Rating Pre Popup - clicou Yes ", "Rating - clicou <Rate it> "}, true},
+         {"Rating PrePopUp", "RatingDisplayed", "Rating PopUp", "Rating Pre Popup - clicou Yes ",
+          "Rating - clicou <Rate it> ", "RatingAccepted"},
+         true},
         {"two alerts: no (inverted pre-pop-up)", "TwoPopups", true, false, {0},
-         {"Rating PrePopUp", "Rating Pre Popup - clicou No"}, false},
+         {"Rating PrePopUp", "RatingDisplayed", "Rating Pre Popup - clicou No", "RatingRefused"}, false},
     };
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.2);
@@ -131,7 +135,9 @@ TEST_F(Promotions, TheRatingPromptsRoadsAndTheirEvents) {
         for (size_t i = before; i < all.size(); ++i) {
             if (all[i].name.rfind("Rating", 0) != 0) continue;
             events.push_back(all[i].name);
-            EXPECT_EQ(all[i].parameters.value("testName", ""), "rate-test-7") << all[i].name;
+            // The prompt's own events carry the test's name; the maker's standard ones do not.
+            if (all[i].name.rfind("Rating ", 0) == 0)
+                EXPECT_EQ(all[i].parameters.value("testName", ""), "rate-test-7") << all[i].name;
         }
         EXPECT_EQ(events, c.events);
         EXPECT_EQ(delegate().recordsJogo->wasRedirectedToRatingPage, c.opensRatingPage);
@@ -323,8 +329,11 @@ TEST_F(Promotions, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextSt
     app.advance(0.05);  // the progress, the push registration and its token: the relay starts
     ASSERT_TRUE(delegate().pushNotificationToken);
     ASSERT_TRUE(platform::PushRelay::shared().isRunning());
+    const int before = platform::PushRelay::shared().delivered();
     send("Pushed while playing");
-    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return alertTitled("Pushed while playing") != nullptr; }));
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return platform::PushRelay::shared().delivered() > before; }));
+    app.advance(0.2);  // the notification handler's delay
+    ASSERT_NE(alertTitled("Pushed while playing"), nullptr);
     EXPECT_EQ(alertTitled("Pushed while playing")->buttonTitles(), (std::vector<std::string>{"Show me", "Not now"}));
     alertTitled("Pushed while playing")->clickButton(1);
     EXPECT_EQ(eventsStartingWith("CrossPromoNotification.NotificationReceived.Popup.ClickedNo").size(), 1u);
@@ -336,8 +345,12 @@ TEST_F(Promotions, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextSt
         testsupport::writeFile(file, R"({"url": "https://games.example/later", "sp": true, "ti": "Pushed while closed"})");
         nuvem().command({"push", "--token", token, "--promo", file.string()});
     }));
-    app.advance(0.05);
-    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return alertTitled("Pushed while closed") != nullptr; }));
+    // The relay's answer on the run loop, then the handler's delay on virtual time.
+    for (int i = 0; i < 1000 && alertTitled("Pushed while closed") == nullptr; ++i) {
+        app.advance(0.05);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(alertTitled("Pushed while closed"), nullptr);
     alertTitled("Pushed while closed")->clickButton(0);
     ASSERT_TRUE(opener.waitForLinks(1));
     EXPECT_EQ(opener.links()[0], "https://games.example/later&uid=" + ZulSecureUDID::identifier());

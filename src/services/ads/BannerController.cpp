@@ -218,7 +218,8 @@ void BannerController::adMobUnitIdChanged() {
 void BannerController::campaignsLoaded(const platform::Notification& notification) {
     if (zulPromoBanner) {
         if (auto found = notification.userInfo.find("campaign"); found != notification.userInfo.end())
-            if (const auto* campaign = std::any_cast<platform::Json>(&found->second)) zulPromoBanner->setupCampaign(*campaign);
+            if (const auto* campaign = std::any_cast<std::shared_ptr<Campaign>>(&found->second))
+                zulPromoBanner->setupCampaign(*campaign);
         zulPromoBanner->setupButtons();
     }
     sortBanners();
