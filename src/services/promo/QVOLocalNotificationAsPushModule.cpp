@@ -72,9 +72,7 @@ std::optional<QVOLocalNotificationUnit> QVOLocalNotificationAsPushModule::conver
 }
 
 bool QVOLocalNotificationAsPushModule::isInTheRightCountry(const std::optional<std::vector<std::string>>& countries) {
-    if (!countries || countries->empty()) return true;
-    const std::string here = promo::getCurrentCountryCode();
-    return std::find(countries->begin(), countries->end(), here) != countries->end();
+    return !countries || promo::isInCountryList(*countries);
 }
 
 bool QVOLocalNotificationAsPushModule::arePushNotificationsEnabled() {

@@ -39,9 +39,5 @@ bool ZulPromoBannerView::isBannerLoaded() const {
 }
 
 bool ZulPromoBannerView::isInTheRightCountry(const std::vector<std::string>& countries) {
-    if (countries.empty()) return true;
-    const std::string here = promo::getCurrentCountryCode();
-    for (const std::string& code : countries)
-        if (code == here) return true;
-    return false;
+    return promo::isInCountryList(countries);
 }

@@ -27,13 +27,7 @@ std::unique_ptr<ZulPromoController>& slot() {
     return *controller;
 }
 
-bool inCountry(const Campaign& c) {
-    if (c.countryArray.empty()) return true;
-    const std::string here = promo::getCurrentCountryCode();
-    for (const std::string& code : c.countryArray)
-        if (code == here) return true;
-    return false;
-}
+bool inCountry(const Campaign& c) { return promo::isInCountryList(c.countryArray); }
 
 }  // namespace
 

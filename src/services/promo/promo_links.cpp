@@ -99,6 +99,14 @@ std::optional<std::vector<std::string>> textsOf(const platform::Json& object, co
 
 std::string getCurrentCountryCode() { return platform::DeviceProfile::current().countryCode; }
 
+bool isInCountryList(const std::vector<std::string>& countries) {
+    if (countries.empty()) return true;
+    const std::string here = getCurrentCountryCode();
+    for (const std::string& code : countries)
+        if (code == here) return true;
+    return false;
+}
+
 std::string linkWithIdentifiers(const std::string& link) {
     std::string url = link;
     // No advertising identifier on a desktop: the link goes without "&adid=".

@@ -27,6 +27,8 @@ std::optional<std::vector<std::string>> textsOf(const platform::Json& object, co
 
 // The device's country code ("PT").
 std::string getCurrentCountryCode();
+// An empty list: everywhere; else only where the device's country code is listed.
+bool isInCountryList(const std::vector<std::string>& countries);
 
 // The link with the player's identifiers appended: "&adid=" with the advertising identifier
 // when the platform gives one (a desktop has none), then "&uid=" with the device identifier,
