@@ -175,6 +175,28 @@ int printPushes(const std::filesystem::path& dataDir) {
     return 0;
 }
 
+int sendPromotion(const std::filesystem::path& dataDir, const std::string& token, const std::filesystem::path& file) {
+    std::optional<std::string> bytes = platform::readWholeFile(file);
+    if (!bytes) {
+        std::fprintf(stderr, "vantoro-cloud: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    std::optional<platform::Json> promotion = platform::parseJson(*bytes, file.string());
+    if (!promotion) {
+        std::fprintf(stderr, "vantoro-cloud: %s is not JSON\n", file.c_str());
+        return 1;
+    }
+    Services services;
+    if (!services.open(dataDir)) return 1;
+    std::string error;
+    if (!services.pushRelay.keepPromotion(token, std::move(*promotion), &error)) {
+        std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("vantoro-cloud: a promotion waits for the game of %s\n", token.c_str());
+    return 0;
+}
+
 }  // namespace cloud
 
 namespace cloud {

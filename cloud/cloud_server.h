@@ -32,6 +32,9 @@ int printTables(const std::filesystem::path& dataDir);
 int printQueue(const std::filesystem::path& dataDir, const std::string& name);
 // `vantoro-cloud pushes`: the pushes the relay keeps for games that have not taken them.
 int printPushes(const std::filesystem::path& dataDir);
+// `vantoro-cloud push --token T --promo FILE`: a promotional push (FILE: a JSON object) for the
+// game of device token T; a running server hands it over within a second.
+int sendPromotion(const std::filesystem::path& dataDir, const std::string& token, const std::filesystem::path& file);
 
 // `vantoro-cloud analytics-answer STATUS...`: the next uploads of analytics batches are answered
 // with these statuses, one each, and not kept.

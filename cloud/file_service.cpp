@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "platform/core/bundle.h"
 #include "platform/crypto/digest.h"
@@ -19,6 +20,7 @@ namespace cloud {
 namespace {
 
 constexpr std::string_view kPrefix = "/vantoro/";
+constexpr std::string_view kMarketing = "mkt/";
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -28,11 +30,25 @@ std::string_view trimmed(std::string_view text) {
 
 std::string_view withoutWeakMark(std::string_view tag) { return tag.starts_with("W/") ? tag.substr(2) : tag; }
 
+// "Tue, 15 Nov 1994 08:12:31 GMT" for seconds since 1970.
+std::string httpDate(double unixSeconds) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const time_t seconds = static_cast<time_t>(unixSeconds);
+    tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
+                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
 }  // namespace
 
-bool FileService::isDocumentPath(std::string_view path) {
-    if (!path.starts_with(kPrefix)) return false;
-    const std::string_view name = path.substr(kPrefix.size());
+namespace {
+
+bool isName(std::string_view name) {
     if (name.empty() || name.front() == '.' || name.size() > 200) return false;
     for (char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -40,6 +56,23 @@ bool FileService::isDocumentPath(std::string_view path) {
         if (!ok) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool FileService::isDocumentPath(std::string_view path) {
+    if (!path.starts_with(kPrefix)) return false;
+    std::string_view name = path.substr(kPrefix.size());
+    // The marketing images: mkt/CAMPAIGN/KIND/NAME.
+    if (name.starts_with(kMarketing)) {
+        name.remove_prefix(kMarketing.size());
+        for (int folder = 0; folder < 2; ++folder) {
+            const size_t slash = name.find('/');
+            if (slash == std::string_view::npos || !isName(name.substr(0, slash))) return false;
+            name.remove_prefix(slash + 1);
+        }
+    }
+    return isName(name);
 }
 
 std::string FileService::entityTag(std::string_view bytes) {
@@ -125,14 +158,14 @@ platform::Statement& FileService::cached(platform::Statement& statement, const c
 }
 
 void FileService::registerRoutes(httplib::Server& server) {
-    server.Get(R"(/vantoro/[^/]+)", [this](const httplib::Request& request, httplib::Response& response) {
+    server.Get(R"(/vantoro/.+)", [this](const httplib::Request& request, httplib::Response& response) {
         if (!isDocumentPath(request.path)) {
             response.status = 404;
             return;
         }
         std::lock_guard lock(store_.lock());
         // One statement, so the tag and the bytes are of the same version of the document.
-        platform::Statement& find = cached(find_, "SELECT etag, content_type, body FROM files WHERE path = ?1");
+        platform::Statement& find = cached(find_, "SELECT etag, content_type, body, updated FROM files WHERE path = ?1");
         platform::Statement::Step step = platform::Statement::Step::Error;
         if (find.isValid() && find.bindText(1, request.path)) step = find.step();
         if (step == platform::Statement::Step::Error) {
@@ -151,6 +184,7 @@ void FileService::registerRoutes(httplib::Server& server) {
         const std::string tag = find.columnText(0);
         response.set_header("ETag", tag);
         response.set_header("Cache-Control", "no-cache");
+        response.set_header("Last-Modified", httpDate(find.columnDouble(3)));
         if (request.has_header("If-None-Match") && ifNoneMatchNames(request.get_header_value("If-None-Match"), tag)) {
             response.status = 304;
         } else {

@@ -1,6 +1,8 @@
 // The file server: documents under "/vantoro/" (the configuration "config.json", the A/B
-// document "ab.json", the icon "icone114.png"), kept in the cloud's store with an entity tag
-// each (a digest of the bytes, so the same bytes keep the same tag).
+// document "ab.json", the icon "icone114.png", the promo network's campaign document and its
+// marketing images "mkt/CAMPAIGN/KIND/NAME"), kept in the cloud's store with an entity tag
+// each (a digest of the bytes, so the same bytes keep the same tag) and the time it was put
+// (sent as Last-Modified).
 //
 //   GET /vantoro/NAME    200 with the document, its ETag and type; 304 with the ETag when
 //                        If-None-Match names it (or "*"); 404 when there is no such
@@ -35,7 +37,8 @@ public:
     bool put(const std::string& path, std::string_view bytes, std::string* error);
     void registerRoutes(httplib::Server& server);
 
-    // "/vantoro/NAME", NAME of letters, digits, '.', '_' and '-', not starting with '.'.
+    // "/vantoro/NAME" or "/vantoro/mkt/A/B/NAME", each name of letters, digits, '.', '_' and
+    // '-', not starting with '.'.
     static bool isDocumentPath(std::string_view path);
     // The quoted entity tag of a document's bytes.
     static std::string entityTag(std::string_view bytes);

@@ -7,6 +7,8 @@
 //   vantoro-cloud tables [--data-dir D]            print the database's items as JSON
 //   vantoro-cloud queue NAME [--data-dir D]        print a queue's messages as JSON
 //   vantoro-cloud pushes [--data-dir D]            print the pushes kept for games as JSON
+//   vantoro-cloud push --token T --promo FILE [--data-dir D]
+//                                                  a promotional push for the game of token T
 //   vantoro-cloud analytics [--since T] [--service] [--data-dir D]
 //                                                  print the analytics kept, as JSON lines
 //   vantoro-cloud analytics-answer STATUS... [--data-dir D]
@@ -37,6 +39,7 @@ constexpr const char* kUsage =
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
     "       vantoro-cloud pushes [--data-dir D]\n"
+    "       vantoro-cloud push --token T --promo FILE [--data-dir D]\n"
     "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
     "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
     "       vantoro-cloud social list [--data-dir D]\n"
@@ -57,7 +60,9 @@ constexpr const char* kUsage =
     "default). A request's head and body must arrive within --read-timeout seconds (10 by\n"
     "default) where its address sets no time of its own.\n"
     "put-file replaces a document, also while the server runs. tables and queue print\n"
-    "what the database and a queue hold, as JSON; pushes what the relay keeps.\n"
+    "what the database and a queue hold, as JSON; pushes what the relay keeps. push keeps a\n"
+    "promotional push for the game of device token T: FILE is a JSON object (\"url\", \"sp\", \"ti\",\n"
+    "\"msg\", \"bl\", \"br\"), sent as its user information with \"dt\" = \"promo\".\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
     "events), received at or after T (seconds since 1970), one JSON object a line.\n"
     "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n"
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
     std::int64_t since = 0;
     bool serviceEvents = false;
     std::optional<double> fillRate, answerDelay;
+    std::optional<std::string> pushToken, promoFile;
     cloud::ServerOptions options;
     options.dataDir = cloud::defaultDataDir();
     for (int i = 1; i < argc; ++i) {
@@ -102,6 +108,11 @@ int main(int argc, char** argv) {
             const std::string value = argv[++i];
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), since);
             if (error != std::errc() || end != value.data() + value.size()) return usageError("--since: seconds since 1970");
+            continue;
+        }
+        if (arg == "--token" || arg == "--promo") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            (arg == "--token" ? pushToken : promoFile) = argv[++i];
             continue;
         }
         if (arg == "--fill-rate" || arg == "--answer-delay") {
@@ -168,6 +179,10 @@ int main(int argc, char** argv) {
     if (words[0] == "pushes") {
         if (words.size() != 1) return usageError("pushes takes no words");
         return cloud::printPushes(options.dataDir);
+    }
+    if (words[0] == "push") {
+        if (words.size() != 1 || !pushToken || !promoFile) return usageError("push needs --token T and --promo FILE");
+        return cloud::sendPromotion(options.dataDir, *pushToken, *promoFile);
     }
     if (words[0] == "analytics") {
         if (words.size() != 1) return usageError("analytics takes no words");

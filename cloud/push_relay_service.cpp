@@ -227,6 +227,32 @@ void PushRelayService::loop() {
     }
 }
 
+bool PushRelayService::keepPromotion(const std::string& token, platform::Json promotion, std::string* error) {
+    if (!isDeviceToken(token)) {
+        *error = "--token must be a device token: 64 lower-case hex digits";
+        return false;
+    }
+    if (!promotion.is_object()) {
+        *error = "the promotion must be a JSON object";
+        return false;
+    }
+    promotion["dt"] = "promo";
+    std::string alert = textOf(promotion, "msg");
+    if (alert.empty()) alert = textOf(promotion, "ti");
+    if (alert.empty()) alert = "New App is Available";
+    const platform::Json payload = {{"aps", {{"alert", alert}, {"badge", 1}, {"sound", "default"}}},
+                                    {"userInfo", std::move(promotion)}};
+    {
+        std::lock_guard lock(store_.lock());
+        if (!keep(store_.database(), token, "", payload.dump())) {
+            *error = "cannot keep the push: " + store_.database().lastErrorMessage();
+            return false;
+        }
+    }
+    newPushes_.notify_all();
+    return true;
+}
+
 platform::Json PushRelayService::dump() {
     std::lock_guard lock(store_.lock());
     platform::Json list = platform::Json::array();

@@ -54,6 +54,11 @@ public:
     platform::Json dump();
     // The text a push of `request` shows.
     static std::string alertText(const platform::Json& request);
+    // Keeps a promotional push for the game of device token `token`: `promotion` (an object:
+    // "url", "sp", "ti", "msg", "bl", "br") becomes its "userInfo" with "dt" = "promo", and its
+    // message (or title) the text it shows. False, with the reason, for a token that is not one
+    // or a promotion that is not an object.
+    bool keepPromotion(const std::string& token, platform::Json promotion, std::string* error);
 
 private:
     void loop();

@@ -439,6 +439,17 @@ put("store_ledger", "ledger-wal.sqlite", ledger_file(True))
 put("notifications", "list.json", json.dumps({"notifications": [
     {"alertBody": "Let's race!", "alertAction": "Play", "fireDate": 4e8, "badgeNumber": 1, "userInfo": {"a": 1}},
     {"fireDate": "soon"}]}, indent=1))
+# Promotions: a promotional push's user information, the configuration's notification entries,
+# a section date and an image's Last-Modified.
+put("promotions", "push.json", json.dumps({"dt": "promo", "url": "https://games.example/p?x=1", "sp": True,
+                                           "ti": "New", "msg": "Try it", "bl": "Yes", "br": "No"}))
+put("promotions", "push-bad.json", json.dumps({"dt": "promo", "url": 7, "sp": "maybe"}))
+put("promotions", "entries.json", json.dumps([
+    {"message": "Race!", "date": "2030/05/01 10:00:00", "useLocalTimeZone": True, "countries": ["PT"],
+     "userInfo": {"dt": "promo"}, "onlyForDisabledPush": 1},
+    {"message": "x", "date": "2030/02/30 10:00:00"}, "nope"]))
+put("promotions", "date.txt", "2026/12/24 23:59:59")
+put("promotions", "last-modified.txt", "Tue, 15 Nov 1994 08:12:31 GMT")
 put("leaderboards", "kept.json", json.dumps({"player": {"id": "P:1", "alias": "Player"}, "scores": [
     {"category": "dedozedezoz.mundo1", "value": 4512, "player": "P:1", "date": 4e8}]}, indent=2))
 put("leaderboards", "scores-not-a-list.json", json.dumps({"scores": {}}))

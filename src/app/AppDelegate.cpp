@@ -13,14 +13,12 @@
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "app/stubs/notifications.h"
 #include "app/util/Utils.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/services/store.h"
 #include "platform/storage/user_defaults.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/screen_services.h"
 #include "platform/audio/music_player.h"
 #include "platform/core/console_log.h"
 #include "platform/core/log.h"
@@ -35,6 +33,9 @@
 #include "platform/storage/profile.h"
 #include "platform/ui/window.h"
 #include "progression/AchievementsManager.h"
+#include "services/promo/CrossPromoPopupManager.h"
+#include "services/promo/QVOLocalNotificationAsPushModule.h"
+#include "services/promo/RatingPopupManager.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
@@ -82,6 +83,16 @@ AppDelegate::AppDelegate()
         [self] { return self() && self()->controladorLoja && self()->controladorLoja->comprouNoAds; },
         [self] { return self() && self()->recordsJogo ? self()->recordsJogo->interstitialsConfigurationWhenFirstOpened : 0; },
         [self] { return self() && self()->recordsJogo && self()->recordsJogo->shouldAskRating; },
+    });
+    // The rating prompt remembers in the progress record that the player went to rate the game.
+    RatingPopupManager::setGameState(RatingGameState{
+        [self] { return self() && self()->recordsJogo && self()->recordsJogo->wasRedirectedToRatingPage; },
+        [self](bool redirected) {
+            if (self() && self()->recordsJogo) self()->recordsJogo->wasRedirectedToRatingPage = redirected;
+        },
+        [self] {
+            if (self()) self()->saveRecords();
+        },
     });
     // Every full screen opens this shop screen (on its achievements layout when asked).
     VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
@@ -140,6 +151,8 @@ bool AppDelegate::didFinishLaunching(platform::Application& app, const platform:
     AdsController::instance().setHasShowedInterstitialToNow();
     // 9.
     if (options.hasLocalNotification) localNotificationReceivedAtStartup = options.localNotification;
+    else if (missedNotification_) localNotificationReceivedAtStartup = missedNotification_;
+    missedNotification_.reset();
     if (!options.remoteNotification.is_null()) remoteNotificationInformationReceivedAtStartup = options.remoteNotification;
     // 10.
     later(0.01, [this] { initializeRecords(); });
@@ -183,7 +196,9 @@ void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
 void AppDelegate::startDesktopServices() {
     // The guest account takes the player's Game Center name in place of a made-up one.
     GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
-    platform::LocalNotifications::shared().start();
+    missedNotification_.reset();
+    for (const platform::LocalNotification& missed : platform::LocalNotifications::shared().start())
+        if (missed.userInfo.is_object() && !missed.userInfo.empty()) missedNotification_ = missed;
     linkSocket_ = platform::LinkSocket::listen(
         linkSocketPath(),
         [](const std::string& link) { return platform::Application::shared().openURL(link, "vantoro open"); },
@@ -260,12 +275,12 @@ bool AppDelegate::saveRecords() {
 
 void AppDelegate::makeRemoteConfigHandlers() {
     // 1. The handler objects, once a run.
-    if (!localAsPushModule) localAsPushModule = std::make_unique<app_stubs::QVOLocalNotificationAsPushModule>();
+    if (!localAsPushModule) localAsPushModule = std::make_unique<QVOLocalNotificationAsPushModule>();
     if (!pushManager_) {
         pushManager_ = std::make_unique<PushNotificationManager>();
         pushNotificationManager = pushManager_.get();
     }
-    if (!crossPromoPopupManager) crossPromoPopupManager = std::make_unique<app_stubs::CrossPromoPopupManager>();
+    if (!crossPromoPopupManager) crossPromoPopupManager = std::make_unique<CrossPromoPopupManager>();
     if (worldInfoManager == nullptr) {
         tabelaDeTempos_ = std::make_unique<WorldInfoManager>();
         worldInfoManager = tabelaDeTempos_.get();
@@ -363,7 +378,7 @@ void AppDelegate::didBecomeActive(platform::Application&) {
     PerformanceManager::sharedPerformanceManager().finishMeasure("OpenApp", false);
     if (userRetention) userRetention->userHasEnteredApplicationWithTimeToSendEvent(RemoteConfig::sharedInstance().retentionDays);
     ZoraduvAROverEvedeza::sharedABTestManager().updateInformationFromServer();
-    gamecore_stubs::RatingPopupManager::sharedInstance().checkUserReturnFromRatingPage();
+    RatingPopupManager::sharedInstance().checkUserReturnFromRatingPage();
     // 10.
     later(0.1, [this] { handleNotificationsReceivedAtStartup(); });
 }

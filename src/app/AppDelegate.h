@@ -27,10 +27,8 @@
 #include "platform/host/application.h"
 
 class AdsController;
-namespace app_stubs {
 class CrossPromoPopupManager;
 class QVOLocalNotificationAsPushModule;
-}  // namespace app_stubs
 class UserRetentionManager;
 namespace platform {
 class LinkSocket;
@@ -75,9 +73,9 @@ public:
     bool recordsAreLoaded = false;
     bool remoteConfigIsLoaded = false;  // the remote configuration ran this run's success handler
     bool isNewUserOpeningApp = false;   // the first run after installation, until the background
-    std::unique_ptr<app_stubs::QVOLocalNotificationAsPushModule> localAsPushModule;
+    std::unique_ptr<QVOLocalNotificationAsPushModule> localAsPushModule;
     PushNotificationManager* pushNotificationManager = nullptr;
-    std::unique_ptr<app_stubs::CrossPromoPopupManager> crossPromoPopupManager;
+    std::unique_ptr<CrossPromoPopupManager> crossPromoPopupManager;
     WorldInfoManager* worldInfoManager = nullptr;
     std::optional<platform::LocalNotification> localNotificationReceivedAtStartup;
     std::optional<platform::Json> remoteNotificationInformationReceivedAtStartup;
@@ -163,8 +161,11 @@ private:
     // The remote configuration's handler objects that are missing, made once a run.
     void makeRemoteConfigHandlers();
     void openChosenLevelOnceRecordsAreLoaded();
-    // The desktop's own services that the phone runs for the game.
+    // The desktop's own services that the phone runs for the game. Of the notifications that
+    // came due while the game was closed, the last one that carries user information is the one
+    // the game is taken to be opened from (the desktop showed it; the player came).
     void startDesktopServices();
+    std::optional<platform::LocalNotification> missedNotification_;
     void stopDesktopServices();
     // Whatever a call scheduled on the run loop needs to know that this delegate still lives.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

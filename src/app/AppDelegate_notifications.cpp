@@ -12,7 +12,7 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
-#include "app/stubs/notifications.h"
+#include "services/promo/NotificationHandler.h"
 #include "platform/core/log.h"
 #include "platform/crypto/encoding.h"
 #include "platform/device/settings.h"

@@ -1,7 +1,7 @@
 #include "app/LocalNotificationManager.h"
 
 #include "app/AppDelegate.h"
-#include "app/stubs/notifications.h"
+#include "services/promo/QVOLocalNotification.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "platform/services/local_notifications.h"
 #include "progression/Records.h"

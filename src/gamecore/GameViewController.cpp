@@ -9,6 +9,7 @@
 #include "gamecore/game_logic.h"
 #include "gamecore/stubs/screen_services.h"
 #include "services/ads/BannersManager.h"
+#include "services/promo/RatingPopupManager.h"
 #include "app/MainMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "platform/audio/music_player.h"
@@ -412,7 +413,7 @@ void GameViewController::goToMultiplayer() {
 
 void GameViewController::popUpRating() {
     askedForRating = true;
-    gamecore_stubs::RatingPopupManager::sharedInstance().showRatingPopup();
+    RatingPopupManager::sharedInstance().showRatingPopup();
 }
 
 void GameViewController::popUpUnlockMultiplayer() {

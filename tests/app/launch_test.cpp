@@ -29,11 +29,9 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     // Launch, then the first activation at once: the progress is not loaded yet.
     EXPECT_FALSE(delegate().recordsAreLoaded);
     app.advance(0.05);  // the two steps of 0.01 s
-    const std::vector<std::string> expected = {
-        // First activation (the ads controller is checked below).
-        "RatingPopupManager.checkUserReturnFromRatingPage",
-    };
-    EXPECT_EQ(calls(), expected);
+    // The first activation asks no stand-in of another subsystem (the ads controller is checked
+    // below).
+    EXPECT_EQ(calls(), std::vector<std::string>{});
     // Launch stamped the interstitial time and gave the controller the root screen; the first
     // activation made it with the remote defaults, its two adapters, interstitials off (the
     // remote switch is off by default) and banners off, and marked the first session.
@@ -84,19 +82,18 @@ TEST_F(Launch, TheServedConfigurationReachesItsSectionsAndRunsTheSuccessStep) {
     testsupport::CloudProcess cloud;
     ASSERT_TRUE(cloud.running());
     ASSERT_TRUE(cloud.putFile("/vantoro/config.json",
-                              R"({"defaults": {"PushNotifications": {"specific_country_codes_to_send_push": ["all"]}}})"));
+                              R"({"defaults": {"PushNotifications": {"specific_country_codes_to_send_push": ["all"]},
+                                               "CrossPromoPopup": {"title": "Penguins on ice", "campaign_id": "c1",
+                                                                   "activation_date": "2001/01/01 00:00:00"}}})"));
     testsupport::AppHarness::Options options;
     options.fileServerURL = cloud.url();
     testsupport::AppHarness served(options);
     ASSERT_TRUE(served.start(delegate()));
     served.advance(0.2);  // the progress, then the sections mapped and the download started
     ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return delegate().remoteConfigIsLoaded; }));
-    const std::vector<std::string> success = {
-        "CrossPromoPopupManager.tryToShowPopupAtStartup YES",
-    };
-    const std::vector<std::string> all = calls();
-    ASSERT_GE(all.size(), success.size());
-    EXPECT_EQ(std::vector<std::string>(all.end() - success.size(), all.end()), success);
+    // The success step offers the start-up pop-up of the section, in this first session too.
+    ASSERT_NE(served.topAlert(), nullptr);
+    EXPECT_EQ(served.topAlert()->title(), "Penguins on ice");
     // The sections reach their handlers: the push-permission lists.
     ASSERT_NE(delegate().pushNotificationManager, nullptr);
     EXPECT_EQ(delegate().pushNotificationManager->getSpecificCountryCodeForPush(),

@@ -146,7 +146,7 @@ TEST_F(Notifications, ALocalNotificationComesDueOnVirtualTimeAndIsDelivered) {
     app.advance(0.2);  // due; the handler takes it 0.1 s after delivery
     ASSERT_EQ(NotificationHandler::sharedInstance().handled.size(), 1u);
     EXPECT_EQ(NotificationHandler::sharedInstance().handled[0].userInfo, n.userInfo);
-    EXPECT_EQ(NotificationHandler::sharedInstance().handled[0].applicationState, 0);  // active
+    EXPECT_EQ(NotificationHandler::sharedInstance().handled[0].currentApplicationState, 0);  // active
     EXPECT_EQ(shownOnDesktop, std::vector<std::string>{"Race again!"});
     for (const auto& waiting : platform::LocalNotifications::shared().scheduled()) EXPECT_NE(waiting.alertBody, "Race again!");
 }
@@ -267,8 +267,8 @@ TEST_F(Notifications, TheLaunchNotificationsAreHandedOverOnceAsInactive) {
     ASSERT_EQ(handled.size(), 2u);
     EXPECT_EQ(handled[0].userInfo, options.launch.localNotification.userInfo);
     EXPECT_EQ(handled[1].userInfo, (platform::Json{{"dt", "promo"}}));
-    EXPECT_EQ(handled[0].applicationState, 1);
-    EXPECT_EQ(handled[1].applicationState, 1);
+    EXPECT_EQ(handled[0].currentApplicationState, 1);
+    EXPECT_EQ(handled[1].currentApplicationState, 1);
     launched.application().resignActive();
     launched.application().becomeActive();
     launched.advance(0.5);

@@ -72,7 +72,7 @@ TEST_F(Pushes, APushReachesTheRunningGameAndAwayFromTheWindowTheDesktopShowsIt) 
     ASSERT_EQ(recebidas.size(), 1u);
     EXPECT_EQ(recebidas[0].userInfo.value("dt", ""), "multiplayer");
     EXPECT_EQ(recebidas[0].userInfo.value("mt", ""), "challenge");
-    EXPECT_EQ(recebidas[0].applicationState, 0) << "active";
+    EXPECT_EQ(recebidas[0].currentApplicationState, 0) << "active";
     EXPECT_TRUE(shownOnDesktop.empty()) << "the game in front shows no desktop notice";
     GameSyncronizer::waitUntilIdle();
     EXPECT_TRUE(GameSyncronizer::checkIfSynchronizedGameDataAtLeastOneTime()) << "the push started a synchronisation";

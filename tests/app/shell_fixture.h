@@ -15,7 +15,7 @@
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/stubs/MultiplayerFlowManager.h"
 #include "platform/services/push_relay.h"
-#include "app/stubs/notifications.h"
+#include "services/promo/NotificationHandler.h"
 #include "services/ads/AdsController.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "app/stubs/stand_in_calls.h"

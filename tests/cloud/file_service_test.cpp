@@ -78,11 +78,30 @@ TEST_F(CloudFiles, PutFileReplacesADocumentWhileRunningAndAcrossRestarts) {
     EXPECT_EQ(get("/vantoro/ab.json")->body, "{\"kABTEST_x\": {}}");
 }
 
+// The promo network's marketing images, one folder a campaign and device kind, with the time
+// they were put as Last-Modified.
+TEST_F(CloudFiles, ServesMarketingImagesWithTheirDates) {
+    ASSERT_TRUE(cloud.putFile("/vantoro/mkt/ice-1/ipad/banner.png", "\x89PNG\r\n\x1a\n"));
+    httplib::Result image = get("/vantoro/mkt/ice-1/ipad/banner.png");
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->status, 200);
+    EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+    const testsupport::ProcessResult read = testsupport::runPython(
+        "import email.utils, sys, time\n"
+        "d = email.utils.parsedate_to_datetime(sys.argv[1])\n"
+        "print(abs(d.timestamp() - time.time()) < 600, sys.argv[1].endswith(' GMT'))\n",
+        {image->get_header_value("Last-Modified")});
+    EXPECT_EQ(read.output, "True True\n") << image->get_header_value("Last-Modified");
+    EXPECT_EQ(get("/vantoro/mkt/ice-1/ipad/other.png")->status, 404);
+    EXPECT_EQ(get("/vantoro/mkt/ice-1/../ipad/banner.png")->status, 404);
+}
+
 TEST_F(CloudFiles, PutFileRefusesPathsOutsideTheDocuments) {
     const std::filesystem::path file = cloud.dataDir() / "doc.json";
     testsupport::writeFile(file, "{}");
     for (const char* path : {"/etc/passwd", "/vantoro/../cloud.sqlite", "/vantoro/.hidden", "/vantoro/a/b", "vantoro/x",
-                             "/vantoro/", "/vantoro/a b"}) {
+                             "/vantoro/", "/vantoro/a b", "/vantoro/mkt/a/b", "/vantoro/mkt/../iphone/x.png",
+                             "/vantoro/mkt/a/b/c/d.png", "/vantoro/mkt/a//x.png"}) {
         const testsupport::ProcessResult put = testsupport::runCommand(
             {testsupport::CloudProcess::program().string(), "put-file", path, file.string(), "--data-dir",
              cloud.dataDir().string()});

@@ -14,6 +14,8 @@
 #include "platform/cloud/queue_client.h"
 #include "platform/data/json.h"
 #include "platform/net/http_client.h"
+#include "support/python.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -151,6 +153,34 @@ TEST_F(Relay, PushesForAGameThatIsNotRunningWaitForItsNextStart) {
     auto novo = espera(kTokenB, 0, 0);
     ASSERT_EQ(novo.size(), 1u);
     EXPECT_EQ(novo[0]["payload"]["userInfo"]["mt"], "newuser");
+}
+
+// `vantoro-cloud push --token T --promo FILE`: a promotion for one device, as its user
+// information with "dt" = "promo", handed to a waiting poll; bad tokens and files are refused.
+TEST_F(Relay, APromotionGoesToOneDevice) {
+    const std::filesystem::path file = cloud.dataDir() / "promo.json";
+    testsupport::writeFile(file, R"({"url": "https://games.example/x", "sp": true, "msg": "A new game", "dt": "other"})");
+    auto poll = std::async(std::launch::async, [&] { return espera(kTokenA, 0, 20); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cloud.command({"push", "--token", kTokenA, "--promo", file.string()});
+    const platform::Json got = poll.get();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["payload"]["aps"]["alert"], "A new game");
+    EXPECT_EQ(got[0]["payload"]["userInfo"],
+              (platform::Json{{"dt", "promo"}, {"url", "https://games.example/x"}, {"sp", true}, {"msg", "A new game"}}));
+    EXPECT_TRUE(espera(kTokenB, 0, 0).empty());
+    const std::filesystem::path list = cloud.dataDir() / "list.json";
+    testsupport::writeFile(list, "[1]");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--token", "ABC", "--promo", file.string()},
+          std::vector<std::string>{"--token", kTokenA, "--promo", list.string()},
+          std::vector<std::string>{"--token", kTokenA, "--promo", (cloud.dataDir() / "none").string()},
+          std::vector<std::string>{"--token", kTokenA}}) {
+        std::vector<std::string> argv = {testsupport::CloudProcess::program().string(), "push"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        argv.insert(argv.end(), {"--data-dir", cloud.dataDir().string()});
+        EXPECT_NE(testsupport::runCommand(argv).exitCode, 0) << words[1];
+    }
 }
 
 TEST_F(Relay, BadPollsAndBadRequestsAreRefused) {

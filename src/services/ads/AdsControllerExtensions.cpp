@@ -3,7 +3,7 @@
 #include <map>
 
 #include "platform/services/ad_banner_view.h"
-#include "services/ads/stubs/zul_promo.h"
+#include "services/promo/ZulPromoBannerView.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include "platform/services/ad_banner_view.h"
 #include "platform/ui/view_controller.h"
 #include "services/ads/BannerController.h"
-#include "services/ads/stubs/zul_promo.h"
+#include "services/promo/ZulPromoBannerView.h"
+#include "services/promo/ZulPromoController.h"
 
 BannerContainerView::BannerContainerView(platform::Rect frame) : View(frame) {}
 

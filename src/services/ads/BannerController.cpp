@@ -9,7 +9,7 @@
 #include "services/ads/AdsController.h"
 #include "services/ads/AdsControllerBannerDelegates.h"
 #include "services/ads/AdsControllerExtensions.h"
-#include "services/ads/stubs/zul_promo.h"
+#include "services/promo/ZulPromoBannerView.h"
 
 BannerController::BannerController(std::string location, platform::ViewController* screen)
     : moPubBannerDelegate(std::make_shared<AdsControllerMPBannerDelegate>(screen)),
@@ -218,7 +218,8 @@ void BannerController::adMobUnitIdChanged() {
 void BannerController::campaignsLoaded(const platform::Notification& notification) {
     if (zulPromoBanner) {
         if (auto found = notification.userInfo.find("campaign"); found != notification.userInfo.end())
-            if (const auto* campaign = std::any_cast<platform::Json>(&found->second)) zulPromoBanner->setupCampaign(*campaign);
+            if (const auto* campaign = std::any_cast<std::shared_ptr<Campaign>>(&found->second))
+                zulPromoBanner->setupCampaign(*campaign);
         zulPromoBanner->setupButtons();
     }
     sortBanners();
