@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Multiplayer/ChooseLoginTypeViewController.h"
 #include "app/AppDelegate.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/EAGLView.h"
@@ -403,7 +404,7 @@ void GameViewController::goToMultiplayer() {
     if (multiplayerDesbloqueado() && multiplayerDisponivel()) {
         GameLogic::levelAttemptHasFinishedWithResult(0);
         GameLogic::termina();
-        gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(
+        ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
             this, AppDelegate::shared().controladorMainMenu);
     } else {
         MultiplayerUtils::showMultiplayerLockedPopup();
@@ -432,7 +433,7 @@ void GameViewController::alertButtonClicked(platform::Alert&, int buttonIndex) {
         return;
     }
     GameLogic::termina();
-    gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(
+    ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
         this, AppDelegate::shared().controladorMainMenu);
     GameLogic::eventoFlurryE("Pop up Multiplayer - Clicou: Check it out!");
 }
