@@ -293,7 +293,7 @@ TEST_F(Flow, TheRandomPopUpsBackgroundGoesHomeAndATextEntryWithoutTitleAsksForAV
     app.advance(0.5);
     fluxo().createNewGame();
     ASSERT_TRUE(fluxo().randomFacebookSelectionViewController->isShown());
-    app.tap("backgroundView");
+    app.tapAt({4, app.window().bounds().size.height - 4});  // the pop-up's background
     app.advance(0.5);
     EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
 
@@ -416,6 +416,7 @@ TEST_F(Flow, TheLinkScreenCopiesSendsAndOpensAFriendsLink) {
     app.tap("btnCopy");
     EXPECT_EQ(platform::Pasteboard::string(platform::Pasteboard::kGeneral), link);
     app.tap("btnEmail");
+    ASSERT_TRUE(opener.waitForLinks(1));
     app.tap("btnSMS");
     ASSERT_TRUE(opener.waitForLinks(2));
     const auto abertos = opener.links();
