@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Multiplayer/GameLevelManager.h"
+#include "app/MainMenuViewController.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/stubs/multiplayer_screens.h"
 #include "Multiplayer/MultiplayerUtils.h"
