@@ -4,7 +4,7 @@
 
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"

@@ -10,7 +10,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "app/AppDelegate.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"

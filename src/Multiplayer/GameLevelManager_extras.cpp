@@ -8,7 +8,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"

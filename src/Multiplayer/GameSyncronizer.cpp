@@ -11,7 +11,7 @@
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/SQSUtilities.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "services/analytics/PerformanceManager.h"

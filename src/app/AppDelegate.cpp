@@ -10,7 +10,7 @@
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
 #include "Multiplayer/GameLevelManager.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/util/Utils.h"

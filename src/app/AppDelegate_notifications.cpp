@@ -11,7 +11,7 @@
 #include "app/MainMenuViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "services/promo/NotificationHandler.h"
 #include "platform/core/log.h"
 #include "platform/crypto/encoding.h"
@@ -106,6 +106,9 @@ bool AppDelegate::openURL(platform::Application&, const std::string& url, const 
         }
         urlSaved = url;
         if (hasFinishedInitialization) {
+            // A running game outside multiplayer goes there first, so the link leads to its game.
+            if (!MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode && controladorMainMenu)
+                controladorMainMenu->goMultiplayer();
             MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
             urlSaved.reset();
         } else {

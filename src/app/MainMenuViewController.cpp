@@ -1,13 +1,14 @@
 #include "app/MainMenuViewController.h"
 
+#include "Multiplayer/ChooseLoginTypeViewController.h"
 #include "app/AppDelegate.h"
 #include "app/OptionsViewController.h"
 #include "app/PlayMenuViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/stubs/multiplayer_screens.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "gamecore/stubs/screen_services.h"
 #include "progression/ShopViewController.h"
 #include "platform/audio/music_player.h"
 #include "platform/ui/button.h"
@@ -118,7 +119,7 @@ bool MainMenuViewController::playAsGuest() {
 // --- Multiplayer ------------------------------------------------------------------------------------
 
 bool MainMenuViewController::tryToGoToMultiplayer() {
-    gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(this, this);
+    ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(this, this);
     return true;
 }
 

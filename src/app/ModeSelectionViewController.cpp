@@ -5,7 +5,6 @@
 #include "app/PlayMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
-#include "gamecore/stubs/screen_services.h"
 #include "progression/ShopViewController.h"
 #include "platform/core/run_loop.h"
 #include "platform/ui/activity_indicator.h"

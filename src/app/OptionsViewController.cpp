@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "platform/audio/music_player.h"

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "Multiplayer/ChooseLoginTypeViewController.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/screen_services.h"
 #include "progression/ShopViewController.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
@@ -162,7 +162,7 @@ void PlayMenuViewController::goMultiplayer() {
     const bool unlocked = r && r->isMultiplayerUnlocked();
     if (unlocked && MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer()) {
         AppDelegate& app = AppDelegate::shared();
-        gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(
+        ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
             this, app.controladorMainMenu);
     } else if (unlocked) {
         platform::Alert::make("Multiplayer is under maintenance", "Multiplayer is under maintenance. Please come back later.",

@@ -3,7 +3,6 @@
 #include "app/ViewControllersPresentationManager.h"
 #include "app/util/Utils.h"
 #include "app/util/layout_types.h"
-#include "gamecore/stubs/screen_services.h"
 #include "progression/ShopViewController.h"
 #include "platform/core/log.h"
 #include "services/remote_config/RemoteConfig.h"

@@ -15,7 +15,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/SerializedClassesHelper.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "app/AppDelegate.h"
 #include "commands/child_process.h"
 #include "commands/command_words.h"

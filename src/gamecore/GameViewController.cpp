@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "Multiplayer/ChooseLoginTypeViewController.h"
 #include "app/AppDelegate.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/EAGLView.h"
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/screen_services.h"
 #include "services/ads/BannersManager.h"
 #include "services/promo/RatingPopupManager.h"
 #include "app/MainMenuViewController.h"
@@ -404,7 +404,7 @@ void GameViewController::goToMultiplayer() {
     if (multiplayerDesbloqueado() && multiplayerDisponivel()) {
         GameLogic::levelAttemptHasFinishedWithResult(0);
         GameLogic::termina();
-        gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(
+        ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
             this, AppDelegate::shared().controladorMainMenu);
     } else {
         MultiplayerUtils::showMultiplayerLockedPopup();
@@ -433,7 +433,7 @@ void GameViewController::alertButtonClicked(platform::Alert&, int buttonIndex) {
         return;
     }
     GameLogic::termina();
-    gamecore_stubs::ChooseLoginTypeViewController::sharedInstance().addChooseLoginToCurrentView(
+    ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
         this, AppDelegate::shared().controladorMainMenu);
     GameLogic::eventoFlurryE("Pop up Multiplayer - Clicou: Check it out!");
 }

@@ -6,7 +6,6 @@
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
-#include "gamecore/stubs/screen_services.h"
 #include "services/ads/BannersManager.h"
 #include "app/WorldViewController.h"
 #include "platform/ui/activity_indicator.h"

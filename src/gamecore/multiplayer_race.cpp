@@ -16,9 +16,10 @@
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "gamecore/stubs/multiplayer_flow.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/clock.h"
 #include "progression/ShopViewController.h"
+#include "services/analytics/PerformanceManager.h"
 
 namespace {
 

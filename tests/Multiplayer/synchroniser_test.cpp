@@ -179,9 +179,10 @@ TEST_F(Synchroniser, CreatingAMatchWithAnExistingAnUnknownAndANewPlayer) {
     jogos().tryToCreateGameWithUser(User(kOutro, "Bia"), anota);
     assenta();
     EXPECT_EQ(respostas, std::vector<std::string>{"Already has game with this user"});
-    ASSERT_TRUE(jogos().getCurrentGame());
-    EXPECT_EQ(jogos().getCurrentGame()->getGameId(), id()) << "the existing match made current";
-    jogos().setCurrentGame(nullptr);
+    // The existing match is opened; away from the multiplayer screens the flow says where to play it.
+    ASSERT_FALSE(avisos().empty());
+    EXPECT_EQ(avisos().back().first, "Go to multiplayer");
+    EXPECT_FALSE(jogos().getCurrentGame());
 
     jogos().tryToCreateGameWithUser(User("999", "Nobody"), anota);
     assenta();
@@ -192,9 +193,9 @@ TEST_F(Synchroniser, CreatingAMatchWithAnExistingAnUnknownAndANewPlayer) {
     jogos().tryToCreateGameWithUser(User("300", "Cid"), anota);
     assenta();
     EXPECT_EQ(respostas.back(), "created");
-    ASSERT_TRUE(jogos().getCurrentGame());
-    EXPECT_EQ(jogos().getCurrentGame()->getOtherUser().getUserId(), "300");
-    EXPECT_EQ(jogos().gameList().size(), 2u);
+    EXPECT_EQ(avisos().back().first, "New game") << "away from the multiplayer screens";
+    ASSERT_EQ(jogos().gameList().size(), 2u);
+    EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "300");
     EXPECT_TRUE(daNuvem(MultiplayerUtils::getTableItemKey(kEu, "300"))) << "written to the cloud";
     EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().loadingCounter, 0) << "every loading overlay closed";
 }

@@ -58,22 +58,21 @@ TEST_F(Links, AGameLinkWaitsForTheMultiplayerInitialisationThenReachesTheFlow) {
     // Before the initialisation (0.02 s after the activation) the link is only kept.
     EXPECT_TRUE(app.application().openURL(kLink));
     EXPECT_EQ(delegate().urlSaved, kLink);
-    EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().handledUrls.empty());
+    EXPECT_FALSE(MultiplayerFlowManager::sharedFlowManager().savedUrl());
     app.advance(0.05);
     EXPECT_TRUE(delegate().hasFinishedInitialization);
     // The silent login found no stored token: it gets no answer, and the link waits for the
     // login's time-out; then multiplayer starts as a guest, and the link goes to the flow.
-    EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().handledUrls.empty());
+    EXPECT_FALSE(MultiplayerFlowManager::sharedFlowManager().savedUrl());
     app.advance(ZulFacebookManager::kLoginTimeOut);
-    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().handledUrls, std::vector<std::string>{kLink});
+    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().savedUrl(), kLink);
     EXPECT_FALSE(delegate().urlSaved);
-    EXPECT_EQ(callsOf({"MultiplayerFlowManager.tryToStartMultiplayer", "MultiplayerFlowManager.handleUrl"}),
-              (std::vector<std::string>{"MultiplayerFlowManager.tryToStartMultiplayer YES",
-                                        "MultiplayerFlowManager.handleUrl"}));
+    EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode);
+    EXPECT_EQ(GameLevelManager::sharedGameLevelManager().loginType(), GameLevelManager::kLoginGuest);
     // Once initialised, a link goes to the flow at once.
     const std::string second = "vantoro://newgame?id=42&name=Ana";
     EXPECT_TRUE(app.application().openURL(second));
-    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().handledUrls.back(), second);
+    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().savedUrl(), second);
 }
 
 TEST_F(Links, WithoutMultiplayerALinkStaysKeptAndBadLinksAreRefused) {
@@ -83,7 +82,7 @@ TEST_F(Links, WithoutMultiplayerALinkStaysKeptAndBadLinksAreRefused) {
     EXPECT_TRUE(app.application().openURL(kLink));
     app.advance(0.5);
     EXPECT_EQ(delegate().urlSaved, kLink);
-    EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().handledUrls.empty());
+    EXPECT_FALSE(MultiplayerFlowManager::sharedFlowManager().savedUrl());
 
     log.clear();
     EXPECT_FALSE(app.application().openURL("vantoro://newgame?id=1;rm&name=%25s"));

@@ -13,7 +13,7 @@
 #include "app/ViewControllersPresentationManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/services/push_relay.h"
 #include "services/promo/NotificationHandler.h"
 #include "services/ads/AdsController.h"

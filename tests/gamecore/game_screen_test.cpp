@@ -28,7 +28,7 @@
 #include "platform/host/window_host.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
-#include "gamecore/stubs/multiplayer_flow.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/ui/image_view.h"
 #include "progression/AchievementsAlertViewController.h"
 #include "progression/AchievementsManager.h"

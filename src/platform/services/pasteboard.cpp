@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include <SDL.h>
+
 namespace platform {
 
 namespace {
@@ -23,6 +25,8 @@ std::optional<std::string> Pasteboard::string(const std::string& name) {
 void Pasteboard::setString(const std::string& name, std::optional<std::string> text) {
     std::lock_guard lock(gMutex);
     if (text) {
+        // The desktop's clipboard needs SDL's video, which only a window starts.
+        if (name == kGeneral && SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_SetClipboardText(text->c_str());
         boards()[name] = std::move(*text);
     } else {
         boards().erase(name);

@@ -17,7 +17,7 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerDatabase.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookRandomAppUserRequestManager.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/core/clock.h"

@@ -17,7 +17,7 @@
 #include "Multiplayer/MultiplayerLocalDB.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/SerializedClassesHelper.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "app/util/ZulSecureUDID.h"
 #include "platform/storage/property_list.h"
 #include "support/python.h"

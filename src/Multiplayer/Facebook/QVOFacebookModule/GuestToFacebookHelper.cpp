@@ -2,7 +2,7 @@
 
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "Multiplayer/stubs/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 

@@ -1,0 +1,83 @@
+// LinkToCreateGameViewController: the pop-up through which a player invites someone outside his
+// friends list. It shows the player's game link (the short link when one could be made), copies
+// it to the clipboard, hands it to the desktop's mail or text-message program (a mailto: or sms:
+// link given to the desktop's opener, no shell), posts it on the player's wall through the
+// social dialog, and takes a link pasted from a friend: a game link goes to the multiplayer flow
+// (which checks it), a web link to the browser. The games manager fills in the link after the
+// screen is shown; until then the sharing buttons stay disabled. Main thread.
+// Depends on: the multiplayer flow and pop-ups, the games manager, the guest account, the social
+// facade, the multiplayer configuration, platform pasteboard and link opener.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/MultiplayerPopUps.h"
+
+namespace platform {
+class Button;
+class Label;
+class TextField;
+class View;
+}  // namespace platform
+
+class LinkToCreateGameViewController : public MultiplayerInterfaceViewController,
+                                       public GameLevelManagerGetLinkDelegate,
+                                       public EnterTextPopUpDelegate,
+                                       public ZulFacebookManagerDialogRequestEventListener {
+public:
+    static constexpr const char* kTituloDoLink = "Enter your friend's link to start a game.";
+    // The shortest text taken as a link.
+    static constexpr size_t kMenorLink = 12;
+
+    explicit LinkToCreateGameViewController(const std::string& layoutName);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void update();
+    void setLink(const std::string& link, const std::optional<std::string>& ShortLink) override;
+    void setUserName(const std::optional<std::string>& name, const std::optional<std::string>& userId);
+    void setParentController(platform::ViewController* parent) { parentController_ = parent; }
+    // The short link when there is one, else the long link (empty before the link is known).
+    std::string getLink() const;
+    // Forgets the link of an earlier use.
+    void clearLink();
+
+    // Buttons.
+    void goBack();
+    void copy();
+    void sendEmail();
+    void sendSMS();
+    void postOnFacebookWall();
+    void enteredToPasteFriendsLink();
+    void createGameByPasteLink();
+    // A friend's link, as typed or pasted: checked, then opened (Algorithms in the .cpp).
+    void createGameByLink(const std::string& text);
+
+    // The mail and text-message links handed to the desktop.
+    std::string mailLink() const;
+    std::string smsLink() const;
+
+    void handleText(const std::string& text) override { createGameByLink(text); }
+    void handleCancelPressed() override;
+    void handleDialogExhibitionFinishedWithSuccessAndCompletedAction(bool completed) override;
+
+    platform::View* viewLoading = nullptr;
+    platform::View* viewWithLink = nullptr;
+    platform::Button* btnCopy = nullptr;
+    platform::Button* btnEmail = nullptr;
+    platform::Button* btnSMS = nullptr;
+    platform::Button* btnFacebook = nullptr;
+    platform::Label* lblLink = nullptr;
+    platform::Button* btnEditUserName = nullptr;
+    platform::Label* lblUserName = nullptr;
+    platform::TextField* tfdUserName = nullptr;
+    platform::TextField* tfdLinkPasted = nullptr;
+
+private:
+    std::string linkText_;
+    std::optional<std::string> shortLinkText_;
+    std::string userName_, userId_;
+    platform::ViewController* parentController_ = nullptr;  // the screen under it (lives for the run)
+};

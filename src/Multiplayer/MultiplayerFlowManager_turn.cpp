@@ -1,0 +1,185 @@
+// The hand-over of a turn between a match and the game core: a race against the opponent's run
+// (the ghost), a replay of a finished turn, and the player's run taken back as samples.
+#include <algorithm>
+#include <cstdlib>
+
+#include "Multiplayer/DataPoints.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerUtils.h"
+#include "Multiplayer/stubs/multiplayer_screens.h"
+#include "app/AppDelegate.h"
+#include "gamecore/GameViewController.h"
+#include "gamecore/game_logic.h"
+#include "services/analytics/PerformanceManager.h"
+
+namespace {
+
+GameLevelManager& jogos() { return GameLevelManager::sharedGameLevelManager(); }
+
+// Copies a stored run into a run buffer from its first record; a run longer than the buffer
+// (made by another device) gives only its first 1200 samples. Records past the copy keep what
+// an earlier copy left there.
+void copiaAmostras(const Corrida& amostras, RaceFrame* destino) {
+    const size_t n = std::min(amostras.size(), static_cast<size_t>(kTamanhoDaCorrida));
+    for (size_t i = 0; i < n; ++i) {
+        const DataPoints& a = amostras[i];
+        destino[i] = RaceFrame{a.getX(), a.getY(), a.getVelocityX(), a.getVelocityY(), a.getAngle(), a.getState()};
+    }
+}
+
+// What a race and a replay both show of the two players.
+struct Jogadores {
+    std::string meuNome, nomeAdversario;
+    int motoAdversaria = 0;
+    int minhasVitorias = 0, vitoriasAdversario = 0;
+    Foto minhaFoto, fotoAdversario;
+    std::string meusComentarios, comentariosAdversario;
+};
+
+Jogadores jogadoresDe(const MultiplayerGame& jogo) {
+    Jogadores j;
+    const auto eu = jogos().currentUser();
+    j.meuNome = eu ? eu->getName() : jogo.getCurrentUser().getName();
+    j.nomeAdversario = jogo.getOtherUser().getName();
+    j.motoAdversaria = static_cast<int>(jogo.getOtherMoto());
+    j.minhasVitorias = jogo.getMyWins();
+    j.vitoriasAdversario = jogo.getOpponnentWins();
+    ZulFacebookManager& facebook = ZulFacebookManager::getInstance();
+    j.minhaFoto = facebook.getCachedUserPictureForUserId(eu ? eu->getUserId() : jogo.getCurrentUserId());
+    j.fotoAdversario = facebook.getCachedUserPictureForUserId(jogo.getOtherUser().getUserId());
+    j.meusComentarios = jogo.getMyComments().value_or("");
+    j.comentariosAdversario = jogo.getOtherComments().value_or("");
+    return j;
+}
+
+}  // namespace
+
+void MultiplayerFlowManager::callNextControllerForCurrentGame() {
+    if (!isInMultiplayerMode) {
+        showPopUpWithTitle("Go to multiplayer", "Go to multiplayer to play the game from this link", false);
+        jogos().setCurrentGame(nullptr);
+        return;
+    }
+    const auto jogo = jogos().getCurrentGame();
+    const int estado = jogo ? jogo->getCurrentState() : 3;
+    if (estado == 0) callGameController();
+    else if (estado == 2) callResultController();
+    else callMainController();
+}
+
+void MultiplayerFlowManager::shouldCallGameController() {
+    if (!friendsDictionary) ZulFacebookManager::getInstance().requestCurrentUserFriendsThatHaveTheAppWithPictures(false, this);
+    if (isInMultiplayerMode) {
+        callGameController();
+        return;
+    }
+    jogos().setCurrentGame(nullptr);
+    showPopUpWithTitle("New game", "A new game is available for you on multiplayer.", false);
+}
+
+bool MultiplayerFlowManager::recusaNivelNovo(int fase, int mundo) {
+    if (MultiplayerUtils::getIndexByLevel(fase, mundo) <= kHighestLevelIndex) return false;
+    callMainController();
+    showPopUpWithTitle("Update Vantoro", "Update Vantoro to the latest version to play this game.", true);
+    return true;
+}
+
+void MultiplayerFlowManager::pushGameScreen() {
+    GameViewController* tela = AppDelegate::shared().controladorJogo;
+    if (!tela || !navigationController || isGameScreenInFront()) return;
+    navigationController->push(tela->shared_from_this(), true);
+}
+
+void MultiplayerFlowManager::callGameController() {
+    const auto jogo = jogos().getCurrentGame();
+    if (!jogo) {
+        callMainController();
+        return;
+    }
+    // 1.
+    const Corrida& dele = jogo->getOtherUserPoints();
+    const bool comFantasma = !dele.empty();
+    const float tempoDele = comFantasma ? jogo->getOtherTime() : 0.0f;
+    copiaAmostras(dele, corridaDoAdversario);
+    // 2.
+    const int fase = jogo->getLevel();
+    const int mundo = jogo->getWorld();
+    const Jogadores j = jogadoresDe(*jogo);
+    // 3.
+    if (recusaNivelNovo(fase, mundo)) return;
+    // 4.
+    pushGameScreen();
+    GameLogic::carregaMultiplayerFase(fase, mundo, comFantasma, corridaDoAdversario, tempoDele, j.meuNome, j.nomeAdversario,
+                                      j.motoAdversaria, j.minhaFoto, j.fotoAdversario, j.minhasVitorias,
+                                      j.vitoriasAdversario, j.meusComentarios, j.comentariosAdversario);
+}
+
+void MultiplayerFlowManager::callResultController() {
+    const auto jogo = jogos().getCurrentGame();
+    if (!jogo) {
+        callMainController();
+        return;
+    }
+    // 1.
+    copiaAmostras(jogo->getOtherUserPoints(), corridaDoAdversario);
+    copiaAmostras(jogo->getMyPoints(), minhaCorrida);
+    const float meuTempo = jogo->getMyTime();
+    const float tempoDele = jogo->getOtherTime();
+    // 2.
+    const int fase = jogo->getLevel();
+    const int mundo = jogo->getWorld();
+    const Jogadores j = jogadoresDe(*jogo);
+    const int minhaMoto = static_cast<int>(jogo->getMyMoto());
+    // 3.
+    if (recusaNivelNovo(fase, mundo)) return;
+    // 4.
+    pushGameScreen();
+    GameLogic::carregaWatchMultiplayerFase(fase, mundo, minhaCorrida, corridaDoAdversario, meuTempo, tempoDele, j.meuNome,
+                                           j.nomeAdversario, minhaMoto, j.motoAdversaria, j.minhaFoto, j.fotoAdversario,
+                                           j.minhasVitorias, j.vitoriasAdversario, j.meusComentarios,
+                                           j.comentariosAdversario);
+}
+
+void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
+                                                      const std::string* userComments, bool replaceLast) {
+    PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
+    // 1.
+    medidas.startMeasure("finishedRaceWithBestTime: converting dataPoints");
+    // 2.
+    jogos().updateAchievementSendSMSorEmailWithFriends(friendsDictionary);
+    // 3.
+    const int quadros = corrida ? std::min(std::abs(vectorSize), kTamanhoDaCorrida) : 0;
+    Corrida amostras;
+    amostras.reserve(static_cast<size_t>(quadros));
+    for (int i = 0; i < quadros; ++i) {
+        const RaceFrame& f = corrida[i];
+        amostras.emplace_back(f.x, f.y, f.vx, f.vy, f.angle, f.flags);
+    }
+    CorridaEntregue entregue;
+    entregue.tempo = tempo;
+    entregue.moto = moto;
+    entregue.corrida.assign(corrida, corrida + quadros);
+    ultimaCorrida = std::move(entregue);
+    ++corridasEntregues;
+    // 4.
+    medidas.finishMeasure("finishedRaceWithBestTime: converting dataPoints", true);
+    medidas.startMeasure("finishedRaceWithBestTime: gameLevelManager finishedRace");
+    jogos().finishedRace(tempo, std::move(amostras), moto,
+                         userComments ? std::optional<std::string>(*userComments) : std::nullopt, replaceLast);
+    medidas.finishMeasure("finishedRaceWithBestTime: gameLevelManager finishedRace", true);
+}
+
+void MultiplayerFlowManager::finishedViewingResults() {
+    ++resultadosVistos;
+    jogos().updateAchievementsWhenFinishedRace();
+    jogos().finishedViewingResults();
+    jogos().recoverAllInformationFromCurrentGame(true);
+}
+
+void MultiplayerFlowManager::finishedShowingRace() {
+    ++replaysTerminados;
+    jogos().updateAchievementsFinishedViewingResults();
+    if (const auto jogo = jogos().getCurrentGame()) jogo->sawVideozinho = true;
+}

@@ -1,0 +1,557 @@
+// The multiplayer flow in the running game (headless host, manual clock) against a real
+// vantoro-cloud: the login choice by A/B group, the screens built once, Esc out of every
+// multiplayer screen, the loading overlay's count on every road, alerts during a race, game links
+// checked before anything acts on them, the game-link screen (clipboard, mail and text-message
+// links handed to the desktop's opener, a friend's link), and the hand-over of a turn to the game
+// core and back. Screens are kept in <build>/screenshots/flow_*.png.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/LinkToCreateGameViewController.h"
+#include "Multiplayer/MultiplayerPopUps.h"
+#include "Multiplayer/RandomGameManager.h"
+#include "Multiplayer/stubs/multiplayer_screens.h"
+#include "app/MainMenuViewController.h"
+#include "app/shell_fixture.h"
+#include "gamecore/GameViewController.h"
+#include "platform/data/json.h"
+#include "platform/device/settings.h"
+#include "platform/core/bundle.h"
+#include "platform/net/url.h"
+#include "platform/services/pasteboard.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/layout_loader.h"
+#include "platform/ui/text_field.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
+#include "support/cloud_process.h"
+#include "support/link_opener.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using shelltest::ShellTest;
+
+testsupport::CloudProcess& nuvem() {
+    static auto* cloud = new testsupport::CloudProcess();
+    return *cloud;
+}
+
+testsupport::AppHarness::Options opcoes() {
+    testsupport::AppHarness::Options o;
+    o.fileServerURL = nuvem().url();
+    o.framesPerSecond = 30;
+    // The cloud checks signing times against its own clock: virtual time starts now.
+    o.startTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
+                  platform::kReferenceDateUnixSeconds;
+    return o;
+}
+
+// A run of `n` samples whose x counts up from `x0`.
+Corrida amostras(int n, float x0) {
+    Corrida c;
+    for (int i = 0; i < n; ++i) c.emplace_back(x0 + static_cast<float>(i), 5.0f, 1.0f, -1.0f, 12.5f, i % 4);
+    return c;
+}
+
+class Flow : public ShellTest {
+protected:
+    Flow() : ShellTest(opcoes()) {}
+    void SetUp() override {
+        ASSERT_TRUE(nuvem().running());
+        ShellTest::SetUp();
+        for (const char* chave : kChaves) {
+            anteriores.push_back(platform::Settings::shared().string(chave));
+            platform::Settings::shared().setString(chave, nuvem().url());
+        }
+        platform::Settings::shared().setString("shortLinkServiceURL", nuvem().url() + "/");
+        platform::Settings::shared().setString("socialOpener", "/bin/true");
+        AmazonClientManager::resetForTests();
+        ZoraduvAROverEvedeza::resetForTests();
+        GuestManager::resetForTests();
+        RandomGameManager::resetForTests();
+        RemoteConfig::sharedInstance().multiplayerEnabled = true;
+        RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
+        ASSERT_TRUE(app.start(delegate()));
+        app.advance(0.05);
+    }
+    void TearDown() override {
+        ShellTest::TearDown();
+        AmazonClientManager::resetForTests();
+        for (size_t i = 0; i < anteriores.size(); ++i) platform::Settings::shared().setString(kChaves[i], anteriores[i]);
+    }
+
+    static MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
+    static GameLevelManager& jogos() { return GameLevelManager::sharedGameLevelManager(); }
+    MainMenuViewController& menu() { return *delegate().controladorMainMenu; }
+    // The player drawn into `grupo` (each call a newer version of the test, so it draws again).
+    void grupoDeLogin(int grupo) {
+        ZoraduvAROverEvedeza& ab = ZoraduvAROverEvedeza::sharedABTestManager();
+        ab.setNewUserOfApp(true);
+        ab.processGroupForTest(ChooseLoginTypeViewController::kTesteDeLogin, 1000 + ++versaoDoTeste, true,
+                               platform::Json{{std::to_string(grupo), 100}});
+        ASSERT_EQ(ab.getTestForTestKey(ChooseLoginTypeViewController::kTesteDeLogin), grupo);
+    }
+    int versaoDoTeste = 0;
+    // In multiplayer as a guest, by the main menu's button; the home screen in front.
+    void entraComoConvidado() {
+        ZoraduvAROverEvedeza::sharedABTestManager().processGroupForTest("kABTEST_unlockMultiplayer", 1000, true,
+                                                                       platform::Json{{"1", 100}});
+        ASSERT_TRUE(MultiplayerUtils::isMultiplayerModeAvailable());
+        ASSERT_TRUE(delegate().recordsJogo && delegate().recordsJogo->isMultiplayerUnlocked());
+        menu().goMultiplayer();
+        app.advance(0.5);
+        ASSERT_TRUE(fluxo().isInMultiplayerMode);
+        ASSERT_EQ(app.window().topViewController(), fluxo().navigationController.get());
+        ASSERT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+    }
+    // Runs the game on virtual time (the cloud's answers come on the main run loop) until `feito`,
+    // a minute of real time at most.
+    bool espera(const std::function<bool()>& feito) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!feito() && std::chrono::steady_clock::now() < limite) {
+            app.advance(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return feito();
+    }
+    // The guest's record is back and its first synchronisation over.
+    void esperaOJogador() {
+        ASSERT_TRUE(espera([&] { return jogos().currentUser().has_value(); }));
+        GameSyncronizer::waitUntilIdle();
+        app.advance(0.1);
+    }
+    std::string ultimoAlerta() const {
+        platform::Alert* a = app.topAlert();
+        return a ? a->title() : std::string();
+    }
+    void fechaAlertas() {
+        while (app.topAlert()) app.answerAlert(0);
+        app.advance(0.1);
+    }
+    bool overlayNaFrente() const {
+        return fluxo().loadingScreen && fluxo().loadingScreen->isViewLoaded() &&
+               fluxo().loadingScreen->view()->superview() != nullptr;
+    }
+    // A match against player 7 in which the player (1) races next against 7's run.
+    static std::shared_ptr<MultiplayerGame> jogoContraFantasma(int fase, int mundo, int corrida) {
+        auto turno = std::make_shared<GameTurn>(1, fase, mundo, 31.5f, 0.0f, "7", 2, 0);
+        turno->creatorPoints = amostras(corrida, 100.0f);
+        return std::make_shared<MultiplayerGame>(MultiplayerUtils::getTableItemKey("1", "7"), User("7", "Rui Costa"),
+                                                 User("1", "Ana Lima"), turno, nullptr, false, 2, 1, true, 1, 1);
+    }
+
+    // The social sign-in page goes to an opener that does nothing: a login asked for waits.
+    static constexpr const char* kChaves[] = {"tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint",
+                                              "shortLinkServiceURL", "socialOpener"};
+    std::vector<std::string> anteriores;
+};
+
+// --- Layouts ---------------------------------------------------------------------------------------------------------
+
+// The pictures a layout node names.
+void picturesOf(const platform::Json& node, std::vector<std::string>& names) {
+    if (node.is_object()) {
+        for (const char* key : {"image", "backgroundImage"})
+            if (auto it = node.find(key); it != node.end() && it->is_string()) names.push_back(it->get<std::string>());
+        for (const auto& item : node.items()) picturesOf(item.value(), names);
+    } else if (node.is_array()) {
+        for (const auto& item : node) picturesOf(item, names);
+    }
+}
+
+// Each pop-up's phone and pad layout binds to its screen without a complaint, names only pictures
+// of the bundle and lies inside the device's screen.
+TEST(FlowLayouts, EveryPopUpLayoutBindsAndFitsItsScreen) {
+    using Faz = std::function<std::shared_ptr<platform::ViewController>(const std::string&)>;
+    const std::pair<const char*, Faz> telas[] = {
+        {"RandomFacebookOptionPopUpViewController", [](const std::string& n) { return std::make_shared<RandomFacebookOptionPopUpViewController>(n); }},
+        {"EnterTextPopUpViewController", [](const std::string& n) { return std::make_shared<EnterTextPopUpViewController>(n, "", nullptr); }},
+        {"LinkToCreateGameViewController", [](const std::string& n) { return std::make_shared<LinkToCreateGameViewController>(n); }},
+        {"LoadingViewController", [](const std::string&) { return std::make_shared<LoadingViewController>(); }},
+    };
+    const auto pasta = std::filesystem::path(std::getenv("VANTORO_SOURCE_DIR")) / "assets" / "ui";
+    const auto confere = [&](const std::string& nome, platform::LayoutOwner* dono, platform::Size tela) {
+        SCOPED_TRACE(nome);
+        testsupport::LogCapture log;
+        auto layout = platform::loadLayoutFile(pasta / (nome + ".json"), dono);
+        ASSERT_TRUE(layout && layout->view);
+        EXPECT_TRUE(log.empty()) << log.all();
+        EXPECT_LE(layout->view->frame().size.width, tela.width);
+        EXPECT_LE(layout->view->frame().size.height, tela.height);
+        std::vector<std::string> figuras;
+        picturesOf(platform::parseJson(testsupport::readFile(pasta / (nome + ".json")), "layout").value(), figuras);
+        for (const std::string& f : figuras)
+            EXPECT_TRUE(platform::Bundle::main().pathForResource(f.substr(0, f.size() - 4), "png")) << f;
+    };
+    const platform::Size telefone{480, 320}, tablet{1024, 768};
+    for (const auto& [nome, faz] : telas) {
+        const std::string pad = std::string(nome) + (std::string(nome) == "RandomFacebookOptionPopUpViewController" ||
+                                                                 std::string(nome) == "LoadingViewController"
+                                                             ? "iPad"
+                                                             : "Ipad");
+        confere(nome, faz(nome).get(), telefone);
+        confere(pad, faz(pad).get(), tablet);
+    }
+    auto& escolha = ChooseLoginTypeViewController::sharedChooseLoginTypeViewController();
+    confere("ChooseLoginTypeViewController", &escolha, telefone);
+    confere("ChooseLoginTypeViewControllerIpad", &escolha, tablet);
+}
+
+// --- Entering and leaving ------------------------------------------------------------------------------------
+
+TEST_F(Flow, TheLoginFollowsTheABGroupAndTheLoginsPresent) {
+    struct Caso {
+        int grupo;
+        bool convidadoPresente;
+        bool entraComoConvidado;  // else the social sign-in is asked for
+    } casos[] = {{0, false, true}, {0, true, true}, {1, false, false}, {1, true, true}, {2, true, false}, {2, false, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << "group " << c.grupo << (c.convidadoPresente ? " with" : " without") << " a guest");
+        MultiplayerFlowManager::resetForTests();
+        GuestManager::resetForTests();
+        if (c.convidadoPresente) GuestManager::sharedGuestManager().logIn();
+        else GuestManager::sharedGuestManager().logOut();
+        grupoDeLogin(c.grupo);
+        ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(&menu(), &menu());
+        app.advance(0.5);
+        EXPECT_EQ(fluxo().isInMultiplayerMode, c.entraComoConvidado);
+        // A sign-in that fails falls back to the guest, except in group 2.
+        if (!c.entraComoConvidado) {
+            ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().handleFinishedLoginProcedureWithSuccess(false);
+            app.advance(0.5);
+            EXPECT_EQ(fluxo().isInMultiplayerMode, c.grupo != 2);
+        }
+        if (fluxo().isInMultiplayerMode) {
+            EXPECT_EQ(jogos().loginType(), GameLevelManager::kLoginGuest);
+            EXPECT_TRUE(GuestManager::sharedGuestManager().isCurrentlyLoggedIn());
+            EXPECT_EQ(app.window().topViewController(), fluxo().navigationController.get());
+            fluxo().leaveMultiplayer();
+            app.advance(0.5);
+        }
+        EXPECT_EQ(app.window().topViewController(), &menu());
+    }
+}
+
+TEST_F(Flow, ANewerRequiredVersionBuildsNothingAndLaterStartsBuildTheScreensOnce) {
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setMinMultiplayerVersion(2);
+    EXPECT_EQ(fluxo().tryToStartMultiplayer(GameLevelManager::kLoginGuest), 2);
+    EXPECT_FALSE(fluxo().navigationController);
+    EXPECT_FALSE(fluxo().isInMultiplayerMode);
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setMinMultiplayerVersion(1);
+    EXPECT_EQ(fluxo().tryToStartMultiplayer(GameLevelManager::kLoginGuest), 0);
+    const auto* nav = fluxo().navigationController.get();
+    const auto* home = fluxo().rootController.get();
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(fluxo().tryToStartMultiplayer(GameLevelManager::kLoginFacebook), 0);
+    EXPECT_EQ(fluxo().navigationController.get(), nav);
+    EXPECT_EQ(fluxo().rootController.get(), home);
+    EXPECT_EQ(home->loggedType, GameLevelManager::kLoginFacebook);
+}
+
+TEST_F(Flow, EscClosesEachPopUpThenLeavesMultiplayer) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    // The random-or-friend pop-up, the link screen over it, and the text entry over both.
+    fluxo().createNewGame();
+    ASSERT_TRUE(fluxo().randomFacebookSelectionViewController->isShown());
+    EXPECT_FALSE(app.saveSnapshot("flow_new_game").empty());
+    app.tap("linkView");
+    app.advance(0.1);
+    EXPECT_FALSE(fluxo().randomFacebookSelectionViewController->isShown());
+    app.tap("tfdLinkPasted");
+    app.advance(0.1);
+    platform::TextField* campo = dynamic_cast<platform::TextField*>(app.window().findView("popUpTextField"));
+    ASSERT_NE(campo, nullptr);
+    EXPECT_EQ(app.window().focusedTextField(), campo) << "the keyboard is on the field at once";
+    EXPECT_EQ(dynamic_cast<platform::Label*>(app.window().findView("lblTitle"))->text(),
+              LinkToCreateGameViewController::kTituloDoLink);
+    EXPECT_TRUE(app.host().pressBack());  // the text entry
+    EXPECT_EQ(app.window().findView("popUpTextField"), nullptr);
+    EXPECT_NE(app.window().findView("btnCopy"), nullptr);
+    EXPECT_TRUE(app.host().pressBack());  // the link screen
+    EXPECT_EQ(app.window().findView("btnCopy"), nullptr);
+    // A pushed screen backs out to the home screen; the home screen leaves multiplayer.
+    fluxo().showRanking();
+    app.advance(0.5);
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_FALSE(fluxo().isInMultiplayerMode);
+    EXPECT_EQ(app.window().topViewController(), &menu());
+}
+
+TEST_F(Flow, TheRandomPopUpsBackgroundGoesHomeAndATextEntryWithoutTitleAsksForAValue) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    fluxo().showRanking();
+    app.advance(0.5);
+    fluxo().createNewGame();
+    ASSERT_TRUE(fluxo().randomFacebookSelectionViewController->isShown());
+    app.tapAt({4, app.window().bounds().size.height - 4});  // the pop-up's background
+    app.advance(0.5);
+    EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+
+    struct Texto : EnterTextPopUpDelegate {
+        std::vector<std::string> recebidos;
+        int cancelados = 0;
+        void handleText(const std::string& t) override { recebidos.push_back(t); }
+        void handleCancelPressed() override { ++cancelados; }
+    } delegado;
+    fluxo().showPopUpToEnterTextTitle("", &delegado);
+    EXPECT_EQ(dynamic_cast<platform::Label*>(app.window().findView("lblTitle"))->text(), "Enter the value");
+    app.window().insertText("%s%n Ana");
+    app.window().returnKey();
+    app.advance(0.1);
+    EXPECT_EQ(delegado.recebidos, std::vector<std::string>{"%s%n Ana"});
+    fluxo().showPopUpToEnterTextTitle("Enter user name:", &delegado);
+    app.tap("btnCancel");
+    EXPECT_EQ(delegado.cancelados, 1);
+    EXPECT_EQ(app.window().findView("popUpTextField"), nullptr);
+}
+
+// --- Loading overlay and alerts ----------------------------------------------------------------------------------
+
+TEST_F(Flow, TheLoadingOverlayGoesOnlyWhenEveryRequestHasEndedAlsoOneHeldBackDuringARace) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    fluxo().showLoading("A");
+    fluxo().showLoading("B");
+    EXPECT_TRUE(overlayNaFrente());
+    EXPECT_EQ(fluxo().loadingScreen->lblLoading->text(), "B");
+    fluxo().dismissLoading();
+    EXPECT_TRUE(overlayNaFrente());
+    fluxo().dismissLoading();
+    EXPECT_FALSE(overlayNaFrente());
+    fluxo().dismissLoading();
+    EXPECT_EQ(fluxo().loadingCounter, 0);
+
+    // A race in front: nothing shows, and an alert is dropped unless it is forced (then it pauses).
+    esperaOJogador();
+    jogos().setCurrentGame(jogoContraFantasma(1, 1, 30));
+    fluxo().callNextControllerForCurrentGame();
+    app.advance(0.5);
+    ASSERT_TRUE(fluxo().isGameScreenInFront());
+    fluxo().showLoading("Creating new game with Rui C.");
+    EXPECT_FALSE(overlayNaFrente());
+    EXPECT_EQ(fluxo().loadingCounter, 1);
+    fluxo().showPopUpWithTitle("Not now", "dropped", true);
+    EXPECT_EQ(app.topAlert(), nullptr);
+    fluxo().showPopUpWithTitle("New game", "forced", false, true);
+    EXPECT_EQ(ultimoAlerta(), "New game");
+    EXPECT_EQ(gameCore().gameState, kGameStatePausado);
+    app.answerAlert(0);  // its button leaves multiplayer, as the alert says
+    app.advance(0.5);
+    EXPECT_FALSE(fluxo().isInMultiplayerMode);
+
+    // Back home the held-back text shows, still one request: one dismissal ends it.
+    fluxo().callMainController();
+    app.advance(0.5);
+    EXPECT_TRUE(overlayNaFrente());
+    EXPECT_EQ(fluxo().loadingScreen->lblLoading->text(), "Creating new game with Rui C.");
+    EXPECT_EQ(fluxo().loadingCounter, 1);
+    fluxo().dismissLoading();
+    EXPECT_FALSE(overlayNaFrente());
+    EXPECT_EQ(fluxo().loadingCounter, 0);
+}
+
+// --- Game links ---------------------------------------------------------------------------------------------------
+
+TEST_F(Flow, GameLinksAreCheckedAndOnlyAnotherPlayersLinkStartsAGame) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    const std::string eu = jogos().currentUser()->getUserId();
+    struct Caso {
+        std::optional<std::string> link;
+        const char* alerta;
+    } casos[] = {
+        {std::nullopt, "Invalid new game"},
+        {"vantoro://oldgame?id=123&name=Ann", "Invalid new game"},
+        {"vantoro://newgame", "Invalid new game"},
+        {"vantoro://newgame?id=123", "Invalid new game"},
+        {"vantoro://newgame?id=1;rm%20-rf&name=Ann", "Invalid new game"},
+        {"vantoro://newgame?id=" + eu + "&name=Me", "Racing against yourself?"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.link.value_or("(none)"));
+        fluxo().handleUrl(c.link);
+        app.advance(0.6);
+        EXPECT_EQ(ultimoAlerta(), c.alerta);
+        fechaAlertas();
+        EXPECT_TRUE(jogos().gameList().empty());
+        EXPECT_EQ(fluxo().loadingCounter, 0);
+    }
+    // A friend's link: the game is made in the cloud and its first race starts at once.
+    DynamoUserDao::setGeneralRankingValue(0, "123");  // the friend plays the game
+    fluxo().handleUrl("vantoro://newgame?id=123&name=Ann%20Lee");
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    ASSERT_EQ(jogos().gameList().size(), 1u);
+    EXPECT_EQ(jogos().gameList()[0]->getOtherUser().getUserId(), "123");
+    EXPECT_TRUE(gameCore().isMultiplayer);
+    EXPECT_FALSE(gameCore().temFantasma) << "the first race of a game has no ghost";
+    EXPECT_EQ(fluxo().loadingCounter, 0);
+    EXPECT_FALSE(app.saveSnapshot("flow_link_race").empty());
+}
+
+TEST_F(Flow, TheLinkScreenCopiesSendsAndOpensAFriendsLink) {
+    testsupport::LinkOpener opener;
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    fluxo().callShowLinkScreen();
+    auto* copiar = dynamic_cast<platform::Button*>(app.window().findView("btnCopy"));
+    ASSERT_NE(copiar, nullptr);
+    EXPECT_FALSE(copiar->isEnabled()) << "no link yet";
+    ASSERT_TRUE(espera([&] { return copiar->isEnabled(); }));
+    app.advance(0.1);
+    const std::string link = dynamic_cast<platform::Label*>(app.window().findView("lblLink"))->text();
+    EXPECT_EQ(link.rfind("http", 0), 0u) << "the short link: " << link;
+    EXPECT_FALSE(dynamic_cast<platform::Button*>(app.window().findView("btnFacebook"))->isEnabled()) << "a guest";
+    EXPECT_FALSE(app.saveSnapshot("flow_link_screen").empty());
+
+    app.tap("btnCopy");
+    EXPECT_EQ(platform::Pasteboard::string(platform::Pasteboard::kGeneral), link);
+    app.tap("btnEmail");
+    ASSERT_TRUE(opener.waitForLinks(1));
+    app.tap("btnSMS");
+    ASSERT_TRUE(opener.waitForLinks(2));
+    const auto abertos = opener.links();
+    ASSERT_EQ(abertos[0].rfind("mailto:", 0), 0u);
+    const auto mail = platform::parseQuery(abertos[0].substr(abertos[0].find('?') + 1));
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(platform::queryValue(*mail, "subject"), "Let's play vantoro!");
+    EXPECT_EQ(platform::queryValue(*mail, "body"), "Click on the link to play vantoro with me: " + link);
+    ASSERT_EQ(abertos[1].rfind("sms:?body=", 0), 0u);
+    EXPECT_NE(platform::percentDecode(abertos[1].substr(10))->find("click: " + link + " to start"), std::string::npos);
+
+    // A friend's link, typed into the text entry: too short; a bare address (to the browser,
+    // "http://" in front, its case kept); the player's own game link (refused).
+    const auto colaLink = [&](const std::string& texto) {
+        app.tap("tfdLinkPasted");
+        app.advance(0.1);
+        app.window().insertText(texto);
+        app.tap("btnOk");
+        app.advance(0.6);
+    };
+    colaLink("abc.de/x");
+    EXPECT_EQ(ultimoAlerta(), "Not a valid link");
+    fechaAlertas();
+    colaLink("Short.Example/AbCdEf");
+    ASSERT_TRUE(opener.waitForLinks(3));
+    EXPECT_EQ(opener.links()[2], "http://Short.Example/AbCdEf");
+    colaLink(GameLevelManager::gameLinkFor(jogos().currentUser()->getUserId(), "Me"));
+    EXPECT_EQ(ultimoAlerta(), "Racing against yourself?");
+    fechaAlertas();
+    EXPECT_TRUE(jogos().gameList().empty());
+    EXPECT_TRUE(app.host().pressBack());
+    EXPECT_EQ(app.window().findView("btnCopy"), nullptr);
+}
+
+// --- The turn hand-over -------------------------------------------------------------------------------------------
+
+TEST_F(Flow, ARaceGetsTheOpponentsRunAsItsGhostAndTheRunComesBackAsSamples) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    // A run of the opponent's, then a shorter one: the buffer keeps what the first left beyond it.
+    auto jogo = jogoContraFantasma(3, 2, 40);
+    ASSERT_EQ(jogo->getCurrentState(), 0);
+    jogos().setCurrentGame(jogo);
+    fluxo().callNextControllerForCurrentGame();
+    app.advance(0.5);
+    ASSERT_TRUE(fluxo().isGameScreenInFront());
+    EXPECT_TRUE(gameCore().isMultiplayer);
+    EXPECT_TRUE(gameCore().temFantasma);
+    EXPECT_EQ(gameCore().faseAtual, 3);
+    EXPECT_EQ(gameCore().mundoAtual, 2);
+    EXPECT_FLOAT_EQ(corridaDoAdversario[39].x, 139.0f);
+    EXPECT_EQ(corridaDoAdversario[39].flags, 3);
+    EXPECT_FALSE(app.saveSnapshot("flow_ghost_race").empty());
+
+    // Losing the focus pauses the race as in single player.
+    app.application().resignActive();
+    app.advance(0.1);
+    EXPECT_EQ(gameCore().gameState, kGameStatePausado);
+    app.application().becomeActive();
+    app.advance(0.5);
+
+    // The core's run comes back as samples: |vectorSize| of them, never more than the run holds
+    // (no match open, so nothing goes to the cloud).
+    jogos().setCurrentGame(nullptr);
+    RaceFrame corrida[kTamanhoDaCorrida];
+    for (int i = 0; i < kTamanhoDaCorrida; ++i) corrida[i] = RaceFrame{float(i), 1, 2, 3, 4, i % 8};
+    for (auto [tamanho, esperado] : {std::pair{-25, 25}, {0, 0}, {5000, kTamanhoDaCorrida}}) {
+        SCOPED_TRACE(tamanho);
+        fluxo().finishedRaceWithBestTime(-12.5f, corrida, tamanho, 1, nullptr, false);
+        ASSERT_TRUE(fluxo().ultimaCorrida);
+        EXPECT_EQ(fluxo().ultimaCorrida->corrida.size(), static_cast<size_t>(esperado));
+    }
+    app.advance(0.1);
+
+    // An empty opponent run: no ghost, time 0, and the buffer as the last copy left it.
+    jogos().setCurrentGame(jogoContraFantasma(1, 1, 0));
+    fluxo().callGameController();
+    app.advance(0.5);
+    EXPECT_FALSE(gameCore().temFantasma);
+    EXPECT_FLOAT_EQ(corridaDoAdversario[39].x, 139.0f);
+
+    // World 6 level 1 is past this client: home and the update alert, after the copy.
+    fluxo().callMainController();
+    app.advance(0.5);
+    jogos().setCurrentGame(jogoContraFantasma(1, 6, 3));
+    fluxo().callNextControllerForCurrentGame();
+    app.advance(0.5);
+    EXPECT_EQ(ultimoAlerta(), "Update Vantoro");
+    EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+    EXPECT_FALSE(jogos().getCurrentGame());
+    EXPECT_FLOAT_EQ(corridaDoAdversario[0].x, 100.0f);
+    EXPECT_FLOAT_EQ(corridaDoAdversario[39].x, 139.0f);
+}
+
+TEST_F(Flow, AFinishedTurnIsReplayedWithBothRunsAndOtherStatesGoHome) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    // Turn 1 opened by the player and finished by the opponent, who then raced turn 2.
+    auto primeiro = std::make_shared<GameTurn>(1, 2, 1, 20.0f, 22.0f, "1", 0, 3);
+    primeiro->creatorPoints = amostras(30, 10.0f);
+    primeiro->oponnentPoints = amostras(20, 500.0f);
+    auto segundo = std::make_shared<GameTurn>(2, 4, 1, 0.0f, 25.0f, "7", 0, 3);
+    segundo->oponnentPoints = amostras(12, 900.0f);
+    auto jogo = std::make_shared<MultiplayerGame>(MultiplayerUtils::getTableItemKey("1", "7"), User("1", "Ana Lima"),
+                                                  User("7", "Rui Costa"), primeiro, segundo, true, 0, 1, true, 1, 1);
+    ASSERT_EQ(jogo->getCurrentState(), 2);
+    jogos().setCurrentGame(jogo);
+    fluxo().callNextControllerForCurrentGame();
+    app.advance(0.5);
+    ASSERT_TRUE(fluxo().isGameScreenInFront());
+    EXPECT_TRUE(gameCore().isWatching);
+    EXPECT_FLOAT_EQ(minhaCorrida[29].x, 39.0f);
+    EXPECT_FLOAT_EQ(corridaDoAdversario[19].x, 519.0f);
+    fluxo().finishedShowingRace();
+    EXPECT_TRUE(jogo->sawVideozinho);
+    EXPECT_EQ(jogo->getCurrentState(), 0) << "now the player races turn 2";
+
+    // Waiting for the opponent: home. Outside multiplayer: the alert that leads there.
+    fluxo().callMainController();
+    app.advance(0.5);
+    auto meuTurno = std::make_shared<GameTurn>(1, 2, 1, 30.0f, 0.0f, "1", 0, 0);
+    meuTurno->creatorPoints = amostras(5, 0.0f);
+    auto espera = std::make_shared<MultiplayerGame>(MultiplayerUtils::getTableItemKey("1", "8"), User("1", "Ana Lima"),
+                                                    User("8", "Eva Luz"), meuTurno, nullptr, true, 0, 0, true, 1, 1);
+    ASSERT_EQ(espera->getCurrentState(), 1);
+    jogos().setCurrentGame(espera);
+    fluxo().callNextControllerForCurrentGame();
+    EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+    EXPECT_FALSE(jogos().getCurrentGame());
+    fluxo().leaveMultiplayer();
+    app.advance(0.5);
+    jogos().setCurrentGame(jogoContraFantasma(1, 1, 3));
+    fluxo().callNextControllerForCurrentGame();
+    EXPECT_EQ(ultimoAlerta(), "Go to multiplayer");
+    EXPECT_FALSE(jogos().getCurrentGame());
+}
+
+}  // namespace
