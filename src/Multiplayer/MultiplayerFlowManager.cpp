@@ -443,6 +443,7 @@ void MultiplayerFlowManager::handleUrl(const std::optional<std::string>& url) {
         showPopUpWithTitle("Invalid new game", "Sorry but it was not possible to start the new game", true);
         return;
     }
+    platform::logLine("links: a game link reached the multiplayer flow");
     savedUrl_ = url;
     platform::RunLoop::main().after(0.5, [this] { handleSavedUrl(); });
 }
