@@ -21,6 +21,17 @@ int MultiplayerFlowManager::tryToStartMultiplayer(int loginType) {
     return 1;
 }
 
+void MultiplayerFlowManager::leaveMultiplayer() {
+    app_stubs::recordCall("MultiplayerFlowManager.leaveMultiplayer");
+    isInMultiplayerMode = false;
+}
+
+void MultiplayerFlowManager::showPopUpToEnterTextTitle(const std::string& title, EnterTextPopUpDelegate* delegate) {
+    app_stubs::recordCall("MultiplayerFlowManager.showPopUpToEnterTextTitle");
+    textEntryTitle = title;
+    textEntryDelegate = delegate;
+}
+
 void MultiplayerFlowManager::handleUrl(const std::string& url) {
     app_stubs::recordCall("MultiplayerFlowManager.handleUrl");
     platform::logLine("multiplayer: a game link reached the multiplayer flow");

@@ -19,6 +19,14 @@
 
 namespace multiplayer_stubs {
 
+// Who answers the text-entry pop-up: the text on OK or return (also an empty one), or the cancel.
+class EnterTextPopUpDelegate {
+public:
+    virtual ~EnterTextPopUpDelegate() = default;
+    virtual void handleText(const std::string& text) {}
+    virtual void handleCancelPressed() {}
+};
+
 class MultiplayerFlowManager {
 public:
     static MultiplayerFlowManager& sharedFlowManager();
@@ -29,6 +37,18 @@ public:
     std::shared_ptr<platform::ViewController> navigationController;  // none: no screens yet
     bool isInMultiplayerMode = false;
     void logout() { app_stubs::recordCall("MultiplayerFlowManager.logout"); }
+    // Out of multiplayer (the home screen's back button): only the mode flag, without screens.
+    void leaveMultiplayer();
+    // What the home and ranking screens lead to: without screens, only recorded.
+    void createNewGame() { app_stubs::recordCall("MultiplayerFlowManager.createNewGame"); }
+    void createNewFacebookGame() { app_stubs::recordCall("MultiplayerFlowManager.createNewFacebookGame"); }
+    void showRanking() { app_stubs::recordCall("MultiplayerFlowManager.showRanking"); }
+    void showShop() { app_stubs::recordCall("MultiplayerFlowManager.showShop"); }
+    // The text-entry pop-up: without a pop-up, the title and the delegate are kept for whoever
+    // answers in its place (tests).
+    void showPopUpToEnterTextTitle(const std::string& title, EnterTextPopUpDelegate* delegate);
+    std::string textEntryTitle;
+    EnterTextPopUpDelegate* textEntryDelegate = nullptr;  // not retained
     void handleUrl(const std::string& url);
 
     // A one-button alert; kept in popUps (title, message). With `UseOkForCancellingPopup` NO its
@@ -77,4 +97,5 @@ public:
 
 }  // namespace multiplayer_stubs
 
+using multiplayer_stubs::EnterTextPopUpDelegate;
 using multiplayer_stubs::MultiplayerFlowManager;
