@@ -15,7 +15,9 @@
 #include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 #include "Multiplayer/RandomGameManager.h"
-#include "Multiplayer/stubs/multiplayer_screens.h"
+#include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/RankingViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
 #include "app/MainMenuViewController.h"
 #include "app/shell_fixture.h"
 #include "gamecore/GameViewController.h"
@@ -251,7 +253,7 @@ TEST_F(Flow, ANewerRequiredVersionBuildsNothingAndLaterStartsBuildTheScreensOnce
     EXPECT_EQ(fluxo().tryToStartMultiplayer(GameLevelManager::kLoginFacebook), 0);
     EXPECT_EQ(fluxo().navigationController.get(), nav);
     EXPECT_EQ(fluxo().rootController.get(), home);
-    EXPECT_EQ(home->loggedType, GameLevelManager::kLoginFacebook);
+    EXPECT_EQ(home->loginType(), GameLevelManager::kLoginFacebook);
 }
 
 TEST_F(Flow, EscClosesEachPopUpThenLeavesMultiplayer) {
