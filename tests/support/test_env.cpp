@@ -16,6 +16,11 @@ struct TestEnvironment {
         // Mesa's shader cache writes from a thread of its own; several GL test programs at once
         // keep it busy at exit, where LeakSanitizer's scan then crashes. Tests need no cache.
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        // No session bus for the tests: SDL asks D-Bus for its audio thread's priority, and
+        // without an address libdbus forks a launcher from the middle of a threaded program,
+        // whose child can hang before it runs the launcher. An address that cannot answer fails
+        // at once, as a machine without a session bus does.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantoro-test-session-bus", 0);
         std::string data = (std::filesystem::temp_directory_path() / "vantoro-test-data-XXXXXX").string();
         if (mkdtemp(data.data()) != nullptr) {
             setenv("XDG_DATA_HOME", data.c_str(), 1);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/storage/atomic_file.h"
@@ -67,7 +68,7 @@ bool binaryKeyHoldsNul(std::string_view b) {
     std::uint64_t offsetSize = 0, refSize = 0, count = 0, table = 0;
     if (b.size() < 40 || !bigEndian(b, b.size() - 26, 1, offsetSize) || !bigEndian(b, b.size() - 25, 1, refSize) ||
         !bigEndian(b, b.size() - 24, 8, count) || !bigEndian(b, b.size() - 8, 8, table) ||
-        count > b.size() || table > b.size())
+        count > b.size() || table > b.size() || offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8)
         return false;
     // An object's marker and length (the low nibble, or an integer object after it when 0xF).
     auto header = [&](std::uint64_t at, unsigned& kind, std::uint64_t& length, std::uint64_t& start) {
@@ -85,6 +86,7 @@ bool binaryKeyHoldsNul(std::string_view b) {
     auto objectAt = [&](std::uint64_t index, std::uint64_t& at) {
         return index < count && bigEndian(b, table + index * offsetSize, static_cast<unsigned>(offsetSize), at);
     };
+    std::vector<bool> keyChecked(count);  // each key is read once, however many dictionaries name it
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint64_t at = 0, entries = 0, refs = 0;
         unsigned kind = 0;
@@ -93,8 +95,9 @@ bool binaryKeyHoldsNul(std::string_view b) {
             std::uint64_t keyIndex = 0, keyAt = 0, length = 0, text = 0;
             unsigned keyKind = 0;
             if (!bigEndian(b, refs + k * refSize, static_cast<unsigned>(refSize), keyIndex) || !objectAt(keyIndex, keyAt) ||
-                !header(keyAt, keyKind, length, text))
+                keyChecked[keyIndex] || !header(keyAt, keyKind, length, text))
                 continue;
+            keyChecked[keyIndex] = true;
             const std::uint64_t unit = keyKind == 0x5 ? 1 : keyKind == 0x6 ? 2 : 0;
             if (unit == 0 || text > b.size() || length > (b.size() - text) / unit) continue;
             for (std::uint64_t c = 0; c < length; ++c) {
