@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include "gamecore/game_state.h"
+#include "progression/ShopViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "platform/gfx/snapshot.h"
 #include "support/card_layout.h"
@@ -83,16 +85,16 @@ TEST_F(HomeScreen, StoredMatchesBecomeRowsWithNamesCountsPlacesAndTheirButtons) 
 TEST_F(HomeScreen, ASingleMatchIsTheOnlyRowAndPlayOrPokeActOnIt) {
     abre();
     sincronizaCom({partida("11", "Carla", 0)});
-    auto& tela = casa(MultiplayerInitialViewController::kLoginFacebook);
+    auto& tela = entra(MultiplayerInitialViewController::kLoginFacebook);
     ASSERT_EQ(tela.gameTable->numberOfRows(0), 1);
     auto* c = linha(tela, 0);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(fundo(*c), "PDMulti_player-unico.png");
-    // Play: the match becomes the current one and its turn goes on.
+    // Play: the match becomes the current one and its race starts in the game core.
     c->goPlayMenu();
     ASSERT_NE(GameLevelManager::sharedGameLevelManager().getCurrentGame(), nullptr);
     EXPECT_EQ(GameLevelManager::sharedGameLevelManager().getCurrentGame()->getGameId(), MultiplayerUtils::getTableItemKey(kEu, "11"));
-    EXPECT_TRUE(pediu("MultiplayerFlowManager.callNextControllerForCurrentGame"));
+    EXPECT_TRUE(gameCore().isMultiplayer);
 
     // The opponent's move: a poke, after which the button goes for the day.
     GameLevelManager::sharedGameLevelManager().setCurrentGame(nullptr);
@@ -112,7 +114,8 @@ TEST_F(HomeScreen, BeforeTheFirstSynchronisationNoRowsAndNewGamesAndTheRankingWa
     abre();
     GameLevelManager::sharedGameLevelManager().replaceGame(partida("11", "Carla", 0));
     ZulFacebookManager::resetForTests();
-    auto& tela = casa(MultiplayerInitialViewController::kLoginGuest);
+    auto& tela = entra(MultiplayerInitialViewController::kLoginGuest);
+    MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
     EXPECT_EQ(tela.gameTable->numberOfRows(0), 0);
     EXPECT_TRUE(tela.createNewGameView->isHidden());
     tela.createGame();
@@ -123,16 +126,20 @@ TEST_F(HomeScreen, BeforeTheFirstSynchronisationNoRowsAndNewGamesAndTheRankingWa
     tela.createFacebookGame();
     ASSERT_NE(host->topAlert(), nullptr);
     host->answerAlert(0);
-    EXPECT_FALSE(pediu("MultiplayerFlowManager.createNewGame"));
-    EXPECT_FALSE(pediu("MultiplayerFlowManager.createNewFacebookGame"));
-    // After a synchronisation without matches: the first-game panel, and new games go on.
+    // Neither the new-game pop-up nor the friends list came.
+    EXPECT_EQ(fluxo.randomFacebookSelectionViewController, nullptr);
+    EXPECT_EQ(naFrente(), &tela);
+    // After a synchronisation without matches: the first-game panel, and new games go on. (The
+    // flow made the guest the current player, who has no id here: nothing was synchronised.)
+    GameLevelManager::sharedGameLevelManager().setCurrentUser(User(kEu, "Ana Lima"));
     GameLevelManager::sharedGameLevelManager().clearAllGames();
     sincronizaCom({});
     tela.update();
     EXPECT_FALSE(tela.createNewGameView->isHidden());
     EXPECT_TRUE(tela.viewTableFooter->isHidden());
     tela.createGame();
-    EXPECT_TRUE(pediu("MultiplayerFlowManager.createNewGame"));
+    ASSERT_NE(fluxo.randomFacebookSelectionViewController, nullptr);
+    EXPECT_TRUE(fluxo.randomFacebookSelectionViewController->isShown()) << "the new-game pop-up";
     EXPECT_EQ(host->topAlert(), nullptr);
 }
 
@@ -220,13 +227,20 @@ TEST_F(HomeScreen, SocialNamesReplaceOpponentsNamesAndOnlyNonFriendsCanBeDeleted
 TEST_F(HomeScreen, ButtonsAndEscLeadWhereTheyShould) {
     abre();
     sincronizaCom({partida("11", "Carla", 0)});
-    auto& tela = casa(MultiplayerInitialViewController::kLoginFacebook);
+    auto& tela = entra(MultiplayerInitialViewController::kLoginFacebook);
+    MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
+    // The shop comes over the multiplayer screens, and goes.
     tela.goShop();
-    EXPECT_TRUE(pediu("MultiplayerFlowManager.showShop"));
-    MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode = true;
+    host->advance(0.5);
+    ASSERT_NE(AppDelegate::shared().controladorLoja, nullptr);
+    EXPECT_EQ(fluxo.navigationController->presentedViewController(),
+              static_cast<platform::ViewController*>(AppDelegate::shared().controladorLoja));
+    fluxo.navigationController->dismiss(false);
+    host->advance(0.5);
+    // Esc on the home screen leaves multiplayer.
+    ASSERT_TRUE(fluxo.isInMultiplayerMode);
     EXPECT_TRUE(host->pressBack());
-    EXPECT_TRUE(pediu("MultiplayerFlowManager.leaveMultiplayer"));
-    EXPECT_FALSE(MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode);
+    EXPECT_FALSE(fluxo.isInMultiplayerMode);
 }
 
 // Each device's layout: the rows lie in the table, the footer's line and the rows' labels fit,

@@ -21,7 +21,13 @@ protected:
 
 TEST_F(RankingScreen, RowsShowNamesWinsAndTrophiesForTheFirstThree) {
     abre();
-    auto& tela = ranking();
+    // Reached from the home screen, through the flow.
+    entra(MultiplayerInitialViewController::kLoginFacebook);
+    MultiplayerFlowManager::sharedFlowManager().showRanking();
+    host->advance(0.5);
+    auto* naTela = dynamic_cast<RankingViewController*>(naFrente());
+    ASSERT_NE(naTela, nullptr);
+    auto& tela = *naTela;
     // No list yet: the loading view, the friends' tab.
     EXPECT_FALSE(tela.loadingView->isHidden());
     EXPECT_TRUE(tela.rankingView->isHidden());
@@ -70,7 +76,8 @@ TEST_F(RankingScreen, RowsShowNamesWinsAndTrophiesForTheFirstThree) {
     EXPECT_TRUE(tela.rankingView->isHidden());
     // Esc goes back to the home screen.
     EXPECT_TRUE(host->pressBack());
-    EXPECT_TRUE(pediu("MultiplayerFlowManager.callMainController"));
+    host->advance(0.5);
+    EXPECT_EQ(naFrente(), static_cast<platform::ViewController*>(MultiplayerFlowManager::sharedFlowManager().rootController.get()));
 }
 
 TEST_F(RankingScreen, OnEachDeviceTheScreenFitsAndTheRowsLieInTheTable) {

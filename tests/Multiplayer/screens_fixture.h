@@ -14,7 +14,6 @@
 #include "multiplayer_fixture.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/GenericDynamoRequest.h"
-#include "app/stubs/stand_in_calls.h"
 #include "platform/device/settings.h"
 #include "platform/host/application.h"
 #include "platform/host/device_screen.h"
@@ -28,7 +27,6 @@ protected:
     void SetUp() override {
         MultiplayerTest::SetUp();
         MultiplayerInitialViewController::resetBandCounterForTests();
-        app_stubs::standInCalls().clear();
         // No request of these tests reaches a server of this machine: nobody listens on port 1.
         for (const char* key : kServiceKeys) {
             servicosAntes.push_back(platform::Settings::shared().string(key));
@@ -112,10 +110,18 @@ protected:
         std::filesystem::create_directories(pasta);
         EXPECT_TRUE(host->saveSnapshot(pasta / (name + ".png"))) << name;
     }
-    // Whether the stand-ins were asked `call`.
-    static bool pediu(const std::string& call) {
-        const auto& calls = app_stubs::standInCalls();
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    // Multiplayer entered through its flow as a Facebook player (login 0) or a guest (1): the
+    // flow's navigation controller is the window's root, its home screen in front.
+    MultiplayerInitialViewController& entra(int login) {
+        MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
+        EXPECT_EQ(fluxo.tryToStartMultiplayer(login), 0);
+        mostra(fluxo.navigationController);
+        return *fluxo.rootController;
+    }
+    // The multiplayer screen in front (the top of the flow's navigation controller).
+    static platform::ViewController* naFrente() {
+        const auto& nav = MultiplayerFlowManager::sharedFlowManager().navigationController;
+        return nav ? nav->topViewController() : nullptr;
     }
     // The mean colour of a box of the screen (points), from the pixels read back.
     std::array<double, 3> mediaEm(const platform::Image& foto, platform::Rect caixa) const {
