@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/layout_loader.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 
@@ -27,6 +28,15 @@ public:
 
     // Landscape only: orientations 3 and 4.
     bool shouldAutorotateToInterfaceOrientation(int orientation) const { return orientation == 3 || orientation == 4; }
+
+    // Lets layout files name the cell's type as `cellType` (registered once).
+    static void registerCellType(const char* cellType) {
+        static const bool registered = [cellType] {
+            platform::registerLayoutViewType(cellType, [] { return std::make_shared<Cell>(); });
+            return true;
+        }();
+        (void)registered;
+    }
 
     // A new row from the layout file of `layoutClass`: the first cell among the file's outermost
     // views, its background made clear; nullptr when the file holds none.

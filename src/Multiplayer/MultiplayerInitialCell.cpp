@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "Multiplayer/GameLevelManager.h"
-#include "platform/ui/layout_loader.h"
 #include "services/analytics/DoroduvOzurOzorevize.h"
 
 // Stands in for the row as the games manager's listener, whose answer comes on the main run loop
@@ -31,13 +30,7 @@ MultiplayerInitialCell::~MultiplayerInitialCell() {
     if (relay_) relay_->detach();
 }
 
-void MultiplayerInitialCell::registerLayoutType() {
-    static const bool feito = [] {
-        platform::registerLayoutViewType("MultiplayerInitialCell", [] { return std::make_shared<MultiplayerInitialCell>(); });
-        return true;
-    }();
-    (void)feito;
-}
+void MultiplayerInitialCell::registerLayoutType() { MultiplayerInitialCellViewController::registerCellType("MultiplayerInitialCell"); }
 
 std::shared_ptr<MultiplayerInitialCell> MultiplayerInitialCell::load() {
     registerLayoutType();

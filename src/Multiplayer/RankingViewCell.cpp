@@ -1,14 +1,7 @@
 #include "Multiplayer/RankingViewCell.h"
 
-#include "platform/ui/layout_loader.h"
 
-void RankingViewCell::registerLayoutType() {
-    static const bool feito = [] {
-        platform::registerLayoutViewType("RankingViewCell", [] { return std::make_shared<RankingViewCell>(); });
-        return true;
-    }();
-    (void)feito;
-}
+void RankingViewCell::registerLayoutType() { RankingCellViewController::registerCellType("RankingViewCell"); }
 
 std::shared_ptr<RankingViewCell> RankingViewCell::load() {
     registerLayoutType();

@@ -6,7 +6,6 @@
 // read back from the service); a row's button and Esc reach the parent.
 #include "screens_fixture.h"
 
-#include <chrono>
 #include <set>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookSessionWithCache.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserAccountViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
+#include "platform/core/clock.h"
 #include "support/card_layout.h"
 #include "support/cloud_process.h"
 #include "support/social_road.h"
@@ -42,8 +42,7 @@ class FriendsList : public ScreensTest {
 protected:
     // The real time now in the game's seconds (the social service's sign-in is checked in it).
     static double agora() {
-        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-               platform::kReferenceDateUnixSeconds;
+        return platform::SystemClock().now();
     }
     void SetUp() override {
         ScreensTest::SetUp();

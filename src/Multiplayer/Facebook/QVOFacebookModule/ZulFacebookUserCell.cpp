@@ -1,15 +1,8 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserCell.h"
 
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "platform/ui/layout_loader.h"
 
-void ZulFacebookUserCell::registerLayoutType() {
-    static const bool feito = [] {
-        platform::registerLayoutViewType("ZulFacebookUserCell", [] { return std::make_shared<ZulFacebookUserCell>(); });
-        return true;
-    }();
-    (void)feito;
-}
+void ZulFacebookUserCell::registerLayoutType() { ZulFacebookUserCellViewController::registerCellType("ZulFacebookUserCell"); }
 
 std::shared_ptr<ZulFacebookUserCell> ZulFacebookUserCell::load() {
     registerLayoutType();
