@@ -158,6 +158,16 @@ bool GameLevelManager::isFriend(const std::string& userId) const {
     return friendsIdCached_ && isId(userId, &*friendsIdCached_);
 }
 
+void GameLevelManager::setOpponentNames(const ZulFacebookUsers& users) {
+    std::lock_guard trava(listLock_);
+    for (const auto& jogo : gameList_) {
+        if (!jogo) continue;
+        User& outro = jogo->isUserCreator ? jogo->oponnentUser : jogo->creatorUser;
+        const auto it = users.find(outro.getUserId());
+        outro.setName(it == users.end() ? std::nullopt : it->second.name);
+    }
+}
+
 void GameLevelManager::sortGameList() {
     if (isSorted_) return;
     Medida m("Sort Game List");

@@ -77,6 +77,9 @@ public:
     void removeGame(const std::shared_ptr<MultiplayerGame>& game);
     void clearAllGames();
     void sortGameList();
+    // The opponents' names from the social network, under the list lock: each game's opponent
+    // takes the name of its entry in `users` (by user id); an opponent without one keeps his.
+    void setOpponentNames(const ZulFacebookUsers& users);
     // -1 when the first has more wins in all (both players'), 1 when fewer, 0 when equal.
     static int compareGames(const MultiplayerGame& a, const MultiplayerGame& b);
     static bool isId(const std::string& userId, const std::vector<std::string>* ids);

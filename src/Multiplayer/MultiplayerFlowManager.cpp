@@ -10,7 +10,9 @@
 #include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerPopUps.h"
-#include "Multiplayer/stubs/multiplayer_screens.h"
+#include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/RankingViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
 #include "app/AppDelegate.h"
 #include "app/GameLink.h"
 #include "app/util/Utils.h"
@@ -107,8 +109,7 @@ int MultiplayerFlowManager::tryToStartMultiplayer(int loginType) {
 }
 
 void MultiplayerFlowManager::buildScreens() {
-    rootController = std::make_shared<MultiplayerInitialViewController>(
-        layoutPara("MultiplayerInitialViewController", "iPad", true));
+    rootController = std::make_shared<MultiplayerInitialViewController>();
     navigationController = std::make_shared<RotavoViewController>(rootController);
     loadingScreen = std::make_shared<LoadingViewController>();
 }
@@ -155,8 +156,7 @@ void MultiplayerFlowManager::receivedShowShop(const platform::Notification& noti
 void MultiplayerFlowManager::showRanking() {
     if (!navigationController) return;
     navigationController->push(
-        std::make_shared<RankingViewController>(Utils::isIPad() ? "RankingViewControlleriPad" : "RankingViewController",
-                                                idDoJogador()),
+        std::make_shared<RankingViewController>(idDoJogador()),
         true);
 }
 
@@ -199,7 +199,6 @@ void MultiplayerFlowManager::createNewFacebookGame() {
     // 4.
     const auto eu = jogos().currentUser();
     friendsList_ = std::make_shared<ZulFacebookUsersListViewController>(
-        layoutPara("ZulFacebookUsersListViewController", "iPad", true),
         eu ? std::optional<std::string>(eu->getName()) : std::nullopt);
     friendsList_->registerParent(this);
     const auto emJogo = jogos().getAllUserIdsCurrentlyPlayingGames();

@@ -164,7 +164,6 @@ public:
     int corridasEntregues = 0;
     int replaysTerminados = 0;
     int resultadosVistos = 0;
-    void limpaParaTestes() { resetForTests(); }
 
 private:
     MultiplayerFlowManager();

@@ -67,6 +67,12 @@ void OptionsViewController::viewWillAppear(bool animated) {
 void OptionsViewController::goBack() { dismiss(true); }
 
 bool OptionsViewController::handleBackAction() {
+    // The account panel, when it is shown, closes first.
+    if (accountInfoViewController && accountInfoViewController->isViewLoaded() &&
+        accountInfoViewController->view()->superview() != nullptr) {
+        handleCancelAccountInformationExhibition();
+        return true;
+    }
     goBack();
     return true;
 }
@@ -123,7 +129,7 @@ void OptionsViewController::handleFacebookButtonWasPressed() {
     // 2.
     if (!accountInfoViewController) {
         // Its layout file names the class; the platform picks the pad's variant.
-        accountInfoViewController = std::make_shared<ZulFacebookUserAccountViewController>("ZulFacebookUserAccountViewController");
+        accountInfoViewController = std::make_shared<ZulFacebookUserAccountViewController>();
         accountInfoViewController->setIsLogoutButtonEnabled(true);
         accountInfoViewController->setParentEventListener(this);
     }

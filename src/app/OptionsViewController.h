@@ -13,7 +13,7 @@
 
 #include "app/VantoroViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
-#include "app/stubs/account_view.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserAccountViewController.h"
 
 namespace platform {
 class Button;
@@ -42,7 +42,7 @@ public:
 
 class OptionsViewController : public VantoroViewController,
                               public ZulFacebookManagerEventListener,
-                              public ZulFacebookUserAccountParentListener {
+                              public ZulFacebookUserAccountViewControllerParentEventListener {
 public:
     OptionsViewController();
     ~OptionsViewController() override;

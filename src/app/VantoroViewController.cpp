@@ -42,6 +42,20 @@ void VantoroViewController::adjustView(platform::View* view) {
     if (view && isFourInchDisplay()) view->setFrame({0, 0, 568, 320});
 }
 
+void VantoroViewController::centreOnFourInchDisplay(platform::View* view) {
+    if (!view || !isFourInchDisplay()) return;
+    const platform::Rect antes = view->frame();
+    adjustView(view);
+    const float largura = view->frame().size.width;
+    const float desvio = (largura - antes.size.width) / 2;
+    for (const auto& sub : view->subviews()) {
+        platform::Rect f = sub->frame();
+        if (f.origin.x <= 0 && f.size.width >= antes.size.width) f.size.width = largura;
+        else f.origin.x += desvio;
+        sub->setFrame(f);
+    }
+}
+
 void VantoroViewController::receivedShowShop(const platform::Notification& notification) {
     if (notification.name != kPressedUseItOfShopViewController) return;
     // The shop's display event "Use it" (source 7), once: from the screen on display, which opens

@@ -32,6 +32,10 @@ public:
     static bool isFourInchDisplay();
     // On a four-inch phone: the view's frame becomes 0, 0, 568 x 320.
     static void adjustView(platform::View* view);
+    // On a four-inch phone, for a view laid out for the 480-point phone: the view takes the whole
+    // screen, a subview that filled it (a backdrop) is widened with it, the others move to the
+    // middle. Nothing elsewhere.
+    static void centreOnFourInchDisplay(platform::View* view);
 
     void receivedShowShop(const platform::Notification& notification);
     // YES while this screen is the one on display (from viewWillAppear to viewWillDisappear).

@@ -15,7 +15,9 @@
 #include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 #include "Multiplayer/RandomGameManager.h"
-#include "Multiplayer/stubs/multiplayer_screens.h"
+#include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/RankingViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
 #include "app/MainMenuViewController.h"
 #include "app/shell_fixture.h"
 #include "gamecore/GameViewController.h"
@@ -37,18 +39,12 @@ namespace {
 
 using shelltest::ShellTest;
 
-testsupport::CloudProcess& nuvem() {
-    static auto* cloud = new testsupport::CloudProcess();
-    return *cloud;
-}
-
 testsupport::AppHarness::Options opcoes() {
     testsupport::AppHarness::Options o;
-    o.fileServerURL = nuvem().url();
+    o.fileServerURL = testsupport::CloudProcess::shared().url();
     o.framesPerSecond = 30;
     // The cloud checks signing times against its own clock: virtual time starts now.
-    o.startTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-                  platform::kReferenceDateUnixSeconds;
+    o.startTime = platform::SystemClock().now();
     return o;
 }
 
@@ -63,13 +59,13 @@ class Flow : public ShellTest {
 protected:
     Flow() : ShellTest(opcoes()) {}
     void SetUp() override {
-        ASSERT_TRUE(nuvem().running());
+        ASSERT_TRUE(testsupport::CloudProcess::shared().running());
         ShellTest::SetUp();
         for (const char* chave : kChaves) {
             anteriores.push_back(platform::Settings::shared().string(chave));
-            platform::Settings::shared().setString(chave, nuvem().url());
+            platform::Settings::shared().setString(chave, testsupport::CloudProcess::shared().url());
         }
-        platform::Settings::shared().setString("shortLinkServiceURL", nuvem().url() + "/");
+        platform::Settings::shared().setString("shortLinkServiceURL", testsupport::CloudProcess::shared().url() + "/");
         platform::Settings::shared().setString("socialOpener", "/bin/true");
         AmazonClientManager::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
@@ -251,7 +247,7 @@ TEST_F(Flow, ANewerRequiredVersionBuildsNothingAndLaterStartsBuildTheScreensOnce
     EXPECT_EQ(fluxo().tryToStartMultiplayer(GameLevelManager::kLoginFacebook), 0);
     EXPECT_EQ(fluxo().navigationController.get(), nav);
     EXPECT_EQ(fluxo().rootController.get(), home);
-    EXPECT_EQ(home->loggedType, GameLevelManager::kLoginFacebook);
+    EXPECT_EQ(home->loginType(), GameLevelManager::kLoginFacebook);
 }
 
 TEST_F(Flow, EscClosesEachPopUpThenLeavesMultiplayer) {
@@ -446,7 +442,11 @@ TEST_F(Flow, TheLinkScreenCopiesSendsAndOpensAFriendsLink) {
     colaLink(GameLevelManager::gameLinkFor(jogos().currentUser()->getUserId(), "Me"));
     EXPECT_EQ(ultimoAlerta(), "Racing against yourself?");
     fechaAlertas();
-    EXPECT_TRUE(jogos().gameList().empty());
+    // No game against himself (games of this guest made by other tests may come with a
+    // synchronisation from the shared cloud).
+    GameSyncronizer::waitUntilIdle();
+    for (const auto& jogo : jogos().gameList())
+        EXPECT_NE(jogo->getOtherUser().getUserId(), jogos().currentUser()->getUserId());
     EXPECT_TRUE(app.host().pressBack());
     EXPECT_EQ(app.window().findView("btnCopy"), nullptr);
 }

@@ -29,9 +29,6 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
     // Launch, then the first activation at once: the progress is not loaded yet.
     EXPECT_FALSE(delegate().recordsAreLoaded);
     app.advance(0.05);  // the two steps of 0.01 s
-    // The first activation asks no stand-in of another subsystem (the ads controller is checked
-    // below).
-    EXPECT_EQ(calls(), std::vector<std::string>{});
     // Launch stamped the interstitial time and gave the controller the root screen; the first
     // activation made it with the remote defaults, its two adapters, interstitials off (the
     // remote switch is off by default) and banners off, and marked the first session.
@@ -69,9 +66,7 @@ TEST_F(Launch, StepsRunInThePhonesOrder) {
 
     // 0.1 s after the activation the remote configuration, waiting for the progress, maps its
     // sections and starts its download; offline, the download fails and the success step waits.
-    app_stubs::standInCalls().clear();
     app.advance(0.1);
-    EXPECT_EQ(calls(), std::vector<std::string>{});
     EXPECT_FALSE(delegate().remoteConfigIsLoaded);
     // The main menu is the window's root, with no level loaded.
     EXPECT_EQ(app.window().rootViewController(), static_cast<platform::ViewController*>(delegate().controladorMainMenu));

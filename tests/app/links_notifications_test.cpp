@@ -224,7 +224,6 @@ TEST_F(Notifications, RemindersFollowTheRemoteDayListsWhenNothingIsScheduled) {
 TEST_F(Notifications, ReceivedNotificationsReachTheHandlerOnlyWithASoundUserInfo) {
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.5);
-    app_stubs::standInCalls().clear();
     GameLevelManager::sharedGameLevelManager().setCurrentUser(User("b1", "Guest_1"));  // offline: the cloud fails fast
     struct Case {
         const char* name;
@@ -240,8 +239,7 @@ TEST_F(Notifications, ReceivedNotificationsReachTheHandlerOnlyWithASoundUserInfo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NotificationHandler::resetForTests();
-        app_stubs::standInCalls().clear();
-        log.clear();
+            log.clear();
         GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
         app.application().receiveRemoteNotification(c.payload);
         GameSyncronizer::waitUntilIdle();

@@ -20,14 +20,9 @@ namespace {
 
 using shelltest::ShellTest;
 
-testsupport::CloudProcess& nuvem() {
-    static auto* cloud = new testsupport::CloudProcess();
-    return *cloud;
-}
-
 testsupport::AppHarness::Options served() {
     testsupport::AppHarness::Options o;
-    o.fileServerURL = nuvem().url();
+    o.fileServerURL = testsupport::CloudProcess::shared().url();
     return o;
 }
 
@@ -42,7 +37,7 @@ class PromoNetwork : public ShellTest {
 protected:
     PromoNetwork() : ShellTest(served()) {}
     void SetUp() override {
-        ASSERT_TRUE(nuvem().running());
+        ASSERT_TRUE(testsupport::CloudProcess::shared().running());
         ShellTest::SetUp();
         ASSERT_TRUE(app.start(delegate()));
         app.advance(0.2);
@@ -65,7 +60,7 @@ protected:
         PromoRemoteConfig::resetForTests();
         ZulPromoController::setInstance(std::make_unique<ZulPromoController>());
         ZulPromoController& promo = ZulPromoController::instance();
-        promo.setConfigURL(nuvem().url("/vantoro/campaigns.json"));
+        promo.setConfigURL(testsupport::CloudProcess::shared().url("/vantoro/campaigns.json"));
         promo.start();
         return promo;
     }
@@ -91,9 +86,9 @@ TEST_F(PromoNetwork, ServedCampaignsAreChosenByVersionCountryAndBudgetWithImages
                           {{"id", "ski"}, {"image", "ski.png"}, {"type", "interstitial"}, {"app_id", "103"},
                            {"relevance", 5}, {"count", 0}, {"active", true}, {"country", platform::Json::array({"FR"})}},
                       })}};
-    ASSERT_TRUE(nuvem().putFile("/vantoro/campaigns.json", document.dump()));
+    ASSERT_TRUE(testsupport::CloudProcess::shared().putFile("/vantoro/campaigns.json", document.dump()));
     for (const char* id : {"run", "fly", "ski"})
-        ASSERT_TRUE(nuvem().putFile(std::string("/vantoro/mkt/") + id + "/iphone/" + id + ".png", png(200)));
+        ASSERT_TRUE(testsupport::CloudProcess::shared().putFile(std::string("/vantoro/mkt/") + id + "/iphone/" + id + ".png", png(200)));
 
     ZulPromoController& promo = ZulPromoController::instance();
     promo.checkForNewCampaigns();
@@ -104,7 +99,7 @@ TEST_F(PromoNetwork, ServedCampaignsAreChosenByVersionCountryAndBudgetWithImages
     EXPECT_EQ(ids(promo.validCampaignsToShow()), std::vector<std::string>{"run"}) << "ski is for France only";
     EXPECT_EQ(ids(promo.cachedCampaignsToShow()), std::vector<std::string>{"run"});
     EXPECT_EQ(log.linesWith("Nova imagem no cache").size(), 3u);
-    EXPECT_EQ(promo.allCampaigns[0]->campaignImageURL, nuvem().url("/vantoro/mkt/run/iphone/run.png"));
+    EXPECT_EQ(promo.allCampaigns[0]->campaignImageURL, testsupport::CloudProcess::shared().url("/vantoro/mkt/run/iphone/run.png"));
 
     // Shown full screen twice (its budget), then no more.
     testsupport::LinkOpener opener;

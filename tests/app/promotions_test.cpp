@@ -25,14 +25,9 @@ namespace {
 
 using shelltest::ShellTest;
 
-testsupport::CloudProcess& nuvem() {
-    static auto* cloud = new testsupport::CloudProcess();
-    return *cloud;
-}
-
 testsupport::AppHarness::Options served() {
     testsupport::AppHarness::Options o;
-    o.fileServerURL = nuvem().url();  // also the push relay's
+    o.fileServerURL = testsupport::CloudProcess::shared().url();  // also the push relay's
     return o;
 }
 
@@ -55,12 +50,12 @@ class Promotions : public ShellTest {
 protected:
     Promotions() : ShellTest(served()) {}
     void SetUp() override {
-        ASSERT_TRUE(nuvem().running());
+        ASSERT_TRUE(testsupport::CloudProcess::shared().running());
         ShellTest::SetUp();
-        ASSERT_TRUE(nuvem().putFile("/vantoro/config.json", R"({"defaults": {}})"));
+        ASSERT_TRUE(testsupport::CloudProcess::shared().putFile("/vantoro/config.json", R"({"defaults": {}})"));
     }
     void serveConfiguration(const platform::Json& defaults) {
-        ASSERT_TRUE(nuvem().putFile("/vantoro/config.json", platform::Json{{"defaults", defaults}}.dump()));
+        ASSERT_TRUE(testsupport::CloudProcess::shared().putFile("/vantoro/config.json", platform::Json{{"defaults", defaults}}.dump()));
     }
     void startAndLoad() {
         ASSERT_TRUE(app.start(delegate()));
@@ -323,7 +318,7 @@ TEST_F(Promotions, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextSt
         testsupport::writeFile(file, platform::Json{{"url", "https://games.example/push"}, {"sp", true}, {"ti", title},
                                                     {"msg", "A new race"}, {"bl", "Show me"}, {"br", "Not now"}}
                                          .dump());
-        nuvem().command({"push", "--token", *delegate().pushNotificationToken, "--promo", file.string()});
+        testsupport::CloudProcess::shared().command({"push", "--token", *delegate().pushNotificationToken, "--promo", file.string()});
     };
     ASSERT_TRUE(app.start(delegate()));
     app.advance(0.05);  // the progress, the push registration and its token: the relay starts
@@ -343,7 +338,7 @@ TEST_F(Promotions, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextSt
     ASSERT_TRUE(restart([&] {
         const std::filesystem::path file = folder.path() / "closed.json";
         testsupport::writeFile(file, R"({"url": "https://games.example/later", "sp": true, "ti": "Pushed while closed"})");
-        nuvem().command({"push", "--token", token, "--promo", file.string()});
+        testsupport::CloudProcess::shared().command({"push", "--token", token, "--promo", file.string()});
     }));
     // The relay's answer on the run loop, then the handler's delay on virtual time.
     for (int i = 0; i < 1000 && alertTitled("Pushed while closed") == nullptr; ++i) {

@@ -3,7 +3,7 @@
 // the game's long-lived request brings it to the shell's remote-notification path (the handler
 // gets its user information, a synchronisation starts); away from the window the desktop shows
 // its text as well.
-#include <chrono>
+#include "platform/core/clock.h"
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "shell_fixture.h"
@@ -15,17 +15,11 @@ namespace {
 
 using shelltest::ShellTest;
 
-testsupport::CloudProcess& nuvem() {
-    static auto* cloud = new testsupport::CloudProcess();
-    return *cloud;
-}
-
 testsupport::AppHarness::Options opcoes() {
     testsupport::AppHarness::Options o;
-    o.fileServerURL = nuvem().url();  // also the push relay's
+    o.fileServerURL = testsupport::CloudProcess::shared().url();  // also the push relay's
     // The cloud checks signing times against its own clock: virtual time starts now.
-    o.startTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() -
-                  platform::kReferenceDateUnixSeconds;
+    o.startTime = platform::SystemClock().now();
     return o;
 }
 
@@ -33,11 +27,11 @@ class Pushes : public ShellTest {
 protected:
     Pushes() : ShellTest(opcoes()) {}
     void SetUp() override {
-        ASSERT_TRUE(nuvem().running());
+        ASSERT_TRUE(testsupport::CloudProcess::shared().running());
         ShellTest::SetUp();
         for (const char* chave : kChaves) {
             anteriores.push_back(platform::Settings::shared().string(chave));
-            platform::Settings::shared().setString(chave, nuvem().url());
+            platform::Settings::shared().setString(chave, testsupport::CloudProcess::shared().url());
         }
         AmazonClientManager::resetForTests();
     }

@@ -18,7 +18,6 @@
 #include "services/promo/NotificationHandler.h"
 #include "services/ads/AdsController.h"
 #include "services/remote_config/RemoteConfig.h"
-#include "app/stubs/stand_in_calls.h"
 #include "app/util/ZulFileSaver.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -65,7 +64,6 @@ protected:
         // again at launch).
         MultiplayerConfiguration::resetForTests();
         RemoteConfig::sharedInstance().multiplayerEnabled = false;
-        app_stubs::standInCalls().clear();
         defaults = std::make_unique<platform::UserDefaults>(defaultsFile());
         ZulFileSaver::setUserDefaults(defaults.get());
         platform::setAudioTrace([this](const std::string& what) { sounds.push_back(what); });
@@ -84,18 +82,6 @@ protected:
     AppDelegate& delegate() { return AppDelegate::shared(); }
     std::filesystem::path defaultsFile() const {
         return app.profileDir() / "Library" / "Preferences" / "com.kivora.vantoro.plist";
-    }
-    static std::vector<std::string> calls() { return app_stubs::standInCalls(); }
-    // The recorded calls that start with one of `prefixes`, in order.
-    static std::vector<std::string> callsOf(const std::vector<std::string>& prefixes) {
-        std::vector<std::string> kept;
-        for (const std::string& c : app_stubs::standInCalls())
-            for (const std::string& p : prefixes)
-                if (c.rfind(p, 0) == 0) {
-                    kept.push_back(c);
-                    break;
-                }
-        return kept;
     }
 
     testsupport::LogCapture log;

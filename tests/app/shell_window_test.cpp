@@ -72,18 +72,16 @@ int lifeCycleInAWindow(const std::filesystem::path& out) {
     for (int i = 0; i < 5; ++i) host->pumpOnce();
     host->launch(AppDelegate::shared());
     loop.advance(0.5);
-    app_stubs::standInCalls().clear();
-    // Each resign of the application, among the calls of the other subsystems' stand-ins.
+    // Each resign of the application, counted until the next look at the session.
+    static int resigns = 0;
     platform::NotificationCenter::shared().addObserver(platform::kApplicationWillResignActiveNotification,
-                                                       [](const platform::Notification&) { app_stubs::recordCall("resign"); });
+                                                       [](const platform::Notification&) { ++resigns; });
     const std::filesystem::path progress = profile.path() / "Documents" / "nometres.plist";
     if (std::filesystem::exists(progress)) return 2;
     std::ofstream file(out);
     // The analytics session as the life cycle leaves it.
     auto session = [&file](const char* when) {
-        for (const std::string& call : app_stubs::standInCalls())
-            if (call == "resign") file << call << "\n";
-        app_stubs::standInCalls().clear();
+        for (; resigns > 0; --resigns) file << "resign\n";
         GameSyncronizer::waitUntilIdle();
         if (GameSyncronizer::checkIfSynchronizedGameDataAtLeastOneTime()) file << "synchronised\n";
         GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();

@@ -233,7 +233,7 @@ TEST_F(GameScreen, AReplayShowsTheResultOverlayAndItsButtonsWork) {
     testsupport::AppHarness app(opcoes());
     ASSERT_TRUE(app.start(delegate));
     app.advance(0.3);
-    MultiplayerFlowManager::sharedFlowManager().limpaParaTestes();
+    MultiplayerFlowManager::resetForTests();
     std::vector<RaceFrame> minha(kTamanhoDaCorrida), outra(kTamanhoDaCorrida);
     for (int k = 0; k < kTamanhoDaCorrida; ++k) {
         minha[k] = {0.6f + 0.4f * k, 1.6f, 4.0f, 0.0f, 0.0f, 0};

@@ -25,7 +25,7 @@ class MultiplayerRace : public GameCoreTest {
 protected:
     void SetUp() override {
         GameCoreTest::SetUp();
-        fluxo().limpaParaTestes();
+        MultiplayerFlowManager::resetForTests();
     }
     static MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
 
@@ -197,7 +197,7 @@ TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOppone
     const std::vector<RaceFrame> run = corridaReta();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        fluxo().limpaParaTestes();
+        MultiplayerFlowManager::resetForTests();
         GameLogic::setLevelTable(nivelPlano);
         if (c.assistindo) {
             ASSERT_TRUE(GameLogic::carregaWatchMultiplayerFase(1, 1, run.data(), run.data(), c.eu, c.outro, "Ana", "Rui",
@@ -254,7 +254,7 @@ TEST_F(MultiplayerRace, FrameCountsFollowTheTimesAndStopAt1200) {
     const std::vector<RaceFrame> run = corridaReta();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tempo);
-        fluxo().limpaParaTestes();
+        MultiplayerFlowManager::resetForTests();
         corridaContra(&run, c.tempo);
         EXPECT_EQ(s().tamanhoCorridaFantasma, c.doFantasma);
         EXPECT_EQ(s().tempoDoAdversario, c.tempo);

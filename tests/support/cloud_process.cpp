@@ -37,6 +37,11 @@ std::filesystem::path CloudProcess::program() { return VANTORO_CLOUD_PROGRAM; }
 
 CloudProcess::CloudProcess(std::vector<std::string> options) : options_(std::move(options)) { start(); }
 
+CloudProcess& CloudProcess::shared() {
+    static auto* cloud = new CloudProcess();
+    return *cloud;
+}
+
 CloudProcess::~CloudProcess() { stop(); }
 
 std::string CloudProcess::url(const std::string& path) const {

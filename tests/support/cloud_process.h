@@ -26,6 +26,9 @@ public:
     // Starts the server; a failure to start is a test failure (and running() is false).
     // `options` go to the server after the port and data folder ("--token-lifetime", "0").
     explicit CloudProcess(std::vector<std::string> options = {});
+    // The test program's one cloud with the default options, started on first use and kept for
+    // the program's life (it ends with the program).
+    static CloudProcess& shared();
     ~CloudProcess();
     CloudProcess(const CloudProcess&) = delete;
     CloudProcess& operator=(const CloudProcess&) = delete;

@@ -119,7 +119,7 @@ int TableView::numberOfRows(int section) const {
 void TableView::reloadData() {
     for (auto& [path, cell] : visible_) {
         cell->removeFromSuperview();
-        reusable_[cell->reuseIdentifier()].push_back(cell);
+        keepForReuse(cell);
     }
     visible_.clear();
     for (auto& [section, header] : headers_) header->removeFromSuperview();
@@ -154,6 +154,14 @@ void TableView::reloadData() {
     Point most = maximumOffset();
     setContentOffset({0, std::min(contentOffset().y, most.y)});
     setNeedsLayout();
+}
+
+void TableView::keepForReuse(const std::shared_ptr<TableViewCell>& cell) {
+    if (cell->reuseIdentifier().empty()) {
+        cell->table_ = nullptr;
+        return;
+    }
+    reusable_[cell->reuseIdentifier()].push_back(cell);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier) {
@@ -236,7 +244,7 @@ void TableView::layoutSubviews() {
             continue;
         }
         it->second->removeFromSuperview();
-        reusable_[it->second->reuseIdentifier()].push_back(it->second);
+        keepForReuse(it->second);
         it = visible_.erase(it);
     }
     std::erase_if(headers_, [&](auto& entry) {
@@ -250,11 +258,17 @@ void TableView::layoutSubviews() {
     for (int s = 0; s < numberOfSections(); ++s) {
         const Section& section = sections_[static_cast<size_t>(s)];
         if (shows(section.top, section.headerHeight) && !headers_.count(s)) {
-            auto header = std::make_shared<Label>(Rect{0, section.top, width, section.headerHeight});
-            header->setText("  " + section.title);
-            header->setFont("DejaVuSans-Bold", 15);
-            header->setTextColor(Color::white());
-            header->setBackgroundColor(Color::rgb(150, 160, 170, 0.95f));
+            std::shared_ptr<View> header = dataSource ? dataSource->viewForHeader(*this, s) : nullptr;
+            if (header) {
+                header->setFrame({0, section.top, width, section.headerHeight});
+            } else {
+                auto band = std::make_shared<Label>(Rect{0, section.top, width, section.headerHeight});
+                band->setText("  " + section.title);
+                band->setFont("DejaVuSans-Bold", 15);
+                band->setTextColor(Color::white());
+                band->setBackgroundColor(Color::rgb(150, 160, 170, 0.95f));
+                header = band;
+            }
             headers_[s] = header;
             addSubview(header);
         }

@@ -1,6 +1,7 @@
 // A table: a vertical scrolling list of rows in sections, with section titles and an index of
 // section titles down the right edge. Rows are cells made by the data source; only the cells of
-// visible rows exist, and cells scrolled out are kept for reuse.
+// visible rows exist, and cells scrolled out are kept for reuse (those made with a reuse
+// identifier; a cell without one is let go, its maker may keep it).
 #pragma once
 #include <map>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     virtual int numberOfRows(TableView& table, int section) = 0;
     virtual std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath path) = 0;
     virtual std::string titleForHeader(TableView& table, int section) { return {}; }
+    // The view of a section's header (a section with a title); none: the table's own title band.
+    // The view is placed at the header's place and given its width.
+    virtual std::shared_ptr<View> viewForHeader(TableView& table, int section) { return nullptr; }
     // Titles of the index down the right edge; none shows no index.
     virtual std::vector<std::string> sectionIndexTitles(TableView& table) { return {}; }
     virtual int sectionForIndexTitle(TableView& table, const std::string& title, int index) { return index; }
@@ -119,12 +123,13 @@ private:
         std::vector<float> rowTops, rowHeights;
     };
     void cellTapped(TableViewCell& cell);
+    void keepForReuse(const std::shared_ptr<TableViewCell>& cell);
     void indexTouched(int index);
 
     std::vector<Section> sections_;
     std::vector<std::string> indexTitles_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-    std::map<int, std::shared_ptr<Label>> headers_;
+    std::map<int, std::shared_ptr<View>> headers_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusable_;
     std::shared_ptr<IndexStrip> indexStrip_;
     std::optional<IndexPath> selected_;

@@ -2,6 +2,8 @@
 // the finger, switches, gesture recognizers, tables and text fields.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/scroll_view.h"
@@ -226,6 +228,52 @@ TEST_F(TouchTest, TableShowsVisibleRowsReusesCellsAndSelects) {
     window->layoutIfNeeded();
     EXPECT_EQ(table->contentOffset().y, 622);
     EXPECT_NE(table->cellForRow({1, 0}), nullptr);
+}
+
+// A list that keeps a cell of its own for each row (made without a reuse identifier) and draws
+// its section headers itself.
+class KeptRows : public TableDataSource {
+public:
+    int numberOfSections(TableView&) override { return 2; }
+    int numberOfRows(TableView&, int) override { return 10; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath path) override {
+        auto& cell = rows[path];
+        if (!cell) cell = std::make_shared<TableViewCell>();
+        return cell;
+    }
+    std::string titleForHeader(TableView&, int section) override { return section ? "B" : "A"; }
+    std::shared_ptr<View> viewForHeader(TableView&, int section) override {
+        auto header = std::make_shared<Label>(Rect{0, 0, 50, 10});
+        header->setText(section ? "letter B" : "letter A");
+        headers.push_back(header);
+        return header;
+    }
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> rows;
+    std::vector<std::shared_ptr<Label>> headers;
+};
+
+TEST_F(TouchTest, TableLetsGoOfCellsWithoutAReuseIdentifierAndShowsTheSourcesHeaders) {
+    auto table = std::make_shared<TableView>(Rect{220, 0, 200, 120});
+    table->rowHeight = 30;
+    KeptRows rows;
+    table->dataSource = &rows;
+    screen->view()->addSubview(table);
+    for (int i = 0; i < 3; ++i) {
+        table->reloadData();
+        window->layoutIfNeeded();
+        table->setContentOffset({0, 200.0f * i});
+        window->layoutIfNeeded();
+    }
+    EXPECT_EQ(table->dequeueReusableCell(""), nullptr) << "the source keeps them; the table holds none back";
+    table->setContentOffset({0, 0});
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRow({0, 0}), rows.rows.at({0, 0}).get());
+    ASSERT_FALSE(rows.headers.empty());
+    const auto& header = *rows.headers.back();
+    EXPECT_EQ(header.text(), "letter A");
+    EXPECT_EQ(header.superview(), table.get());
+    EXPECT_EQ(header.frame().size.width, 200);
+    EXPECT_EQ(header.frame().size.height, 22);
 }
 
 TEST_F(TouchTest, TextFieldTakesKeyboardTextWhileFocused) {

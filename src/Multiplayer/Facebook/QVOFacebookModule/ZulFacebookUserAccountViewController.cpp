@@ -1,0 +1,66 @@
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserAccountViewController.h"
+
+#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookListenerRelay.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "app/VantoroViewController.h"
+
+ZulFacebookUserAccountViewController::ZulFacebookUserAccountViewController()
+    : ViewController(kLayoutName), relay_(ZulFacebookListenerRelay::make(this)) {
+    outlet("userImageView", &userImageView);
+    outlet("userNameLabel", &userNameLabel);
+    outlet("facebookButtonLabel", &facebookButtonLabel);
+    action("handleFacebookButtonWasPressed", [this] { handleFacebookButtonWasPressed(); });
+    action("cancelExhibition", [this] { cancelExhibition(); });
+}
+
+ZulFacebookUserAccountViewController::~ZulFacebookUserAccountViewController() { relay_->detach(); }
+
+void ZulFacebookUserAccountViewController::viewDidLoad() {
+    // On a four-inch phone the panel's backdrop covers the whole screen, its card in the middle.
+    VantoroViewController::centreOnFourInchDisplay(view());
+    updateButtonLabel();
+}
+
+void ZulFacebookUserAccountViewController::viewWillAppear(bool) { updateViewController(); }
+
+void ZulFacebookUserAccountViewController::updateViewController() {
+    ZulFacebookManager& facebook = ZulFacebookManager::getInstance();
+    if (facebook.checkIfUserIsCurrentlyLoggedIn()) {
+        facebook.requestCurrentUserInformationWithPicture(true, relay_);
+        return;
+    }
+    GuestManager& convidado = GuestManager::sharedGuestManager();
+    if (convidado.isCurrentlyLoggedIn()) setUserImage(nullptr, convidado.getGuestName());
+}
+
+void ZulFacebookUserAccountViewController::handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {
+    if (user) setUserImage(user->squarePicture, user->name);
+}
+
+void ZulFacebookUserAccountViewController::setUserImage(ZulFacebookUser::Picture image,
+                                                        const std::optional<std::string>& name) {
+    loadViewIfNeeded();
+    if (image && userImageView) userImageView->setPicture(std::move(image));
+    if (name && userNameLabel) userNameLabel->setText(ZulFacebookManager::adjustUserName(*name));
+    updateButtonLabel();
+}
+
+void ZulFacebookUserAccountViewController::setIsLogoutButtonEnabled(bool enabled) {
+    logoutButtonIsEnabled = enabled;
+    updateButtonLabel();
+}
+
+void ZulFacebookUserAccountViewController::updateButtonLabel() {
+    if (facebookButtonLabel) facebookButtonLabel->setText(logoutButtonIsEnabled ? "Logout" : "Ok");
+}
+
+void ZulFacebookUserAccountViewController::handleFacebookButtonWasPressed() {
+    if (!parentEventListener) return;
+    if (logoutButtonIsEnabled) parentEventListener->handlePerformLogout();
+    else parentEventListener->handleCancelAccountInformationExhibition();
+}
+
+void ZulFacebookUserAccountViewController::cancelExhibition() {
+    if (parentEventListener) parentEventListener->handleCancelAccountInformationExhibition();
+}

@@ -1,0 +1,82 @@
+// Every layout file of the multiplayer and social screens and of their rows, in each variant it
+// has, loads with its owner without a single complaint (every outlet and action binds, every
+// type is known) and names only pictures the bundle has; a row's file makes its row.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserAccountViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
+#include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/RankingViewController.h"
+#include "platform/core/bundle.h"
+#include "platform/ui/layout_loader.h"
+#include "support/log_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void imagens(const nlohmann::json& node, std::set<std::string>& names) {
+    if (node.is_object()) {
+        for (const char* key : {"image", "backgroundImage"})
+            if (auto it = node.find(key); it != node.end() && it->is_string()) names.insert(it->get<std::string>());
+        for (const auto& [key, value] : node.items()) imagens(value, names);
+    } else if (node.is_array()) {
+        for (const auto& value : node) imagens(value, names);
+    }
+}
+
+TEST(MultiplayerLayouts, EveryVariantBindsAndNamesOnlyPicturesThatExist) {
+    MultiplayerInitialCell::registerLayoutType();
+    RankingViewCell::registerLayoutType();
+    ZulFacebookUserCell::registerLayoutType();
+    using Faz = std::function<std::shared_ptr<platform::ViewController>()>;
+    const struct {
+        const char* nome;
+        std::vector<const char*> variantes;
+        Faz faz;
+    } telas[] = {
+        {"MultiplayerInitialViewController", {"", "Iphone5", "iPad"}, [] { return std::make_shared<MultiplayerInitialViewController>(); }},
+        {"MultiplayerInitialCellViewController", {"", "Iphone5", "iPad"},
+         [] { return std::make_shared<MultiplayerInitialCellViewController>("MultiplayerInitialCellViewController"); }},
+        {"RankingViewController", {"", "iPad"}, [] { return std::make_shared<RankingViewController>("1"); }},
+        {"RankingCellViewController", {"", "iPad"}, [] { return std::make_shared<RankingCellViewController>("RankingCellViewController"); }},
+        {"ZulFacebookUsersListViewController", {"", "Iphone5", "iPad"},
+         [] { return std::make_shared<ZulFacebookUsersListViewController>("Ana"); }},
+        {"ZulFacebookUserCellViewController", {"", "Iphone5", "iPad"},
+         [] { return std::make_shared<ZulFacebookUserCellViewController>("ZulFacebookUserCellViewController"); }},
+        {"ZulFacebookUserAccountViewController", {"", "iPad"}, [] { return std::make_shared<ZulFacebookUserAccountViewController>(); }},
+    };
+    const fs::path pasta = fs::path(std::getenv("VANTORO_SOURCE_DIR")) / "assets" / "ui";
+    int vistos = 0;
+    for (const auto& t : telas) {
+        for (const char* v : t.variantes) {
+            const fs::path arquivo = pasta / (std::string(t.nome) + v + ".json");
+            ASSERT_TRUE(fs::exists(arquivo)) << arquivo;
+            auto dono = t.faz();
+            testsupport::LogCapture log;
+            auto layout = platform::loadLayoutFile(arquivo, dono.get());
+            ASSERT_TRUE(layout.has_value()) << arquivo;
+            EXPECT_TRUE(log.empty()) << arquivo.filename() << ":\n" << log.all();
+            if (std::string(t.nome).find("Cell") != std::string::npos)
+                EXPECT_NE(dynamic_cast<platform::TableViewCell*>(layout->view.get()), nullptr) << arquivo.filename();
+            std::ifstream in(arquivo);
+            std::set<std::string> nomes;
+            imagens(nlohmann::json::parse(in), nomes);
+            for (const auto& n : nomes)
+                EXPECT_TRUE(platform::Bundle::main().pathForResource(n.substr(0, n.size() - 4), "png").has_value())
+                    << arquivo.filename() << " names the missing picture " << n;
+            ++vistos;
+        }
+    }
+    EXPECT_EQ(vistos, 18);
+}
+
+}  // namespace
