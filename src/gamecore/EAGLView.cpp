@@ -150,7 +150,7 @@ void EAGLView::layoutSubviews() {
 void EAGLView::draw(platform::Canvas& canvas) const {
     canvas.fillRect(bounds(), platform::Color::black());
     if (colorRenderbuffer_ == 0 || framesPresented_ == 0 || !contextUsable()) return;
-    canvas.noteContent(this, framesPresented_);
+    if (!canvas.noteContent(this, framesPresented_)) return;
     // Where the window draws this view now: the presentation frames of the chain (a screen
     // sliding in moves it), in window points, which is what the canvas draws in.
     platform::Point origem = bounds().origin;

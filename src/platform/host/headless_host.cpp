@@ -8,6 +8,7 @@
 #include "platform/host/application.h"
 #include "platform/host/device_screen.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/frame_signature.h"
 #include "platform/ui/gl_canvas.h"
 #include "platform/ui/window.h"
 
@@ -28,6 +29,7 @@ std::unique_ptr<HeadlessHost> HeadlessHost::create(const Options& options) {
     host->context_ = createHeadlessContext(pixelWidthOf(options.metrics), pixelHeightOf(options.metrics));
     if (!host->context_) return nullptr;
     host->canvas_ = std::make_unique<GlCanvas>();
+    host->signature_ = std::make_unique<FrameSignature>(*host->canvas_);
     return host;
 }
 
@@ -45,7 +47,7 @@ HeadlessHost::HeadlessHost(const Options& options, Clock* previousClock, RunLoop
     ScreenMetrics::setCurrent(options_.metrics);
     window_ = std::make_unique<Window>(options_.metrics);
     window_->makeCurrent();
-    link_ = std::make_unique<DisplayLink>(loop_, [this](double) { drawFrame(); }, options_.framesPerSecond);
+    link_ = std::make_unique<DisplayLink>(loop_, [this](double) { frame(); }, options_.framesPerSecond);
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -55,6 +57,7 @@ HeadlessHost::~HeadlessHost() {
     // the way out lands here and dies with it, not in the next host's loop.
     window_.reset();
     if (context_) context_->makeCurrent();  // the canvas frees its textures in it
+    signature_.reset();
     canvas_.reset();
     context_.reset();
     ScreenMetrics::setCurrent(previousMetrics_);
@@ -151,6 +154,16 @@ void HeadlessHost::drawFrame() {
     canvas_->drawWindow(*window_, context_->pixelWidth(), context_->pixelHeight());
     context_->present();
     ++framesDrawn_;
+    shown_.reset();  // drawn out of turn: the next frame draws again
+}
+
+void HeadlessHost::frame() {
+    // A frame that would show the picture already drawn is not drawn again.
+    const int w = context_->pixelWidth(), h = context_->pixelHeight();
+    const std::uint64_t signature = signature_->of(*window_, PixelRect{0, 0, w, h}, w, h);
+    if (shown_ == signature) return;
+    drawFrame();
+    shown_ = signature;
 }
 
 Image HeadlessHost::snapshot() {

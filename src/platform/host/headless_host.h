@@ -3,7 +3,8 @@
 //
 // While it lives, a ManualClock is the shared clock and a RunLoop over it is the main run loop;
 // an offscreen GL context at the device's pixel size backs a ui Window, and a display link at a
-// fixed rate, driven from the run loop, draws the Window every frame. `advance` moves virtual
+// fixed rate, driven from the run loop, draws the Window at each frame that would change the
+// picture (a still screen is drawn once, as the window host does; snapshots always draw). `advance` moves virtual
 // time, firing timers and drawing frames in due-time order. Touches are scripted (a tap at a
 // point, a tap on a view found by its outlet name, a drag, or a finger held down), the top
 // alert can be read and answered by button index, and the screen can be saved as a PNG.
@@ -12,7 +13,9 @@
 // metrics and resets the shared Application, so hosts can follow one another in one process.
 #pragma once
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/clock.h"
@@ -26,6 +29,7 @@ namespace platform {
 class Alert;
 class Application;
 class ApplicationDelegate;
+class FrameSignature;
 class GlCanvas;
 class GlContext;
 class View;
@@ -89,6 +93,7 @@ public:
     bool answerAlert(int index);
 
     // --- the screen ---
+    // Draws the Window now, whatever it showed before.
     void drawFrame();
     // Draws a frame now and reads it back (rows top to bottom, pixels of the device's scale).
     Image snapshot();
@@ -98,6 +103,7 @@ public:
 private:
     HeadlessHost(const Options& options, Clock* previousClock, RunLoop* previousLoop);
     void settle();
+    void frame();
 
     Options options_;
     Clock* previousClock_;
@@ -108,6 +114,8 @@ private:
     Application& app_;
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<GlCanvas> canvas_;
+    std::unique_ptr<FrameSignature> signature_;
+    std::optional<std::uint64_t> shown_;  // the signature of the picture last drawn
     std::unique_ptr<Window> window_;
     std::unique_ptr<DisplayLink> link_;
     int framesDrawn_ = 0;

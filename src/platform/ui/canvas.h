@@ -57,8 +57,9 @@ public:
     virtual void clipTo(const Rect& rect) = 0;     // intersects the current clip
     // A view that draws its content straight with GL (a game scene) tells which picture of it
     // (`version`, changed with every new one) it shows, so that no canvas takes a frame
-    // showing new content for the one before.
-    virtual void noteContent(const void* source, long long version) {}
+    // showing new content for the one before. False from a canvas that only sums a frame up
+    // (FrameSignature): the view then makes no GL call of its own.
+    virtual bool noteContent(const void* source, long long version) { return true; }
 };
 
 }  // namespace platform

@@ -103,10 +103,11 @@ void FrameSignature::clipTo(const Rect& rect) {
     add(rect);
 }
 
-void FrameSignature::noteContent(const void* source, long long version) {
+bool FrameSignature::noteContent(const void* source, long long version) {
     add('n');
     add(&source, sizeof source);
     add(version);
+    return false;
 }
 
 }  // namespace platform

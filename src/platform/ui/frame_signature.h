@@ -39,7 +39,7 @@ public:
     void rotate(float radians) override;
     void multiplyAlpha(float alpha) override;
     void clipTo(const Rect& rect) override;
-    void noteContent(const void* source, long long version) override;
+    bool noteContent(const void* source, long long version) override;
 
 private:
     void add(const void* bytes, size_t size);

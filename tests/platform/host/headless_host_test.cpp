@@ -41,15 +41,22 @@ private:
 };
 
 // Writes "frame@<ms since start>" each time the window draws it.
+// A view whose picture is new at every frame; it notes each frame once (the host looks at a
+// frame before drawing it).
 class FrameProbe : public View {
 public:
     FrameProbe(std::vector<std::string>& log, double start) : View({0, 0, 10, 10}), log_(log), start_(start) {}
-    void draw(Canvas&) const override { log_.push_back("frame@" + std::to_string(msSince(start_))); }
+    void draw(Canvas& canvas) const override {
+        const std::string entry = "frame@" + std::to_string(msSince(start_));
+        if (log_.empty() || log_.back() != entry) log_.push_back(entry), ++version_;
+        canvas.noteContent(this, version_);
+    }
     static long msSince(double start) { return std::lround((Clock::shared().now() - start) * 1000); }
 
 private:
     std::vector<std::string>& log_;
     double start_;
+    mutable long long version_ = 0;
 };
 
 // Tests that read no pixels while time passes need few frames (a snapshot draws its own).
@@ -126,6 +133,31 @@ TEST(HeadlessHost, AdvanceFiresTimersAndFramesInDueTimeOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"post@0", "frame@50", "timer@50", "timer@75", "frame@100"}));
     EXPECT_DOUBLE_EQ(Clock::shared().now(), start + 0.1);
     EXPECT_EQ(app.host().framesDrawn(), 2);
+}
+
+TEST(HeadlessHost, AStillScreenIsDrawnOnceAndAgainOnlyWhenItChanges) {
+    ScreenDelegate delegate;
+    testsupport::AppHarness::Options options;
+    options.framesPerSecond = 20;
+    testsupport::AppHarness app(options);
+    auto root = std::make_shared<View>(Rect{0, 0, 480, 320});
+    auto box = std::make_shared<View>(Rect{10, 10, 40, 40});
+    box->setBackgroundColor(Color{1, 0, 0, 1});
+    root->addSubview(box);
+    delegate.screen = std::make_shared<CodeScreen>(root);
+    ASSERT_TRUE(app.start(delegate));
+
+    app.advance(1.0);
+    const int still = app.host().framesDrawn();
+    EXPECT_LE(still, 2);  // the first frame, and the launch's if it drew one
+    box->setBackgroundColor(Color{0, 0, 1, 1});
+    app.advance(1.0);
+    EXPECT_EQ(app.host().framesDrawn(), still + 1);
+    // A snapshot draws whatever the last frame showed, and shows the change.
+    const Image shot = app.snapshot();
+    const int at = static_cast<int>(25 * app.window().metrics().scale);
+    EXPECT_GT(shot.pixel(at, at)[2], 200);
+    EXPECT_LT(shot.pixel(at, at)[0], 50);
 }
 
 TEST(HeadlessHost, ScriptedFingersReachTheViewUnderThem) {
