@@ -16,7 +16,7 @@ namespace {
 
 using Step = platform::Statement::Step;
 
-constexpr const char* kSchema =
+constexpr const char* kCredentialsSchema =
     "CREATE TABLE IF NOT EXISTS social_codes (code_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL, "
     "app_id TEXT NOT NULL, redirect_uri TEXT NOT NULL, challenge TEXT NOT NULL, expires REAL NOT NULL);"
     "CREATE TABLE IF NOT EXISTS social_tokens (token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL, "
@@ -64,7 +64,7 @@ std::string SocialCredentials::challengeOf(std::string_view verifier) { return b
 
 bool SocialCredentials::prepare(std::string* error) {
     std::lock_guard lock(store_.lock());
-    if (!store_.database().exec(kSchema)) {
+    if (!store_.database().exec(kCredentialsSchema)) {
         *error = "cannot prepare the social credential tables: " + store_.database().lastErrorMessage();
         return false;
     }

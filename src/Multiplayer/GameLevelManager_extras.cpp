@@ -19,8 +19,8 @@
 
 namespace {
 
-GameSyncronizer& sincronizador() { return GameSyncronizer::sharedGameSyncronizer(); }
-MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
+GameSyncronizer& oSincronizador() { return GameSyncronizer::sharedGameSyncronizer(); }
+MultiplayerFlowManager& oFluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
 
 std::vector<std::shared_ptr<Achievement>> pendentes(const char* id) {
     return AchievementsManager::sharedAchievementsManager().getPendingAchievement(id);
@@ -46,24 +46,24 @@ void GameLevelManager::tryToCreateGameWithUser(const User& user, CompletionDoJog
             return;
         }
         waitsForPlayer_ = 0;
-        fluxo().showPopUpWithTitle("User not logged",
+        oFluxo().showPopUpWithTitle("User not logged",
                                    "Couldn't create the new game because no user is logged. Please login and try again.", true);
         return;
     }
     waitsForPlayer_ = 0;
     if (user.getUserId() == eu->getUserId()) {
-        fluxo().showPopUpWithTitle("Racing against yourself?", "Do you want to race against yourself? Sorry that can't happen.",
+        oFluxo().showPopUpWithTitle("Racing against yourself?", "Do you want to race against yourself? Sorry that can't happen.",
                                    true);
         return;
     }
-    fluxo().showLoading("Creating new game with " + user.getName());
-    sincronizador().tryToCreateGameWithUser(user.getUserId(), user.getName(), eu->getUserId(), std::move(block));
+    oFluxo().showLoading("Creating new game with " + user.getName());
+    oSincronizador().tryToCreateGameWithUser(user.getUserId(), user.getName(), eu->getUserId(), std::move(block));
 }
 
 bool GameLevelManager::createNewGameWith(const std::string& userId, const std::string& name) {
     const int limite = gameListLimit();
     if (static_cast<int>(gameList().size()) >= limite) {
-        fluxo().showPopUpWithTitle("Cannot create game.",
+        oFluxo().showPopUpWithTitle("Cannot create game.",
                                    "You have reached the max number of games. Please delete some to be able to create more.",
                                    true);
         return false;
@@ -81,22 +81,22 @@ bool GameLevelManager::createNewGameWith(const std::string& userId, const std::s
         gameList_.push_back(jogo);
         isSorted_ = false;
     }
-    sincronizador().syncCreateGame(jogo);
+    oSincronizador().syncCreateGame(jogo);
     if (getCurrentGame()) {
-        fluxo().showPopUpWithTitle("New game", "A new game with " + oponente.getName() + " is available for you on multiplayer.",
+        oFluxo().showPopUpWithTitle("New game", "A new game with " + oponente.getName() + " is available for you on multiplayer.",
                                    false, true);
     } else {
         setCurrentGame(jogo);
-        fluxo().shouldCallGameController();
+        oFluxo().shouldCallGameController();
     }
     return true;
 }
 
-void GameLevelManager::finishedTryingToCreateGame() { fluxo().dismissLoading(); }
+void GameLevelManager::finishedTryingToCreateGame() { oFluxo().dismissLoading(); }
 
 void GameLevelManager::finishedTryingToCreateGameWithError(const std::string& message) {
-    fluxo().dismissLoading();
-    fluxo().showPopUpWithTitle("Could not create game", message, true);
+    oFluxo().dismissLoading();
+    oFluxo().showPopUpWithTitle("Could not create game", message, true);
 }
 
 // --- Game links and short links -------------------------------------------------------------------------
@@ -154,7 +154,7 @@ void GameLevelManager::sendNudgeToOpponent(const User* opponent) {
         auto it = oponnentsNudgeList_.find(opponent->getUserId());
         if (it == oponnentsNudgeList_.end() || agora - it->second > 2.0) {
             oponnentsNudgeList_[opponent->getUserId()] = agora;
-            sincronizador().sendPush(*eu, *opponent, 0);
+            oSincronizador().sendPush(*eu, *opponent, 0);
         }
     }
     PerformanceManager::sharedPerformanceManager().finishMeasure("Send Nudge To Oponnent", true);
@@ -164,7 +164,7 @@ void GameLevelManager::sendPushToFriendsTellingItIsTheFirstTimePlaying() {
     const std::string eu = currentUserId();
     if (eu.empty() || MultiplayerConfiguration::sharedMultiplayerConfiguration().checkIfHasSendNotificationToFriends(eu))
         return;
-    sincronizador().checkIfUserExists(eu, this);
+    oSincronizador().checkIfUserExists(eu, this);
 }
 
 void GameLevelManager::handleCheckIfUserExists(bool exists, const std::optional<SyncError>& error) {
@@ -205,7 +205,7 @@ void GameLevelManager::sendPushNotificationAlertingFriendsThatStartedPlaying(con
                 return j && j->getOtherUser().getUserId() == usuario.getUserId();
             });
         }
-        if (!temJogo) sincronizador().sendPush(*eu, usuario, 2);
+        if (!temJogo) oSincronizador().sendPush(*eu, usuario, 2);
     }
     MultiplayerConfiguration::sharedMultiplayerConfiguration().setHasCheckNotificationForUserId(eu->getUserId());
 }
@@ -229,7 +229,7 @@ void GameLevelManager::updateWinnings() {
 }
 
 void GameLevelManager::updateFacebookFriendsAchievement() {
-    setAchievementByKey("kAchivNumberOfFacebookFriends", std::max(0, fluxo().numberOfFriendsPlayingWith()));
+    setAchievementByKey("kAchivNumberOfFacebookFriends", std::max(0, oFluxo().numberOfFriendsPlayingWith()));
 }
 
 void GameLevelManager::setAchievementByKey(const std::string& achievementId, int value) {

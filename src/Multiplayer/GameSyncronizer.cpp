@@ -35,7 +35,7 @@ std::shared_ptr<GameOperation> noDePontos(std::function<void()> bloco) {
 // The main run loop of the request, for its answer.
 platform::RunLoop::Handle principal() { return platform::RunLoop::main().handle(); }
 
-MultiplayerDBManager& banco() { return MultiplayerDBManager::sharedMultiplayerDBManager(); }
+MultiplayerDBManager& bancoLocal() { return MultiplayerDBManager::sharedMultiplayerDBManager(); }
 GameSessionLogic& logica() { return GameSessionLogic::sharedGameSessionLogic(); }
 
 using Medida = PerformanceMeasure;
@@ -75,7 +75,7 @@ void GameSyncronizer::syncAllGames(const std::string& userId, GameLevelManagerRe
     noGeral([this, userId, delegate] {
         if (!entregouGuardados()) {
             Medida m("Getting All Games From DB");
-            const ListaDeJogos guardados = banco().selectAllMultiplayerGamesUserId(userId);
+            const ListaDeJogos guardados = bancoLocal().selectAllMultiplayerGamesUserId(userId);
             if (!guardados.empty()) {
                 Medida e("Sending Games from DB to Delegate");
                 for (const auto& jogo : guardados) delegate->handleReceiveGame(jogo, userId);
@@ -92,7 +92,7 @@ void GameSyncronizer::syncAllGames(const std::string& userId, GameLevelManagerRe
         } else {
             {
                 Medida m("Sync all games: inside oponnentsIds{}");
-                banco().deleteMultiplayerGamesNotIn(*oponentes, userId);
+                bancoLocal().deleteMultiplayerGamesNotIn(*oponentes, userId);
                 delegate->handleRemoveGamesWithoutOponnent(*oponentes);
                 delegate->handleUpdateInterface(0, 0, userId);
             }
@@ -196,7 +196,7 @@ void GameSyncronizer::updateCommentsToGame(std::shared_ptr<MultiplayerGame> game
     if (!game) return;
     auto instantaneo = game->copiaInteira();
     noDePontos([this, instantaneo] {
-        banco().updateMultiplayerGame(*instantaneo);
+        bancoLocal().updateMultiplayerGame(*instantaneo);
         logica().updateGameComments(*instantaneo, this);
     });
 }
@@ -239,7 +239,7 @@ void GameSyncronizer::gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, 
 }
 
 void GameSyncronizer::logout(const std::string& userId) {
-    noGeral([userId] { banco().expireAllGames(userId); });
+    noGeral([userId] { bancoLocal().expireAllGames(userId); });
 }
 
 // --- Questions answered on the main queue -----------------------------------------------------------
@@ -333,7 +333,7 @@ void GameSyncronizer::hasPengindUploadForGame(const std::string& gameId, const s
     const auto volta = principal();
     noGeral([volta, gameId, userId, delegate] {
         bool tem = false;
-        for (const auto& pendente : banco().selectAllPendingUploadsByUserId(userId))
+        for (const auto& pendente : bancoLocal().selectAllPendingUploadsByUserId(userId))
             if (pendente && pendente->hashKey == gameId) tem = true;
         volta.post([delegate, tem] {
             if (delegate) delegate->handleHasPendingUpload(tem);

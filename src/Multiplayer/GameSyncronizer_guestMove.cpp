@@ -40,7 +40,7 @@ int escreve(const GenericDynamoRequest& pedido) {
     }
 }
 
-GenericDynamoRequest escrita(const std::string& hashKey, const std::string& rangeKey, int acao,
+GenericDynamoRequest escritaDoConvidado(const std::string& hashKey, const std::string& rangeKey, int acao,
                              std::optional<AtributosDoItem> item = std::nullopt) {
     return GenericDynamoRequest(hashKey, rangeKey, acao, std::move(item), 0);
 }
@@ -74,19 +74,19 @@ bool GameSyncronizer::moveGuestGames(const User& guest, const User& facebookUser
         const auto md5 = MultiplayerUtils::md5FromString(copia->getGameId());
         if (!md5) return false;
         const std::string criador = copia->creatorUser.getUserId(), oponente = copia->oponnentUser.getUserId();
-        escritas.push_back(escrita(copia->getGameId(), *md5, GenericDynamoRequest::kPutSemCondicao,
+        escritas.push_back(escritaDoConvidado(copia->getGameId(), *md5, GenericDynamoRequest::kPutSemCondicao,
                                    SerializedClassesHelper::createDictionaryFromGame(*copia)));
-        escritas.push_back(escrita(criador, oponente, GenericDynamoRequest::kAssocia));
-        escritas.push_back(escrita(oponente, criador, GenericDynamoRequest::kAssocia));
+        escritas.push_back(escritaDoConvidado(criador, oponente, GenericDynamoRequest::kAssocia));
+        escritas.push_back(escritaDoConvidado(oponente, criador, GenericDynamoRequest::kAssocia));
         convertidos.push_back(copia);
     }
     for (const auto& jogo : jogos) {
         const auto md5 = MultiplayerUtils::md5FromString(jogo->getGameId());
         if (!md5) return false;
         const std::string criador = jogo->creatorUser.getUserId(), oponente = jogo->oponnentUser.getUserId();
-        escritas.push_back(escrita(criador, oponente, GenericDynamoRequest::kDesassocia));
-        escritas.push_back(escrita(oponente, criador, GenericDynamoRequest::kDesassocia));
-        escritas.push_back(escrita(jogo->getGameId(), *md5, GenericDynamoRequest::kApaga));
+        escritas.push_back(escritaDoConvidado(criador, oponente, GenericDynamoRequest::kDesassocia));
+        escritas.push_back(escritaDoConvidado(oponente, criador, GenericDynamoRequest::kDesassocia));
+        escritas.push_back(escritaDoConvidado(jogo->getGameId(), *md5, GenericDynamoRequest::kApaga));
     }
     MultiplayerLocalDB& db = MultiplayerLocalDB::sharedMultiplayerLocalDB();
     MultiplayerDBManager& banco = MultiplayerDBManager::sharedMultiplayerDBManager();

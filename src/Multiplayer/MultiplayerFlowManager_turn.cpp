@@ -18,7 +18,7 @@
 
 namespace {
 
-GameLevelManager& jogos() { return GameLevelManager::sharedGameLevelManager(); }
+GameLevelManager& gerenciadorDeJogos() { return GameLevelManager::sharedGameLevelManager(); }
 
 // Copies a stored run into a run buffer from its first record; a run longer than the buffer
 // (made by another device) gives only its first 1200 samples. Records past the copy keep what
@@ -42,7 +42,7 @@ struct Jogadores {
 
 Jogadores jogadoresDe(const MultiplayerGame& jogo) {
     Jogadores j;
-    const auto eu = jogos().currentUser();
+    const auto eu = gerenciadorDeJogos().currentUser();
     j.meuNome = eu ? eu->getName() : jogo.getCurrentUser().getName();
     j.nomeAdversario = jogo.getOtherUser().getName();
     j.motoAdversaria = static_cast<int>(jogo.getOtherMoto());
@@ -61,10 +61,10 @@ Jogadores jogadoresDe(const MultiplayerGame& jogo) {
 void MultiplayerFlowManager::callNextControllerForCurrentGame() {
     if (!isInMultiplayerMode) {
         showPopUpWithTitle("Go to multiplayer", "Go to multiplayer to play the game from this link", false);
-        jogos().setCurrentGame(nullptr);
+        gerenciadorDeJogos().setCurrentGame(nullptr);
         return;
     }
-    const auto jogo = jogos().getCurrentGame();
+    const auto jogo = gerenciadorDeJogos().getCurrentGame();
     const int estado = jogo ? jogo->getCurrentState() : 3;
     if (estado == 0) callGameController();
     else if (estado == 2) callResultController();
@@ -77,7 +77,7 @@ void MultiplayerFlowManager::shouldCallGameController() {
         callGameController();
         return;
     }
-    jogos().setCurrentGame(nullptr);
+    gerenciadorDeJogos().setCurrentGame(nullptr);
     showPopUpWithTitle("New game", "A new game is available for you on multiplayer.", false);
 }
 
@@ -95,7 +95,7 @@ void MultiplayerFlowManager::pushGameScreen() {
 }
 
 void MultiplayerFlowManager::callGameController() {
-    const auto jogo = jogos().getCurrentGame();
+    const auto jogo = gerenciadorDeJogos().getCurrentGame();
     if (!jogo) {
         callMainController();
         return;
@@ -119,7 +119,7 @@ void MultiplayerFlowManager::callGameController() {
 }
 
 void MultiplayerFlowManager::callResultController() {
-    const auto jogo = jogos().getCurrentGame();
+    const auto jogo = gerenciadorDeJogos().getCurrentGame();
     if (!jogo) {
         callMainController();
         return;
@@ -150,7 +150,7 @@ void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFra
     // 1.
     medidas.startMeasure("finishedRaceWithBestTime: converting dataPoints");
     // 2.
-    jogos().updateAchievementSendSMSorEmailWithFriends(friendsDictionary);
+    gerenciadorDeJogos().updateAchievementSendSMSorEmailWithFriends(friendsDictionary);
     // 3.
     const int quadros = corrida ? std::min(std::abs(vectorSize), kTamanhoDaCorrida) : 0;
     Corrida amostras;
@@ -168,20 +168,20 @@ void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFra
     // 4.
     medidas.finishMeasure("finishedRaceWithBestTime: converting dataPoints", true);
     medidas.startMeasure("finishedRaceWithBestTime: gameLevelManager finishedRace");
-    jogos().finishedRace(tempo, std::move(amostras), moto,
+    gerenciadorDeJogos().finishedRace(tempo, std::move(amostras), moto,
                          userComments ? std::optional<std::string>(*userComments) : std::nullopt, replaceLast);
     medidas.finishMeasure("finishedRaceWithBestTime: gameLevelManager finishedRace", true);
 }
 
 void MultiplayerFlowManager::finishedViewingResults() {
     ++resultadosVistos;
-    jogos().updateAchievementsWhenFinishedRace();
-    jogos().finishedViewingResults();
-    jogos().recoverAllInformationFromCurrentGame(true);
+    gerenciadorDeJogos().updateAchievementsWhenFinishedRace();
+    gerenciadorDeJogos().finishedViewingResults();
+    gerenciadorDeJogos().recoverAllInformationFromCurrentGame(true);
 }
 
 void MultiplayerFlowManager::finishedShowingRace() {
     ++replaysTerminados;
-    jogos().updateAchievementsFinishedViewingResults();
-    if (const auto jogo = jogos().getCurrentGame()) jogo->sawVideozinho = true;
+    gerenciadorDeJogos().updateAchievementsFinishedViewingResults();
+    if (const auto jogo = gerenciadorDeJogos().getCurrentGame()) jogo->sawVideozinho = true;
 }

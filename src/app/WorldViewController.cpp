@@ -20,8 +20,8 @@ constexpr const char* kEstrelaGanha = "estrela1.png";
 constexpr const char* kEstrelaFaltando = "estrela2.png";
 const char* const kWorldLabels[] = {"Antarctic", "Sahara", "Brazil", "Rainbow", "Hawaii", "Flying Mountains"};
 
-Records* records() { return AppDelegate::shared().recordsJogo; }
-ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
+Records* registrosDoJogo() { return AppDelegate::shared().recordsJogo; }
+ShopViewController* lojaDoJogo() { return AppDelegate::shared().controladorLoja; }
 }  // namespace
 
 const char* WorldViewController::worldName(int mundo) {
@@ -61,7 +61,7 @@ WorldViewController::~WorldViewController() = default;
 // --- Appearance -----------------------------------------------------------------------------------
 
 void WorldViewController::viewWillAppear(bool animated) {
-    Records* r = records();
+    Records* r = registrosDoJogo();
     // 1. Stars.
     for (int n = 1; n <= 8; ++n) {
         const int s = r ? r->nEstrelasFase(n, mundo_) : 0;
@@ -86,7 +86,7 @@ void WorldViewController::viewWillAppear(bool animated) {
             BannersManagerFactory::createBannersManagerWithParentView(view(), banner, BannerPositionTopCenter, this, this);
     bannersManager->updateAdMobId(RemoteConfig::sharedInstance().admobId);
     // 7.
-    if (ShopViewController* shop = loja(); shop && shop->comprouNoAds) {
+    if (ShopViewController* shop = lojaDoJogo(); shop && shop->comprouNoAds) {
         bannersManager->hideAllBanners();
         if (noAdsButton) noAdsButton->setHidden(true);
     }
@@ -174,12 +174,12 @@ bool WorldViewController::handleBackAction() {
 
 void WorldViewController::noAds() {
     // The removal of ads: the one place this screen buys.
-    if (ShopViewController* shop = loja()) shop->buyNoAds();
+    if (ShopViewController* shop = lojaDoJogo()) shop->buyNoAds();
     GameLogic::eventoFlurryE("No Ads popUp");
 }
 
 void WorldViewController::showLeaderboard() {
-    if (Records* r = records()) r->showLeaderboard(mundo_, this);
+    if (Records* r = registrosDoJogo()) r->showLeaderboard(mundo_, this);
 }
 
 bool WorldViewController::bannerActionShouldBegin(platform::AdBannerView&, bool) {

@@ -20,9 +20,9 @@
 
 namespace {
 
-ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
-bool comprouNoAds() { return loja() != nullptr && loja()->comprouNoAds; }
-bool multiplayerDesbloqueado() {
+ShopViewController* lojaDoJogo() { return AppDelegate::shared().controladorLoja; }
+bool semAnuncios() { return lojaDoJogo() != nullptr && lojaDoJogo()->comprouNoAds; }
+bool multiplayerLiberado() {
     Records* records = AppDelegate::shared().recordsJogo;
     return records != nullptr && records->isMultiplayerUnlocked();
 }
@@ -86,7 +86,7 @@ PauseViewController::PauseViewController() : VantoroViewController("PauseViewCon
 }
 
 PauseViewController::~PauseViewController() {
-    if (loja()) loja()->deregisterShopEventListener(this);
+    if (lojaDoJogo()) lojaDoJogo()->deregisterShopEventListener(this);
 }
 
 bool PauseViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
@@ -105,7 +105,7 @@ void PauseViewController::viewDidLoad() {
 }
 
 void PauseViewController::viewWillAppear(bool animated) {
-    if (loja()) loja()->registerShopEventListener(this);
+    if (lojaDoJogo()) lojaDoJogo()->registerShopEventListener(this);
     if (recommendedPenguinView) {
         const platform::Point c = recommendedPenguinViewOriginalCenterPosition;
         recommendedPenguinView->setCenter({-c.x, c.y});
@@ -126,7 +126,7 @@ void PauseViewController::viewDidAppear(bool animated) {
 }
 
 void PauseViewController::viewWillDisappear(bool animated) {
-    if (loja()) loja()->deregisterShopEventListener(this);
+    if (lojaDoJogo()) lojaDoJogo()->deregisterShopEventListener(this);
     stopIndicators();
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
     VantoroViewController::viewWillDisappear(animated);
@@ -152,7 +152,7 @@ void PauseViewController::gameOver() {
 }
 
 void PauseViewController::updateRecommendedPenguin() {
-    ShopViewController* l = loja();
+    ShopViewController* l = lojaDoJogo();
     const bool kids = l && l->comprouKidsMode, super = l && l->comprouSuperPenguin, magic = l && l->comprouMagicPenguin;
     // 1.
     int i = recommendedPenguinIndex + 1;
@@ -182,7 +182,7 @@ const RecommendedPenguinInfo* PauseViewController::getCurrentlyRecommendedPengui
 }
 
 bool PauseViewController::isRecommendedPenguinBought(const RecommendedPenguinInfo& offer) {
-    ShopViewController* l = loja();
+    ShopViewController* l = lojaDoJogo();
     if (l == nullptr) return false;
     if (offer.penguinProductId == kidsModePenguinInfo().penguinProductId) return l->comprouKidsMode;
     if (offer.penguinProductId == magicPenguinInfo().penguinProductId) return l->comprouMagicPenguin;
@@ -221,7 +221,7 @@ void PauseViewController::playRecommendedPenguinAnimation() {
 
 void PauseViewController::updateLayout() {
     // 1.
-    if (comprouNoAds() && bannersManager) bannersManager->hideAllBanners();
+    if (semAnuncios() && bannersManager) bannersManager->hideAllBanners();
     // 2.
     if (isFourInchDisplay()) adjustView(gameOverView);
     // 3.
@@ -235,7 +235,7 @@ void PauseViewController::updateLayout() {
     if (MultiplayerUtils::isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
         if (MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer()) {
             if (btnMultiplayer) btnMultiplayer->setHidden(false);
-            if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerDesbloqueado());
+            if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerLiberado());
         } else {
             if (btnMultiplayer) btnMultiplayer->setHidden(true);
             if (btnLockMultiplayer) btnLockMultiplayer->setHidden(true);
@@ -272,7 +272,7 @@ void PauseViewController::setButtons() {
     } else {
         const bool comMultiplayer = MultiplayerUtils::isMultiplayerModeAvailable() &&
                                     RemoteConfig::sharedInstance().displayMultiplayerButtonAtPauseScreen;
-        if (comprouNoAds()) {
+        if (semAnuncios()) {
             if (bannersManager) bannersManager->hideAllBanners();
             if (noAdsButton) noAdsButton->setHidden(true);
             showButtonsView(comMultiplayer ? buttonsWithMultiplayeWithoutNoAdsView : buttonsWithoutNoAdsView);
@@ -281,7 +281,7 @@ void PauseViewController::setButtons() {
         }
         const bool disponivel = MultiplayerUtils::isMultiplayerModeAvailable();
         for (platform::View* cadeado : multiplayerLocks)
-            if (cadeado) cadeado->setHidden(disponivel && multiplayerDesbloqueado());
+            if (cadeado) cadeado->setHidden(disponivel && multiplayerLiberado());
     }
     if (buttonsWithoutNoAdsGameOverView) buttonsWithoutNoAdsGameOverView->setHidden(false);
     if (buttonsWithNoAdsGameOverView) buttonsWithNoAdsGameOverView->setHidden(true);
@@ -342,7 +342,7 @@ void PauseViewController::shopGameOver() {
 }
 
 void PauseViewController::goMultiplayer() {
-    if (multiplayerDesbloqueado() && MultiplayerUtils::isMultiplayerModeAvailable()) {
+    if (multiplayerLiberado() && MultiplayerUtils::isMultiplayerModeAvailable()) {
         if (GameViewController* tela = jogo()) tela->goToMultiplayer();
     } else {
         MultiplayerUtils::showMultiplayerLockedPopup();
@@ -350,7 +350,7 @@ void PauseViewController::goMultiplayer() {
 }
 
 void PauseViewController::noAds() {
-    if (loja()) loja()->registerShopEventListener(this);
+    if (lojaDoJogo()) lojaDoJogo()->registerShopEventListener(this);
     for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
     if (WorldViewController* mundo = AppDelegate::shared().controladorMundo()) mundo->noAds();
 }
@@ -359,19 +359,19 @@ void PauseViewController::recommendedPenguinButtonPressed() {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (offer == nullptr || isRecommendedPenguinBought(*offer)) return;
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->startAnimating();
-    if (loja()) loja()->registerShopEventListener(this);
-    if (ShopViewController* l = loja()) l->buyProduct(offer->penguinProductId, 4);  // "Recommended"
+    if (lojaDoJogo()) lojaDoJogo()->registerShopEventListener(this);
+    if (ShopViewController* l = lojaDoJogo()) l->buyProduct(offer->penguinProductId, 4);  // "Recommended"
 }
 
 void PauseViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {
     const RecommendedPenguinInfo* offer = getCurrentlyRecommendedPenguin();
     if (productId == kProdutoNoAds) {
         stopIndicators();
-        if (loja()) loja()->deregisterShopEventListener(this);
+        if (lojaDoJogo()) lojaDoJogo()->deregisterShopEventListener(this);
     } else if (offer && productId == offer->penguinProductId) {
         if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->stopAnimating();
-        if (loja()) loja()->deregisterShopEventListener(this);
-        if (isRecommendedPenguinBought(*offer) && loja()) loja()->usePenguin(offer->penguinType);
+        if (lojaDoJogo()) lojaDoJogo()->deregisterShopEventListener(this);
+        if (isRecommendedPenguinBought(*offer) && lojaDoJogo()) lojaDoJogo()->usePenguin(offer->penguinType);
     }
     updateLayout();
 }

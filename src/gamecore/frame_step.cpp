@@ -22,9 +22,9 @@ namespace {
 constexpr float kAnguloDaNormal = 1.570796f;
 constexpr double kPi = 3.14159265358979323846;
 
-const ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
-bool usaSuperPinguim() { return loja() != nullptr && loja()->useSuperPenguin; }
-bool usaModoKids() { return loja() != nullptr && loja()->useKidsMode; }
+const ShopViewController* lojaDoPasso() { return AppDelegate::shared().controladorLoja; }
+bool usaSuperPinguim() { return lojaDoPasso() != nullptr && lojaDoPasso()->useSuperPenguin; }
+bool usaModoKids() { return lojaDoPasso() != nullptr && lojaDoPasso()->useKidsMode; }
 
 // Gravity for the finger and the vertical speed: hard while diving, a little less while
 // still rising, gentle while gliding (longer in kids mode).
@@ -43,7 +43,7 @@ float energia(Vec2 v, float y, float g) {
 }
 
 // The tangent rotated counter-clockwise by the (single-precision) right angle.
-Vec2 rodaAntiHorario(Vec2 t) {
+Vec2 giraAntiHorario(Vec2 t) {
     const double c = std::cos(static_cast<double>(kAnguloDaNormal));
     const double sn = std::sin(static_cast<double>(kAnguloDaNormal));
     return {static_cast<float>(t.x * c - t.y * sn), static_cast<float>(t.x * sn + t.y * c)};
@@ -177,7 +177,7 @@ void passoDeFisica(GameCoreState& s, double agora) {
         const float comprimento = std::sqrt(t.x * t.x + t.y * t.y);
         if (comprimento != 0.0f) t = {t.x / comprimento, t.y / comprimento};
         s.tangencial = t;
-        s.normal = rodaAntiHorario(t);
+        s.normal = giraAntiHorario(t);
         // 7. Distance to the surface.
         const float d = s.normal.x * (p.x - a.x) + s.normal.y * (p.y - a.y);
         s.distanciaAoChao = d;

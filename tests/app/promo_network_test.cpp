@@ -20,7 +20,7 @@ namespace {
 
 using shelltest::ShellTest;
 
-testsupport::AppHarness::Options served() {
+testsupport::AppHarness::Options servedFromNetwork() {
     testsupport::AppHarness::Options o;
     o.fileServerURL = testsupport::CloudProcess::shared().url();
     return o;
@@ -35,7 +35,7 @@ std::string png(std::uint8_t red) {
 
 class PromoNetwork : public ShellTest {
 protected:
-    PromoNetwork() : ShellTest(served()) {}
+    PromoNetwork() : ShellTest(servedFromNetwork()) {}
     void SetUp() override {
         ASSERT_TRUE(testsupport::CloudProcess::shared().running());
         ShellTest::SetUp();

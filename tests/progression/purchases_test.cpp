@@ -90,7 +90,7 @@ protected:
     bool falhaAoSalvar = false;
 };
 
-struct Linha {
+struct LinhaDeCompra {
     std::string id;
     int peixes = 0, estrelas = 0, vidas = 0, gasto = 0;
     PenguinType emUso = kPenguinClassic;
@@ -98,7 +98,7 @@ struct Linha {
 };
 
 TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
-    const std::vector<Linha> tabela = {
+    const std::vector<LinhaDeCompra> tabela = {
         {"dedozedezoz.superPenguin", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
         {"dedozedezoz.superPenguin40off", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
         {"dedozedezoz.superPenguin50off", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
@@ -137,7 +137,7 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
     };
     std::vector<std::string> arquivos;
     std::string esperado;
-    for (const Linha& l : tabela) {
+    for (const LinhaDeCompra& l : tabela) {
         SCOPED_TRACE(l.id);
         std::filesystem::remove(ProgressFile::filePath());
         abreLoja();

@@ -4,8 +4,8 @@
 #include "platform/net/http_client.h"
 
 namespace {
-constexpr int kLastAttempt = 3;
-constexpr size_t kShortestBody = 3;
+constexpr int kRequestLastAttempt = 3;
+constexpr size_t kRequestShortestBody = 3;
 const char* kRetriesError = "Exceeded the max number of retries";
 const char* kConnectionError = "Problem connection";
 }  // namespace
@@ -70,7 +70,7 @@ void HTTPRequest::answered(platform::HttpResponse response) {
         connectionFailureShouldRetry(false);
     } else {
         complete();
-        finish(receivedData_.size() >= kShortestBody ? std::optional<std::string>(receivedData_) : std::nullopt, std::nullopt);
+        finish(receivedData_.size() >= kRequestShortestBody ? std::optional<std::string>(receivedData_) : std::nullopt, std::nullopt);
     }
 }
 
@@ -82,7 +82,7 @@ void HTTPRequest::cancelRequest() {
 }
 
 void HTTPRequest::connectionFailureShouldRetry(bool retry) {
-    if (requestAttempt_ >= kLastAttempt || !retry) {
+    if (requestAttempt_ >= kRequestLastAttempt || !retry) {
         complete();
         finish(receivedData_, HTTPRequestError{kRetriesError});
         return;

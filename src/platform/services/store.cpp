@@ -99,7 +99,7 @@ std::string newTransactionIdentifier() {
 // --- The store ---------------------------------------------------------------------------------------
 
 namespace {
-Store*& sharedSlot() {
+Store*& storeSlot() {
     static Store* store = nullptr;
     return store;
 }
@@ -115,7 +115,7 @@ Store::~Store() {
 }
 
 Store& Store::shared() {
-    Store*& store = sharedSlot();
+    Store*& store = storeSlot();
     if (store == nullptr) {
         auto catalog = Bundle::main().pathForResource("store/catalog", "json");
         store = new Store(catalog.value_or("store/catalog.json"), Profile::shared().root() / "Library" / "Store" / "ledger.sqlite");
@@ -124,8 +124,8 @@ Store& Store::shared() {
 }
 
 void Store::resetShared() {
-    delete sharedSlot();
-    sharedSlot() = nullptr;
+    delete storeSlot();
+    storeSlot() = nullptr;
 }
 
 template <class F> void Store::later(F action) {

@@ -13,9 +13,9 @@ namespace platform {
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxArchiveDepth = 512;
 
-struct Failure {
+struct ArchiveFailure {
     std::string text;
 };
 
@@ -36,7 +36,7 @@ public:
     Value::Array objects{Value("$null")};
 
     Uid reference(const Value& value, int depth) {
-        if (depth > kMaxDepth) throw Failure{"nested too deeply"};
+        if (depth > kMaxArchiveDepth) throw ArchiveFailure{"nested too deeply"};
         switch (value.kind()) {
             case Value::Kind::Null: return Uid{0};
             case Value::Kind::Bool:
@@ -81,9 +81,9 @@ public:
                 return slot;
             }
             case Value::Kind::Object: return objectReference(value.asObject(), depth);
-            case Value::Kind::Uid: throw Failure{"a bare UID cannot be archived"};
+            case Value::Kind::Uid: throw ArchiveFailure{"a bare UID cannot be archived"};
         }
-        throw Failure{"unknown value kind"};
+        throw ArchiveFailure{"unknown value kind"};
     }
 
 private:
@@ -105,10 +105,10 @@ private:
     }
 
     Uid objectReference(const std::shared_ptr<Archivable>& object, int depth) {
-        if (open_.count(object)) throw Failure{"object " + object->className() + " refers back to itself"};
+        if (open_.count(object)) throw ArchiveFailure{"object " + object->className() + " refers back to itself"};
         if (auto it = done_.find(object); it != done_.end()) return Uid{it->second};
         auto hierarchy = object->classHierarchy();
-        if (hierarchy.empty() || hierarchy.front().empty()) throw Failure{"object without a class name"};
+        if (hierarchy.empty() || hierarchy.front().empty()) throw ArchiveFailure{"object without a class name"};
         Uid slot = reserve();
         open_.insert(object);
         Value::Dict fields;
@@ -159,7 +159,7 @@ Result<Value> archiveToPropertyList(const Value& root) {
     Uid top;
     try {
         top = writer.reference(root, 0);
-    } catch (const Failure& f) {
+    } catch (const ArchiveFailure& f) {
         logf("keyed archive not written: %s", f.text.c_str());
         return Result<Value>::failure(f.text);
     }

@@ -5,7 +5,7 @@
 #include "services/analytics/AdsControllerEvents.h"
 
 namespace {
-constexpr const char* kProvider = "applovin";
+constexpr const char* kAppLovinProvider = "applovin";
 }
 
 AdsControllerInterstitialAppLovin::AdsControllerInterstitialAppLovin(std::shared_ptr<InterstitialDelegates> delegate)
@@ -23,7 +23,7 @@ void AdsControllerInterstitialAppLovin::startSession() {
 void AdsControllerInterstitialAppLovin::cacheAdAtLocation(const std::string&) {
     if (isRequestingAd || cachedAd) return;
     platform::AdRequest request;
-    request.provider = kProvider;
+    request.provider = kAppLovinProvider;
     request.kind = platform::AdKind::Interstitial;
     request.appId = platform::Settings::shared().string("appLovinSdkKey");
     isRequestingAd = true;
@@ -41,7 +41,7 @@ bool AdsControllerInterstitialAppLovin::showAdAtLocation(const std::string& loca
     // A show with no ad leaves the location of an ad still on screen as it is, so that ad's
     // display, click and close are tracked where it was shown.
     if (!cachedAd) {
-        AdsControllerEvents::trackInterstitialAdEvent(AdEventFail, location, std::string(kProvider));
+        AdsControllerEvents::trackInterstitialAdEvent(AdEventFail, location, std::string(kAppLovinProvider));
         return false;
     }
     locationShowedAd = location;
@@ -58,15 +58,15 @@ bool AdsControllerInterstitialAppLovin::showAdAtLocation(const std::string& loca
 }
 
 void AdsControllerInterstitialAppLovin::adDisplayed() {
-    AdsControllerEvents::trackInterstitialAdEvent(AdEventImpression, locationShowedAd, std::string(kProvider));
+    AdsControllerEvents::trackInterstitialAdEvent(AdEventImpression, locationShowedAd, std::string(kAppLovinProvider));
 }
 
 void AdsControllerInterstitialAppLovin::adHidden() {
-    AdsControllerEvents::trackInterstitialAdEvent(AdEventDismiss, locationShowedAd, std::string(kProvider));
+    AdsControllerEvents::trackInterstitialAdEvent(AdEventDismiss, locationShowedAd, std::string(kAppLovinProvider));
     sendUserDismiss(multicastInterstitialDelegate, locationShowedAd.value_or(""));
 }
 
 void AdsControllerInterstitialAppLovin::adClicked() {
-    AdsControllerEvents::trackInterstitialAdEvent(AdEventClick, locationShowedAd, std::string(kProvider));
+    AdsControllerEvents::trackInterstitialAdEvent(AdEventClick, locationShowedAd, std::string(kAppLovinProvider));
     sendUserClicked(multicastInterstitialDelegate, locationShowedAd.value_or(""));
 }

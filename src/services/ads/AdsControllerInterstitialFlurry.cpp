@@ -4,7 +4,7 @@
 #include "services/analytics/AdsControllerEvents.h"
 
 namespace {
-constexpr const char* kProvider = "flurry";
+constexpr const char* kFlurryProvider = "flurry";
 }
 
 AdsControllerInterstitialFlurry::AdsControllerInterstitialFlurry(platform::ViewController* rootController, bool test,
@@ -12,7 +12,7 @@ AdsControllerInterstitialFlurry::AdsControllerInterstitialFlurry(platform::ViewC
     : rootViewController(rootController), testMode(test), multicastInterstitialDelegate(std::move(delegate)) {}
 
 platform::InterstitialNetwork& AdsControllerInterstitialFlurry::network() {
-    return platform::InterstitialNetwork::named(kProvider);
+    return platform::InterstitialNetwork::named(kFlurryProvider);
 }
 
 void AdsControllerInterstitialFlurry::startSession() {
@@ -32,27 +32,27 @@ bool AdsControllerInterstitialFlurry::showAdAtLocation(const std::string& locati
                                                        platform::ViewController* AtViewController) {
     if (!network().hasCachedInterstitial(location)) {
         network().cacheInterstitial(location);
-        AdsControllerEvents::trackInterstitialAdEvent(AdEventFail, location, std::string(kProvider));
+        AdsControllerEvents::trackInterstitialAdEvent(AdEventFail, location, std::string(kFlurryProvider));
         return false;
     }
     network().showInterstitial(location, AtViewController ? AtViewController->window() : nullptr);
     cacheAdAtLocation(location);
-    AdsControllerEvents::trackInterstitialAdEvent(AdEventImpression, location, std::string(kProvider));
+    AdsControllerEvents::trackInterstitialAdEvent(AdEventImpression, location, std::string(kFlurryProvider));
     AdsControllerEvents::trackInterstitialAdEvent(AdEventImpression, location, std::string("global"));
     return true;
 }
 
 void AdsControllerInterstitialFlurry::didFailToLoadInterstitial(const std::string& location) {
-    AdsControllerEvents::trackInterstitialAdEvent(AdEventFail, location, std::string(kProvider));
+    AdsControllerEvents::trackInterstitialAdEvent(AdEventFail, location, std::string(kFlurryProvider));
 }
 
 // The network's "will dismiss" and "did dismiss", in that order.
 void AdsControllerInterstitialFlurry::didDismissInterstitial(const std::string& location) {
     sendUserDismiss(multicastInterstitialDelegate, location);
-    AdsControllerEvents::trackInterstitialAdEvent(AdEventDismiss, location, std::string(kProvider));
+    AdsControllerEvents::trackInterstitialAdEvent(AdEventDismiss, location, std::string(kFlurryProvider));
 }
 
 void AdsControllerInterstitialFlurry::didClickInterstitial(const std::string& location) {
-    AdsControllerEvents::trackInterstitialAdEvent(AdEventClick, location, std::string(kProvider));
+    AdsControllerEvents::trackInterstitialAdEvent(AdEventClick, location, std::string(kFlurryProvider));
     sendUserClicked(multicastInterstitialDelegate, location);
 }

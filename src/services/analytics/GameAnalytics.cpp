@@ -29,7 +29,7 @@ std::optional<std::string>& serviceKey() {
     return *key;
 }
 
-GameAnalytics*& sharedSlot() {
+GameAnalytics*& gameAnalyticsSlot() {
     static GameAnalytics* instance = nullptr;
     return instance;
 }
@@ -127,15 +127,15 @@ GameAnalytics::GameAnalytics() : arrayWithEventsAlreadySent(loadList(kOneTimeKey
 
 GameAnalytics& GameAnalytics::sharedInstance() {
     std::lock_guard lock(gOneTimeMutex);
-    GameAnalytics*& instance = sharedSlot();
+    GameAnalytics*& instance = gameAnalyticsSlot();
     if (instance == nullptr) instance = new GameAnalytics();
     return *instance;
 }
 
 void GameAnalytics::resetForTests() {
     std::lock_guard oneTime(gOneTimeMutex);
-    delete sharedSlot();
-    sharedSlot() = nullptr;
+    delete gameAnalyticsSlot();
+    gameAnalyticsSlot() = nullptr;
     std::lock_guard lock(gKeyMutex);
     serviceKey().reset();
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kTimeKey = "RetentionManager_timeInstalledApp";
 constexpr const char* kConsideredKey = "RetentionManager_isUserBeingConsideredForRetention";
 
-ZulUserRetentionManager*& sharedSlot() {
+ZulUserRetentionManager*& retentionSlot() {
     static ZulUserRetentionManager* instance = nullptr;
     return instance;
 }
@@ -40,15 +40,15 @@ std::string installDateText(double installed) {
 
 ZulUserRetentionManager& ZulUserRetentionManager::sharedInstance() {
     std::lock_guard lock(gSharedMutex);
-    ZulUserRetentionManager*& instance = sharedSlot();
+    ZulUserRetentionManager*& instance = retentionSlot();
     if (instance == nullptr) instance = new ZulUserRetentionManager();
     return *instance;
 }
 
 void ZulUserRetentionManager::resetForTests() {
     std::lock_guard lock(gSharedMutex);
-    delete sharedSlot();
-    sharedSlot() = nullptr;
+    delete retentionSlot();
+    retentionSlot() = nullptr;
 }
 
 ZulUserRetentionManager::ZulUserRetentionManager() {

@@ -4,7 +4,7 @@
 
 namespace {
 
-PromoRemoteConfig*& instance() {
+PromoRemoteConfig*& promoConfigSlot() {
     static PromoRemoteConfig* config = nullptr;
     return config;
 }
@@ -12,13 +12,13 @@ PromoRemoteConfig*& instance() {
 }  // namespace
 
 PromoRemoteConfig& PromoRemoteConfig::sharedInstance() {
-    if (instance() == nullptr) instance() = new PromoRemoteConfig();
-    return *instance();
+    if (promoConfigSlot() == nullptr) promoConfigSlot() = new PromoRemoteConfig();
+    return *promoConfigSlot();
 }
 
 void PromoRemoteConfig::resetForTests() {
-    delete instance();
-    instance() = nullptr;
+    delete promoConfigSlot();
+    promoConfigSlot() = nullptr;
 }
 
 void PromoRemoteConfig::setupMapping() {

@@ -14,7 +14,7 @@
 
 namespace {
 
-ZoraduvAROverEvedeza*& sharedSlot() {
+ZoraduvAROverEvedeza*& abTestSlot() {
     static ZoraduvAROverEvedeza* manager = nullptr;
     return manager;
 }
@@ -91,13 +91,13 @@ ZoraduvAROverEvedeza::~ZoraduvAROverEvedeza() {
 }
 
 ZoraduvAROverEvedeza& ZoraduvAROverEvedeza::sharedABTestManager() {
-    if (sharedSlot() == nullptr) sharedSlot() = new ZoraduvAROverEvedeza();
-    return *sharedSlot();
+    if (abTestSlot() == nullptr) abTestSlot() = new ZoraduvAROverEvedeza();
+    return *abTestSlot();
 }
 
 void ZoraduvAROverEvedeza::resetForTests() {
-    delete sharedSlot();
-    sharedSlot() = new ZoraduvAROverEvedeza();
+    delete abTestSlot();
+    abTestSlot() = new ZoraduvAROverEvedeza();
 }
 
 int ZoraduvAROverEvedeza::getTestForTestKey(const std::string& testKey) const {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kDay = 86400;
 
-QVOFacebookSessionWithCache& session() { return QVOFacebookSessionWithCache::instance(); }
+QVOFacebookSessionWithCache& cachedSession() { return QVOFacebookSessionWithCache::instance(); }
 QVOFacebookCache& cache() { return QVOFacebookCache::instance(); }
 
 // What one request answered, and how often.
@@ -40,7 +40,7 @@ protected:
 
     std::shared_ptr<Answer> friends(bool withApp) {
         auto a = std::make_shared<Answer>();
-        session().requestOrderedUserFriendsWithApp(withApp, [a](std::optional<QVOFacebookUserList> users, const QVOError& e) {
+        cachedSession().requestOrderedUserFriendsWithApp(withApp, [a](std::optional<QVOFacebookUserList> users, const QVOError& e) {
             ++a->count;
             a->users = std::move(users);
             a->error = e;
@@ -50,7 +50,7 @@ protected:
     }
     std::shared_ptr<Answer> users(const std::vector<std::string>& ids) {
         auto a = std::make_shared<Answer>();
-        session().requestFBUserInformationById(ids, [a](std::optional<QVOFacebookUserList> users, const QVOError& e) {
+        cachedSession().requestFBUserInformationById(ids, [a](std::optional<QVOFacebookUserList> users, const QVOError& e) {
             ++a->count;
             a->users = std::move(users);
             a->error = e;
@@ -60,7 +60,7 @@ protected:
     }
     std::shared_ptr<Answer> picture(const std::string& id) {
         auto a = std::make_shared<Answer>();
-        session().requestUserSquarePictureByFBId(id, [a](QVOPicture p, const std::string&, const QVOError& e) {
+        cachedSession().requestUserSquarePictureByFBId(id, [a](QVOPicture p, const std::string&, const QVOError& e) {
             ++a->count;
             a->picture = std::move(p);
             a->error = e;
@@ -92,7 +92,7 @@ TEST_F(SocialCachedSession, FriendListsComeFromTheServiceThenFromTheCacheForFift
     EXPECT_EQ(names.size(), 13u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "by name, in byte order";
     EXPECT_EQ(cache().getFriendsIdListFromUserById(testsupport::kAliceId, true).size(), 13u);
-    EXPECT_EQ(session().timeWhenCachedLastFriendInformation(true), start);
+    EXPECT_EQ(cachedSession().timeWhenCachedLastFriendInformation(true), start);
     auto without = friends(false);
     EXPECT_EQ(without->names().size(), 12u);
     settle();
@@ -104,12 +104,12 @@ TEST_F(SocialCachedSession, FriendListsComeFromTheServiceThenFromTheCacheForFift
     auto second = friends(true);
     EXPECT_EQ(second->names(), names);
     settle();
-    EXPECT_EQ(session().timeWhenCachedLastFriendInformation(true), start) << "no network answer was handled";
+    EXPECT_EQ(cachedSession().timeWhenCachedLastFriendInformation(true), start) << "no network answer was handled";
     // After more than 15 s: answered from the cache at once, refreshed behind it.
     clock.advance(1);
     auto third = friends(true);
     EXPECT_EQ(third->names(), names);
-    EXPECT_TRUE(pump([&] { return session().timeWhenCachedLastFriendInformation(true) == start + 16; }));
+    EXPECT_TRUE(pump([&] { return cachedSession().timeWhenCachedLastFriendInformation(true) == start + 16; }));
     settle();
     EXPECT_EQ(second->count, 1);
     EXPECT_EQ(third->count, 1);
@@ -121,7 +121,7 @@ TEST_F(SocialCachedSession, AFailedFirstFetchAnswersTheErrorAndTheNextRequestTri
     auto failed = friends(true);
     EXPECT_FALSE(failed->users);
     ASSERT_TRUE(failed->error);
-    EXPECT_EQ(session().timeWhenCachedLastFriendInformation(true), 0);
+    EXPECT_EQ(cachedSession().timeWhenCachedLastFriendInformation(true), 0);
     platform::Settings::shared().setString("socialGraphURL", graph);
     auto next = friends(true);
     EXPECT_EQ(next->names().size(), 13u);
@@ -200,7 +200,7 @@ TEST_F(SocialCachedSession, PicturesAreCachedAndAnOldOneIsAnsweredOnceAndReplace
 TEST_F(SocialCachedSession, ARequestFromAQueueOfNoQueueAnswersOnTheMainRunLoop) {
     std::shared_ptr<Answer> a = std::make_shared<Answer>();
     std::thread outsider([&] {
-        session().requestFBUserInformationById({testsupport::kBenId}, [a, this](std::optional<QVOFacebookUserList> u, const QVOError&) {
+        cachedSession().requestFBUserInformationById({testsupport::kBenId}, [a, this](std::optional<QVOFacebookUserList> u, const QVOError&) {
             EXPECT_TRUE(loop.isCurrentThread());
             a->users = std::move(u);
             ++a->count;

@@ -22,7 +22,7 @@ namespace {
 using platform::HttpRequest;
 using platform::HttpResponse;
 
-HttpRequest get(const std::string& url) {
+HttpRequest asyncGet(const std::string& url) {
     HttpRequest request;
     request.url = url;
     request.timeoutSeconds = 10;
@@ -48,7 +48,7 @@ protected:
     // Runs a request to the end through the client, as a marker that earlier posts had their turn.
     void runSentinel() {
         bool done = false;
-        client->start(get(server.url("/hello")), [&](HttpResponse) { done = true; });
+        client->start(asyncGet(server.url("/hello")), [&](HttpResponse) { done = true; });
         ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return done; }));
         while (platform::RunLoop::main().runOnce() > 0) {
         }
@@ -81,7 +81,7 @@ TEST_F(HttpAsync, AnswerRunsOnTheMainLoopEvenWhenStartedFromAQueue) {
 
     platform::SerialQueue queue("net.starter");
     queue.sync([&] {
-        task = client->start(get(server.url("/hello?n=1")), [&](HttpResponse response) {
+        task = client->start(asyncGet(server.url("/hello?n=1")), [&](HttpResponse response) {
             answeredOn = std::this_thread::get_id();
             onMainLoop = platform::RunLoop::main().isCurrentThread();
             EXPECT_EQ(response.body, "hello 1");
@@ -98,7 +98,7 @@ TEST_F(HttpAsync, ManyRequestsInFlightAreEachAnsweredOnce) {
     std::map<int, int> answers;
     std::map<int, std::string> bodies;
     for (int n = 0; n < kCount; ++n) {
-        client->start(get(server.url("/hello?n=" + std::to_string(n))), [&, n](HttpResponse response) {
+        client->start(asyncGet(server.url("/hello?n=" + std::to_string(n))), [&, n](HttpResponse response) {
             ++answers[n];
             bodies[n] = response.body;
         });
@@ -114,7 +114,7 @@ TEST_F(HttpAsync, ManyRequestsInFlightAreEachAnsweredOnce) {
 TEST_F(HttpAsync, CancelInFlightNeverAnswersAndReleasesTheCompletion) {
     int calls = 0;
     auto captured = std::make_shared<int>(0);
-    auto task = client->start(get(server.url("/hold")), [&calls, captured](HttpResponse) { ++calls; });
+    auto task = client->start(asyncGet(server.url("/hold")), [&calls, captured](HttpResponse) { ++calls; });
     ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return holdReached(); }));
 
     task->cancel();
@@ -131,7 +131,7 @@ TEST_F(HttpAsync, CancelAfterTheAnswerIsQueuedButBeforeItRunsStillSilencesIt) {
     while (loop.runOnce() > 0) {
     }
     int calls = 0;
-    auto task = client->start(get(server.url("/hello")), [&](HttpResponse) { ++calls; });
+    auto task = client->start(asyncGet(server.url("/hello")), [&](HttpResponse) { ++calls; });
     // Wait, without turning the loop, until the answer sits in the loop's queue.
     for (int spins = 0; loop.pendingPosts() == 0 && spins < 20000; ++spins)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -145,7 +145,7 @@ TEST_F(HttpAsync, CancelAfterTheAnswerIsQueuedButBeforeItRunsStillSilencesIt) {
 
 TEST_F(HttpAsync, CancelAfterTheAnswerChangesNothing) {
     int calls = 0;
-    auto task = client->start(get(server.url("/hello")), [&](HttpResponse) { ++calls; });
+    auto task = client->start(asyncGet(server.url("/hello")), [&](HttpResponse) { ++calls; });
     ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return calls == 1; }));
     task->cancel();
     EXPECT_FALSE(task->isCancelled());
@@ -154,7 +154,7 @@ TEST_F(HttpAsync, CancelAfterTheAnswerChangesNothing) {
 
 TEST_F(HttpAsync, ClientGoneWithRequestsInFlightNeverAnswers) {
     int calls = 0;
-    auto task = client->start(get(server.url("/hold")), [&](HttpResponse) { ++calls; });
+    auto task = client->start(asyncGet(server.url("/hold")), [&](HttpResponse) { ++calls; });
     ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return holdReached(); }));
     client.reset();
     release();
@@ -174,7 +174,7 @@ TEST_F(HttpAsync, AnAnswerThatComesAfterItsRunLoopIsGoneIsDropped) {
     int calls = 0;
     auto captured = std::make_shared<int>(0);
     std::weak_ptr<int> watch = captured;
-    auto task = client->start(get(server.url("/hold")), [&calls, captured](HttpResponse) { ++calls; });
+    auto task = client->start(asyncGet(server.url("/hold")), [&calls, captured](HttpResponse) { ++calls; });
     captured.reset();
     platform::RunLoop::setMain(&previous);
     ASSERT_TRUE(nettest::pumpMainLoopUntil([&] { return holdReached(); }));
@@ -193,8 +193,8 @@ TEST_F(HttpAsync, SynchronousRequestsFromBackgroundQueues) {
     platform::SerialQueue second("net.sync.2");
     std::vector<HttpResponse> fromFirst, fromSecond;
     for (int n = 0; n < 3; ++n) {
-        first.async([&, n] { fromFirst.push_back(client->perform(get(server.url("/hello?n=" + std::to_string(n))))); });
-        second.async([&, n] { fromSecond.push_back(client->perform(get(server.url("/hello?n=x" + std::to_string(n))))); });
+        first.async([&, n] { fromFirst.push_back(client->perform(asyncGet(server.url("/hello?n=" + std::to_string(n))))); });
+        second.async([&, n] { fromSecond.push_back(client->perform(asyncGet(server.url("/hello?n=x" + std::to_string(n))))); });
     }
     first.drain();
     second.drain();

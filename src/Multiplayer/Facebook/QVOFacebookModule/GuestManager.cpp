@@ -8,7 +8,7 @@
 
 namespace {
 
-GuestManager*& slot() {
+GuestManager*& guestSlot() {
     static GuestManager* manager = nullptr;
     return manager;
 }
@@ -21,13 +21,13 @@ std::function<std::optional<std::string>()>& provider() {
 }  // namespace
 
 GuestManager& GuestManager::sharedGuestManager() {
-    if (!slot()) slot() = new GuestManager();
-    return *slot();
+    if (!guestSlot()) guestSlot() = new GuestManager();
+    return *guestSlot();
 }
 
 void GuestManager::resetForTests() {
-    delete slot();
-    slot() = nullptr;
+    delete guestSlot();
+    guestSlot() = nullptr;
 }
 
 GuestManager::GuestManager() { load(); }

@@ -11,7 +11,7 @@ std::mutex& classLock() {
     static std::mutex m;
     return m;
 }
-ZulFacebookManagerDatabase*& slot() {
+ZulFacebookManagerDatabase*& databaseSlot() {
     static ZulFacebookManagerDatabase* db = nullptr;
     return db;
 }
@@ -30,14 +30,14 @@ std::optional<std::string> column(const platform::Statement& s, int index, bool 
 
 ZulFacebookManagerDatabase& ZulFacebookManagerDatabase::sharedZulFacebookManagerDatabase() {
     std::lock_guard guard(classLock());
-    if (!slot()) slot() = new ZulFacebookManagerDatabase();
-    return *slot();
+    if (!databaseSlot()) databaseSlot() = new ZulFacebookManagerDatabase();
+    return *databaseSlot();
 }
 
 void ZulFacebookManagerDatabase::resetForTests() {
     std::lock_guard guard(classLock());
-    delete slot();
-    slot() = nullptr;
+    delete databaseSlot();
+    databaseSlot() = nullptr;
 }
 
 std::filesystem::path ZulFacebookManagerDatabase::zulFacebookManagerDirectoryPath() {

@@ -16,7 +16,7 @@ std::mutex& slotLock() {
     return m;
 }
 
-std::string now() { return QVOFBCache::getISO8601StringFromDate(platform::Clock::shared().now()); }
+std::string agoraISO() { return QVOFBCache::getISO8601StringFromDate(platform::Clock::shared().now()); }
 
 std::optional<double> timeColumn(const platform::Statement& s, int column) {
     if (s.isNull(column)) return std::nullopt;
@@ -102,8 +102,8 @@ void QVOFacebookCache::insertUserInDatabaseById(const std::string& userId, const
         "INSERT OR REPLACE INTO users (facebookId,facebookName,created_at,updated_at) VALUES (?,?,?,?)");
     s.bindText(1, userId);
     s.bindText(2, name);
-    s.bindText(3, now());
-    s.bindText(4, now());
+    s.bindText(3, agoraISO());
+    s.bindText(4, agoraISO());
     s.step();
 }
 
@@ -145,8 +145,8 @@ void QVOFacebookCache::insertUserInDatabaseById(const std::string& userId, const
     s.bindText(1, userId);
     s.bindText(2, friendId);
     s.bindInt(3, isAppUser ? 1 : 0);
-    s.bindText(4, now());
-    s.bindText(5, now());
+    s.bindText(4, agoraISO());
+    s.bindText(5, agoraISO());
     s.step();
 }
 
@@ -192,8 +192,8 @@ void QVOFacebookCache::insertPicture(const std::string& userId, const std::strin
         "INSERT OR REPLACE INTO users_picture (facebookId,facebookSquareImage,created_at,updated_at) VALUES (?,?,?,?)");
     s.bindText(1, userId);
     s.bindBlob(2, png);
-    s.bindText(3, now());
-    s.bindText(4, now());
+    s.bindText(3, agoraISO());
+    s.bindText(4, agoraISO());
     s.step();
 }
 
