@@ -497,6 +497,16 @@ TEST_F(GameScreen, ARaceInTheWindowIsPhotographedDuringTheRaceAndAfterTheFinish)
     ASSERT_EQ(corrida.width, 960);
     ASSERT_EQ(fim.width, 960);
     ASSERT_EQ(fim.height, 640);
+    // The race shows its scene, mostly sky and snow-blue hills: blue well above red over the
+    // whole picture (a scene that failed to reach the window leaves it white).
+    double vermelho = 0, azul = 0;
+    for (int y = 0; y < corrida.height; y += 4)
+        for (int x = 0; x < corrida.width; x += 4) {
+            vermelho += corrida.pixel(x, y)[0];
+            azul += corrida.pixel(x, y)[2];
+        }
+    const double pontos = (corrida.height / 4.0) * (corrida.width / 4.0);
+    EXPECT_GT((azul - vermelho) / pontos, 40.0);
     // The overlay panel's dark blue, left of its stars (points 80, 98 on this phone), over the
     // scene after the finish.
     const std::uint8_t* p = fim.pixel(160, 196);
