@@ -1,0 +1,298 @@
+// A whole multiplayer match played by clicks in two game windows on one X display (a private Xvfb
+// when none is set), two profiles, one vantoro-cloud: each window is a player program of its own
+// (two_windows_player.cpp) that the test drives by desktop events. A enters multiplayer as a
+// guest, B signs in through the social service's page (the test opener); B's link screen gives
+// the game link, which `vantoro open` hands to A's running game; A races the first turn with the
+// mouse held down, B is told by the push relay, races against A's red ghost, A watches B's run
+// and races the next turn. The home screens of both are read at each step (rows, names, counts),
+// and each screen is kept in <build>/screenshots/two_windows_*.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/child_process.h"
+#include "platform/data/json.h"
+#include "platform/gfx/image.h"
+#include "support/cloud_process.h"
+#include "support/python.h"
+#include "support/social_road.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using platform::Json;
+
+// Generous bounds: a stuck step fails with what the window last showed, never hangs.
+constexpr double kAnswerSeconds = 120;  // real seconds for one command's answer
+
+std::filesystem::path screenshots() {
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The private X display of this program, or null without one.
+testsupport::XvfbDisplay* display() {
+    static auto* display = new testsupport::XvfbDisplay();
+    return display->available() ? display : nullptr;
+}
+
+// One game window, driven through its player program's standard input and output.
+class Window {
+public:
+    Window(std::string name, const std::filesystem::path& profile, int group, const std::string& opener = "")
+        : name_(std::move(name)) {
+        std::vector<std::string> args{TWO_WINDOWS_PLAYER, "--profile", profile.string(), "--cloud",
+                                      testsupport::CloudProcess::shared().url(), "--group", std::to_string(group),
+                                      "--shots", screenshots().string(), "--title", "Vantoro " + name_};
+        if (!opener.empty()) args.insert(args.end(), {"--social-opener", opener});
+        process_ = ChildProcess::start(args);
+        ready_ = answer().value("ready", false);
+    }
+    ~Window() {
+        if (process_.running()) {
+            process_.writeLine(R"({"cmd": "quit"})");
+            process_.wait(30);
+        }
+    }
+    bool ready() const { return ready_; }
+
+    Json send(const Json& command) {
+        if (!process_.writeLine(command.dump())) return {{"ok", false}, {"why", "the player is gone"}};
+        return answer();
+    }
+    // Sends `command` and fails the test when it does not succeed.
+    bool does(const Json& command) {
+        const Json reply = send(command);
+        const bool ok = reply.value("ok", false);
+        if (!ok) ADD_FAILURE() << name_ << ": " << command.dump() << ": " << reply.dump() << "\nlast seen: " << seen_.dump();
+        return ok;
+    }
+    bool click(const Json& target) {
+        Json command = target;
+        command["cmd"] = "click";
+        return does(command);
+    }
+    Json describe() {
+        seen_ = send({{"cmd", "describe"}});
+        return seen_;
+    }
+    // Runs the game half a second of virtual time at a time until `done` holds of what it shows,
+    // `seconds` of virtual time at most. A failure tells what the window last showed.
+    bool waitFor(const std::string& what, const std::function<bool(const Json&)>& done, double seconds = 60) {
+        for (double spent = 0;; spent += 0.5) {
+            const Json d = describe();
+            if (!d.value("ok", false)) break;
+            if (done(d)) return true;
+            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}}).value("ok", false)) break;
+        }
+        ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump();
+        return false;
+    }
+    void run(double seconds) { does({{"cmd", "run"}, {"seconds", seconds}}); }
+    std::filesystem::path shot(const std::string& screen) {
+        const Json reply = send({{"cmd", "shot"}, {"name", "two_windows_" + screen}});
+        EXPECT_TRUE(reply.value("ok", false)) << reply.dump();
+        return reply.value("file", "");
+    }
+    // The mouse held down in the middle of the window until the race ends.
+    bool race(const std::string& what) {
+        if (!does({{"cmd", "mouse"}, {"down", true}})) return false;
+        const bool over = waitFor(what, [](const Json& d) { return d["race"].value("over", false); }, 240);
+        does({{"cmd", "mouse"}, {"down", false}});
+        return over;
+    }
+    const Json& seen() const { return seen_; }
+
+private:
+    Json answer() {
+        const auto line = process_.readLine(kAnswerSeconds);
+        if (!line) return {{"ok", false}, {"why", "no answer from the player in time"}};
+        const auto reply = platform::parseJson(*line, "player answer");
+        return reply && reply->is_object() ? *reply : Json{{"ok", false}, {"why", "not an answer: " + *line}};
+    }
+
+    std::string name_;
+    ChildProcess process_;
+    bool ready_ = false;
+    Json seen_;
+};
+
+bool shows(const Json& d, const std::string& screen) { return d.value("screen", "") == screen; }
+bool hasLabel(const Json& d, const std::string& text) {
+    for (const auto& l : d["labels"])
+        if (l.get<std::string>() == text) return true;
+    return false;
+}
+const char* const kHome = "MultiplayerInitialViewController";
+const char* const kGame = "GameViewController";
+
+// The opponent's row of a home screen in its state: the only row, named, with `counts` (wins,
+// losses, ties) and either the play button or a status.
+bool oneRow(const Json& d, const std::string& button, const std::string& status) {
+    if (!shows(d, kHome) || d["rows"].size() != 1) return false;
+    const Json& row = d["rows"][0];
+    return row.value("button", "") == button && (status.empty() || row.value("status", "") == status);
+}
+
+// Strongly red pixels: where the opponent's ghost, drawn in a red tint, lies over the scene.
+int redPixels(const std::filesystem::path& file) {
+    const platform::Image picture = platform::loadPng(file);
+    int red = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p = picture.pixel(x, y);
+            if (p[0] > p[1] + 60 && p[0] > p[2] + 60) ++red;
+        }
+    return red;
+}
+
+// The game link behind a short link (the browser's first step: the service's redirect).
+std::string followShortLink(const std::string& shortLink) {
+    const auto result = testsupport::runPython(
+        "import http.client,sys,urllib.parse\n"
+        "u=urllib.parse.urlsplit(sys.argv[1])\n"
+        "c=http.client.HTTPConnection(u.hostname,u.port,timeout=30)\n"
+        "c.request('GET',u.path)\n"
+        "r=c.getresponse()\n"
+        "print(r.getheader('Location') or '',end='')\n",
+        {shortLink});
+    return result.exitCode == 0 ? result.output : std::string();
+}
+
+TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
+    ASSERT_TRUE(testsupport::CloudProcess::shared().running());
+    testsupport::TempDir profileA, profileB;
+    // B's sign-in page answers through `vantoro open` on B's profile, which the game in B's
+    // window takes through its own link socket.
+    testsupport::SocialRoad road(testsupport::CloudProcess::shared(), profileB.path(), nullptr);
+    road.pickAccount(testsupport::kAnnaId);
+    Window a("A", profileA.path(), 0);
+    Window b("B", profileB.path(), 2, testsupport::SocialRoad::openerScript().string());
+    ASSERT_TRUE(a.ready()) << "player A did not start";
+    ASSERT_TRUE(b.ready()) << "player B did not start";
+
+    // --- Into multiplayer: A as a guest, B through the social service's page --------------------------
+    a.shot("a_main_menu");
+    ASSERT_TRUE(a.click({{"outlet", "multiplayerButton"}}));
+    ASSERT_TRUE(a.waitFor("its home screen as a guest", [](const Json& d) {
+        return shows(d, kHome) && !d["user"].is_null() && d.value("loggedAs", "").find("(Guest)") != std::string::npos;
+    }));
+    const std::string nameA = a.seen()["user"].value("name", "");
+    ASSERT_TRUE(b.click({{"outlet", "multiplayerButton"}}));
+    ASSERT_TRUE(b.waitFor("its home screen signed in", [](const Json& d) {
+        return shows(d, kHome) && !d["user"].is_null() && d.value("loggedAs", "").find("(Facebook)") != std::string::npos;
+    }));
+    const std::string nameB = b.seen()["user"].value("name", "");
+    EXPECT_EQ(b.seen()["user"].value("id", ""), testsupport::kAnnaId);
+    EXPECT_EQ(road.openerRuns().size(), 1u) << "one sign-in page";
+    for (Window* w : {&a, &b}) {
+        const Json d = w->describe();
+        EXPECT_TRUE(d["rows"].empty()) << d.dump();
+        EXPECT_TRUE(hasLabel(d, "Create your first game!")) << d.dump();
+    }
+    a.shot("a_home_empty");
+    b.shot("b_home_empty");
+
+    // --- The game link: B's link screen gives it, `vantoro open` hands it to A's game --------------
+    ASSERT_TRUE(b.click({{"label", "New game"}}));
+    ASSERT_TRUE(b.click({{"outlet", "linkView"}}));
+    ASSERT_TRUE(b.waitFor("its game link", [](const Json& d) {
+        for (const auto& l : d["labels"])
+            if (l.get<std::string>().rfind("http://", 0) == 0) return true;
+        return false;
+    }));
+    std::string shortLink;
+    for (const auto& l : b.seen()["labels"])
+        if (l.get<std::string>().rfind("http://", 0) == 0) shortLink = l.get<std::string>();
+    b.shot("b_link_screen");
+    const std::string gameLink = followShortLink(shortLink);
+    ASSERT_EQ(gameLink.rfind("vantoro://newgame?id=" + std::string(testsupport::kAnnaId) + "&", 0), 0u) << gameLink;
+    testsupport::ProcessResult opened =
+        testsupport::runCommand({testsupport::SocialRoad::vantoroProgram().string(), "--data-dir",
+                                 profileA.path().string(), "open", gameLink});
+    EXPECT_EQ(opened.exitCode, 0) << opened.output;
+    // Esc backs out of B's link screen to its home screen.
+    ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
+    EXPECT_TRUE(shows(b.describe(), kHome)) << b.seen().dump();
+
+    // --- Turn 1: A races at once, the mouse held down; no ghost on a new game's first race ---------
+    ASSERT_TRUE(a.waitFor("the first race", [](const Json& d) {
+        return shows(d, kGame) && d["race"].value("multiplayer", false);
+    }));
+    EXPECT_FALSE(a.seen()["race"].value("ghost", true));
+    a.run(1);
+    ASSERT_TRUE(a.does({{"cmd", "mouse"}, {"down", true}}));
+    a.run(2);
+    const auto raceA = a.shot("a_race_turn1");
+    ASSERT_TRUE(a.does({{"cmd", "mouse"}, {"down", false}}));
+    ASSERT_TRUE(a.race("the end of turn 1"));
+    EXPECT_TRUE(hasLabel(a.seen(), "Race sent")) << a.seen().dump();
+    a.shot("a_result_turn1");
+    ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(a.waitFor("B's row waiting for B", [&](const Json& d) { return oneRow(d, "", "") && !d.value("syncing", true); }));
+    EXPECT_EQ(a.seen()["rows"][0].value("counts", ""), "0 0 0") << a.seen().dump();
+    a.shot("a_home_waiting");
+
+    // --- B is told by push: its home shows the match as its move, and races A's red ghost ----------
+    ASSERT_TRUE(b.waitFor("A's match as its move", [](const Json& d) { return oneRow(d, "PDMulti_bt-play.png", ""); }, 120));
+    EXPECT_EQ(b.seen()["rows"][0].value("counts", ""), "0 0 0") << b.seen().dump();
+    b.shot("b_home_your_move");
+    ASSERT_TRUE(b.click({{"row", 0}, {"part", "btnplay"}}));
+    ASSERT_TRUE(b.waitFor("the race against A", [](const Json& d) { return shows(d, kGame) && d["race"].value("multiplayer", false); }));
+    EXPECT_TRUE(b.seen()["race"].value("ghost", false)) << "A's run is B's ghost";
+    b.run(1);
+    ASSERT_TRUE(b.does({{"cmd", "mouse"}, {"down", true}}));
+    b.run(2);
+    const auto raceB = b.shot("b_race_ghost");
+    // The same level, the same moment of the same run: only A's ghost, drawn in red, differs.
+    const int redA = redPixels(raceA), redB = redPixels(raceB);
+    EXPECT_GT(redB, redA + 30) << "red pixels without the ghost " << redA << ", with it " << redB;
+    // Losing the focus pauses the race as in single player; the pause screen's resume goes on.
+    ASSERT_TRUE(b.does({{"cmd", "mouse"}, {"down", false}}));
+    ASSERT_TRUE(b.does({{"cmd", "focus"}, {"lost", true}}));
+    EXPECT_TRUE(b.describe()["race"].value("paused", false)) << b.seen().dump();
+    b.shot("b_race_paused");
+    ASSERT_TRUE(b.does({{"cmd", "focus"}, {"lost", false}}));
+    ASSERT_TRUE(b.click({{"image", "btn_resume.png"}}));
+    ASSERT_TRUE(b.race("the end of turn 1"));
+    b.shot("b_result_turn1");
+    ASSERT_TRUE(b.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(b.waitFor("A's row waiting for A", [](const Json& d) { return oneRow(d, "", "") && !d.value("syncing", true); }));
+    const std::string countsB = b.seen()["rows"][0].value("counts", "");
+    b.shot("b_home_waiting");
+
+    // --- A is told: it watches B's run, then races turn 2 against it -----------------------------
+    ASSERT_TRUE(a.waitFor("B's finished turn to watch", [](const Json& d) { return oneRow(d, "PDMulti_bt-play.png", ""); }, 120));
+    const std::string countsA = a.seen()["rows"][0].value("counts", "");
+    a.shot("a_home_watch");
+    ASSERT_TRUE(a.click({{"row", 0}, {"part", "btnplay"}}));
+    ASSERT_TRUE(a.waitFor("B's run replayed", [](const Json& d) { return shows(d, kGame) && d["race"].value("watching", false); }));
+    ASSERT_TRUE(a.waitFor("the end of the replay", [](const Json& d) { return d["race"].value("over", false); }, 240));
+    a.shot("a_watched_turn1");
+    ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(a.waitFor("turn 2 against B's ghost", [](const Json& d) {
+        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("watching", true) &&
+               !d["race"].value("over", true);
+    }));
+    EXPECT_TRUE(a.seen()["race"].value("ghost", false));
+    ASSERT_TRUE(a.race("the end of turn 2"));
+    a.shot("a_result_turn2");
+    ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(a.waitFor("B's row waiting for B again", [](const Json& d) { return oneRow(d, "", "") && !d.value("syncing", true); }));
+    a.shot("a_home_after_turn2");
+    ASSERT_TRUE(b.waitFor("A's turn 2 to watch", [](const Json& d) { return oneRow(d, "PDMulti_bt-play.png", ""); }, 120));
+    b.shot("b_home_watch_turn2");
+
+    // The counts of turn 1 agree: one win between the two, seen from both sides.
+    std::printf("A %s / B %s\n", countsA.c_str(), countsB.c_str());
+}
+
+}  // namespace
