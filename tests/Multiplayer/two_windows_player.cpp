@@ -10,9 +10,10 @@
 //
 // --group is the player's login group (0: the guest at once; 2: the social service's sign-in).
 // Commands ({"cmd": ...}):
-//   run {seconds}                   the game runs that much virtual time (answers are let in)
+//   run {seconds, paced}            the game runs that much virtual time (answers are let in);
+//                                   paced: no faster than real time
 //   describe                        what the window shows (see describe())
-//   click {outlet | label | image | row + part | at: [x, y]}
+//   click {outlet | label | image | row + part}
 //                                   a left click where that view lies (a label: whatever lies
 //                                   under its middle, such as the button it names; an image:
 //                                   the button showing it)
@@ -54,7 +55,9 @@
 #include "platform/device/device_profile.h"
 #include "platform/device/launch_options.h"
 #include "platform/device/settings.h"
+#include "platform/gfx/gl_context.h"
 #include "platform/gfx/image.h"
+#include "platform/host/application.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/window_host.h"
 #include "platform/services/link_socket.h"
@@ -119,7 +122,7 @@ public:
     Json command(const Json& request) {
         const std::string cmd = request.value("cmd", "");
         if (cmd == "run") {
-            run(request.value("seconds", 0.0));
+            run(request.value("seconds", 0.0), request.value("paced", false));
             return {{"ok", true}};
         }
         if (cmd == "describe") return describe();
@@ -163,12 +166,15 @@ private:
     platform::Window& window() { return host_->window(); }
 
     // The game runs `seconds` of virtual time, a turn of the window host at a time; the short
-    // real pause of each turn lets the answers of the cloud in.
-    void run(double seconds) {
+    // real pause of each turn lets the answers of the cloud in. `paced`: no faster than real time
+    // (waiting for what other processes do in their own time, such as a push).
+    void run(double seconds, bool paced = false) {
+        const auto start = std::chrono::steady_clock::now();
         for (double done = 0; done < seconds - 1e-9; done += kStep) {
             host_->pumpOnce(0);
             loop_.advance(kStep);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (paced) std::this_thread::sleep_until(start + std::chrono::duration<double>(done + kStep));
         }
         host_->pumpOnce(0);
     }
@@ -184,7 +190,29 @@ private:
         return {static_cast<int>(px * w / host_->context().pixelWidth()),
                 static_cast<int>(py * h / host_->context().pixelHeight())};
     }
+    // A player clicks into a window that has the desktop's focus (the window before it loses
+    // it, and its game resigns): the window is raised and given the focus first, as a window
+    // manager does on a click.
+    void takeFocus() {
+        SDL_Window* shown = SDL_GetWindowFromID(host_->windowId());
+        if (!shown) return;
+        host_->pumpOnce(0);  // what the desktop said meanwhile (another window may have the focus)
+        const auto focused = [&] {
+            return (SDL_GetWindowFlags(shown) & SDL_WINDOW_INPUT_FOCUS) != 0 &&
+                   host_->application().state() == platform::ApplicationState::Active;
+        };
+        if (focused()) return;
+        SDL_RaiseWindow(shown);
+        SDL_SetWindowInputFocus(shown);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!focused() && std::chrono::steady_clock::now() < limit) {
+            host_->pumpOnce(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        run(0.2);
+    }
     void mouse(Uint32 type, platform::Point at) {
+        if (type == SDL_MOUSEBUTTONDOWN) takeFocus();
         const auto [x, y] = windowCoordinates(at);
         SDL_Event e{};
         e.type = type;
@@ -206,8 +234,9 @@ private:
         return nullptr;
     }
     platform::Label* labelShowing(const std::string& text) {
-        for (auto it = window().subviews().rbegin(); it != window().subviews().rend(); ++it)
-            if (platform::Label* found = labelShowing(it->get(), text)) return found;
+        const std::vector<platform::View*> layers = window().layers();
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+            if (platform::Label* found = labelShowing(*it, text)) return found;
         return nullptr;
     }
     // The first visible button with the background image `image`, the topmost screen first.
@@ -221,8 +250,9 @@ private:
         return nullptr;
     }
     platform::View* buttonShowing(const std::string& image) {
-        for (auto it = window().subviews().rbegin(); it != window().subviews().rend(); ++it)
-            if (platform::View* found = buttonShowing(it->get(), image)) return found;
+        const std::vector<platform::View*> layers = window().layers();
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+            if (platform::View* found = buttonShowing(*it, image)) return found;
         return nullptr;
     }
     MultiplayerInitialCell* row(int index) {
@@ -231,7 +261,8 @@ private:
         return dynamic_cast<MultiplayerInitialCell*>(home->gameTable->cellForRow({0, index}));
     }
 
-    Json click(const Json& request) {
+    // Where the view `request` names lies, when it is visible and nothing covers it; else why not.
+    std::string find(const Json& request, platform::Point& at) {
         platform::View* view = nullptr;
         bool anythingUnder = false;  // a label names the button under it
         if (request.contains("outlet")) {
@@ -245,21 +276,34 @@ private:
             MultiplayerInitialCell* cell = row(request.value("row", 0));
             if (cell && request.value("part", "") == "btnplay") view = cell->outlets().btnplay;
         }
+        if (!view || !view->isVisibleInTree()) return "nothing visible to click: " + request.dump();
+        at = view->convertToWindow(view->bounds().center());
+        platform::View* hit = window().hitTest(at);
+        if (!hit || (!anythingUnder && !hit->isDescendantOf(view))) return "something covers " + request.dump();
+        return "";
+    }
+
+    Json click(const Json& request) {
+        // The window comes to the front first; what its game does on becoming active (a
+        // synchronisation that lays the rows out again) is over before the view is looked for.
+        takeFocus();
+        for (int i = 0; i < 100 && GameLevelManager::sharedGameLevelManager().isSyncing(); ++i) run(kStep);
         platform::Point at;
-        if (request.contains("at")) {
-            at = {request["at"][0].get<float>(), request["at"][1].get<float>()};
-        } else {
-            if (!view || !view->isVisibleInTree()) return fail("nothing visible to click: " + request.dump());
-            at = view->convertToWindow(view->bounds().center());
-            platform::View* hit = window().hitTest(at);
-            if (!hit || (!anythingUnder && !hit->isDescendantOf(view)))
-                return fail("something covers " + request.dump());
+        std::string why;
+        // A view that is about to show (a row laid out again, a screen sliding in) gets a few
+        // seconds to be there.
+        for (int tries = 0; tries < 50; ++tries, run(kStep)) {
+            why = find(request, at);
+            if (why.empty()) break;
         }
+        if (!why.empty()) return fail(why);
+        platform::View* hit = window().hitTest(at);
+        const std::string hitType = hit ? hit->typeName() : "";
         mouse(SDL_MOUSEBUTTONDOWN, at);
         run(0.1);
         mouse(SDL_MOUSEBUTTONUP, at);
         run(0.5);
-        return {{"ok", true}};
+        return {{"ok", true}, {"hit", hitType}, {"at", {at.x, at.y}}};
     }
 
     static void labelsOf(platform::View* view, Json& labels) {
@@ -279,12 +323,13 @@ private:
         platform::Alert* alert = window().topAlert();
         d["alert"] = alert ? alert->title() : "";
         Json labels = Json::array();
-        for (const auto& view : window().subviews()) labelsOf(view.get(), labels);
+        for (platform::View* layer : window().layers()) labelsOf(layer, labels);
         d["labels"] = labels;
         GameLevelManager& games = GameLevelManager::sharedGameLevelManager();
         const auto me = games.currentUser();
         d["user"] = me ? Json{{"id", me->getUserId()}, {"name", me->getName()}} : Json(nullptr);
         d["inMultiplayer"] = flow().isInMultiplayerMode;
+        d["active"] = host_->application().state() == platform::ApplicationState::Active;
         d["syncing"] = games.isSyncing();
         Json rows = Json::array();
         const auto& home = flow().rootController;
@@ -297,9 +342,8 @@ private:
             rows.push_back({{"name", text(o.lblFriendName)},
                             {"counts", text(o.lblWins) + " " + text(o.lblLost) + " " + text(o.lblTies)},
                             {"status", text(o.lblGameStatusFirstLine) + " " + text(o.lblGameStatusSecondLine)},
-                            {"button", o.btnplay && o.btnplay->isVisibleInTree()
-                                           ? o.btnplay->backgroundImage(platform::ControlState::Normal)
-                                           : std::string()}});
+                            {"game", cell->game() ? cell->game()->getCurrentState() : -1},
+                            {"button", o.btnplay && o.btnplay->isVisibleInTree() ? o.btnplay->currentImage() : std::string()}});
         }
         d["rows"] = rows;
         d["loggedAs"] = home && home->lblLoggedAs ? home->lblLoggedAs->text() : "";
@@ -338,6 +382,7 @@ int main(int argc, char** argv) {
     platform::LaunchOptions options;
     options.dataDir = flags["--profile"];
     options.device = "phone";
+    options.verbose = std::getenv("TWDEBUG") != nullptr;
     if (const std::string error = platform::applyLaunchOptions(options); !error.empty()) {
         std::fprintf(stderr, "two_windows_player: %s\n", error.c_str());
         return 2;

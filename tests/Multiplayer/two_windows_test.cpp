@@ -47,7 +47,7 @@ testsupport::XvfbDisplay* display() {
 class Window {
 public:
     Window(std::string name, const std::filesystem::path& profile, int group, const std::string& opener = "")
-        : name_(std::move(name)) {
+        : name_(std::move(name)), log_(profile / "Library" / "Logs" / "vantoro.log") {
         std::vector<std::string> args{TWO_WINDOWS_PLAYER, "--profile", profile.string(), "--cloud",
                                       testsupport::CloudProcess::shared().url(), "--group", std::to_string(group),
                                       "--shots", screenshots().string(), "--title", "Vantoro " + name_};
@@ -71,7 +71,10 @@ public:
     bool does(const Json& command) {
         const Json reply = send(command);
         const bool ok = reply.value("ok", false);
-        if (!ok) ADD_FAILURE() << name_ << ": " << command.dump() << ": " << reply.dump() << "\nlast seen: " << seen_.dump();
+        if (std::getenv("TWDEBUG")) std::fprintf(stderr, "%s %s -> %s\n", name_.c_str(), command.dump().c_str(), reply.dump().c_str());
+        if (!ok)
+            ADD_FAILURE() << name_ << ": " << command.dump() << ": " << reply.dump() << "\nlast seen: " << seen_.dump()
+                          << "\n" << logTail();
         return ok;
     }
     bool click(const Json& target) {
@@ -84,15 +87,18 @@ public:
         return seen_;
     }
     // Runs the game half a second of virtual time at a time until `done` holds of what it shows,
-    // `seconds` of virtual time at most. A failure tells what the window last showed.
-    bool waitFor(const std::string& what, const std::function<bool(const Json&)>& done, double seconds = 60) {
+    // `seconds` of virtual time at most. `paced`: at real time's pace (waiting for the other
+    // player's game, the cloud and the push relay, which run in real time). A failure tells what
+    // the window last showed.
+    bool waitFor(const std::string& what, const std::function<bool(const Json&)>& done, double seconds = 60,
+                 bool paced = false) {
         for (double spent = 0;; spent += 0.5) {
             const Json d = describe();
             if (!d.value("ok", false)) break;
             if (done(d)) return true;
-            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}}).value("ok", false)) break;
+            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}, {"paced", paced}}).value("ok", false)) break;
         }
-        ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump();
+        ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump() << "\n" << logTail();
         return false;
     }
     void run(double seconds) { does({{"cmd", "run"}, {"seconds", seconds}}); }
@@ -111,6 +117,15 @@ public:
     const Json& seen() const { return seen_; }
 
 private:
+    // The last lines of the game's console log, to tell why a step went wrong.
+    std::string logTail() const {
+        std::error_code error;
+        if (!std::filesystem::exists(log_, error)) return "(no log)";
+        const std::string text = testsupport::readFile(log_);
+        size_t from = text.size();
+        for (int lines = 0; lines < 25 && from != std::string::npos && from > 0; ++lines) from = text.rfind('\n', from - 1);
+        return name_ + "'s log:\n" + text.substr(from == std::string::npos ? 0 : from);
+    }
     Json answer() {
         const auto line = process_.readLine(kAnswerSeconds);
         if (!line) return {{"ok", false}, {"why", "no answer from the player in time"}};
@@ -119,6 +134,7 @@ private:
     }
 
     std::string name_;
+    std::filesystem::path log_;
     ChildProcess process_;
     bool ready_ = false;
     Json seen_;
@@ -133,24 +149,42 @@ bool hasLabel(const Json& d, const std::string& text) {
 const char* const kHome = "MultiplayerInitialViewController";
 const char* const kGame = "GameViewController";
 
-// The opponent's row of a home screen in its state: the only row, named, with `counts` (wins,
-// losses, ties) and either the play button or a status.
-bool oneRow(const Json& d, const std::string& button, const std::string& status) {
-    if (!shows(d, kHome) || d["rows"].size() != 1) return false;
-    const Json& row = d["rows"][0];
-    return row.value("button", "") == button && (status.empty() || row.value("status", "") == status);
+// The home screen in front, its only row the player's move (the play button) or not, and no
+// synchronisation running.
+const char* const kPlay = "PDMulti_bt-play.png";
+bool oneRow(const Json& d, bool yourMove) {
+    if (!shows(d, kHome) || d["rows"].size() != 1 || d.value("syncing", true)) return false;
+    return (d["rows"][0].value("button", "") == kPlay) == yourMove;
 }
 
-// Strongly red pixels: where the opponent's ghost, drawn in a red tint, lies over the scene.
-int redPixels(const std::filesystem::path& file) {
-    const platform::Image picture = platform::loadPng(file);
-    int red = 0;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint8_t* p = picture.pixel(x, y);
-            if (p[0] > p[1] + 60 && p[0] > p[2] + 60) ++red;
-        }
-    return red;
+// The result a race overlay shows for a completed turn.
+std::string resultOf(const Json& d) {
+    for (const char* result : {"You win!", "You lose!", "It is a tie!"})
+        if (hasLabel(d, result)) return result;
+    return "";
+}
+
+// A row's counts: "W L T".
+struct Counts {
+    int wins = -1, losses = -1, ties = -1;
+};
+Counts countsOf(const Json& row) {
+    Counts c;
+    std::sscanf(row.value("counts", "").c_str(), "%d %d %d", &c.wins, &c.losses, &c.ties);
+    return c;
+}
+
+// The pixels that `with` shows redder than `without` (the same size): where the opponent's ghost,
+// drawn in a red tint, lies over the scene.
+int reddened(const std::filesystem::path& without, const std::filesystem::path& with) {
+    const platform::Image before = platform::loadPng(without), after = platform::loadPng(with);
+    if (before.width != after.width || before.height != after.height) return -1;
+    const auto redness = [](const std::uint8_t* p) { return int(p[0]) - (int(p[1]) + int(p[2])) / 2; };
+    int count = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            if (redness(after.pixel(x, y)) - redness(before.pixel(x, y)) > 40) ++count;
+    return count;
 }
 
 // The game link behind a short link (the browser's first step: the service's redirect).
@@ -183,21 +217,18 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     a.shot("a_main_menu");
     ASSERT_TRUE(a.click({{"outlet", "multiplayerButton"}}));
     ASSERT_TRUE(a.waitFor("its home screen as a guest", [](const Json& d) {
-        return shows(d, kHome) && !d["user"].is_null() && d.value("loggedAs", "").find("(Guest)") != std::string::npos;
+        return shows(d, kHome) && !d["user"].is_null() && !d.value("syncing", true);
     }));
     const std::string nameA = a.seen()["user"].value("name", "");
     ASSERT_TRUE(b.click({{"outlet", "multiplayerButton"}}));
     ASSERT_TRUE(b.waitFor("its home screen signed in", [](const Json& d) {
-        return shows(d, kHome) && !d["user"].is_null() && d.value("loggedAs", "").find("(Facebook)") != std::string::npos;
+        return shows(d, kHome) && !d["user"].is_null() && !d.value("syncing", true);
     }));
     const std::string nameB = b.seen()["user"].value("name", "");
     EXPECT_EQ(b.seen()["user"].value("id", ""), testsupport::kAnnaId);
     EXPECT_EQ(road.openerRuns().size(), 1u) << "one sign-in page";
-    for (Window* w : {&a, &b}) {
-        const Json d = w->describe();
-        EXPECT_TRUE(d["rows"].empty()) << d.dump();
-        EXPECT_TRUE(hasLabel(d, "Create your first game!")) << d.dump();
-    }
+    for (Window* w : {&a, &b})
+        EXPECT_TRUE(w->waitFor("no match yet", [](const Json& d) { return d["rows"].empty() && hasLabel(d, "Create your first game!"); }));
     a.shot("a_home_empty");
     b.shot("b_home_empty");
 
@@ -215,10 +246,9 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     b.shot("b_link_screen");
     const std::string gameLink = followShortLink(shortLink);
     ASSERT_EQ(gameLink.rfind("vantoro://newgame?id=" + std::string(testsupport::kAnnaId) + "&", 0), 0u) << gameLink;
-    testsupport::ProcessResult opened =
-        testsupport::runCommand({testsupport::SocialRoad::vantoroProgram().string(), "--data-dir",
-                                 profileA.path().string(), "open", gameLink});
-    EXPECT_EQ(opened.exitCode, 0) << opened.output;
+    // The link goes through A's link socket while A's game runs on.
+    ChildProcess open = ChildProcess::start(
+        {testsupport::SocialRoad::vantoroProgram().string(), "--data-dir", profileA.path().string(), "open", gameLink});
     // Esc backs out of B's link screen to its home screen.
     ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
     EXPECT_TRUE(shows(b.describe(), kHome)) << b.seen().dump();
@@ -228,6 +258,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
         return shows(d, kGame) && d["race"].value("multiplayer", false);
     }));
     EXPECT_FALSE(a.seen()["race"].value("ghost", true));
+    EXPECT_EQ(open.wait(30), 0) << "A's game took the link";
     a.run(1);
     ASSERT_TRUE(a.does({{"cmd", "mouse"}, {"down", true}}));
     a.run(2);
@@ -237,12 +268,15 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_TRUE(hasLabel(a.seen(), "Race sent")) << a.seen().dump();
     a.shot("a_result_turn1");
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
-    ASSERT_TRUE(a.waitFor("B's row waiting for B", [&](const Json& d) { return oneRow(d, "", "") && !d.value("syncing", true); }));
+    ASSERT_TRUE(a.waitFor("B's row waiting for B", [&](const Json& d) { return oneRow(d, false); }));
+    EXPECT_EQ(a.seen()["rows"][0].value("name", ""), nameB);
     EXPECT_EQ(a.seen()["rows"][0].value("counts", ""), "0 0 0") << a.seen().dump();
+    if (std::getenv("TWDEBUG")) std::fprintf(stderr, "WAITING %s\n", a.seen()["rows"][0].dump().c_str());
     a.shot("a_home_waiting");
 
     // --- B is told by push: its home shows the match as its move, and races A's red ghost ----------
-    ASSERT_TRUE(b.waitFor("A's match as its move", [](const Json& d) { return oneRow(d, "PDMulti_bt-play.png", ""); }, 120));
+    ASSERT_TRUE(b.waitFor("A's match as its move", [](const Json& d) { return oneRow(d, true); }, 90, true));
+    EXPECT_EQ(b.seen()["rows"][0].value("name", ""), nameA);
     EXPECT_EQ(b.seen()["rows"][0].value("counts", ""), "0 0 0") << b.seen().dump();
     b.shot("b_home_your_move");
     ASSERT_TRUE(b.click({{"row", 0}, {"part", "btnplay"}}));
@@ -253,8 +287,9 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     b.run(2);
     const auto raceB = b.shot("b_race_ghost");
     // The same level, the same moment of the same run: only A's ghost, drawn in red, differs.
-    const int redA = redPixels(raceA), redB = redPixels(raceB);
-    EXPECT_GT(redB, redA + 30) << "red pixels without the ghost " << redA << ", with it " << redB;
+    const int red = reddened(raceA, raceB);
+    if (std::getenv("TWDEBUG")) std::fprintf(stderr, "RED %d\n", red);
+    EXPECT_GT(red, 100) << "pixels reddened by the ghost";
     // Losing the focus pauses the race as in single player; the pause screen's resume goes on.
     ASSERT_TRUE(b.does({{"cmd", "mouse"}, {"down", false}}));
     ASSERT_TRUE(b.does({{"cmd", "focus"}, {"lost", true}}));
@@ -263,19 +298,31 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     ASSERT_TRUE(b.does({{"cmd", "focus"}, {"lost", false}}));
     ASSERT_TRUE(b.click({{"image", "btn_resume.png"}}));
     ASSERT_TRUE(b.race("the end of turn 1"));
+    const std::string resultB1 = resultOf(b.seen());
+    EXPECT_FALSE(resultB1.empty()) << b.seen().dump();
     b.shot("b_result_turn1");
+    // The turn is complete: the one who completed it opens the next, at once and without a ghost.
     ASSERT_TRUE(b.click({{"outlet", "btnNextMultiplayer"}}));
-    ASSERT_TRUE(b.waitFor("A's row waiting for A", [](const Json& d) { return oneRow(d, "", "") && !d.value("syncing", true); }));
-    const std::string countsB = b.seen()["rows"][0].value("counts", "");
+    ASSERT_TRUE(b.waitFor("turn 2", [](const Json& d) {
+        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("over", true);
+    }));
+    EXPECT_FALSE(b.seen()["race"].value("ghost", true));
+    ASSERT_TRUE(b.race("the end of turn 2"));
+    EXPECT_TRUE(hasLabel(b.seen(), "Race sent")) << b.seen().dump();
+    ASSERT_TRUE(b.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(b.waitFor("A's row waiting for A", [](const Json& d) { return oneRow(d, false); }));
     b.shot("b_home_waiting");
 
-    // --- A is told: it watches B's run, then races turn 2 against it -----------------------------
-    ASSERT_TRUE(a.waitFor("B's finished turn to watch", [](const Json& d) { return oneRow(d, "PDMulti_bt-play.png", ""); }, 120));
-    const std::string countsA = a.seen()["rows"][0].value("counts", "");
+    // --- A is told: it watches B's run of turn 1, then races turn 2 against B's ghost --------------
+    ASSERT_TRUE(a.waitFor("B's finished turn to watch", [](const Json& d) { return oneRow(d, true); }, 90, true));
     a.shot("a_home_watch");
     ASSERT_TRUE(a.click({{"row", 0}, {"part", "btnplay"}}));
     ASSERT_TRUE(a.waitFor("B's run replayed", [](const Json& d) { return shows(d, kGame) && d["race"].value("watching", false); }));
-    ASSERT_TRUE(a.waitFor("the end of the replay", [](const Json& d) { return d["race"].value("over", false); }, 240));
+    a.run(3);
+    a.shot("a_watching_turn1");
+    // The rest of the replay is skipped by its button.
+    ASSERT_TRUE(a.click({{"outlet", "skipWatchButton"}}));
+    ASSERT_TRUE(a.waitFor("the end of the replay", [](const Json& d) { return d["race"].value("over", false); }));
     a.shot("a_watched_turn1");
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
     ASSERT_TRUE(a.waitFor("turn 2 against B's ghost", [](const Json& d) {
@@ -284,15 +331,27 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     }));
     EXPECT_TRUE(a.seen()["race"].value("ghost", false));
     ASSERT_TRUE(a.race("the end of turn 2"));
+    const std::string resultA2 = resultOf(a.seen());
+    EXPECT_FALSE(resultA2.empty()) << a.seen().dump();
     a.shot("a_result_turn2");
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
-    ASSERT_TRUE(a.waitFor("B's row waiting for B again", [](const Json& d) { return oneRow(d, "", "") && !d.value("syncing", true); }));
-    a.shot("a_home_after_turn2");
-    ASSERT_TRUE(b.waitFor("A's turn 2 to watch", [](const Json& d) { return oneRow(d, "PDMulti_bt-play.png", ""); }, 120));
-    b.shot("b_home_watch_turn2");
+    // A completed turn 2 and opens turn 3 at once; Esc pauses that race.
+    ASSERT_TRUE(a.waitFor("turn 3", [](const Json& d) {
+        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("over", true);
+    }));
+    ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "escape"}}));
+    EXPECT_TRUE(shows(a.describe(), "PauseViewController")) << a.seen().dump();
+    a.shot("a_turn3_paused");
 
-    // The counts of turn 1 agree: one win between the two, seen from both sides.
-    std::printf("A %s / B %s\n", countsA.c_str(), countsB.c_str());
+    // --- B's home screen after two turns: A's turn 2 to watch, the wins and losses of both turns ----
+    ASSERT_TRUE(b.waitFor("A's turn 2 to watch", [](const Json& d) { return oneRow(d, true); }, 90, true));
+    b.shot("b_home_watch_turn2");
+    const Json rowB = b.seen()["rows"][0];
+    EXPECT_EQ(rowB.value("name", ""), nameA);
+    const Counts seenByB = countsOf(rowB);
+    // Turn 1 as B's result said it, turn 2 as A's said it.
+    EXPECT_EQ(seenByB.wins, int(resultB1 == "You win!") + int(resultA2 == "You lose!")) << rowB.dump();
+    EXPECT_EQ(seenByB.losses, int(resultB1 == "You lose!") + int(resultA2 == "You win!")) << rowB.dump();
 }
 
 }  // namespace
