@@ -19,7 +19,10 @@
 //                                   the button showing it)
 //   mouse {down: bool}              the left button pressed or released in the screen's middle
 //   key {name: "escape"}            Esc pressed and released
-//   focus {lost: bool}              the window loses or gains the desktop's focus
+//   front                           the window is raised and given the focus, as a player's
+//                                   click on it does
+//   focus {lost: bool}              the window loses or gains the desktop's focus (pushed as
+//                                   the desktop's events, nothing else changes)
 //   shot {name}                     the window's picture as <shots>/<name>.png
 //   quit
 // Answers: {"ok": true, ...} or {"ok": false, "why": ...}. The process ends with _Exit after
@@ -141,6 +144,10 @@ public:
                 SDL_PushEvent(&e);
             }
             run(0.5);
+            return {{"ok", true}};
+        }
+        if (cmd == "front") {
+            takeFocus();
             return {{"ok", true}};
         }
         if (cmd == "focus") {
@@ -297,13 +304,11 @@ private:
             if (why.empty()) break;
         }
         if (!why.empty()) return fail(why);
-        platform::View* hit = window().hitTest(at);
-        const std::string hitType = hit ? hit->typeName() : "";
         mouse(SDL_MOUSEBUTTONDOWN, at);
         run(0.1);
         mouse(SDL_MOUSEBUTTONUP, at);
         run(0.5);
-        return {{"ok", true}, {"hit", hitType}, {"at", {at.x, at.y}}};
+        return {{"ok", true}};
     }
 
     static void labelsOf(platform::View* view, Json& labels) {
@@ -342,7 +347,6 @@ private:
             rows.push_back({{"name", text(o.lblFriendName)},
                             {"counts", text(o.lblWins) + " " + text(o.lblLost) + " " + text(o.lblTies)},
                             {"status", text(o.lblGameStatusFirstLine) + " " + text(o.lblGameStatusSecondLine)},
-                            {"game", cell->game() ? cell->game()->getCurrentState() : -1},
                             {"button", o.btnplay && o.btnplay->isVisibleInTree() ? o.btnplay->currentImage() : std::string()}});
         }
         d["rows"] = rows;
@@ -382,7 +386,6 @@ int main(int argc, char** argv) {
     platform::LaunchOptions options;
     options.dataDir = flags["--profile"];
     options.device = "phone";
-    options.verbose = std::getenv("TWDEBUG") != nullptr;
     if (const std::string error = platform::applyLaunchOptions(options); !error.empty()) {
         std::fprintf(stderr, "two_windows_player: %s\n", error.c_str());
         return 2;
