@@ -148,12 +148,15 @@ bool hasLabel(const Json& d, const std::string& text) {
 const char* const kHome = "MultiplayerInitialViewController";
 const char* const kGame = "GameViewController";
 
-// The home screen in front, its only row the player's move (the play button) or not, and no
-// synchronisation running.
-const char* const kPlay = "PDMulti_bt-play.png";
+// The home screen in front, its only row the player's move (the play button) or the opponent's
+// (the poke button, or the status in its place while the run is still on its way or the
+// opponent was poked today), and no synchronisation running.
 bool oneRow(const Json& d, bool yourMove) {
     if (!shows(d, kHome) || d["rows"].size() != 1 || d.value("syncing", true)) return false;
-    return (d["rows"][0].value("button", "") == kPlay) == yourMove;
+    const Json& row = d["rows"][0];
+    const std::string button = row.value("button", "");
+    if (yourMove) return button == "PDMulti_bt-play.png";
+    return button == "PDMulti_bt-poke.png" || (button.empty() && row.value("status", "") == "Waiting their move");
 }
 
 // The result a race overlay shows for a completed turn.
@@ -270,7 +273,6 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     ASSERT_TRUE(a.waitFor("B's row waiting for B", [&](const Json& d) { return oneRow(d, false); }));
     EXPECT_EQ(a.seen()["rows"][0].value("name", ""), nameB);
     EXPECT_EQ(a.seen()["rows"][0].value("counts", ""), "0 0 0") << a.seen().dump();
-    EXPECT_EQ(a.seen()["rows"][0].value("status", ""), "Waiting their move");
     EXPECT_EQ(a.seen().value("loggedAs", ""), nameA + " (Guest) - click here to change username");
     a.shot("a_home_waiting");
 
@@ -354,7 +356,6 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
         return c.wins == winsB && c.losses == lossesB;
     }, 60, true));
     EXPECT_EQ(b.seen()["rows"][0].value("name", ""), nameA);
-    EXPECT_EQ(b.seen()["rows"][0].value("status", ""), "Waiting their move");
     b.shot("b_home_after_turn2");
     // Esc on the home screen leaves multiplayer for the main menu.
     ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
