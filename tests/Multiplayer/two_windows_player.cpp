@@ -98,7 +98,9 @@ public:
         loop_.adoptCurrentThread();
         host_ = platform::WindowHost::open(title, platform::screenMetricsFor(platform::DeviceProfile::current()));
         if (!host_) return false;
-        host_->setFramesPerSecond(10);  // each frame goes to the X server as a whole picture
+        // Each frame goes to the X server as a whole picture: a few a second show the play, and the
+        // pictures the test keeps are drawn when it asks.
+        host_->setFramesPerSecond(4);
         for (int i = 0; i < 5; ++i) host_->pumpOnce();
         return true;
     }
