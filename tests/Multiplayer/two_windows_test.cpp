@@ -1,0 +1,365 @@
+// A whole multiplayer match played by clicks in two game windows on one X display (a private Xvfb
+// when none is set), two profiles, one vantoro-cloud: each window is a player program of its own
+// (two_windows_player.cpp) that the test drives by desktop events. A enters multiplayer as a
+// guest, B signs in through the social service's page (the test opener); B's link screen gives
+// the game link, which `vantoro open` hands to A's running game; A races the first turn with the
+// mouse held down, B is told by the push relay, races against A's red ghost, A watches B's run
+// and races the next turn. The home screens of both are read at each step (rows, names, counts),
+// and each screen is kept in <build>/screenshots/two_windows_*.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/child_process.h"
+#include "platform/data/json.h"
+#include "platform/gfx/image.h"
+#include "support/cloud_process.h"
+#include "support/python.h"
+#include "support/social_road.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+namespace {
+
+using platform::Json;
+
+// Generous bounds: a stuck step fails with what the window last showed, never hangs.
+constexpr double kAnswerSeconds = 120;  // real seconds for one command's answer
+
+std::filesystem::path screenshots() {
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The private X display of this program, or null without one.
+testsupport::XvfbDisplay* display() {
+    static auto* display = new testsupport::XvfbDisplay();
+    return display->available() ? display : nullptr;
+}
+
+// One game window, driven through its player program's standard input and output.
+class Window {
+public:
+    Window(std::string name, const std::filesystem::path& profile, int group, const std::string& opener = "")
+        : name_(std::move(name)), log_(profile / "Library" / "Logs" / "vantoro.log") {
+        std::vector<std::string> args{TWO_WINDOWS_PLAYER, "--profile", profile.string(), "--cloud",
+                                      testsupport::CloudProcess::shared().url(), "--group", std::to_string(group),
+                                      "--shots", screenshots().string(), "--title", "Vantoro " + name_};
+        if (!opener.empty()) args.insert(args.end(), {"--social-opener", opener});
+        process_ = ChildProcess::start(args);
+        ready_ = answer().value("ready", false);
+    }
+    ~Window() {
+        if (process_.running()) {
+            process_.writeLine(R"({"cmd": "quit"})");
+            process_.wait(30);
+        }
+    }
+    bool ready() const { return ready_; }
+
+    Json send(const Json& command) {
+        if (!process_.writeLine(command.dump())) return {{"ok", false}, {"why", "the player is gone"}};
+        return answer();
+    }
+    // Sends `command` and fails the test when it does not succeed.
+    bool does(const Json& command) {
+        const Json reply = send(command);
+        const bool ok = reply.value("ok", false);
+        if (!ok)
+            ADD_FAILURE() << name_ << ": " << command.dump() << ": " << reply.dump() << "\nlast seen: " << seen_.dump()
+                          << "\n" << logTail();
+        return ok;
+    }
+    bool click(const Json& target) {
+        Json command = target;
+        command["cmd"] = "click";
+        return does(command);
+    }
+    Json describe() {
+        seen_ = send({{"cmd", "describe"}});
+        return seen_;
+    }
+    // Runs the game half a second of virtual time at a time until `done` holds of what it shows,
+    // `seconds` of virtual time at most. `paced`: at real time's pace (waiting for the other
+    // player's game, the cloud and the push relay, which run in real time). A failure tells what
+    // the window last showed.
+    bool waitFor(const std::string& what, const std::function<bool(const Json&)>& done, double seconds = 60,
+                 bool paced = false) {
+        for (double spent = 0;; spent += 0.5) {
+            const Json d = describe();
+            if (!d.value("ok", false)) break;
+            if (done(d)) return true;
+            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}, {"paced", paced}}).value("ok", false)) break;
+        }
+        ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump() << "\n" << logTail();
+        return false;
+    }
+    void run(double seconds) { does({{"cmd", "run"}, {"seconds", seconds}}); }
+    std::filesystem::path shot(const std::string& screen) {
+        const Json reply = send({{"cmd", "shot"}, {"name", "two_windows_" + screen}});
+        EXPECT_TRUE(reply.value("ok", false)) << reply.dump();
+        return reply.value("file", "");
+    }
+    // The mouse held down in the middle of the window until the race ends.
+    bool race(const std::string& what) {
+        if (!does({{"cmd", "mouse"}, {"down", true}})) return false;
+        const bool over = waitFor(what, [](const Json& d) { return d["race"].value("over", false); }, 240);
+        does({{"cmd", "mouse"}, {"down", false}});
+        return over;
+    }
+    const Json& seen() const { return seen_; }
+
+private:
+    // The last lines of the game's console log, to tell why a step went wrong.
+    std::string logTail() const {
+        std::error_code error;
+        if (!std::filesystem::exists(log_, error)) return "(no log)";
+        const std::string text = testsupport::readFile(log_);
+        size_t from = text.size();
+        for (int lines = 0; lines < 25 && from != std::string::npos && from > 0; ++lines) from = text.rfind('\n', from - 1);
+        return name_ + "'s log:\n" + text.substr(from == std::string::npos ? 0 : from);
+    }
+    Json answer() {
+        const auto line = process_.readLine(kAnswerSeconds);
+        if (!line) return {{"ok", false}, {"why", "no answer from the player in time"}};
+        const auto reply = platform::parseJson(*line, "player answer");
+        return reply && reply->is_object() ? *reply : Json{{"ok", false}, {"why", "not an answer: " + *line}};
+    }
+
+    std::string name_;
+    std::filesystem::path log_;
+    ChildProcess process_;
+    bool ready_ = false;
+    Json seen_;
+};
+
+bool shows(const Json& d, const std::string& screen) { return d.value("screen", "") == screen; }
+bool hasLabel(const Json& d, const std::string& text) {
+    for (const auto& l : d["labels"])
+        if (l.get<std::string>() == text) return true;
+    return false;
+}
+const char* const kHome = "MultiplayerInitialViewController";
+const char* const kGame = "GameViewController";
+
+// The home screen in front, its only row the player's move (the play button) or the opponent's
+// (the poke button, or the status in its place while the run is still on its way or the
+// opponent was poked today), and no synchronisation running.
+bool oneRow(const Json& d, bool yourMove) {
+    if (!shows(d, kHome) || d["rows"].size() != 1 || d.value("syncing", true)) return false;
+    const Json& row = d["rows"][0];
+    const std::string button = row.value("button", "");
+    if (yourMove) return button == "PDMulti_bt-play.png";
+    return button == "PDMulti_bt-poke.png" || (button.empty() && row.value("status", "") == "Waiting their move");
+}
+
+// The result a race overlay shows for a completed turn.
+std::string resultOf(const Json& d) {
+    for (const char* result : {"You win!", "You lose!", "It is a tie!"})
+        if (hasLabel(d, result)) return result;
+    return "";
+}
+
+// A row's counts: "W L T".
+struct Counts {
+    int wins = -1, losses = -1, ties = -1;
+};
+Counts countsOf(const Json& row) {
+    Counts c;
+    std::sscanf(row.value("counts", "").c_str(), "%d %d %d", &c.wins, &c.losses, &c.ties);
+    return c;
+}
+
+// The pixels that `with` shows redder than `without` (the same size): where the opponent's ghost,
+// drawn in a red tint, lies over the scene.
+int reddened(const std::filesystem::path& without, const std::filesystem::path& with) {
+    const platform::Image before = platform::loadPng(without), after = platform::loadPng(with);
+    if (before.width != after.width || before.height != after.height) return -1;
+    const auto redness = [](const std::uint8_t* p) { return int(p[0]) - (int(p[1]) + int(p[2])) / 2; };
+    int count = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            if (redness(after.pixel(x, y)) - redness(before.pixel(x, y)) > 40) ++count;
+    return count;
+}
+
+// The game link behind a short link (the browser's first step: the service's redirect).
+std::string followShortLink(const std::string& shortLink) {
+    const auto result = testsupport::runPython(
+        "import http.client,sys,urllib.parse\n"
+        "u=urllib.parse.urlsplit(sys.argv[1])\n"
+        "c=http.client.HTTPConnection(u.hostname,u.port,timeout=30)\n"
+        "c.request('GET',u.path)\n"
+        "r=c.getresponse()\n"
+        "print(r.getheader('Location') or '',end='')\n",
+        {shortLink});
+    return result.exitCode == 0 ? result.output : std::string();
+}
+
+TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
+    ASSERT_TRUE(testsupport::CloudProcess::shared().running());
+    testsupport::TempDir profileA, profileB;
+    // B's sign-in page answers through `vantoro open` on B's profile, which the game in B's
+    // window takes through its own link socket.
+    testsupport::SocialRoad road(testsupport::CloudProcess::shared(), profileB.path(), nullptr);
+    road.pickAccount(testsupport::kAnnaId);
+    Window a("A", profileA.path(), 0);
+    Window b("B", profileB.path(), 2, testsupport::SocialRoad::openerScript().string());
+    ASSERT_TRUE(a.ready()) << "player A did not start";
+    ASSERT_TRUE(b.ready()) << "player B did not start";
+
+    // --- Into multiplayer: A as a guest, B through the social service's page --------------------------
+    a.shot("a_main_menu");
+    ASSERT_TRUE(a.click({{"outlet", "multiplayerButton"}}));
+    ASSERT_TRUE(a.waitFor("its home screen as a guest", [](const Json& d) {
+        return shows(d, kHome) && !d["user"].is_null() && !d.value("syncing", true);
+    }));
+    const std::string nameA = a.seen()["user"].value("name", "");
+    ASSERT_TRUE(b.click({{"outlet", "multiplayerButton"}}));
+    ASSERT_TRUE(b.waitFor("its home screen signed in", [](const Json& d) {
+        return shows(d, kHome) && !d["user"].is_null() && !d.value("syncing", true);
+    }));
+    const std::string nameB = b.seen()["user"].value("name", "");
+    EXPECT_EQ(b.seen()["user"].value("id", ""), testsupport::kAnnaId);
+    EXPECT_EQ(road.openerRuns().size(), 1u) << "one sign-in page";
+    for (Window* w : {&a, &b})
+        EXPECT_TRUE(w->waitFor("no match yet", [](const Json& d) { return d["rows"].empty() && hasLabel(d, "Create your first game!"); }));
+    a.shot("a_home_empty");
+    b.shot("b_home_empty");
+
+    // --- The game link: B's link screen gives it, `vantoro open` hands it to A's game --------------
+    ASSERT_TRUE(b.click({{"label", "New game"}}));
+    ASSERT_TRUE(b.click({{"outlet", "linkView"}}));
+    ASSERT_TRUE(b.waitFor("its game link", [](const Json& d) {
+        for (const auto& l : d["labels"])
+            if (l.get<std::string>().rfind("http://", 0) == 0) return true;
+        return false;
+    }));
+    std::string shortLink;
+    for (const auto& l : b.seen()["labels"])
+        if (l.get<std::string>().rfind("http://", 0) == 0) shortLink = l.get<std::string>();
+    b.shot("b_link_screen");
+    const std::string gameLink = followShortLink(shortLink);
+    ASSERT_EQ(gameLink.rfind("vantoro://newgame?id=" + std::string(testsupport::kAnnaId) + "&", 0), 0u) << gameLink;
+    // The link goes through A's link socket while A's game runs on.
+    ChildProcess open = ChildProcess::start(
+        {testsupport::SocialRoad::vantoroProgram().string(), "--data-dir", profileA.path().string(), "open", gameLink});
+    // Esc backs out of B's link screen to its home screen.
+    ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
+    EXPECT_TRUE(shows(b.describe(), kHome)) << b.seen().dump();
+
+    // --- Turn 1: A races at once, the mouse held down; no ghost on a new game's first race ---------
+    ASSERT_TRUE(a.waitFor("the first race", [](const Json& d) {
+        return shows(d, kGame) && d["race"].value("multiplayer", false);
+    }));
+    EXPECT_FALSE(a.seen()["race"].value("ghost", true));
+    EXPECT_EQ(open.wait(30), 0) << "A's game took the link";
+    a.run(1);
+    ASSERT_TRUE(a.does({{"cmd", "mouse"}, {"down", true}}));
+    a.run(2);
+    const auto raceA = a.shot("a_race_turn1");
+    ASSERT_TRUE(a.does({{"cmd", "mouse"}, {"down", false}}));
+    ASSERT_TRUE(a.race("the end of turn 1"));
+    EXPECT_TRUE(hasLabel(a.seen(), "Race sent")) << a.seen().dump();
+    a.shot("a_result_turn1");
+    ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(a.waitFor("B's row waiting for B", [&](const Json& d) { return oneRow(d, false); }));
+    EXPECT_EQ(a.seen()["rows"][0].value("name", ""), nameB);
+    EXPECT_EQ(a.seen()["rows"][0].value("counts", ""), "0 0 0") << a.seen().dump();
+    EXPECT_EQ(a.seen().value("loggedAs", ""), nameA + " (Guest) - click here to change username");
+    a.shot("a_home_waiting");
+
+    // --- B is told by push: its home shows the match as its move, and races A's red ghost ----------
+    ASSERT_TRUE(b.waitFor("A's match as its move", [](const Json& d) { return oneRow(d, true); }, 90, true));
+    EXPECT_EQ(b.seen()["rows"][0].value("name", ""), nameA);
+    EXPECT_EQ(b.seen()["rows"][0].value("counts", ""), "0 0 0") << b.seen().dump();
+    EXPECT_EQ(b.seen().value("loggedAs", ""), "Logged as: " + nameB + " (Facebook)");
+    b.shot("b_home_your_move");
+    ASSERT_TRUE(b.click({{"row", 0}, {"part", "btnplay"}}));
+    ASSERT_TRUE(b.waitFor("the race against A", [](const Json& d) { return shows(d, kGame) && d["race"].value("multiplayer", false); }));
+    EXPECT_TRUE(b.seen()["race"].value("ghost", false)) << "A's run is B's ghost";
+    b.run(1);
+    ASSERT_TRUE(b.does({{"cmd", "mouse"}, {"down", true}}));
+    b.run(2);
+    const auto raceB = b.shot("b_race_ghost");
+    // The same level, the same moment of the same run: only A's ghost, drawn in red, differs.
+    EXPECT_GT(reddened(raceA, raceB), 40) << "no pixels reddened by the ghost";
+    // Losing the focus pauses the race as in single player; the pause screen's resume goes on.
+    ASSERT_TRUE(b.does({{"cmd", "mouse"}, {"down", false}}));
+    ASSERT_TRUE(b.does({{"cmd", "focus"}, {"lost", true}}));
+    EXPECT_TRUE(b.describe()["race"].value("paused", false)) << b.seen().dump();
+    b.shot("b_race_paused");
+    ASSERT_TRUE(b.does({{"cmd", "focus"}, {"lost", false}}));
+    ASSERT_TRUE(b.click({{"image", "btn_resume.png"}}));
+    ASSERT_TRUE(b.race("the end of turn 1"));
+    const std::string resultB1 = resultOf(b.seen());
+    EXPECT_FALSE(resultB1.empty()) << b.seen().dump();
+    b.shot("b_result_turn1");
+    // The turn is complete: the one who completed it opens the next, at once and without a ghost.
+    ASSERT_TRUE(b.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(b.waitFor("turn 2", [](const Json& d) {
+        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("over", true);
+    }));
+    EXPECT_FALSE(b.seen()["race"].value("ghost", true));
+    ASSERT_TRUE(b.race("the end of turn 2"));
+    EXPECT_TRUE(hasLabel(b.seen(), "Race sent")) << b.seen().dump();
+    ASSERT_TRUE(b.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(b.waitFor("A's row waiting for A", [](const Json& d) { return oneRow(d, false); }));
+    b.shot("b_home_waiting");
+
+    // --- A is told: it watches B's run of turn 1, then races turn 2 against B's ghost --------------
+    ASSERT_TRUE(a.waitFor("B's finished turn to watch", [](const Json& d) { return oneRow(d, true); }, 90, true));
+    a.shot("a_home_watch");
+    ASSERT_TRUE(a.click({{"row", 0}, {"part", "btnplay"}}));
+    ASSERT_TRUE(a.waitFor("B's run replayed", [](const Json& d) { return shows(d, kGame) && d["race"].value("watching", false); }));
+    a.run(3);
+    a.shot("a_watching_turn1");
+    // The rest of the replay is skipped by its button.
+    ASSERT_TRUE(a.click({{"outlet", "skipWatchButton"}}));
+    ASSERT_TRUE(a.waitFor("the end of the replay", [](const Json& d) { return d["race"].value("over", false); }));
+    a.shot("a_watched_turn1");
+    ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(a.waitFor("turn 2 against B's ghost", [](const Json& d) {
+        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("watching", true) &&
+               !d["race"].value("over", true);
+    }));
+    EXPECT_TRUE(a.seen()["race"].value("ghost", false));
+    ASSERT_TRUE(a.race("the end of turn 2"));
+    const std::string resultA2 = resultOf(a.seen());
+    EXPECT_FALSE(resultA2.empty()) << a.seen().dump();
+    a.shot("a_result_turn2");
+    ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
+    // A completed turn 2 and opens turn 3 at once; Esc pauses that race.
+    ASSERT_TRUE(a.waitFor("turn 3", [](const Json& d) {
+        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("over", true);
+    }));
+    ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "escape"}}));
+    EXPECT_TRUE(shows(a.describe(), "PauseViewController")) << a.seen().dump();
+    a.shot("a_turn3_paused");
+
+    // --- B's home screen after two turns: waiting for A's turn 3, with the wins and losses of both
+    // turns (turn 1 as B's result said it, turn 2 as A's said it). A's game tells B by push once A
+    // has raced turn 3; B, brought to the front, synchronises at once.
+    const int winsB = int(resultB1 == "You win!") + int(resultA2 == "You lose!");
+    const int lossesB = int(resultB1 == "You lose!") + int(resultA2 == "You win!");
+    ASSERT_TRUE(b.does({{"cmd", "front"}}));
+    EXPECT_TRUE(b.waitFor("both turns counted", [&](const Json& d) {
+        if (!oneRow(d, false)) return false;
+        const Counts c = countsOf(d["rows"][0]);
+        return c.wins == winsB && c.losses == lossesB;
+    }, 60, true));
+    EXPECT_EQ(b.seen()["rows"][0].value("name", ""), nameA);
+    b.shot("b_home_after_turn2");
+    // Esc on the home screen leaves multiplayer for the main menu.
+    ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
+    EXPECT_TRUE(b.waitFor("the main menu", [](const Json& d) { return shows(d, "MainMenuViewController"); }, 5));
+}
+
+}  // namespace
