@@ -262,7 +262,7 @@ void AnalyticsService::registerRoutes(HttpServer& server) {
                     send(response, acceptUpload(upload));
                 });
     server.post(R"(/fb_install/([^/]+))", {.bodyBytes = kLargestAttribution}, plainRefusal,
-                [this, send](const httplib::Request& request, httplib::Response& response) {
+                [this](const httplib::Request& request, httplib::Response& response) {
                     const Answer answer = acceptAttribution(request.matches[1], request.body);
                     response.status = answer.status;
                     response.set_content(answer.body, "application/json");
