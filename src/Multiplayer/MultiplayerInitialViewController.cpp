@@ -13,6 +13,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/ui/alert.h"
 #include "services/analytics/PerformanceManager.h"
+#include "app/util/layout_types.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ bool sincronizouUmaVez() { return GameSyncronizer::checkIfSynchronizedGameDataAt
 MultiplayerInitialViewController::MultiplayerInitialViewController()
     : ViewController(kLayoutName), relay_(ZulFacebookListenerRelay::make(this)) {
     MultiplayerInitialCell::registerLayoutType();
+    // Its layout places the shell's labels and buttons by name.
+    registerShellLayoutTypes();
     outlet("lblMyName", &lblMyName);
     outlet("gameTable", &gameTable);
     outlet("loadingView", &loadingView);

@@ -9,6 +9,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "app/VantoroViewController.h"
+#include "app/util/layout_types.h"
 
 // Stands in for the screen as the ranking manager's requester, which may answer after the
 // screen has gone; kept for the run (one small object per visit).
@@ -35,6 +36,8 @@ RankingViewController::RankingViewController(std::string userId)
       relay_(ZulFacebookListenerRelay::make(this)),
       rankingRelay_(RankingRelay::make(this)) {
     RankingViewCell::registerLayoutType();
+    // Its layout places the shell's labels and buttons by name.
+    registerShellLayoutTypes();
     outlet("loadingView", &loadingView);
     outlet("rankingView", &rankingView);
     outlet("imgTabHeader", &imgTabHeader);

@@ -4,9 +4,12 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookListenerRelay.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "app/VantoroViewController.h"
+#include "app/util/layout_types.h"
 
 ZulFacebookUserAccountViewController::ZulFacebookUserAccountViewController()
     : ViewController(kLayoutName), relay_(ZulFacebookListenerRelay::make(this)) {
+    // Its layout places the shell's labels and buttons by name.
+    registerShellLayoutTypes();
     outlet("userImageView", &userImageView);
     outlet("userNameLabel", &userNameLabel);
     outlet("facebookButtonLabel", &facebookButtonLabel);

@@ -9,6 +9,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_metrics.h"
+#include "app/util/layout_types.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ ZulFacebookUsersListViewController::ZulFacebookUsersListViewController(std::opti
     : ViewController(kLayoutName), currentUserName(std::move(name)), relay_(ZulFacebookListenerRelay::make(this, this)) {
     ++listasVivas;
     ZulFacebookUserCell::registerLayoutType();
+    // Its layout places the shell's labels and buttons by name.
+    registerShellLayoutTypes();
     outlet("usersTable", &usersTable);
     outlet("noUsersViewToBeDisplayed", &noUsersViewToBeDisplayed);
     outlet("noUsersTextLabel", &noUsersTextLabel);
