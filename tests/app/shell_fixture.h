@@ -17,6 +17,7 @@
 #include "platform/services/push_relay.h"
 #include "services/promo/NotificationHandler.h"
 #include "services/ads/AdsController.h"
+#include "services/analytics/ZulAnalytics.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "app/util/ZulFileSaver.h"
 #include "gamecore/game_logic.h"
@@ -76,6 +77,9 @@ protected:
         platform::LocalNotifications::shared().stop();
         platform::setAudioTrace({});
         platform::setDesktopNotificationSink({});
+        // The analytics client's queued work (the checks made once a session opens write the
+        // preferences) ends before this test's preferences go; the next test gets a new client.
+        ZulAnalytics::resetForTests();
         ZulFileSaver::setUserDefaults(nullptr);
     }
 
