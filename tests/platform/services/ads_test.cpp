@@ -145,7 +145,9 @@ TEST_F(Ads, NoFillAServiceAwayOrTooSlowAndRefusedAnswersEndInNoAd) {
     testsupport::writeFile(settings / "s.json", R"({"adRequestTimeoutSeconds": 8})");
     ASSERT_TRUE(platform::Settings::shared().loadFile(settings / "s.json"));
 
-    cloud.stop();
+    // A service away: nobody listens on port 1 (a stopped cloud's port can be taken at once by
+    // another test program's).
+    platform::Settings::shared().setString("adServiceURL", "http://127.0.0.1:1");
     EXPECT_EQ(load(interstitial("chartboost")).outcome, AdLoadResult::Outcome::Failed);
 }
 
