@@ -81,6 +81,21 @@ public:
         command["cmd"] = "click";
         return does(command);
     }
+    // Clicks `target` until `done` holds of what the window shows (three clicks at most, ten
+    // seconds of virtual time after each): a press on a home row is lost when a synchronisation
+    // ends between press and release and the rows are built again.
+    bool clickUntil(const Json& target, const std::function<bool(const Json&)>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!click(target)) return false;
+            for (double spent = 0; spent < 10; spent += 0.5) {
+                const Json d = describe();
+                if (!d.value("ok", false)) return false;
+                if (done(d)) return true;
+                if (!send({{"cmd", "run"}, {"seconds", 0.5}}).value("ok", false)) return false;
+            }
+        }
+        return false;
+    }
     Json describe() {
         seen_ = send({{"cmd", "describe"}});
         return seen_;
@@ -282,8 +297,9 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_EQ(b.seen()["rows"][0].value("counts", ""), "0 0 0") << b.seen().dump();
     EXPECT_EQ(b.seen().value("loggedAs", ""), "Logged as: " + nameB + " (Facebook)");
     b.shot("b_home_your_move");
-    ASSERT_TRUE(b.click({{"row", 0}, {"part", "btnplay"}}));
-    ASSERT_TRUE(b.waitFor("the race against A", [](const Json& d) { return shows(d, kGame) && d["race"].value("multiplayer", false); }));
+    const auto racingA = [](const Json& d) { return shows(d, kGame) && d["race"].value("multiplayer", false); };
+    b.clickUntil({{"row", 0}, {"part", "btnplay"}}, racingA);
+    ASSERT_TRUE(b.waitFor("the race against A", racingA));
     EXPECT_TRUE(b.seen()["race"].value("ghost", false)) << "A's run is B's ghost";
     b.run(1);
     ASSERT_TRUE(b.does({{"cmd", "mouse"}, {"down", true}}));
