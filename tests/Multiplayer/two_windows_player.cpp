@@ -72,6 +72,7 @@
 #include "progression/Records.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
+#include "support/window_mouse.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ using platform::Json;
 
 constexpr double kStep = 0.1;  // virtual seconds a turn of the window host moves the clock
 
-std::string classOf(const void* object, const std::type_info& type) {
-    if (!object) return "";
+// The class name of a dynamic type.
+std::string classOf(const std::type_info& type) {
     int status = 0;
     char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string text = status == 0 && name ? name : type.name();
@@ -188,17 +189,6 @@ private:
         host_->pumpOnce(0);
     }
 
-    // Where a point of the screen lies in the window's own units (through the letterbox).
-    std::pair<int, int> windowCoordinates(platform::Point p) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(SDL_GetWindowFromID(host_->windowId()), &w, &h);
-        const platform::PixelRect shown = host_->picture();
-        const platform::Size size = window().bounds().size;
-        const double px = shown.x + p.x * shown.width / size.width;
-        const double py = shown.y + p.y * shown.height / size.height;
-        return {static_cast<int>(px * w / host_->context().pixelWidth()),
-                static_cast<int>(py * h / host_->context().pixelHeight())};
-    }
     // A player clicks into a window that has the desktop's focus (the window before it loses
     // it, and its game resigns): the window is raised and given the focus first, as a window
     // manager does on a click.
@@ -222,46 +212,24 @@ private:
     }
     void mouse(Uint32 type, platform::Point at) {
         if (type == SDL_MOUSEBUTTONDOWN) takeFocus();
-        const auto [x, y] = windowCoordinates(at);
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = host_->windowId();
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x, e.button.y = y;
-        e.button.timestamp = SDL_GetTicks();
-        SDL_PushEvent(&e);
+        testsupport::pushLeftButton(*host_, type, at);
         host_->pumpOnce(0);
     }
 
-    // The first visible label showing `text`.
-    static platform::Label* labelShowing(platform::View* view, const std::string& text) {
+    // The first visible view for which `wanted` holds, the topmost layer (screen, alert) first.
+    template <class Wanted>
+    static platform::View* firstVisible(platform::View* view, const Wanted& wanted) {
         if (!view || !view->isVisibleInTree()) return nullptr;
-        if (auto* label = dynamic_cast<platform::Label*>(view); label && label->text() == text) return label;
+        if (wanted(*view)) return view;
         for (const auto& sub : view->subviews())
-            if (platform::Label* found = labelShowing(sub.get(), text)) return found;
+            if (platform::View* found = firstVisible(sub.get(), wanted)) return found;
         return nullptr;
     }
-    platform::Label* labelShowing(const std::string& text) {
+    template <class Wanted>
+    platform::View* firstVisible(const Wanted& wanted) {
         const std::vector<platform::View*> layers = window().layers();
         for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-            if (platform::Label* found = labelShowing(*it, text)) return found;
-        return nullptr;
-    }
-    // The first visible button with the background image `image`, the topmost screen first.
-    static platform::View* buttonShowing(platform::View* view, const std::string& image) {
-        if (!view || !view->isVisibleInTree()) return nullptr;
-        if (auto* button = dynamic_cast<platform::Button*>(view);
-            button && button->backgroundImage(platform::ControlState::Normal) == image)
-            return button;
-        for (const auto& sub : view->subviews())
-            if (platform::View* found = buttonShowing(sub.get(), image)) return found;
-        return nullptr;
-    }
-    platform::View* buttonShowing(const std::string& image) {
-        const std::vector<platform::View*> layers = window().layers();
-        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-            if (platform::View* found = buttonShowing(*it, image)) return found;
+            if (platform::View* found = firstVisible(*it, wanted)) return found;
         return nullptr;
     }
     MultiplayerInitialCell* row(int index) {
@@ -277,10 +245,18 @@ private:
         if (request.contains("outlet")) {
             view = window().findView(request.value("outlet", ""));
         } else if (request.contains("label")) {
-            view = labelShowing(request.value("label", ""));
+            const std::string text = request.value("label", "");
+            view = firstVisible([&](platform::View& v) {
+                auto* label = dynamic_cast<platform::Label*>(&v);
+                return label && label->text() == text;
+            });
             anythingUnder = true;
         } else if (request.contains("image")) {
-            view = buttonShowing(request.value("image", ""));
+            const std::string image = request.value("image", "");
+            view = firstVisible([&](platform::View& v) {
+                auto* button = dynamic_cast<platform::Button*>(&v);
+                return button && button->backgroundImage(platform::ControlState::Normal) == image;
+            });
         } else if (request.contains("row")) {
             MultiplayerInitialCell* cell = row(request.value("row", 0));
             if (cell && request.value("part", "") == "btnplay") view = cell->outlets().btnplay;
@@ -326,7 +302,7 @@ private:
         platform::ViewController* top = window().topViewController();
         if (top && flow().navigationController && top == flow().navigationController.get() && flow().frontScreen())
             top = flow().frontScreen();
-        d["screen"] = top ? classOf(top, typeid(*top)) : "";
+        d["screen"] = top ? classOf(typeid(*top)) : "";
         platform::Alert* alert = window().topAlert();
         d["alert"] = alert ? alert->title() : "";
         Json labels = Json::array();

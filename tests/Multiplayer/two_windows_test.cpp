@@ -87,12 +87,7 @@ public:
     bool clickUntil(const Json& target, const std::function<bool(const Json&)>& done) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!click(target)) return false;
-            for (double spent = 0; spent < 10; spent += 0.5) {
-                const Json d = describe();
-                if (!d.value("ok", false)) return false;
-                if (done(d)) return true;
-                if (!send({{"cmd", "run"}, {"seconds", 0.5}}).value("ok", false)) return false;
-            }
+            if (poll(done, 10, false)) return true;
         }
         return false;
     }
@@ -106,12 +101,7 @@ public:
     // the window last showed.
     bool waitFor(const std::string& what, const std::function<bool(const Json&)>& done, double seconds = 60,
                  bool paced = false) {
-        for (double spent = 0;; spent += 0.5) {
-            const Json d = describe();
-            if (!d.value("ok", false)) break;
-            if (done(d)) return true;
-            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}, {"paced", paced}}).value("ok", false)) break;
-        }
+        if (poll(done, seconds, paced)) return true;
         ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump() << "\n" << logTail();
         return false;
     }
@@ -131,6 +121,16 @@ public:
     const Json& seen() const { return seen_; }
 
 private:
+    // waitFor without the failure: whether `done` came to hold (false also when the player fails).
+    bool poll(const std::function<bool(const Json&)>& done, double seconds, bool paced) {
+        for (double spent = 0;; spent += 0.5) {
+            const Json d = describe();
+            if (!d.value("ok", false)) return false;
+            if (done(d)) return true;
+            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}, {"paced", paced}}).value("ok", false))
+                return false;
+        }
+    }
     // The last lines of the game's console log, to tell why a step went wrong.
     std::string logTail() const {
         std::error_code error;
@@ -162,6 +162,15 @@ bool hasLabel(const Json& d, const std::string& text) {
 }
 const char* const kHome = "MultiplayerInitialViewController";
 const char* const kGame = "GameViewController";
+// A multiplayer race on screen; one not over yet.
+bool inRace(const Json& d) { return shows(d, kGame) && d["race"].value("multiplayer", false); }
+bool raceRunning(const Json& d) { return inRace(d) && !d["race"].value("over", true); }
+// The (short) game link the screen shows, or "".
+std::string linkShown(const Json& d) {
+    for (const auto& l : d["labels"])
+        if (l.get<std::string>().rfind("http://", 0) == 0) return l.get<std::string>();
+    return "";
+}
 
 // The home screen in front, its only row the player's move (the play button) or the opponent's
 // (the poke button, or the status in its place while the run is still on its way or the
@@ -252,14 +261,8 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     // --- The game link: B's link screen gives it, `vantoro open` hands it to A's game --------------
     ASSERT_TRUE(b.click({{"label", "New game"}}));
     ASSERT_TRUE(b.click({{"outlet", "linkView"}}));
-    ASSERT_TRUE(b.waitFor("its game link", [](const Json& d) {
-        for (const auto& l : d["labels"])
-            if (l.get<std::string>().rfind("http://", 0) == 0) return true;
-        return false;
-    }));
-    std::string shortLink;
-    for (const auto& l : b.seen()["labels"])
-        if (l.get<std::string>().rfind("http://", 0) == 0) shortLink = l.get<std::string>();
+    ASSERT_TRUE(b.waitFor("its game link", [](const Json& d) { return !linkShown(d).empty(); }));
+    const std::string shortLink = linkShown(b.seen());
     b.shot("b_link_screen");
     const std::string gameLink = followShortLink(shortLink);
     ASSERT_EQ(gameLink.rfind("vantoro://newgame?id=" + std::string(testsupport::kAnnaId) + "&", 0), 0u) << gameLink;
@@ -271,9 +274,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_TRUE(shows(b.describe(), kHome)) << b.seen().dump();
 
     // --- Turn 1: A races at once, the mouse held down; no ghost on a new game's first race ---------
-    ASSERT_TRUE(a.waitFor("the first race", [](const Json& d) {
-        return shows(d, kGame) && d["race"].value("multiplayer", false);
-    }));
+    ASSERT_TRUE(a.waitFor("the first race", inRace));
     EXPECT_FALSE(a.seen()["race"].value("ghost", true));
     EXPECT_EQ(open.wait(30), 0) << "A's game took the link";
     a.run(1);
@@ -297,9 +298,8 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_EQ(b.seen()["rows"][0].value("counts", ""), "0 0 0") << b.seen().dump();
     EXPECT_EQ(b.seen().value("loggedAs", ""), "Logged as: " + nameB + " (Facebook)");
     b.shot("b_home_your_move");
-    const auto racingA = [](const Json& d) { return shows(d, kGame) && d["race"].value("multiplayer", false); };
-    b.clickUntil({{"row", 0}, {"part", "btnplay"}}, racingA);
-    ASSERT_TRUE(b.waitFor("the race against A", racingA));
+    b.clickUntil({{"row", 0}, {"part", "btnplay"}}, inRace);
+    ASSERT_TRUE(b.waitFor("the race against A", inRace));
     EXPECT_TRUE(b.seen()["race"].value("ghost", false)) << "A's run is B's ghost";
     b.run(1);
     ASSERT_TRUE(b.does({{"cmd", "mouse"}, {"down", true}}));
@@ -320,9 +320,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     b.shot("b_result_turn1");
     // The turn is complete: the one who completed it opens the next, at once and without a ghost.
     ASSERT_TRUE(b.click({{"outlet", "btnNextMultiplayer"}}));
-    ASSERT_TRUE(b.waitFor("turn 2", [](const Json& d) {
-        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("over", true);
-    }));
+    ASSERT_TRUE(b.waitFor("turn 2", raceRunning));
     EXPECT_FALSE(b.seen()["race"].value("ghost", true));
     ASSERT_TRUE(b.race("the end of turn 2"));
     EXPECT_TRUE(hasLabel(b.seen(), "Race sent")) << b.seen().dump();
@@ -333,8 +331,9 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     // --- A is told: it watches B's run of turn 1, then races turn 2 against B's ghost --------------
     ASSERT_TRUE(a.waitFor("B's finished turn to watch", [](const Json& d) { return oneRow(d, true); }, 90, true));
     a.shot("a_home_watch");
-    ASSERT_TRUE(a.click({{"row", 0}, {"part", "btnplay"}}));
-    ASSERT_TRUE(a.waitFor("B's run replayed", [](const Json& d) { return shows(d, kGame) && d["race"].value("watching", false); }));
+    const auto watching = [](const Json& d) { return shows(d, kGame) && d["race"].value("watching", false); };
+    a.clickUntil({{"row", 0}, {"part", "btnplay"}}, watching);
+    ASSERT_TRUE(a.waitFor("B's run replayed", watching));
     a.run(3);
     a.shot("a_watching_turn1");
     // The rest of the replay is skipped by its button.
@@ -343,8 +342,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     a.shot("a_watched_turn1");
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
     ASSERT_TRUE(a.waitFor("turn 2 against B's ghost", [](const Json& d) {
-        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("watching", true) &&
-               !d["race"].value("over", true);
+        return raceRunning(d) && !d["race"].value("watching", true);
     }));
     EXPECT_TRUE(a.seen()["race"].value("ghost", false));
     ASSERT_TRUE(a.race("the end of turn 2"));
@@ -353,9 +351,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     a.shot("a_result_turn2");
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
     // A completed turn 2 and opens turn 3 at once; Esc pauses that race.
-    ASSERT_TRUE(a.waitFor("turn 3", [](const Json& d) {
-        return shows(d, kGame) && d["race"].value("multiplayer", false) && !d["race"].value("over", true);
-    }));
+    ASSERT_TRUE(a.waitFor("turn 3", raceRunning));
     ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "escape"}}));
     EXPECT_TRUE(shows(a.describe(), "PauseViewController")) << a.seen().dump();
     a.shot("a_turn3_paused");

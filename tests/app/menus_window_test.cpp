@@ -46,6 +46,7 @@
 #include "services/remote_config/RemoteConfig.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/window_mouse.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -265,26 +266,8 @@ private:
         loop_.advance(seconds);
     }
     void push(SDL_Event event) { SDL_PushEvent(&event); }
-    // Where a point of the screen lies in the window's own units (through the letterbox).
-    std::pair<int, int> windowCoordinates(platform::Point p) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(SDL_GetWindowFromID(host_->windowId()), &w, &h);
-        const platform::PixelRect shown = host_->picture();
-        const platform::Size size = host_->window().bounds().size;
-        const double px = shown.x + p.x * shown.width / size.width;
-        const double py = shown.y + p.y * shown.height / size.height;
-        return {static_cast<int>(px * w / host_->context().pixelWidth()),
-                static_cast<int>(py * h / host_->context().pixelHeight())};
-    }
     void mouse(Uint32 type, platform::Point at) {
-        const auto [x, y] = windowCoordinates(at);
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = host_->windowId();
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x, e.button.y = y;
-        push(e);
+        testsupport::pushLeftButton(*host_, type, at);
         host_->pumpOnce(0);
     }
     // Clicks the middle of the button of outlet `name` where the window shows it, and lets the

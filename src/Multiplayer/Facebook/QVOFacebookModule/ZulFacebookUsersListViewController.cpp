@@ -300,23 +300,23 @@ void ZulFacebookUsersListViewController::handleDialogExhibitionFinishedWithSucce
 // --- The table -----------------------------------------------------------------------------------------
 
 int ZulFacebookUsersListViewController::numberOfSections(platform::TableView&) {
-    if (usersFacebookSortedIds.size() <= kMaxUsersWithoutSections) return 1;
+    if (!inSections()) return 1;
     return static_cast<int>(friendsInitialLetter.size());
 }
 
 std::vector<std::string> ZulFacebookUsersListViewController::sectionIndexTitles(platform::TableView&) {
-    if (usersFacebookSortedIds.size() <= kMaxUsersWithoutSections) return {};
+    if (!inSections()) return {};
     return friendsInitialLetter;
 }
 
 int ZulFacebookUsersListViewController::numberOfRows(platform::TableView&, int section) {
-    if (usersFacebookSortedIds.size() <= kMaxUsersWithoutSections) return static_cast<int>(usersFacebookSortedIds.size());
+    if (!inSections()) return static_cast<int>(usersFacebookSortedIds.size());
     if (section < 0 || static_cast<size_t>(section) >= friendsInitialLetter.size()) return 0;
     return static_cast<int>(friendsByInitialLetter[friendsInitialLetter[static_cast<size_t>(section)]].size());
 }
 
 std::string ZulFacebookUsersListViewController::titleForHeader(platform::TableView&, int section) {
-    if (usersFacebookSortedIds.size() <= kMaxUsersWithoutSections) return "";
+    if (!inSections()) return "";
     if (section < 0 || static_cast<size_t>(section) >= friendsInitialLetter.size()) return "";
     return friendsInitialLetter[static_cast<size_t>(section)];
 }
@@ -341,7 +341,7 @@ std::shared_ptr<platform::View> ZulFacebookUsersListViewController::viewForHeade
 std::optional<std::string> ZulFacebookUsersListViewController::userIdAt(platform::IndexPath path) const {
     if (path.row < 0) return std::nullopt;
     const auto linha = static_cast<size_t>(path.row);
-    if (usersFacebookSortedIds.size() <= kMaxUsersWithoutSections) {
+    if (!inSections()) {
         if (linha >= usersFacebookSortedIds.size()) return std::nullopt;
         return usersFacebookSortedIds[linha];
     }
@@ -361,7 +361,7 @@ std::shared_ptr<platform::TableViewCell> ZulFacebookUsersListViewController::cel
     const auto id = userIdAt(path);
     if (!id) return cell;
     bool primeira = false, ultima = false;
-    if (usersFacebookSortedIds.size() <= kMaxUsersWithoutSections) {
+    if (!inSections()) {
         primeira = path.row == 0;
         ultima = static_cast<size_t>(path.row) + 1 == usersFacebookSortedIds.size();
     } else {

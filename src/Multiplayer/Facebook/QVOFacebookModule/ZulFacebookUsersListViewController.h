@@ -122,6 +122,8 @@ private:
     void startedLoading();
     void friendsTimedOut();
     void showEmptyPanel(bool receivedFriends);
+    // Whether the list is long enough to show letter sections.
+    bool inSections() const { return usersFacebookSortedIds.size() > kMaxUsersWithoutSections; }
     std::optional<std::string> userIdAt(platform::IndexPath path) const;
 
     std::optional<std::vector<std::string>> usersFacebookIdsThatMustNotBeDisplayed;
