@@ -2,15 +2,10 @@
 // audio silent and GL free of background cache writes, and gives the program a default profile
 // folder of its own (removed at its end), before any test runs: no test ever reaches the
 // player's own profile, nor another program's.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-
-// LeakSanitizer's own entry, present only in programs built with it.
-extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace {
 struct TestEnvironment {
@@ -42,19 +37,6 @@ struct TestEnvironment {
     pid_t owner = 0;
 };
 const TestEnvironment environment;
-
-// The leak check runs when the last test has ended, while every thread of the program is at
-// rest, rather than at exit, where it stops the threads while GL and the background queues are
-// being torn down (its tracer crashed there once, reading a thread on its way out).
-class LeakCheckAtTheEnd : public ::testing::EmptyTestEventListener {
-    void OnTestProgramEnd(const ::testing::UnitTest&) override {
-        if (__lsan_do_leak_check != nullptr) __lsan_do_leak_check();
-    }
-};
-const bool leakCheckAtTheEnd = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new LeakCheckAtTheEnd);
-    return true;
-}();
 }  // namespace
 
 // Leak reports to ignore in every test program: allocations made inside system libraries, never
