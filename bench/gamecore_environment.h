@@ -14,20 +14,22 @@
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
+#include "platform/services/analytics_service.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
+#include "services/analytics/ZulAnalytics.h"
 
 struct AmbienteDoJogo {
     std::filesystem::path perfilAnterior = platform::Profile::shared().root();
-    std::filesystem::path perfil = std::filesystem::temp_directory_path() /
-                                   ("vantoro-bench-" + std::to_string(::getpid()));
+    std::filesystem::path perfil = perfilNovo();
     platform::UserDefaults preferencias{perfil / "Library" / "Preferences" / "defaults.plist"};
     platform::ManualClock relogio{400000000.0};
     platform::RunLoop loop{relogio};
     platform::Random aleatorio{7};
 
     AmbienteDoJogo() {
-        platform::Profile::setShared(perfil);
+        // The analytics stores are opened in this profile, and closed before it goes.
+        esqueceAnalytics();
         ZulFileSaver::setUserDefaults(&preferencias);
         platform::Clock::setShared(&relogio);
         platform::RunLoop::setMain(&loop);
@@ -42,12 +44,27 @@ struct AmbienteDoJogo {
         platform::RunLoop::setMain(nullptr);
         platform::Clock::setShared(nullptr);
         ZulFileSaver::setUserDefaults(nullptr);
+        esqueceAnalytics();
         platform::Profile::setShared(perfilAnterior);
         std::error_code ec;
         std::filesystem::remove_all(perfil, ec);
     }
     AmbienteDoJogo(const AmbienteDoJogo&) = delete;
     AmbienteDoJogo& operator=(const AmbienteDoJogo&) = delete;
+
+    // The benchmark's profile, made the shared one with its folders before anything is kept in it.
+    static std::filesystem::path perfilNovo() {
+        const std::filesystem::path pasta =
+            std::filesystem::temp_directory_path() / ("vantoro-bench-" + std::to_string(::getpid()));
+        platform::Profile::setShared(pasta);
+        platform::Profile::shared().ensureFolders();
+        return pasta;
+    }
+
+    static void esqueceAnalytics() {
+        ZulAnalytics::resetForTests();
+        platform::AnalyticsService::resetShared();
+    }
 
     // Starts the level with the finger held down from the first frame.
     void comeca(int mundo, int fase) {

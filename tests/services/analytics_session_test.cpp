@@ -124,13 +124,21 @@ TEST_F(AnalyticsSession, APlaySessionUploadsBatchesWithEveryRecordFieldByField) 
     EXPECT_EQ(events[9]["attrs"], (Json{{"itemID", "dedozedezoz.fishes100"}}));
     EXPECT_EQ(events[10]["attrs"], (Json{{"i", "dedozedezoz.fishes100"}}));  // a purchase without value
     EXPECT_FALSE(events[11].contains("attrs"));
+    // The session's flow goes out with the batch that follows its events; the return-rate check
+    // runs beside the opening upload, so its event may already start a flow in the first batch.
+    // Each flow carries what the earlier ones held.
     const std::vector<Json> flows = recordsOfKind(all, "f");
-    ASSERT_EQ(flows.size(), 1u);
-    EXPECT_EQ(fieldNames(flows[0]), (std::vector<std::string>{"dt", "u", "ss", "nw", "od"}));
-    EXPECT_EQ(flows[0]["ss"], t0);
-    EXPECT_EQ(flows[0]["nw"].size(), events.size());
-    EXPECT_EQ(flows[0]["nw"][1], (Json{{"e", "OneTime_StartLevel01"}}));
-    EXPECT_EQ(flows[0]["od"], Json::array());
+    ASSERT_THAT(flows.size(), ::testing::AllOf(::testing::Ge(1u), ::testing::Le(2u)));
+    Json flowed = Json::array();
+    for (const Json& flow : flows) {
+        EXPECT_EQ(fieldNames(flow), (std::vector<std::string>{"dt", "u", "ss", "nw", "od"}));
+        EXPECT_EQ(flow["ss"], t0);
+        EXPECT_EQ(flow["od"], flowed);
+        for (const Json& entry : flow["nw"]) flowed.push_back(entry);
+    }
+    ASSERT_EQ(flowed.size(), events.size());
+    EXPECT_EQ(flowed[0], (Json{{"e", "OneTime_ReturnRate_Init"}}));
+    EXPECT_EQ(flowed[1], (Json{{"e", "OneTime_StartLevel01"}}));
     EXPECT_TRUE(recordsOfKind(all, "c").empty());  // the close waits in the store
     EXPECT_EQ(recordsOfKind(all, "s").size(), 1u);
 
