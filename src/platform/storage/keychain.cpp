@@ -70,18 +70,33 @@ std::optional<Items> parseItems(const std::string& text) {
     return result;
 }
 
+// The text each keychain file held when it was last read, and its items: a file read again and
+// again unchanged (the progress file's secret at every save) is parsed once.
+std::map<std::filesystem::path, std::pair<std::string, Items>>& lastRead() {
+    static auto* files = new std::map<std::filesystem::path, std::pair<std::string, Items>>();
+    return *files;
+}
+
 // Reads the items; nothing when something is there that cannot be read (so it must not be
 // overwritten). A missing file is an empty keychain; a file that was read and does not parse
-// is moved aside.
+// is moved aside. Called under fileMutex.
 std::optional<Items> loadItems(const std::filesystem::path& file) {
     ReadFailure failure = ReadFailure::none;
     auto text = readWholeFile(file, &failure);
     if (!text) {
+        lastRead().erase(file);
         if (failure == ReadFailure::missing) return Items{};
         logf("keychain: cannot read %s", file.c_str());
         return std::nullopt;
     }
-    if (auto items = parseItems(*text)) return items;
+    if (auto known = lastRead().find(file); known != lastRead().end() && known->second.first == *text) {
+        return known->second.second;
+    }
+    if (auto items = parseItems(*text)) {
+        lastRead()[file] = {std::move(*text), *items};
+        return items;
+    }
+    lastRead().erase(file);
     // Moved out of the way so that the next write does not destroy it; when it cannot be moved,
     // it reads as empty and nothing is ever written over it.
     if (!moveDamagedFileAside(file, "keychain")) return std::nullopt;

@@ -2,7 +2,8 @@
 // device identifier and the cloud credentials. All items of a profile live in one file,
 // keychain.json, readable by the owner only (0600) in a private folder (0700), rewritten
 // atomically on every change. Item values are never logged; log lines name the item only.
-// Thread-safe: every operation reads the file afresh under one lock shared by all instances.
+// Thread-safe: every operation reads the file afresh under one lock shared by all instances
+// (a text read before is not parsed again).
 #pragma once
 #include <filesystem>
 #include <optional>
