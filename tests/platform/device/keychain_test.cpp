@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,6 +59,23 @@ TEST_F(KeychainTest, ValuesSurviveReopenAndChanges) {
 
     ASSERT_TRUE(reopened.removeAll());
     EXPECT_TRUE(Keychain(folder).names().empty());
+}
+
+// A file rewritten in place by someone else, at once and to the same size, is read anew.
+TEST_F(KeychainTest, AFileChangedUnderneathIsReadAgain) {
+    Keychain keychain(folder);
+    ASSERT_TRUE(keychain.set("secret", "aaaa"));
+    ASSERT_EQ(keychain.get("secret"), "aaaa");
+    std::string text;
+    {
+        std::ifstream file(keychain.file(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    const std::size_t at = text.find("61616161");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 8, "62626262");
+    std::ofstream(keychain.file(), std::ios::binary | std::ios::trunc) << text;
+    EXPECT_EQ(keychain.get("secret"), "bbbb");
 }
 
 TEST_F(KeychainTest, FileIsPrivateAndReadableByAnIndependentReader) {
