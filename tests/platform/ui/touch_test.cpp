@@ -276,6 +276,31 @@ TEST_F(TouchTest, TableLetsGoOfCellsWithoutAReuseIdentifierAndShowsTheSourcesHea
     EXPECT_EQ(header.frame().size.height, 22);
 }
 
+// A list whose rows are rebuilt while a finger holds a row's button (new data came in): the
+// row keeps its cell, and the lift still presses the button.
+TEST_F(TouchTest, AButtonHeldInARowFiresWhenTheRowsAreRebuiltUnderTheFinger) {
+    auto table = std::make_shared<TableView>(Rect{220, 0, 200, 120});
+    table->rowHeight = 30;
+    KeptRows rows;
+    table->dataSource = &rows;
+    screen->view()->addSubview(table);
+    table->reloadData();
+    window->layoutIfNeeded();
+    auto play = std::make_shared<Button>(Rect{10, 5, 60, 20});
+    int played = 0;
+    play->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++played; });
+    rows.rows.at({0, 0})->addSubview(play);
+    const Point centre = play->convertToWindow(play->bounds().center());
+
+    window->touchBegan(3, centre);
+    ASSERT_TRUE(play->isHighlighted());
+    table->reloadData();
+    window->layoutIfNeeded();
+    window->touchEnded(3, centre);
+    EXPECT_EQ(played, 1);
+    EXPECT_EQ(table->cellForRow({0, 0}), rows.rows.at({0, 0}).get());
+}
+
 TEST_F(TouchTest, TextFieldTakesKeyboardTextWhileFocused) {
     auto field = std::make_shared<TextField>(Rect{250, 250, 200, 30});
     int changes = 0, returns = 0;
