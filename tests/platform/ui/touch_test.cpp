@@ -276,8 +276,8 @@ TEST_F(TouchTest, TableLetsGoOfCellsWithoutAReuseIdentifierAndShowsTheSourcesHea
     EXPECT_EQ(header.frame().size.height, 22);
 }
 
-// A list whose rows are rebuilt while a finger holds a row's button (new data came in): the
-// row keeps its cell, and the lift still presses the button.
+// A list whose rows are rebuilt while a finger holds a row's button, or just before it comes
+// down (new data came in): the row keeps its cell, and the button is pressed.
 TEST_F(TouchTest, AButtonHeldInARowFiresWhenTheRowsAreRebuiltUnderTheFinger) {
     auto table = std::make_shared<TableView>(Rect{220, 0, 200, 120});
     table->rowHeight = 30;
@@ -299,6 +299,12 @@ TEST_F(TouchTest, AButtonHeldInARowFiresWhenTheRowsAreRebuiltUnderTheFinger) {
     window->touchEnded(3, centre);
     EXPECT_EQ(played, 1);
     EXPECT_EQ(table->cellForRow({0, 0}), rows.rows.at({0, 0}).get());
+
+    // Rebuilt just before the finger comes down, with no frame drawn since: the finger finds the
+    // rows as they will be shown.
+    table->reloadData();
+    window->tap(centre);
+    EXPECT_EQ(played, 2);
 }
 
 TEST_F(TouchTest, TextFieldTakesKeyboardTextWhileFocused) {
