@@ -81,16 +81,6 @@ public:
         command["cmd"] = "click";
         return does(command);
     }
-    // Clicks `target` until `done` holds of what the window shows (three clicks at most, ten
-    // seconds of virtual time after each): a press on a home row is lost when a synchronisation
-    // ends between press and release and the rows are built again.
-    bool clickUntil(const Json& target, const std::function<bool(const Json&)>& done) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!click(target)) return false;
-            if (poll(done, 10, false)) return true;
-        }
-        return false;
-    }
     Json describe() {
         seen_ = send({{"cmd", "describe"}});
         return seen_;
@@ -101,7 +91,12 @@ public:
     // the window last showed.
     bool waitFor(const std::string& what, const std::function<bool(const Json&)>& done, double seconds = 60,
                  bool paced = false) {
-        if (poll(done, seconds, paced)) return true;
+        for (double spent = 0;; spent += 0.5) {
+            const Json d = describe();
+            if (!d.value("ok", false)) break;
+            if (done(d)) return true;
+            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}, {"paced", paced}}).value("ok", false)) break;
+        }
         ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump() << "\n" << logTail();
         return false;
     }
@@ -121,16 +116,6 @@ public:
     const Json& seen() const { return seen_; }
 
 private:
-    // waitFor without the failure: whether `done` came to hold (false also when the player fails).
-    bool poll(const std::function<bool(const Json&)>& done, double seconds, bool paced) {
-        for (double spent = 0;; spent += 0.5) {
-            const Json d = describe();
-            if (!d.value("ok", false)) return false;
-            if (done(d)) return true;
-            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}, {"paced", paced}}).value("ok", false))
-                return false;
-        }
-    }
     // The last lines of the game's console log, to tell why a step went wrong.
     std::string logTail() const {
         std::error_code error;
@@ -298,7 +283,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_EQ(b.seen()["rows"][0].value("counts", ""), "0 0 0") << b.seen().dump();
     EXPECT_EQ(b.seen().value("loggedAs", ""), "Logged as: " + nameB + " (Facebook)");
     b.shot("b_home_your_move");
-    b.clickUntil({{"row", 0}, {"part", "btnplay"}}, inRace);
+    ASSERT_TRUE(b.click({{"row", 0}, {"part", "btnplay"}}));
     ASSERT_TRUE(b.waitFor("the race against A", inRace));
     EXPECT_TRUE(b.seen()["race"].value("ghost", false)) << "A's run is B's ghost";
     b.run(1);
@@ -332,7 +317,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     ASSERT_TRUE(a.waitFor("B's finished turn to watch", [](const Json& d) { return oneRow(d, true); }, 90, true));
     a.shot("a_home_watch");
     const auto watching = [](const Json& d) { return shows(d, kGame) && d["race"].value("watching", false); };
-    a.clickUntil({{"row", 0}, {"part", "btnplay"}}, watching);
+    ASSERT_TRUE(a.click({{"row", 0}, {"part", "btnplay"}}));
     ASSERT_TRUE(a.waitFor("B's run replayed", watching));
     a.run(3);
     a.shot("a_watching_turn1");

@@ -230,6 +230,9 @@ void Window::tap(Point location, int id) {
 
 void Window::deliver(Phase phase, Touch& touch) {
     using State = GestureRecognizer::State;
+    // A finger meets the views where the next frame shows them, as the finger's first contact
+    // does (hitTest): rows rebuilt since the last frame are back in place for a move or a lift.
+    layoutIfNeeded();
     TouchEvent event;
     event.timestamp = touch.timestamp;
     for (auto& [id, t] : touches_) event.allTouches.push_back(t.get());

@@ -41,6 +41,15 @@ protected:
         window->touchEnded(7, last);
     }
 
+    // A table on the screen, right of the buttons, rows 30 points high, showing `source`.
+    std::shared_ptr<TableView> tableShowing(TableDataSource& source) {
+        auto table = std::make_shared<TableView>(Rect{220, 0, 200, 120});
+        table->rowHeight = 30;
+        table->dataSource = &source;
+        screen->view()->addSubview(table);
+        return table;
+    }
+
     std::shared_ptr<ViewController> screen;
     std::shared_ptr<Button> button, innerButton;
     std::shared_ptr<ScrollView> scroll;
@@ -199,12 +208,9 @@ public:
 };
 
 TEST_F(TouchTest, TableShowsVisibleRowsReusesCellsAndSelects) {
-    auto table = std::make_shared<TableView>(Rect{220, 0, 200, 120});
-    table->rowHeight = 30;
     Names names;
-    table->dataSource = &names;
+    auto table = tableShowing(names);
     table->tableDelegate = &names;
-    screen->view()->addSubview(table);
     table->reloadData();
     window->layoutIfNeeded();
     EXPECT_EQ(table->contentSize().height, 2 * (22 + 20 * 30));
@@ -253,11 +259,8 @@ public:
 };
 
 TEST_F(TouchTest, TableLetsGoOfCellsWithoutAReuseIdentifierAndShowsTheSourcesHeaders) {
-    auto table = std::make_shared<TableView>(Rect{220, 0, 200, 120});
-    table->rowHeight = 30;
     KeptRows rows;
-    table->dataSource = &rows;
-    screen->view()->addSubview(table);
+    auto table = tableShowing(rows);
     for (int i = 0; i < 3; ++i) {
         table->reloadData();
         window->layoutIfNeeded();
@@ -279,11 +282,8 @@ TEST_F(TouchTest, TableLetsGoOfCellsWithoutAReuseIdentifierAndShowsTheSourcesHea
 // A list whose rows are rebuilt while a finger holds a row's button, or just before it comes
 // down (new data came in): the row keeps its cell, and the button is pressed.
 TEST_F(TouchTest, AButtonHeldInARowFiresWhenTheRowsAreRebuiltUnderTheFinger) {
-    auto table = std::make_shared<TableView>(Rect{220, 0, 200, 120});
-    table->rowHeight = 30;
     KeptRows rows;
-    table->dataSource = &rows;
-    screen->view()->addSubview(table);
+    auto table = tableShowing(rows);
     table->reloadData();
     window->layoutIfNeeded();
     auto play = std::make_shared<Button>(Rect{10, 5, 60, 20});
@@ -292,10 +292,10 @@ TEST_F(TouchTest, AButtonHeldInARowFiresWhenTheRowsAreRebuiltUnderTheFinger) {
     rows.rows.at({0, 0})->addSubview(play);
     const Point centre = play->convertToWindow(play->bounds().center());
 
+    // Rebuilt between press and lift, the lift coming before any frame.
     window->touchBegan(3, centre);
     ASSERT_TRUE(play->isHighlighted());
     table->reloadData();
-    window->layoutIfNeeded();
     window->touchEnded(3, centre);
     EXPECT_EQ(played, 1);
     EXPECT_EQ(table->cellForRow({0, 0}), rows.rows.at({0, 0}).get());
