@@ -26,8 +26,7 @@ SerialQueue::~SerialQueue() {
 
 void SerialQueue::startThread() {
     if (running_) return;
-    // A thread that ended on its own has left its loop and needs nothing more of this queue.
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) thread_.join();  // it has left its loop
     running_ = true;
     thread_ = std::thread([this] { loop(); });
 }
@@ -51,6 +50,10 @@ void SerialQueue::loop() {
         changed_.notify_all();
     }
     running_ = false;
+    // A thread that ends because the queue rests lets go of itself: a queue that lives as long as
+    // the program would otherwise leave a finished thread nobody joins. It touches nothing of the
+    // queue once the lock is released. A queue being destroyed joins its thread instead.
+    if (!stopping_) thread_.detach();
 }
 
 void SerialQueue::async(std::function<void()> work) {

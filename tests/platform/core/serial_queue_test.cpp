@@ -113,3 +113,16 @@ TEST(SerialQueue, HeldItemsKeepTheirThreadAndRunOnResume) {
     EXPECT_EQ(ran.load(), 1);
     EXPECT_TRUE(threadEnds(queue));
 }
+
+// A queue that lives as long as the program (the stores' writers do) and has rested: the thread
+// that ended on its own is not left behind unjoined at exit (ThreadSanitizer reports one).
+TEST(SerialQueue, AQueueKeptToTheEndLeavesNoFinishedThreadBehind) {
+    static auto* forever = new SerialQueue("kept to the end", std::chrono::milliseconds(20));
+    std::atomic<int> ran{0};
+    forever->async([&] { ran++; });
+    EXPECT_TRUE(threadEnds(*forever));
+    forever->async([&] { ran++; });  // a new thread after the first one let go of itself
+    forever->drain();
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_TRUE(threadEnds(*forever));
+}
