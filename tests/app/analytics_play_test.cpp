@@ -59,13 +59,11 @@ protected:
 
     void SetUp() override {
         ShellTest::SetUp();
-        GameViewController::frequenciaDaTela = 20;  // (the store was made anew with the delegate)
         platform::Reachability::shared().setReachable(true);
     }
     void TearDown() override {
         if (delegate().controladorLoja) delegate().controladorLoja->setStore(nullptr);
         platform::Store::resetShared();
-        GameViewController::frequenciaDaTela = 60;
         ShellTest::TearDown();
     }
 

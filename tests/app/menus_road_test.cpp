@@ -31,14 +31,6 @@ using shelltest::ShellTest;
 class Menus : public ShellTest {
 protected:
     Menus() : ShellTest(drawnAt(20)) {}
-    void SetUp() override {
-        ShellTest::SetUp();
-        GameViewController::frequenciaDaTela = 20;
-    }
-    void TearDown() override {
-        GameViewController::frequenciaDaTela = 60;
-        ShellTest::TearDown();
-    }
 
     MainMenuViewController& mainMenu() { return *delegate().controladorMainMenu; }
     PlayMenuViewController& playMenu() { return *mainMenu().controladorPlayMenu; }

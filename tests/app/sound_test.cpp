@@ -19,7 +19,12 @@
 namespace {
 
 using shelltest::ShellTest;
-using Sound = ShellTest;
+
+// At 20 frames a second: the races are the same on fewer frames.
+class Sound : public ShellTest {
+protected:
+    Sound() : ShellTest(drawnAt(20)) {}
+};
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();

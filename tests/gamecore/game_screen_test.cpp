@@ -59,7 +59,7 @@ protected:
     static testsupport::AppHarness::Options opcoes(const std::string& aparelho = "phone") {
         testsupport::AppHarness::Options o;
         o.device = aparelho;
-        o.framesPerSecond = 20;  // the window is drawn less often than the game runs: cheaper
+        o.framesPerSecond = 20;  // fewer, cheaper frames: the race is the same
         return o;
     }
 
@@ -458,7 +458,9 @@ int corridaNaJanela(const std::filesystem::path& pasta) {
     host->setFramesPerSecond(5);  // each frame goes to the X server as a whole picture
     if (!host->launch(delegate)) return falha(2, "the launch failed");
     GameViewController& tela = *delegate.controladorJogo;
-    tela.setAnimationFrameInterval(3);  // 20 frames a second are plenty for two pictures
+    // 20 steps a second are plenty for two pictures; the link ticks with the window's frames.
+    GameViewController::frequenciaDaTela = 15;
+    tela.setAnimationFrameInterval(3);
     auto passo = [&](double s) {
         host->pumpOnce(0);
         loop.advance(s);

@@ -9,6 +9,7 @@
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
 #ifdef VANTORO_HARNESS_GAME_ANALYTICS
+#include "gamecore/GameViewController.h"
 #include "support/analytics_events.h"
 #endif
 
@@ -21,6 +22,19 @@ namespace {
 void resetGameAnalytics() {
 #ifdef VANTORO_HARNESS_GAME_ANALYTICS
     testsupport::resetAnalytics();
+#endif
+}
+
+// The game screen's link ticks with the host's frames, as a display's link and its window share
+// the screen's refresh: no scene is drawn that no frame shows. The race is the same at any rate.
+// Gives back the rate it replaces.
+double setGameDisplayRate(double framesPerSecond) {
+#ifdef VANTORO_HARNESS_GAME_ANALYTICS
+    const double before = GameViewController::frequenciaDaTela;
+    GameViewController::frequenciaDaTela = framesPerSecond;
+    return before;
+#else
+    return framesPerSecond;
 #endif
 }
 
@@ -43,11 +57,13 @@ AppHarness::AppHarness(Options options)
     // (a new game, the store and its ledger) belongs to it, never to another profile.
     platform::Profile::setShared(profile_.path());
     platform::Profile::shared().ensureFolders();
+    previousGameDisplayRate_ = setGameDisplayRate(options_.framesPerSecond);
 }
 
 AppHarness::~AppHarness() {
     host_.reset();
     resetGameAnalytics();
+    setGameDisplayRate(previousGameDisplayRate_);
     platform::Settings::shared().setString("analyticsServerDomain", previousAnalyticsDomain_);
     platform::Settings::shared().setString("analyticsServiceURL", previousAnalyticsCollector_);
     platform::Settings::shared().setString("fileServerURL", previousFileServerURL_);

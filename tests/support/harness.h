@@ -34,7 +34,7 @@ class AppHarness {
 public:
     struct Options {
         std::string device = "phone";  // as --device takes it
-        double framesPerSecond = 60;
+        double framesPerSecond = 60;  // the window's frames, and the game screen's link
         double startTime = platform::HeadlessHost::kDefaultStartTime;
         platform::ApplicationLaunchOptions launch;
         // The file server and ad service the game talks to (a CloudProcess's url()). Empty: the
@@ -88,6 +88,7 @@ private:
     std::string previousFileServerURL_, previousAdServiceURL_, previousOpener_, previousPushRelayURL_;
     bool previouslyReachable_ = true;
     std::string previousAnalyticsDomain_, previousAnalyticsCollector_;
+    double previousGameDisplayRate_ = 60;
     std::unique_ptr<platform::HeadlessHost> host_;
 };
 
