@@ -110,7 +110,9 @@ public:
     bool launch(int group) {
         AppDelegate& delegate = AppDelegate::shared();
         if (!host_->launch(delegate)) return false;
-        delegate.controladorJogo->setAnimationFrameInterval(3);  // 20 frames a second are plenty for a race
+        // 20 steps a second are plenty for a race; the game's link ticks with the window's frames.
+        GameViewController::frequenciaDaTela = 12;
+        delegate.controladorJogo->setAnimationFrameInterval(3);
         run(0.5);
         RemoteConfig::sharedInstance().multiplayerEnabled = true;
         RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
