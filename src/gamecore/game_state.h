@@ -160,6 +160,10 @@ struct GameCoreState {
     unsigned montanhasIndicesBuffer = 0;
     int numeroDeIndices = 0;
     uint16_t verticesIndices[kMaxIndicesDasMontanhas] = {};
+    // The level's sky as drawn into a framebuffer of ceuLargura x ceuAltura (scene_drawing.cpp;
+    // made anew for each level and each framebuffer size, gone with the buffers).
+    unsigned texturaDoCeu = 0;
+    int ceuLargura = 0, ceuAltura = 0;
 
     // --- Sprite record selections (level table) ---------------------------------------------
     const SpriteRecord* montanhaTexCoords = &geloTexCoords;

@@ -155,6 +155,10 @@ void GameLogic::carregaImagemDaTexturaDoPinguim(int tipo, bool paraOPinguimDoAdv
 
 void GameLogic::montaBuffersComVertices(const Vec2* vertices, const Vec2* texCoords, int tamanhoDoArrayDeVertices) {
     GameCoreState& s = gameCore();
+    // A new level has a sky of its own. The old one's texture went with termina(), or with the
+    // context it was made in: its name may be another texture's now.
+    s.texturaDoCeu = 0;
+    s.ceuLargura = s.ceuAltura = 0;
     const int n = s.numeroDeMontanhas;
     const int c = s.verticesPorMontanha;
     const int v = std::clamp(tamanhoDoArrayDeVertices, 0, kMaxVerticesDasMontanhas);
@@ -203,5 +207,6 @@ void GameLogic::apagaBuffers() {
         apagaBuffer(s.montanhasIndicesBuffer);
     }
     s.montanhasVertexBuffer = s.montanhasTexBuffer = s.montanhasIndicesBuffer = 0;
+    apagaCeu(s);
     for (auto& montanha : s.montanhasVoadoras) montanha->deleteBuffers();
 }

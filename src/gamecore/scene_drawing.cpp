@@ -121,6 +121,47 @@ void desenhaSprites(const SpriteRecord& registro, const Vec2* lugares, int quant
     glTexCoordPointer(2, GL_FLOAT, 0, registro.c);
 }
 
+// Camera 1-3's background, which is the same picture in every frame of a level: drawn once, it
+// is kept as a texture of the framebuffer's size and put back in each frame pixel for pixel
+// (nearest texels replacing the pixels), which the software renderer copies instead of
+// filtering the atlas again at every pixel. Leaves the atlas bound and its coordinates set, as
+// drawing the sky itself does.
+void desenhaCeu(GameCoreState& s) {
+    GLint janela[4] = {};
+    glGetIntegerv(GL_VIEWPORT, janela);
+    GLfloat cor[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, cor);
+    GLint modo = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &modo);
+    // The kept sky is the atlas's own colours: a tinted sky is drawn as it is.
+    const bool natural = cor[0] == 1.0f && cor[1] == 1.0f && cor[2] == 1.0f && cor[3] == 1.0f && modo == GL_MODULATE;
+    if (!natural || s.texturaDoCeu == 0 || s.ceuLargura != janela[2] || s.ceuAltura != janela[3]) {
+        GameLogic::desenhaElemento(kQuadDoFundo, s.fundoTexCoords, s.texturaDoMundo);
+        if (!natural || s.fundoTexCoords == nullptr || janela[2] <= 0 || janela[3] <= 0) return;
+        if (s.texturaDoCeu == 0) glGenTextures(1, &s.texturaDoCeu);
+        glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, janela[0], janela[1], janela[2], janela[3], 0);
+        s.ceuLargura = janela[2];
+        s.ceuAltura = janela[3];
+        glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
+        return;
+    }
+    // The texture's first row is the framebuffer's bottom one; the quad's corners in order.
+    static const GLfloat kCantos[8] = {0, 1, 0, 0, 1, 1, 1, 0};
+    glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glVertexPointer(2, GL_FLOAT, 0, kQuadDoFundo);
+    glTexCoordPointer(2, GL_FLOAT, 0, kCantos);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
+    glTexCoordPointer(2, GL_FLOAT, 0, s.fundoTexCoords->c);
+}
+
 // Scene item 2: the hills, from the vertex buffers or (world 5, whose waves move the mesh)
 // from the mesh itself, as one indexed triangle list; worlds 2 and 3 get a coloured rim.
 void desenhaMontanhas(const GameCoreState& s) {
@@ -163,6 +204,12 @@ void desenhaMontanhas(const GameCoreState& s) {
 }  // namespace
 
 void setPassoSemDesenho(bool semDesenho) { gPassoSemDesenho = semDesenho; }
+
+void apagaCeu(GameCoreState& s) {
+    if (s.texturaDoCeu != 0 && temContextoGL()) glDeleteTextures(1, &s.texturaDoCeu);
+    s.texturaDoCeu = 0;
+    s.ceuLargura = s.ceuAltura = 0;
+}
 bool desenhaNaTela() { return !gPassoSemDesenho && temContextoGL(); }
 
 void setStarColor(int cor) {
@@ -207,7 +254,7 @@ void GameLogic::desenhaCena(Vec2 posicao, Vec2 velocidade) {
         // The sky is opaque: blending it over the cleared screen changes nothing but costs
         // a read of every pixel on a software renderer.
         glDisable(GL_BLEND);
-        desenhaElemento(kQuadDoFundo, s.fundoTexCoords, s.texturaDoMundo);
+        desenhaCeu(s);
         glEnable(GL_BLEND);
         glScalef(1.0f / s.screenRatio, 1.0f, 1.0f);
     }

@@ -11,6 +11,11 @@ bool temContextoGL();
 void setPassoSemDesenho(bool semDesenho);
 bool desenhaNaTela();
 
+struct GameCoreState;
+// Lets the level's kept sky go (its texture deleted with a GL context current; forgotten without
+// one): the next drawn frame draws the sky anew and keeps it again.
+void apagaCeu(GameCoreState& s);
+
 // Points the texture-coordinate array at a star of the world atlas: 0 yellow, 1 orange, 2 red,
 // 3 purple, 4 blue, 5 green. Any other value changes nothing.
 void setStarColor(int cor);

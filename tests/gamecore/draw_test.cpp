@@ -570,6 +570,45 @@ TEST_F(DrawTest, ReloadingALevelKeepsNoTexturesOrBuffersOfTheOldOne) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The sky is drawn once a level and put back in the frames after: a level started over another
+// one, and a framebuffer of another size, show their own sky, as a level's first frame does.
+TEST_F(DrawTest, ALevelOrAFramebufferOfAnotherSizeShowsItsOwnSky) {
+    const int w = contexto->pixelWidth(), h = contexto->pixelHeight();
+    auto comeca = [&](int mundo) {
+        ASSERT_TRUE(GameLogic::carregaFase(1, mundo));
+        glViewport(0, 0, w, h);
+    };
+    auto foto = [&] { return platform::snapshot(contexto->drawable()); };
+    auto iguais = [](const platform::Image& a, const platform::Image& b) {
+        return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+    };
+
+    // Nothing kept before: the first frame of the desert, full size and in a quarter.
+    comeca(2);
+    quadro();
+    const platform::Image deserto = foto();
+    GameLogic::termina();
+    comeca(2);
+    glViewport(0, 0, w / 2, h / 2);
+    quadro();
+    quadro();
+    const platform::Image desertoMenor = foto();
+    GameLogic::termina();
+
+    // The desert started over the first world, whose sky was kept; then the framebuffer shrinks.
+    comeca(1);
+    quadro();
+    quadro();
+    comeca(2);
+    quadro();
+    EXPECT_TRUE(iguais(foto(), deserto)) << "the first world's sky stayed";
+    glViewport(0, 0, w / 2, h / 2);
+    quadro();
+    EXPECT_TRUE(iguais(foto(), desertoMenor)) << "the full-size sky was put into the smaller framebuffer";
+    GameLogic::termina();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(DrawTest, BundleImagesAreFoundByTheirFileNames) {
     const std::unique_ptr<platform::Image> folha = GameLogic::getImageFromTextureName("Normal_Penguin.png");
     ASSERT_NE(folha, nullptr);
