@@ -124,20 +124,16 @@ void desenhaSprites(const SpriteRecord& registro, const Vec2* lugares, int quant
 // Camera 1-3's background, which is the same picture in every frame of a level: drawn once, it
 // is kept as a texture of the framebuffer's size and put back in each frame pixel for pixel
 // (nearest texels replacing the pixels), which the software renderer copies instead of
-// filtering the atlas again at every pixel. Leaves the atlas bound and its coordinates set, as
+// filtering the atlas again at every pixel. The colour is white here (every tinted draw of the
+// scene sets white again after it, and the window's drawing gives the scene its state back), so
+// the kept pixels are the atlas's own. Leaves the atlas bound and its coordinates set, as
 // drawing the sky itself does.
 void desenhaCeu(GameCoreState& s) {
     GLint janela[4] = {};
     glGetIntegerv(GL_VIEWPORT, janela);
-    GLfloat cor[4] = {};
-    glGetFloatv(GL_CURRENT_COLOR, cor);
-    GLint modo = 0;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &modo);
-    // The kept sky is the atlas's own colours: a tinted sky is drawn as it is.
-    const bool natural = cor[0] == 1.0f && cor[1] == 1.0f && cor[2] == 1.0f && cor[3] == 1.0f && modo == GL_MODULATE;
-    if (!natural || s.texturaDoCeu == 0 || s.ceuLargura != janela[2] || s.ceuAltura != janela[3]) {
+    if (s.texturaDoCeu == 0 || s.ceuLargura != janela[2] || s.ceuAltura != janela[3]) {
         GameLogic::desenhaElemento(kQuadDoFundo, s.fundoTexCoords, s.texturaDoMundo);
-        if (!natural || s.fundoTexCoords == nullptr || janela[2] <= 0 || janela[3] <= 0) return;
+        if (s.fundoTexCoords == nullptr || janela[2] <= 0 || janela[3] <= 0) return;
         if (s.texturaDoCeu == 0) glGenTextures(1, &s.texturaDoCeu);
         glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

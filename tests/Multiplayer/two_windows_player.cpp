@@ -79,6 +79,9 @@ namespace {
 using platform::Json;
 
 constexpr double kStep = 0.1;  // virtual seconds a turn of the window host moves the clock
+// Each frame goes to the X server as a whole picture: a few a second show the play, and the
+// pictures the test keeps are drawn when it asks.
+constexpr double kFramesPerSecond = 4;
 
 // The class name of a dynamic type.
 std::string classOf(const std::type_info& type) {
@@ -99,9 +102,7 @@ public:
         loop_.adoptCurrentThread();
         host_ = platform::WindowHost::open(title, platform::screenMetricsFor(platform::DeviceProfile::current()));
         if (!host_) return false;
-        // Each frame goes to the X server as a whole picture: a few a second show the play, and the
-        // pictures the test keeps are drawn when it asks.
-        host_->setFramesPerSecond(4);
+        host_->setFramesPerSecond(kFramesPerSecond);
         for (int i = 0; i < 5; ++i) host_->pumpOnce();
         return true;
     }
@@ -110,8 +111,9 @@ public:
     bool launch(int group) {
         AppDelegate& delegate = AppDelegate::shared();
         if (!host_->launch(delegate)) return false;
-        // 20 steps a second are plenty for a race; the game's link ticks with the window's frames.
-        GameViewController::frequenciaDaTela = 12;
+        // 20 steps a second (a tick every third of the display's) are plenty for a race; the
+        // game's link ticks with the window's frames.
+        GameViewController::frequenciaDaTela = 3 * kFramesPerSecond;
         delegate.controladorJogo->setAnimationFrameInterval(3);
         run(0.5);
         RemoteConfig::sharedInstance().multiplayerEnabled = true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -578,21 +579,18 @@ TEST_F(DrawTest, ALevelOrAFramebufferOfAnotherSizeShowsItsOwnSky) {
         ASSERT_TRUE(GameLogic::carregaFase(1, mundo));
         glViewport(0, 0, w, h);
     };
-    auto foto = [&] { return platform::snapshot(contexto->drawable()); };
-    auto iguais = [](const platform::Image& a, const platform::Image& b) {
-        return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
-    };
+    auto foto = [&] { return platform::snapshot(contexto->drawable()).pixels; };
 
     // Nothing kept before: the first frame of the desert, full size and in a quarter.
     comeca(2);
     quadro();
-    const platform::Image deserto = foto();
+    const std::vector<std::uint8_t> deserto = foto();
     GameLogic::termina();
     comeca(2);
     glViewport(0, 0, w / 2, h / 2);
     quadro();
     quadro();
-    const platform::Image desertoMenor = foto();
+    const std::vector<std::uint8_t> desertoMenor = foto();
     GameLogic::termina();
 
     // The desert started over the first world, whose sky was kept; then the framebuffer shrinks.
@@ -601,10 +599,10 @@ TEST_F(DrawTest, ALevelOrAFramebufferOfAnotherSizeShowsItsOwnSky) {
     quadro();
     comeca(2);
     quadro();
-    EXPECT_TRUE(iguais(foto(), deserto)) << "the first world's sky stayed";
+    EXPECT_TRUE(foto() == deserto) << "the first world's sky stayed";
     glViewport(0, 0, w / 2, h / 2);
     quadro();
-    EXPECT_TRUE(iguais(foto(), desertoMenor)) << "the full-size sky was put into the smaller framebuffer";
+    EXPECT_TRUE(foto() == desertoMenor) << "the full-size sky was put into the smaller framebuffer";
     GameLogic::termina();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

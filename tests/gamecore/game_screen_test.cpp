@@ -455,11 +455,13 @@ int corridaNaJanela(const std::filesystem::path& pasta) {
     auto host = platform::WindowHost::open("Vantoro game screen test",
                                            platform::screenMetricsFor(platform::DeviceProfile::current()));
     if (!host) return falha(1, "no window");
-    host->setFramesPerSecond(5);  // each frame goes to the X server as a whole picture
+    const double quadrosPorSegundo = 5;  // each frame goes to the X server as a whole picture
+    host->setFramesPerSecond(quadrosPorSegundo);
     if (!host->launch(delegate)) return falha(2, "the launch failed");
     GameViewController& tela = *delegate.controladorJogo;
-    // 20 steps a second are plenty for two pictures; the link ticks with the window's frames.
-    GameViewController::frequenciaDaTela = 15;
+    // 20 steps a second (a tick every third of the display's) are plenty for two pictures; the
+    // link ticks with the window's frames.
+    GameViewController::frequenciaDaTela = 3 * quadrosPorSegundo;
     tela.setAnimationFrameInterval(3);
     auto passo = [&](double s) {
         host->pumpOnce(0);

@@ -8,7 +8,7 @@
 #include "platform/host/device_screen.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
-#ifdef VANTORO_HARNESS_GAME_ANALYTICS
+#ifdef VANTORO_HARNESS_GAME
 #include "gamecore/GameViewController.h"
 #include "support/analytics_events.h"
 #endif
@@ -20,7 +20,7 @@ namespace {
 // The game's tests start every application with the game's analytics made anew; the platform's
 // own tests (test_platform_harness) have no game.
 void resetGameAnalytics() {
-#ifdef VANTORO_HARNESS_GAME_ANALYTICS
+#ifdef VANTORO_HARNESS_GAME
     testsupport::resetAnalytics();
 #endif
 }
@@ -29,7 +29,7 @@ void resetGameAnalytics() {
 // the screen's refresh: no scene is drawn that no frame shows. The race is the same at any rate.
 // Gives back the rate it replaces.
 double setGameDisplayRate(double framesPerSecond) {
-#ifdef VANTORO_HARNESS_GAME_ANALYTICS
+#ifdef VANTORO_HARNESS_GAME
     const double before = GameViewController::frequenciaDaTela;
     GameViewController::frequenciaDaTela = framesPerSecond;
     return before;

@@ -25,8 +25,7 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::startThread() {
-    if (running_) return;
-    if (thread_.joinable()) thread_.join();  // it has left its loop
+    if (running_) return;  // a thread that ended has let go of itself (loop)
     running_ = true;
     thread_ = std::thread([this] { loop(); });
 }
