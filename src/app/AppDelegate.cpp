@@ -420,6 +420,9 @@ void AppDelegate::multiplayerInitialization() {
     // 9-10.
     checkAchievementsForSpecificDevices();
     hasFinishedInitialization = true;
+    // From here on a game link goes straight to the multiplayer flow (one that came earlier waits
+    // for the login's answer).
+    platform::logLine("multiplayer: started; game links go straight to it");
 }
 
 // A desktop sends no text messages, so the game-by-text-message achievement is given a step,

@@ -190,12 +190,15 @@ TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
     auto open = [&](const std::string& link) {
         return testsupport::runCommand({program, "--data-dir", profile.path().string(), "open", link});
     };
-    auto sent = open("vantoro://newgame?id=77&name=Ana%20B");
-    EXPECT_EQ(sent.exitCode, 0) << sent.output;
     auto logSays = [&](const std::string& text) {
         return testsupport::readFile(logFile).find(text) != std::string::npos;
     };
-    // Multiplayer is open in a new game: once it has started, the link reaches its flow.
+    // Multiplayer is open in a new game: once it has started, the link reaches its flow. (A link
+    // that comes earlier waits for the start-up login's answer, which without a stored sign-in
+    // comes only when the login gives up, two minutes on.)
+    ASSERT_TRUE(waitFor([&] { return logSays("multiplayer: started"); })) << testsupport::readFile(logFile);
+    auto sent = open("vantoro://newgame?id=77&name=Ana%20B");
+    EXPECT_EQ(sent.exitCode, 0) << sent.output;
     EXPECT_TRUE(waitFor([&] { return logSays("a game link reached the multiplayer flow"); }))
         << testsupport::readFile(logFile);
 
