@@ -164,6 +164,10 @@ struct GameCoreState {
     // made anew for each level and each framebuffer size, gone with the buffers).
     unsigned texturaDoCeu = 0;
     int ceuLargura = 0, ceuAltura = 0;
+    // Worlds 2 and 3: the band along the hills' tops that their coloured rim is drawn as, and its
+    // triangles (gl_setup.cpp, made with the hills' buffers at the level start).
+    std::vector<Vec2> bordaVertices;
+    std::vector<uint16_t> bordaIndices;
 
     // --- Sprite record selections (level table) ---------------------------------------------
     const SpriteRecord* montanhaTexCoords = &geloTexCoords;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -18,6 +19,27 @@
 #include "platform/gfx/image.h"
 
 namespace {
+
+// The band along the tops of the hills in `vertices` (each hill a block of `porMontanha` + 3:
+// three bottom points and its surface columns, right to left, from the block's third vertex):
+// each column and the point kFundoDaBorda under it, two triangles between neighbouring columns.
+void montaBordaDasMontanhas(const Vec2* vertices, int montanhas, int porMontanha, std::vector<Vec2>& borda,
+                            std::vector<uint16_t>& indices) {
+    borda.clear();
+    indices.clear();
+    for (int h = 0; h < montanhas; ++h) {
+        const Vec2* colunas = vertices + h * (porMontanha + 3) + 2;
+        for (int i = 0; i < porMontanha; ++i) {
+            if (borda.size() + 2 > 65536) return;
+            const auto primeiro = static_cast<uint16_t>(borda.size());
+            borda.push_back(colunas[i]);
+            borda.push_back({colunas[i].x, colunas[i].y - kFundoDaBorda});
+            if (i == 0) continue;
+            const uint16_t a = primeiro - 2, b = primeiro - 1, c = primeiro, d = primeiro + 1;
+            indices.insert(indices.end(), {a, b, c, c, b, d});
+        }
+    }
+}
 
 // World atlases, by world: for a tablet or a retina display, and for the others.
 const char* const kAtlasGrande[] = {"TexturaAntartida_Old.png", "TexturaSahara_Old.png", "TexturaRio_Old.png",
@@ -177,6 +199,9 @@ void GameLogic::montaBuffersComVertices(const Vec2* vertices, const Vec2* texCoo
             bloco[3 * k + 2] = static_cast<uint16_t>(b + 2 + k);
         }
     }
+    // The coloured rim's band of worlds 2 and 3, along the same hills; none elsewhere.
+    montaBordaDasMontanhas(vertices, s.desenhaOutlineDoChao ? std::min(n, v / std::max(1, c + 3)) : 0, c,
+                           s.bordaVertices, s.bordaIndices);
     if (temContextoGL()) {
         // 1. and 4.
         const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(Vec2)) * v;

@@ -158,35 +158,6 @@ void desenhaCeu(GameCoreState& s) {
     glTexCoordPointer(2, GL_FLOAT, 0, s.fundoTexCoords->c);
 }
 
-// Worlds 2 and 3 draw their hills plain in the rim's colour, then textured kDescidaDaBorda lower:
-// what shows of the plain ones is a band along the hills' tops.
-constexpr float kDescidaDaBorda = 0.02f;
-// The plain hills are drawn as that band only, deeper than the textured hills' descent so that no
-// pixel of the rim is missed; below it the textured hills cover them again anyway. A software
-// renderer draws most of the hills' pixels once instead of twice.
-constexpr float kFundoDaBorda = 0.03f;
-
-// The band along the tops of the hills in `vertices` (each hill a block of `porMontanha` + 3:
-// three bottom points and its surface columns, right to left, from the block's third vertex):
-// each column and the point kFundoDaBorda under it, two triangles between neighbouring columns.
-void montaBordaDasMontanhas(const Vec2* vertices, int montanhas, int porMontanha, std::vector<Vec2>& borda,
-                            std::vector<uint16_t>& indices) {
-    borda.clear();
-    indices.clear();
-    for (int h = 0; h < montanhas; ++h) {
-        const Vec2* colunas = vertices + h * (porMontanha + 3) + 2;
-        for (int i = 0; i < porMontanha; ++i) {
-            if (borda.size() + 2 > 65536) return;
-            const auto primeiro = static_cast<uint16_t>(borda.size());
-            borda.push_back(colunas[i]);
-            borda.push_back({colunas[i].x, colunas[i].y - kFundoDaBorda});
-            if (i == 0) continue;
-            const uint16_t a = primeiro - 2, b = primeiro - 1, c = primeiro, d = primeiro + 1;
-            indices.insert(indices.end(), {a, b, c, c, b, d});
-        }
-    }
-}
-
 // The hills' vertex and texture arrays, from the vertex buffers or (world 5, whose waves move
 // the mesh) from the mesh itself; their indices, from their buffer when there is one. False
 // when buffers that were never made (no GL at the level start) leave nothing to draw.
@@ -217,20 +188,15 @@ void desenhaMontanhas(const GameCoreState& s) {
     if (!apontaMontanhas(s, indices)) return;
     glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
     if (s.desenhaOutlineDoChao) {
-        static std::vector<Vec2> borda;
-        static std::vector<uint16_t> indicesDaBorda;
-        const int montanhas =
-            std::min(s.numeroDeMontanhas, s.numeroDeVerticesDasMontanhas / std::max(1, s.verticesPorMontanha + 3));
-        montaBordaDasMontanhas(s.montanhasVertices, montanhas, s.verticesPorMontanha, borda, indicesDaBorda);
         glBindTexture(GL_TEXTURE_2D, 0);
         if (s.mundoAtual == 2) glColor4f(0.565f, 0.38f, 0.0f, 1.0f);
         if (s.mundoAtual == 3) glColor4f(0.047f, 0.259f, 0.0f, 1.0f);
         // Untextured: the texture coordinates are not read.
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, borda.data());
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indicesDaBorda.size()), GL_UNSIGNED_SHORT,
-                       indicesDaBorda.data());
+        glVertexPointer(2, GL_FLOAT, 0, s.bordaVertices.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.bordaIndices.size()), GL_UNSIGNED_SHORT,
+                       s.bordaIndices.data());
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         apontaMontanhas(s, indices);
         glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);

@@ -11,6 +11,14 @@ bool temContextoGL();
 void setPassoSemDesenho(bool semDesenho);
 bool desenhaNaTela();
 
+// Worlds 2 and 3 draw their hills plain in the rim's colour, then textured kDescidaDaBorda lower:
+// what shows of the plain ones is a band along the hills' tops. The plain hills are drawn as that
+// band only, kFundoDaBorda deep (deeper than the descent, so no pixel of the rim is missed; below
+// it the textured hills cover them again anyway): a software renderer draws most of the hills'
+// pixels once instead of twice.
+constexpr float kDescidaDaBorda = 0.02f;
+constexpr float kFundoDaBorda = 0.03f;
+
 struct GameCoreState;
 // Lets the level's kept sky go (its texture deleted with a GL context current; forgotten without
 // one): the next drawn frame draws the sky anew and keeps it again.
