@@ -78,6 +78,10 @@ private:
 // failure.
 std::unique_ptr<GlContext> createHeadlessContext(int widthPx, int heightPx);
 
+// Starts the desktop's video (SDL) for windows, once a process, without loading the GL driver:
+// enough for a window that shows a picture without GL. False and a log line without a display.
+bool startWindowVideo();
+
 // A resizable window of widthPx x heightPx pixels with a GL ES 1.1 context, made current. Needs a
 // display (DISPLAY or WAYLAND_DISPLAY). nullptr and a log line on failure.
 std::unique_ptr<GlContext> createWindowContext(const std::string& title, int widthPx, int heightPx);

@@ -100,6 +100,31 @@ Image loadImageResource(const std::string& name, const std::string& type) {
     return loadPng(*path);
 }
 
+std::optional<std::filesystem::path> imageResourcePath(const std::string& name, float scale, bool& doubled) {
+    std::string base = name;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
+    const Bundle& bundle = Bundle::main();
+    doubled = false;
+    if (scale >= 2) {
+        if (auto p = bundle.pathForResource(base + "@2x", "png")) {
+            doubled = true;
+            return p;
+        }
+    }
+    if (auto p = bundle.pathForResource(base, "png")) return p;
+    return bundle.pathForResource(name);
+}
+
+Image loadImageResourceForScale(const std::string& name, float scale) {
+    bool doubled = false;
+    const std::optional<std::filesystem::path> path = imageResourcePath(name, scale, doubled);
+    if (!path) {
+        logf("No image resource %s", name.c_str());
+        return {};
+    }
+    return loadPng(*path);
+}
+
 std::string encodePng(const Image& image) {
     const size_t expected = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
     if (image.empty() || image.pixels.size() != expected) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ Image decodePng(std::string_view bytes, std::string_view source = "image data");
 Image loadPng(const std::filesystem::path& file);
 // Loads the bundle resource `name`.`type` ("Normal_Penguin", "png").
 Image loadImageResource(const std::string& name, const std::string& type = "png");
+// The bundle file of the picture `name` (".png" optional) for a screen of `scale` pixels a
+// point: its "@2x" form when the screen is doubled and the bundle has one (`doubled` then
+// true), else the plain one. Nothing when the bundle has neither.
+std::optional<std::filesystem::path> imageResourcePath(const std::string& name, float scale, bool& doubled);
+// Loads that file; empty (and a log line) when the bundle has none.
+Image loadImageResourceForScale(const std::string& name, float scale);
 
 // Encodes to an 8-bit RGBA PNG (straight alpha, as the format stores it). Empty on failure.
 std::string encodePng(const Image& image);

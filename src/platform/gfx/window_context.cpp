@@ -24,29 +24,20 @@ void requestEs11Attributes() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
-// Starts SDL's video subsystem and loads the GL library once, and keeps both for the life of
-// the process, so closing the last window does not unload the GL driver (which would leave
-// its allocations behind and cost a reload for the next window). The host may start and stop
-// SDL as well: SDL counts the starts of each subsystem.
-bool startVideo() {
-    static bool started = false;
-    if (started) return true;
-    // Straight to EGL under X11, before the video driver is made: trying GLX first would start
-    // a second GL driver, with threads and memory of its own, that nothing uses (a setting of
-    // the user's own still wins).
-    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        logf("Cannot start SDL video: %s", SDL_GetError());
-        return false;
-    }
+// Loads the GL library once, and keeps it for the life of the process, so closing the last
+// window does not unload the GL driver (which would leave its allocations behind and cost a
+// reload for the next window).
+bool loadGlLibrary() {
+    static bool loaded = false;
+    if (loaded) return true;
+    if (!startWindowVideo()) return false;
     // The attributes choose the GL library (ES through EGL) when it is loaded.
     requestEs11Attributes();
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
         logf("Cannot load the GL library: %s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    started = true;
+    loaded = true;
     return true;
 }
 
@@ -108,12 +99,29 @@ private:
 
 }  // namespace
 
+// SDL's video subsystem is started once and kept for the life of the process, like the GL
+// library. The host may start and stop SDL as well: SDL counts the starts of each subsystem.
+bool startWindowVideo() {
+    static bool started = false;
+    if (started) return true;
+    // Straight to EGL under X11, before the video driver is made: trying GLX first would start
+    // a second GL driver, with threads and memory of its own, that nothing uses (a setting of
+    // the user's own still wins).
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        logf("Cannot start SDL video: %s", SDL_GetError());
+        return false;
+    }
+    started = true;
+    return true;
+}
+
 std::unique_ptr<GlContext> createWindowContext(const std::string& title, int widthPx, int heightPx) {
     if (widthPx <= 0 || heightPx <= 0) {
         logf("Cannot open a window of %dx%d pixels", widthPx, heightPx);
         return nullptr;
     }
-    if (!startVideo()) return nullptr;
+    if (!loadGlLibrary()) return nullptr;
     requestEs11Attributes();
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, widthPx,
                                           heightPx, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);

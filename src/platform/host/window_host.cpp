@@ -18,6 +18,7 @@
 #include "platform/gfx/snapshot.h"
 #include "platform/host/application.h"
 #include "platform/host/device_screen.h"
+#include "platform/host/launch_window.h"
 #include "platform/ui/frame_signature.h"
 #include "platform/ui/gl_canvas.h"
 #include "platform/ui/window.h"
@@ -103,13 +104,12 @@ void WindowHost::setFramesPerSecond(double framesPerSecond) {
     if (running) link_->start();
 }
 
-void WindowHost::showLaunchImage(const std::string& name) {
-    if (!context_->bindDrawable()) return;
+void WindowHost::showLaunchImage(const std::shared_ptr<const Image>& image) {
+    if (!image || image->empty() || !context_->bindDrawable()) return;
     canvas_->beginFrame(metrics_.size, picture(), context_->pixelWidth(), context_->pixelHeight());
-    canvas_->drawImage(name, metrics_.bounds());
+    canvas_->drawPicture(image, metrics_.bounds());
     canvas_->endFrame();
     context_->present();
-    canvas_->releaseImage(name);  // shown once: the window keeps the picture, not the texture
 }
 
 bool WindowHost::launch(ApplicationDelegate& delegate) { return launch(delegate, ApplicationLaunchOptions{}); }
@@ -364,12 +364,18 @@ int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& o
         logError("No display to open the game window on: set DISPLAY, or run under xvfb-run");
         return 1;
     }
-    auto host = WindowHost::open(title, screenMetricsFor(DeviceProfile::current()));
+    const ScreenMetrics metrics = screenMetricsFor(DeviceProfile::current());
+    auto launchImage = std::make_shared<const Image>(loadImageResourceForScale(launchImageFor(DeviceProfile::current()), metrics.scale));
+    // The launch image is on the screen while the GL driver loads for the game's window.
+    auto launchWindow = LaunchWindow::show(title, *launchImage, metrics);
+    auto host = WindowHost::open(title, metrics);
     if (!host) {
         logError("Cannot open the game window");
         return 1;
     }
-    host->showLaunchImage(launchImageFor(DeviceProfile::current()));
+    host->showLaunchImage(launchImage);
+    launchWindow.reset();  // the game's window, over it, shows the same picture now
+    launchImage.reset();   // the window keeps the picture; its texture goes with the next frame
     return host->run(delegate, options);
 }
 

@@ -67,9 +67,9 @@ public:
     // SDL's id of the window, for events made by hand.
     unsigned windowId() const;
 
-    // Shows the bundle image `name` over the whole picture at once, before the application is
-    // launched (the phone's launch image); the application's first frame replaces it.
-    void showLaunchImage(const std::string& name);
+    // Shows `image` over the whole picture at once, before the application is launched (the
+    // phone's launch image); the application's first frame replaces it.
+    void showLaunchImage(const std::shared_ptr<const Image>& image);
     // Hands the window to the application, launches `delegate` (not owned; it must outlive
     // the host) and starts the display link.
     bool launch(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options);

@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/texture.h"
@@ -107,27 +106,12 @@ struct GlCanvas::Impl {
 
     // Finds the file of image `name`: "<base>@2x.png" first on sharp screens, then "<base>.png",
     // then the name as given.
-    std::optional<std::filesystem::path> imagePath(const std::string& name, bool& doubled) {
-        std::string base = name;
-        if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0) base.resize(base.size() - 4);
-        const Bundle& bundle = Bundle::main();
-        doubled = false;
-        if (scale >= 2) {
-            if (auto p = bundle.pathForResource(base + "@2x", "png")) {
-                doubled = true;
-                return p;
-            }
-        }
-        if (auto p = bundle.pathForResource(base, "png")) return p;
-        return bundle.pathForResource(name);
-    }
-
     Texture* image(const std::string& name) {
         auto it = images.find(name);
         if (it == images.end()) {
             Texture t;
             bool doubled = false;
-            if (auto path = imagePath(name, doubled)) {
+            if (auto path = imageResourcePath(name, scale, doubled)) {
                 Image pixels = loadPng(*path);
                 t.name = createTexture(pixels);
                 float density = doubled ? 2.f : 1.f;
