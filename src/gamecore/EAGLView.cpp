@@ -1,9 +1,8 @@
 #include "gamecore/EAGLView.h"
 
-#include <GLES/gl.h>
-#include <GLES/glext.h>
-
 #include <cmath>
+
+#include "gamecore/framebuffer_functions.h"
 
 #include "platform/core/log.h"
 #include "platform/gfx/gl_context.h"
@@ -12,29 +11,17 @@
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/window.h"
 
-namespace {
-
-// The framebuffer-object functions of GL ES 1.1 (an extension: the library does not export them).
-struct FuncoesDeFramebuffer {
-    PFNGLGENFRAMEBUFFERSOESPROC gen = nullptr;
-    PFNGLDELETEFRAMEBUFFERSOESPROC del = nullptr;
-    PFNGLBINDFRAMEBUFFEROESPROC bind = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DOESPROC texture2D = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC status = nullptr;
-    bool ok() const { return gen && del && bind && texture2D && status; }
-};
-
-FuncoesDeFramebuffer funcoes(platform::GlContext& context) {
+FuncoesDeFramebuffer funcoesDeFramebuffer(platform::GlContext& context) {
     FuncoesDeFramebuffer f;
     f.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(context.procAddress("glGenFramebuffersOES"));
     f.del = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(context.procAddress("glDeleteFramebuffersOES"));
     f.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(context.procAddress("glBindFramebufferOES"));
     f.texture2D = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DOESPROC>(context.procAddress("glFramebufferTexture2DOES"));
     f.status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(context.procAddress("glCheckFramebufferStatusOES"));
+    f.attachment = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVOESPROC>(
+        context.procAddress("glGetFramebufferAttachmentParameterivOES"));
     return f;
 }
-
-}  // namespace
 
 EAGLView::EAGLView(platform::Rect frame) : View(frame) {
     // The layer is opaque: nothing of the screens under it shows through.
@@ -63,7 +50,7 @@ void EAGLView::setContext(platform::GlContext* context) {
 void EAGLView::createFramebuffer() {
     if (!contextUsable() || defaultFramebuffer_ != 0) return;
     if (!context_->makeCurrent()) return;
-    const FuncoesDeFramebuffer f = funcoes(*context_);
+    const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*context_);
     if (!f.ok()) {
         platform::logf("Failed to make complete framebuffer object %x", 0u);
         return;
@@ -104,7 +91,7 @@ void EAGLView::deleteFramebuffer() {
     if (defaultFramebuffer_ == 0 && colorRenderbuffer_ == 0) return;
     if (!context_->makeCurrent()) return;
     if (defaultFramebuffer_ != 0) {
-        const FuncoesDeFramebuffer f = funcoes(*context_);
+        const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*context_);
         GLuint fb = defaultFramebuffer_;
         if (f.ok()) {
             f.bind(GL_FRAMEBUFFER_OES, 0);
@@ -123,7 +110,7 @@ bool EAGLView::setFramebuffer() {
     if (!contextUsable() || !context_->makeCurrent()) return false;
     if (defaultFramebuffer_ == 0) createFramebuffer();
     if (defaultFramebuffer_ == 0) return false;
-    const FuncoesDeFramebuffer f = funcoes(*context_);
+    const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*context_);
     f.bind(GL_FRAMEBUFFER_OES, defaultFramebuffer_);
     glViewport(0, 0, framebufferWidth_, framebufferHeight_);
     return true;

@@ -164,6 +164,8 @@ struct GameCoreState {
     // made anew for each level and each framebuffer size, gone with the buffers).
     unsigned texturaDoCeu = 0;
     int ceuLargura = 0, ceuAltura = 0;
+    // A framebuffer over the kept sky, to copy it from (made at the first copy).
+    unsigned ceuFramebuffer = 0;
     // Worlds 2 and 3: the band along the hills' tops that their coloured rim is drawn as, and its
     // triangles (gl_setup.cpp, made with the hills' buffers at the level start).
     std::vector<Vec2> bordaVertices;

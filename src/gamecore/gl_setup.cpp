@@ -179,7 +179,7 @@ void GameLogic::montaBuffersComVertices(const Vec2* vertices, const Vec2* texCoo
     GameCoreState& s = gameCore();
     // A new level has a sky of its own. The old one's texture went with termina(), or with the
     // context it was made in: its name may be another texture's now.
-    s.texturaDoCeu = 0;
+    s.texturaDoCeu = s.ceuFramebuffer = 0;
     s.ceuLargura = s.ceuAltura = 0;
     const int n = s.numeroDeMontanhas;
     const int c = s.verticesPorMontanha;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "gamecore/framebuffer_functions.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/penguin_sprites.h"
@@ -20,6 +21,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/device/device_profile.h"
+#include "platform/gfx/gl_context.h"
 #include "progression/ShopViewController.h"
 
 namespace {
@@ -121,13 +123,46 @@ void desenhaSprites(const SpriteRecord& registro, const Vec2* lugares, int quant
     glTexCoordPointer(2, GL_FLOAT, 0, registro.c);
 }
 
+// Puts the kept sky back where the scene is drawn into a texture (the game view's framebuffer):
+// copied whole from a framebuffer over it, which the software renderer does as a copy of memory,
+// many times faster than drawing it. False where the scene is drawn into the surface itself (a
+// window's or a pbuffer's), or framebuffer objects are missing: the sky is drawn there.
+bool copiaCeu(GameCoreState& s, const GLint janela[4]) {
+    GLint desenhando = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &desenhando);
+    if (desenhando == 0) return false;
+    const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*platform::GlContext::current());
+    if (!f.ok()) return false;
+    GLint tipo = 0, alvo = 0;
+    f.attachment(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_OES, &tipo);
+    if (tipo != GL_TEXTURE) return false;
+    f.attachment(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_OES, &alvo);
+    if (s.ceuFramebuffer == 0) {
+        f.gen(1, &s.ceuFramebuffer);
+        f.bind(GL_FRAMEBUFFER_OES, s.ceuFramebuffer);
+        f.texture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, s.texturaDoCeu, 0);
+        if (f.status(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) {
+            f.bind(GL_FRAMEBUFFER_OES, static_cast<GLuint>(desenhando));
+            f.del(1, &s.ceuFramebuffer);
+            s.ceuFramebuffer = 0;
+            return false;
+        }
+    } else {
+        f.bind(GL_FRAMEBUFFER_OES, s.ceuFramebuffer);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(alvo));
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, janela[0], janela[1], 0, 0, janela[2], janela[3]);
+    f.bind(GL_FRAMEBUFFER_OES, static_cast<GLuint>(desenhando));
+    return true;
+}
+
 // Camera 1-3's background, which is the same picture in every frame of a level: drawn once, it
 // is kept as a texture of the framebuffer's size and put back in each frame pixel for pixel
-// (nearest texels replacing the pixels), which the software renderer copies instead of
-// filtering the atlas again at every pixel. The colour is white here (every tinted draw of the
-// scene sets white again after it, and the window's drawing gives the scene its state back), so
-// the kept pixels are the atlas's own. Leaves the atlas bound and its coordinates set, as
-// drawing the sky itself does.
+// (copied, or drawn with nearest texels replacing the pixels), which the software renderer does
+// instead of filtering the atlas again at every pixel. The colour is white here (every tinted
+// draw of the scene sets white again after it, and the window's drawing gives the scene its
+// state back), so the kept pixels are the atlas's own. Leaves the atlas bound and its
+// coordinates set, as drawing the sky itself does.
 void desenhaCeu(GameCoreState& s) {
     GLint janela[4] = {};
     glGetIntegerv(GL_VIEWPORT, janela);
@@ -144,6 +179,11 @@ void desenhaCeu(GameCoreState& s) {
         s.ceuLargura = janela[2];
         s.ceuAltura = janela[3];
         glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
+        return;
+    }
+    if (copiaCeu(s, janela)) {
+        glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
+        glTexCoordPointer(2, GL_FLOAT, 0, s.fundoTexCoords->c);
         return;
     }
     // The texture's first row is the framebuffer's bottom one; the quad's corners in order.
@@ -216,8 +256,14 @@ void desenhaMontanhas(const GameCoreState& s) {
 void setPassoSemDesenho(bool semDesenho) { gPassoSemDesenho = semDesenho; }
 
 void apagaCeu(GameCoreState& s) {
-    if (s.texturaDoCeu != 0 && temContextoGL()) glDeleteTextures(1, &s.texturaDoCeu);
-    s.texturaDoCeu = 0;
+    if (temContextoGL()) {
+        if (s.ceuFramebuffer != 0) {
+            const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*platform::GlContext::current());
+            if (f.ok()) f.del(1, &s.ceuFramebuffer);
+        }
+        if (s.texturaDoCeu != 0) glDeleteTextures(1, &s.texturaDoCeu);
+    }
+    s.texturaDoCeu = s.ceuFramebuffer = 0;
     s.ceuLargura = s.ceuAltura = 0;
 }
 bool desenhaNaTela() { return !gPassoSemDesenho && temContextoGL(); }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "gamecore/framebuffer_functions.h"
 #include "gamecore/penguin_sprites.h"
 #include "commands/race_runner.h"
 #include "gamecore/scene_drawing.h"
@@ -604,6 +605,73 @@ TEST_F(DrawTest, ALevelOrAFramebufferOfAnotherSizeShowsItsOwnSky) {
     quadro();
     EXPECT_TRUE(foto() == desertoMenor) << "the full-size sky was put into the smaller framebuffer";
     GameLogic::termina();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The game view draws the scene into a framebuffer's texture, where the kept sky is copied back
+// instead of drawn: its frames are those of a framebuffer the sky is drawn into (a renderbuffer
+// of the same format), for a level started over another one too, and the level's end lets the
+// sky's framebuffer go with the sky.
+TEST_F(DrawTest, TheSkyCopiedIntoAFramebufferTextureShowsTheFramesOfTheSkyDrawn) {
+    const int w = contexto->pixelWidth(), h = contexto->pixelHeight();
+    const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*contexto);
+    ASSERT_TRUE(f.ok());
+    auto renderbuffers = [&](const char* nome) { return contexto->procAddress(nome); };
+    const auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(renderbuffers("glGenRenderbuffersOES"));
+    const auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(renderbuffers("glBindRenderbufferOES"));
+    const auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(renderbuffers("glRenderbufferStorageOES"));
+    const auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(renderbuffers("glFramebufferRenderbufferOES"));
+    const auto deleteRenderbuffers =
+        reinterpret_cast<PFNGLDELETERENDERBUFFERSOESPROC>(renderbuffers("glDeleteRenderbuffersOES"));
+    ASSERT_TRUE(genRenderbuffers && bindRenderbuffer && storage && attach && deleteRenderbuffers);
+
+    GLuint framebuffers[2] = {}, renderbuffer = 0, textura = 0;
+    f.gen(2, framebuffers);
+    genRenderbuffers(1, &renderbuffer);
+    bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer);
+    storage(GL_RENDERBUFFER_OES, GL_RGBA8_OES, w, h);
+    f.bind(GL_FRAMEBUFFER_OES, framebuffers[0]);
+    attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
+    ASSERT_EQ(f.status(GL_FRAMEBUFFER_OES), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
+    glGenTextures(1, &textura);
+    glBindTexture(GL_TEXTURE_2D, textura);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    f.bind(GL_FRAMEBUFFER_OES, framebuffers[1]);
+    f.texture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, textura, 0);
+    ASSERT_EQ(f.status(GL_FRAMEBUFFER_OES), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_OES));
+
+    auto comeca = [&](int mundo) {
+        ASSERT_TRUE(GameLogic::carregaFase(1, mundo));
+        glViewport(0, 0, w, h);
+    };
+    auto foto = [&] { return platform::snapshot(contexto->drawable()).pixels; };
+    std::vector<std::vector<std::uint8_t>> desenhados;
+    f.bind(GL_FRAMEBUFFER_OES, framebuffers[0]);
+    comeca(2);
+    for (int i = 0; i < 3; ++i) {
+        quadro();
+        desenhados.push_back(foto());
+    }
+    EXPECT_EQ(gameCore().ceuFramebuffer, 0u) << "a renderbuffer has no texture to copy into";
+    GameLogic::termina();
+
+    f.bind(GL_FRAMEBUFFER_OES, framebuffers[1]);
+    comeca(1);
+    quadro();
+    quadro();
+    EXPECT_NE(gameCore().ceuFramebuffer, 0u) << "the first world's sky was not copied";
+    comeca(2);
+    for (int i = 0; i < 3; ++i) {
+        quadro();
+        EXPECT_TRUE(foto() == desenhados[i]) << "frame " << i;
+    }
+    GameLogic::termina();
+    EXPECT_EQ(gameCore().ceuFramebuffer, 0u);
+
+    f.bind(GL_FRAMEBUFFER_OES, 0);
+    f.del(2, framebuffers);
+    deleteRenderbuffers(1, &renderbuffer);
+    glDeleteTextures(1, &textura);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

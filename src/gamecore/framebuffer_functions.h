@@ -1,0 +1,21 @@
+// The framebuffer-object functions of GL ES 1.1 (an extension: the library does not export
+// them), looked up in a context: the game view's framebuffer and the level's kept sky use them.
+#pragma once
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+namespace platform {
+class GlContext;
+}
+
+struct FuncoesDeFramebuffer {
+    PFNGLGENFRAMEBUFFERSOESPROC gen = nullptr;
+    PFNGLDELETEFRAMEBUFFERSOESPROC del = nullptr;
+    PFNGLBINDFRAMEBUFFEROESPROC bind = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DOESPROC texture2D = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC status = nullptr;
+    PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVOESPROC attachment = nullptr;
+    bool ok() const { return gen && del && bind && texture2D && status && attachment; }
+};
+
+FuncoesDeFramebuffer funcoesDeFramebuffer(platform::GlContext& context);
