@@ -104,8 +104,9 @@ bool mainMenuDrawn(const platform::Window& window, int framesDrawn) {
     int status = 1;
     if (mode == "window") {
         const auto metrics = platform::screenMetricsFor(platform::DeviceProfile::current());
-        auto launchImage = std::make_shared<const platform::Image>(
-            platform::loadImageResourceForScale(platform::launchImageFor(platform::DeviceProfile::current()), metrics.scale));
+        const std::string launchImageName = platform::launchImageFor(platform::DeviceProfile::current());
+        auto launchImage =
+            std::make_shared<const platform::Image>(platform::loadImageResourceForScale(launchImageName, metrics.scale));
         auto launchWindow = platform::LaunchWindow::show("Vantoro", *launchImage, metrics);
         report.launchImageAt = since();
         auto host = platform::WindowHost::open("Vantoro", metrics);

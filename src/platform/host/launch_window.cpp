@@ -48,7 +48,8 @@ bool blitInto(const Image& image, SDL_Surface* surface) {
 
 }  // namespace
 
-std::unique_ptr<LaunchWindow> LaunchWindow::show(const std::string& title, const Image& image, const ScreenMetrics& metrics) {
+std::unique_ptr<LaunchWindow> LaunchWindow::show(const std::string& title, const Image& image,
+                                                 const ScreenMetrics& metrics) {
     if (image.empty() || !startWindowVideo()) return nullptr;
     // SDL writes the window's pixels straight to the desktop: a window surface would otherwise be
     // drawn through a GL renderer, loading the driver this window is here to go without.

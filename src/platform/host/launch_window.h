@@ -18,7 +18,8 @@ class LaunchWindow {
 public:
     // Shows `image` over a window of `metrics`' pixel size, centred on the screen, scaled to
     // fill it. nullptr (and a log line) when it cannot be shown: the game starts without it.
-    static std::unique_ptr<LaunchWindow> show(const std::string& title, const Image& image, const ScreenMetrics& metrics);
+    static std::unique_ptr<LaunchWindow> show(const std::string& title, const Image& image,
+                                              const ScreenMetrics& metrics);
     ~LaunchWindow();  // closes the window
     LaunchWindow(const LaunchWindow&) = delete;
     LaunchWindow& operator=(const LaunchWindow&) = delete;

@@ -364,8 +364,9 @@ int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& o
         logError("No display to open the game window on: set DISPLAY, or run under xvfb-run");
         return 1;
     }
-    const ScreenMetrics metrics = screenMetricsFor(DeviceProfile::current());
-    auto launchImage = std::make_shared<const Image>(loadImageResourceForScale(launchImageFor(DeviceProfile::current()), metrics.scale));
+    const DeviceProfile& device = DeviceProfile::current();
+    const ScreenMetrics metrics = screenMetricsFor(device);
+    auto launchImage = std::make_shared<const Image>(loadImageResourceForScale(launchImageFor(device), metrics.scale));
     // The launch image is on the screen while the GL driver loads for the game's window.
     auto launchWindow = LaunchWindow::show(title, *launchImage, metrics);
     auto host = WindowHost::open(title, metrics);

@@ -1,11 +1,13 @@
 // The launch window on an X display (a private Xvfb when none is set), in a process of its own:
 // the picture read back from the X server is the launch image over black, at its own size and
 // scaled to the window, and showing it loads no GL driver.
+#include <gtest/gtest.h>
+
 #include <SDL2/SDL.h>
+// Xlib's macros (None, Bool) would rename names of GoogleTest's included after it.
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
