@@ -69,6 +69,7 @@ void EAGLView::createFramebuffer() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, framebufferWidth_, framebufferHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     colorRenderbuffer_ = textura;
+    filter_ = GL_LINEAR;
 
     GLuint fb = 0;
     f.gen(1, &fb);
@@ -159,6 +160,15 @@ void EAGLView::draw(platform::Canvas& canvas) const {
     glEnable(GL_TEXTURE_2D);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindTexture(GL_TEXTURE_2D, colorRenderbuffer_);
+    // Shown pixel for pixel, each pixel is its texel, which the nearest texel gives as filtering
+    // does, reading one texel a pixel instead of four (a software renderer's cost). Scaled, or
+    // moved by part of a pixel, the picture is filtered.
+    const GLint filtro = showsPixelForPixel(origem, tamanho) ? GL_NEAREST : GL_LINEAR;
+    if (filtro != filter_) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filtro);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtro);
+        filter_ = filtro;
+    }
     glColor4f(alfa, alfa, alfa, alfa);
     glVertexPointer(2, GL_FLOAT, 0, vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, uv);
@@ -166,6 +176,22 @@ void EAGLView::draw(platform::Canvas& canvas) const {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
     if (opaco) glEnable(GL_BLEND);
+}
+
+bool EAGLView::showsPixelForPixel(platform::Point origin, platform::Size size) const {
+    const platform::Window* janela = window();
+    if (janela == nullptr) return false;
+    // The window's points fill the viewport, the picture's pixels.
+    GLint vista[4] = {};
+    glGetIntegerv(GL_VIEWPORT, vista);
+    const platform::Size pontos = janela->bounds().size;
+    if (pontos.width <= 0 || pontos.height <= 0) return false;
+    const float ex = static_cast<float>(vista[2]) / pontos.width;
+    const float ey = static_cast<float>(vista[3]) / pontos.height;
+    const auto igual = [](float a, float b) { return std::abs(a - b) < 1e-3f; };
+    return igual(size.width * ex, static_cast<float>(framebufferWidth_)) &&
+           igual(size.height * ey, static_cast<float>(framebufferHeight_)) &&
+           igual(origin.x * ex, std::round(origin.x * ex)) && igual(origin.y * ey, std::round(origin.y * ey));
 }
 
 void EAGLView::registerLayoutType() {

@@ -62,6 +62,10 @@ public:
 
 private:
     bool contextUsable() const;
+    // Whether the view, drawn at `origin` with `size` (window points), lands on the window's
+    // pixels one texel a pixel: the window's scale is the framebuffer's and the view starts at a
+    // whole pixel.
+    bool showsPixelForPixel(platform::Point origin, platform::Size size) const;
 
     platform::GlContext* context_ = nullptr;
     std::weak_ptr<void> contextLifetime_;  // the window drawing with the context
@@ -71,4 +75,5 @@ private:
     unsigned defaultFramebuffer_ = 0;
     unsigned colorRenderbuffer_ = 0;  // the colour texture the window composes
     int framesPresented_ = 0;
+    mutable int filter_ = 0;  // the colour texture's filter as last set
 };

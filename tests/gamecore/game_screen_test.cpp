@@ -23,7 +23,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/device_profile.h"
+#include "platform/gfx/gl_context.h"
 #include "platform/gfx/image.h"
+#include "platform/gfx/snapshot.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/window_host.h"
 #include "platform/net/reachability.h"
@@ -423,6 +425,32 @@ TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
     EXPECT_GT(acesos, 200) << a.nome;
     EXPECT_GE(cores.size(), 4u) << a.nome;
     EXPECT_FALSE(app.saveSnapshot(std::string("game_screen_waiting_") + a.nome).empty());
+}
+
+// With the views over it hidden, the window shows the surface's frame pixel for pixel: each
+// pixel of the picture is the frame's own, not a mix of its neighbours.
+TEST_P(GameScreenOnEveryDevice, TheWindowShowsTheSurfacesFramePixelForPixel) {
+    const Aparelho a = GetParam();
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{2, 1, {}});
+    testsupport::AppHarness app(opcoes(a.nome));
+    ASSERT_TRUE(app.start(delegate));
+    GameViewController& tela = *delegate.controladorJogo;
+    app.advance(0.5);
+    EAGLView& gl = *tela.glView();
+    for (const auto& v : tela.view()->subviews())
+        if (v.get() != &gl && !gl.isDescendantOf(v.get())) v->setHidden(true);
+    const platform::Image janela = app.snapshot();
+
+    ASSERT_TRUE(gl.setFramebuffer());
+    const platform::Image quadro = platform::snapshot(
+        platform::Drawable{gl.defaultFramebuffer(), gl.colorRenderbuffer(), gl.framebufferWidth(), gl.framebufferHeight()});
+    ASSERT_TRUE(gl.context()->bindDrawable());
+    ASSERT_EQ(janela.width, quadro.width);
+    ASSERT_EQ(janela.height, quadro.height);
+    int diferentes = 0;
+    for (size_t i = 0; i < janela.pixels.size(); ++i) diferentes += janela.pixels[i] != quadro.pixels[i] ? 1 : 0;
+    EXPECT_EQ(diferentes, 0) << a.nome;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GameScreenOnEveryDevice,
