@@ -41,7 +41,6 @@
 #include "platform/device/device_profile.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/headless_host.h"
-#include "platform/host/launch_window.h"
 #include "platform/host/window_host.h"
 #include "platform/storage/profile.h"
 #include "platform/ui/window.h"
@@ -64,7 +63,7 @@ struct FirstFrame {
     double cpuSeconds = 0;
     double mainAt = 0;      // this program's code runs: the dynamic loader has finished
     double launchImageAt = 0;  // the launch image is on the screen, in the launch window
-    double hostAt = 0;      // the game's window or the headless GL context is made
+    double hostAt = 0;      // the game's window (showing the launch image) or the headless GL context is made
     double delegateAt = 0;  // the application delegate and its screens are made
     double launchedAt = 0;  // the launch and the first activation have run
     double frameAt = 0;     // the main menu has been drawn
@@ -103,18 +102,9 @@ bool mainMenuDrawn(const platform::Window& window, int framesDrawn) {
     platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
     int status = 1;
     if (mode == "window") {
-        const auto metrics = platform::screenMetricsFor(platform::DeviceProfile::current());
-        const std::string launchImageName = platform::launchImageFor(platform::DeviceProfile::current());
-        auto launchImage =
-            std::make_shared<const platform::Image>(platform::loadImageResourceForScale(launchImageName, metrics.scale));
-        auto launchWindow = platform::LaunchWindow::show("Vantoro", *launchImage, metrics);
-        report.launchImageAt = since();
-        auto host = platform::WindowHost::open("Vantoro", metrics);
+        auto host = platform::openGameWindow("Vantoro", [&] { report.launchImageAt = since(); });
         report.hostAt = since();
         if (host) {
-            host->showLaunchImage(launchImage);
-            launchWindow.reset();
-            launchImage.reset();
             AppDelegate& delegate = AppDelegate::shared();
             report.delegateAt = since();
             host->launch(delegate);

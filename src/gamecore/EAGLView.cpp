@@ -11,7 +11,9 @@
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/window.h"
 
-FuncoesDeFramebuffer funcoesDeFramebuffer(platform::GlContext& context) {
+namespace {
+
+FuncoesDeFramebuffer procuraFuncoes(platform::GlContext& context) {
     FuncoesDeFramebuffer f;
     f.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(context.procAddress("glGenFramebuffersOES"));
     f.del = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(context.procAddress("glDeleteFramebuffersOES"));
@@ -21,6 +23,16 @@ FuncoesDeFramebuffer funcoesDeFramebuffer(platform::GlContext& context) {
     f.attachment = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVOESPROC>(
         context.procAddress("glGetFramebufferAttachmentParameterivOES"));
     return f;
+}
+
+}  // namespace
+
+FuncoesDeFramebuffer funcoesDeFramebuffer(platform::GlContext& context) {
+    // The addresses hold for every context (EGL and GLX promise it): looked up once, not in
+    // every frame (the game view binds its framebuffer and the sky is copied in each one).
+    static FuncoesDeFramebuffer guardadas;
+    if (!guardadas.ok()) guardadas = procuraFuncoes(context);
+    return guardadas;
 }
 
 EAGLView::EAGLView(platform::Rect frame) : View(frame) {

@@ -1,5 +1,6 @@
 // The framebuffer-object functions of GL ES 1.1 (an extension: the library does not export
-// them), looked up in a context: the game view's framebuffer and the level's kept sky use them.
+// them), looked up once through a context: the game view's framebuffer and the level's kept sky
+// use them.
 #pragma once
 #include <GLES/gl.h>
 #include <GLES/glext.h>

@@ -181,19 +181,16 @@ void desenhaCeu(GameCoreState& s) {
         glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
         return;
     }
-    if (copiaCeu(s, janela)) {
-        glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
-        glTexCoordPointer(2, GL_FLOAT, 0, s.fundoTexCoords->c);
-        return;
+    if (!copiaCeu(s, janela)) {
+        // The texture's first row is the framebuffer's bottom one; the quad's corners in order.
+        static const GLfloat kCantos[8] = {0, 1, 0, 0, 1, 1, 1, 0};
+        glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glVertexPointer(2, GL_FLOAT, 0, kQuadDoFundo);
+        glTexCoordPointer(2, GL_FLOAT, 0, kCantos);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     }
-    // The texture's first row is the framebuffer's bottom one; the quad's corners in order.
-    static const GLfloat kCantos[8] = {0, 1, 0, 0, 1, 1, 1, 0};
-    glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glVertexPointer(2, GL_FLOAT, 0, kQuadDoFundo);
-    glTexCoordPointer(2, GL_FLOAT, 0, kCantos);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
     glTexCoordPointer(2, GL_FLOAT, 0, s.fundoTexCoords->c);
 }

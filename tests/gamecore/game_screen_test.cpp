@@ -390,16 +390,28 @@ struct Aparelho {
 
 void PrintTo(const Aparelho& a, std::ostream* os) { *os << a.nome; }
 
-class GameScreenOnEveryDevice : public GameScreen, public ::testing::WithParamInterface<Aparelho> {};
+class GameScreenOnEveryDevice : public GameScreen, public ::testing::WithParamInterface<Aparelho> {
+protected:
+    // World 2 level 1 on the device, half a second in, waiting for the first touch.
+    void SetUp() override {
+        GameScreen::SetUp();
+        AppDelegate& delegate = AppDelegate::shared();
+        delegate.setLaunchChoice(PlayChoice{2, 1, {}});
+        harness = std::make_unique<testsupport::AppHarness>(opcoes(GetParam().nome));
+        ASSERT_TRUE(harness->start(delegate));
+        harness->advance(0.5);
+    }
+    void TearDown() override {
+        harness.reset();
+        GameScreen::TearDown();
+    }
+    std::unique_ptr<testsupport::AppHarness> harness;
+};
 
 TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
     const Aparelho a = GetParam();
-    AppDelegate& delegate = AppDelegate::shared();
-    delegate.setLaunchChoice(PlayChoice{2, 1, {}});
-    testsupport::AppHarness app(opcoes(a.nome));
-    ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo;
-    app.advance(0.5);
+    testsupport::AppHarness& app = *harness;
+    GameViewController& tela = *AppDelegate::shared().controladorJogo;
     EAGLView& gl = *tela.glView();
     EXPECT_EQ(gl.frame().size.width, a.largura);
     EXPECT_EQ(gl.frame().size.height, a.altura);
@@ -431,12 +443,8 @@ TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
 // pixel of the picture is the frame's own, not a mix of its neighbours.
 TEST_P(GameScreenOnEveryDevice, TheWindowShowsTheSurfacesFramePixelForPixel) {
     const Aparelho a = GetParam();
-    AppDelegate& delegate = AppDelegate::shared();
-    delegate.setLaunchChoice(PlayChoice{2, 1, {}});
-    testsupport::AppHarness app(opcoes(a.nome));
-    ASSERT_TRUE(app.start(delegate));
-    GameViewController& tela = *delegate.controladorJogo;
-    app.advance(0.5);
+    testsupport::AppHarness& app = *harness;
+    GameViewController& tela = *AppDelegate::shared().controladorJogo;
     EAGLView& gl = *tela.glView();
     for (const auto& v : tela.view()->subviews())
         if (v.get() != &gl && !gl.isDescendantOf(v.get())) v->setHidden(true);

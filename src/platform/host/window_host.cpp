@@ -364,20 +364,27 @@ int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& o
         logError("No display to open the game window on: set DISPLAY, or run under xvfb-run");
         return 1;
     }
+    auto host = openGameWindow(title);
+    if (!host) {
+        logError("Cannot open the game window");
+        return 1;
+    }
+    return host->run(delegate, options);
+}
+
+std::unique_ptr<WindowHost> openGameWindow(const std::string& title, const std::function<void()>& launchImageShown) {
     const DeviceProfile& device = DeviceProfile::current();
     const ScreenMetrics metrics = screenMetricsFor(device);
     auto launchImage = std::make_shared<const Image>(loadImageResourceForScale(launchImageFor(device), metrics.scale));
     // The launch image is on the screen while the GL driver loads for the game's window.
     auto launchWindow = LaunchWindow::show(title, *launchImage, metrics);
+    if (launchWindow && launchImageShown) launchImageShown();
     auto host = WindowHost::open(title, metrics);
-    if (!host) {
-        logError("Cannot open the game window");
-        return 1;
-    }
-    host->showLaunchImage(launchImage);
-    launchWindow.reset();  // the game's window, over it, shows the same picture now
-    launchImage.reset();   // the window keeps the picture; its texture goes with the next frame
-    return host->run(delegate, options);
+    if (host) host->showLaunchImage(launchImage);
+    if (host && !launchWindow && launchImageShown) launchImageShown();
+    // The game's window, over the launch window, shows the same picture now; it keeps the
+    // picture, whose texture goes with the next frame.
+    return host;
 }
 
 Image WindowHost::snapshot() {

@@ -24,6 +24,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +125,13 @@ private:
     // A wake event is in SDL's queue (shared with the run loop's wake handler, any thread).
     std::shared_ptr<std::atomic<bool>> wakePending_ = std::make_shared<std::atomic<bool>>(false);
 };
+
+// Opens the window for the current device as the game starts: its launch image is on the screen
+// at once, in a launch window while the GL driver loads (`launchImageShown`, when set, is called
+// then), and the host's window opens over it showing the same picture. nullptr (and a log line)
+// when no window can be opened.
+std::unique_ptr<WindowHost> openGameWindow(const std::string& title,
+                                           const std::function<void()>& launchImageShown = {});
 
 // What `vantoro` does to play: opens the window for the current device and runs `delegate`
 // until quit. The exit status: 0, or 1 (and a log line) when no window can be opened.

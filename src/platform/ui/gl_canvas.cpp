@@ -104,8 +104,8 @@ struct GlCanvas::Impl {
         glDisable(GL_TEXTURE_2D);
     }
 
-    // Finds the file of image `name`: "<base>@2x.png" first on sharp screens, then "<base>.png",
-    // then the name as given.
+    // The texture of bundle image `name`, loaded at its first use (its "@2x" file on sharp
+    // screens, see imageResourcePath).
     Texture* image(const std::string& name) {
         auto it = images.find(name);
         if (it == images.end()) {
