@@ -156,40 +156,55 @@ bool copiaCeu(GameCoreState& s, const GLint janela[4]) {
     return true;
 }
 
-// Camera 1-3's background, which is the same picture in every frame of a level: drawn once, it
-// is kept as a texture of the framebuffer's size and put back in each frame pixel for pixel
-// (copied, or drawn with nearest texels replacing the pixels), which the software renderer does
-// instead of filtering the atlas again at every pixel. The colour is white here (every tinted
-// draw of the scene sets white again after it, and the window's drawing gives the scene its
-// state back), so the kept pixels are the atlas's own. Leaves the atlas bound and its
-// coordinates set, as drawing the sky itself does.
+// Draws the sky from the atlas and keeps it as a texture of the viewport's size.
+void guardaCeu(GameCoreState& s, const GLint janela[4]) {
+    GameLogic::desenhaElemento(kQuadDoFundo, s.fundoTexCoords, s.texturaDoMundo);
+    if (s.fundoTexCoords == nullptr || janela[2] <= 0 || janela[3] <= 0) return;
+    if (s.texturaDoCeu == 0) glGenTextures(1, &s.texturaDoCeu);
+    glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, janela[0], janela[1], janela[2], janela[3], 0);
+    s.ceuLargura = janela[2];
+    s.ceuAltura = janela[3];
+    glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
+}
+
+// Draws the kept sky over the viewport, its texels replacing the pixels one for one.
+void desenhaCeuGuardado(const GameCoreState& s) {
+    // The texture's first row is the framebuffer's bottom one; the quad's corners in order.
+    static const GLfloat kCantos[8] = {0, 1, 0, 0, 1, 1, 1, 0};
+    glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glVertexPointer(2, GL_FLOAT, 0, kQuadDoFundo);
+    glTexCoordPointer(2, GL_FLOAT, 0, kCantos);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// Camera 1-3's background over the cleared screen, which is the same picture in every frame of
+// a level: drawn once, it is kept as a texture of the framebuffer's size and put back in each
+// frame pixel for pixel (copied, or drawn with nearest texels replacing the pixels), which the
+// software renderer does instead of filtering the atlas again at every pixel. A copy replaces
+// every pixel of the viewport (the whole framebuffer the game view binds), so the screen is not
+// cleared under it: the clear would be done on its own before the copy, in a pass of the
+// renderer's threads of its own. The colour is white here (every tinted draw of the scene sets
+// white again after it, and the window's drawing gives the scene its state back), so the kept
+// pixels are the atlas's own. Leaves the atlas bound and its coordinates set, as drawing the sky
+// itself does.
 void desenhaCeu(GameCoreState& s) {
     GLint janela[4] = {};
     glGetIntegerv(GL_VIEWPORT, janela);
-    if (s.texturaDoCeu == 0 || s.ceuLargura != janela[2] || s.ceuAltura != janela[3]) {
-        GameLogic::desenhaElemento(kQuadDoFundo, s.fundoTexCoords, s.texturaDoMundo);
-        if (s.fundoTexCoords == nullptr || janela[2] <= 0 || janela[3] <= 0) return;
-        if (s.texturaDoCeu == 0) glGenTextures(1, &s.texturaDoCeu);
-        glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, janela[0], janela[1], janela[2], janela[3], 0);
-        s.ceuLargura = janela[2];
-        s.ceuAltura = janela[3];
-        glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
-        return;
-    }
-    if (!copiaCeu(s, janela)) {
-        // The texture's first row is the framebuffer's bottom one; the quad's corners in order.
-        static const GLfloat kCantos[8] = {0, 1, 0, 0, 1, 1, 1, 0};
-        glBindTexture(GL_TEXTURE_2D, s.texturaDoCeu);
-        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glVertexPointer(2, GL_FLOAT, 0, kQuadDoFundo);
-        glTexCoordPointer(2, GL_FLOAT, 0, kCantos);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const bool guardado = s.texturaDoCeu != 0 && s.ceuLargura == janela[2] && s.ceuAltura == janela[3];
+    if (!guardado || !copiaCeu(s, janela)) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (!guardado) {
+            guardaCeu(s, janela);
+            return;
+        }
+        desenhaCeuGuardado(s);
     }
     glBindTexture(GL_TEXTURE_2D, s.texturaDoMundo);
     glTexCoordPointer(2, GL_FLOAT, 0, s.fundoTexCoords->c);
@@ -302,7 +317,6 @@ void GameLogic::desenhaCena(Vec2 posicao, Vec2 velocidade) {
     // Camera 1-3: the background always fills the screen; then x is stretched by the
     // screen's shape.
     if (gl) {
-        glClear(GL_COLOR_BUFFER_BIT);
         glLoadIdentity();
         // The sky is opaque: blending it over the cleared screen changes nothing but costs
         // a read of every pixel on a software renderer.
