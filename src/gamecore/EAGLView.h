@@ -47,6 +47,8 @@ public:
     void layoutSubviews() override;
     // Shows the last presented frame (black before the first one).
     void draw(platform::Canvas& canvas) const override;
+    // Black under the frame, whatever the background colour.
+    bool drawsOpaqueBounds() const override { return true; }
 
     // Registers the type with the layout loader ("type": "EAGLView").
     static void registerLayoutType();

@@ -25,6 +25,8 @@ public:
     void presentationTransform(float& radians, float& scale) const;
 
     void draw(platform::Canvas& canvas) const override;
+    // The turning picture is drawn instead of the background.
+    bool drawsOpaqueBounds() const override { return false; }
 
 private:
     float angulo_ = 0, escala_ = 1;

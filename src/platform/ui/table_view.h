@@ -43,6 +43,10 @@ public:
 
     void layoutSubviews() override;
     void draw(Canvas& canvas) const override;
+    // A highlighted or selected cell is filled with the selection's colour instead.
+    bool drawsOpaqueBounds() const override {
+        return highlighted_ || selected_ ? selectedColor.a >= 1 : View::drawsOpaqueBounds();
+    }
     void touchesBegan(const TouchList& touches, const TouchEvent& event) override;
     void touchesMoved(const TouchList& touches, const TouchEvent& event) override {}
     void touchesEnded(const TouchList& touches, const TouchEvent& event) override;

@@ -81,6 +81,9 @@ public:
 
     // Draws this view's own content over `bounds()` (subviews are drawn after it).
     virtual void draw(Canvas& canvas) const;
+    // True when draw() paints every point of the bounds in an opaque colour, hiding whatever
+    // was drawn there before (the default draw fills the bounds with the background colour).
+    virtual bool drawsOpaqueBounds() const { return background_.a >= 1; }
 
     // Touches. The default passes them to the superview.
     virtual void touchesBegan(const TouchList& touches, const TouchEvent& event);
@@ -132,5 +135,9 @@ protected:
 
 // Draws `view` and its subviews on `canvas`, `canvas` being in the superview's coordinates.
 void drawViewTree(const View& view, Canvas& canvas);
+// True when drawing `view` (as drawViewTree does) hides every point of `rect`, in the
+// superview's coordinates, from what was drawn before: shown at full opacity over all of it,
+// with its own opaque drawing or a subview's.
+bool coversOpaquely(const View& view, const Rect& rect);
 
 }  // namespace platform

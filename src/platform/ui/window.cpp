@@ -2,6 +2,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
@@ -311,12 +312,18 @@ void Window::layoutIfNeeded() {
 
 void Window::draw(Canvas& canvas) {
     layoutIfNeeded();
-    canvas.fillRect(bounds(), backgroundColor);
     // Keep every layer alive through the pass even if something drops it meanwhile.
     std::vector<std::shared_ptr<View>> keep;
     for (View* layer : layers()) keep.push_back(layer->weak_from_this().lock());
-    for (auto& layer : keep)
-        if (layer) drawViewTree(*layer, canvas);
+    // A layer that hides the whole window (the game's view in a race) hides the screens under
+    // it and the window's background: they are left out, a software renderer's whole passes.
+    const auto cover = std::find_if(keep.rbegin(), keep.rend(),
+                                    [&](const auto& layer) { return layer && coversOpaquely(*layer, bounds()); });
+    auto from = keep.begin();
+    if (cover == keep.rend()) canvas.fillRect(bounds(), backgroundColor);
+    else from = std::prev(cover.base());
+    for (auto it = from; it != keep.end(); ++it)
+        if (*it) drawViewTree(**it, canvas);
 }
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 // Screens: life cycle, modal presentation and dismissal (one screen and a chain of two),
-// refusals, and the navigation stack.
+// refusals, the navigation stack, and what the window draws of screens under others.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/ui/canvas.h"
 #include "platform/ui/navigation_controller.h"
 #include "ui_fixture.h"
 
@@ -156,6 +159,98 @@ TEST_F(PresentationTest, NavigationStackGivesAppearanceCallsToItsTopScreen) {
     EXPECT_EQ(nav->topViewController(), list.get());
     EXPECT_EQ(journal, (Journal{"more.willDisappear", "list.willAppear", "more.didDisappear", "list.didAppear"}));
     EXPECT_EQ(nav->pop(false), nullptr);  // the root stays
+}
+
+// A canvas that keeps the colours filled, in order, and draws nothing.
+class FillJournal final : public platform::Canvas {
+public:
+    std::vector<float> reds;  // each fill's red, which tells the views below apart
+    void fillRect(const platform::Rect&, platform::Color color) override { reds.push_back(color.r); }
+    void drawImage(const std::string&, const platform::Rect&) override {}
+    void drawPicture(const std::shared_ptr<const platform::Image>&, const platform::Rect&) override {}
+    std::optional<platform::Size> imageSize(const std::string&) override { return std::nullopt; }
+    void drawText(const std::string&, const platform::TextStyle&, const platform::Rect&) override {}
+    platform::Size measureText(const std::string&, const platform::TextStyle&, float) override { return {}; }
+    void save() override {}
+    void restore() override {}
+    void translate(float, float) override {}
+    void rotate(float) override {}
+    void multiplyAlpha(float) override {}
+    void clipTo(const platform::Rect&) override {}
+};
+
+TEST_F(PresentationTest, AScreenHidingTheWholeWindowLeavesTheScreensUnderItUndrawn) {
+    using platform::Color;
+    constexpr float kWindow = 0.1f, kRoot = 0.2f, kTop = 0.3f, kPanel = 0.4f;
+    window->backgroundColor = {kWindow, 0, 0, 1};
+    root->view()->setBackgroundColor({kRoot, 0, 0, 1});
+    // The root screen, opaque, hides the window's own background in every case.
+    const std::vector<float> all{kRoot, kTop, kPanel}, topOnly{kTop, kPanel}, panelOnly{kPanel};
+    struct Case {
+        const char* name;
+        std::function<void(platform::View& top, platform::View& panel)> set;
+        std::vector<float> fills;
+    };
+    const Case cases[] = {
+        {"opaque screen over all", [](auto&, auto&) {}, topOnly},
+        {"half-transparent background", [](auto& top, auto&) { top.setBackgroundColor({kTop, 0, 0, 0.5f}); }, all},
+        {"screen faded a little", [](auto& top, auto&) { top.setAlpha(0.99f); }, all},
+        {"clear screen, opaque panel over all",
+         [](auto& top, auto& panel) {
+             top.setBackgroundColor(Color::clear());
+             panel.setFrame({0, 0, 480, 320});
+         },
+         panelOnly},
+        {"clear screen, panel short of the bottom",
+         [](auto& top, auto& panel) {
+             top.setBackgroundColor(Color::clear());
+             panel.setFrame({0, 0, 480, 319});
+         },
+         std::vector<float>{kRoot, kPanel}},
+        {"clear screen, hidden panel over all",
+         [](auto& top, auto& panel) {
+             top.setBackgroundColor(Color::clear());
+             panel.setFrame({0, 0, 480, 320});
+             panel.setHidden(true);
+         },
+         std::vector<float>{kRoot}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto top = screen("top");
+        top->view()->setBackgroundColor({kTop, 0, 0, 1});
+        auto panel = std::make_shared<platform::View>(platform::Rect{10, 10, 100, 100});
+        panel->setBackgroundColor({kPanel, 0, 0, 1});
+        top->view()->addSubview(panel);
+        c.set(*top->view(), *panel);
+        root->present(top, false);
+        loop.runOnce();
+        FillJournal canvas;
+        window->draw(canvas);
+        EXPECT_EQ(canvas.reds, c.fills);
+        root->dismiss(false);
+        loop.runOnce();
+    }
+
+    // A screen sliding in shows what is under it until it covers the window.
+    auto top = screen("top");
+    top->view()->setBackgroundColor({kTop, 0, 0, 1});
+    root->present(top, true);
+    loop.advance(0.15);
+    FillJournal sliding;
+    window->draw(sliding);
+    EXPECT_EQ(sliding.reds, (std::vector<float>{kRoot, kTop}));
+    loop.advance(0.15);
+    FillJournal shown;
+    window->draw(shown);
+    EXPECT_EQ(shown.reds, (std::vector<float>{kTop}));
+    // Without a screen over the whole window, its background is drawn.
+    root->view()->setBackgroundColor({kRoot, 0, 0, 0.5f});
+    top->dismiss(false);
+    loop.runOnce();
+    FillJournal bare;
+    window->draw(bare);
+    EXPECT_EQ(bare.reds, (std::vector<float>{kWindow, kRoot}));
 }
 
 }  // namespace
