@@ -165,12 +165,14 @@ void QVOFacebookSessionWithCache::requestOrderedUserFriendsWithApp(bool withApp,
                 }
                 const QVOFacebookUserList received = list.value_or(QVOFacebookUserList{});
                 saveLocalUserFriends(received, withApp);
+                // Marked fetched before the answer goes out: a caller asking again once it has
+                // the list finds it fresh.
+                lastFetch(withApp) = now();
                 if (!answered) {
                     QVOFacebookUserList ordered = asUsers(working);
                     addFromUsers(received, ordered);
                     caller.run([handler, ordered] { handler(ordered, nullptr); });
                 }
-                lastFetch(withApp) = now();
             });
     });
 }
