@@ -65,6 +65,11 @@ struct Ambiente : AmbienteDoJogo {
     }
 };
 
+// Frames measured: the first ten seconds of the race at 60 frames a second, the same frames
+// however fast they are drawn (a run timed to a length instead would measure only the opening
+// of the slower worlds, whose camera starts far out, and further into the faster ones).
+constexpr int kQuadros = 600;
+
 // One iteration is one whole frame of world range(0), level 1: the finger dives for half a
 // second and glides for a third, in turn. A level that ends starts again outside the timing.
 void frames(benchmark::State& state, const char* aparelho, int largura, int altura, Destino destino) {
@@ -97,7 +102,7 @@ void BM_FrameIntoTheSurface2048x1536(benchmark::State& state) { frames(state, "p
 
 }  // namespace
 
-BENCHMARK(BM_Frame1136x640)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Frame2048x1536)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameIntoTheSurface1136x640)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameIntoTheSurface2048x1536)->DenseRange(1, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame1136x640)->DenseRange(1, 6)->Iterations(kQuadros)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame2048x1536)->DenseRange(1, 6)->Iterations(kQuadros)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameIntoTheSurface1136x640)->DenseRange(1, 6)->Iterations(kQuadros)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameIntoTheSurface2048x1536)->DenseRange(1, 6)->Iterations(kQuadros)->Unit(benchmark::kMillisecond)->UseRealTime();
