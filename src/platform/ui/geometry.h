@@ -36,6 +36,10 @@ struct Rect {
     bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
     // Half-open: the left and top edges are inside, the right and bottom edges are not.
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+    // Every point of `r` lies in this rectangle (edges included).
+    bool contains(const Rect& r) const {
+        return r.minX() >= minX() && r.maxX() <= maxX() && r.minY() >= minY() && r.maxY() <= maxY();
+    }
     Rect offsetBy(float dx, float dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
     Rect insetBy(float dx, float dy) const { return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy}; }
     Rect intersection(const Rect& o) const {

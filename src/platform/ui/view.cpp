@@ -188,14 +188,11 @@ void View::draw(Canvas& canvas) const {
 bool coversOpaquely(const View& view, const Rect& rect) {
     if (view.isHidden() || view.presentationAlpha() < 1) return false;
     const Rect frame = view.presentationFrame();
-    if (rect.minX() < frame.minX() || rect.minY() < frame.minY() || rect.maxX() > frame.maxX() ||
-        rect.maxY() > frame.maxY())
-        return false;
+    if (!frame.contains(rect)) return false;
     if (view.drawsOpaqueBounds()) return true;
     // The same rectangle in the view's own coordinates, where its subviews' frames are.
     const Rect bounds = view.bounds();
-    const Rect inner{{rect.origin.x - frame.origin.x + bounds.origin.x, rect.origin.y - frame.origin.y + bounds.origin.y},
-                     rect.size};
+    const Rect inner = rect.offsetBy(bounds.origin.x - frame.origin.x, bounds.origin.y - frame.origin.y);
     const auto& subviews = view.subviews();
     return std::any_of(subviews.rbegin(), subviews.rend(), [&](const auto& sub) { return coversOpaquely(*sub, inner); });
 }
