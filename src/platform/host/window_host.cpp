@@ -44,6 +44,24 @@ double timeOf(Uint32 ticks) {
     const Uint32 age = SDL_GetTicks() - ticks;  // wraps as SDL's counter does
     return Clock::shared().now() - (age < 60000 ? age / 1000.0 : 0.0);
 }
+
+// A text SDL hands over (and wants freed); empty when there is none.
+std::string takeSdlText(char* text) {
+    std::string taken = text ? text : "";
+    SDL_free(text);
+    return taken;
+}
+
+// The desktop's clipboard (Ctrl+V) and primary selection (the middle button). On X11 the text
+// comes from the program that owns the selection, which SDL waits for (a second at most).
+std::string clipboardText() { return SDL_HasClipboardText() ? takeSdlText(SDL_GetClipboardText()) : std::string(); }
+std::string primarySelectionText() {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    return SDL_HasPrimarySelectionText() ? takeSdlText(SDL_GetPrimarySelectionText()) : std::string();
+#else
+    return {};  // an SDL older than 2.26 does not reach the primary selection
+#endif
+}
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::open(const std::string& title, const ScreenMetrics& metrics) {
@@ -227,8 +245,14 @@ void WindowHost::handle(const void* sdlEvent) {
         }
         break;
 
-    // Fingers: the left mouse button (not the mouse SDL makes up from touches) and touches.
+    // Fingers: the left mouse button (not the mouse SDL makes up from touches) and touches. The
+    // middle button pastes the primary selection into the text field under it.
     case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_MIDDLE) {
+            if (const std::string text = primarySelectionText(); !text.empty())
+                window_->pasteAt(pointFromWindowCoordinates(e.button.x, e.button.y), text);
+            break;
+        }
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         mouseDown_ = true;
         window_->touchBegan(kMouseFinger, pointFromWindowCoordinates(e.button.x, e.button.y), timeOf(e.button.timestamp));
@@ -266,7 +290,7 @@ void WindowHost::handle(const void* sdlEvent) {
         break;
     }
 
-    // Keyboard: text for the focused field, Space as a finger on the game screen.
+    // Keyboard: text for the focused field (typed or pasted), Space as a finger on the game screen.
     case SDL_TEXTINPUT:
         window_->insertText(e.text.text);
         break;
@@ -282,6 +306,10 @@ void WindowHost::handle(const void* sdlEvent) {
             if (!e.key.repeat) setFullscreen(!isFullscreen());
             break;
         case SDLK_BACKSPACE: window_->deleteBackward(); break;
+        case SDLK_v:  // Ctrl+V pastes the clipboard into the focused field
+            if ((e.key.keysym.mod & KMOD_CTRL) != 0 && !e.key.repeat && window_->focusedTextField())
+                window_->insertText(clipboardText());
+            break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             if (!e.key.repeat) window_->returnKey();

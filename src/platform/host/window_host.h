@@ -12,7 +12,9 @@
 // The Application keeps the order of the delegate's calls. The left mouse button and touch
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the
 // Application's keyboard finger target (when nothing covers it and no text field has the
-// keyboard); typed text, Backspace and Return go to the focused text field. Esc is the back
+// keyboard); typed text, Backspace and Return go to the focused text field, and so does the
+// desktop's clipboard on Ctrl+V; the middle button pastes the primary selection into the text
+// field under it, which takes the focus. Esc is the back
 // button of the screen on top (Window::backAction). Losing focus or being minimised cancels
 // every finger held down. Work posted to the run loop from any thread wakes the host's wait
 // for desktop events at once.

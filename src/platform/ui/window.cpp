@@ -304,6 +304,17 @@ void Window::returnKey() {
     if (auto field = focused_) field->returnKey();
 }
 
+bool Window::pasteAt(Point location, const std::string& utf8) {
+    View* hit = hitTest(location);
+    while (hit && !dynamic_cast<TextField*>(hit)) hit = hit->superview();
+    if (!hit) return false;
+    // What the field's actions do on taking the focus cannot pull it from under the paste.
+    const auto field = std::static_pointer_cast<TextField>(hit->shared_from_this());
+    if (!field->becomeFocused()) return false;
+    field->insertText(utf8);
+    return true;
+}
+
 // --- drawing ----------------------------------------------------------------------------------
 
 void Window::layoutIfNeeded() {

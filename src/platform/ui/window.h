@@ -77,6 +77,10 @@ public:
     void insertText(const std::string& utf8);
     void deleteBackward();
     void returnKey();
+    // The desktop's paste by the middle button: `utf8` goes into the text field under
+    // `location` (in the layer a finger there would reach), which takes the focus first. False
+    // when no enabled field lies there.
+    bool pasteAt(Point location, const std::string& utf8);
 
     // Runs pending layouts, then draws every layer (the canvas is in window points).
     void layoutIfNeeded();

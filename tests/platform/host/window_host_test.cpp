@@ -84,13 +84,14 @@ protected:
         e.tfinger.windowID = host->windowId();
         push(e);
     }
-    void key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
+    void key(Uint32 type, SDL_Keycode sym, bool repeat = false, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.windowID = host->windowId();
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.repeat = repeat;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
         push(e);
     }
     void text(const char* utf8) {
@@ -215,6 +216,40 @@ TEST_F(WindowHostTest, MouseTouchSpaceAndTextBecomeFingersAndTyping) {
     EXPECT_EQ(field.text(), "ab c");
     EXPECT_FALSE(field.isEditing());
     EXPECT_TRUE(recorder.events.empty());
+}
+
+// The desktop's two pastes, through the X server's selections: Ctrl+V puts the clipboard into the
+// focused field (V alone types nothing), the middle button puts the primary selection into the
+// field under it, which takes the focus; elsewhere it pastes nothing and is no finger.
+TEST_F(WindowHostTest, CtrlVAndTheMiddleButtonPasteTheDesktopsSelectionsIntoTextFields) {
+    InputDelegate delegate;
+    host->launch(delegate);
+    host->pumpOnce();
+    auto& field = *delegate.screen->field;
+    ASSERT_EQ(SDL_SetClipboardText("http://127.0.0.1:8080/s/Ab3"), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_SetPrimarySelectionText(" and more"), 0) << SDL_GetError();
+
+    key(SDL_KEYDOWN, SDLK_v, false, KMOD_LCTRL);  // no field has the focus: nowhere to go
+    host->pumpOnce();
+    EXPECT_EQ(field.text(), "");
+    mouse(SDL_MOUSEBUTTONDOWN, 700, 80);
+    mouse(SDL_MOUSEBUTTONUP, 700, 80);
+    key(SDL_KEYDOWN, SDLK_v);
+    key(SDL_KEYDOWN, SDLK_v, false, KMOD_LCTRL);
+    host->pumpOnce();
+    EXPECT_EQ(field.text(), "http://127.0.0.1:8080/s/Ab3");
+
+    field.resignFocus();
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 60, SDL_BUTTON_MIDDLE);  // on the finger recorder
+    mouse(SDL_MOUSEBUTTONUP, 100, 60, SDL_BUTTON_MIDDLE);
+    host->pumpOnce();
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_TRUE(delegate.screen->recorder->events.empty());
+    mouse(SDL_MOUSEBUTTONDOWN, 700, 80, SDL_BUTTON_MIDDLE);
+    mouse(SDL_MOUSEBUTTONUP, 700, 80, SDL_BUTTON_MIDDLE);
+    host->pumpOnce();
+    EXPECT_TRUE(field.isEditing());
+    EXPECT_EQ(field.text(), "http://127.0.0.1:8080/s/Ab3 and more");
 }
 
 TEST_F(WindowHostTest, TheSampleScreenShowsInTheWindow) {
