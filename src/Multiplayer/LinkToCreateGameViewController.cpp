@@ -150,6 +150,7 @@ std::string LinkToCreateGameViewController::getLink() const { return shortLinkTe
 void LinkToCreateGameViewController::clearLink() {
     linkText_.clear();
     shortLinkText_.reset();
+    if (tfdLinkPasted) tfdLinkPasted->setText("");
 }
 
 void LinkToCreateGameViewController::goBack() {

@@ -45,7 +45,7 @@ public:
     void setParentController(platform::ViewController* parent) { parentController_ = parent; }
     // The short link when there is one, else the long link (empty before the link is known).
     std::string getLink() const;
-    // Forgets the link of an earlier use.
+    // Forgets the links of an earlier use (the player's and a friend's).
     void clearLink();
 
     // Buttons.
