@@ -12,7 +12,6 @@
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/services/pasteboard.h"
-#include "platform/services/social_client.h"
 #include "platform/services/url_opener.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
@@ -48,10 +47,9 @@ void habilita(platform::Button* botao, bool ligado) {
 void linkInvalido() { platform::Alert::make("Not a valid link", "The link entered is not valid.", nullptr, "OK")->show(); }
 
 // A game link comes to the game as every link from outside does, through the shell, which
-// checks it before the multiplayer flow gets it. The social service's answer links are never
-// taken from a friend's text.
+// checks it before the multiplayer flow gets it.
 void entregaLinkDeJogo(const std::string& link) {
-    if (platform::SocialClient::isAnswerLink(link) || !platform::Application::shared().openURL(link, "game link screen")) {
+    if (!platform::Application::shared().openURL(link, "game link screen")) {
         platform::logLine("game link: the friend's link is not a game link the game takes");
         linkInvalido();
     }
