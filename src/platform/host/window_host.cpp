@@ -249,8 +249,7 @@ void WindowHost::handle(const void* sdlEvent) {
     // middle button pastes the primary selection into the text field under it.
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_MIDDLE) {
-            if (const std::string text = primarySelectionText(); !text.empty())
-                window_->pasteAt(pointFromWindowCoordinates(e.button.x, e.button.y), text);
+            window_->pasteAt(pointFromWindowCoordinates(e.button.x, e.button.y), primarySelectionText);
             break;
         }
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;

@@ -304,14 +304,16 @@ void Window::returnKey() {
     if (auto field = focused_) field->returnKey();
 }
 
-bool Window::pasteAt(Point location, const std::string& utf8) {
+bool Window::pasteAt(Point location, const std::function<std::string()>& text) {
     View* hit = hitTest(location);
     while (hit && !dynamic_cast<TextField*>(hit)) hit = hit->superview();
-    if (!hit) return false;
+    auto* under = static_cast<TextField*>(hit);
+    if (!under || !under->isEnabled()) return false;
     // What the field's actions do on taking the focus cannot pull it from under the paste.
-    const auto field = std::static_pointer_cast<TextField>(hit->shared_from_this());
-    if (!field->becomeFocused()) return false;
-    field->insertText(utf8);
+    const auto field = std::static_pointer_cast<TextField>(under->shared_from_this());
+    const std::string pasted = text();
+    if (pasted.empty() || !field->becomeFocused()) return false;
+    field->insertText(pasted);
     return true;
 }
 

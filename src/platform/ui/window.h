@@ -77,10 +77,11 @@ public:
     void insertText(const std::string& utf8);
     void deleteBackward();
     void returnKey();
-    // The desktop's paste by the middle button: `utf8` goes into the text field under
-    // `location` (in the layer a finger there would reach), which takes the focus first. False
-    // when no enabled field lies there.
-    bool pasteAt(Point location, const std::string& utf8);
+    // The desktop's paste by the middle button: the text `text` gives goes into the text field
+    // under `location` (in the layer a finger there would reach), which takes the focus first.
+    // `text` is asked only when an enabled field lies there; false when none does or the text is
+    // empty.
+    bool pasteAt(Point location, const std::function<std::string()>& text);
 
     // Runs pending layouts, then draws every layer (the canvas is in window points).
     void layoutIfNeeded();
