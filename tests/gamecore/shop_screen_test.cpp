@@ -40,6 +40,7 @@
 #include "support/analytics_events.h"
 #include "support/cloud_process.h"
 #include "support/harness.h"
+#include "support/link_opener.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -274,7 +275,7 @@ TEST_F(ShopScreen, TilesShowTheirFaceByTheStateOfTheirGroup) {
     auto& facil = *loja.achievementItensDictionary.at("kAchivGroupEasyBike");
     ASSERT_TRUE(conquistas.getAchievementGroup("kAchivGroupEasyBike")->isActive());
     EXPECT_FALSE(facil.btnUnlock->isHidden());
-    EXPECT_EQ(facil.lblPrice->text(), "---");
+    EXPECT_FALSE(facil.lblPrice->isHidden());
     EXPECT_TRUE(facil.useSwitch->isHidden());
     EXPECT_FALSE(facil.lblAchievement[0]->isHidden());
 
@@ -291,6 +292,68 @@ TEST_F(ShopScreen, TilesShowTheirFaceByTheStateOfTheirGroup) {
     app.advance(1);
     EXPECT_TRUE(loja.comprouSoldierPenguin);
     EXPECT_FALSE(facil.useSwitch->isHidden());
+}
+
+// The cards tell the store's prices: the penguin cards' buy buttons and the outfit tiles'
+// unlock-now line, as the store formats them; without a price from the store (offline, nothing
+// kept) the buttons say "Unlock" and the tiles "---", and a price that comes while the screen is
+// loaded shows at once.
+TEST_F(ShopScreen, CardsShowTheStoresPricesAndStandInsWithoutThem) {
+    testsupport::AppHarness app(opcoes());
+    ShopViewController& loja = comeca(app);
+    loja.loadViewIfNeeded();
+    app.advance(0.5);
+    const auto preco = [](const char* id) { return platform::Store::shared().product(id)->formattedPrice(); };
+    auto& facil = *loja.achievementItensDictionary.at("kAchivGroupEasyBike");
+    const struct {
+        platform::Label* rotulo;
+        const char* produto;
+    } cartoes[] = {{loja.superPenguinLabel, "dedozedezoz.superPenguin"},
+                   {loja.penguinGirlLabel, "dedozedezoz.penguinGirl"},
+                   {loja.kidsModeLabel, "dedozedezoz.kidsMode"},
+                   {loja.magicPenguinLabel, "dedozedezoz.magicPenguin"},
+                   {facil.lblPrice, "dedozedezoz.soldierPenguin"}};
+    for (const auto& c : cartoes) {
+        SCOPED_TRACE(c.produto);
+        ASSERT_NE(c.rotulo, nullptr);
+        EXPECT_EQ(c.rotulo->text(), preco(c.produto));
+    }
+    EXPECT_EQ(preco("dedozedezoz.soldierPenguin"), "$0.99");
+
+    loja.dictionaryOfPrices.clear();
+    platform::Store::shared().setOffline(true);
+    loja.requestProductData();
+    app.advance(0.5);
+    loja.update();
+    for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), c.rotulo == facil.lblPrice ? "---" : "Unlock") << c.produto;
+
+    platform::Store::shared().setOffline(false);
+    loja.requestProductData();
+    app.advance(0.5);
+    for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), preco(c.produto)) << c.produto;
+}
+
+// The like button of the tile that has the like achievement opens the maker's page through the
+// desktop's opener, as every link of the game, and counts the achievement.
+TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpener) {
+    testsupport::AppHarness app(opcoes());
+    testsupport::LinkOpener opener;
+    ShopViewController& loja = comeca(app);
+    loja.loadViewIfNeeded();
+    loja.update();
+    auto& retro = *loja.achievementItensDictionary.at("kAchivGroupRetroBike");
+    ASSERT_NE(retro.btnLike1, nullptr);
+    ASSERT_FALSE(retro.btnLike1->isHidden());
+    AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
+    const auto curtir = conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivLikeKivoraPage");
+    ASSERT_NE(curtir, nullptr);
+    conquistas.getAchievementGroup("kAchivGroupRetroBike")->setActive(true);
+    const int antes = curtir->getNumber();
+    retro.btnLike1->sendActions(platform::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(opener.waitForLinks(1));
+    EXPECT_EQ(opener.links(), std::vector<std::string>{platform::Settings::shared().string("makerPageURL")});
+    EXPECT_EQ(curtir->getNumber(), antes + 1);
+    app.advance(3.5);  // the tile refreshes itself
 }
 
 TEST_F(ShopScreen, ACompletedGroupShowsTheUnlockAnimationAndUseItPutsTheOutfitOn) {
