@@ -17,6 +17,7 @@
 #include "app/MainMenuViewController.h"
 #include "app/PlayMenuViewController.h"
 #include "app/ViewControllersPresentationManager.h"
+#include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
@@ -560,6 +561,47 @@ TEST_F(ShopScreen, TheRecommendedPenguinBoughtOnTheGameOverScreenRestartsTheLeve
     pausa.restart();
     app.advance(0.5);
     EXPECT_EQ(gameCore().tipoDoPinguimDoUsuario, kPenguinKidsMode);
+}
+
+// The offer a minute after a purchase comes up over whatever screen is there, here the pause
+// screen: a click on MENU that it took goes on to the world screen once the player says no
+// thanks.
+TEST_F(ShopScreen, AClickOnMenuTakenByTheOfferGoesOnAfterNoThanks) {
+    testsupport::AppHarness app(opcoes());
+    ShopViewController& loja = comeca(app);
+    GameViewController& tela = *AppDelegate::shared().controladorJogo;
+    app.tapAt(app.window().bounds().center());
+    ASSERT_TRUE(app.tap("pauseButton"));
+    app.advance(0.5);
+    loja.buyProduct("dedozedezoz.superPenguin", 4);
+    app.advance(1);
+    ASSERT_TRUE(loja.comprouSuperPenguin);
+    ASSERT_EQ(app.window().topViewController(), tela.controladorPause.get());
+    // MENU of the button set on show.
+    std::function<platform::Button*(platform::View&)> menu = [&](platform::View& v) -> platform::Button* {
+        auto* b = dynamic_cast<platform::Button*>(&v);
+        if (b && b->isVisibleInTree() && b->backgroundImage(platform::ControlState::Normal) == "btn_menu.png") return b;
+        for (const auto& child : v.subviews())
+            if (platform::Button* found = menu(*child)) return found;
+        return nullptr;
+    };
+    platform::Button* botao = menu(*tela.controladorPause->view());
+    ASSERT_NE(botao, nullptr);
+    const platform::Point noMenu = botao->convertToWindow(botao->bounds().center());
+    for (int i = 0; i < 70 && app.topAlert() == nullptr; ++i) app.advance(1);
+    ASSERT_NE(app.topAlert(), nullptr);
+    EXPECT_EQ(app.topAlert()->title(), "Unlock Kids Mode!");
+
+    app.tapAt(noMenu);
+    app.advance(0.5);
+    EXPECT_EQ(app.window().topViewController(), tela.controladorPause.get()) << "the offer took the click";
+    ASSERT_TRUE(app.answerAlert(1));  // "No Thanks"
+    app.advance(1);
+    EXPECT_EQ(app.window().topAlert(), nullptr);
+    EXPECT_EQ(app.window().topViewController(), static_cast<platform::ViewController*>(AppDelegate::shared().controladorMundo()))
+        << "MENU went on";
+    EXPECT_EQ(gameCore().gameState, kGameStateSemFase);
+    EXPECT_FALSE(loja.comprouKidsMode);
 }
 
 // --- The penguin offer on the game screen ----------------------------------------------------------------
