@@ -99,6 +99,13 @@ protected:
         app.tapAt(centro);
         return true;
     }
+    // Starts the race with a touch, then pauses it: the pause screen comes on top.
+    static bool racesAndPauses(testsupport::AppHarness& app) {
+        app.tapAt(app.window().bounds().center());
+        if (!app.tap("pauseButton")) return false;
+        app.advance(0.5);
+        return true;
+    }
     // Starts world 1 level `fase` waiting for its first touch, the store buying.
     ShopViewController& comeca(testsupport::AppHarness& app, int fase = 1) {
         AppDelegate& delegate = AppDelegate::shared();
@@ -186,9 +193,7 @@ TEST_F(ShopScreen, TheShopOpensFromThePauseScreenAndItsSuperPenguinRacesTheLevel
     testsupport::AppHarness app(opcoes());
     ShopViewController& loja = comeca(app);
     GameViewController& tela = *AppDelegate::shared().controladorJogo;
-    app.tapAt(app.window().bounds().center());
-    ASSERT_TRUE(app.tap("pauseButton"));
-    app.advance(0.5);
+    ASSERT_TRUE(racesAndPauses(app));
     ASSERT_TRUE(app.tap("shopButton"));
     app.advance(0.5);
     ASSERT_EQ(app.window().topViewController(), &loja);
@@ -570,9 +575,7 @@ TEST_F(ShopScreen, AClickOnMenuTakenByTheOfferGoesOnAfterNoThanks) {
     testsupport::AppHarness app(opcoes());
     ShopViewController& loja = comeca(app);
     GameViewController& tela = *AppDelegate::shared().controladorJogo;
-    app.tapAt(app.window().bounds().center());
-    ASSERT_TRUE(app.tap("pauseButton"));
-    app.advance(0.5);
+    ASSERT_TRUE(racesAndPauses(app));
     loja.buyProduct("dedozedezoz.superPenguin", 4);
     app.advance(1);
     ASSERT_TRUE(loja.comprouSuperPenguin);
