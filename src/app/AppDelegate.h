@@ -114,7 +114,11 @@ public:
     void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
     void didRegisterForRemoteNotifications(platform::Application& app, const std::string& deviceToken) override;
     void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override;
+    // Schedules the reminders and registers for pushes; a device registered before hears its
+    // pushes through the relay from then on, with or without multiplayer.
     void registerForPushNotifications();
+    // The relay of the local cloud brings the pushes of `token` (hex) to the running game.
+    static void startPushRelay(const std::string& token);
     void sendNotification();
     static void clearAllNotifications();
     void handleNotificationsReceivedAtStartup();

@@ -164,7 +164,11 @@ const std::vector<std::string>& ShopViewController::produtosPedidos() {
 }
 
 void ShopViewController::requestProductData() {
-    store().requestProducts(produtosPedidos(), [this, alive = std::weak_ptr<bool>(alive_)](const platform::ProductsResponse& r) {
+    // The outfits' tiles show their prices too.
+    std::vector<std::string> ids = produtosPedidos();
+    for (const auto& [grupo, card] : achievementItensInformationDictionary)
+        if (std::find(ids.begin(), ids.end(), card.shopItemId) == ids.end()) ids.push_back(card.shopItemId);
+    store().requestProducts(ids, [this, alive = std::weak_ptr<bool>(alive_)](const platform::ProductsResponse& r) {
         if (auto vivo = alive.lock(); vivo && *vivo) productsRequestDidReceiveResponse(r);
     });
 }
@@ -172,6 +176,7 @@ void ShopViewController::requestProductData() {
 void ShopViewController::productsRequestDidReceiveResponse(const platform::ProductsResponse& response) {
     for (const platform::StoreProduct& p : response.products)
         dictionaryOfPrices[p.productIdentifier] = formattedPriceFromLocale(p.currencyCode, p.price);
+    if (!response.products.empty() && isViewLoaded()) update();
 }
 
 std::string ShopViewController::formattedPriceFromLocale(const std::string& currencyCode, double value) {
@@ -181,9 +186,14 @@ std::string ShopViewController::formattedPriceFromLocale(const std::string& curr
     return p.formattedPrice();
 }
 
-std::string ShopViewController::getPriceForProductIdentifier(const std::string& productId) const {
+std::optional<std::string> ShopViewController::cachedPrice(const std::string& productId) const {
     auto it = dictionaryOfPrices.find(productId);
-    return it == dictionaryOfPrices.end() ? "Get it" : it->second;
+    if (it == dictionaryOfPrices.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string ShopViewController::getPriceForProductIdentifier(const std::string& productId) const {
+    return cachedPrice(productId).value_or("Get it");
 }
 
 // --- Payments ---------------------------------------------------------------------------------------

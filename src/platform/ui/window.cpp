@@ -138,19 +138,22 @@ void Window::removeAlert(Alert* alert) {
 // --- touches ----------------------------------------------------------------------------------
 
 View* Window::hitTest(Point location) {
+    Alert* alert = topAlert();
+    if (!alert) return hitTestScreens(location);
     layoutIfNeeded();
-    View* layer = nullptr;
-    if (Alert* alert = topAlert()) {
-        layer = alert->view();
-    } else {
-        for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
-            View& view = **it;
-            if (View* hit = view.hitTest(view.convertFromWindow(location))) return hit;
-        }
-        if (ViewController* top = topViewController()) layer = top->view();
+    View* layer = alert->view();
+    return layer ? layer->hitTest(layer->convertFromWindow(location)) : nullptr;
+}
+
+View* Window::hitTestScreens(Point location) {
+    layoutIfNeeded();
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        View& view = **it;
+        if (View* hit = view.hitTest(view.convertFromWindow(location))) return hit;
     }
-    if (!layer) return nullptr;
-    return layer->hitTest(layer->convertFromWindow(location));
+    ViewController* top = topViewController();
+    View* layer = top ? top->view() : nullptr;
+    return layer ? layer->hitTest(layer->convertFromWindow(location)) : nullptr;
 }
 
 void Window::touchBegan(int id, Point location) { touchBegan(id, location, Clock::shared().now()); }

@@ -65,6 +65,8 @@ public:
     void tap(Point location, int id = 1);  // a finger down and up at one place
     // The view a finger going down at `location` would hit.
     View* hitTest(Point location);
+    // The same among the screens and the views laid over them, as if no alert were shown.
+    View* hitTestScreens(Point location);
     // The back button: the top alert's declining button (Alert::backButtonIndex), else the top
     // window view that closes on it (one given a back handler, or one whose
     // View::handleBackAction takes it), else the top screen's handleBackAction. True when
