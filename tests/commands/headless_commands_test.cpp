@@ -210,6 +210,28 @@ TEST(HeadlessCommands, AHeadlessRaceLeavesWhatTheProfileKeepsAboutCalendarDaysAl
     EXPECT_EQ(testsupport::readFile(reminders), remindersBefore);
 }
 
+// A command run and what it must answer: its exit status, and a message in its output ("" for
+// none).
+struct CommandCase {
+    const char* what;
+    std::vector<std::string> argv;
+    int status;
+    std::string message;
+};
+
+// Runs each case and checks its status and message; their outputs, in order.
+std::vector<std::string> runEach(const std::vector<CommandCase>& cases) {
+    std::vector<std::string> outputs;
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = testsupport::runCommand(c.argv);
+        EXPECT_EQ(r.exitCode, c.status) << r.output;
+        if (!c.message.empty()) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        outputs.push_back(r.output);
+    }
+    return outputs;
+}
+
 // What the failures of a headless command look like: a message on standard error and a non-zero
 // status, whatever failed.
 TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
@@ -217,13 +239,7 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
     testsupport::writeFile(files / "settings.json", R"({"fileServerURL": 8080})");
     // A run file of 1200 frames that are not numbers.
     testsupport::writeFile(files / "nan.run", std::string(1200 * 24, '\xff'));
-    struct Case {
-        const char* what;
-        std::vector<std::string> argv;
-        int status;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<CommandCase> cases = {
         {"a folder as the touch script",
          {program(), "--data-dir", profile.path().string(), "race", "--world", "1", "--level", "1", "--touches",
           files.path().string()},
@@ -243,13 +259,7 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
           "--time", "2000", "--out", (files / "late.png").string()},
          1, "before --time 2000: no frame to save"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto r = testsupport::runCommand(c.argv);
-        EXPECT_EQ(r.exitCode, c.status) << r.output;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        EXPECT_FALSE(resultOf(r.output)) << r.output;
-    }
+    for (const std::string& output : runEach(cases)) EXPECT_FALSE(resultOf(output)) << output;
     EXPECT_FALSE(fs::exists(files / "late.png"));
 }
 
@@ -377,26 +387,14 @@ TEST(HeadlessCommands, OutputPathsFollowLinksAndRefuseWhatIsNotARegularFileOrAMi
         argv.insert(argv.end(), more.begin(), more.end());
         return argv;
     };
-    struct Case {
-        const char* what;
-        std::vector<std::string> argv;
-        int status;
-        std::string message;
-    };
-    const Case cases[] = {
+    runEach({
         {"a picture through a link", with(shot, {"--out", (files / "frame-link.png").string()}), 0, ""},
         {"a run through a link", race(profile.path(), 1, 1, {"--record", (files / "run-link").string()}), 0, ""},
         {"a picture over a FIFO", with(shot, {"--out", (files / "pipe.png").string()}), 2,
          "vantoro shot: --out: " + (files / "pipe.png").string() + " is not a regular file"},
         {"a run into a missing folder", race(profile.path(), 1, 1, {"--record", (files / "none" / "run").string()}), 2,
          "vantoro race: --record: the folder " + (files / "none").string() + " does not exist"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto r = testsupport::runCommand(c.argv);
-        EXPECT_EQ(r.exitCode, c.status) << r.output;
-        if (!c.message.empty()) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    }
+    });
     // The links are links still, and their files hold what was written.
     EXPECT_TRUE(fs::is_symlink(files / "frame-link.png"));
     EXPECT_EQ(testsupport::readFile(files / "pictures" / "frame.png").substr(0, 4), "\x89PNG");
