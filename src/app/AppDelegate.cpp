@@ -268,15 +268,16 @@ void AppDelegate::initializeRecords() {
 }
 
 namespace {
-// Whether a file can be made in the profile's documents folder (a read-only profile, one of
-// another user's, a folder that cannot be made).
+// Whether a byte can be written to a new file in the profile's documents folder (not in a
+// read-only profile, one of another user's, or on a full disk).
 bool profileTakesSaves() {
     std::string pattern = (platform::Profile::shared().documents() / ".vantoro-write-XXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return false;
+    const bool written = ::write(fd, "x", 1) == 1;
     ::close(fd);
     ::unlink(pattern.c_str());
-    return true;
+    return written;
 }
 
 std::string saveFailureMessage() {

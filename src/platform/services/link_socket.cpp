@@ -7,13 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <algorithm>
-#include <vector>
 #include <future>
 #include <optional>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -173,7 +173,9 @@ void LinkSocket::serve() {
         const size_t first = fds.size();
         Clock::time_point next = Clock::time_point::max();
         for (const Peer& p : peers) {
-            fds.push_back({p.fd, static_cast<short>(p.verdict ? 0 : POLLIN), 0});
+            // A peer waiting for its verdict is not listened to (a hang-up would wake the poll
+            // over and over): the verdict wakes the thread.
+            fds.push_back({p.verdict ? -1 : p.fd, POLLIN, 0});
             next = std::min(next, p.deadline);
         }
         int timeout = -1;

@@ -1,8 +1,8 @@
 #include "platform/storage/damaged_file.h"
 
 #include <mutex>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "platform/core/console_log.h"
 #include "platform/core/log.h"
