@@ -134,7 +134,7 @@ public:
     void initializeRecords();
     // Writes [progress array, playMusic, playSoundFX] to the progress file now, atomically.
     // Nothing is written before the progress is loaded. A failed write is logged (the first of
-    // a run also on standard error) and counted.
+    // a run also on standard error) and counted; in a window the player hears of it once a run.
     bool saveRecords();  // YES when the progress file was written
     int failedSaves() const { return failedSaves_; }
     void createAdsController();
@@ -165,6 +165,11 @@ private:
     // The remote configuration's handler objects that are missing, made once a run.
     void makeRemoteConfigHandlers();
     void openChosenLevelOnceRecordsAreLoaded();
+    // In a window, once the progress is loaded: one alert telling the player of damaged files
+    // and what came back of them, and of a profile where nothing can be saved.
+    void tellPlayerAboutProfile();
+    // The alert that says the game cannot save (once a run).
+    void tellPlayerSavesFail();
     // The desktop's own services that the phone runs for the game. Of the notifications that
     // came due while the game was closed, the last one that carries user information is the one
     // the game is taken to be opened from (the desktop showed it; the player came).
@@ -185,4 +190,5 @@ private:
     std::unique_ptr<platform::LinkSocket> linkSocket_;
     std::optional<PlayChoice> launchChoice_;
     int failedSaves_ = 0;
+    bool toldSavesFail_ = false;  // the player heard this run that nothing can be saved
 };

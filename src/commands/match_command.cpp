@@ -58,6 +58,8 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     std::optional<std::filesystem::path> outro;
     int turnos = 3;
     for (size_t i = 0; i < palavras.size(); i += 2) {  // an option and its value
+        if (!isFlagWord(palavras[i]))
+            return (std::fprintf(stderr, "vantoro match: %s\n", unexpectedArgumentMessage(palavras[i]).c_str()), 2);
         if (i + 1 >= palavras.size()) return (std::fprintf(stderr, "vantoro match: %s needs a value\n", palavras[i].c_str()), 2);
         const std::string& valor = palavras[i + 1];
         if (palavras[i] == "--with") {

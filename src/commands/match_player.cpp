@@ -54,6 +54,10 @@ std::optional<Opcoes> leOpcoes(const std::vector<std::string>& palavras, std::st
             o.seguraDepoisDaCorrida = true;
             continue;
         }
+        if (!isFlagWord(flag)) {
+            *erro = unexpectedArgumentMessage(flag);
+            return std::nullopt;
+        }
         if (i + 1 >= argumentos.size()) {
             *erro = flag + " needs a value";
             return std::nullopt;

@@ -277,6 +277,9 @@ public:
     void failedTransaction(const platform::StoreTransaction& transaction);
     // "Failed to connect" alert and its event.
     void erro();
+    // "Purchase not saved" alert: the payment was not made (the store could not keep it), or,
+    // `entregueDepois`, it was made and the store delivers it again at the next start.
+    void erroAoGuardar(bool entregueDepois);
     // Grants what `productId` gives, saves, refreshes, starts the offer timer. NO when the
     // grant could not be saved (it is then taken back).
     bool provideContent(const std::string& productId);
@@ -363,6 +366,9 @@ private:
     void retomaConcessaoPendente();
     // At start: lasting purchases the store's ledger holds and the game's record lost come back.
     void recuperaComprasDoLedger();
+    // Once the records have loaded: lasting purchases the game's record holds and the ledger
+    // lost (an emptied or damaged ledger) are written back into it, and that is reported.
+    void devolveComprasAoLedger();
     // Grants a delivered purchased or restored transaction once and finishes it when saved.
     bool concedeEFinaliza(const platform::StoreTransaction& transaction, const std::string& productId, bool restaurada);
 
