@@ -63,7 +63,7 @@ TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesA
         int jogos;
         bool alerta;
         bool cria;
-    } casos[] = {{98, false, true}, {99, true, true}, {100, true, false}, {120, true, false}};
+    } casos[] = {{98, false, true}, {99, true, true}, {100, true, false}, {101, true, true}, {120, true, true}};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.jogos);
         GameLevelManager::resetForTests();
@@ -71,7 +71,8 @@ TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesA
         jogos().setCurrentUser(User("1", "Ana"));
         for (int i = 0; i < caso.jogos; ++i) jogos().replaceGame(jogo(100 + i, i % 2));
         jogos().sortGameList();
-        EXPECT_EQ(jogos().gameList().size(), static_cast<size_t>(std::min(caso.jogos, 100)));
+        // Above the limit the display order keeps one below it.
+        EXPECT_EQ(jogos().gameList().size(), static_cast<size_t>(caso.jogos > 100 ? 99 : caso.jogos));
         jogos().checkIfMaxGamesAchieved();
         EXPECT_EQ(alertasDeLimite(), caso.alerta ? 1u : 0u);
         EXPECT_EQ(jogos().createNewGameWith("999", "Novo"), caso.cria);
@@ -79,7 +80,7 @@ TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesA
     }
 }
 
-TEST_F(GamesManager, DeliveredMatchesReplaceTheirCopyButNotTheOpenOneAndAtTheLimitOnlyThePlayersMoveGetsIn) {
+TEST_F(GamesManager, DeliveredMatchesAreAlwaysShownAboveTheLimitThePlayersMoveTakesAWaitingPlace) {
     ipod();
     for (int i = 0; i < 100; ++i) jogos().replaceGame(jogo(100 + i, i == 5 ? 1 : 0));
     auto aberto = jogos().gameList()[3];
@@ -89,13 +90,18 @@ TEST_F(GamesManager, DeliveredMatchesReplaceTheirCopyButNotTheOpenOneAndAtTheLim
     jogos().setCurrentGame(nullptr);
     jogos().replaceGame(jogo(104, 0));  // a copy is replaced, at the end of the list
     EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "104");
-    jogos().replaceGame(jogo(300, 1));  // waiting for the opponent: not shown for now
-    EXPECT_EQ(jogos().gameList().size(), 100u);
-    EXPECT_NE(jogos().gameList().back()->getOtherUser().getUserId(), "300");
-    jogos().replaceGame(jogo(301, 0));  // the player's move: the first waiting match makes room
-    EXPECT_EQ(jogos().gameList().size(), 100u);
+    ASSERT_EQ(jogos().gameList().size(), 100u);
+    jogos().replaceGame(jogo(300, 1));  // a new match at the limit is shown all the same
+    EXPECT_EQ(jogos().gameList().size(), 101u);
+    EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "300");
+    jogos().replaceGame(jogo(301, 0));  // above it, the player's move takes the first waiting match's place
+    EXPECT_EQ(jogos().gameList().size(), 101u);
     for (const auto& j : jogos().gameList()) EXPECT_NE(j->getOtherUser().getUserId(), "105");
     EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "301");
+    jogos().replaceGame(jogo(302, 0));  // and again: now all 101 are the player's move
+    EXPECT_EQ(jogos().gameList().size(), 101u);
+    jogos().sortGameList();
+    EXPECT_EQ(jogos().gameList().size(), 99u) << "the display order cuts the list to one below the limit";
 }
 
 TEST_F(GamesManager, ProgressRebuildsTheHomeScreenOnlyAtTheStartAndTheEnd) {
