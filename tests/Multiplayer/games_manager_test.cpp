@@ -16,6 +16,10 @@ protected:
     }
     static GameLevelManager& jogos() { return GameLevelManager::sharedGameLevelManager(); }
     static MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
+    // The pending achievements counting the player's multiplayer wins, from a fresh table.
+    static std::vector<std::shared_ptr<Achievement>> conquistasDeVitorias() {
+        return AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins");
+    }
 
     // An iPod: the limit is 100 (the other devices' 400 works the same).
     static void ipod() {
@@ -154,25 +158,31 @@ TEST_F(GamesManager, LogoutKeepsOnlyTheOpenMatchsOpponentAndClearsTheCountingAch
     jogos().replaceGame(aberto);
     jogos().replaceGame(jogo(8, 0));
     jogos().setCurrentGame(aberto);
-    for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins"))
-        a->setNumber(3);
+    AchievementsManager::sharedAchievementsManager().initialize();
+    ASSERT_FALSE(conquistasDeVitorias().empty());
+    for (const auto& a : conquistasDeVitorias()) a->setNumber(3);
     jogos().logout();
     EXPECT_FALSE(jogos().currentUser());
     ASSERT_EQ(jogos().gameList().size(), 1u);
     EXPECT_EQ(jogos().gameList()[0], aberto);
-    for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins"))
-        EXPECT_EQ(a->getNumber(), 0);
+    for (const auto& a : conquistasDeVitorias()) EXPECT_EQ(a->getNumber(), 0);
     EXPECT_TRUE(jogos().hasPlayedMultiplayer()) << "not synchronised in this run yet";
 }
 
 TEST_F(GamesManager, TheWinsTotalIsTheLargerCountPlusTheErasedWins) {
-    jogos().replaceGame(jogo(7, 0, 4));
-    jogos().replaceGame(jogo(8, 0, 3));  // 7 in the list
-    jogos().handleTotalWins(9);          // the last synchronisation counted 9
-    PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager().handleIndicatorKey("werased", 3, "1");
-    jogos().updateWinnings();
-    for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins"))
-        EXPECT_EQ(a->getNumber(), 12);
+    AchievementsManager::sharedAchievementsManager().initialize();
+    ASSERT_FALSE(conquistasDeVitorias().empty());
+    jogos().replaceGame(jogo(7, 0, 1));
+    jogos().replaceGame(jogo(8, 0, 1));  // 2 in the list
+    PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager().handleIndicatorKey("werased", 1, "1");
+    struct Caso {
+        int sincronizadas, total;  // the last synchronisation's count; the list's 2 or it, plus 1 erased
+    } casos[] = {{3, 4}, {1, 3}};
+    for (const Caso& caso : casos) {
+        jogos().handleTotalWins(caso.sincronizadas);
+        jogos().updateWinnings();
+        for (const auto& a : conquistasDeVitorias()) EXPECT_EQ(a->getNumber(), caso.total) << caso.sincronizadas;
+    }
 }
 
 TEST_F(GamesManager, ATurnIsWonByTheFasterFinishedRun) {
