@@ -112,7 +112,7 @@ bool DynamoDao::put(const std::string& key, const std::string& tableName, const 
                                        .getDynamoPropertiesDictionary();
         item["id"] = platform::CloudAttributeValue::string(key);
         item["md5"] = platform::CloudAttributeValue::string(*md5);
-        AmazonClientManager::ddb()->putItem(tableName, item);
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) { db.putItem(tableName, item); });
         return true;
     } catch (const std::exception& falha) {
         AmazonClientManager::exceptionHappened(falha);
@@ -124,8 +124,9 @@ bool DynamoDao::deleteItem(const std::string& key, const std::string& tableName)
     try {
         const auto md5 = md5FromString(key);
         if (!md5) return false;
-        AmazonClientManager::ddb()->deleteItem(
-            tableName, {platform::CloudAttributeValue::string(key), platform::CloudAttributeValue::string(*md5)});
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+            db.deleteItem(tableName, {platform::CloudAttributeValue::string(key), platform::CloudAttributeValue::string(*md5)});
+        });
         return true;
     } catch (const std::exception& falha) {
         AmazonClientManager::exceptionHappened(falha);

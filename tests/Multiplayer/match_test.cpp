@@ -97,6 +97,28 @@ TEST_F(Match, TwoProfilesPlayThreeTurnsAndTheirDatabasesAndTheCloudAgree) {
     EXPECT_EQ(banco(perfilB.path(), id), "0 stored\n");
 }
 
+// The cloud's data replaced by a new, empty folder (a reset service that knows no device, no
+// player and no match) between two matches of the same profiles: both complete, the second
+// registering the devices again.
+TEST_F(Match, TheSameProfilesPlayAgainAfterTheCloudsDataWasReplaced) {
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        if (vez == 2) {
+            cloud.stop();
+            for (const auto& entrada : std::filesystem::directory_iterator(cloud.dataDir()))
+                std::filesystem::remove_all(entrada.path());
+            ASSERT_TRUE(cloud.start(true));
+        }
+        const auto r = testsupport::runCommand(
+            comando(perfilA.path(), {"match", "--with", perfilB.path().string(), "--turns", "1"}));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto partida = platform::parseJson(r.output.substr(r.output.find('{')));
+        ASSERT_TRUE(partida) << r.output;
+        EXPECT_EQ((*partida)["agree"], true);
+        EXPECT_EQ((*partida)["turns"].size(), 1u);
+    }
+}
+
 // Events of a match player until one of type `tipo` (nothing when it ends first).
 std::optional<Json> ate(ChildProcess& jogador, const std::string& tipo, double segundos = 300) {
     while (auto linha = jogador.readLine(segundos)) {
