@@ -154,9 +154,27 @@ TEST_F(Synchroniser, AFinishedRaceIsStoredThenSentWhenTheResultsAreLeftAndTheOpp
     EXPECT_EQ(lido->minorTurn->oponnentPoints.size(), 80u);
     EXPECT_EQ(lido->biggerTurn->oponnentPoints.size(), 100u);
     EXPECT_EQ(lido->getCurrentState(), 1);
-    const auto enviados = pushes();
-    ASSERT_FALSE(enviados.empty());
-    EXPECT_EQ(enviados.back(), (platform::Json{{"fu", kOutro}, {"sn", "Ana L."}, {"fn", "Bia R."}, {"mt", "challenge"}}));
+    // One challenge: the write of turn 1 leaves the player to race turn 2, only turn 2's waits for the opponent.
+    EXPECT_EQ(pushes(), (std::vector<platform::Json>{{{"fu", kOutro}, {"sn", "Ana L."}, {"fn", "Bia R."}, {"mt", "challenge"}}}));
+}
+
+// The cloud away while a match was created: the match and its first turn, raced at once, are
+// written one after the other when it is back, and the opponent is challenged once.
+TEST_F(Synchroniser, AMatchCreatedWhileTheCloudWasAwayChallengesTheOpponentOnceForItsFirstTurn) {
+    cloud.stop();
+    auto jogo = partida(kEu, kOutro, 3, kEu);
+    jogos().replaceGame(jogo);
+    ASSERT_TRUE(logica().createGame(*jogo, &sincronizador()));
+    jogos().setCurrentGame(jogo);
+    jogos().finishedRace(40.0f, corridaDe(80), 2, std::nullopt, false);
+    assenta();
+    ASSERT_EQ(pendentes(), 4u) << "the match, its links and the turn";
+    ASSERT_TRUE(cloud.start(true));
+    jogos().finishedViewingResults();
+    assenta();
+    EXPECT_EQ(pendentes(), 0u);
+    EXPECT_EQ(daNuvem(id())->minorTurn->creatorPoints.size(), 80u);
+    EXPECT_EQ(pushes(), (std::vector<platform::Json>{{{"fu", kOutro}, {"sn", "Ana L."}, {"fn", "Bia R."}, {"mt", "challenge"}}}));
 }
 
 TEST_F(Synchroniser, PushRequestsNameTheirKindAndStandInForMissingNames) {
