@@ -158,6 +158,39 @@ TEST_F(Synchroniser, AFinishedRaceIsStoredThenSentWhenTheResultsAreLeftAndTheOpp
     EXPECT_EQ(pushes(), (std::vector<platform::Json>{{{"fu", kOutro}, {"sn", "Ana L."}, {"fn", "Bia R."}, {"mt", "challenge"}}}));
 }
 
+// A turn's write while the cloud is away stays queued; it is tried again by itself after pauses
+// that double from a second up to a minute (a few tries in ten minutes, not one a second), and
+// goes out within a minute of the cloud's return without anything else asking.
+TEST_F(Synchroniser, AWaitingWriteIsSentAgainWithAGrowingPauseUntilTheCloudAnswers) {
+    auto jogo = partida(kEu, kOutro, 3, kEu);
+    naNuvem(*jogo);
+    corre(*jogo, 40.0f);
+    logica().updateGame(*jogo, false);
+    cloud.stop();
+    MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
+    fluxo.refreshesOfMainScreen = 0;  // each try ends with a refresh of the home screen
+    sincronizador().syncSendAllPendingUploadsByUserId(kEu);
+    assenta();
+    std::vector<double> pausas;
+    for (int segundo = 0; segundo < 600; ++segundo) {
+        if (const double p = GameSyncronizer::nextResendPause(); pausas.empty() || p != pausas.back()) pausas.push_back(p);
+        loop.advance(1);
+        assenta();
+    }
+    EXPECT_EQ(pausas, (std::vector<double>{1, 2, 4, 8, 16, 32, 60}));
+    EXPECT_GE(fluxo.refreshesOfMainScreen, 10);
+    EXPECT_LE(fluxo.refreshesOfMainScreen, 16);
+    EXPECT_EQ(pendentes(), 1u);
+    ASSERT_TRUE(cloud.start(true));
+    for (int segundo = 0; segundo < 60 && pendentes() > 0; ++segundo) {
+        loop.advance(1);
+        assenta();
+    }
+    EXPECT_EQ(pendentes(), 0u) << "sent within a minute of the cloud's return";
+    EXPECT_EQ(daNuvem(id())->minorTurn->creatorPoints.size(), 120u);
+    EXPECT_EQ(GameSyncronizer::nextResendPause(), 0) << "no more tries";
+}
+
 // The cloud away while a match was created: the match and its first turn, raced at once, are
 // written one after the other when it is back, and the opponent is challenged once.
 TEST_F(Synchroniser, AMatchCreatedWhileTheCloudWasAwayChallengesTheOpponentOnceForItsFirstTurn) {
