@@ -8,6 +8,7 @@
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/SQSUtilities.h"
 #include "platform/net/reachability.h"
+#include "support/python.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -259,6 +260,7 @@ TEST_F(Synchroniser, AGuestsMatchesMoveToFacebookOrNothingMovesWhenOneCannotBeRe
         std::optional<bool> resultado;
     } resposta;
     const User convidado("b7", "Guest_7"), facebook("555", "Ana Lima");
+    ASSERT_FALSE(MultiplayerConfiguration::sharedMultiplayerConfiguration().hasSyncronizedAtLeastOnce());
     // One guest match in the cloud, and an opponent whose match is missing.
     naNuvem(*partida("b7", kOutro, 2, "b7"));
     ASSERT_EQ(DynamoUserDao::associateOpponent("b7", "301"), 0);
@@ -284,6 +286,12 @@ TEST_F(Synchroniser, AGuestsMatchesMoveToFacebookOrNothingMovesWhenOneCannotBeRe
     EXPECT_FALSE(daNuvem(velho)) << "the guest's item is gone";
     EXPECT_EQ(daNuvem(novo, "555")->getCurrentUser().getUserId(), "555");
     EXPECT_EQ(*DynamoUserDao::findOpponentIds("555"), std::vector<std::string>{kOutro});
+    // The guest's matches were read whole: the device has synchronised at least once, as the
+    // configuration file says (read by plistlib).
+    const auto lido = testsupport::runPython(
+        "import plistlib, sys; print(plistlib.load(open(sys.argv[1], 'rb'))['hasSyncronizedAtLeastOnce'])",
+        {MultiplayerConfiguration::filePath().string()});
+    EXPECT_EQ(lido.output, "True\n");
 }
 
 }  // namespace
