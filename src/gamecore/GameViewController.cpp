@@ -195,6 +195,7 @@ void GameViewController::viewDidLoad() {
     myTrofeuVisible.liga(myTrofeu);
     otherTrofeuVisible.liga(otherTrofeu);
     shareButtonVisible.liga(shareButton);
+    btnReplayVideoVisible.liga(btnReplayVideo);
     if (lblLivesRemaining) {
         char texto[16];
         std::snprintf(texto, sizeof texto, "%d", loja() ? loja()->livesRemaining : 0);

@@ -188,6 +188,8 @@ void GameLogic::fimDaFaseMultiplayer() {
         tela->waitingTextVisible = false;
         tela->bestTimeInitialTextVisible = false;
         tela->shareButtonVisible = false;
+        // The replay button starts a watched turn again; after a race there is nothing it could do.
+        tela->btnReplayVideoVisible = s.isWatching;
         tela->fimDaFaseMultiplayerViewVisible = true;
         tela->meuNome = s.nomeDoJogador;
         tela->meuTempo = eu <= 0.0f ? std::string("Fail") : emSegundos(eu);

@@ -74,11 +74,12 @@ protected:
         EXPECT_EQ(ids.size(), nomes.size());
         return ids;
     }
-    // Signs in through the opener as the player (the answers come to the host's run loop).
-    bool entra() {
+    // Signs in through the opener as the player, or as `conta` (the answers come to the host's
+    // run loop).
+    bool entra(const std::string& conta = "Hostess") {
         road = std::make_unique<testsupport::SocialRoad>(
             cloud, perfil.path(), [](const std::string& link) { return ZulFacebookManager::getInstance().handleOpenURL(link); });
-        road->pickAccount("Hostess");
+        road->pickAccount(conta);
         auto aberta = std::make_shared<std::optional<bool>>();
         QVOFacebookSessionWithCache::instance().openSessionWithAllowLoginUI(true, {}, [aberta](bool open, const QVOError&) {
             if (!*aberta) *aberta = open;
@@ -232,12 +233,14 @@ TEST_F(FriendsList, TheAccountPanelShowsTheSignedInPlayerOrTheGuest) {
     EXPECT_EQ(painel->facebookButtonLabel->text(), "Ok");
     painel->handleFacebookButtonWasPressed();
     EXPECT_EQ(dono.fecha, 1);
-    // Signed in: the social name in its short form; "Logout" logs out.
+    // Signed in: the social name in its short form, its first and last word; "Logout" logs out.
     GuestManager::sharedGuestManager().logOut();
-    ASSERT_TRUE(entra());
+    novos({"Rosa Maria Lima"}, true);
+    ASSERT_TRUE(entra("Rosa Maria Lima"));
     painel->setIsLogoutButtonEnabled(true);
     painel->updateViewController();
-    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return painel->userNameLabel->text() == "Hostess"; }));
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return painel->userNameLabel->text() == "Rosa Lima"; }))
+        << painel->userNameLabel->text();
     EXPECT_EQ(painel->facebookButtonLabel->text(), "Logout");
     painel->handleFacebookButtonWasPressed();
     EXPECT_EQ(dono.sai, 1);
