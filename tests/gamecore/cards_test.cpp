@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@
 #include "gamecore/game_state.h"
 #include "platform/core/bundle.h"
 #include "platform/gfx/image.h"
+#include "platform/services/leaderboard_screen.h"
+#include "platform/services/leaderboard_service.h"
 #include "platform/services/store.h"
+#include "platform/ui/label.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
@@ -415,6 +419,55 @@ TEST_P(Cards, TheAchievementTilesKeepEveryRowsTextInsideItsPill) {
         ASSERT_FALSE(tile->viewBikeAchievements->isHidden()) << grupo;
         confere(app, nome("screen_tile_" + grupo));
     }
+}
+
+// The leaderboard page: the best time and the reported ones each on its band beside its name
+// ("Latest" on the row of the latest time), on a rounded card like the game's.
+TEST_P(Cards, TheLeaderboardPageShowsEachTimeBesideItsName) {
+    AppDelegate& delegate = AppDelegate::shared();
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    platform::LeaderboardService::shared().authenticateLocalPlayer({});
+    for (const long long tempo : {45012, 44839, 46120})
+        platform::LeaderboardService::shared().reportScore("dedozedezoz.mundo1", tempo, {});
+    app.advance(0.5);
+    delegate.recordsJogo->mostrouPopupGameCenter = true;
+    delegate.recordsJogo->showLeaderboard(1, delegate.controladorMainMenu);
+    app.advance(1);
+    auto* pagina = dynamic_cast<platform::LeaderboardScreen*>(app.window().topViewController());
+    ASSERT_NE(pagina, nullptr);
+    confere(app, nome("screen_leaderboard"));
+    // Each name and its time on one row, the latest first after the best.
+    std::vector<platform::Label*> textos;
+    std::function<void(platform::View*)> junta = [&](platform::View* v) {
+        if (auto* l = dynamic_cast<platform::Label*>(v); l && !l->text().empty()) textos.push_back(l);
+        for (const auto& c : v->subviews()) junta(c.get());
+    };
+    junta(pagina->view());
+    const auto meio = [](platform::Label* l) { return l->convertToWindow({0, l->bounds().size.height / 2}).y; };
+    std::vector<std::pair<std::string, std::string>> linhas;
+    for (platform::Label* nome : textos) {
+        if (nome->style.alignment != platform::TextAlignment::Left) continue;
+        for (platform::Label* valor : textos)
+            if (valor != nome && valor->style.alignment == platform::TextAlignment::Right && std::abs(meio(valor) - meio(nome)) < 1)
+                linhas.emplace_back(nome->text(), valor->text());
+    }
+    using Linhas = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(linhas, (Linhas{{"Your best", "448.39 s"}, {"Latest", "461.20 s"}, {"Earlier", "448.39 s"}, {"Earlier", "450.12 s"}}));
+    // The card behind them is a rounded panel, not a plain rectangle.
+    const auto melhor = std::find_if(textos.begin(), textos.end(), [](platform::Label* l) { return l->text() == "Your best"; });
+    ASSERT_NE(melhor, textos.end());
+    const platform::Point canto = (*melhor)->superview()->convertToWindow({0, 0});
+    platform::View* cartao = nullptr;
+    for (const auto& v : pagina->view()->subviews())
+        if (auto* i = dynamic_cast<platform::ImageView*>(v.get()); i && i->picture() && i->frame().contains(canto)) cartao = i;
+    ASSERT_NE(cartao, nullptr);
+    const auto& foto = *static_cast<platform::ImageView*>(cartao)->picture();
+    EXPECT_EQ(foto.pixel(foto.width / 2, foto.height / 2)[3], 255);
+    EXPECT_EQ(foto.pixel(0, 0)[3], 0);
+    pagina->done();
+    app.advance(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, Cards, ::testing::Values("phone", "phone4", "pad"));

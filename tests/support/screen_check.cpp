@@ -92,17 +92,32 @@ Kind kindOf(const platform::View& v) {
     return v.backgroundColor().a > 0.05f ? Kind::Fill : Kind::Other;
 }
 
-// Where the letters of `label` (at `rect` in the window) land, as the canvas places them.
+// Where the ink of `label` (at `rect` in the window) lands: its text rendered and placed as the
+// canvas places it, then the box of its painted pixels (letters and outline).
 Rect textRect(const platform::Label& label, const Rect& rect) {
+    const platform::TextStyle& style = label.style;
     const float scale = platform::ScreenMetrics::current().scale;
-    const bool oneLine = label.style.numberOfLines == 1;
-    platform::Size size =
-        platform::TextRasterizer::shared().measure(label.text(), label.style, scale, oneLine ? 0 : rect.size.width);
-    size.width = std::min(size.width, rect.size.width);  // a longer line is cut (reported apart)
+    const platform::Image ink = platform::TextRasterizer::shared().render(label.text(), style, scale, rect.size.width);
+    if (ink.empty()) return {rect.midX(), rect.midY(), 0, 0};
+    const float pad = style.hasOutline() ? std::max(1.f, std::round(style.outlineWidth * scale)) / scale : 0;
+    const platform::Size points{ink.width / scale, ink.height / scale};
+    const float lettersWidth = points.width - 2 * pad - std::abs(style.outlineOffset.x);
+    const float lettersHeight = points.height - 2 * pad - std::abs(style.outlineOffset.y);
     float x = rect.minX();
-    if (label.style.alignment == platform::TextAlignment::Center) x = rect.midX() - size.width / 2;
-    else if (label.style.alignment == platform::TextAlignment::Right) x = rect.maxX() - size.width;
-    return {x, rect.midY() - size.height / 2, size.width, size.height};
+    if (style.alignment == platform::TextAlignment::Center) x = rect.midX() - lettersWidth / 2;
+    else if (style.alignment == platform::TextAlignment::Right) x = rect.maxX() - lettersWidth;
+    float y = rect.midY() - lettersHeight / 2;
+    x -= pad + std::max(0.f, -style.outlineOffset.x);
+    y -= pad + std::max(0.f, -style.outlineOffset.y);
+    int x0 = ink.width, y0 = ink.height, x1 = 0, y1 = 0;
+    for (int py = 0; py < ink.height; ++py)
+        for (int px = 0; px < ink.width; ++px)
+            if (ink.pixel(px, py)[3] > 24) {
+                x0 = std::min(x0, px), y0 = std::min(y0, py);
+                x1 = std::max(x1, px + 1), y1 = std::max(y1, py + 1);
+            }
+    if (x1 <= x0) return {rect.midX(), rect.midY(), 0, 0};
+    return {x + x0 / scale, y + y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale};
 }
 
 // A view scrolled partly out of its clipping ancestor is left out with everything on it (a

@@ -5,7 +5,8 @@
 //   EXPECT_TRUE(problems.empty()) << testsupport::join(problems);
 //
 // - a label's text does not fit its label (it would be cut with "..." or spill out);
-// - a label's text runs to the window's edge (less than `edgeMargin` points from it);
+// - the ink of a label's text (letters and outline, as rendered) runs to the window's edge (less
+//   than `edgeMargin` points from it);
 // - a label's text lies over part of another view, or a view drawn later covers it;
 // - a label's text reaches into the border (`rim` points) of the picture behind it;
 // - a view drawn later covers part of a button (a padlock on its letters, a card over it: a
