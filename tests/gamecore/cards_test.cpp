@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,17 @@ protected:
         return o;
     }
     std::string nome(const std::string& tela) const { return tela + "_" + GetParam(); }
+    // The game started with multiplayer on for every player (a new profile has it still locked),
+    // straight into a level when `escolha` says which.
+    std::unique_ptr<testsupport::AppHarness> abreComMultiplayer(std::optional<PlayChoice> escolha = std::nullopt) {
+        RemoteConfig::sharedInstance().multiplayerEnabled = true;
+        RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
+        if (escolha) AppDelegate::shared().setLaunchChoice(*escolha);
+        auto app = std::make_unique<testsupport::AppHarness>(opcoes());
+        if (!app->start(AppDelegate::shared())) return nullptr;
+        app->advance(0.5);
+        return app;
+    }
 };
 
 TEST_P(Cards, PauseGameOverAndLevelClearedKeepTheirContentsInsideTheirCards) {
@@ -285,13 +298,10 @@ TEST_P(Cards, TheMultiplayerPadlockCoversNoLetterOfItsButton) {
 // row is centred; the results' panels are rounded cards; the race's own buttons do not stick out
 // from behind them; a long name on the waiting line keeps off the screen's edges.
 TEST_P(Cards, EveryScreenOfARaceKeepsItsViewsApartAndClearOfTheBannerStrip) {
-    RemoteConfig::sharedInstance().multiplayerEnabled = true;
-    RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
+    const auto harness = abreComMultiplayer(PlayChoice{1, 1, {}});
+    ASSERT_NE(harness, nullptr);
+    testsupport::AppHarness& app = *harness;
     AppDelegate& delegate = AppDelegate::shared();
-    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
-    testsupport::AppHarness app(opcoes());
-    ASSERT_TRUE(app.start(delegate));
-    app.advance(0.5);
     GameViewController& tela = *delegate.controladorJogo;
     PauseViewController& pausa = *tela.controladorPause;
     const auto toca = [&] {
@@ -363,13 +373,10 @@ TEST_P(Cards, EveryScreenOfARaceKeepsItsViewsApartAndClearOfTheBannerStrip) {
 
 // The main menu's title is a picture of its own that lies over none of the buttons.
 TEST_P(Cards, TheMainMenusTitleStandsClearOfItsButtons) {
-    RemoteConfig::sharedInstance().multiplayerEnabled = true;
-    RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
-    AppDelegate& delegate = AppDelegate::shared();
-    testsupport::AppHarness app(opcoes());
-    ASSERT_TRUE(app.start(delegate));
-    app.advance(0.5);
-    MainMenuViewController& menu = *delegate.controladorMainMenu;
+    const auto harness = abreComMultiplayer();
+    ASSERT_NE(harness, nullptr);
+    testsupport::AppHarness& app = *harness;
+    MainMenuViewController& menu = *AppDelegate::shared().controladorMainMenu;
     ASSERT_FALSE(menu.buttonsWhenMultiplayerIsEnabledView->isHidden());
     confere(app, nome("screen_main_menu"));
     platform::View* titulo = nullptr;
@@ -396,12 +403,10 @@ TEST_P(Cards, TheMainMenusTitleStandsClearOfItsButtons) {
 // The outfit tiles with their achievements showing: each line of a row inside its pill, the like
 // button off the rows.
 TEST_P(Cards, TheAchievementTilesKeepEveryRowsTextInsideItsPill) {
-    RemoteConfig::sharedInstance().multiplayerEnabled = true;
-    RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
+    const auto harness = abreComMultiplayer();
+    ASSERT_NE(harness, nullptr);
+    testsupport::AppHarness& app = *harness;
     AppDelegate& delegate = AppDelegate::shared();
-    testsupport::AppHarness app(opcoes());
-    ASSERT_TRUE(app.start(delegate));
-    app.advance(0.5);
     ShopViewController& loja = *delegate.controladorLoja;
     delegate.controladorMainMenu->presentModalViewController(loja.shared_from_this(), false);
     app.advance(0.8);

@@ -390,6 +390,17 @@ struct RedDelegate : ApplicationDelegate {
     }
 };
 
+// The window where the X server has it, and the picture drawn for that size.
+void expectWindowAt(WindowHost& host, SDL_Window* window, const hosttest::XGeometry& expected, const char* what) {
+    const hosttest::XGeometry real = hosttest::xGeometry(window);
+    EXPECT_EQ(real.x, expected.x) << what;
+    EXPECT_EQ(real.y, expected.y) << what;
+    EXPECT_EQ(real.width, expected.width) << what;
+    EXPECT_EQ(real.height, expected.height) << what;
+    EXPECT_EQ(host.context().pixelWidth(), real.width) << what << ": the picture is drawn for another size than the window's";
+    EXPECT_EQ(host.context().pixelHeight(), real.height) << what;
+}
+
 bool red(const std::array<int, 3>& c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
 bool black(const std::array<int, 3>& c) { return c[0] < 30 && c[1] < 30 && c[2] < 30; }
 
@@ -413,13 +424,8 @@ TEST_F(WindowHostTest, F11FillsTheDisplayAndGivesItBackWithoutAWindowManager) {
     key(SDL_KEYUP, SDLK_F11);
     pumpFor(0.5);
     EXPECT_TRUE(host->isFullscreen());
-    const hosttest::XGeometry full = hosttest::xGeometry(window);
-    EXPECT_EQ(full.x, screen.x);
-    EXPECT_EQ(full.y, screen.y);
-    EXPECT_EQ(full.width, screen.w);
-    EXPECT_EQ(full.height, screen.h);
-    EXPECT_EQ(host->context().pixelWidth(), full.width) << "the picture is drawn for another size than the window's";
-    EXPECT_EQ(host->context().pixelHeight(), full.height);
+    const hosttest::XGeometry full{screen.x, screen.y, screen.w, screen.h};
+    expectWindowAt(*host, window, full, "full screen");
     const PixelRect shown = host->picture();
     EXPECT_TRUE(red(hosttest::xPixel(window, shown.x + shown.width / 2, shown.y + shown.height / 2)));
     EXPECT_TRUE(red(hosttest::xPixel(window, shown.x + 2, shown.y + 2)));
@@ -430,13 +436,7 @@ TEST_F(WindowHostTest, F11FillsTheDisplayAndGivesItBackWithoutAWindowManager) {
     key(SDL_KEYUP, SDLK_F11);
     pumpFor(0.5);
     EXPECT_FALSE(host->isFullscreen());
-    const hosttest::XGeometry after = hosttest::xGeometry(window);
-    EXPECT_EQ(after.x, before.x);
-    EXPECT_EQ(after.y, before.y);
-    EXPECT_EQ(after.width, before.width);
-    EXPECT_EQ(after.height, before.height);
-    EXPECT_EQ(host->context().pixelWidth(), before.width);
-    EXPECT_EQ(host->context().pixelHeight(), before.height);
+    expectWindowAt(*host, window, before, "back in its place");
     EXPECT_TRUE(red(hosttest::xPixel(window, 2, 2)));
     EXPECT_TRUE(red(hosttest::xPixel(window, before.width - 3, before.height - 3)));
 }
