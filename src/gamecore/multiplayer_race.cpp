@@ -185,6 +185,7 @@ void GameLogic::fimDaFaseMultiplayer() {
         if (loja != nullptr && loja->comprouNoAds) tela->bannerVisible = false;
         tela->skipWatchButtonVisible = false;
         tela->pauseButtonVisible = false;
+        tela->superFishButtonVisible = false;  // it would stick out from behind the results
         tela->waitingTextVisible = false;
         tela->bestTimeInitialTextVisible = false;
         tela->shareButtonVisible = false;

@@ -17,6 +17,7 @@
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/snapshot.h"
 #include "platform/host/application.h"
+#include "platform/host/desktop_window_manager.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/launch_window.h"
 #include "platform/ui/frame_signature.h"
@@ -204,11 +205,41 @@ Point WindowHost::pointFromWindowCoordinates(int x, int y) const {
 
 void WindowHost::setFullscreen(bool on) {
     auto* sdlWindow = static_cast<SDL_Window*>(context_->nativeWindowHandle());
+    if (on == isFullscreen()) return;
+    // Without a window manager nobody gives the window the display: SDL would only believe it
+    // did (and draw for a display-sized window into the unchanged one). The window then takes
+    // the display itself, borderless, and gets its place and size back after.
+    if (on && !desktopHasWindowManager(sdlWindow)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdlWindow)), &display) != 0) {
+            logf("Cannot enter full screen: %s", SDL_GetError());
+            return;
+        }
+        SDL_GetWindowPosition(sdlWindow, &x, &y);
+        SDL_GetWindowSize(sdlWindow, &w, &h);
+        windowedPlace_ = WindowedPlace{x, y, w, h, (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_BORDERLESS) == 0};
+        SDL_SetWindowBordered(sdlWindow, SDL_FALSE);
+        SDL_SetWindowPosition(sdlWindow, display.x, display.y);
+        SDL_SetWindowSize(sdlWindow, display.w, display.h);
+        shown_.reset();
+        return;
+    }
+    if (!on && windowedPlace_) {
+        const WindowedPlace place = *windowedPlace_;
+        windowedPlace_.reset();
+        SDL_SetWindowSize(sdlWindow, place.width, place.height);
+        SDL_SetWindowPosition(sdlWindow, place.x, place.y);
+        SDL_SetWindowBordered(sdlWindow, place.bordered ? SDL_TRUE : SDL_FALSE);
+        shown_.reset();
+        return;
+    }
     if (SDL_SetWindowFullscreen(sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         logf("Cannot %s full screen: %s", on ? "enter" : "leave", SDL_GetError());
 }
 
 bool WindowHost::isFullscreen() const {
+    if (windowedPlace_) return true;
     return (SDL_GetWindowFlags(static_cast<SDL_Window*>(context_->nativeWindowHandle())) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 

@@ -21,7 +21,9 @@
 //
 // The window can be resized, and F11 switches to the desktop's full screen and back: the
 // picture keeps its shape, scaled to the largest size that fits, with black bars on the other
-// two sides; fingers are read through the same fit.
+// two sides; fingers are read through the same fit. On a desktop without a window manager (a
+// bare X server) the window takes the whole display itself, borderless, and F11 again gives it
+// back its place and size.
 // Depends on platform/core, gfx, ui and host; SDL stays inside the .cpp file.
 #pragma once
 #include <atomic>
@@ -120,6 +122,13 @@ private:
     double framesPerSecond_ = 60;
     int framesDrawn_ = 0;
     bool quit_ = false;
+    // Where the window was before it took the display itself (full screen without a window
+    // manager); nothing otherwise.
+    struct WindowedPlace {
+        int x, y, width, height;
+        bool bordered;
+    };
+    std::optional<WindowedPlace> windowedPlace_;
     bool mouseDown_ = false;
     std::optional<Point> keyboardFinger_;  // where Space holds a finger down
     std::map<std::pair<long long, long long>, int> fingers_;  // (device, finger) -> our finger id

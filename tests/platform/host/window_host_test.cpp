@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_test_screens.h"
+#include "x11_window.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/serial_queue.h"
 #include "platform/device/device_profile.h"
@@ -404,4 +405,73 @@ TEST_F(WindowHostTest, AScreenThatDoesNotChangeIsNotDrawnAgain) {
     hosttest::expectPixel(host->snapshot(), 2, hosttest::kPanelWhite);
     pumpFor(0.2);
     EXPECT_EQ(host->framesDrawn(), settled + 4);
+}
+
+namespace {
+
+// A screen of one colour, to read the picture's place back from the X server.
+class RedScreen : public ViewController {
+public:
+    void loadView() override {
+        auto root = std::make_shared<View>(Rect{0, 0, 480, 320});
+        root->setBackgroundColor(Color::rgb(255, 0, 0));
+        setView(root);
+    }
+};
+struct RedDelegate : ApplicationDelegate {
+    bool didFinishLaunching(Application& app, const ApplicationLaunchOptions&) override {
+        app.window()->setRootViewController(std::make_shared<RedScreen>());
+        return true;
+    }
+};
+
+// The window where the X server has it, and the picture drawn for that size.
+void expectWindowAt(WindowHost& host, SDL_Window* window, const hosttest::XGeometry& expected, const char* what) {
+    const hosttest::XGeometry real = hosttest::xGeometry(window);
+    EXPECT_EQ(real.x, expected.x) << what;
+    EXPECT_EQ(real.y, expected.y) << what;
+    EXPECT_EQ(real.width, expected.width) << what;
+    EXPECT_EQ(real.height, expected.height) << what;
+    EXPECT_EQ(host.context().pixelWidth(), real.width) << what << ": the picture is drawn for another size than the window's";
+    EXPECT_EQ(host.context().pixelHeight(), real.height) << what;
+}
+
+bool red(const std::array<int, 3>& c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
+bool black(const std::array<int, 3>& c) { return c[0] < 30 && c[1] < 30 && c[2] < 30; }
+
+}  // namespace
+
+// The test's X server has no window manager: F11 still gives the window the whole display, the
+// picture letterboxed in it as the X server shows it, and F11 again gives the window back its
+// place and size, the picture filling it again.
+TEST_F(WindowHostTest, F11FillsTheDisplayAndGivesItBackWithoutAWindowManager) {
+    RedDelegate delegate;
+    host->launch(delegate);
+    pumpFor(0.3);
+    SDL_Window* window = SDL_GetWindowFromID(host->windowId());
+    const hosttest::XGeometry before = hosttest::xGeometry(window);
+    ASSERT_EQ(before.width, 960);
+    ASSERT_EQ(before.height, 640);
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+
+    key(SDL_KEYDOWN, SDLK_F11);
+    key(SDL_KEYUP, SDLK_F11);
+    pumpFor(0.5);
+    EXPECT_TRUE(host->isFullscreen());
+    const hosttest::XGeometry full{screen.x, screen.y, screen.w, screen.h};
+    expectWindowAt(*host, window, full, "full screen");
+    const PixelRect shown = host->picture();
+    EXPECT_TRUE(red(hosttest::xPixel(window, shown.x + shown.width / 2, shown.y + shown.height / 2)));
+    EXPECT_TRUE(red(hosttest::xPixel(window, shown.x + 2, shown.y + 2)));
+    if (shown.y > 4) EXPECT_TRUE(black(hosttest::xPixel(window, full.width / 2, shown.y / 2))) << "no bar above";
+    if (shown.x > 4) EXPECT_TRUE(black(hosttest::xPixel(window, shown.x / 2, full.height / 2))) << "no bar beside";
+
+    key(SDL_KEYDOWN, SDLK_F11);
+    key(SDL_KEYUP, SDLK_F11);
+    pumpFor(0.5);
+    EXPECT_FALSE(host->isFullscreen());
+    expectWindowAt(*host, window, before, "back in its place");
+    EXPECT_TRUE(red(hosttest::xPixel(window, 2, 2)));
+    EXPECT_TRUE(red(hosttest::xPixel(window, before.width - 3, before.height - 3)));
 }
