@@ -233,7 +233,10 @@ namespace {
 TEST_F(SocialFacadeOnline, ASignInPageLeftOpenWaitsForThePlayerAndASignInFinishedLateIsTaken) {
     testsupport::TempDir browser;
     const auto page = browser.path() / "page.txt";
-    testsupport::writeFile(browser.path() / "opener", "#!/bin/sh\nprintf '%s' \"$1\" > '" + page.string() + "'\n");
+    // The page's address appears whole: the opener writes it aside, then renames it into place.
+    const std::string pageFile = page.string();
+    testsupport::writeFile(browser.path() / "opener", "#!/bin/sh\nprintf '%s' \"$1\" > '" + pageFile + ".part' && mv '" +
+                                                       pageFile + ".part' '" + pageFile + "'\n");
     std::filesystem::permissions(browser.path() / "opener", std::filesystem::perms::owner_all);
     platform::Settings::shared().setString("socialOpener", (browser.path() / "opener").string());
     Listener choice, shell;
