@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The layering check's rules on small made-up trees: each case is a few files and libraries
+and the violations the check must find in them (none where the tree keeps the rules)."""
+import os
+import sys
+import tempfile
+import unittest
+
+ROOT = os.environ.get("VANTORO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import check_layers  # noqa: E402
+
+LAYERS = ["platform_*", "util", "models", "screens", "app_base", "app"]
+
+# Libraries of a case: name -> (folder, links, sources); sources and folders relative to src/.
+BASE_LIBS = {
+    "platform_core": ("platform/core", [], ["platform/core/clock.cpp"]),
+    "platform_ui": ("platform/ui", ["platform_core"], ["platform/ui/view.cpp"]),
+    "util": ("util", ["platform_ui"], ["util/saver.cpp"]),
+    "models": ("models", ["util"], ["models/record.cpp"]),
+    "screens": ("screens", ["models"], ["screens/menu.cpp"]),
+    "app": ("app", ["screens"], ["app/delegate.cpp"]),
+}
+BASE_FILES = {
+    "platform/core/clock.cpp": "", "platform/core/clock.h": "",
+    "platform/ui/view.cpp": '#include "platform/core/clock.h"\n', "platform/ui/view.h": "",
+    "util/saver.cpp": '#include "util/saver.h"\n', "util/saver.h": '#include "platform/ui/view.h"\n',
+    "models/record.cpp": '#include "models/record.h"\n', "models/record.h": "",
+    "screens/menu.cpp": '#include "screens/menu.h"\n', "screens/menu.h": "",
+    "app/delegate.cpp": '#include "screens/menu.h"\n', "app/delegate.h": "",
+}
+
+
+def nm_lines(lib, *symbols):
+    """`nm -A -g` output of one object of `lib`: (type, name) pairs."""
+    return "".join(f"lib{lib}.a:unity_0_cxx.cxx.o: {'' if t == 'U' else '0000000000000000 '}{t} {n}\n"
+                   for t, n in symbols)
+
+
+CASES = [
+    # (name, changed files, changed libraries, nm output per library, expected violations)
+    ("a tree that keeps the rules (platform_ui links platform_core of its group)", {}, {}, {}, []),
+    ("a model including a screen's header", {"models/record.cpp": '#include "screens/menu.h"\n'}, {}, {},
+     ["include: models/record.cpp (models) includes screens/menu.h (screens)"]),
+    ("an include two links down, beside the file and from src/",
+     {"screens/menu.cpp": '#include "util/saver.h"\n#include "menu.h"\n'}, {}, {}, []),
+    ("a platform file including game code", {"platform/ui/view.cpp": '#include "util/saver.h"\n'}, {}, {},
+     ["include: platform/ui/view.cpp (platform_ui) includes util/saver.h (util)"]),
+    ("a header in a folder of no library", {"loose/thing.h": ""}, {}, {},
+     ["ownership: loose/thing.h belongs to no library"]),
+    ("a source compiled by two libraries", {},
+     {"app": ("app", ["screens"], ["app/delegate.cpp", "screens/menu.cpp"])}, {},
+     ["ownership: screens/menu.cpp belongs to app, screens"]),
+    ("a header of its own in a folder of two libraries", {"app/hooks.h": "", "app/base.cpp": ""},
+     {"app_base": ("app", ["screens"], ["app/base.cpp"])}, {},
+     ["ownership: app/hooks.h has no .cpp of its name and its folder defines app, app_base: list it in one add_library"]),
+    ("the same header listed in one of them", {"app/hooks.h": "", "app/base.cpp": ""},
+     {"app_base": ("app", ["screens"], ["app/base.cpp"]),
+      "app": ("app", ["app_base"], ["app/delegate.cpp", "app/hooks.h"])}, {}, []),
+    ("a library missing from the order", {}, {"extra": ("util", ["platform_ui"], [])}, {},
+     ["links: extra has no place in LAYERS"]),
+    ("a header in a sub-folder of its library's folder", {"models/sub/part.h": "", "screens/menu.cpp": '#include "models/sub/part.h"\n'},
+     {}, {}, []),
+    ("a cycle of links", {}, {"models": ("models", ["util", "screens"], ["models/record.cpp"])}, {},
+     ["links: cycle among models, screens", "links: models links screens, which is not below it"]),
+    ("a link against the order", {},
+     {"util": ("util", ["platform_ui", "models"], ["util/saver.cpp"]), "models": ("models", ["platform_ui"], ["models/record.cpp"])}, {},
+     ["links: util links models, which is not below it"]),
+    ("a platform library linking the game", {},
+     {"platform_ui": ("platform/ui", ["platform_core", "models"], ["platform/ui/view.cpp"]),
+      "models": ("models", ["platform_core"], ["models/record.cpp"])}, {},
+     ["links: platform_ui links models, which is not below it"]),
+    ("a model calling a function of the screens", {}, {},
+     {"models": nm_lines("models", ("T", "_Z6recordv"), ("U", "_Z4menuv")), "screens": nm_lines("screens", ("T", "_Z4menuv"))},
+     ["symbol: models (unity_0_cxx.cxx.o) uses menu() of screens"]),
+    ("a screen calling a model's function", {}, {},
+     {"models": nm_lines("models", ("T", "_Z6recordv")), "screens": nm_lines("screens", ("U", "_Z6recordv"))}, []),
+    ("an inline function of a screen's header used by a model", {}, {},
+     {"models": nm_lines("models", ("W", "_Z4menuv")), "screens": nm_lines("screens", ("W", "_Z4menuv"), ("V", "_ZN4Menu5hooksE"))},
+     []),
+    ("a function defined in two libraries", {}, {},
+     {"models": nm_lines("models", ("T", "_Z5twicev")), "screens": nm_lines("screens", ("T", "_Z5twicev"))},
+     ["symbol: twice() is defined in models, screens"]),
+]
+
+
+class CheckLayersTest(unittest.TestCase):
+    def verdict(self, files, libs, nm):
+        with tempfile.TemporaryDirectory() as root:
+            src = os.path.join(root, "src")
+            tree = dict(BASE_FILES, **files)
+            for rel, text in tree.items():
+                path = os.path.join(src, rel)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text)
+            described = {}
+            for name, (folder, links, sources) in dict(BASE_LIBS, **libs).items():
+                described[name] = check_layers.Library(name, os.path.join(src, folder), None, set(links),
+                                                       {os.path.join(src, s) for s in sources})
+            symbols = None
+            if nm:
+                symbols = {name: check_layers.parse_nm(nm.get(name, "")) for name in described}
+            return check_layers.violations(src, described, LAYERS, check_layers.game_files(src), symbols=symbols,
+                                           demangle=check_layers.demangler())
+
+    def test_each_rule_finds_what_it_must_and_nothing_else(self):
+        for name, files, libs, nm, expected in CASES:
+            with self.subTest(name):
+                self.assertEqual(sorted(self.verdict(files, libs, nm)), sorted(expected))
+
+
+if __name__ == "__main__":
+    unittest.main()

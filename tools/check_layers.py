@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""check_layers: the game's libraries point one way.
+
+Reads the build's description of the libraries under src/ (<build>/layers.json, written by
+cmake/layers.cmake) and checks:
+  1. ownership: every .cpp and .h under src/ belongs to exactly one library. A source belongs to
+     the library that compiles it; a header to the library that lists it, else to the library of
+     the .cpp of its name beside it, else to the one library defined for its folder (or the
+     nearest folder above it that defines one);
+  2. links: the libraries' links form no cycle, and each library links only libraries that come
+     before it in LAYERS (the order of README's Layout section; the platform's libraries are one
+     group at the bottom);
+  3. includes: a file includes only headers of its own library and of the libraries it links,
+     directly or through them;
+  4. symbols: no library's archive uses a symbol that only a library outside its links defines
+     (llvm-nm; weak definitions, inline functions and templates, are left to rule 3), and no
+     symbol is defined in two libraries.
+
+  check_layers.py --report build/test/layers.json   prints the graph and the violations (exit 0)
+  check_layers.py --check build/test/layers.json    the same, exit 1 on any violation
+
+Standard library only; rule 4 needs llvm-nm and the built archives, and is skipped without them.
+"""
+import argparse
+import collections
+import fnmatch
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# Bottom up. A library links only libraries of earlier lines; the names of one line form a group
+# whose members may link each other (the platform's concerns).
+LAYERS = [
+    "platform_*",
+    "app_util",
+    "analytics",
+    "remote_config",
+    "promo",
+    "ads",
+    "app_screens",
+    "facebook",
+    "progression_worldinfo",
+    "progression",
+    "gamecore",
+    "app",
+    "multiplayer",
+    "commands",
+    "vantoro",
+]
+
+Library = collections.namedtuple("Library", "name dir archive links sources")
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    libs = {}
+    for entry in data["libraries"]:
+        libs[entry["name"]] = Library(entry["name"], os.path.normpath(entry["dir"]), entry.get("archive"),
+                                      set(entry["links"]), {os.path.normpath(s) for s in entry["sources"]})
+    return os.path.normpath(data["src"]), libs
+
+
+def game_files(src):
+    """Every .cpp and .h under src/."""
+    found = []
+    for folder, _, names in os.walk(src):
+        found += [os.path.join(folder, n) for n in names if n.endswith((".cpp", ".h"))]
+    return sorted(found)
+
+
+def owners(libs, src, files):
+    """The library of each file, and the ownership errors."""
+    listed = collections.defaultdict(set)
+    for lib in libs.values():
+        for source in lib.sources:
+            listed[source].add(lib.name)
+    by_dir = collections.defaultdict(set)
+    for lib in libs.values():
+        by_dir[lib.dir].add(lib.name)
+    owner, errors = {}, []
+
+    def folder_owner(path):
+        folder = os.path.dirname(path)
+        while True:
+            if by_dir.get(folder):
+                return by_dir[folder]
+            if folder == src or len(folder) <= len(src):
+                return set()
+            folder = os.path.dirname(folder)
+
+    for path in files:
+        rel = os.path.relpath(path, src)
+        names = listed.get(path, set())
+        if not names and path.endswith(".h"):
+            beside = listed.get(path[:-2] + ".cpp", set())
+            names = beside if len(beside) == 1 else folder_owner(path)
+            if len(names) > 1:
+                errors.append(f"ownership: {rel} has no .cpp of its name and its folder defines "
+                              f"{', '.join(sorted(names))}: list it in one add_library")
+                continue
+        if not names:
+            errors.append(f"ownership: {rel} belongs to no library")
+        elif len(names) > 1:
+            errors.append(f"ownership: {rel} belongs to {', '.join(sorted(names))}")
+        else:
+            owner[path] = next(iter(names))
+    return owner, errors
+
+
+def closures(libs):
+    """Every library each library reaches through its links."""
+    result = {}
+    for name in libs:
+        seen, stack = set(), list(libs[name].links)
+        while stack:
+            current = stack.pop()
+            if current in seen or current not in libs:
+                continue
+            seen.add(current)
+            stack += libs[current].links
+        result[name] = seen
+    return result
+
+
+def cycles(libs):
+    """The link graph's strongly connected components of more than one library (Tarjan)."""
+    index, low, on_stack, stack, found = {}, {}, set(), [], []
+    counter = [0]
+
+    def visit(v):
+        index[v] = low[v] = counter[0]
+        counter[0] += 1
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(libs[v].links):
+            if w not in libs:
+                continue
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            component = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                component.append(w)
+                if w == v:
+                    break
+            if len(component) > 1 or v in libs[v].links:
+                found.append(sorted(component))
+
+    sys.setrecursionlimit(10000)
+    for v in sorted(libs):
+        if v not in index:
+            visit(v)
+    return found
+
+
+def rank(name, layers):
+    for i, pattern in enumerate(layers):
+        if fnmatch.fnmatchcase(name, pattern):
+            return i
+    return None
+
+
+def order_errors(libs, layers):
+    """Links to libraries that do not come before the linking one in `layers`."""
+    errors = []
+    for lib in sorted(libs.values()):
+        mine = rank(lib.name, layers)
+        if mine is None:
+            errors.append(f"links: {lib.name} has no place in LAYERS")
+            continue
+        for other in sorted(lib.links):
+            theirs = rank(other, layers)
+            if theirs is None:
+                continue
+            upward = theirs > mine or (theirs == mine and "*" not in layers[mine])
+            if upward:
+                errors.append(f"links: {lib.name} links {other}, which is not below it")
+    return errors
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def resolve(include, path, src):
+    for candidate in (os.path.join(os.path.dirname(path), include), os.path.join(src, include)):
+        if os.path.exists(candidate):
+            return os.path.normpath(candidate)
+    return None
+
+
+def include_errors(owner, reach, src, read=None):
+    """Includes of headers whose library the including file's library does not link."""
+    read = read or (lambda p: open(p, errors="replace").read())
+    errors = []
+    for path, lib in sorted(owner.items()):
+        for include in INCLUDE.findall(read(path)):
+            target = resolve(include, path, src)
+            if target is None or target not in owner:
+                continue
+            other = owner[target]
+            if other != lib and other not in reach.get(lib, set()):
+                errors.append(f"include: {os.path.relpath(path, src)} ({lib}) includes {include} ({other})")
+    return errors
+
+
+STRONG = set("TDBRGS")
+NM_LINE = re.compile(r"^(?P<archive>[^:]+):(?P<object>[^:]+): +(?:[0-9a-fA-F]+ )?(?P<type>\S) (?P<name>\S+)$")
+
+
+def read_symbols(archive, nm):
+    """(defined strongly: {symbol: object}, undefined: {symbol: object}) of one archive."""
+    return parse_nm(subprocess.run([nm, "-A", "-g", archive], check=True, capture_output=True, text=True).stdout)
+
+
+def parse_nm(out):
+    """The same from `nm -A -g` output."""
+    defined, undefined = {}, {}
+    for line in out.splitlines():
+        m = NM_LINE.match(line)
+        if not m:
+            continue
+        kind, name, obj = m.group("type"), m.group("name"), m.group("object")
+        if kind in STRONG:
+            defined.setdefault(name, obj)
+        elif kind == "U":
+            undefined.setdefault(name, obj)
+    return defined, undefined
+
+
+def symbol_errors(symbols, reach, demangle=lambda names: names):
+    """`symbols`: library -> (defined, undefined). Uses of symbols that only libraries outside
+    the user's links define, and symbols defined in two libraries."""
+    where = collections.defaultdict(list)
+    for lib, (defined, _) in sorted(symbols.items()):
+        for name in defined:
+            where[name].append(lib)
+    found = []
+    for name, places in sorted(where.items()):
+        if len(places) > 1:
+            found.append((name, f"symbol: {{}} is defined in {', '.join(places)}"))
+    for lib, (defined, undefined) in sorted(symbols.items()):
+        for name, obj in sorted(undefined.items()):
+            places = where.get(name)
+            if not places or name in defined:
+                continue
+            if not any(p == lib or p in reach.get(lib, set()) for p in places):
+                found.append((name, f"symbol: {lib} ({obj}) uses {{}} of {', '.join(places)}"))
+    readable = demangle([name for name, _ in found])
+    return [text.format(nice) for (_, text), nice in zip(found, readable)]
+
+
+def demangler():
+    tool = shutil.which("llvm-cxxfilt") or shutil.which("c++filt")
+    if not tool:
+        return lambda names: names
+
+    def run(names):
+        if not names:
+            return []
+        out = subprocess.run([tool], input="\n".join(names) + "\n", check=True, capture_output=True,
+                             text=True).stdout
+        return out.splitlines()
+    return run
+
+
+def bottom_up(libs, layers):
+    """The libraries in an order where each comes after what it links (cycles kept together)."""
+    placed, order = set(), []
+    key = lambda n: (rank(n, layers) if rank(n, layers) is not None else len(layers), n)
+    remaining = set(libs)
+    while remaining:
+        ready = [n for n in remaining if all(l in placed or l not in libs for l in libs[n].links)]
+        if not ready:
+            # A cycle: its lowest member goes first so the listing goes on.
+            ready = [min(remaining, key=key)]
+        for n in sorted(ready, key=key):
+            placed.add(n)
+            order.append(n)
+            remaining.discard(n)
+    return order
+
+
+def graph_lines(libs, layers):
+    lines = []
+    platform = sorted(n for n in libs if rank(n, layers) == 0)
+    for name in bottom_up(libs, layers):
+        if name in platform:
+            continue
+        links = sorted(libs[name].links, key=lambda n: (rank(n, layers) or 0, n))
+        shown, platform_links = [], False
+        for l in links:
+            if l in platform:
+                platform_links = True
+            else:
+                shown.append(l)
+        if platform_links:
+            shown.insert(0, "platform")
+        lines.append(f"  {name} -> {', '.join(shown) if shown else '(nothing)'}")
+    return [f"  platform ({len(platform)} libraries)"] + lines
+
+
+def violations(src, libs, layers, files, read=None, symbols=None, demangle=lambda names: names):
+    """Every rule over one tree: `files` are its .cpp and .h, `symbols` each library's
+    (defined, undefined) symbols or None to leave rule 4 out."""
+    owner, errors = owners(libs, src, files)
+    reach = closures(libs)
+    errors += [f"links: cycle among {', '.join(c)}" for c in cycles(libs)]
+    errors += order_errors(libs, layers)
+    errors += include_errors(owner, reach, src, read)
+    if symbols is not None:
+        errors += symbol_errors(symbols, reach, demangle)
+    return errors
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    mode = parser.add_mutually_exclusive_group(required=True)
+    mode.add_argument("--report", action="store_true", help="print the graph and the violations, exit 0")
+    mode.add_argument("--check", action="store_true", help="the same, exit 1 on any violation")
+    parser.add_argument("layers_json")
+    args = parser.parse_args(argv)
+
+    src, libs = load(args.layers_json)
+    nm = shutil.which("llvm-nm") or shutil.which("nm")
+    archives = {n: l.archive for n, l in libs.items() if l.archive}
+    missing = [a for a in archives.values() if not os.path.exists(a)]
+    symbols = None
+    if nm and not missing:
+        symbols = {n: read_symbols(a, nm) for n, a in archives.items()}
+        symbols_note = "symbols checked"
+    else:
+        symbols_note = "symbols not checked: " + ("no llvm-nm" if not nm else "the archives are not built")
+    found_cycles = cycles(libs)
+    errors = violations(src, libs, LAYERS, game_files(src), symbols=symbols, demangle=demangler())
+
+    print("Libraries, bottom up:")
+    print("\n".join(graph_lines(libs, LAYERS)))
+    print("no cycle" if not found_cycles else f"{len(found_cycles)} cycle(s)")
+    print(f"{len(errors)} violation(s) ({symbols_note})")
+    for e in errors:
+        print("  " + e)
+    return 1 if args.check and errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
