@@ -1,1 +1,1 @@
-vantoro_add_bench(bench_gamecore SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gamecore_bench.cpp LIBS gamecore)
+vantoro_add_bench(bench_gamecore SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gamecore_bench.cpp LIBS app)

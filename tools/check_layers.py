@@ -11,8 +11,8 @@ cmake/layers.cmake) and checks:
      before it in LAYERS (the order of README's Layout section; the platform's libraries are one
      group at the bottom);
   3. includes: a file includes only headers of its own library and of the libraries it links,
-     directly or through them;
-  4. symbols: no library's archive uses a symbol that only a library outside its links defines
+     directly or through them, that come before it in LAYERS;
+  4. symbols: no library's archive uses a symbol that only a library it may not include defines
      (llvm-nm; weak definitions, inline functions and templates, are left to rule 3), and no
      symbol is defined in two libraries.
 
@@ -45,8 +45,10 @@ LAYERS = [
     "progression_worldinfo",
     "progression",
     "gamecore",
-    "app",
+    "progression_screens",
+    "game_screens",
     "multiplayer",
+    "app",
     "commands",
     "vantoro",
 ]
@@ -197,8 +199,21 @@ def resolve(include, path, src):
     return None
 
 
-def include_errors(owner, reach, src, read=None):
-    """Includes of headers whose library the including file's library does not link."""
+def allowed(lib, other, reach, layers):
+    """Whether `lib` may use `other`: its own library, or one it links (directly or through
+    others) that is not above it in `layers` (so a link cycle allows nothing upward)."""
+    if other == lib:
+        return True
+    if other not in reach.get(lib, set()):
+        return False
+    mine, theirs = rank(lib, layers), rank(other, layers)
+    if mine is None or theirs is None:
+        return True
+    return theirs < mine or (theirs == mine and "*" in layers[mine])
+
+
+def include_errors(owner, reach, src, layers, read=None):
+    """Includes of headers of libraries the including file's library may not use."""
     read = read or (lambda p: open(p, errors="replace").read())
     errors = []
     for path, lib in sorted(owner.items()):
@@ -207,7 +222,7 @@ def include_errors(owner, reach, src, read=None):
             if target is None or target not in owner:
                 continue
             other = owner[target]
-            if other != lib and other not in reach.get(lib, set()):
+            if not allowed(lib, other, reach, layers):
                 errors.append(f"include: {os.path.relpath(path, src)} ({lib}) includes {include} ({other})")
     return errors
 
@@ -236,9 +251,9 @@ def parse_nm(out):
     return defined, undefined
 
 
-def symbol_errors(symbols, reach, demangle=lambda names: names):
-    """`symbols`: library -> (defined, undefined). Uses of symbols that only libraries outside
-    the user's links define, and symbols defined in two libraries."""
+def symbol_errors(symbols, reach, layers, demangle=lambda names: names):
+    """`symbols`: library -> (defined, undefined). Uses of symbols that only libraries the user
+    may not use define, and symbols defined in two libraries."""
     where = collections.defaultdict(list)
     for lib, (defined, _) in sorted(symbols.items()):
         for name in defined:
@@ -252,7 +267,7 @@ def symbol_errors(symbols, reach, demangle=lambda names: names):
             places = where.get(name)
             if not places or name in defined:
                 continue
-            if not any(p == lib or p in reach.get(lib, set()) for p in places):
+            if not any(allowed(lib, p, reach, layers) for p in places):
                 found.append((name, f"symbol: {lib} ({obj}) uses {{}} of {', '.join(places)}"))
     readable = demangle([name for name, _ in found])
     return [text.format(nice) for (_, text), nice in zip(found, readable)]
@@ -315,9 +330,9 @@ def violations(src, libs, layers, files, read=None, symbols=None, demangle=lambd
     reach = closures(libs)
     errors += [f"links: cycle among {', '.join(c)}" for c in cycles(libs)]
     errors += order_errors(libs, layers)
-    errors += include_errors(owner, reach, src, read)
+    errors += include_errors(owner, reach, src, layers, read)
     if symbols is not None:
-        errors += symbol_errors(symbols, reach, demangle)
+        errors += symbol_errors(symbols, reach, layers, demangle)
     return errors
 
 

@@ -9,8 +9,7 @@
 #include "Multiplayer/DynamoBatch.h"
 #include "Multiplayer/DynamoResultado.h"
 #include "Multiplayer/MultiplayerUtils.h"
-#include "app/AppDelegate.h"
-#include "app/PushNotificationManager.h"
+#include "Multiplayer/MultiplayerGameState.h"
 
 namespace {
 
@@ -83,8 +82,7 @@ void DynamoUserDao::updateDeviceToken(const std::string& userId, const std::stri
         if (!validateDeviceToken(limpo)) throw std::invalid_argument("Invalid device token");
         const platform::CloudAttributeUpdate mudanca{CloudAttributeValue::stringSet({limpo}), action};
         platform::CloudAttributeUpdates mudancas{{"dts", mudanca}};
-        const PushNotificationManager* push = AppDelegate::shared().pushNotificationManager;
-        if (const auto pais = push ? push->getSpecificCountryCodeForPush() : std::nullopt)
+        if (const auto pais = MultiplayerGameState::countryCodeForPush())
             mudancas["dts_" + *pais] = mudanca;
         atualiza(userId, mudancas);
     } catch (const std::exception& falha) {

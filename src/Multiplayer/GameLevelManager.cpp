@@ -11,7 +11,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
-#include "app/AppDelegate.h"
+#include "Multiplayer/MultiplayerGameState.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/services/push_registration.h"
@@ -355,7 +355,7 @@ void GameLevelManager::handleReceivedCurrentUserInformation(const std::optional<
 void GameLevelManager::actionAfterGotUser() {
     trySyncAllGames();
     const auto eu = currentUser();
-    if (const auto& token = AppDelegate::shared().pushNotificationToken; token && eu)
+    if (const auto token = MultiplayerGameState::pushToken(); token && eu)
         sincronizador().sendPushNotificationToken(eu->getUserId(), eu->getName(), *token);
 }
 
@@ -373,7 +373,7 @@ void GameLevelManager::sendPushNotificationToken(const std::optional<std::string
 void GameLevelManager::registerPushNotifications() {
     MultiplayerConfiguration& configuracao = MultiplayerConfiguration::sharedMultiplayerConfiguration();
     if (configuracao.hasAskedForToken()) {
-        if (const auto& token = AppDelegate::shared().pushNotificationToken) sendPushNotificationToken(*token);
+        if (const auto token = MultiplayerGameState::pushToken()) sendPushNotificationToken(*token);
         return;
     }
     Medida m("registerForRemoteNotificationTypes");
@@ -386,7 +386,7 @@ void GameLevelManager::registerPushNotifications() {
 void GameLevelManager::logout() {
     if (const auto eu = currentUser()) {
         sincronizador().logout(eu->getUserId());
-        if (const auto& token = AppDelegate::shared().pushNotificationToken)
+        if (const auto token = MultiplayerGameState::pushToken())
             sincronizador().removePushNotificationToken(eu->getUserId(), *token);
         std::lock_guard trava(userLock_);
         currentUser_.reset();

@@ -13,8 +13,7 @@
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/RankingViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
-#include "app/AppDelegate.h"
-#include "app/GameLink.h"
+#include "app/util/GameLink.h"
 #include "app/util/Utils.h"
 #include "gamecore/GameViewController.h"
 #include "platform/core/log.h"
@@ -138,11 +137,11 @@ platform::ViewController* MultiplayerFlowManager::frontScreen() const {
 
 bool MultiplayerFlowManager::isGameScreenInFront() const {
     platform::ViewController* frente = frontScreen();
-    return frente != nullptr && frente == AppDelegate::shared().controladorJogo;
+    return frente != nullptr && frente == GameViewController::gameScreen();
 }
 
 void MultiplayerFlowManager::showShop() {
-    ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    ShopViewController* loja = ShopViewController::shopScreen();
     if (!loja || loja->isModal() || !navigationController) return;
     ShopViewController::sendShopDisplayEvent(5);
     navigationController->present(loja->shared_from_this(), true);
@@ -320,7 +319,7 @@ void MultiplayerFlowManager::dismissLoading() {
 
 void MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
                                                 bool UseOkForCancellingPopup, bool ForceGamePause) {
-    GameViewController* jogo = AppDelegate::shared().controladorJogo;
+    GameViewController* jogo = GameViewController::gameScreen();
     if (isGameScreenInFront()) {
         if (!ForceGamePause) return;
         if (jogo) jogo->pause();

@@ -11,7 +11,6 @@
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/RankingViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
-#include "app/AppDelegate.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "services/analytics/PerformanceManager.h"
@@ -89,7 +88,7 @@ bool MultiplayerFlowManager::recusaNivelNovo(int fase, int mundo) {
 }
 
 void MultiplayerFlowManager::pushGameScreen() {
-    GameViewController* tela = AppDelegate::shared().controladorJogo;
+    GameViewController* tela = GameViewController::gameScreen();
     if (!tela || !navigationController || isGameScreenInFront()) return;
     navigationController->push(tela->shared_from_this(), true);
 }

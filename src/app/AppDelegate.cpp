@@ -80,32 +80,7 @@ AppDelegate::AppDelegate()
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
     loja_->salvaProgresso = [this] { return saveRecords(); };
-    // The interstitial gate reads the no-ads purchase and the progress record through this.
-    const auto self = [alive = std::weak_ptr<bool>(alive_), this]() -> AppDelegate* {
-        auto vivo = alive.lock();
-        return vivo && *vivo ? this : nullptr;
-    };
-    InterstitialsManager::setGameState(AdsGameState{
-        [self] { return self() && self()->controladorLoja && self()->controladorLoja->comprouNoAds; },
-        [self] { return self() && self()->recordsJogo ? self()->recordsJogo->interstitialsConfigurationWhenFirstOpened : 0; },
-        [self] { return self() && self()->recordsJogo && self()->recordsJogo->shouldAskRating; },
-    });
-    // The rating prompt remembers in the progress record that the player went to rate the game.
-    RatingPopupManager::setGameState(RatingGameState{
-        [self] { return self() && self()->recordsJogo && self()->recordsJogo->wasRedirectedToRatingPage; },
-        [self](bool redirected) {
-            if (self() && self()->recordsJogo) self()->recordsJogo->wasRedirectedToRatingPage = redirected;
-        },
-        [self] {
-            if (self()) self()->saveRecords();
-        },
-    });
-    // Every full screen opens this shop screen (on its achievements layout when asked).
-    VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
-        std::shared_ptr<ShopViewController> tela = loja.lock();
-        if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
-        return std::static_pointer_cast<platform::ViewController>(tela);
-    };
+    connectLibraries();
 }
 
 AppDelegate::~AppDelegate() {

@@ -160,6 +160,8 @@ public:
 
 private:
     AppDelegate();
+    // The hooks through which the lower libraries reach the game (AppDelegate_connections.cpp).
+    void connectLibraries();
     // Launch step 5: the game screen made, the main menu the window's root.
     void showRootScreen(platform::Application& app);
     // The remote configuration's handler objects that are missing, made once a run.

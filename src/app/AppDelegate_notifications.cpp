@@ -6,7 +6,7 @@
 // facade.
 #include "app/AppDelegate.h"
 
-#include "app/GameLink.h"
+#include "app/util/GameLink.h"
 #include "app/LocalNotificationManager.h"
 #include "app/MainMenuViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"

@@ -40,7 +40,7 @@ const ModoPago* modoPago(PenguinType tipo) {
     return nullptr;
 }
 
-ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
+ShopViewController* lojaDaSelecao() { return AppDelegate::shared().controladorLoja; }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ ModeSelectionViewController::ModeSelectionViewController() : VantoroViewControll
 
 ModeSelectionViewController::~ModeSelectionViewController() {
     for (auto* timer : {&loadingLabelTimer_, &shopRequestTimeoutTimer_, &reenableButtonsTimer_}) stop(*timer);
-    if (ShopViewController* shop = loja()) shop->deregisterShopEventListener(this);
+    if (ShopViewController* shop = lojaDaSelecao()) shop->deregisterShopEventListener(this);
 }
 
 void ModeSelectionViewController::createCommonPenguinInformation(const std::string& name, const std::string& big,
@@ -108,7 +108,7 @@ void ModeSelectionViewController::stop(std::shared_ptr<platform::Timer>& timer) 
 }
 
 bool ModeSelectionViewController::isBought(PenguinType tipo) const {
-    const ShopViewController* shop = loja();
+    const ShopViewController* shop = lojaDaSelecao();
     if (!shop) return false;
     switch (tipo) {
     case kPenguinKidsMode: return shop->comprouKidsMode;
@@ -136,7 +136,7 @@ void ModeSelectionViewController::viewWillAppear(bool animated) {
     stop(shopRequestTimeoutTimer_);
     stop(loadingLabelTimer_);
     // 3.
-    const PenguinType emUso = loja() ? loja()->getCurrentlyUsedPenguin() : kPenguinClassic;
+    const PenguinType emUso = lojaDaSelecao() ? lojaDaSelecao()->getCurrentlyUsedPenguin() : kPenguinClassic;
     switch (emUso) {
     case kPenguinMagic: currentProduct = {kPenguinMagic, kPenguinClassic, kPenguinKidsMode, kPenguinSuper}; break;
     case kPenguinSuper: currentProduct = {kPenguinSuper, kPenguinKidsMode, kPenguinMagic, kPenguinClassic}; break;
@@ -159,7 +159,7 @@ void ModeSelectionViewController::viewDidAppear(bool animated) {
 }
 
 void ModeSelectionViewController::viewWillDisappear(bool animated) {
-    if (ShopViewController* shop = loja()) shop->deregisterShopEventListener(this);
+    if (ShopViewController* shop = lojaDaSelecao()) shop->deregisterShopEventListener(this);
     VantoroViewController::viewWillDisappear(animated);
 }
 
@@ -217,7 +217,7 @@ void ModeSelectionViewController::tryToUseProductToStartLevel(PenguinType tipo, 
     buttonsEnabled = false;
     if (!modoPago(tipo) || isBought(tipo)) {
         // 3.
-        if (ShopViewController* shop = loja()) shop->usePenguin(tipo);
+        if (ShopViewController* shop = lojaDaSelecao()) shop->usePenguin(tipo);
         proceedToLevelExecution();
     } else {
         // 4.
@@ -237,7 +237,7 @@ void ModeSelectionViewController::requestPurchase(const std::string& productId) 
     // 1-2.
     loadingLabelIndex = 0;
     if (loadingLabel) loadingLabel->setText("Loading");
-    ShopViewController* shop = loja();
+    ShopViewController* shop = lojaDaSelecao();
     if (shop) shop->registerShopEventListener(this);
     // 3.
     stop(shopRequestTimeoutTimer_);
@@ -257,7 +257,7 @@ void ModeSelectionViewController::requestPurchase(const std::string& productId) 
 void ModeSelectionViewController::handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {
     if (productId != productRequired) return;
     // 1.
-    ShopViewController* shop = loja();
+    ShopViewController* shop = lojaDaSelecao();
     if (shop) shop->deregisterShopEventListener(this);
     stop(shopRequestTimeoutTimer_);
     // 2-3.
@@ -281,7 +281,7 @@ void ModeSelectionViewController::handleOnShopTransactionCompleted(const std::st
 
 void ModeSelectionViewController::handleOnShopTransactionFailed(const std::string& productId) {
     if (productId != productRequired) return;
-    if (ShopViewController* shop = loja()) shop->deregisterShopEventListener(this);
+    if (ShopViewController* shop = lojaDaSelecao()) shop->deregisterShopEventListener(this);
     stop(shopRequestTimeoutTimer_);
     backToIdle();
 }
@@ -289,7 +289,7 @@ void ModeSelectionViewController::handleOnShopTransactionFailed(const std::strin
 void ModeSelectionViewController::shopTimeoutTimerFiredMethod() {
     shopRequestTimeoutTimer_.reset();
     if (!waitingForShop) return;
-    if (ShopViewController* shop = loja()) shop->deregisterShopEventListener(this);
+    if (ShopViewController* shop = lojaDaSelecao()) shop->deregisterShopEventListener(this);
     platform::Alert::make("Failed to connect", "Unable to connect to the Appstore.", this, "", {"Ok"})->show();
     backToIdle();
 }
@@ -331,7 +331,7 @@ void ModeSelectionViewController::loadingLabelTimerFiredMethod() {
 // --- Starting the level ----------------------------------------------------------------------------------
 
 void ModeSelectionViewController::proceedToLevelExecution() {
-    if (ShopViewController* shop = loja()) shop->deregisterShopEventListener(this);
+    if (ShopViewController* shop = lojaDaSelecao()) shop->deregisterShopEventListener(this);
     stop(shopRequestTimeoutTimer_);
     if (worldViewController) worldViewController->carregaFase(worldViewController->fase());
     if (GameViewController* jogo = AppDelegate::shared().controladorJogo) presentModalViewController(jogo->shared_from_this(), true);

@@ -3,7 +3,6 @@
 #include "app/ViewControllersPresentationManager.h"
 #include "app/util/Utils.h"
 #include "app/util/layout_types.h"
-#include "progression/ShopViewController.h"
 #include "platform/core/log.h"
 #include "services/remote_config/RemoteConfig.h"
 
@@ -60,7 +59,7 @@ void VantoroViewController::receivedShowShop(const platform::Notification& notif
     if (notification.name != kPressedUseItOfShopViewController) return;
     // The shop's display event "Use it" (source 7), once: from the screen on display, which opens
     // the shop (or, when it is the shop, turns to its achievements). Screens under it stay quiet.
-    if (isModal()) ShopViewController::sendShopDisplayEvent(7);
+    if (isModal() && shopUseItEvent) shopUseItEvent();
     showShop(true);
 }
 

@@ -5,7 +5,8 @@
 // opens the shop when the shop's use-it button is pressed, and routes modal presentations
 // through the presentation guard.
 // Depends on: platform ui, platform core (notifications), app/util (Utils, the text and touch
-// controls its layouts use), the shop's display events.
+// controls its layouts use); the shop screen and its display event through hooks the
+// application delegate sets.
 #pragma once
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ public:
     void presentShopScreen(bool achievements);
     // The shop screen, set by the application delegate, which owns it.
     static inline std::function<std::shared_ptr<platform::ViewController>(bool achievements)> shopScreenProvider;
+    // The shop's display event "Use it" (source 7), set by the application delegate beside the
+    // shop screen. Unset, no event is sent.
+    static inline std::function<void()> shopUseItEvent;
 
     // Presents over this screen: through the guard when the remote switch
     // useViewControllerPresentManager is on, else straight away. False when the guard dropped it.

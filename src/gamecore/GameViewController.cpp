@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "Multiplayer/ChooseLoginTypeViewController.h"
-#include "app/AppDelegate.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/EAGLView.h"
 #include "gamecore/PauseViewController.h"
@@ -11,8 +9,6 @@
 #include "gamecore/game_state.h"
 #include "services/ads/BannersManager.h"
 #include "services/promo/RatingPopupManager.h"
-#include "app/MainMenuViewController.h"
-#include "app/WorldViewController.h"
 #include "platform/audio/music_player.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -27,21 +23,48 @@
 #include "progression/OfferPenguinManager.h"
 #include "progression/OfferPenguinViewController.h"
 #include "progression/ShopViewController.h"
-#include "Multiplayer/MultiplayerUtils.h"
+#include "progression/ProgressionGameState.h"
+#include "gamecore/game_core_host.h"
+
+namespace {
+GameScreenHost& gameScreenHostSlot() {
+    static auto* host = new GameScreenHost();
+    return *host;
+}
+}  // namespace
 
 double GameViewController::frequenciaDaTela = 60.0;
 
+void GameViewController::setHost(GameScreenHost host) { gameScreenHostSlot() = std::move(host); }
+
+const GameScreenHost& GameViewController::host() { return gameScreenHostSlot(); }
+
+GameViewController* GameViewController::gameScreen() {
+    const auto& jogo = gameScreenHostSlot().controladorJogo;
+    return jogo ? jogo() : nullptr;
+}
+
 namespace {
 
-ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
+ShopViewController* loja() { return ShopViewController::shopScreen(); }
 bool comprouNoAds() { return loja() != nullptr && loja()->comprouNoAds; }
 bool multiplayerDesbloqueado() {
-    Records* records = AppDelegate::shared().recordsJogo;
+    Records* records = ProgressionGameState::records();
     return records != nullptr && records->isMultiplayerUnlocked();
 }
-bool multiplayerDisponivel() { return MultiplayerUtils::isMultiplayerModeAvailable(); }
-// The world screen, whose retry, next, menu and no-ads the level-end buttons call.
-WorldViewController* mundo() { return AppDelegate::shared().controladorMundo(); }
+bool multiplayerDisponivel() { return ProgressionGameState::multiplayerAvailable(); }
+// The world screen's retry, next, menu and no-ads, which the level-end buttons call.
+void noMundo(const std::function<void()> GameScreenHost::*acao) {
+    if (const auto& f = GameViewController::host().*acao) f();
+}
+platform::MusicPlayer* musicaDoMenu() {
+    const auto& musica = GameViewController::host().audioPlayer;
+    return musica ? musica() : nullptr;
+}
+void escolheLogin(GameViewController* tela, std::function<void()> antesDeSair = {}) {
+    if (const auto& escolhe = GameViewController::host().addChooseLoginToCurrentView) escolhe(tela, std::move(antesDeSair));
+}
+
 
 // The multiplayer announcement shows at most once a run.
 bool gAnunciouMultiplayer = false;
@@ -205,7 +228,7 @@ void GameViewController::viewDidLoad() {
 
 void GameViewController::viewWillAppear(bool animated) {
     if (loja()) loja()->registerShopEventListener(this);
-    if (AppDelegate::shared().audioPlayer) AppDelegate::shared().audioPlayer->pause();
+    if (platform::MusicPlayer* musica = musicaDoMenu()) musica->pause();
     startAnimation();
     VantoroViewController::viewWillAppear(animated);
     if (!firstAppearanceDone_) {
@@ -238,8 +261,8 @@ void GameViewController::viewWillDisappear(bool animated) {
     platform::Application::shared().setKeyboardFingerTarget(nullptr);
     if (loja()) loja()->deregisterShopEventListener(this);
     VantoroViewController::viewWillDisappear(animated);
-    AppDelegate& app = AppDelegate::shared();
-    if (app.playMusic && app.audioPlayer) app.audioPlayer->play();
+    platform::MusicPlayer* musica = musicaDoMenu();
+    if (gamecorehost::playMusic() && musica) musica->play();
 }
 
 void GameViewController::viewDidDisappear(bool animated) {
@@ -353,8 +376,7 @@ void GameViewController::shop() {
     if (GameLogic::isPaused()) return;
     stopActivityIndicators();
     ShopViewController::sendShopDisplayEvent(3);  // "Level Cleared"
-    if (AppDelegate::shared().controladorLoja)
-        presentaComPausa(AppDelegate::shared().controladorLoja->shared_from_this());
+    if (ShopViewController* tela = ShopViewController::shopScreen()) presentaComPausa(tela->shared_from_this());
 }
 
 void GameViewController::gameOver() {
@@ -365,12 +387,12 @@ void GameViewController::gameOver() {
 
 void GameViewController::retry() {
     GameLogic::levelAttemptHasFinishedWithResult(2);
-    if (WorldViewController* m = mundo()) m->retry();
+    noMundo(&GameScreenHost::retry);
 }
 
 void GameViewController::menu() {
     GameLogic::levelAttemptHasFinishedWithResult(0);
-    if (WorldViewController* m = mundo()) m->menu();
+    noMundo(&GameScreenHost::menu);
 }
 
 void GameViewController::next() {
@@ -378,12 +400,12 @@ void GameViewController::next() {
         multiplayerNext();
         return;
     }
-    if (WorldViewController* m = mundo()) m->next();
+    noMundo(&GameScreenHost::next);
 }
 
 void GameViewController::noAds() {
     startActivityIndicators();
-    if (WorldViewController* m = mundo()) m->noAds();
+    noMundo(&GameScreenHost::noAds);
 }
 
 bool GameViewController::handleBackAction() {
@@ -407,14 +429,13 @@ void GameViewController::goToMultiplayer() {
         // The level ends when multiplayer starts, which may be after a sign-in in the browser: a
         // sign-in that fails or is cancelled leaves the level as it was, paused under this screen
         // (a level the player left meanwhile is not ended twice).
-        ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
-            this, AppDelegate::shared().controladorMainMenu, [] {
-                if (gameCore().gameState == kGameStateSemFase) return;
-                GameLogic::levelAttemptHasFinishedWithResult(0);
-                GameLogic::termina();
-            });
-    } else {
-        MultiplayerUtils::showMultiplayerLockedPopup();
+        escolheLogin(this, [] {
+            if (gameCore().gameState == kGameStateSemFase) return;
+            GameLogic::levelAttemptHasFinishedWithResult(0);
+            GameLogic::termina();
+        });
+    } else if (const auto& trancado = host().showMultiplayerLockedPopup) {
+        trancado();
     }
 }
 
@@ -440,8 +461,7 @@ void GameViewController::alertButtonClicked(platform::Alert&, int buttonIndex) {
         return;
     }
     GameLogic::termina();
-    ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
-        this, AppDelegate::shared().controladorMainMenu);
+    escolheLogin(this);
     GameLogic::eventoFlurryE("Pop up Multiplayer - Clicou: Check it out!");
 }
 
@@ -479,7 +499,7 @@ void GameViewController::removeOfferProductOnGameplay() {
 void GameViewController::finishedShopTransferWithError() { pause(); }
 
 bool GameViewController::bannerActionShouldBegin(platform::AdBannerView&, bool) {
-    AppDelegate::shared().saveRecords();
+    ProgressionGameState::save();
     return true;
 }
 

@@ -15,17 +15,20 @@
 // again the level waits for a touch.
 //
 // What the game core shows and hides on this screen is kept in the TextoNaTela and
-// VisivelNaTela members below, so the core can run (tests, the race runner) without the views.
-// Depends on: app (VantoroViewController, AppDelegate), the game core, progression (shop,
-// record), platform ui and core.
+// VisivelNaTela members of its GameScreenState, so the core can run (tests, the race runner)
+// without the views.
+// Depends on: app_screens (VantoroViewController), the game core, progression (shop, record,
+// offers), platform ui and core; the delegate, the menus and multiplayer through the hooks the
+// application delegate sets (GameScreenHost, GameCoreHost, ProgressionGameState).
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/VantoroViewController.h"
 #include "platform/core/frame_timeline.h"
-#include "gamecore/screen_outlets.h"
+#include "gamecore/game_screen_state.h"
 #include "platform/services/ad_banner_view.h"
 #include "platform/ui/alert.h"
 #include "progression/ShopViewController.h"
@@ -41,9 +44,37 @@ class Label;
 }  // namespace platform
 class BannersManager;
 class EAGLView;
+class GameViewController;
 class PauseViewController;
+namespace platform {
+class MusicPlayer;
+}
+
+// What the game and pause screens reach of the game around them: the game screen itself (as
+// the pause screen finds it), the menu music, the world screen's actions, and the multiplayer
+// entry (the login choice over the screen, the multiplayer switch, the locked pop-up). The
+// application delegate sets it when it is made. Unset (or a field left empty), it answers as a
+// delegate just made would: no game screen, no music player, no world screen (its actions do
+// nothing), no login choice, multiplayer switched off, no pop-up.
+struct GameScreenHost {
+    std::function<GameViewController*()> controladorJogo;
+    std::function<platform::MusicPlayer*()> audioPlayer;
+    // The world screen's retry, menu, next, noAds and dismissScreensAbove, when it exists.
+    std::function<void()> retry;
+    std::function<void()> menu;
+    std::function<void()> next;
+    std::function<void()> noAds;
+    std::function<void()> dismissScreensAbove;
+    // ChooseLoginTypeViewController's, over `view`, the root menu presenting the multiplayer
+    // screens; `leaveCalledController` as there.
+    std::function<void(platform::ViewController* view, std::function<void()> leaveCalledController)>
+        addChooseLoginToCurrentView;
+    std::function<bool()> shouldUseMultiplayer;        // MultiplayerConfiguration's switch
+    std::function<void()> showMultiplayerLockedPopup;  // MultiplayerUtils's
+};
 
 class GameViewController : public VantoroViewController,
+                           public GameScreenState,
                            public platform::AlertDelegate,
                            public ShopEventListener,
                            public OfferPenguinDelegate,
@@ -52,48 +83,12 @@ public:
     GameViewController();
     ~GameViewController() override;
 
-    // --- What the game core writes on the screen -------------------------------------------
-    // Play labels and buttons.
-    TextoNaTela waitingText{"Touch to start!"};
-    VisivelNaTela waitingTextVisible{false};
-    TextoNaTela bestTimeInitialText;
-    VisivelNaTela bestTimeInitialTextVisible{false};
-    VisivelNaTela skipWatchButtonVisible{false};
-    VisivelNaTela pauseButtonVisible{true};
-    VisivelNaTela superFishButtonVisible{true};
-    // The two overlays.
-    VisivelNaTela fimDaFaseViewVisible{false};
-    VisivelNaTela fimDaFaseMultiplayerViewVisible{false};
-    // Level-cleared overlay (fimDaFaseView): the texts and the visibility the level end sets.
-    TextoNaTela levelCleardText;
-    TextoNaTela yourTimeText;
-    TextoNaTela yourTimeOnlyText;
-    TextoNaTela nextStarText;
-    VisivelNaTela nextStarVisible{false};
-    VisivelNaTela estrelaAVisible{false};
-    VisivelNaTela estrelaBVisible{false};
-    VisivelNaTela estrelaCVisible{false};
-    VisivelNaTela botaoNextVisible{false};
-    VisivelNaTela bannerVisible{true};
-    VisivelNaTela noAdsButtonVisible{true};
-    VisivelNaTela levelClearedYourTimeAndBestTimeViewVisible{false};
-    VisivelNaTela levelClearedYourTimeOnlyViewVisible{false};
-    // Multiplayer result overlay (fimDaFaseMultiplayerView), filled by the multiplayer race.
-    TextoNaTela multiplayerClearedText;
-    TextoNaTela meuNome;
-    TextoNaTela meuTempo;
-    TextoNaTela nomeAdversario;
-    TextoNaTela tempoAdversario;
-    TextoNaTela lblMyWinCount{"0"};
-    TextoNaTela lblOtherWinCount{"0"};
-    FotoNaTela myImage{"PDMulti_barra-avatar.png"};
-    FotoNaTela otherImage{"PDMulti_barra-avatar.png"};
-    VisivelNaTela myTrofeuVisible{false};
-    VisivelNaTela otherTrofeuVisible{false};
-    VisivelNaTela shareButtonVisible{true};
-    VisivelNaTela btnReplayVideoVisible{true};  // the replay button: it replays only a watched turn
-    // The pause screen's game-over line (controladorPause's percentClearedLabel).
-    TextoNaTela percentClearedText;
+    // The game around the game and pause screens (see GameScreenHost).
+    static void setHost(GameScreenHost host);
+    static const GameScreenHost& host();
+    // The host's game screen (none unset).
+    static GameViewController* gameScreen();
+
     // The in-game penguin offer is on the screen, and the offer itself.
     bool offeringProduct = false;
     std::shared_ptr<OfferPenguinViewController> offerController;
@@ -146,23 +141,23 @@ public:
     // took over (the level's results were showing).
     void resumeAfterActivation();
     void shop();
-    void gameOver();
+    void gameOver() override;
     void retry();
     void menu();
     void next();
     void noAds();
     void tryToUseSuperFish();
-    void fimDaFase2();
+    void fimDaFase2() override;
     void multiplayerNext();
     void skipWatch();
     void replayMovie();
     void goToMultiplayer();
-    void popUpRating();
-    void popUpUnlockMultiplayer();
-    void failedLevel();
-    void finishedLevel();
-    void offerProductOnGameplay();
-    void removeOfferProductOnGameplay();
+    void popUpRating() override;
+    void popUpUnlockMultiplayer() override;
+    void failedLevel() override;
+    void finishedLevel() override;
+    void offerProductOnGameplay() override;
+    void removeOfferProductOnGameplay() override;
     // OfferPenguinDelegate: a failed purchase from the penguin offer pauses the level.
     void finishedShopTransferWithError() override;
     // The strip's iAd banner: pressing it writes the progress file first.
@@ -173,7 +168,7 @@ public:
     bool handleBackAction() override;
 
     // The level-end button bar for the ad and multiplayer state, and the multiplayer locks.
-    void setLevelClearedScreenButtons();
+    void setLevelClearedScreenButtons() override;
     void showLevelClearedButtonsView(platform::View* view);
 
     // AlertDelegate: the multiplayer announcement's buttons.

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "app/AppDelegate.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "services/ads/BannersManager.h"
-#include "app/WorldViewController.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
@@ -15,18 +13,21 @@
 #include "platform/ui/label.h"
 #include "progression/Records.h"
 #include "progression/ShopViewController.h"
-#include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/MultiplayerUtils.h"
+#include "progression/ProgressionGameState.h"
 
 namespace {
 
-ShopViewController* lojaDoJogo() { return AppDelegate::shared().controladorLoja; }
+ShopViewController* lojaDoJogo() { return ShopViewController::shopScreen(); }
 bool semAnuncios() { return lojaDoJogo() != nullptr && lojaDoJogo()->comprouNoAds; }
 bool multiplayerLiberado() {
-    Records* records = AppDelegate::shared().recordsJogo;
+    Records* records = ProgressionGameState::records();
     return records != nullptr && records->isMultiplayerUnlocked();
 }
-GameViewController* jogo() { return AppDelegate::shared().controladorJogo; }
+GameViewController* jogo() { return GameViewController::gameScreen(); }
+bool usaMultiplayer() {
+    const auto& usa = GameViewController::host().shouldUseMultiplayer;
+    return usa && usa();
+}
 
 constexpr const char* kProdutoNoAds = "zadovivuvur.avOde";
 
@@ -232,8 +233,8 @@ void PauseViewController::updateLayout() {
     if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
     centraConteudoDoGameOver();
     // 4.
-    if (MultiplayerUtils::isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
-        if (MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer()) {
+    if (ProgressionGameState::multiplayerAvailable() && !GameLogic::getIsMultiplayer()) {
+        if (usaMultiplayer()) {
             if (btnMultiplayer) btnMultiplayer->setHidden(false);
             if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerLiberado());
         } else {
@@ -270,7 +271,7 @@ void PauseViewController::setButtons() {
     if (GameLogic::getIsMultiplayer()) {
         showButtonsView(multiplayerButtonsView);
     } else {
-        const bool comMultiplayer = MultiplayerUtils::isMultiplayerModeAvailable() &&
+        const bool comMultiplayer = ProgressionGameState::multiplayerAvailable() &&
                                     RemoteConfig::sharedInstance().displayMultiplayerButtonAtPauseScreen;
         if (semAnuncios()) {
             if (bannersManager) bannersManager->hideAllBanners();
@@ -279,7 +280,7 @@ void PauseViewController::setButtons() {
         } else {
             showButtonsView(comMultiplayer ? buttonsWithMultiplayerAndNoAdsView : buttonsWithNoAdsView);
         }
-        const bool disponivel = MultiplayerUtils::isMultiplayerModeAvailable();
+        const bool disponivel = ProgressionGameState::multiplayerAvailable();
         for (platform::View* cadeado : multiplayerLocks)
             if (cadeado) cadeado->setHidden(disponivel && multiplayerLiberado());
     }
@@ -320,7 +321,7 @@ void PauseViewController::restart() {
 
 void PauseViewController::goMenu() {
     removeGameOverView();
-    if (WorldViewController* mundo = AppDelegate::shared().controladorMundo()) mundo->dismissScreensAbove();
+    if (const auto& fecha = GameViewController::host().dismissScreensAbove) fecha();
     GameLogic::levelAttemptHasFinishedWithResult(0);
     GameLogic::termina();
 }
@@ -342,17 +343,17 @@ void PauseViewController::shopGameOver() {
 }
 
 void PauseViewController::goMultiplayer() {
-    if (multiplayerLiberado() && MultiplayerUtils::isMultiplayerModeAvailable()) {
+    if (multiplayerLiberado() && ProgressionGameState::multiplayerAvailable()) {
         if (GameViewController* tela = jogo()) tela->goToMultiplayer();
-    } else {
-        MultiplayerUtils::showMultiplayerLockedPopup();
+    } else if (const auto& trancado = GameViewController::host().showMultiplayerLockedPopup) {
+        trancado();
     }
 }
 
 void PauseViewController::noAds() {
     if (lojaDoJogo()) lojaDoJogo()->registerShopEventListener(this);
     for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
-    if (WorldViewController* mundo = AppDelegate::shared().controladorMundo()) mundo->noAds();
+    if (const auto& semAds = GameViewController::host().noAds) semAds();
 }
 
 void PauseViewController::recommendedPenguinButtonPressed() {

@@ -5,7 +5,8 @@
 // mode, the recommended penguin, which slides in from the left. Which button set shows depends
 // on ads removed, multiplayer available and a multiplayer race. Layout: assets/ui/
 // PauseViewController.json (+ iPad and Iphone5 variants).
-// Depends on: app (VantoroViewController, AppDelegate), the game core, progression (shop).
+// Depends on: app_screens (VantoroViewController), the game core, progression (shop, record);
+// the game screen, the world screen and multiplayer through the game screen's GameScreenHost.
 #pragma once
 #include <memory>
 #include <string>

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/AppDelegate.h"
+#include "progression/ProgressionGameState.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "services/analytics/GameAnalytics.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
+#include "progression/ShopState.h"
 
 namespace {
 std::string numero(int n) { return std::to_string(n); }
@@ -27,9 +27,8 @@ std::string decorado(const char* formato, const std::string& texto, int a, int b
 
 Parametros GameLogic::parametros() {
     const GameCoreState& s = gameCore();
-    AppDelegate& app = AppDelegate::shared();
-    const Records* r = app.recordsJogo;
-    const ShopViewController* loja = app.controladorLoja;
+    const Records* r = ProgressionGameState::records();
+    const ShopState* loja = ProgressionGameState::shop();
     const int fase = s.faseAtual;
     const int mundo = s.mundoAtual;
     const bool semFase = (fase == 0 || mundo == 0);

@@ -10,19 +10,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppDelegate.h"
+#include "progression/ProgressionGameState.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/scene_drawing.h"
 #include "platform/core/clock.h"
-#include "progression/ShopViewController.h"
+#include "progression/ShopState.h"
 
 namespace {
 
 constexpr float kAnguloDaNormal = 1.570796f;
 constexpr double kPi = 3.14159265358979323846;
 
-const ShopViewController* lojaDoPasso() { return AppDelegate::shared().controladorLoja; }
+const ShopState* lojaDoPasso() { return ProgressionGameState::shop(); }
 bool usaSuperPinguim() { return lojaDoPasso() != nullptr && lojaDoPasso()->useSuperPenguin; }
 bool usaModoKids() { return lojaDoPasso() != nullptr && lojaDoPasso()->useKidsMode; }
 
@@ -251,7 +251,7 @@ void posicaoDoReplay(const GameCoreState& s, int frame, float frac, Vec2* posica
 
 }  // namespace
 
-void GameLogic::drawFrame(GameViewController*, bool desenhaCena) {
+void GameLogic::drawFrame(GameScreenState*, bool desenhaCena) {
     GameCoreState& s = gameCore();
     // No level loaded (before the first, or after termina while the screen still shows): there
     // is nothing to step or draw, and the level end must not run on the arrays of none.

@@ -6,16 +6,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/AppDelegate.h"
+#include "gamecore/game_core_host.h"
+#include "progression/ProgressionGameState.h"
 #include "gamecore/game_state.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/game_screen_state.h"
 #include "platform/audio/music_player.h"
 #include "platform/audio/sound_effects.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
+#include "progression/ShopState.h"
 
 namespace {
 platform::Random* gRandom = nullptr;
@@ -38,14 +39,13 @@ void GameLogic::setSoundObserver(std::function<void(std::string_view, std::strin
 }
 
 void playSound(std::string_view nome, std::string_view tipo) {
-    if (!AppDelegate::shared().playSoundFX) return;
+    if (!gamecorehost::playSoundFX()) return;
     if (gSoundObserver) gSoundObserver(nome, tipo);
     platform::SoundEffects::shared().play(std::string(nome), std::string(tipo));
 }
 
 void GameLogic::inicia() {
     GameCoreState& s = gameCore();
-    AppDelegate& app = AppDelegate::shared();
     // 1-3. The world atlas and the level music: the same music in every world, played once.
     s.texturaDoMundo = s.texturas[0];
     s.musicaDaFase = std::make_shared<platform::MusicPlayer>("mundo1", "mp3");
@@ -53,10 +53,10 @@ void GameLogic::inicia() {
     // 4.
     s.gameState = kGameStateEsperando;
     // 5-7. The game screen's labels.
-    s.controladorJogo = app.controladorJogo;
-    if (GameViewController* tela = s.controladorJogo) {
+    s.controladorJogo = gamecorehost::controladorJogo();
+    if (GameScreenState* tela = s.controladorJogo) {
         tela->waitingTextVisible = true;
-        const float melhor = app.recordsJogo ? app.recordsJogo->melhorTempoFase(s.faseAtual, s.mundoAtual) : 0.0f;
+        const float melhor = ProgressionGameState::records() ? ProgressionGameState::records()->melhorTempoFase(s.faseAtual, s.mundoAtual) : 0.0f;
         if (melhor > 0.0f && melhor != 60.0f) {
             char texto[64];
             std::snprintf(texto, sizeof texto, "Best time: %.1f s", static_cast<double>(melhor));
@@ -70,7 +70,7 @@ void GameLogic::inicia() {
     // 8.
     s.chegouNoFimDaFase = false;
     // 9. The penguin's constants.
-    ShopViewController* loja = app.controladorLoja;
+    ShopState* loja = ProgressionGameState::shop();
     const bool rapido = loja != nullptr && (loja->useSuperPenguin || loja->useMagicPenguin);
     s.velocidadeDeTeleporte = rapido ? 2.0f : 1.0f;
     s.velocidadeMinimaComToque = 0.8f;
@@ -100,11 +100,11 @@ void GameLogic::touchesBegan() {
     s.tocandoTela = true;
     if (s.gameState != kGameStateEsperando) return;
     s.gameState = kGameStateRodando;
-    if (GameViewController* tela = s.controladorJogo) {
+    if (GameScreenState* tela = s.controladorJogo) {
         tela->waitingTextVisible = false;
         tela->bestTimeInitialTextVisible = false;
     }
-    if (AppDelegate::shared().playMusic && s.musicaDaFase) {
+    if (gamecorehost::playMusic() && s.musicaDaFase) {
         s.musicaDaFase->play();
         platform::logf("ta playando");
     }
@@ -127,7 +127,7 @@ void GameLogic::unpause() {
     if (s.gameState != kGameStatePausado) return;
     s.gameState = kGameStateEsperando;
     if (!s.chegouNoFimDaFase) {
-        if (GameViewController* tela = s.controladorJogo) tela->waitingTextVisible = true;
+        if (GameScreenState* tela = s.controladorJogo) tela->waitingTextVisible = true;
     }
 }
 
@@ -140,7 +140,7 @@ bool GameLogic::isPlaying() {
 
 void GameLogic::tryToUseSuperFish() {
     GameCoreState& s = gameCore();
-    ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    ShopState* loja = ProgressionGameState::shop();
     // 1.
     if (s.gameState != kGameStateRodando || loja == nullptr || loja->estoqueDePeixes <= 0) return;
     // 2.
@@ -160,7 +160,7 @@ void GameLogic::tryToUseSuperFish() {
     s.vPinguim.x += 6.0f;
     playSound("toin", "wav");
     if (loja->estoqueDePeixes <= 0) {
-        if (GameViewController* tela = s.controladorJogo) tela->superFishButtonVisible = false;
+        if (GameScreenState* tela = s.controladorJogo) tela->superFishButtonVisible = false;
     }
     s.hasJustUsedSuperFish = true;
 }
@@ -177,7 +177,7 @@ bool GameLogic::isUsingMagicPenguin() {
 
 void GameLogic::changedStateFrom(int estadoAnterior) {
     GameCoreState& s = gameCore();
-    GameViewController* tela = s.controladorJogo;
+    GameScreenState* tela = s.controladorJogo;
     if (tela == nullptr) return;
     if (s.gameState == kGameStateRodando) {
         tela->removeOfferProductOnGameplay();

@@ -20,8 +20,10 @@ class Random;
 struct Image;
 }
 struct SpriteRecord;
-class GameViewController;
+class GameScreenState;
 class FlyingMountain;
+struct GameCoreHost;
+struct MultiplayerRaceHandOver;
 
 // Event parameters: string keys to string values. A null pointer stands for "no parameters".
 using Parametros = std::map<std::string, std::string>;
@@ -93,7 +95,7 @@ public:
     // --- Frame step and physics (frame_step.cpp) --------------------------------------------
     // One frame step; the screen argument is not used. With `desenhaCena` NO the step changes
     // the game exactly as a drawn one does but makes no GL call (a late frame's catch-up).
-    static void drawFrame(GameViewController* screen = nullptr, bool desenhaCena = true);
+    static void drawFrame(GameScreenState* screen = nullptr, bool desenhaCena = true);
     static void teleportUphill();
     static void magicBoost();
 
@@ -194,6 +196,11 @@ public:
     static void setRelogio(const platform::Clock* relogio);
     static const platform::Clock* relogio();
     static double agora();
+    // The game around the core and the multiplayer flow's end of a race (game_core_host.h).
+    static void setHost(GameCoreHost host);
+    static const GameCoreHost& host();
+    static void setMultiplayerHandOver(MultiplayerRaceHandOver handOver);
+    static const MultiplayerRaceHandOver& multiplayerHandOver();
 };
 
 // Plain functions of the game core.

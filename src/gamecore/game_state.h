@@ -51,7 +51,7 @@
 #include "gamecore/sprite_records.h"
 #include "gamecore/types.h"
 
-class GameViewController;
+class GameScreenState;
 namespace platform {
 class MusicPlayer;
 struct Image;
@@ -222,7 +222,7 @@ struct GameCoreState {
 
     // --- Level music and the game screen ----------------------------------------------------
     std::shared_ptr<platform::MusicPlayer> musicaDaFase;  // made by inicia, released by termina
-    GameViewController* controladorJogo = nullptr;
+    GameScreenState* controladorJogo = nullptr;
 
     // --- Races (multiplayer and ghosts) -------------------------------------------------------
     int ultimoFrameGravado = -1;

@@ -7,19 +7,18 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppDelegate.h"
+#include "gamecore/game_core_host.h"
+#include "progression/ProgressionGameState.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "services/analytics/ZulCommonEvents.h"
-#include "progression/BonusRoundToViewManager.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/game_screen_state.h"
 #include "services/ads/InterstitialsManager.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
-#include "Multiplayer/MultiplayerUtils.h"
+#include "progression/ShopState.h"
 
 namespace {
 const char* descricaoDoResultado(unsigned resultado) {
@@ -49,10 +48,9 @@ bool ganhouEstrela(double tempo, float limite) { return std::round(tempo * 10.0)
 
 void fimDaFase() {
     GameCoreState& s = gameCore();
-    AppDelegate& app = AppDelegate::shared();
-    GameViewController* tela = s.controladorJogo;
-    ShopViewController* loja = app.controladorLoja;
-    Records* records = app.recordsJogo;
+    GameScreenState* tela = s.controladorJogo;
+    ShopState* loja = ProgressionGameState::shop();
+    Records* records = ProgressionGameState::records();
     const int fase = s.faseAtual;
     const int mundo = s.mundoAtual;
 
@@ -158,16 +156,16 @@ void fimDaFase() {
         records->shouldAskRating = false;
         popUp = true;
     } else if (!multiplayerJaLiberado && records && records->isMultiplayerUnlocked() &&
-               MultiplayerUtils::isMultiplayerModeAvailable()) {
+               ProgressionGameState::multiplayerAvailable()) {
         if (tela) tela->popUpUnlockMultiplayer();
         popUp = true;
     }
     // 18-19. Achievements, then the progress file.
     const bool conquista = records && records->verifyAchievementsOfStars();
-    app.saveRecords();
+    ProgressionGameState::save();
     // 20. The star line shows a second later (the game screen's timer).
     platform::RunLoop::main().after(1.0, [] {
-        if (GameViewController* jogo = AppDelegate::shared().controladorJogo) jogo->fimDaFase2();
+        if (GameScreenState* jogo = gamecorehost::controladorJogo()) jogo->fimDaFase2();
     });
     // 21-22. The shop's offer, then the level-end buttons again.
     const bool oferta = loja && loja->clearedFase(fase, mundo, popUp);
@@ -179,7 +177,7 @@ void fimDaFase() {
     ZulCommonEvents::winLevel(GameLogic::getLevelGeneralNumber(), nullptr);
     // 24. The bonus-round wheel, else the level-cleared interstitial, when nothing else shows.
     if (!popUp && !oferta && !conquista) {
-        if (!BonusRoundToViewManager::showBonusRoundOnTopOfController(tela, fase, mundo)) {
+        if (!gamecorehost::showBonusRoundOnTopOfController(tela, fase, mundo)) {
             InterstitialsManager::showInterstitial("LevelCleared", 0.3);
         }
     }
@@ -194,7 +192,7 @@ void gameOver() {
         GameLogic::levelAttemptHasFinishedWithResult(1);
         return;
     }
-    GameViewController* tela = s.controladorJogo;
+    GameScreenState* tela = s.controladorJogo;
     // 2-4. The game-over screen with the share of the level cleared, cut toward zero.
     if (tela) {
         tela->failedLevel();
@@ -213,7 +211,7 @@ void gameOver() {
     playSound("gameoverbaixo", "caf");
     GameLogic::eventoFlurryE("Game over");
     // 7. The shop's offer, else the game-over interstitial.
-    ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    ShopState* loja = ProgressionGameState::shop();
     if (!(loja && loja->gameOverFase(s.faseAtual, s.mundoAtual))) InterstitialsManager::showInterstitial("GameOver", 0.3);
     // 8-9.
     s.gameState = kGameStateTerminado;
@@ -222,7 +220,7 @@ void gameOver() {
 
 void GameLogic::levelAttemptHasFinishedWithResult(unsigned result) {
     GameCoreState& s = gameCore();
-    Records* records = AppDelegate::shared().recordsJogo;
+    Records* records = ProgressionGameState::records();
     if (records != nullptr && records->nEstrelasFase(s.faseAtual, s.mundoAtual) > 0) return;
     if (s.isMultiplayer || s.currentLevelAttemptHasFinished) return;
     const Parametros p{{"description", descricaoDoResultado(result)}};
@@ -231,7 +229,7 @@ void GameLogic::levelAttemptHasFinishedWithResult(unsigned result) {
 }
 
 void GameLogic::fimDaFase2() {
-    if (GameViewController* tela = gameCore().controladorJogo) tela->nextStarVisible = true;
+    if (GameScreenState* tela = gameCore().controladorJogo) tela->nextStarVisible = true;
 }
 
 void GameLogic::recarregaFase() {

@@ -10,17 +10,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/AppDelegate.h"
+#include "gamecore/game_core_host.h"
+#include "progression/ProgressionGameState.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/hill_mesh.h"
 #include "gamecore/level_table.h"
 #include "services/analytics/ZulCommonEvents.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/game_screen_state.h"
 #include "platform/core/random.h"
 #include "platform/device/device_profile.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
+#include "progression/ShopState.h"
 
 namespace {
 
@@ -81,13 +82,13 @@ void GameLogic::setLevelTable(void (*tabela)()) { gTabelaDeFases = tabela; }
 
 bool GameLogic::carregaFase(int fase, int doMundo) {
     if (doMundo < 1 || doMundo > 6 || fase < 1 || fase > 8) return false;
-    if (GameViewController* tela = AppDelegate::shared().controladorJogo) tela->waitingText = "Touch to start!";
+    if (GameScreenState* tela = gamecorehost::controladorJogo()) tela->waitingText = "Touch to start!";
     const int tipo = determinaTipoDoPinguimAtual();
     return carregaFase(fase, doMundo, false, false, tipo, tipo);
 }
 
 int GameLogic::determinaTipoDoPinguimAtual() {
-    ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    ShopState* loja = ProgressionGameState::shop();
     return loja != nullptr ? loja->getCurrentlyUsedPenguin() : kPenguinClassic;
 }
 
@@ -98,9 +99,8 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     if (doMundo < 1 || doMundo > 6 || fase < 1 || fase > 8) return false;
 
     GameCoreState& s = gameCore();
-    AppDelegate& app = AppDelegate::shared();
-    GameViewController* tela = app.controladorJogo;
-    ShopViewController* loja = app.controladorLoja;
+    GameScreenState* tela = gamecorehost::controladorJogo();
+    ShopState* loja = ProgressionGameState::shop();
 
     // 1-3.
     s.currentLevelAttemptHasFinished = false;
@@ -120,7 +120,7 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     if (bounds.width > 0.0f) s.screenRatio = bounds.height / bounds.width;
     s.verticesPorMontanha = 80;
     // 8. Every start counts a play, reloads and multiplayer races included.
-    if (Records* records = app.recordsJogo) records->jogouFase(fase, doMundo);
+    if (Records* records = ProgressionGameState::records()) records->jogouFase(fase, doMundo);
     // 9.
     s.mundoAtual = doMundo;
     s.faseAtual = fase;

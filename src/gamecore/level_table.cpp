@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
-#include "app/AppDelegate.h"
+#include "progression/ProgressionGameState.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/level_cases.h"
 #include "gamecore/sprite_records.h"
-#include "progression/ShopViewController.h"
+#include "progression/ShopState.h"
 
 void ListasDaFase::defineContagem(int n) { gameCore().numeroDePeixes = std::clamp(n, 0, kMaxPeixes); }
 
@@ -120,7 +120,7 @@ void peixesProprioDoMundo3() {
 }
 
 bool usandoModoKids() {
-    const ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    const ShopState* loja = ProgressionGameState::shop();
     return loja != nullptr && loja->useKidsMode;
 }
 

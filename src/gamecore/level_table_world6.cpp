@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/AppDelegate.h"
+#include "gamecore/game_core_host.h"
 #include "gamecore/flying_mountain.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -325,7 +325,7 @@ void carregaFaseDoMundo6(ListasDaFase& listas) {
     s.fundoTexCoords = &fundoGeloTexCoords;
 
     // 2. The level's star times, held while the level is built.
-    const WorldInfoManager* tabela = AppDelegate::shared().worldInfoManager;
+    const WorldInfoManager* tabela = gamecorehost::worldInfoManager();
     const std::optional<LevelInfo> tempos =
         (tabela ? *tabela : tabelaPadrao()).getInfoForLevelNumber(s.faseAtual, s.mundoAtual);
 

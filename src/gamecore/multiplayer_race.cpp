@@ -11,14 +11,13 @@
 #include <cstdio>
 #include <string>
 
-#include "Multiplayer/GameThreadManager.h"
-#include "app/AppDelegate.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/game_core_host.h"
+#include "progression/ProgressionGameState.h"
+#include "gamecore/game_screen_state.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/clock.h"
-#include "progression/ShopViewController.h"
+#include "progression/ShopState.h"
 #include "services/analytics/PerformanceManager.h"
 
 namespace {
@@ -79,7 +78,7 @@ bool GameLogic::carregaMultiplayerFase(int fase, int doMundo, bool comFantasma, 
     // 8. The full level start, with the player's penguin from the shop.
     carregaFase(fase, doMundo, true, false, determinaTipoDoPinguimAtual(), motoAdversaria);
     // 9.
-    if (GameViewController* tela = s.controladorJogo) {
+    if (GameScreenState* tela = s.controladorJogo) {
         tela->waitingText = std::string(comFantasma ? "Racing against" : "Recording race for") + " " + nomeAdversario;
     }
     return true;
@@ -109,7 +108,7 @@ bool GameLogic::carregaWatchMultiplayerFase(int fase, int doMundo, const RaceFra
     s.vitoriasDoJogador = minhasVitorias;
     s.vitoriasDoAdversario = minhasDerrotas;
     carregaFase(fase, doMundo, true, true, minhaMoto, motoAdversaria);
-    if (GameViewController* tela = s.controladorJogo) tela->waitingText = "Watching result";
+    if (GameScreenState* tela = s.controladorJogo) tela->waitingText = "Watching result";
     return true;
 }
 
@@ -154,7 +153,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     // 1-2.
     s.chegouNoFimDaFase = true;
     s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
-    GameThreadManager::sharedGameThreadManager().isGoingBackToMenu();
+    if (const auto& volta = GameLogic::multiplayerHandOver().isGoingBackToMenu) volta();
     PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
     medidas.startMeasure("fimDaFaseMultiplayer");
     // 3. The player's time (a replay keeps the stored one).
@@ -180,8 +179,8 @@ void GameLogic::fimDaFaseMultiplayer() {
         if (desfecho == Desfecho::Perdeu) ++s.vitoriasDoAdversario;
     }
     // 4-6. The result overlay.
-    if (GameViewController* tela = s.controladorJogo) {
-        const ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    if (GameScreenState* tela = s.controladorJogo) {
+        const ShopState* loja = ProgressionGameState::shop();
         if (loja != nullptr && loja->comprouNoAds) tela->bannerVisible = false;
         tela->skipWatchButtonVisible = false;
         tela->pauseButtonVisible = false;
@@ -217,17 +216,19 @@ void GameLogic::fimDaFaseMultiplayer() {
     s.jaTerminou = true;
     // 8. The hand-over: the run's meaningful frames (those of its time, plus the ones a replay
     //    moves towards), never more than the run holds.
-    MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
+    const MultiplayerRaceHandOver& fluxo = GameLogic::multiplayerHandOver();
     if (s.isWatching) {
         medidas.startMeasure("FimDaFase: finishedShowingRace");
-        fluxo.finishedShowingRace();
+        if (fluxo.finishedShowingRace) fluxo.finishedShowingRace();
         medidas.finishMeasure("FimDaFase: finishedShowingRace", true);
     } else {
         const double decimos = std::fabs(static_cast<double>(s.tempoDoJogador)) * 10.0;
         const int quadros = decimos < kTamanhoDaCorrida ? static_cast<int>(decimos) + 3 : kTamanhoDaCorrida;
         medidas.startMeasure("FimDaFase: finishedRaceWithBestTime");
-        fluxo.finishedRaceWithBestTime(s.tempoDoJogador, s.corridaMinhaBest, std::min(quadros, kTamanhoDaCorrida),
-                                       s.tipoDoPinguimDoUsuario, nullptr, false);
+        if (fluxo.finishedRaceWithBestTime) {
+            fluxo.finishedRaceWithBestTime(s.tempoDoJogador, s.corridaMinhaBest, std::min(quadros, kTamanhoDaCorrida),
+                                           s.tipoDoPinguimDoUsuario, nullptr, false);
+        }
         medidas.finishMeasure("FimDaFase: finishedRaceWithBestTime", true);
     }
     medidas.finishMeasure("fimDaFaseMultiplayer", false);
@@ -240,7 +241,7 @@ void GameLogic::multiplayerNext() {
         s.nomeDoAdversario.clear();
         termina();
     }
-    MultiplayerFlowManager::sharedFlowManager().finishedViewingResults();
+    if (const auto& fim = GameLogic::multiplayerHandOver().finishedViewingResults) fim();
 }
 
 void GameLogic::multiplayerRetry() {

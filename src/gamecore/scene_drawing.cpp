@@ -12,7 +12,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/AppDelegate.h"
+#include "gamecore/game_core_host.h"
+#include "progression/ProgressionGameState.h"
 #include "gamecore/framebuffer_functions.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -22,7 +23,7 @@
 #include "platform/core/random.h"
 #include "platform/device/device_profile.h"
 #include "platform/gfx/gl_context.h"
-#include "progression/ShopViewController.h"
+#include "progression/ShopState.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr float kCorFantasmaAdversario[4] = {0.5f, 0.05f, 0.05f, 0.35f};
 bool gPassoSemDesenho = false;
 
 bool usaModoKids() {
-    const ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    const ShopState* loja = ProgressionGameState::shop();
     return loja != nullptr && loja->useKidsMode;
 }
 
@@ -346,7 +347,7 @@ void GameLogic::desenhaCena(Vec2 posicao, Vec2 velocidade) {
         // 2. Hills.
         desenhaMontanhas(s);
         // 3. Clouds and snow: enhanced graphics in the first world only.
-        if (AppDelegate::shared().useEnhancedGraphics && s.mundoAtual == 1) {
+        if (gamecorehost::useEnhancedGraphics() && s.mundoAtual == 1) {
             desenhaSprites(nuvemTexCoords, s.sNuvens, std::min(s.numeroDeNuvens, kMaxNuvens), 3.0f, s.texturaDoMundo);
             desenhaSprites(flocoTexCoords, s.sFlocosDeNeve, kParticulas, 0.8f, s.texturaDoMundo);
         }

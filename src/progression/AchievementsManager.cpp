@@ -9,7 +9,7 @@
 #include "platform/storage/profile.h"
 #include "progression/AchievementsAlertViewController.h"
 #include "progression/UnreadableFile.h"
-#include "Multiplayer/MultiplayerUtils.h"
+#include "progression/ProgressionGameState.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void AchievementsManager::showAchievement(const std::string& text) {
 
 bool AchievementsManager::showAchievementAnimation(const std::string& text) {
     // Without multiplayer no banner is shown: the text is dropped (the completion stands).
-    if (!MultiplayerUtils::isMultiplayerModeAvailable()) {
+    if (!ProgressionGameState::multiplayerAvailable()) {
         mostrandoBanner_ = false;
         return false;
     }

@@ -1,6 +1,5 @@
 #include "progression/BonusRoundShopViewController.h"
 
-#include "app/AppDelegate.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -9,10 +8,10 @@
 #include "services/analytics/GameAnalytics.h"
 
 namespace {
-ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
+ShopViewController* lojaDoBonus() { return ShopViewController::shopScreen(); }
 
 bool possui(int slot) {
-    const ShopViewController* l = loja();
+    const ShopViewController* l = lojaDoBonus();
     if (l == nullptr) return false;
     switch (slot) {
         case 0: return l->comprouKidsMode;
@@ -66,7 +65,7 @@ void BonusRoundShopViewController::viewDidLoad() {
     VantoroViewController::viewDidLoad();
     adjustView(view());
     // 1.
-    const ShopViewController* l = loja();
+    const ShopViewController* l = lojaDoBonus();
     mostra(lblOldPrice1, preco(l, kSlots[0].produto));
     mostra(lblOldPrice2, preco(l, kSlots[1].produto));
     mostra(lblOldPrice3, preco(l, kSlots[2].produto));
@@ -103,7 +102,7 @@ void BonusRoundShopViewController::updateStringsForDiscount() {
 
 void BonusRoundShopViewController::updateLabelsForDiscount() {
     if (imgDiscountImage) imgDiscountImage->setImageName(discountImage);
-    const ShopViewController* l = loja();
+    const ShopViewController* l = lojaDoBonus();
     mostra(lblBuy1, preco(l, product1Identifier));
     mostra(lblBuy2, preco(l, product2Identifier));
     mostra(lblBuy3, preco(l, product3Identifier));
@@ -122,7 +121,7 @@ void BonusRoundShopViewController::updateBuyOrHasItViews() {
 // --- Buying -----------------------------------------------------------------------------------------------
 
 void BonusRoundShopViewController::startBuyProcessForIdentifier(const std::string& productId) {
-    ShopViewController* l = loja();
+    ShopViewController* l = lojaDoBonus();
     if (l == nullptr || !compraEmCurso.empty()) return;  // one purchase at a time: the cover is up
     if (viewLoading) viewLoading->setHidden(false);
     compraEmCurso = productId;
@@ -131,7 +130,7 @@ void BonusRoundShopViewController::startBuyProcessForIdentifier(const std::strin
 }
 
 void BonusRoundShopViewController::paraDeOuvir() {
-    if (ShopViewController* l = loja()) l->deregisterShopEventListener(this);
+    if (ShopViewController* l = lojaDoBonus()) l->deregisterShopEventListener(this);
 }
 
 void BonusRoundShopViewController::handleOnShopTransactionCompleted(const std::string& productId, bool sucesso) {

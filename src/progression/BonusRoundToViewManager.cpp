@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/AppDelegate.h"
 #include "app/VantoroViewController.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/calendar.h"
@@ -17,7 +16,7 @@
 
 bool BonusRoundToViewManager::showBonusRoundOnTopOfController(VantoroViewController* controller, int fase, int mundo) {
     // 1. Nothing left to sell at a discount.
-    if (const ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    if (const ShopViewController* loja = ShopViewController::shopScreen();
         loja && loja->comprouKidsMode && loja->comprouSuperPenguin && loja->comprouMagicPenguin)
         return false;
     // 2-4.

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app/AppDelegate.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
-#include "progression/ShopViewController.h"
+#include "progression/ProgressionGameState.h"
+#include "progression/ShopState.h"
 #include "services/remote_config/RemoteConfig.h"
 
 namespace {
@@ -84,7 +84,7 @@ void OfferPenguinManager::save() {
 }
 
 std::string OfferPenguinManager::bikeToOfferForLevel(int level, int) const {
-    const ShopViewController* loja = AppDelegate::shared().controladorLoja;
+    const ShopState* loja = ProgressionGameState::shop();
     std::vector<std::string> lista;
     if (!loja || !loja->comprouMagicPenguin) lista.push_back("dedozedezoz.magicPenguin");
     if (!loja || !loja->comprouSuperPenguin) lista.push_back("dedozedezoz.superPenguin");

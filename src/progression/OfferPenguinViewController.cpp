@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/AppDelegate.h"
 #include "gamecore/game_logic.h"
 #include "platform/data/json.h"
 #include "platform/ui/activity_indicator.h"
@@ -15,7 +14,7 @@
 #include "services/analytics/DoroduvOzurOzorevize.h"
 
 namespace {
-ShopViewController* loja() { return AppDelegate::shared().controladorLoja; }
+ShopViewController* loja() { return ShopViewController::shopScreen(); }
 }  // namespace
 
 OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController("OfferPenguinViewController") {
@@ -28,7 +27,7 @@ OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController
     action("close", [this] { close(); });
 }
 
-OfferPenguinViewController::~OfferPenguinViewController() { if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this); }
+OfferPenguinViewController::~OfferPenguinViewController() { if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this); }
 
 int OfferPenguinViewController::penguinTypeForProduct(const std::string& id) {
     if (id == "dedozedezoz.magicPenguin") return kPenguinMagic;
@@ -89,7 +88,7 @@ void OfferPenguinViewController::removeOfferAnimated(bool animated) {
 void OfferPenguinViewController::close() {
     removeOfferAnimated(true);
     waiting_ = false;
-    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
+    if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this);
 }
 
 void OfferPenguinViewController::prepareToProcess() {
@@ -111,7 +110,7 @@ void OfferPenguinViewController::buy() {
     prepareToProcess();
     if (delegate) delegate->startedShopTransfer();
     sendEvent("03. Clicked Get It");
-    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->registerShopEventListener(this);
+    if (ShopViewController* l = ShopViewController::shopScreen()) l->registerShopEventListener(this);
     waiting_ = true;
     if (ShopViewController* l = loja()) l->buyProduct(productToOfferId, 5);  // "RecommendedInGamePopup"
 }
@@ -124,7 +123,7 @@ void OfferPenguinViewController::handleOnShopTransactionCompleted(const std::str
     // The game screen lets go of its offer when it pauses after a failed purchase: this offer
     // lives on until its handler is done.
     const std::shared_ptr<platform::ViewController> vivo = shared_from_this();
-    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
+    if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this);
     if (withSuccess) {
         sendEvent("04. Finished Purchased");
         // The penguin just bought races the level the player keeps failing.

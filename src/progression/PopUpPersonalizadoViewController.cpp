@@ -1,6 +1,5 @@
 #include "progression/PopUpPersonalizadoViewController.h"
 
-#include "app/AppDelegate.h"
 #include "platform/ui/animation.h"
 #include "progression/ShopViewController.h"
 #include "platform/ui/button.h"
@@ -29,7 +28,7 @@ PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string t
     action("dismissPopup", [this] { dismissPopup(); });
 }
 
-PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this); }
+PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this); }
 
 std::string PopUpPersonalizadoViewController::pictureForProduct(const std::string& id) {
     if (id == "dedozedezoz.fishes3" || id == "dedozedezoz.fishes15" || id == "dedozedezoz.fishes50") return "";
@@ -73,7 +72,7 @@ void PopUpPersonalizadoViewController::showOnTopOfEverything() {
 }
 
 void PopUpPersonalizadoViewController::getItButtonWasPressed() {
-    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->registerShopEventListener(this);
+    if (ShopViewController* l = ShopViewController::shopScreen()) l->registerShopEventListener(this);
     if (delegate) delegate->handleTriedToBuyProduct(penguin);
     hideButton0();
 }
@@ -91,7 +90,7 @@ void PopUpPersonalizadoViewController::showButton0() {
 void PopUpPersonalizadoViewController::handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {
     // Only the result of this pop-up's own product counts.
     if (productId != penguin) return;
-    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
+    if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this);
     if (withSuccess) {
         dismiss();
     } else {
@@ -100,7 +99,7 @@ void PopUpPersonalizadoViewController::handleOnShopTransactionCompleted(const st
 }
 
 void PopUpPersonalizadoViewController::dismiss() {
-    if (ShopViewController* l = AppDelegate::shared().controladorLoja) l->deregisterShopEventListener(this);
+    if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this);
     const bool wasOnScreen = onScreen_;
     onScreen_ = false;
     if (isViewLoaded()) {

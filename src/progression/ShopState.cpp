@@ -2,7 +2,7 @@
 
 #include "app/util/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
-#include "gamecore/game_logic.h"
+#include "progression/ProgressionGameState.h"
 
 using platform::Value;
 
@@ -96,7 +96,7 @@ void ShopState::inicia(const Value& array) {
     const Value::Array& a = array.asArray();
     const size_t n = a.size();
     if (n <= 10) {
-        GameLogic::eventoFlurryE("Erro: Loja faltando elementos");
+        ProgressionGameState::event("Erro: Loja faltando elementos");
         // The array says nothing of the entries kept outside it: they are read all the same,
         // so that a damaged array never costs the player a bought outfit or world.
     } else {

@@ -89,6 +89,15 @@ public:
     // The user-defaults keys, in the order they are written.
     static const std::vector<std::string>& chavesGuardadas();
 
+    // --- The offers after levels, as the game core reaches them ---------------------------------
+    // The shop screen schedules its offers here; the model offers nothing.
+    // After every cleared single-player level; YES when an offer was scheduled.
+    virtual bool clearedFase(int fase, int mundo, bool isDisplayingPopup) { return false; }
+    // After every single-player game over; YES when an offer was scheduled.
+    virtual bool gameOverFase(int fase, int mundo) { return false; }
+    // When a super boost spends the last fish.
+    virtual void ranOutOfFish() {}
+
 protected:
     // Hooks for the shop screen and purchase engine; the model does nothing here.
     // initShop: a new empty listener list.

@@ -12,3 +12,30 @@ PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) {
         if (groupId == kGrupos[i]) return kPenguinSoldier + i;
     return kPenguinClassic;
 }
+
+namespace {
+ShopGameState& shopGameState() {
+    static auto* state = new ShopGameState();
+    return *state;
+}
+}  // namespace
+
+void ShopViewController::setGameState(ShopGameState state) { shopGameState() = std::move(state); }
+
+const ShopGameState& ShopViewController::gameState() { return shopGameState(); }
+
+ShopViewController* ShopViewController::shopScreen() {
+    const auto& s = shopGameState();
+    return s.controladorLoja ? s.controladorLoja() : nullptr;
+}
+
+std::string ShopViewController::currentUserName() {
+    const auto& s = shopGameState();
+    std::optional<std::string> nome = s.currentUserName ? s.currentUserName() : std::nullopt;
+    return nome.value_or("Player");
+}
+
+bool ShopViewController::isUsingSeparateLayoutForShopAndAchievements() {
+    const auto& s = shopGameState();
+    return s.isUsingSeparateLayoutForShopAndAchievements && s.isUsingSeparateLayoutForShopAndAchievements();
+}

@@ -15,7 +15,9 @@
 // A completed achievement group unlocks its outfit here.
 // Main thread only.
 // Depends on: ShopState, the achievements (AchievementCompletedDelegate), GameLogic's events,
-// analytics (ZulCommonEvents), platform store, ui (alerts, spinner), run loop.
+// analytics (ZulCommonEvents), platform store, ui (alerts, spinner), run loop; the shop itself,
+// the multiplayer player and switch through ShopGameState and ProgressionGameState, which the
+// application delegate sets.
 #pragma once
 #include <deque>
 #include <functional>
@@ -106,6 +108,19 @@ public:
     virtual void hasFinishedAnimation() {}
 };
 
+class ShopViewController;
+
+// What the shop screens (the shop, the offer pop-ups, the bonus round and its shop) reach of the
+// game around them: the shop itself, the signed-in multiplayer player's name for the status card
+// and whether the shop and the achievements have separate layouts. The application delegate sets
+// it when it is made. Unset (or a field left empty), it answers as a delegate just made would:
+// no shop, no player signed in (the card says "Player"), one layout.
+struct ShopGameState {
+    std::function<ShopViewController*()> controladorLoja;
+    std::function<std::optional<std::string>()> currentUserName;
+    std::function<bool()> isUsingSeparateLayoutForShopAndAchievements;  // MultiplayerUtils's
+};
+
 class ShopViewController : public VantoroViewController,
                            public ShopState,
                            public AchievementCompletedDelegate,
@@ -131,11 +146,11 @@ public:
 
     // --- Offers after levels (ShopViewController_offers.cpp) --------------------------------------
     // After every cleared single-player level; YES when an offer was scheduled.
-    bool clearedFase(int fase, int mundo, bool isDisplayingPopup);
+    bool clearedFase(int fase, int mundo, bool isDisplayingPopup) override;
     // After every single-player game over; YES when an offer was scheduled.
-    bool gameOverFase(int fase, int mundo);
+    bool gameOverFase(int fase, int mundo) override;
     // When a super boost spends the last fish: the fish offer waits for the next level end.
-    void ranOutOfFish();
+    void ranOutOfFish() override;
     // The 60-second timer after a purchase: one product of the cycle is offered.
     virtual void tryOfferSomeProduct();
     // The product the level counter names, or "" (the flag: counted at a game over).
@@ -317,6 +332,14 @@ public:
     static void sendShopEvent(int verb, int fromOrigin, const std::string& forProductId);
     static void sendShopEvent(int verb, int fromOrigin);
     static void sendShopDisplayEvent(int source);
+
+    // --- The game around the shop screens ------------------------------------------------------
+    static void setGameState(ShopGameState state);
+    static const ShopGameState& gameState();
+    // The fields' answers, the unset ones included.
+    static ShopViewController* shopScreen();
+    static std::string currentUserName();
+    static bool isUsingSeparateLayoutForShopAndAchievements();
     static std::string textoDoVerbo(int verb);
     static std::string textoDaOrigem(int origin);
     static std::string textoDaFonte(int source);

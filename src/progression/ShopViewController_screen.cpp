@@ -6,8 +6,7 @@
 #include <cstdio>
 
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "app/AppDelegate.h"
-#include "Multiplayer/GameLevelManager.h"
+#include "progression/ProgressionGameState.h"
 #include "gamecore/game_logic.h"
 #include "platform/core/notification_center.h"
 #include "platform/ui/activity_indicator.h"
@@ -24,8 +23,6 @@
 #include "progression/ShopAchievementItemViewController.h"
 #include "progression/ShopViewController.h"
 #include "services/remote_config/RemoteConfig.h"
-#include "Multiplayer/MultiplayerUtils.h"
-#include "Multiplayer/User.h"
 
 namespace {
 
@@ -234,7 +231,7 @@ void ShopViewController::viewWillAppear(bool animated) {
 void ShopViewController::viewDidAppear(bool animated) {
     VantoroViewController::viewDidAppear(animated);
     sendShopEvent(kShopEventMostrou, kShopOriginShopView);
-    if (!wasDisplayingShopWhenAppeared && MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements())
+    if (!wasDisplayingShopWhenAppeared && isUsingSeparateLayoutForShopAndAchievements())
         sendShopEvent(kShopEventMostrou, kShopOriginAchievements);
 }
 
@@ -246,11 +243,11 @@ void ShopViewController::adjustLayout(bool a) {
     if (!isViewLoaded()) return;
     for (platform::View* v : {viewStatus, achievementPenguinsView, staticPenguinsView, staticProductsView, achievementsCardView})
         mostra(v, true);
-    const bool separados = MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements();
+    const bool separados = isUsingSeparateLayoutForShopAndAchievements();
     const float inicio = viewStatus ? viewStatus->frame().minX() : 0;
     const RemoteConfig& rc = RemoteConfig::sharedInstance();
     bool cartaoNaLoja = false;
-    if (!MultiplayerUtils::isMultiplayerModeAvailable()) {
+    if (!ProgressionGameState::multiplayerAvailable()) {
         mostra(viewStatus, false);
         mostra(achievementPenguinsView, false);
         colocaEm(staticPenguinsView, inicio);
@@ -280,9 +277,9 @@ void ShopViewController::adjustLayout(bool a) {
     }
     if (achievementsCardView) colocaEm(achievementsCardView, direita(staticProductsView));
     const float larguraCartao = achievementsCardView ? achievementsCardView->frame().size.width : 0;
-    if (MultiplayerUtils::isMultiplayerModeAvailable() && separados && !a && cartaoNaLoja)
+    if (ProgressionGameState::multiplayerAvailable() && separados && !a && cartaoNaLoja)
         colocaEm(endingBackButtonView, direita(staticProductsView) + larguraCartao);
-    else if (MultiplayerUtils::isMultiplayerModeAvailable() && separados && a)
+    else if (ProgressionGameState::multiplayerAvailable() && separados && a)
         colocaEm(endingBackButtonView, staticProductsView ? staticProductsView->frame().minX() : 0);
     else
         colocaEm(endingBackButtonView, direita(staticProductsView) - larguraCartao);
@@ -327,7 +324,7 @@ void ShopViewController::showAchievements() {
 
 void ShopViewController::goBack() {
     if (isDisplayingAchievementsLayout && wasDisplayingShopWhenAppeared &&
-        MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements()) {
+        isUsingSeparateLayoutForShopAndAchievements()) {
         adjustLayout(false, true);
     } else {
         dismiss(true);
@@ -342,7 +339,7 @@ bool ShopViewController::handleBackAction() {
 // --- Refresh ------------------------------------------------------------------------------------------------
 
 void ShopViewController::configureOldPenguinsImages() {
-    const bool novas = MultiplayerUtils::isMultiplayerModeAvailable();
+    const bool novas = ProgressionGameState::multiplayerAvailable();
     if (superPenguinImageView) superPenguinImageView->setImageName(novas ? "shop_super.png" : "shop_s_p_old.png");
     if (magicPenguinImageView) magicPenguinImageView->setImageName(novas ? "shop_magic.png" : "shop_magic_old.png");
     if (penguinGirlImageView) penguinGirlImageView->setImageName(novas ? "shop_penguinette.png" : "shop_girl_old.png");
@@ -386,8 +383,7 @@ void ShopViewController::updateAchievementsActive() {
 }
 
 void ShopViewController::update() {
-    AppDelegate& app = AppDelegate::shared();
-    if (app.recordsJogo) app.recordsJogo->verifyAchievementsOfStars();
+    if (Records* records = ProgressionGameState::records()) records->verifyAchievementsOfStars();
     updateAchievementsActive();
     if (isViewLoaded()) {
         for (platform::View* v : {static_cast<platform::View*>(superPenguinButton), static_cast<platform::View*>(penguinGirlButton),
@@ -429,8 +425,7 @@ void ShopViewController::update() {
     updateTracking("kAchivNumberOfFacebookFriends", lblFBFriendsPlaying, false);
     updateTracking("kAchivWinConsecutiveGames", lblConsecutiveWins, false);
     updateTracking("kAchivWinConsecutiveGames", lblMaxConsecutiveWins, true);
-    const auto usuario = GameLevelManager::sharedGameLevelManager().currentUser();
-    if (lblUserName) lblUserName->setText(usuario ? usuario->getName() : "Player");
+    if (lblUserName) lblUserName->setText(currentUserName());
     if (imgPlayerStatus) {
         imgPlayerStatus->setPicture(currentUserImage);
         imgPlayerStatus->setImageName("PDMulti_barra-avatar.png");  // shown while there is no picture

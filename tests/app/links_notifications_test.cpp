@@ -6,7 +6,7 @@
 // is handed over as lower-case hexadecimal.
 #include "shell_fixture.h"
 
-#include "app/GameLink.h"
+#include "app/util/GameLink.h"
 #include "platform/net/reachability.h"
 #include "platform/core/clock.h"
 #include "platform/crypto/digest.h"

@@ -21,9 +21,12 @@
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/window.h"
 #include "progression/AchievementsManager.h"
+#include "progression/ProgressionGameState.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/MultiplayerUtils.h"
+#include "gamecore/game_logic.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/analytics_events.h"
 #include "support/temp_dir.h"
@@ -53,8 +56,16 @@ protected:
         AchievementsManager::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
         testsupport::startLocalAnalytics();
+        // Progression asks the game's multiplayer switch and sends the game's events, as the
+        // application delegate connects them; the record and the shop stay the delegate's.
+        previousGameState_ = ProgressionGameState::current();
+        ProgressionGameState state = previousGameState_;
+        state.isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); };
+        state.eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); };
+        ProgressionGameState::set(std::move(state));
     }
     void TearDown() override {
+        ProgressionGameState::set(previousGameState_);
         window.reset();
         loop.advance(5);
         platform::RunLoop::setMain(nullptr);
@@ -85,6 +96,9 @@ protected:
     std::unique_ptr<platform::Window> window;
     ShopState loja;
     Records records{&loja};
+
+private:
+    ProgressionGameState previousGameState_;
 };
 
 }  // namespace progtest

@@ -9,6 +9,7 @@
 #include "platform/storage/profile.h"
 #include "services/analytics/GameAnalytics.h"
 #include "services/analytics/PerformanceManager.h"
+#include "services/analytics/UserRetentionManager.h"
 #include "services/analytics/ZulAnalytics.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/analytics_events.h"
@@ -37,10 +38,13 @@ void AnalyticsFixture::SetUp() {
     platform::Reachability::shared().setReachable(true);
     testsupport::resetAnalytics();
     ZoraduvAROverEvedeza::resetForTests();
+    // As the application delegate connects them: the new-install flag reaches the A/B tests.
+    UserRetentionManager::setNewUserListener([](bool newUser) { ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(newUser); });
     PerformanceManager::sharedPerformanceManager().removeAllMeasures();
 }
 
 void AnalyticsFixture::TearDown() {
+    UserRetentionManager::setNewUserListener(nullptr);
     testsupport::resetAnalytics();
     ZoraduvAROverEvedeza::resetForTests();
     platform::Reachability::shared().setReachable(true);

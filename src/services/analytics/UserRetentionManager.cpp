@@ -8,7 +8,13 @@
 #include "services/analytics/DoroduvOzurOzorevize.h"
 #include "services/analytics/ZulUserRetentionManager.h"
 #include "services/analytics/analytics_install.h"
-#include "services/remote_config/ZoraduvAROverEvedeza.h"
+
+namespace {
+std::function<void(bool)>& newUserListener() {
+    static auto* listener = new std::function<void(bool)>();
+    return *listener;
+}
+}  // namespace
 
 void UserRetentionManager::registerArchiveClass() {
     platform::registerArchivableClass(kFileName, [](platform::ArchiveDecoder& decoder) {
@@ -58,7 +64,11 @@ void UserRetentionManager::setNewUserOfApp(bool newUser) {
         isUserBeingConsideredForRetention = newUser;
         save();
     }
-    ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(newUser);
+    if (newUserListener()) newUserListener()(newUser);
+}
+
+void UserRetentionManager::setNewUserListener(std::function<void(bool newUser)> listener) {
+    newUserListener() = std::move(listener);
 }
 
 void UserRetentionManager::userHasEnteredApplicationWithTimeToSendEvent(const std::vector<int>& days) {

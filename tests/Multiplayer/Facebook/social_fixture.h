@@ -51,6 +51,10 @@ protected:
         platform::RunLoop::setMain(&loop);
         loop.adoptCurrentThread();
         platform::Random::shared().reseed(2013);
+        // The random-user exchange runs over multiplayer's cloud queue, as the application
+        // delegate connects it.
+        ZulFacebookRandomAppUserRequestManager::setQueue(
+            RandomAppUserQueue{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});
         // No test reaches a server of the developer's machine: nobody listens on port 1.
         for (const char* key : kServiceKeys) {
             previousServices.push_back(platform::Settings::shared().string(key));

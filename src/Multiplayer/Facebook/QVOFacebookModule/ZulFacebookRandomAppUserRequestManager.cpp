@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "Multiplayer/AmazonClientManager.h"
+#include "app/util/SharedHook.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/storage/profile.h"
@@ -58,7 +58,25 @@ bool ZulFacebookRandomAppUserRequestManager::isExchangeableId(const std::string&
     return id.size() <= 20 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string ZulFacebookRandomAppUserRequestManager::queueUrl() { return AmazonClientManager::queueUrl(kQueueName); }
+namespace {
+// Set on the main thread, read on the exchange's queues.
+SharedHook<RandomAppUserQueue>& randomQueue() {
+    static auto* queue = new SharedHook<RandomAppUserQueue>();
+    return *queue;
+}
+}  // namespace
+
+void ZulFacebookRandomAppUserRequestManager::setQueue(RandomAppUserQueue queue) { randomQueue().set(std::move(queue)); }
+
+std::string ZulFacebookRandomAppUserRequestManager::queueUrl() {
+    const RandomAppUserQueue fila = randomQueue().get();
+    return fila.queueUrl ? fila.queueUrl(kQueueName) : std::string();
+}
+
+bool ZulFacebookRandomAppUserRequestManager::withSqs(const std::function<void(platform::CloudQueueClient&)>& call) {
+    const RandomAppUserQueue fila = randomQueue().get();
+    return fila.withSqs && fila.withSqs(call);
+}
 
 // --- The taking-period test --------------------------------------------------------------------------------
 
@@ -155,7 +173,7 @@ std::optional<platform::CloudQueueMessage> ZulFacebookRandomAppUserRequestManage
     const std::string& queue) {
     try {
         std::optional<platform::CloudQueueMessage> message;
-        if (!AmazonClientManager::withSqs([&](platform::CloudQueueClient& sqs) { message = sqs.receiveMessage(queue); })) {
+        if (!withSqs([&](platform::CloudQueueClient& sqs) { message = sqs.receiveMessage(queue); })) {
             platform::logLine("Error getting user id from random app users queue");
             return std::nullopt;
         }
@@ -170,7 +188,7 @@ std::optional<platform::CloudQueueMessage> ZulFacebookRandomAppUserRequestManage
 void ZulFacebookRandomAppUserRequestManager::deleteMessageWithReceiptHandle(const std::string& receiptHandle,
                                                                             const std::string& queue) {
     try {
-        if (!AmazonClientManager::withSqs([&](platform::CloudQueueClient& sqs) { sqs.deleteMessage(queue, receiptHandle); }))
+        if (!withSqs([&](platform::CloudQueueClient& sqs) { sqs.deleteMessage(queue, receiptHandle); }))
             platform::logLine("Error deleting message from random facebook app user queue");
     } catch (const std::exception&) {
         platform::logLine("Exception occurred while deleting message from random facebook app user queue");
@@ -181,7 +199,7 @@ void ZulFacebookRandomAppUserRequestManager::sendUserId(const std::optional<std:
                                                         const std::optional<std::string>& queue) {
     if (!userId || !queue) return;
     try {
-        if (!AmazonClientManager::withSqs([&](platform::CloudQueueClient& sqs) { sqs.sendMessage(*queue, *userId); }))
+        if (!withSqs([&](platform::CloudQueueClient& sqs) { sqs.sendMessage(*queue, *userId); }))
             platform::logLine("Error sending user id to random app users queue");
     } catch (const std::exception&) {
         platform::logLine("Exception occurred while sending user id to random app users queue");

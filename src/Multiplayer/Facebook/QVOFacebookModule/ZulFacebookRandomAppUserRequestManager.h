@@ -13,9 +13,11 @@
 // deleted from the queue. One lock guards the fields and the file; it is never held across a
 // queue call. Takes block their thread (the facade's serial queue); puts run on this object's
 // own serial queue.
-// Depends on: the cloud client manager (queue client and address), platform storage and core.
+// Depends on: platform storage, cloud and core; the queue's address and client come from
+// multiplayer's cloud client manager, through the RandomAppUserQueue the application delegate sets.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,8 +26,19 @@
 #include "platform/cloud/queue_client.h"
 #include "platform/core/serial_queue.h"
 
+// The cloud queue the exchange runs over: the address of a queue by its name, and one call with
+// the queue client (false, with nothing called, when there is none). Set by the application
+// delegate when it is made (multiplayer's AmazonClientManager::queueUrl and withSqs). Unset (or a
+// field left empty), there is no queue client: every queue call fails as without credentials.
+struct RandomAppUserQueue {
+    std::function<std::string(const std::string& name)> queueUrl;
+    std::function<bool(const std::function<void(platform::CloudQueueClient&)>& call)> withSqs;
+};
+
 class ZulFacebookRandomAppUserRequestManager {
 public:
+    static void setQueue(RandomAppUserQueue queue);
+
     static constexpr int maxRandomEventsToBeRetrievedInOneRetrievingPeriod = 5;
     static constexpr int maxRandomEventsToBeSentInOneActivePeriod = 6;
     static constexpr double kPeriodLength = 86400;
@@ -63,6 +76,7 @@ private:
     bool isUserAllowedToGetUserLocked(double now);
     void saveInformationToFileLocked();
     static std::string queueUrl();
+    static bool withSqs(const std::function<void(platform::CloudQueueClient&)>& call);
 
     std::filesystem::path randomAppUserRequestInfoFilePath_;
     std::recursive_mutex lock_;  // the fields below and the file

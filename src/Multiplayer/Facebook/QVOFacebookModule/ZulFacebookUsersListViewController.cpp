@@ -21,7 +21,7 @@ std::optional<std::map<std::string, std::string>>& convidados() {
 }
 int listasVivas = 0;
 
-ZulFacebookManager& facebook() { return ZulFacebookManager::getInstance(); }
+ZulFacebookManager& socialFacade() { return ZulFacebookManager::getInstance(); }
 
 // The letter header's geometry on this device (points).
 struct Cabecalho {
@@ -133,12 +133,12 @@ void ZulFacebookUsersListViewController::startedLoading() {
 
 void ZulFacebookUsersListViewController::reloadMyFriends() {
     startedLoading();
-    facebook().requestCurrentUserFriendsThatHaveTheAppWithPictures(false, relay_);
+    socialFacade().requestCurrentUserFriendsThatHaveTheAppWithPictures(false, relay_);
 }
 
 void ZulFacebookUsersListViewController::reloadAllMyFriends() {
     startedLoading();
-    facebook().requestCurrentUserFriendsThatDontHaveTheAppWithPictures(false, relay_);
+    socialFacade().requestCurrentUserFriendsThatDontHaveTheAppWithPictures(false, relay_);
 }
 
 void ZulFacebookUsersListViewController::friendsTimedOut() {
@@ -169,7 +169,7 @@ void ZulFacebookUsersListViewController::handleReceivedCurrentUserFriends(const 
         isLoading = false;
         if (parentEventListener) parentEventListener->handleZulFacebookUsersListViewControllerFinishedActionThatRequiresLoading();
         // 5.
-        if (!usersFacebookSortedIds.empty()) facebook().requestPicturesForUsers(usersFacebookSortedIds, relay_);
+        if (!usersFacebookSortedIds.empty()) socialFacade().requestPicturesForUsers(usersFacebookSortedIds, relay_);
         // 6.
         if (usersFacebookSortedIds.empty()) showEmptyPanel(!friends.empty());
         else if (noUsersViewToBeDisplayed) noUsersViewToBeDisplayed->setHidden(true);
@@ -241,7 +241,7 @@ void ZulFacebookUsersListViewController::checkAccountInformation() {
         reloadMyFriends();
         return;
     }
-    facebook().sendGeneralRequest(kGeneralRequestMessage, 2, relay_);
+    socialFacade().sendGeneralRequest(kGeneralRequestMessage, 2, relay_);
     if (facebookSideLabel) facebookSideLabel->setText("New game");
     isOnInviteMode = true;
     reloadAllMyFriends();

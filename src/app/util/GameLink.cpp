@@ -1,4 +1,4 @@
-#include "app/GameLink.h"
+#include "app/util/GameLink.h"
 
 #include <map>
 #include <string_view>

@@ -1,0 +1,138 @@
+// The application delegate connects the lower libraries to the game: each library owns the hook
+// through which it reaches what lies above it, and the delegate sets every hook here, when it is
+// made. The hooks reach the delegate only while it lives; the singletons of the libraries above
+// are reached inside the hooks, so each is still made on first use.
+#include "app/AppDelegate.h"
+
+#include "app/MainMenuViewController.h"
+#include "app/PushNotificationManager.h"
+#include "app/VantoroViewController.h"
+#include "app/WorldViewController.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/MultiplayerGameState.h"
+#include "Multiplayer/MultiplayerUtils.h"
+#include "Multiplayer/User.h"
+#include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookRandomAppUserRequestManager.h"
+#include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/GameThreadManager.h"
+#include "Multiplayer/MultiplayerFlowManager.h"
+#include "gamecore/GameViewController.h"
+#include "gamecore/game_core_host.h"
+#include "gamecore/game_logic.h"
+#include "progression/BonusRoundToViewManager.h"
+#include "progression/ProgressionGameState.h"
+#include "progression/Records.h"
+#include "progression/ShopViewController.h"
+#include "services/ads/InterstitialsManager.h"
+#include "services/analytics/UserRetentionManager.h"
+#include "services/promo/RatingPopupManager.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
+
+void AppDelegate::connectLibraries() {
+    const auto self = [alive = std::weak_ptr<bool>(alive_), this]() -> AppDelegate* {
+        auto vivo = alive.lock();
+        return vivo && *vivo ? this : nullptr;
+    };
+    // Progression reaches the record, the shop's state, the progress file, the multiplayer switch
+    // and the game's events through this.
+    ProgressionGameState::set(ProgressionGameState{
+        [self]() -> Records* { return self() ? self()->recordsJogo : nullptr; },
+        [self]() -> ShopState* { return self() ? self()->controladorLoja : nullptr; },
+        [self] { return self() && self()->saveRecords(); },
+        [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
+        [](const std::string& name) { GameLogic::eventoFlurryE(name); },
+    });
+    // The shop screens reach the shop, the signed-in player's name and the layout switch.
+    ShopViewController::setGameState(ShopGameState{
+        [self]() -> ShopViewController* { return self() ? self()->controladorLoja : nullptr; },
+        []() -> std::optional<std::string> {
+            const auto usuario = GameLevelManager::sharedGameLevelManager().currentUser();
+            return usuario ? std::optional<std::string>(usuario->getName()) : std::nullopt;
+        },
+        [] { return MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements(); },
+    });
+    // The game core reaches the game screen, the star times, the switches and the bonus round
+    // through this, and hands a multiplayer race's result to the multiplayer flow.
+    GameLogic::setHost(GameCoreHost{
+        [self]() -> GameScreenState* { return self() ? self()->controladorJogo : nullptr; },
+        [self]() -> const WorldInfoManager* { return self() ? self()->worldInfoManager : nullptr; },
+        [self] { return !self() || self()->playMusic; },
+        [self] { return !self() || self()->playSoundFX; },
+        [self] { return self() && self()->useEnhancedGraphics; },
+        [](GameScreenState* tela, int fase, int mundo) {
+            return BonusRoundToViewManager::showBonusRoundOnTopOfController(dynamic_cast<VantoroViewController*>(tela), fase,
+                                                                            mundo);
+        },
+    });
+    GameLogic::setMultiplayerHandOver(MultiplayerRaceHandOver{
+        [] { GameThreadManager::sharedGameThreadManager().isGoingBackToMenu(); },
+        [](float tempo, const RaceFrame* corrida, int vectorSize, int moto, const std::string* userComments, bool replaceLast) {
+            MultiplayerFlowManager::sharedFlowManager().finishedRaceWithBestTime(tempo, corrida, vectorSize, moto, userComments,
+                                                                                 replaceLast);
+        },
+        [] { MultiplayerFlowManager::sharedFlowManager().finishedShowingRace(); },
+        [] { MultiplayerFlowManager::sharedFlowManager().finishedViewingResults(); },
+    });
+    // The game and pause screens reach the game screen, the menu music, the world screen and the
+    // multiplayer entry through this.
+    const auto mundo = [self](void (WorldViewController::*acao)()) {
+        return [self, acao] {
+            if (WorldViewController* m = self() ? self()->controladorMundo() : nullptr) (m->*acao)();
+        };
+    };
+    GameViewController::setHost(GameScreenHost{
+        [self]() -> GameViewController* { return self() ? self()->controladorJogo : nullptr; },
+        [self]() -> platform::MusicPlayer* { return self() ? self()->audioPlayer.get() : nullptr; },
+        mundo(&WorldViewController::retry),
+        mundo(&WorldViewController::menu),
+        mundo(&WorldViewController::next),
+        mundo(&WorldViewController::noAds),
+        mundo(&WorldViewController::dismissScreensAbove),
+        [self](platform::ViewController* view, std::function<void()> leaveCalledController) {
+            ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
+                view, self() ? self()->controladorMainMenu : nullptr, std::move(leaveCalledController));
+        },
+        [] { return MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer(); },
+        [] { MultiplayerUtils::showMultiplayerLockedPopup(); },
+    });
+    // Multiplayer sends the push token to the cloud, under the country code the pushes want.
+    MultiplayerGameState::set(MultiplayerGameState{
+        [self]() -> std::optional<std::string> { return self() ? self()->pushNotificationToken : std::nullopt; },
+        [self]() -> std::optional<std::string> {
+            const PushNotificationManager* push = self() ? self()->pushNotificationManager : nullptr;
+            return push ? push->getSpecificCountryCodeForPush() : std::nullopt;
+        },
+    });
+    // The social module's random-user exchange runs over multiplayer's cloud queue.
+    ZulFacebookRandomAppUserRequestManager::setQueue(
+        RandomAppUserQueue{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});
+    // The new-install flag of the return-rate manager decides the A/B tests' groups.
+    UserRetentionManager::setNewUserListener(
+        [](bool newUser) { ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(newUser); });
+    // The interstitial gate reads the no-ads purchase and the progress record through this.
+    InterstitialsManager::setGameState(AdsGameState{
+        [self] { return self() && self()->controladorLoja && self()->controladorLoja->comprouNoAds; },
+        [self] { return self() && self()->recordsJogo ? self()->recordsJogo->interstitialsConfigurationWhenFirstOpened : 0; },
+        [self] { return self() && self()->recordsJogo && self()->recordsJogo->shouldAskRating; },
+    });
+    // The rating prompt remembers in the progress record that the player went to rate the game.
+    RatingPopupManager::setGameState(RatingGameState{
+        [self] { return self() && self()->recordsJogo && self()->recordsJogo->wasRedirectedToRatingPage; },
+        [self](bool redirected) {
+            if (self() && self()->recordsJogo) self()->recordsJogo->wasRedirectedToRatingPage = redirected;
+        },
+        [self] {
+            if (self()) self()->saveRecords();
+        },
+    });
+    // Every full screen opens this shop screen (on its achievements layout when asked), and
+    // tells the shop's display event when the player is sent there to use an item.
+    VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
+        std::shared_ptr<ShopViewController> tela = loja.lock();
+        if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
+        return std::static_pointer_cast<platform::ViewController>(tela);
+    };
+    VantoroViewController::shopUseItEvent = [] { ShopViewController::sendShopDisplayEvent(kShopDisplayUseIt); };
+}
