@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
-    (void)leScriptDeToques(std::string(fuzz::text(data, size)), &error);
+    (void)parseTouchScript(std::string(fuzz::text(data, size)), &error);
     return 0;
 }

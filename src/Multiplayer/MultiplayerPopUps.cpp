@@ -1,6 +1,7 @@
 #include "Multiplayer/MultiplayerPopUps.h"
 
 #include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/MyViewToPassTouches.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "app/util/Utils.h"
 #include "platform/ui/label.h"
@@ -9,7 +10,10 @@
 // --- The base ---------------------------------------------------------------------------------------
 
 MultiplayerInterfaceViewController::MultiplayerInterfaceViewController(std::string layoutName)
-    : ViewController(std::move(layoutName)) {}
+    : ViewController(std::move(layoutName)) {
+    // The pop-ups' layouts may hold containers that let touches through.
+    MyViewToPassTouches::registerLayoutType();
+}
 
 void MultiplayerInterfaceViewController::loadView() {
     ViewController::loadView();

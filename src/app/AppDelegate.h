@@ -14,8 +14,8 @@
 //
 // Made on first use and never destroyed (tests make a fresh one). Main thread only.
 // Depends on: the game core (game screen, GameLogic), progression (Records, shop, star times,
-// progress file), the ads controller, the stand-ins of later subsystems in app/stubs, platform
-// host, services, audio and storage.
+// progress file), the remote configuration, analytics, ads and promotions, multiplayer and the
+// social module (login, flow, pushes), platform host, services, audio and storage.
 #pragma once
 #include <filesystem>
 #include <memory>

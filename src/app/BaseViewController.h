@@ -1,7 +1,7 @@
-// BaseViewController: the base of the pop-up screens (the product offer pop-up). Its layout file
-// is named after the screen class like a full screen's; its view is stretched to the whole
-// screen on four-inch phones. Pop-ups keep the portrait orientation of the window they are added
-// to.
+// BaseViewController: the base of the pop-up screens (the product offer pop-up; the daily-bonus
+// screen uses its view adjustment). Its layout file is named after the screen class like a full
+// screen's; its view is stretched to the whole screen on four-inch phones. Pop-ups keep the
+// portrait orientation of the window they are added to.
 // Depends on: platform ui, app/util (Utils).
 #pragma once
 #include <string>

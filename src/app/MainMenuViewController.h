@@ -6,7 +6,8 @@
 // over the multiplayer button. Laid out in assets/ui/MainMenuViewController*.json.
 // Main thread only.
 // Depends on: the screen base, the play menu and options screens, progression (Records), the
-// remote configuration, the social facade and the multiplayer stand-ins.
+// remote configuration, the social facade and guest account, and multiplayer (its
+// configuration, the login choice, the flow, the home and ranking screens, the friends list).
 #pragma once
 #include <memory>
 

@@ -1,13 +1,14 @@
 // OptionsViewController: the settings (the main menu's controladorOptions): the music and
 // sound switches, which take effect at once and are kept in the progress file at its next
 // save, the help and unlock screens, and the account area, which shows the player's account
-// with a logout or offers the multiplayer login (the account view is a least form until the
-// account screens land). HelpViewController and UnlockViewController are static screens whose content lies in
-// their layout files, with a back button each.
+// with a logout (the social module's account view, laid over the options) or offers the
+// multiplayer login. HelpViewController and UnlockViewController are static screens whose
+// content lies in their layout files, with a back button each.
 // Laid out in assets/ui/{Options,Help,Unlock}ViewController*.json.
 // Main thread only.
 // Depends on: the screen base, the application delegate (flags, menu music), progression
-// (Records), the social facade and guest account, the account view and multiplayer stand-ins.
+// (Records), the social facade and guest account, the social module's account view, and
+// multiplayer (its configuration and the flow).
 #pragma once
 #include <memory>
 

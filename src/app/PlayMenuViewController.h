@@ -6,7 +6,8 @@
 // (controladorMundo). Laid out in assets/ui/PlayMenuViewController*.json.
 // Main thread only.
 // Depends on: the screen base, the world screen, progression (Records, the shop), the remote
-// configuration, the game core's analytics events, and the multiplayer stand-ins.
+// configuration, the game core's analytics events, and multiplayer (its configuration, the
+// login choice and the flow).
 #pragma once
 #include <array>
 #include <memory>

@@ -14,8 +14,8 @@ extern char** environ;
 
 namespace {
 
-double restante(std::chrono::steady_clock::time_point fim) {
-    return std::chrono::duration<double>(fim - std::chrono::steady_clock::now()).count();
+double secondsLeft(std::chrono::steady_clock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
 }
 
 }  // namespace
@@ -23,33 +23,33 @@ double restante(std::chrono::steady_clock::time_point fim) {
 ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
     ChildProcess child;
     if (arguments.empty()) return child;
-    int entrada[2], saida[2];
-    if (pipe2(entrada, O_CLOEXEC) != 0) return child;
-    if (pipe2(saida, O_CLOEXEC) != 0) {
-        close(entrada[0]);
-        close(entrada[1]);
+    int input[2], output[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return child;
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        close(input[0]);
+        close(input[1]);
         return child;
     }
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, entrada[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&acoes, saida[1], STDOUT_FILENO);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int erro = posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    close(entrada[0]);
-    close(saida[1]);
-    if (erro != 0) {
-        close(entrada[1]);
-        close(saida[0]);
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    if (error != 0) {
+        close(input[1]);
+        close(output[0]);
         return child;
     }
     child.pid_ = pid;
-    child.in_ = entrada[1];
-    child.out_ = saida[0];
+    child.in_ = input[1];
+    child.out_ = output[0];
     return child;
 }
 
@@ -74,58 +74,58 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::writeLine(const std::string& line) {
     if (in_ < 0) return false;
-    const std::string texto = line + "\n";
-    size_t escrito = 0;
+    const std::string text = line + "\n";
+    size_t written = 0;
     // A child that ended makes the write fail instead of raising SIGPIPE.
-    const sighandler_t anterior = signal(SIGPIPE, SIG_IGN);
-    while (escrito < texto.size()) {
-        const ssize_t n = ::write(in_, texto.data() + escrito, texto.size() - escrito);
+    const sighandler_t previous = signal(SIGPIPE, SIG_IGN);
+    while (written < text.size()) {
+        const ssize_t n = ::write(in_, text.data() + written, text.size() - written);
         if (n <= 0) break;
-        escrito += static_cast<size_t>(n);
+        written += static_cast<size_t>(n);
     }
-    signal(SIGPIPE, anterior);
-    return escrito == texto.size();
+    signal(SIGPIPE, previous);
+    return written == text.size();
 }
 
 bool ChildProcess::pump() {
     if (out_ < 0 || ended_) return false;
-    char bloco[4096];
+    char block[4096];
     while (true) {
         pollfd p{out_, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) return true;
-        const ssize_t n = ::read(out_, bloco, sizeof bloco);
+        const ssize_t n = ::read(out_, block, sizeof block);
         if (n <= 0) {
             ended_ = true;
             return false;
         }
-        buffer_.append(bloco, static_cast<size_t>(n));
+        buffer_.append(block, static_cast<size_t>(n));
     }
 }
 
 std::optional<std::string> ChildProcess::readLine(double seconds) {
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                              std::chrono::duration<double>(seconds));
     while (true) {
-        if (const size_t quebra = buffer_.find('\n'); quebra != std::string::npos) {
-            std::string linha = buffer_.substr(0, quebra);
-            buffer_.erase(0, quebra + 1);
-            return linha;
+        if (const size_t lineEnd = buffer_.find('\n'); lineEnd != std::string::npos) {
+            std::string line = buffer_.substr(0, lineEnd);
+            buffer_.erase(0, lineEnd + 1);
+            return line;
         }
         if (out_ < 0 || ended_) return std::nullopt;
-        const double falta = restante(fim);
-        if (falta <= 0) return std::nullopt;
+        const double left = secondsLeft(deadline);
+        if (left <= 0) return std::nullopt;
         pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(falta * 1000) + 1) > 0 && !pump() && buffer_.find('\n') == std::string::npos)
+        if (poll(&p, 1, static_cast<int>(left * 1000) + 1) > 0 && !pump() && buffer_.find('\n') == std::string::npos)
             return std::nullopt;
     }
 }
 
 std::string ChildProcess::readAll(double seconds) {
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                              std::chrono::duration<double>(seconds));
-    while (!ended_ && out_ >= 0 && restante(fim) > 0) {
+    while (!ended_ && out_ >= 0 && secondsLeft(deadline) > 0) {
         pollfd p{out_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(restante(fim) * 1000) + 1) > 0) pump();
+        if (poll(&p, 1, static_cast<int>(secondsLeft(deadline) * 1000) + 1) > 0) pump();
     }
     return std::exchange(buffer_, std::string());
 }
@@ -136,7 +136,7 @@ int ChildProcess::wait(double seconds) {
         close(in_);
         in_ = -1;
     }
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                              std::chrono::duration<double>(seconds));
     int status = 0;
     while (true) {
@@ -147,7 +147,7 @@ int ChildProcess::wait(double seconds) {
             pid_ = -1;
             return -1;
         }
-        if (restante(fim) <= 0) {
+        if (secondsLeft(deadline) <= 0) {
             ::kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
             break;

@@ -24,127 +24,127 @@ using platform::Json;
 
 constexpr double kLongestMatchSeconds = 600.0;
 
-struct Lado {
-    std::string rotulo;  // "A" or "B"
-    ChildProcess processo;
-    std::string id, nome;
-    bool pronto = false, terminou = false;
-    std::optional<Json> relatorio;
+struct Side {
+    std::string label;  // "A" or "B"
+    ChildProcess process;
+    std::string id, name;
+    bool ready = false, done = false;
+    std::optional<Json> report;
 };
 
-struct Corrida {
-    std::string lado;
-    double tempo = 0;
-    int mundo = 0, fase = 0;
-    bool fantasma = false;  // raced against the other's run: the second of its turn
+struct Race {
+    std::string side;
+    double time = 0;
+    int world = 0, level = 0;
+    bool ghost = false;  // raced against the other's run: the second of its turn
 };
 
-int falha(const std::string& mensagem) {
-    std::fprintf(stderr, "vantoro match: %s\n", mensagem.c_str());
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vantoro match: %s\n", message.c_str());
     return 1;
 }
 
 // The winner of a turn by the win rule: the second racer wins on equal times; a failed run
 // (negative time) loses to a finished one; two failed runs win nothing.
-std::string vencedor(const Corrida& primeiro, const Corrida& segundo) {
-    if (primeiro.tempo < 0 && segundo.tempo < 0) return "";
-    if (primeiro.tempo < 0) return segundo.lado;
-    if (segundo.tempo < 0) return primeiro.lado;
-    return segundo.tempo <= primeiro.tempo ? segundo.lado : primeiro.lado;
+std::string winner(const Race& first, const Race& second) {
+    if (first.time < 0 && second.time < 0) return "";
+    if (first.time < 0) return second.side;
+    if (second.time < 0) return first.side;
+    return second.time <= first.time ? second.side : first.side;
 }
 
 }  // namespace
 
 int matchCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch) {
-    const std::vector<std::string> palavras = splitFlagValues(arguments);
-    std::optional<std::filesystem::path> outro;
-    int turnos = 3;
-    for (size_t i = 0; i < palavras.size(); i += 2) {  // an option and its value
-        if (!isFlagWord(palavras[i]))
-            return (std::fprintf(stderr, "vantoro match: %s\n", unexpectedArgumentMessage(palavras[i]).c_str()), 2);
-        if (i + 1 >= palavras.size()) return (std::fprintf(stderr, "vantoro match: %s needs a value\n", palavras[i].c_str()), 2);
-        const std::string& valor = palavras[i + 1];
-        if (palavras[i] == "--with") {
-            outro = valor;
-        } else if (palavras[i] == "--turns") {
-            const auto [fim, erro] = std::from_chars(valor.data(), valor.data() + valor.size(), turnos);
-            if (erro != std::errc() || fim != valor.data() + valor.size() || turnos < 1 || turnos > 20)
+    const std::vector<std::string> words = splitFlagValues(arguments);
+    std::optional<std::filesystem::path> other;
+    int turns = 3;
+    for (size_t i = 0; i < words.size(); i += 2) {  // an option and its value
+        if (!isFlagWord(words[i]))
+            return (std::fprintf(stderr, "vantoro match: %s\n", unexpectedArgumentMessage(words[i]).c_str()), 2);
+        if (i + 1 >= words.size()) return (std::fprintf(stderr, "vantoro match: %s needs a value\n", words[i].c_str()), 2);
+        const std::string& value = words[i + 1];
+        if (words[i] == "--with") {
+            other = value;
+        } else if (words[i] == "--turns") {
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), turns);
+            if (error != std::errc() || end != value.data() + value.size() || turns < 1 || turns > 20)
                 return (std::fputs("vantoro match: --turns: 1 to 20\n", stderr), 2);
         } else {
-            return (std::fprintf(stderr, "vantoro match: unknown option %s\n", palavras[i].c_str()), 2);
+            return (std::fprintf(stderr, "vantoro match: unknown option %s\n", words[i].c_str()), 2);
         }
     }
-    if (!outro) return (std::fputs("vantoro match: give the other profile: --with DIR\n", stderr), 2);
-    const std::filesystem::path meu = platform::Profile::shared().root();
-    if (std::filesystem::weakly_canonical(*outro) == std::filesystem::weakly_canonical(meu))
+    if (!other) return (std::fputs("vantoro match: give the other profile: --with DIR\n", stderr), 2);
+    const std::filesystem::path ownProfile = platform::Profile::shared().root();
+    if (std::filesystem::weakly_canonical(*other) == std::filesystem::weakly_canonical(ownProfile))
         return (std::fputs("vantoro match: the two players need two profiles\n", stderr), 2);
     // The match takes no profile lock (player A is a run of its own on this profile); its lines
     // go to a log of their own there, standard error only with --verbose.
-    const auto log = meu / "Library" / "Logs" / "match.log";
+    const auto log = ownProfile / "Library" / "Logs" / "match.log";
     if (!platform::openConsoleLog(log, launch.verbose))
         std::fprintf(stderr, "vantoro match: cannot write the log %s; its lines go to standard error\n", log.c_str());
     signal(SIGPIPE, SIG_IGN);
 
-    const std::string programa = std::filesystem::read_symlink("/proc/self/exe").string();
-    auto jogador = [&](const std::filesystem::path& perfil, const char* nome, const char* toques) {
-        std::vector<std::string> a{programa, "--data-dir", perfil.string(), "--device", launch.device};
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto startPlayer = [&](const std::filesystem::path& profile, const char* name, const char* touches) {
+        std::vector<std::string> a{program, "--data-dir", profile.string(), "--device", launch.device};
         if (launch.settingsFile) a.insert(a.end(), {"--settings", launch.settingsFile->string()});
         if (launch.verbose) a.push_back("--verbose");
-        a.insert(a.end(), {"match-player", "--turns", std::to_string(turnos), "--name", nome, "--touches", toques});
+        a.insert(a.end(), {"match-player", "--turns", std::to_string(turns), "--name", name, "--touches", touches});
         return ChildProcess::start(a);
     };
-    Lado lados[2];
-    lados[0].rotulo = "A";
-    lados[1].rotulo = "B";
-    lados[0].processo = jogador(meu, "Player A", "hold");
-    lados[1].processo = jogador(*outro, "Player B", "rhythm");
-    if (!lados[0].processo.running() || !lados[1].processo.running()) return falha("cannot start the players");
+    Side sides[2];
+    sides[0].label = "A";
+    sides[1].label = "B";
+    sides[0].process = startPlayer(ownProfile, "Player A", "hold");
+    sides[1].process = startPlayer(*other, "Player B", "rhythm");
+    if (!sides[0].process.running() || !sides[1].process.running()) return fail("cannot start the players");
 
-    bool criado = false;
-    std::string erro;
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLongestMatchSeconds);
-    auto envia = [](Lado& l, const Json& pedido) { l.processo.writeLine(pedido.dump()); };
-    auto todos = [&](auto condicao) { return condicao(lados[0]) && condicao(lados[1]); };
+    bool created = false;
+    std::string error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLongestMatchSeconds);
+    auto send = [](Side& l, const Json& request) { l.process.writeLine(request.dump()); };
+    auto both = [&](auto condition) { return condition(sides[0]) && condition(sides[1]); };
 
     // Events until every player has said what the phase waits for.
-    auto ouve = [&](auto fim) -> bool {
-        while (!fim()) {
-            if (std::chrono::steady_clock::now() > limite) {
-                erro = "the match took too long";
+    auto listen = [&](auto end) -> bool {
+        while (!end()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                error = "the match took too long";
                 return false;
             }
-            pollfd fds[2] = {{lados[0].processo.outputDescriptor(), POLLIN, 0},
-                             {lados[1].processo.outputDescriptor(), POLLIN, 0}};
+            pollfd fds[2] = {{sides[0].process.outputDescriptor(), POLLIN, 0},
+                             {sides[1].process.outputDescriptor(), POLLIN, 0}};
             poll(fds, 2, 200);
             for (int i = 0; i < 2; ++i) {
-                Lado& l = lados[i];
-                Lado& o = lados[1 - i];
-                const bool vivo = l.processo.pump();
-                while (l.processo.hasLine()) {
-                    const auto linha = l.processo.readLine(0);
-                    const auto evento = linha ? platform::parseJson(*linha, "match-player event") : std::nullopt;
-                    if (!evento || !evento->is_object()) continue;
-                    const std::string tipo = evento->value("event", "");
-                    platform::logf("match: %s %s", l.rotulo.c_str(), linha->c_str());
-                    if (tipo == "ready") {
-                        l.pronto = true;
-                        l.id = evento->value("id", "");
-                        l.nome = evento->value("name", "");
-                    } else if (tipo == "done") {
+                Side& l = sides[i];
+                Side& o = sides[1 - i];
+                const bool alive = l.process.pump();
+                while (l.process.hasLine()) {
+                    const auto line = l.process.readLine(0);
+                    const auto event = line ? platform::parseJson(*line, "match-player event") : std::nullopt;
+                    if (!event || !event->is_object()) continue;
+                    const std::string kind = event->value("event", "");
+                    platform::logf("match: %s %s", l.label.c_str(), line->c_str());
+                    if (kind == "ready") {
+                        l.ready = true;
+                        l.id = event->value("id", "");
+                        l.name = event->value("name", "");
+                    } else if (kind == "done") {
                         // The player who completed the last turn sends no push: the other looks.
-                        if (!l.terminou && !o.terminou) envia(o, {{"cmd", "sync"}});
-                        l.terminou = true;
-                    } else if (tipo == "created") {
-                        criado = true;
-                    } else if (tipo == "report") {
-                        l.relatorio = *evento;
-                    } else if (tipo == "error") {
-                        erro = l.rotulo + ": " + evento->value("message", "");
+                        if (!l.done && !o.done) send(o, {{"cmd", "sync"}});
+                        l.done = true;
+                    } else if (kind == "created") {
+                        created = true;
+                    } else if (kind == "report") {
+                        l.report = *event;
+                    } else if (kind == "error") {
+                        error = l.label + ": " + event->value("message", "");
                         return false;
                     }
                 }
-                if (!vivo) {
-                    erro = "player " + l.rotulo + " ended early";
+                if (!alive) {
+                    error = "player " + l.label + " ended early";
                     return false;
                 }
             }
@@ -152,77 +152,77 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
         return true;
     };
 
-    bool certo = ouve([&] { return todos([](const Lado& l) { return l.pronto; }); });
-    if (certo) {
-        envia(lados[0], {{"cmd", "create"}, {"id", lados[1].id}, {"name", lados[1].nome}});
-        certo = ouve([&] { return criado && todos([](const Lado& l) { return l.terminou; }); });
+    bool ok = listen([&] { return both([](const Side& l) { return l.ready; }); });
+    if (ok) {
+        send(sides[0], {{"cmd", "create"}, {"id", sides[1].id}, {"name", sides[1].name}});
+        ok = listen([&] { return created && both([](const Side& l) { return l.done; }); });
     }
-    if (certo) {
-        for (Lado& l : lados) envia(l, {{"cmd", "report"}});
-        certo = ouve([&] { return todos([](const Lado& l) { return l.relatorio.has_value(); }); });
+    if (ok) {
+        for (Side& l : sides) send(l, {{"cmd", "report"}});
+        ok = listen([&] { return both([](const Side& l) { return l.report.has_value(); }); });
     }
-    for (Lado& l : lados) {
-        envia(l, {{"cmd", "quit"}});
-        l.processo.wait(30.0);
+    for (Side& l : sides) {
+        send(l, {{"cmd", "quit"}});
+        l.process.wait(30.0);
     }
-    if (!certo) return falha(erro);
+    if (!ok) return fail(error);
 
     // The turns of the whole match (a match resumed by another run counts the races of the
     // earlier runs too), as each player kept its races: by turn, in the order they were raced.
-    const Json& relA = *lados[0].relatorio;
-    const Json& relB = *lados[1].relatorio;
-    std::map<int, std::vector<Corrida>> corridas;
-    for (const auto& [lado, relatorio] : {std::pair{"A", &relA}, {"B", &relB}})
-        for (const Json& c : relatorio->value("races", Json::array()))
-            corridas[c.value("turn", 0)].push_back(
-                {lado, c.value("time", 0.0), c.value("world", 0), c.value("level", 0), c.value("ghost", false)});
-    for (auto& [numero, lista] : corridas)
-        std::stable_sort(lista.begin(), lista.end(), [](const Corrida& a, const Corrida& b) { return !a.fantasma && b.fantasma; });
+    const Json& reportA = *sides[0].report;
+    const Json& reportB = *sides[1].report;
+    std::map<int, std::vector<Race>> races;
+    for (const auto& [side, report] : {std::pair{"A", &reportA}, {"B", &reportB}})
+        for (const Json& c : report->value("races", Json::array()))
+            races[c.value("turn", 0)].push_back(
+                {side, c.value("time", 0.0), c.value("world", 0), c.value("level", 0), c.value("ghost", false)});
+    for (auto& [turn, turnRaces] : races)
+        std::stable_sort(turnRaces.begin(), turnRaces.end(), [](const Race& a, const Race& b) { return !a.ghost && b.ghost; });
     // The turns by the win rule, against the wins the match holds.
-    Json turnosJson = Json::array();
-    std::map<std::string, int> esperadas{{"A", 0}, {"B", 0}};
-    for (const auto& [numero, lista] : corridas) {
-        Json t{{"turn", numero}, {"world", lista.front().mundo}, {"level", lista.front().fase}};
-        for (const Corrida& c : lista) t[c.lado] = c.tempo;
-        if (lista.size() >= 2) {
-            const std::string v = vencedor(lista[0], lista[1]);
+    Json turnsJson = Json::array();
+    std::map<std::string, int> expectedWins{{"A", 0}, {"B", 0}};
+    for (const auto& [turn, turnRaces] : races) {
+        Json t{{"turn", turn}, {"world", turnRaces.front().world}, {"level", turnRaces.front().level}};
+        for (const Race& c : turnRaces) t[c.side] = c.time;
+        if (turnRaces.size() >= 2) {
+            const std::string v = winner(turnRaces[0], turnRaces[1]);
             t["winner"] = v.empty() ? Json(nullptr) : Json(v);
-            if (!v.empty()) ++esperadas[v];
+            if (!v.empty()) ++expectedWins[v];
         }
-        turnosJson.push_back(std::move(t));
+        turnsJson.push_back(std::move(t));
     }
-    const Json nuvem = relA.value("cloud", Json());
-    const bool concordam = nuvem.is_object() && relA.value("local", Json()) == nuvem &&
-                           relB.value("local", Json()) == nuvem && relB.value("cloud", Json()) == nuvem &&
-                           relA.value("pending", 1) == 0 && relB.value("pending", 1) == 0;
-    const bool aEhCriador = nuvem.is_object() && nuvem.value("cru", "") == lados[0].id;
-    auto vitorias = [&](const char* chave) { return std::stoi(nuvem.is_object() ? nuvem.value(chave, "0") : "0"); };
-    const std::map<std::string, int> vitoriasDoJogo{{"A", vitorias(aEhCriador ? "cwc" : "owc")},
-                                                    {"B", vitorias(aEhCriador ? "owc" : "cwc")}};
+    const Json cloud = reportA.value("cloud", Json());
+    const bool agree = cloud.is_object() && reportA.value("local", Json()) == cloud &&
+                           reportB.value("local", Json()) == cloud && reportB.value("cloud", Json()) == cloud &&
+                           reportA.value("pending", 1) == 0 && reportB.value("pending", 1) == 0;
+    const bool aIsCreator = cloud.is_object() && cloud.value("cru", "") == sides[0].id;
+    auto winsOf = [&](const char* key) { return std::stoi(cloud.is_object() ? cloud.value(key, "0") : "0"); };
+    const std::map<std::string, int> matchWins{{"A", winsOf(aIsCreator ? "cwc" : "owc")},
+                                               {"B", winsOf(aIsCreator ? "owc" : "cwc")}};
     // Where a store differs from the cloud's item: attribute names (runs are long).
-    Json diferencas = Json::array();
-    auto compara = [&](const char* quem, const Json& copia) {
-        if (!copia.is_object() || !nuvem.is_object()) {
-            diferencas.push_back(std::string(quem) + ": missing");
+    Json differences = Json::array();
+    auto compare = [&](const char* who, const Json& copy) {
+        if (!copy.is_object() || !cloud.is_object()) {
+            differences.push_back(std::string(who) + ": missing");
             return;
         }
-        for (const auto& [chave, valor] : nuvem.items())
-            if (!copia.contains(chave) || copia[chave] != valor) diferencas.push_back(std::string(quem) + " " + chave);
-        for (const auto& [chave, valor] : copia.items())
-            if (!nuvem.contains(chave)) diferencas.push_back(std::string(quem) + " " + chave);
+        for (const auto& [key, value] : cloud.items())
+            if (!copy.contains(key) || copy[key] != value) differences.push_back(std::string(who) + " " + key);
+        for (const auto& [key, value] : copy.items())
+            if (!cloud.contains(key)) differences.push_back(std::string(who) + " " + key);
     };
-    compara("A local", relA.value("local", Json()));
-    compara("B local", relB.value("local", Json()));
-    compara("B cloud", relB.value("cloud", Json()));
-    Json resultado{{"game", relA.value("game", "")},
-                         {"players",
-                          {{"A", {{"id", lados[0].id}, {"name", lados[0].nome}, {"profile", meu.string()}}},
-                           {"B", {{"id", lados[1].id}, {"name", lados[1].nome}, {"profile", outro->string()}}}}},
-                         {"turns", turnosJson},
-                         {"wins", vitoriasDoJogo},
-                         {"winsByTheRule", esperadas},
-                         {"agree", concordam}};
-    if (!diferencas.empty()) resultado["differences"] = diferencas;
-    std::puts(resultado.dump(2).c_str());
-    return concordam && vitoriasDoJogo == esperadas ? 0 : 1;
+    compare("A local", reportA.value("local", Json()));
+    compare("B local", reportB.value("local", Json()));
+    compare("B cloud", reportB.value("cloud", Json()));
+    Json result{{"game", reportA.value("game", "")},
+                {"players",
+                 {{"A", {{"id", sides[0].id}, {"name", sides[0].name}, {"profile", ownProfile.string()}}},
+                  {"B", {{"id", sides[1].id}, {"name", sides[1].name}, {"profile", other->string()}}}}},
+                {"turns", turnsJson},
+                {"wins", matchWins},
+                {"winsByTheRule", expectedWins},
+                {"agree", agree}};
+    if (!differences.empty()) result["differences"] = differences;
+    std::puts(result.dump(2).c_str());
+    return agree && matchWins == expectedWins ? 0 : 1;
 }

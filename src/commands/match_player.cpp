@@ -33,50 +33,50 @@ namespace {
 
 using platform::Json;
 
-void emite(const Json& evento) {
-    std::fputs((evento.dump() + "\n").c_str(), stdout);
+void emit(const Json& event) {
+    std::fputs((event.dump() + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
 
-struct Opcoes {
-    int turnos = 3;
-    std::string nome;
-    int pinguim = 0;
-    std::string toques = "hold";
-    bool seguraDepoisDaCorrida = false;
+struct PlayerOptions {
+    int turns = 3;
+    std::string name;
+    int penguin = 0;
+    std::string touches = "hold";
+    bool holdAfterRace = false;
 };
 
-std::optional<Opcoes> leOpcoes(const std::vector<std::string>& palavras, std::string* erro) {
-    const std::vector<std::string> argumentos = splitFlagValues(palavras);
-    Opcoes o;
-    for (size_t i = 0; i < argumentos.size(); ++i) {
-        const std::string& flag = argumentos[i];
+std::optional<PlayerOptions> parseOptions(const std::vector<std::string>& words, std::string* error) {
+    const std::vector<std::string> arguments = splitFlagValues(words);
+    PlayerOptions o;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
         if (flag == "--hold-after-race") {
-            o.seguraDepoisDaCorrida = true;
+            o.holdAfterRace = true;
             continue;
         }
         if (!isFlagWord(flag)) {
-            *erro = unexpectedArgumentMessage(flag);
+            *error = unexpectedArgumentMessage(flag);
             return std::nullopt;
         }
-        if (i + 1 >= argumentos.size()) {
-            *erro = flag + " needs a value";
+        if (i + 1 >= arguments.size()) {
+            *error = flag + " needs a value";
             return std::nullopt;
         }
-        const std::string& valor = argumentos[++i];
-        int numero = 0;
-        const bool ehNumero = std::from_chars(valor.data(), valor.data() + valor.size(), numero).ec == std::errc() &&
-                              valor.find_first_not_of("0123456789") == std::string::npos;
-        if (flag == "--turns" && ehNumero && numero >= 1 && numero <= 100) {
-            o.turnos = numero;
-        } else if (flag == "--penguin" && ehNumero && isKnownPenguin(numero)) {
-            o.pinguim = numero;
-        } else if (flag == "--name" && !valor.empty() && valor.size() <= 40) {
-            o.nome = valor;
+        const std::string& value = arguments[++i];
+        int number = 0;
+        const bool isNumber = std::from_chars(value.data(), value.data() + value.size(), number).ec == std::errc() &&
+                              value.find_first_not_of("0123456789") == std::string::npos;
+        if (flag == "--turns" && isNumber && number >= 1 && number <= 100) {
+            o.turns = number;
+        } else if (flag == "--penguin" && isNumber && isKnownPenguin(number)) {
+            o.penguin = number;
+        } else if (flag == "--name" && !value.empty() && value.size() <= 40) {
+            o.name = value;
         } else if (flag == "--touches") {
-            o.toques = valor;
+            o.touches = value;
         } else {
-            *erro = "match-player: bad option " + flag + " " + valor;
+            *error = "match-player: bad option " + flag + " " + value;
             return std::nullopt;
         }
     }
@@ -84,61 +84,61 @@ std::optional<Opcoes> leOpcoes(const std::vector<std::string>& palavras, std::st
 }
 
 // The number of the latest turn both players raced; 0 while none is.
-int turnosCompletos(const MultiplayerGame& jogo) {
-    int completo = 0;
-    for (const GameTurn* t : {jogo.minorTurn.get(), jogo.biggerTurn.get()})
-        if (t && !t->creatorPoints.empty() && !t->oponnentPoints.empty()) completo = std::max(completo, t->turn);
-    return completo;
+int completedTurns(const MultiplayerGame& game) {
+    int completed = 0;
+    for (const GameTurn* t : {game.minorTurn.get(), game.biggerTurn.get()})
+        if (t && !t->creatorPoints.empty() && !t->oponnentPoints.empty()) completed = std::max(completed, t->turn);
+    return completed;
 }
 
 // The races this profile ran in its matches, kept across runs so that a match played over
 // several runs is judged whole: a JSON array of {"game", "turn", "world", "level", "time",
 // "ghost"}.
-std::filesystem::path diarioDeCorridas() { return platform::Profile::shared().root() / "Library" / "match-races.json"; }
+std::filesystem::path keptRacesFile() { return platform::Profile::shared().root() / "Library" / "match-races.json"; }
 
-Json corridasGuardadas() {
-    const auto texto = platform::readWholeFile(diarioDeCorridas());
-    auto lista = texto ? platform::parseJson(*texto, "match races") : std::nullopt;
-    return lista && lista->is_array() ? *lista : Json::array();
+Json keptRaces() {
+    const auto text = platform::readWholeFile(keptRacesFile());
+    auto list = text ? platform::parseJson(*text, "match races") : std::nullopt;
+    return list && list->is_array() ? *list : Json::array();
 }
 
-// A race of turn `turno` of `jogo`, kept before the match hears of it. It takes the place of an
+// A race of turn `turn` of `game`, kept before the match hears of it. It takes the place of an
 // earlier race of that turn (one raced again after a run that never reached the match) and of
 // the races of later turns (those of an older match between the same players).
-void guardaCorrida(const std::string& jogo, const Json& corrida) {
-    Json lista = Json::array();
-    const int turno = corrida.value("turn", 0);
-    for (const Json& c : corridasGuardadas())
-        if (c.value("game", "") != jogo || c.value("turn", 0) < turno) lista.push_back(c);
-    Json nova = corrida;
-    nova["game"] = jogo;
-    lista.push_back(std::move(nova));
-    if (!platform::writeFileAtomically(diarioDeCorridas(), lista.dump()))
+void keepRace(const std::string& game, const Json& race) {
+    Json list = Json::array();
+    const int turn = race.value("turn", 0);
+    for (const Json& c : keptRaces())
+        if (c.value("game", "") != game || c.value("turn", 0) < turn) list.push_back(c);
+    Json entry = race;
+    entry["game"] = game;
+    list.push_back(std::move(entry));
+    if (!platform::writeFileAtomically(keptRacesFile(), list.dump()))
         platform::logLine("match-player: the races could not be kept");
 }
 
 // The cloud item form of a match, without what only says who wrote it last, from where.
-Json formaComparavel(const AtributosDoItem& item) {
-    Json forma = Json::object();
-    for (const auto& [chave, valor] : item)
-        if (!valor.empty() && chave != "uuu" && chave != "ua" && chave != "crdp" && chave != "opdp" && chave != "crav")
-            forma[chave] = valor;
-    return forma;
+Json comparableForm(const AtributosDoItem& item) {
+    Json form = Json::object();
+    for (const auto& [key, value] : item)
+        if (!value.empty() && key != "uuu" && key != "ua" && key != "crdp" && key != "opdp" && key != "crav")
+            form[key] = value;
+    return form;
 }
 
-class JogadorDaPartida : public platform::ApplicationDelegate {
+class MatchPlayer : public platform::ApplicationDelegate {
 public:
-    JogadorDaPartida(Opcoes opcoes, const platform::LaunchOptions& launch) : opcoes_(std::move(opcoes)), launch_(launch) {}
+    MatchPlayer(PlayerOptions options, const platform::LaunchOptions& launch) : options_(std::move(options)), launch_(launch) {}
 
     void didRegisterForRemoteNotifications(platform::Application& app, const std::string& token) override {
         AppDelegate::shared().didRegisterForRemoteNotifications(app, token);
-        if (prontoAvisado_) return;
-        prontoAvisado_ = true;
+        if (announcedReady_) return;
+        announcedReady_ = true;
         // Ready once the cloud knows the player (his record holds the token): others may then
         // create a match against him.
         GameSyncronizer::waitUntilIdle();
-        const auto eu = jogos().currentUser();
-        emite({{"event", "ready"}, {"id", eu ? eu->getUserId() : ""}, {"name", eu ? eu->getName() : ""}});
+        const auto user = gamesManager().currentUser();
+        emit({{"event", "ready"}, {"id", user ? user->getUserId() : ""}, {"name", user ? user->getName() : ""}});
     }
     void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override {
         AppDelegate::shared().didFailToRegisterForRemoteNotifications(app, error);
@@ -146,243 +146,243 @@ public:
     // The shell's path of a remote notification: a multiplayer push starts a synchronisation.
     void didReceiveRemoteNotification(platform::Application& app, const Json& payload) override {
         const Json info = payload.is_object() && payload.contains("userInfo") ? payload["userInfo"] : Json::object();
-        emite({{"event", "push"}, {"mt", info.is_object() && info.contains("mt") ? info["mt"] : Json("")}});
+        emit({{"event", "push"}, {"mt", info.is_object() && info.contains("mt") ? info["mt"] : Json("")}});
         AppDelegate::shared().didReceiveRemoteNotification(app, payload);
     }
 
-    void comeca() {
+    void start() {
         MultiplayerConfiguration::sharedMultiplayerConfiguration().load();
-        GuestManager& convidado = GuestManager::sharedGuestManager();
-        convidado.logIn();
-        if (!opcoes_.nome.empty()) convidado.setGuestName(opcoes_.nome);
-        jogos().setLoginType(GameLevelManager::kLoginGuest);
-        jogos().requestCurrentUser();
+        GuestManager& guest = GuestManager::sharedGuestManager();
+        guest.logIn();
+        if (!options_.name.empty()) guest.setGuestName(options_.name);
+        gamesManager().setLoginType(GameLevelManager::kLoginGuest);
+        gamesManager().requestCurrentUser();
         platform::PushRegistration::registerForRemoteNotificationTypes(platform::kRemoteNotificationAlert |
                                                                        platform::kRemoteNotificationBadge |
                                                                        platform::kRemoteNotificationSound);
     }
 
-    void comando(const std::string& linha) {
-        const auto pedido = platform::parseJson(linha, "match-player command");
-        const std::string cmd = pedido && pedido->is_object() && pedido->contains("cmd") && (*pedido)["cmd"].is_string()
-                                    ? (*pedido)["cmd"].get<std::string>()
+    void command(const std::string& line) {
+        const auto request = platform::parseJson(line, "match-player command");
+        const std::string cmd = request && request->is_object() && request->contains("cmd") && (*request)["cmd"].is_string()
+                                    ? (*request)["cmd"].get<std::string>()
                                     : std::string();
         if (cmd == "create") {
-            const std::string id = (*pedido).value("id", "");
-            const std::string nome = (*pedido).value("name", "");
-            jogos().tryToCreateGameWithUser(User(id, nome), [](const std::optional<SyncError>& erro) {
+            const std::string id = (*request).value("id", "");
+            const std::string name = (*request).value("name", "");
+            gamesManager().tryToCreateGameWithUser(User(id, name), [](const std::optional<SyncError>& error) {
                 // The match is raced from the list, as any other.
                 GameLevelManager::sharedGameLevelManager().setCurrentGame(nullptr);
-                emite({{"event", "created"}, {"error", erro ? erro->domain : ""}});
+                emit({{"event", "created"}, {"error", error ? error->domain : ""}});
             });
         } else if (cmd == "sync") {
-            jogos().trySyncAllGames();
+            gamesManager().trySyncAllGames();
         } else if (cmd == "report") {
-            relata();
+            report();
         } else if (cmd == "quit") {
-            sai();
+            quit();
         } else {
-            emite({{"event", "error"}, {"message", "unknown command"}});
+            emit({{"event", "error"}, {"message", "unknown command"}});
         }
     }
 
-    void sai() {
+    void quit() {
         platform::PushRelay::shared().stop();
         platform::RunLoop::main().stop();
     }
 
     // Every tick: alerts, and the match's move when it is ours.
-    void tique() {
-        auto& avisos = MultiplayerFlowManager::sharedFlowManager().popUps;
-        for (; avisosVistos_ < avisos.size(); ++avisosVistos_)
-            emite({{"event", "alert"}, {"title", avisos[avisosVistos_].first}, {"message", avisos[avisosVistos_].second}});
-        if (correndo_ || segurou_ || jogos().isSyncing()) return;
-        const ListaDeJogos lista = jogos().gameList();
-        if (lista.empty() || !lista.front()) return;
-        std::shared_ptr<MultiplayerGame> jogo = lista.front();
-        if (turnosCompletos(*jogo) >= opcoes_.turnos) {
-            if (!terminou_) {
+    void tick() {
+        auto& alerts = MultiplayerFlowManager::sharedFlowManager().popUps;
+        for (; alertsSeen_ < alerts.size(); ++alertsSeen_)
+            emit({{"event", "alert"}, {"title", alerts[alertsSeen_].first}, {"message", alerts[alertsSeen_].second}});
+        if (racing_ || holding_ || gamesManager().isSyncing()) return;
+        const ListaDeJogos list = gamesManager().gameList();
+        if (list.empty() || !list.front()) return;
+        std::shared_ptr<MultiplayerGame> game = list.front();
+        if (completedTurns(*game) >= options_.turns) {
+            if (!done_) {
                 GameSyncronizer::waitUntilIdle();  // done once the last turn is in the cloud
-                emite({{"event", "done"}, {"game", jogo->getGameId()}});
+                emit({{"event", "done"}, {"game", game->getGameId()}});
             }
-            terminou_ = true;
+            done_ = true;
             return;
         }
-        terminou_ = false;
-        const int estado = jogo->getCurrentState();
-        if (estado == 2) {
+        done_ = false;
+        const int state = game->getCurrentState();
+        if (state == 2) {
             // The finished turn is watched (no replay drawn), as the flow marks it afterwards.
-            jogos().setCurrentGame(jogo);
-            jogo->sawVideozinho = true;
-            jogos().updateAchievementsFinishedViewingResults();
-            jogos().setCurrentGame(nullptr);
-            emite({{"event", "watched"}, {"turn", jogo->minorTurn ? jogo->minorTurn->turn : 0}});
-        } else if (estado == 0) {
-            corre(jogo);
+            gamesManager().setCurrentGame(game);
+            game->sawVideozinho = true;
+            gamesManager().updateAchievementsFinishedViewingResults();
+            gamesManager().setCurrentGame(nullptr);
+            emit({{"event", "watched"}, {"turn", game->minorTurn ? game->minorTurn->turn : 0}});
+        } else if (state == 0) {
+            raceTurn(game);
         }
     }
 
 private:
-    static GameLevelManager& jogos() { return GameLevelManager::sharedGameLevelManager(); }
+    static GameLevelManager& gamesManager() { return GameLevelManager::sharedGameLevelManager(); }
 
-    void corre(const std::shared_ptr<MultiplayerGame>& jogo) {
-        correndo_ = true;
-        const std::filesystem::path pasta = platform::Profile::shared().root() / "Library" / "Caches" / "match-races";
-        std::error_code erro;
-        std::filesystem::create_directories(pasta, erro);
-        const GameTurn* turno = jogo->shoudUseMinorTurn() ? jogo->minorTurn.get() : jogo->biggerTurn.get();
-        const int numero = turno ? turno->turn : 0;
-        const int fase = jogo->getLevel(), mundo = jogo->getWorld();
-        std::vector<std::string> argumentos{std::filesystem::read_symlink("/proc/self/exe").string(),
-                                            "--data-dir", (pasta / "profile").string(), "--device", launch_.device};
-        if (launch_.settingsFile) argumentos.insert(argumentos.end(), {"--settings", launch_.settingsFile->string()});
-        argumentos.insert(argumentos.end(), {"race", "--world", std::to_string(mundo), "--level", std::to_string(fase),
-                                             "--penguin", std::to_string(opcoes_.pinguim), "--touches", opcoes_.toques,
-                                             "--record", (pasta / "run.bin").string()});
-        const Corrida& fantasma = jogo->getOtherUserPoints();
-        const float tempoDoFantasma = jogo->getOtherTime();
-        if (!fantasma.empty()) {
-            std::vector<RaceFrame> quadros(kTamanhoDaCorrida);
-            for (size_t i = 0; i < fantasma.size() && i < quadros.size(); ++i) {
-                const DataPoints& p = fantasma[i];
-                quadros[i] = {p.getX(), p.getY(), p.getVelocityX(), p.getVelocityY(), p.getAngle(), p.getState()};
+    void raceTurn(const std::shared_ptr<MultiplayerGame>& game) {
+        racing_ = true;
+        const std::filesystem::path folder = platform::Profile::shared().root() / "Library" / "Caches" / "match-races";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        const GameTurn* turn = game->shoudUseMinorTurn() ? game->minorTurn.get() : game->biggerTurn.get();
+        const int number = turn ? turn->turn : 0;
+        const int level = game->getLevel(), world = game->getWorld();
+        std::vector<std::string> arguments{std::filesystem::read_symlink("/proc/self/exe").string(),
+                                           "--data-dir", (folder / "profile").string(), "--device", launch_.device};
+        if (launch_.settingsFile) arguments.insert(arguments.end(), {"--settings", launch_.settingsFile->string()});
+        arguments.insert(arguments.end(), {"race", "--world", std::to_string(world), "--level", std::to_string(level),
+                                           "--penguin", std::to_string(options_.penguin), "--touches", options_.touches,
+                                           "--record", (folder / "run.bin").string()});
+        const Corrida& ghost = game->getOtherUserPoints();
+        const float ghostTime = game->getOtherTime();
+        if (!ghost.empty()) {
+            std::vector<RaceFrame> frames(kTamanhoDaCorrida);
+            for (size_t i = 0; i < ghost.size() && i < frames.size(); ++i) {
+                const DataPoints& p = ghost[i];
+                frames[i] = {p.getX(), p.getY(), p.getVelocityX(), p.getVelocityY(), p.getAngle(), p.getState()};
             }
-            gravaCorrida(pasta / "ghost.bin", quadros.data());
-            char tempo[32];
-            std::snprintf(tempo, sizeof tempo, "%.3f", static_cast<double>(tempoDoFantasma));
-            argumentos.insert(argumentos.end(), {"--ghost", (pasta / "ghost.bin").string(), "--ghost-time", tempo});
+            gravaCorrida(folder / "ghost.bin", frames.data());
+            char time[32];
+            std::snprintf(time, sizeof time, "%.3f", static_cast<double>(ghostTime));
+            arguments.insert(arguments.end(), {"--ghost", (folder / "ghost.bin").string(), "--ghost-time", time});
         }
-        if (opcoes_.toques == "rhythm") {
+        if (options_.touches == "rhythm") {
             // Diving 1.2 s, gliding 0.6 s, over and over.
             std::string script;
             for (int i = 0; i < 200; ++i)
                 script += std::to_string(i * 1.8) + " down\n" + std::to_string(i * 1.8 + 1.2) + " up\n";
-            std::FILE* arquivo = std::fopen((pasta / "rhythm.txt").c_str(), "w");
-            if (arquivo) {
-                std::fputs(script.c_str(), arquivo);
-                std::fclose(arquivo);
+            std::FILE* file = std::fopen((folder / "rhythm.txt").c_str(), "w");
+            if (file) {
+                std::fputs(script.c_str(), file);
+                std::fclose(file);
             }
-            for (std::string& a : argumentos)
-                if (a == "rhythm") a = (pasta / "rhythm.txt").string();
+            for (std::string& a : arguments)
+                if (a == "rhythm") a = (folder / "rhythm.txt").string();
         }
-        ChildProcess corrida = ChildProcess::start(argumentos);
-        const std::string saida = corrida.readAll(600.0);
-        const int status = corrida.wait(5.0);
-        const auto resultado = platform::parseJson(saida, "race result");
-        std::string mensagem;
-        const auto gravada = leArquivoDeCorrida(pasta / "run.bin", &mensagem);
-        if (status != 0 || !resultado || !resultado->is_object() || !gravada) {
-            emite({{"event", "error"}, {"message", "the race did not run: " + (mensagem.empty() ? saida : mensagem)}});
-            correndo_ = false;
-            segurou_ = true;  // nothing more is tried
+        ChildProcess race = ChildProcess::start(arguments);
+        const std::string output = race.readAll(600.0);
+        const int status = race.wait(5.0);
+        const auto result = platform::parseJson(output, "race result");
+        std::string message;
+        const auto recorded = leArquivoDeCorrida(folder / "run.bin", &message);
+        if (status != 0 || !result || !result->is_object() || !recorded) {
+            emit({{"event", "error"}, {"message", "the race did not run: " + (message.empty() ? output : message)}});
+            racing_ = false;
+            holding_ = true;  // nothing more is tried
             return;
         }
-        const bool chegou = resultado->value("result", "") == "finished";
-        const double segundos = resultado->value("time", 0.0);
+        const bool finished = result->value("result", "") == "finished";
+        const double seconds = result->value("time", 0.0);
         // A failed race counts with its time made negative, as the game core hands it over.
-        const float tempo = chegou ? static_cast<float>(segundos) : -static_cast<float>(std::max(segundos, 0.1));
-        const double decimos = std::fabs(static_cast<double>(tempo)) * 10.0;
-        const size_t quadros = std::min<size_t>(decimos < kTamanhoDaCorrida ? static_cast<size_t>(decimos) + 3 : kTamanhoDaCorrida,
-                                                gravada->size());
-        Corrida pontos;
-        for (size_t i = 0; i < quadros; ++i) {
-            const RaceFrame& q = (*gravada)[i];
-            pontos.emplace_back(q.x, q.y, q.vx, q.vy, q.angle, q.flags);
+        const float time = finished ? static_cast<float>(seconds) : -static_cast<float>(std::max(seconds, 0.1));
+        const double tenths = std::fabs(static_cast<double>(time)) * 10.0;
+        const size_t frames = std::min<size_t>(tenths < kTamanhoDaCorrida ? static_cast<size_t>(tenths) + 3 : kTamanhoDaCorrida,
+                                                recorded->size());
+        Corrida points;
+        for (size_t i = 0; i < frames; ++i) {
+            const RaceFrame& q = (*recorded)[i];
+            points.emplace_back(q.x, q.y, q.vx, q.vy, q.angle, q.flags);
         }
-        const Json feita{{"turn", numero}, {"world", mundo}, {"level", fase}, {"time", tempo}, {"ghost", !fantasma.empty()}};
-        guardaCorrida(jogo->getGameId(), feita);
-        jogos().setCurrentGame(jogo);
-        jogos().updateAchievementSendSMSorEmailWithFriends(std::nullopt);
-        jogos().finishedRace(tempo, std::move(pontos), opcoes_.pinguim, std::nullopt, false);
-        Json evento = feita;
-        evento["event"] = "raced";
-        evento["ghostTime"] = tempoDoFantasma;
-        emite(evento);
-        if (opcoes_.seguraDepoisDaCorrida) {
+        const Json raced{{"turn", number}, {"world", world}, {"level", level}, {"time", time}, {"ghost", !ghost.empty()}};
+        keepRace(game->getGameId(), raced);
+        gamesManager().setCurrentGame(game);
+        gamesManager().updateAchievementSendSMSorEmailWithFriends(std::nullopt);
+        gamesManager().finishedRace(time, std::move(points), options_.penguin, std::nullopt, false);
+        Json event = raced;
+        event["event"] = "raced";
+        event["ghostTime"] = ghostTime;
+        emit(event);
+        if (options_.holdAfterRace) {
             // Stored as a pending write and not sent, as a game that stops on the result panel.
             GameSyncronizer::waitUntilIdle();
-            jogos().setCurrentGame(nullptr);
-            segurou_ = true;
-            correndo_ = false;
-            emite({{"event", "held"}});
+            gamesManager().setCurrentGame(nullptr);
+            holding_ = true;
+            racing_ = false;
+            emit({{"event", "held"}});
             return;
         }
         // Leaving the result panel: the pending writes go to the cloud.
-        jogos().updateAchievementsWhenFinishedRace();
-        jogos().finishedViewingResults();
-        jogos().setCurrentGame(nullptr);
-        correndo_ = false;
+        gamesManager().updateAchievementsWhenFinishedRace();
+        gamesManager().finishedViewingResults();
+        gamesManager().setCurrentGame(nullptr);
+        racing_ = false;
     }
 
-    void relata() {
+    void report() {
         GameSyncronizer::waitUntilIdle();
-        const auto eu = jogos().currentUser();
-        const ListaDeJogos lista = jogos().gameList();
-        const std::string id = !lista.empty() && lista.front() ? lista.front()->getGameId() : std::string();
-        const std::string usuario = eu ? eu->getUserId() : std::string();
-        const auto volta = platform::RunLoop::main().handle();
+        const auto user = gamesManager().currentUser();
+        const ListaDeJogos list = gamesManager().gameList();
+        const std::string id = !list.empty() && list.front() ? list.front()->getGameId() : std::string();
+        const std::string userId = user ? user->getUserId() : std::string();
+        const auto mainHandle = platform::RunLoop::main().handle();
         // The stores are read where the synchroniser reads them.
         GameThreadManager::sharedGameThreadManager().addBlock(
-            [volta, id, usuario] {
-                Json relatorio{{"event", "report"}, {"game", id}, {"races", Json::array()}};
-                for (const Json& c : corridasGuardadas())
-                    if (c.value("game", "") == id) relatorio["races"].push_back(c);
-                bool expirado = false;
-                if (auto local = MultiplayerDBManager::sharedMultiplayerDBManager().selectMultiplayerGameById(id, expirado))
-                    relatorio["local"] = formaComparavel(SerializedClassesHelper::createDictionaryFromGame(*local));
-                const auto leitura = DynamoGameSessionDao::readGame(id);
-                if (leitura.item) {
-                    AtributosDoItem textos;
-                    for (const auto& [chave, valor] : *leitura.item)
-                        if (valor.s) textos[chave] = *valor.s;
-                    relatorio["cloud"] = formaComparavel(textos);
+            [mainHandle, id, userId] {
+                Json answer{{"event", "report"}, {"game", id}, {"races", Json::array()}};
+                for (const Json& c : keptRaces())
+                    if (c.value("game", "") == id) answer["races"].push_back(c);
+                bool expired = false;
+                if (auto local = MultiplayerDBManager::sharedMultiplayerDBManager().selectMultiplayerGameById(id, expired))
+                    answer["local"] = comparableForm(SerializedClassesHelper::createDictionaryFromGame(*local));
+                const auto cloudRead = DynamoGameSessionDao::readGame(id);
+                if (cloudRead.item) {
+                    AtributosDoItem texts;
+                    for (const auto& [key, value] : *cloudRead.item)
+                        if (value.s) texts[key] = *value.s;
+                    answer["cloud"] = comparableForm(texts);
                 }
-                relatorio["pending"] = MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(usuario).size();
-                volta.post([relatorio] { emite(relatorio); });
+                answer["pending"] = MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(userId).size();
+                mainHandle.post([answer] { emit(answer); });
             },
             GameSyncronizer::kOperationQueueId);
     }
 
-    Opcoes opcoes_;
+    PlayerOptions options_;
     platform::LaunchOptions launch_;
-    bool prontoAvisado_ = false;
-    bool correndo_ = false;
-    bool segurou_ = false;
-    bool terminou_ = false;
-    size_t avisosVistos_ = 0;
+    bool announcedReady_ = false;
+    bool racing_ = false;
+    bool holding_ = false;
+    bool done_ = false;
+    size_t alertsSeen_ = 0;
 };
 
 }  // namespace
 
 int matchPlayerCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch,
                        CommandStart& start) {
-    std::string erro;
-    const auto opcoes = leOpcoes(arguments, &erro);
-    if (!opcoes) {
-        std::fprintf(stderr, "vantoro: %s\n", erro.c_str());
+    std::string error;
+    const auto options = parseOptions(arguments, &error);
+    if (!options) {
+        std::fprintf(stderr, "vantoro: %s\n", error.c_str());
         return 2;
     }
-    if (auto estado = start.headless("match-player")) return *estado;
+    if (auto state = start.headless("match-player")) return *state;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::RunLoop& loop = platform::RunLoop::main();
     loop.adoptCurrentThread();
-    JogadorDaPartida jogador(*opcoes, launch);
+    MatchPlayer player(*options, launch);
     platform::Application& app = platform::Application::shared();
-    app.setDelegate(&jogador);
+    app.setDelegate(&player);
     app.launch();
-    jogador.comeca();
+    player.start();
     // Standard input, a line at a time, handed to the main run loop; its end is a quit.
-    const platform::RunLoop::Handle principal = loop.handle();
-    std::thread leitor([principal, &jogador] {
-        std::string linha;
-        while (std::getline(std::cin, linha))
-            if (!linha.empty()) principal.post([&jogador, linha] { jogador.comando(linha); });
-        principal.post([&jogador] { jogador.sai(); });
+    const platform::RunLoop::Handle mainHandle = loop.handle();
+    std::thread reader([mainHandle, &player] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            if (!line.empty()) mainHandle.post([&player, line] { player.command(line); });
+        mainHandle.post([&player] { player.quit(); });
     });
-    leitor.detach();
-    const auto tique = loop.every(0.05, [&jogador] { jogador.tique(); });
+    reader.detach();
+    const auto tick = loop.every(0.05, [&player] { player.tick(); });
     loop.run();
-    tique->invalidate();
+    tick->invalidate();
     GameSyncronizer::waitUntilIdle();
     // The reader may still wait on standard input: the process ends without waiting for it.
     std::fflush(stdout);

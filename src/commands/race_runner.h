@@ -32,16 +32,16 @@
 #include "commands/command_start.h"
 #include "gamecore/race_frame.h"
 
-struct ToqueProgramado {
-    double tempo = 0.0;  // race-clock seconds
-    bool desce = true;   // finger down (true) or up (false)
+struct ScheduledTouch {
+    double time = 0.0;  // race-clock seconds
+    bool down = true;   // finger down (true) or up (false)
 };
 
 struct RaceOptions {
     int world = 0;
     int level = 0;
     int penguin = 0;  // PenguinType
-    std::vector<ToqueProgramado> toques;
+    std::vector<ScheduledTouch> touches;
     double fps = 60.0;
     uint64_t seed = 1;
     std::optional<std::filesystem::path> dataDir;
@@ -65,15 +65,15 @@ struct RaceResult {
 };
 
 // Reads a touch script ("SECONDS down|up" a line). Fails with a message on a bad line.
-std::optional<std::vector<ToqueProgramado>> leScriptDeToques(const std::string& texto, std::string* erro);
+std::optional<std::vector<ScheduledTouch>> parseTouchScript(const std::string& text, std::string* error);
 // Parses the race command's words. Fails with a message.
-std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& argumentos, std::string* erro);
+std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& arguments, std::string* error);
 // Runs one race on a manual clock of its own (installed for the duration of the race).
-// `depoisDoQuadro`, when given, is called after every frame step with the level still loaded
+// `afterFrame`, when given, is called after every frame step with the level still loaded
 // (the frame just drawn, when a GL context is current); answering true ends the race there.
-RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisDoQuadro = {});
+RaceResult runRace(const RaceOptions& options, const std::function<bool()>& afterFrame = {});
 // The JSON object the command prints (a multiplayer race's has no stars: it stores none).
-std::string raceResultJson(const RaceOptions& opcoes, const RaceResult& resultado);
+std::string raceResultJson(const RaceOptions& options, const RaceResult& result);
 // The whole command: parse, take the profile, run, print. Returns the process exit code: 0, 1
 // when the race or its run could not be saved, 2 for bad words, 75 for a profile in use.
-int raceCommand(const std::vector<std::string>& argumentos, CommandStart& start);
+int raceCommand(const std::vector<std::string>& arguments, CommandStart& start);

@@ -15,101 +15,101 @@
 #include "platform/storage/output_file.h"
 #include "platform/storage/profile.h"
 
-std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& palavras, std::string* erro) {
-    const std::vector<std::string> argumentos = splitFlagValues(palavras);
+std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& words, std::string* error) {
+    const std::vector<std::string> arguments = splitFlagValues(words);
     ShotOptions o;
-    bool temTempo = false, temSaida = false;
-    std::vector<std::string> daCorrida;
-    for (size_t i = 0; i < argumentos.size(); ++i) {
-        const std::string& flag = argumentos[i];
+    bool hasTime = false, hasOutput = false;
+    std::vector<std::string> raceWords;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& flag = arguments[i];
         if (flag != "--time" && flag != "--out") {
-            daCorrida.push_back(flag);
+            raceWords.push_back(flag);
             continue;
         }
-        if (i + 1 >= argumentos.size()) {
-            if (erro) *erro = flag + " needs a value";
+        if (i + 1 >= arguments.size()) {
+            if (error) *error = flag + " needs a value";
             return std::nullopt;
         }
-        const std::string& valor = argumentos[++i];
+        const std::string& value = arguments[++i];
         if (flag == "--out") {
             // Checked now, so that a race is not run for a picture that cannot be kept.
-            if (auto alvo = platform::outputFileTarget(valor); !alvo) {
-                if (erro) *erro = "--out: " + alvo.error();
+            if (auto target = platform::outputFileTarget(value); !target) {
+                if (error) *error = "--out: " + target.error();
                 return std::nullopt;
             }
-            o.saida = valor;
-            temSaida = true;
+            o.output = value;
+            hasOutput = true;
             continue;
         }
-        char* fim = nullptr;
-        o.tempo = std::strtod(valor.c_str(), &fim);
-        if (valor.empty() || fim != valor.c_str() + valor.size() || !std::isfinite(o.tempo) || o.tempo < 0.0) {
-            if (erro) *erro = "--time: not a race time in seconds: " + valor;
+        char* end = nullptr;
+        o.time = std::strtod(value.c_str(), &end);
+        if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(o.time) || o.time < 0.0) {
+            if (error) *error = "--time: not a race time in seconds: " + value;
             return std::nullopt;
         }
-        temTempo = true;
+        hasTime = true;
     }
-    std::optional<RaceOptions> corrida = parseRaceArguments(daCorrida, erro);
-    if (!corrida) return std::nullopt;
-    if (!temTempo || !temSaida) {
-        if (erro) *erro = "shot needs --time T and --out FILE.png";
+    std::optional<RaceOptions> race = parseRaceArguments(raceWords, error);
+    if (!race) return std::nullopt;
+    if (!hasTime || !hasOutput) {
+        if (error) *error = "shot needs --time T and --out FILE.png";
         return std::nullopt;
     }
-    o.corrida = std::move(*corrida);
+    o.race = std::move(*race);
     return o;
 }
 
-bool tiraFoto(const ShotOptions& opcoes, std::string* erro) {
+bool takeShot(const ShotOptions& options, std::string* error) {
     const platform::ScreenSize pixels = platform::DeviceProfile::current().landscapePixels();
-    std::unique_ptr<platform::GlContext> contexto =
+    std::unique_ptr<platform::GlContext> context =
         platform::createHeadlessContext(static_cast<int>(pixels.width), static_cast<int>(pixels.height));
-    if (!contexto || !contexto->bindDrawable()) {
-        if (erro) *erro = "no headless GL context";
+    if (!context || !context->bindDrawable()) {
+        if (error) *error = "no headless GL context";
         return false;
     }
-    bool chegou = false;  // the race reached the time asked for
-    const RaceResult resultado = corre(opcoes.corrida, [&] { return chegou = gameCore().tempoSoFar >= opcoes.tempo; });
-    if (!resultado.started) {
-        if (erro) *erro = "the level cannot be started";
+    bool reached = false;  // the race reached the time asked for
+    const RaceResult result = runRace(options.race, [&] { return reached = gameCore().tempoSoFar >= options.time; });
+    if (!result.started) {
+        if (error) *error = "the level cannot be started";
         return false;
     }
-    if (!chegou) {
-        char texto[160];
-        std::snprintf(texto, sizeof texto, "the race ended at %.2f s, before --time %g: no frame to save",
-                      resultado.raceTime, opcoes.tempo);
-        if (erro) *erro = texto;
+    if (!reached) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the race ended at %.2f s, before --time %g: no frame to save",
+                      result.raceTime, options.time);
+        if (error) *error = text;
         return false;
     }
-    if (opcoes.corrida.record && !resultado.recordWritten) {
-        if (erro) *erro = "cannot write " + opcoes.corrida.record->string();
+    if (options.race.record && !result.recordWritten) {
+        if (error) *error = "cannot write " + options.race.record->string();
         return false;
     }
     // The level is over, but the frame it drew last is still in the framebuffer.
-    const std::string png = platform::encodePng(platform::snapshot(contexto->drawable()));
-    std::string porque;
-    if (png.empty() || !platform::writeOutputFile(opcoes.saida, png, &porque)) {
-        if (erro) *erro = png.empty() ? "no frame to save" : porque;
+    const std::string png = platform::encodePng(platform::snapshot(context->drawable()));
+    std::string why;
+    if (png.empty() || !platform::writeOutputFile(options.output, png, &why)) {
+        if (error) *error = png.empty() ? "no frame to save" : why;
         return false;
     }
-    if (!resultado.saved) {
-        if (erro) *erro = "the race could not be saved in the profile " + platform::Profile::shared().root().string();
+    if (!result.saved) {
+        if (error) *error = "the race could not be saved in the profile " + platform::Profile::shared().root().string();
         return false;
     }
     return true;
 }
 
-int shotCommand(const std::vector<std::string>& argumentos, CommandStart& start) {
+int shotCommand(const std::vector<std::string>& arguments, CommandStart& start) {
     // A headless race makes no sound, whatever the player's music and sound switches say.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::string erro;
-    const std::optional<ShotOptions> opcoes = parseShotArguments(argumentos, &erro);
-    if (!opcoes) {
-        std::fprintf(stderr, "vantoro shot: %s\n", erro.c_str());
+    std::string error;
+    const std::optional<ShotOptions> options = parseShotArguments(arguments, &error);
+    if (!options) {
+        std::fprintf(stderr, "vantoro shot: %s\n", error.c_str());
         return 2;
     }
-    if (auto estado = start.headless("shot")) return *estado;
-    if (!tiraFoto(*opcoes, &erro)) {
-        std::fprintf(stderr, "vantoro shot: %s\n", erro.c_str());
+    if (auto status = start.headless("shot")) return *status;
+    if (!takeShot(*options, &error)) {
+        std::fprintf(stderr, "vantoro shot: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -16,16 +16,16 @@
 #include "commands/race_runner.h"
 
 struct ShotOptions {
-    RaceOptions corrida;
-    double tempo = 0.0;  // race-clock seconds
-    std::filesystem::path saida;
+    RaceOptions race;
+    double time = 0.0;  // race-clock seconds
+    std::filesystem::path output;
 };
 
 // Parses the shot command's words (--time and --out, and the race's own). Fails with a message.
-std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& argumentos, std::string* erro);
+std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& arguments, std::string* error);
 // Races and writes the frame. False with a message when no GL context can be made, the level
 // cannot be started, the race ends before the time asked for, a file cannot be written or the
 // race could not be saved in the profile.
-bool tiraFoto(const ShotOptions& opcoes, std::string* erro);
+bool takeShot(const ShotOptions& options, std::string* error);
 // The whole command: parse, take the profile, race, write. Returns the process exit code.
-int shotCommand(const std::vector<std::string>& argumentos, CommandStart& start);
+int shotCommand(const std::vector<std::string>& arguments, CommandStart& start);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/BaseViewController.h"
 #include "platform/core/log.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/layout_loader.h"
@@ -47,7 +48,7 @@ void DailyBonusViewController::showOnTopOfEverythingWithBonus(int v, int s) {
 void DailyBonusViewController::viewDidLoad() {
     // 2.
     VantoroViewController::viewDidLoad();
-    adjustView(view());
+    BaseViewController::adjustView(view());
     if (platform::Window* w = platform::Window::current()) view()->setFrame(w->bounds());
     // 3. Today is card C of its period of five days.
     const int s = currentBonusDay, v = numberOfBonusItens, c = cardOfToday(s);

@@ -7,7 +7,8 @@
 // The window is in landscape points, so the screen simply fills it: no quarter turn, and no
 // status-bar rotation to follow on a desktop.
 // Must be made with std::make_shared. Main thread only.
-// Depends on: app screens (VantoroViewController), platform ui.
+// Depends on: app screens (VantoroViewController, and the pop-ups' BaseViewController for its view
+// adjustment on four-inch phones), platform ui.
 #pragma once
 #include <array>
 #include <memory>

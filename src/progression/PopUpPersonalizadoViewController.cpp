@@ -10,7 +10,7 @@
 PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string title_, std::string message_,
                                                                    std::string button0Text_, std::string penguin_,
                                                                    PopUpPersonalizadoDelegate* delegate_)
-    : ViewController("PopUpPersonalizadoViewController"),
+    : BaseViewController("PopUpPersonalizadoViewController"),
       delegate(delegate_),
       title(std::move(title_)),
       message(std::move(message_)),
@@ -39,7 +39,9 @@ std::string PopUpPersonalizadoViewController::pictureForProduct(const std::strin
 }
 
 void PopUpPersonalizadoViewController::viewDidLoad() {
-    // The desktop window is already landscape: the pop-up covers it without turning.
+    // The pop-up base's stretch on four-inch phones, then the fit to the window: the desktop
+    // window is already landscape, so the pop-up covers it without turning.
+    BaseViewController::viewDidLoad();
     if (platform::Window* w = platform::Window::current()) view()->setFrame(w->bounds());
     if (lblTitle) lblTitle->setText(title);
     if (lblMessage) lblMessage->setText(message);

@@ -4,13 +4,13 @@
 // window, asks its delegate (the shop) to buy, waits for the result of its own product only,
 // and closes itself on success. Layout: assets/ui/PopUpPersonalizadoViewController.json.
 // Main thread only.
-// Depends on: platform ui, the shop's purchase listeners.
+// Depends on: the pop-up base (BaseViewController), platform ui, the shop's purchase listeners.
 #pragma once
 #include <memory>
 #include <string>
 
+#include "app/BaseViewController.h"
 #include "progression/ShopEventListener.h"
-#include "platform/ui/view_controller.h"
 
 namespace platform {
 class Button;
@@ -24,7 +24,7 @@ public:
     virtual void handlePopupWasDimissed() {}
 };
 
-class PopUpPersonalizadoViewController : public platform::ViewController, public ShopEventListener {
+class PopUpPersonalizadoViewController : public BaseViewController, public ShopEventListener {
 public:
     // initWithOneButtonPopUpWithTitle:Message:Button0Text:penguinType:Delegate:
     PopUpPersonalizadoViewController(std::string title, std::string message, std::string button0Text,

@@ -1,7 +1,7 @@
 // The progress file "nometres.plist" in the profile's documents folder: a property-list array
-// [progress array, music flag, sound flag], written whole and atomically. These are the
-// application delegate's initializeRecords and saveRecords in their least form, for the
-// delegate to call.
+// [progress array, music flag, sound flag], written whole and atomically. These are the file's
+// part of the application delegate's initializeRecords and saveRecords, which call them (the
+// delegate does the rest: the analytics sessions, the menus, the achievements, the reminders).
 //
 // Every save also writes the same bytes to "nometres.plist.bak0", the copy of the last good
 // save. A file that is there but cannot be read (not a property list, not an array, no progress

@@ -20,6 +20,7 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
 #include "app/MainMenuViewController.h"
 #include "app/shell_fixture.h"
+#include "app/util/ZulSecureUDID.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/PauseViewController.h"
 #include "platform/data/json.h"
@@ -73,6 +74,9 @@ protected:
         platform::Settings::shared().setString("socialOpener", "/bin/true");
         AmazonClientManager::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
+        // Each test's profile is a device of its own, with a guest of its own: the games of
+        // another test's guest stay in the shared cloud, out of this one's list.
+        ZulSecureUDID::sharedZulSecureUDID() = ZulSecureUDID();
         GuestManager::resetForTests();
         RandomGameManager::resetForTests();
         RemoteConfig::sharedInstance().multiplayerEnabled = true;

@@ -1,6 +1,7 @@
 // Every layout file of the multiplayer and social screens and of their rows, in each variant it
 // has, loads with its owner without a single complaint (every outlet and action binds, every
-// type is known) and names only pictures the bundle has; a row's file makes its row.
+// type is known) and names only pictures the bundle has; a row's file makes its row. A container
+// that lets touches through hands a touch on its empty area to what lies beneath it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserAccountViewController.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/MyViewToPassTouches.h"
 #include "Multiplayer/RankingViewController.h"
 #include "platform/core/bundle.h"
 #include "platform/ui/layout_loader.h"
@@ -77,6 +79,29 @@ TEST(MultiplayerLayouts, EveryVariantBindsAndNamesOnlyPicturesThatExist) {
         }
     }
     EXPECT_EQ(vistos, 18);
+}
+
+TEST(MultiplayerLayouts, APassTouchesContainerHandsTouchesOnItsEmptyAreaToTheViewsBeneath) {
+    MyViewToPassTouches::registerLayoutType();
+    // A button under the container's corner, and a button inside the container.
+    auto layout = platform::parseLayout(R"({"view": {"type": "View", "frame": [0, 0, 480, 320], "subviews": [
+        {"type": "Button", "frame": [0, 0, 200, 100], "tag": 1},
+        {"type": "MyViewToPassTouches", "frame": [0, 0, 300, 200], "tag": 2, "backgroundColor": "#00000066",
+         "subviews": [{"type": "Button", "frame": [150, 120, 100, 50], "tag": 3}]}]}})",
+                                        nullptr);
+    ASSERT_TRUE(layout && layout->view);
+    platform::View& root = *layout->view;
+    ASSERT_NE(dynamic_cast<MyViewToPassTouches*>(root.viewWithTag(2)), nullptr);
+    const struct {
+        platform::Point at;
+        platform::View* expected;
+    } cases[] = {
+        {{50, 50}, root.viewWithTag(1)},    // its empty area over the button beneath: that button
+        {{200, 140}, root.viewWithTag(3)},  // its own button: that button
+        {{280, 180}, &root},                // its empty area over nothing: the screen's view
+        {{400, 250}, &root},                // outside it
+    };
+    for (const auto& c : cases) EXPECT_EQ(root.hitTest(c.at), c.expected) << c.at.x << "," << c.at.y;
 }
 
 }  // namespace

@@ -29,11 +29,11 @@ Corrida corridaGravada() {
     RaceOptions o;
     o.world = 1;
     o.level = 1;
-    o.toques = {{0.0, true}, {9.0, false}, {12.0, true}};
+    o.touches = {{0.0, true}, {9.0, false}, {12.0, true}};
     o.seed = 7;
     Corrida amostras;
     long quadro = 0;
-    corre(o, [&] {
+    runRace(o, [&] {
         if (quadro++ % 6 != 0 || amostras.size() >= SerializedClassesHelper::kMaiorCorrida) return false;
         const GameCoreState& s = gameCore();
         const float angulo = static_cast<float>(std::atan2(s.vPinguim.y, s.vPinguim.x) * 180.0 / std::numbers::pi);

@@ -1,12 +1,16 @@
 // The screen bases: the presentation guard lets one modal presentation run at a time and tells
 // its caller (and the log) when it drops one; the remote switch decides whether the plain
-// presentation goes through the guard; a pop-up's view fills a four-inch phone's screen.
+// presentation goes through the guard; a pop-up's view fills a four-inch phone's screen, and the
+// offer pop-up and the daily-bonus screen load through that adjustment.
 #include "shell_fixture.h"
 
 #include "app/BaseViewController.h"
 #include "app/MainMenuViewController.h"
 #include "platform/device/device_profile.h"
+#include "platform/host/device_screen.h"
 #include "platform/ui/screen_metrics.h"
+#include "progression/DailyBonusViewController.h"
+#include "progression/PopUpPersonalizadoViewController.h"
 
 namespace {
 
@@ -97,6 +101,35 @@ TEST(PopUpBase, APopUpFillsAFourInchScreenAndIsLeftAloneElsewhere) {
         EXPECT_EQ(view.frame(), c.expected) << static_cast<int>(c.device);
     }
     platform::DeviceProfile::setCurrent(before);
+}
+
+// Loaded with no window to fit them afterwards, the offer pop-up and the daily-bonus screen show
+// the pop-up base's adjustment on its own: on a four-inch phone the view, shorter than the
+// screen, takes the screen's portrait size at the origin; on other phones the layout's frame.
+using PopUpScreens = ShellTest;
+TEST_F(PopUpScreens, TheOfferPopUpAndTheDailyBonusLoadThroughThePopUpAdjustment) {
+    ASSERT_EQ(platform::Window::current(), nullptr);
+    const platform::DeviceProfile deviceBefore = platform::DeviceProfile::current();
+    const platform::ScreenMetrics metricsBefore = platform::ScreenMetrics::current();
+    const struct {
+        platform::DeviceKind device;
+        platform::Rect expected;
+    } cases[] = {
+        {platform::DeviceKind::Phone4, {0, 0, 320, 568}},
+        {platform::DeviceKind::Phone, {0, 0, 480, 320}},
+    };
+    for (const auto& c : cases) {
+        const platform::DeviceProfile device = platform::DeviceProfile::make(c.device);
+        platform::DeviceProfile::setCurrent(device);
+        platform::ScreenMetrics::setCurrent(platform::screenMetricsFor(device));
+        auto offer = std::make_shared<PopUpPersonalizadoViewController>("Offer", "A penguin", "GET IT",
+                                                                        "dedozedezoz.superPenguin", nullptr);
+        auto bonus = std::make_shared<DailyBonusViewController>(nullptr);
+        EXPECT_EQ(offer->view()->frame(), c.expected) << "offer pop-up, device " << static_cast<int>(c.device);
+        EXPECT_EQ(bonus->view()->frame(), c.expected) << "daily bonus, device " << static_cast<int>(c.device);
+    }
+    platform::ScreenMetrics::setCurrent(metricsBefore);
+    platform::DeviceProfile::setCurrent(deviceBefore);
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ int raceWithoutAudioDevice() {
     RaceOptions race;
     race.world = 1;
     race.level = 1;
-    race.toques = {ToqueProgramado{0.0, true}};
-    const RaceResult result = corre(race);
+    race.touches = {ScheduledTouch{0.0, true}};
+    const RaceResult result = runRace(race);
     return result.finished && heard.empty() ? 0 : 1;
 }
 

@@ -224,7 +224,7 @@ protected:
     platform::Image corridaAte(const RaceOptions& o, double t, GLenum* erro) {
         platform::Image foto;
         *erro = GL_NO_ERROR;
-        corre(o, [&] {
+        runRace(o, [&] {
             const GLenum e = glGetError();
             if (e != GL_NO_ERROR) *erro = e;
             if (gameCore().tempoSoFar < t) return false;
@@ -324,9 +324,9 @@ TEST_P(WorldFrames, SkyHillsAndPenguinAreWhereTheyMustBe) {
     o.seed = 5;
     std::string erroDoScript;
     if (std::string(caso.toques) == "hold") {
-        o.toques = {{0.0, true}};
+        o.touches = {{0.0, true}};
     } else {
-        o.toques = *leScriptDeToques(caso.toques, &erroDoScript);
+        o.touches = *parseTouchScript(caso.toques, &erroDoScript);
     }
     GLenum erro = GL_NO_ERROR;
     const platform::Image foto = corridaAte(o, caso.tempo, &erro);
@@ -447,7 +447,7 @@ TEST_F(DrawTest, DesertAndJungleHillsHaveAColouredRim) {
         RaceOptions o;
         o.world = mundo;
         o.level = 1;
-        o.toques = {{0.0, true}};
+        o.touches = {{0.0, true}};
         GLenum erro = GL_NO_ERROR;
         const platform::Image foto = corridaAte(o, 1.0, &erro);
         ASSERT_FALSE(foto.empty());
@@ -472,7 +472,7 @@ TEST_F(DrawTest, EnhancedGraphicsAddCloudsAndSnowToTheFirstWorldOnly) {
         RaceOptions o;
         o.world = mundo;
         o.level = 1;
-        o.toques = {{0.0, true}};
+        o.touches = {{0.0, true}};
         GLenum erro = GL_NO_ERROR;
         AppDelegate::shared().useEnhancedGraphics = false;
         const platform::Image simples = corridaAte(o, 2.0, &erro);
@@ -692,11 +692,11 @@ TEST_F(DrawTest, ARaceRunsTheSameWithAndWithoutDrawing) {
     RaceOptions o;
     o.world = 6;
     o.level = 2;
-    o.toques = {{0.0, true}, {2.0, false}, {3.0, true}, {6.0, false}};
-    const RaceResult desenhada = corre(o);
+    o.touches = {{0.0, true}, {2.0, false}, {3.0, true}, {6.0, false}};
+    const RaceResult desenhada = runRace(o);
     contexto->clearCurrent();
     ASSERT_FALSE(temContextoGL());
-    const RaceResult semDesenho = corre(o);
+    const RaceResult semDesenho = runRace(o);
     ASSERT_TRUE(contexto->makeCurrent());
     EXPECT_EQ(desenhada.frames, semDesenho.frames);
     EXPECT_EQ(desenhada.raceTime, semDesenho.raceTime);
@@ -713,8 +713,8 @@ TEST_F(DrawTest, TheShotCommandWritesTheFrameAtTheDevicesSize) {
         {"--world", "3", "--level", "2", "--time", "1.5", "--out", (pasta / "w3.png").string(), "--touches", "hold"},
         &erro);
     ASSERT_TRUE(o) << erro;
-    EXPECT_EQ(o->corrida.toques.size(), 1u);
-    ASSERT_TRUE(tiraFoto(*o, &erro)) << erro;
+    EXPECT_EQ(o->race.touches.size(), 1u);
+    ASSERT_TRUE(takeShot(*o, &erro)) << erro;
     const platform::Image foto = platform::loadPng(pasta / "w3.png");
     EXPECT_EQ(foto.width, 1024);
     EXPECT_EQ(foto.height, 768);
@@ -782,9 +782,9 @@ TEST_F(GhostTest, ARecordedRunIsDrawnWhereItsFramesPutIt) {
     RaceOptions gravar;
     gravar.world = 1;
     gravar.level = 1;
-    gravar.toques = {{0.0, true}};
+    gravar.touches = {{0.0, true}};
     gravar.record = pasta / "run.bin";
-    const RaceResult gravada = corre(gravar);
+    const RaceResult gravada = runRace(gravar);
     ASSERT_TRUE(gravada.finished && gravada.recordWritten);
     std::string erro;
     const auto corrida = leArquivoDeCorrida(*gravar.record, &erro);
@@ -799,7 +799,7 @@ TEST_F(GhostTest, ARecordedRunIsDrawnWhereItsFramesPutIt) {
                                              arquivo.string(), "--touches", toques};
         palavras.insert(palavras.end(), extra.begin(), extra.end());
         const std::optional<ShotOptions> o = parseShotArguments(palavras, &erro);
-        EXPECT_TRUE(o && tiraFoto(*o, &erro)) << erro;
+        EXPECT_TRUE(o && takeShot(*o, &erro)) << erro;
         return platform::loadPng(arquivo);
     };
     for (const double t : {3.0, 6.0}) {

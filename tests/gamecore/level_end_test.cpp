@@ -120,8 +120,8 @@ TEST_F(LevelEnd, AFinishedRaceKeepsStarsBestTimeAndUnlocksInTheProgressFile) {
     RaceOptions o;
     o.world = 1;
     o.level = 1;
-    o.toques = {{0.0, true}};
-    const RaceResult r = corre(o);
+    o.touches = {{0.0, true}};
+    const RaceResult r = runRace(o);
     ASSERT_TRUE(r.finished);
     ASSERT_GE(r.stars, 1);
     confereProgresso({entrada(indiceEstrelas(1, 1), std::to_string(r.stars)), entrada(indiceLiberada(1, 2), "true"),

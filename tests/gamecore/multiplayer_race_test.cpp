@@ -71,10 +71,10 @@ TEST_F(MultiplayerRace, FrameKHoldsTheFirstScreenFrameOfTenthK) {
         o.world = 1;
         o.level = 1;
         o.fps = fps;
-        o.toques = {{0.0, true}, {3.0, false}, {4.0, true}};
+        o.touches = {{0.0, true}, {3.0, false}, {4.0, true}};
         o.record = pasta / "run.bin";
         std::vector<Estado> estados;
-        const RaceResult r = corre(o, [&] {
+        const RaceResult r = runRace(o, [&] {
             const GameCoreState& st = gameCore();
             const Vec2 p = st.sPinguim, v = st.vPinguim;
             const float angulo = static_cast<float>(std::atan2(double(v.y), double(v.x)) * 180.0 / 3.14159265358979323846);

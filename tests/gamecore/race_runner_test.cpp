@@ -9,12 +9,12 @@ namespace {
 
 using RaceRunner = GameCoreTest;
 
-RaceOptions opcoes(int mundo, int fase, std::vector<ToqueProgramado> toques, int pinguim = 0) {
+RaceOptions opcoes(int mundo, int fase, std::vector<ScheduledTouch> toques, int pinguim = 0) {
     RaceOptions o;
     o.world = mundo;
     o.level = fase;
     o.penguin = pinguim;
-    o.toques = std::move(toques);
+    o.touches = std::move(toques);
     o.seed = 99;
     return o;
 }
@@ -26,8 +26,8 @@ bool identicos(const RaceResult& a, const RaceResult& b) {
 }
 
 // Dives on every downslope of the first level: hold for the descents, lift on the climbs.
-std::vector<ToqueProgramado> mergulhos() {
-    std::vector<ToqueProgramado> toques;
+std::vector<ScheduledTouch> mergulhos() {
+    std::vector<ScheduledTouch> toques;
     for (int i = 0; i < 120; ++i) {
         toques.push_back({0.5 * i, true});
         toques.push_back({0.5 * i + 0.3, false});
@@ -37,7 +37,7 @@ std::vector<ToqueProgramado> mergulhos() {
 
 TEST_F(RaceRunner, AScriptedRaceFinishesWithATimeAndStarsAndRepeatsExactly) {
     const RaceOptions o = opcoes(1, 1, {{0.0, true}});
-    const RaceResult primeira = corre(o);
+    const RaceResult primeira = runRace(o);
     ASSERT_TRUE(primeira.started);
     EXPECT_TRUE(primeira.finished);
     EXPECT_FALSE(primeira.gameOver);
@@ -49,7 +49,7 @@ TEST_F(RaceRunner, AScriptedRaceFinishesWithATimeAndStarsAndRepeatsExactly) {
     const double segundosDeQuadros = primeira.frames / o.fps;
     EXPECT_LE(primeira.raceTime, segundosDeQuadros + 1e-6);
     EXPECT_GT(primeira.raceTime, segundosDeQuadros - 3.0) << primeira.frames << " frames";
-    const RaceResult segunda = corre(o);
+    const RaceResult segunda = runRace(o);
     EXPECT_TRUE(identicos(primeira, segunda));
     EXPECT_EQ(raceResultJson(o, primeira), raceResultJson(o, segunda));
 }
@@ -59,7 +59,7 @@ TEST_F(RaceRunner, RaceTimesStayOnTheFrameGrid) {
     // the race ends on the first frame past it, 37.5 + 1/30 s after the first touch.
     RaceOptions o = opcoes(1, 1, {});
     o.fps = 30;
-    const RaceResult r = corre(o);
+    const RaceResult r = runRace(o);
     ASSERT_TRUE(r.gameOver);
     EXPECT_EQ(r.frames, 1127);
     EXPECT_NEAR(r.raceTime * 30.0, 1126.0, 1e-5);
@@ -67,18 +67,18 @@ TEST_F(RaceRunner, RaceTimesStayOnTheFrameGrid) {
 
 TEST_F(RaceRunner, RacesOnRandomHillsRepeatWithTheSameSeed) {
     RaceOptions o = opcoes(4, 2, mergulhos());
-    const RaceResult a = corre(o);
-    const RaceResult b = corre(o);
+    const RaceResult a = runRace(o);
+    const RaceResult b = runRace(o);
     ASSERT_TRUE(a.started);
     EXPECT_TRUE(identicos(a, b));
     o.seed = 100;
-    const RaceResult c = corre(o);
+    const RaceResult c = runRace(o);
     EXPECT_FALSE(identicos(a, c));
 }
 
 TEST_F(RaceRunner, ARaceWithoutTouchesRunsOutOfTimeInAGameOver) {
     const RaceOptions o = opcoes(1, 5, {});
-    const RaceResult r = corre(o);
+    const RaceResult r = runRace(o);
     ASSERT_TRUE(r.started);
     EXPECT_TRUE(r.gameOver);
     EXPECT_FALSE(r.finished);
@@ -89,21 +89,21 @@ TEST_F(RaceRunner, ARaceWithoutTouchesRunsOutOfTimeInAGameOver) {
 }
 
 TEST_F(RaceRunner, TheRunnerLeavesTheTestsClockInPlace) {
-    corre(opcoes(1, 1, {{0.0, true}}));
+    runRace(opcoes(1, 1, {{0.0, true}}));
     EXPECT_EQ(&platform::Clock::shared(), &relogio);
 }
 
 TEST_F(RaceRunner, TouchScriptsAreReadInRaceTimeOrder) {
     std::string erro;
-    auto toques = leScriptDeToques("# dive twice\n2.5 down\n0 down\n1 up\n\n3 up  # lift\n", &erro);
+    auto toques = parseTouchScript("# dive twice\n2.5 down\n0 down\n1 up\n\n3 up  # lift\n", &erro);
     ASSERT_TRUE(toques) << erro;
     ASSERT_EQ(toques->size(), 4u);
-    EXPECT_EQ((*toques)[0].tempo, 0.0);
-    EXPECT_TRUE((*toques)[0].desce);
-    EXPECT_FALSE((*toques)[1].desce);
-    EXPECT_EQ((*toques)[3].tempo, 3.0);
+    EXPECT_EQ((*toques)[0].time, 0.0);
+    EXPECT_TRUE((*toques)[0].down);
+    EXPECT_FALSE((*toques)[1].down);
+    EXPECT_EQ((*toques)[3].time, 3.0);
     for (const char* ruim : {"1 sideways\n", "x down\n", "-1 down\n", "1 down now\n", "1\n"}) {
-        EXPECT_FALSE(leScriptDeToques(ruim, &erro)) << ruim;
+        EXPECT_FALSE(parseTouchScript(ruim, &erro)) << ruim;
         EXPECT_NE(erro.find("line 1"), std::string::npos);
     }
 }
@@ -119,8 +119,8 @@ TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(o->penguin, 4);
     EXPECT_EQ(o->fps, 30.0);
     EXPECT_EQ(o->seed, 12u);
-    ASSERT_EQ(o->toques.size(), 1u);
-    EXPECT_TRUE(o->toques[0].desce);
+    ASSERT_EQ(o->touches.size(), 1u);
+    EXPECT_TRUE(o->touches[0].down);
     struct Ruim {
         std::vector<std::string> palavras;
         std::string mensagem;
@@ -159,8 +159,8 @@ TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
 namespace {
 
 // A steady rhythm: the finger goes down for `baixo` seconds, then up for `cima`, over and over.
-std::vector<ToqueProgramado> ritmo(double baixo, double cima) {
-    std::vector<ToqueProgramado> toques;
+std::vector<ScheduledTouch> ritmo(double baixo, double cima) {
+    std::vector<ScheduledTouch> toques;
     for (double t = 0.0; t < 200.0; t += baixo + cima) {
         toques.push_back({t, true});
         toques.push_back({t + baixo, false});
@@ -179,9 +179,9 @@ TEST_F(RaceRunner, EveryWorldHasALevelARhythmicFingerFinishes) {
     for (const auto& c : casos) {
         RaceOptions o = opcoes(c.mundo, c.fase, ritmo(c.baixo, c.cima));
         o.seed = 7;
-        const RaceResult a = corre(o);
+        const RaceResult a = runRace(o);
         EXPECT_TRUE(a.finished) << "world " << c.mundo << " level " << c.fase << ": " << raceResultJson(o, a);
         EXPECT_GE(a.stars, 1) << "world " << c.mundo;
-        EXPECT_TRUE(identicos(a, corre(o))) << "world " << c.mundo;
+        EXPECT_TRUE(identicos(a, runRace(o))) << "world " << c.mundo;
     }
 }

@@ -46,7 +46,7 @@ RaceResult raceWorld6Level1() {
     std::optional<RaceOptions> options =
         parseRaceArguments({"--world", "6", "--level", "1", "--touches", "hold"}, &error);
     EXPECT_TRUE(options) << error;
-    return corre(*options);
+    return runRace(*options);
 }
 
 Json starTimes(double one, double two, double three) {

@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 // Clock times near 8e8 s (seconds since 2001) carry about 1e-7 s of rounding: a tick due exactly
 // on a step may read a hair before it. A thousandth of a step absorbs that.
-constexpr double kFolga = 1e-3;
+constexpr double kRoundingSlack = 1e-3;
 }  // namespace
 
 FrameTimeline::FrameTimeline(double start, double stepsPerSecond, int maxSteps)
@@ -35,7 +35,7 @@ void FrameTimeline::resume(double clockTime) {
 
 int FrameTimeline::stepsDue(double clockTime) {
     if (!tied_) return 0;
-    const double elapsed = (clockTime - anchor_) * stepsPerSecond_ + kFolga;
+    const double elapsed = (clockTime - anchor_) * stepsPerSecond_ + kRoundingSlack;
     if (!(elapsed >= 1.0)) return 0;
     const long long due = static_cast<long long>(std::floor(elapsed)) - taken_;
     if (due <= 0) return 0;

@@ -131,7 +131,7 @@ void Store::resetShared() {
 template <class F> void Store::later(F action) {
     std::erase_if(answers_, [](const std::weak_ptr<Timer>& answer) { return answer.expired(); });
     answers_.push_back(RunLoop::main().after(delay_, [alive = std::weak_ptr<bool>(alive_), action = std::move(action)]() mutable {
-        if (auto vivo = alive.lock(); vivo && *vivo) action();
+        if (auto stillAlive = alive.lock(); stillAlive && *stillAlive) action();
     }));
 }
 
@@ -199,7 +199,7 @@ std::string Store::addPayment(const std::string& productIdentifier) {
         t->date = calendarNow();
     }
     RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_), t] {
-        if (auto vivo = alive.lock(); vivo && *vivo) deliver({t});
+        if (auto stillAlive = alive.lock(); stillAlive && *stillAlive) deliver({t});
     });
     const auto p = product(productIdentifier);
     if (!recorded) {
