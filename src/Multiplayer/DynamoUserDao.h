@@ -4,8 +4,8 @@
 // general ranking value ("grk") and the poor-player counters ("bad" and other indicators).
 // Synchronous on background queues. The opponent-set writes answer the result numbers of
 // DynamoResultado.h; the other writes report their failures and answer nothing.
-// Depends on: AmazonClientManager, DynamoBatch, MultiplayerUtils (MD5), the push-permission
-// manager of the application (country code).
+// Depends on: AmazonClientManager, DynamoBatch, MultiplayerUtils (MD5), the country code of the
+// pushes (MultiplayerGameState).
 #pragma once
 #include <map>
 #include <optional>

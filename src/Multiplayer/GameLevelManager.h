@@ -20,7 +20,7 @@
 // cached friend ids by a lock of their own; no other lock is taken while one of them is held.
 // Depends on: GameSyncronizer, RankingManager, PoorPlayerIndicatorManager, MultiplayerConfiguration,
 // MultiplayerUtils, the Facebook facade and guest account, the multiplayer flow, the achievement
-// table, the shared HTTP helper (short links), the application delegate (push token).
+// table, the shared HTTP helper (short links), the push token (MultiplayerGameState).
 #pragma once
 #include <atomic>
 #include <functional>

@@ -14,8 +14,8 @@
 // One instance for the run, on the main thread; the games manager and the social facade hand
 // their answers to the main thread before they call it.
 // Depends on: the games manager, the social facade and guest account, the random-opponent manager,
-// the multiplayer configuration and utilities, the game core (GameLogic, the game screen), the
-// shell's delegate, analytics, achievements, platform ui.
+// the multiplayer configuration and utilities, the game core (GameLogic, the game screen, as the
+// game screen's host finds it), the shop screen, analytics, achievements, platform ui.
 #pragma once
 #include <cstdint>
 #include <memory>

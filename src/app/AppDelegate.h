@@ -15,7 +15,9 @@
 // Made on first use and never destroyed (tests make a fresh one). Main thread only.
 // Depends on: the game core (game screen, GameLogic), progression (Records, shop, star times,
 // progress file), the remote configuration, analytics, ads and promotions, multiplayer and the
-// social module (login, flow, pushes), platform host, services, audio and storage.
+// social module (login, flow, pushes), platform host, services, audio and storage: every
+// library of the game. It connects the lower libraries' hooks when it is made
+// (AppDelegate_connections.cpp).
 #pragma once
 #include <filesystem>
 #include <memory>

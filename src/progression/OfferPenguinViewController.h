@@ -3,7 +3,7 @@
 // names one paid penguin, buys it through the shop and reports its funnel to analytics. The
 // game screen makes one per offer and is its delegate. Layout:
 // assets/ui/OfferPenguinViewController.json. Main thread only.
-// Depends on: app (VantoroViewController, AppDelegate), the shop, analytics.
+// Depends on: app_screens (VantoroViewController), the shop (ShopGameState), analytics.
 #pragma once
 #include <memory>
 #include <string>
