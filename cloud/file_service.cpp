@@ -1,7 +1,5 @@
 #include "file_service.h"
 
-#include <httplib.h>
-
 #include <cstdio>
 #include <ctime>
 
@@ -157,8 +155,8 @@ platform::Statement& FileService::cached(platform::Statement& statement, const c
     return statement;
 }
 
-void FileService::registerRoutes(httplib::Server& server) {
-    server.Get(R"(/vantoro/.+)", [this](const httplib::Request& request, httplib::Response& response) {
+void FileService::registerRoutes(HttpServer& server) {
+    server.get(R"(/vantoro/.+)", [this](const Request& request, Response& response) {
         if (!isDocumentPath(request.path)) {
             response.status = 404;
             return;
@@ -178,17 +176,17 @@ void FileService::registerRoutes(httplib::Server& server) {
         if (step == platform::Statement::Step::Done) {
             find.reset();
             response.status = 404;
-            response.set_content("no such document\n", "text/plain");
+            response.setContent("no such document\n", "text/plain");
             return;
         }
         const std::string tag = find.columnText(0);
-        response.set_header("ETag", tag);
-        response.set_header("Cache-Control", "no-cache");
-        response.set_header("Last-Modified", httpDate(find.columnDouble(3)));
-        if (request.has_header("If-None-Match") && ifNoneMatchNames(request.get_header_value("If-None-Match"), tag)) {
+        response.setHeader("ETag", tag);
+        response.setHeader("Cache-Control", "no-cache");
+        response.setHeader("Last-Modified", httpDate(find.columnDouble(3)));
+        if (request.hasHeader("If-None-Match") && ifNoneMatchNames(request.header("If-None-Match"), tag)) {
             response.status = 304;
         } else {
-            response.set_content(find.columnBlob(2), find.columnText(1).c_str());
+            response.setContent(find.columnBlob(2), find.columnText(1).c_str());
         }
         find.reset();  // no read left open: put-file may write at once
     });

@@ -115,6 +115,9 @@ public:
     void didRegisterForRemoteNotifications(platform::Application& app, const std::string& deviceToken) override;
     void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override;
     void registerForPushNotifications();
+    // Waits at the relay at `relayURL` for the pushes of the device token `token`, each wait
+    // signed with the device's credentials from the token-vending server.
+    static void startPushRelay(const std::string& relayURL, const std::string& token);
     void sendNotification();
     static void clearAllNotifications();
     void handleNotificationsReceivedAtStartup();

@@ -9,6 +9,7 @@
 
 #include "app/util/ZulSecureUDID.h"
 #include "platform/core/calendar.h"
+#include "platform/core/clock.h"
 #include "platform/device/device_profile.h"
 #include "platform/device/settings.h"
 #include "services/promo/CrossPromoPopupManager.h"
@@ -48,7 +49,7 @@ std::vector<std::string> eventsStartingWith(const std::string& prefix) {
 
 class Promotions : public ShellTest {
 protected:
-    Promotions() : ShellTest(served()) {}
+    explicit Promotions(testsupport::AppHarness::Options options = served()) : ShellTest(std::move(options)) {}
     void SetUp() override {
         ASSERT_TRUE(testsupport::CloudProcess::shared().running());
         ShellTest::SetUp();
@@ -311,7 +312,18 @@ TEST_F(Promotions, PromotionalNotificationsOpenTheirLinkOrShowTheirPopUp) {
     EXPECT_EQ(opener.links().size(), 2u);
 }
 
-TEST_F(Promotions, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextStart) {
+// The relay's waits are signed with credentials the cloud checks against its own clock: virtual
+// time starts now.
+class PromotionalPushes : public Promotions {
+protected:
+    PromotionalPushes() : Promotions([] {
+        testsupport::AppHarness::Options o = served();
+        o.startTime = platform::SystemClock().now();
+        return o;
+    }()) {}
+};
+
+TEST_F(PromotionalPushes, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextStart) {
     testsupport::TempDir folder;
     auto send = [&](const std::string& title) {
         const std::filesystem::path file = folder.path() / "promo.json";
