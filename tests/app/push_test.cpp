@@ -14,6 +14,7 @@
 #include "platform/device/settings.h"
 #include "platform/services/push_relay.h"
 #include "support/cloud_process.h"
+#include "support/python.h"
 
 namespace {
 
@@ -60,23 +61,28 @@ protected:
         jogos.sendPushNotificationToken(delegate().pushNotificationToken);  // the token joins the player's record
         GameSyncronizer::waitUntilIdle();
     }
-    // Sends a push of `tipo` and waits until the game has it.
-    static bool empurraEEspera(int tipo) {
+    // Sends a push of `tipo` and waits until the game has it, virtual time going on meanwhile (the
+    // relay's tries again are timed by it).
+    bool empurraEEspera(int tipo) {
         const int antes = platform::PushRelay::shared().delivered();
         empurra(tipo);
-        return testsupport::pumpMainLoopUntil([&] { return platform::PushRelay::shared().delivered() > antes; });
+        for (int i = 0; i < 3000 && platform::PushRelay::shared().delivered() <= antes; ++i) {
+            app.advance(0.1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return platform::PushRelay::shared().delivered() > antes;
     }
     static constexpr const char* kChaves[] = {"tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint"};
     std::vector<std::string> anteriores;
     testsupport::CloudProcess& nuvem_;
 };
 
-// A cloud whose credentials run out a second after they are issued.
-class PushesWithShortCredentials : public Pushes {
+// A cloud of its own, to be started again.
+class PushesOfTheirOwnCloud : public Pushes {
 protected:
-    PushesWithShortCredentials() : Pushes(curta()) {}
-    static testsupport::CloudProcess& curta() {
-        static auto* nuvem = new testsupport::CloudProcess({"--token-lifetime", "1"});
+    PushesOfTheirOwnCloud() : Pushes(propria()) {}
+    static testsupport::CloudProcess& propria() {
+        static auto* nuvem = new testsupport::CloudProcess();
         return *nuvem;
     }
 };
@@ -101,14 +107,23 @@ TEST_F(Pushes, APushReachesTheRunningGameAndAwayFromTheWindowTheDesktopShowsIt) 
     EXPECT_EQ(shownOnDesktop, std::vector<std::string>{"Ana R. is waiting for your race in Vantoro."});
 }
 
-TEST_F(PushesWithShortCredentials, CredentialsTheRelayNoLongerTakesAreRenewed) {
+TEST_F(PushesOfTheirOwnCloud, CredentialsTheCloudNoLongerKnowsAreRenewed) {
     startPlaying();
     ASSERT_TRUE(empurraEEspera(0));
-    // The credentials the next wait is signed with run out meanwhile: the relay refuses them, the
-    // game fetches new ones, and the pushes keep coming.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    ASSERT_TRUE(empurraEEspera(0));  // on the wait that was held
-    ASSERT_TRUE(empurraEEspera(1)) << "the next wait was signed with renewed credentials";
+    // The cloud comes back without the credentials it had issued (the device it still knows):
+    // the relay refuses the ones the game waits with, the game fetches new ones, and the pushes
+    // keep coming.
+    nuvem_.stop();
+    const auto forgotten = testsupport::runPython(
+        "import sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "db.execute('DELETE FROM tvm_credentials')\n"
+        "db.commit()\n",
+        {(nuvem_.dataDir() / "cloud.sqlite").string()});
+    ASSERT_EQ(forgotten.exitCode, 0) << forgotten.output;
+    ASSERT_TRUE(nuvem_.start(true));
+    AmazonClientManager::wipeAllCredentials();  // the push request goes out with new ones
+    ASSERT_TRUE(empurraEEspera(1)) << "the wait after the refusal was signed with renewed credentials";
 }
 
 }  // namespace

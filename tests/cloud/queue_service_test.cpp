@@ -128,7 +128,7 @@ TEST_F(Queues, EveryMessageKeepsTheDeviceThatSentIt) {
     EXPECT_EQ(remetentes["mine"].find(credenciais.accessKey), std::string::npos);
     const auto fila = platform::parseJson(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}));
     ASSERT_TRUE(fila);
-    EXPECT_EQ((*fila)[1]["SenderId"], remetentes["theirs"]);
+    EXPECT_EQ((*fila)[1].value("SenderId", platform::Json()), remetentes["theirs"]);
 }
 
 TEST_F(Queues, UnknownQueuesAndActionsAndBadMessagesAreRefused) {

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -157,6 +159,11 @@ TEST_F(LoadedCloud, TheConfigurationAndAPushWaitAreAnsweredUnderEveryLoad) {
     std::atomic<bool> stop{false};
     std::atomic<int> heavyAnswered{0};
     std::vector<std::thread> queries;
+    // The clients end with the test, however it ends.
+    const std::unique_ptr<void, std::function<void(void*)>> ending(&stop, [&](void*) {
+        stop = true;
+        for (auto& q : queries) q.join();
+    });
     for (int i = 0; i < 16; ++i)
         queries.emplace_back([&] {
             httplib::Client client("127.0.0.1", cloud.port());
@@ -197,6 +204,7 @@ TEST_F(LoadedCloud, TheConfigurationAndAPushWaitAreAnsweredUnderEveryLoad) {
 
     stop = true;
     for (auto& q : queries) q.join();
+    queries.clear();
     EXPECT_GT(heavyAnswered.load(), 0) << "the heavy queries are answered too";
 }
 
@@ -204,7 +212,8 @@ TEST(SecondServer, ASecondServerOnABusyPortEndsAtOnce) {
     testsupport::CloudProcess first;
     ASSERT_TRUE(first.running());
     testsupport::TempDir other;
-    const auto second = testsupport::runCommand({testsupport::CloudProcess::program().string(), "--port",
+    // (A second server that serves beside the first is ended after 30 s, with another status.)
+    const auto second = testsupport::runCommand({"timeout", "30", testsupport::CloudProcess::program().string(), "--port",
                                                   std::to_string(first.port()), "--data-dir", other.path().string()});
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_NE(second.output.find("cannot listen on 127.0.0.1:" + std::to_string(first.port()) + ": in use"),
