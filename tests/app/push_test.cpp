@@ -114,12 +114,8 @@ TEST_F(PushesOfTheirOwnCloud, CredentialsTheCloudNoLongerKnowsAreRenewed) {
     // the relay refuses the ones the game waits with, the game fetches new ones, and the pushes
     // keep coming.
     nuvem_.stop();
-    const auto forgotten = testsupport::runPython(
-        "import sqlite3, sys\n"
-        "db = sqlite3.connect(sys.argv[1])\n"
-        "db.execute('DELETE FROM tvm_credentials')\n"
-        "db.commit()\n",
-        {(nuvem_.dataDir() / "cloud.sqlite").string()});
+    const auto forgotten =
+        testsupport::runSqlite((nuvem_.dataDir() / "cloud.sqlite").string(), "DELETE FROM tvm_credentials");
     ASSERT_EQ(forgotten.exitCode, 0) << forgotten.output;
     ASSERT_TRUE(nuvem_.start(true));
     AmazonClientManager::wipeAllCredentials();  // the push request goes out with new ones

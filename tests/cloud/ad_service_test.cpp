@@ -187,12 +187,8 @@ TEST_F(CloudAds, LocationsThatAreNotUtf8AreRefusedAndNoListingStopsAtOne) {
     ad("provider=flurry&kind=interstitial&location=Menu");
     // A store written before the locations were checked holds one that is not UTF-8.
     cloud.stop();
-    const auto written = testsupport::runPython(
-        "import sqlite3, sys\n"
-        "db = sqlite3.connect(sys.argv[1])\n"
-        "db.execute(\"UPDATE ad_served SET location = CAST(X'4d656e75ff' AS TEXT)\")\n"
-        "db.commit()\n",
-        {(cloud.dataDir() / "cloud.sqlite").string()});
+    const auto written = testsupport::runSqlite((cloud.dataDir() / "cloud.sqlite").string(),
+                                                "UPDATE ad_served SET location = CAST(X'4d656e75ff' AS TEXT)");
     ASSERT_EQ(written.exitCode, 0) << written.output;
     const Json served = printed()["served"];
     ASSERT_EQ(served.size(), 1u);

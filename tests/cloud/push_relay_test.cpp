@@ -275,12 +275,8 @@ TEST_F(Relay, PushesKeepTheirSenderAndTheirBoundsAndGoWhenOld) {
 
     // Pushes of eight days ago are gone once the relay runs again.
     cloud.stop();
-    const auto aged = testsupport::runPython(
-        "import sqlite3, sys, time\n"
-        "db = sqlite3.connect(sys.argv[1])\n"
-        "db.execute('UPDATE push_outbox SET created = ?', (time.time() - 8 * 86400,))\n"
-        "db.commit()\n",
-        {(cloud.dataDir() / "cloud.sqlite").string()});
+    const auto aged = testsupport::runSqlite((cloud.dataDir() / "cloud.sqlite").string(),
+                                             "UPDATE push_outbox SET created = strftime('%s', 'now') - 8 * 86400");
     ASSERT_EQ(aged.exitCode, 0) << aged.output;
     ASSERT_TRUE(cloud.start());
     for (int i = 0; i < 200 && !guardados().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));

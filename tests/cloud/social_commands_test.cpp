@@ -131,12 +131,9 @@ TEST(SocialUsers, NamesThatAreNotUtf8AreRefusedAndNoListingStopsAtOne) {
     ASSERT_EQ(accepted.exitCode, 0) << accepted.output;
 
     // A store written before the names were checked holds one that is not UTF-8.
-    const auto written = testsupport::runPython(
-        "import sqlite3, sys\n"
-        "db = sqlite3.connect(sys.argv[1])\n"
-        "db.execute(\"UPDATE social_users SET name = CAST(X'62616420ff' AS TEXT) WHERE id = 100000000000002\")\n"
-        "db.commit()\n",
-        {(cloud.dataDir() / "cloud.sqlite").string()});
+    const auto written =
+        testsupport::runSqlite((cloud.dataDir() / "cloud.sqlite").string(),
+                               "UPDATE social_users SET name = CAST(X'62616420ff' AS TEXT) WHERE id = 100000000000002");
     ASSERT_EQ(written.exitCode, 0) << written.output;
     const auto listed = social(cloud, {"list"});
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
