@@ -47,11 +47,7 @@ public:
 private:
     bool putIfAbsent(const std::string& path, const std::filesystem::path& file);
 
-    // The GET route's lookup, prepared once and reused under the store's lock.
-    platform::Statement& cached(platform::Statement& statement, const char* sql);
-
     CloudStore& store_;
-    platform::Statement find_;
 };
 
 }  // namespace cloud
