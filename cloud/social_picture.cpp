@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -109,27 +110,69 @@ std::string encodeRgbaPng(const std::vector<std::uint8_t>& rgba, int size) {
     return png;
 }
 
+// The strokes of a glyph: a segment from each lit cell's centre to each lit neighbour's (a
+// diagonal only where no corner cell joins them already), and a dot for a cell standing alone;
+// in glyph cells.
+struct Segment {
+    double x0, y0, x1, y1;
+};
+std::vector<Segment> strokesOf(const std::array<std::uint8_t, 7>& letter) {
+    const auto lit = [&](int x, int y) { return x >= 0 && x < 5 && y >= 0 && y < 7 && (letter[static_cast<size_t>(y)] >> (4 - x) & 1); };
+    std::vector<Segment> strokes;
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            if (!lit(x, y)) continue;
+            const double cx = x + 0.5, cy = y + 0.5;
+            bool joined = false;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{-1, 1}}) {
+                if (!lit(x + dx, y + dy)) continue;
+                if (dx != 0 && dy != 0 && (lit(x + dx, y) || lit(x, y + dy))) continue;
+                strokes.push_back({cx, cy, cx + dx, cy + dy});
+                joined = true;
+            }
+            if (!joined) strokes.push_back({cx, cy, cx, cy});
+        }
+    }
+    return strokes;
+}
+
+double distanceToSegment(double px, double py, const Segment& s) {
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, length = dx * dx + dy * dy;
+    const double t = length > 0 ? std::clamp(((px - s.x0) * dx + (py - s.y0) * dy) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(px - (s.x0 + t * dx), py - (s.y0 + t * dy));
+}
+
+Rgb blend(Rgb under, Rgb over, double share) {
+    const auto one = [share](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::lround(a + (b - a) * share)); };
+    return {one(under.r, over.r), one(under.g, over.g), one(under.b, over.b)};
+}
+
 }  // namespace
 
 std::string drawSocialPicture(std::int64_t id, std::string_view name) {
     const int size = kSocialPictureSize;
     const double hue = static_cast<double>(static_cast<std::uint64_t>(id) * 2654435761u % 360u);
-    const Rgb ground = fromHsv(hue, 0.25, 0.95), disc = fromHsv(hue, 0.6, 0.75);
+    const Rgb ground = fromHsv(hue, 0.25, 0.95), disc = fromHsv(hue, 0.6, 0.75), white{255, 255, 255};
     char initial = '?';
     if (!name.empty() && static_cast<unsigned char>(name[0]) < 0x80 && std::isalnum(static_cast<unsigned char>(name[0])))
         initial = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    const auto letter = glyph(initial);
+    const std::vector<Segment> strokes = strokesOf(glyph(initial));
 
     std::vector<std::uint8_t> rgba(static_cast<size_t>(size * size * 4));
-    constexpr int kScale = 8;  // the glyph's pixel in picture pixels: 40 x 56
-    const int left = (size - 5 * kScale) / 2, top = (size - 7 * kScale) / 2;
-    const double centre = (size - 1) / 2.0, radius = size * 0.46;
+    // The initial in round strokes over a 5 x 7 grid of 9-pixel cells in the middle of the disc,
+    // every edge smoothed over a pixel.
+    constexpr double kCell = 9, kStroke = 4.2;  // pixels: a cell, half a stroke's width
+    const double left = (size - 5 * kCell) / 2, top = (size - 7 * kCell) / 2;
+    const double centre = size / 2.0, radius = size * 0.46;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            Rgb colour = std::hypot(x - centre, y - centre) <= radius ? disc : ground;
-            const int gx = (x - left) / kScale, gy = (y - top) / kScale;
-            if (x >= left && y >= top && gx < 5 && gy < 7 && (letter[static_cast<size_t>(gy)] >> (4 - gx) & 1))
-                colour = {255, 255, 255};
+            const double px = x + 0.5, py = y + 0.5;
+            const double inDisc = std::clamp(radius - std::hypot(px - centre, py - centre) + 0.5, 0.0, 1.0);
+            Rgb colour = blend(ground, disc, inDisc);
+            double nearest = 1e9;
+            for (const Segment& s : strokes)
+                nearest = std::min(nearest, distanceToSegment((px - left) / kCell, (py - top) / kCell, s) * kCell);
+            colour = blend(colour, white, std::clamp(kStroke - nearest + 0.5, 0.0, 1.0));
             std::uint8_t* p = &rgba[static_cast<size_t>((y * size + x) * 4)];
             p[0] = colour.r;
             p[1] = colour.g;

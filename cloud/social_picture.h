@@ -1,6 +1,7 @@
 // The square pictures of the social service's users: 100 x 100 pixels, the user's initial in
-// white on a disc whose colour comes from the user's id, over a lighter ground of the same hue;
-// encoded as an RGBA PNG with zlib alone (no image library in the cloud).
+// round white strokes on a disc whose colour comes from the user's id, over a lighter ground of
+// the same hue, every edge smoothed; encoded as an RGBA PNG with zlib alone (no image library in
+// the cloud).
 #pragma once
 #include <cstdint>
 #include <string>

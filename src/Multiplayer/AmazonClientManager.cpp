@@ -69,6 +69,31 @@ void AmazonClientManager::clearCredentials() {
     estado().sqs.reset();
 }
 
+namespace {
+
+// Registration (nothing when the identity is stored) and a token.
+std::shared_ptr<Response> registraEPedeToken(AmazonTVMClient& tvm) {
+    auto resposta = tvm.anonymousRegister();
+    if (resposta && resposta->wasSuccessful()) resposta = tvm.getToken();
+    return resposta;
+}
+
+// After the service refused the credentials of `usado`: unless another queue renewed them
+// meanwhile, they are dropped, so that the next validation fetches new ones.
+template <class Cliente>
+void renovaDepoisDaRecusa(const Cliente* usado, std::shared_ptr<Cliente> Estado::*campo, const char* nome) {
+    std::lock_guard trava(estado().trava);
+    {
+        std::lock_guard clientes(estado().travaDosClientes);
+        if (estado().*campo && (estado().*campo).get() != usado) return;
+    }
+    platform::logf("the cloud refused the device's credentials (%s): renewing them", nome);
+    AmazonClientManager::clearCredentials();
+    AmazonKeyChainWrapper::wipeCredentialsFromKeyChain();
+}
+
+}  // namespace
+
 std::shared_ptr<Response> AmazonClientManager::validateCredentials() {
     std::shared_ptr<Response> resposta = std::make_shared<Response>(200, "OK");
     if (AmazonKeyChainWrapper::areCredentialsExpired()) {
@@ -76,8 +101,14 @@ std::shared_ptr<Response> AmazonClientManager::validateCredentials() {
         // Another queue may have renewed them while this one waited for the lock.
         if (AmazonKeyChainWrapper::areCredentialsExpired()) {
             clearCredentials();
-            resposta = tvm().anonymousRegister();
-            if (resposta && resposta->wasSuccessful()) resposta = tvm().getToken();
+            resposta = registraEPedeToken(tvm());
+            if (resposta && resposta->code == kDispositivoDesconhecido) {
+                // The server no longer knows this device (its data was reset, or it forgot it):
+                // a new identity is registered, once, and asked for a token.
+                platform::logLine("the token vending server does not know this device: registering it again");
+                AmazonKeyChainWrapper::wipeKeyChain();
+                resposta = registraEPedeToken(tvm());
+            }
         }
     }
     if (resposta && resposta->wasSuccessful() && !temClientes()) {
@@ -114,6 +145,33 @@ std::shared_ptr<platform::CloudQueueClient> AmazonClientManager::sqs() {
     validateCredentials();
     std::lock_guard trava(estado().travaDosClientes);
     return estado().sqs;
+}
+
+void AmazonClientManager::withDdb(const std::function<void(platform::CloudDatabaseClient&)>& call) {
+    for (bool renovou = false;; renovou = true) {
+        const auto db = ddb();
+        try {
+            call(*db);
+            return;
+        } catch (const platform::CloudServiceError& falha) {
+            if (renovou || !recusaAsCredenciais(falha.errorName())) throw;
+            renovaDepoisDaRecusa(db.get(), &Estado::ddb, falha.errorName().c_str());
+        }
+    }
+}
+
+bool AmazonClientManager::withSqs(const std::function<void(platform::CloudQueueClient&)>& call) {
+    for (bool renovou = false;; renovou = true) {
+        const auto fila = sqs();
+        if (!fila) return false;
+        try {
+            call(*fila);
+            return true;
+        } catch (const platform::CloudServiceError& falha) {
+            if (renovou || !recusaAsCredenciais(falha.errorName())) throw;
+            renovaDepoisDaRecusa(fila.get(), &Estado::sqs, falha.errorName().c_str());
+        }
+    }
 }
 
 void AmazonClientManager::problemValidatingCredentials() {

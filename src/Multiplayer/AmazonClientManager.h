@@ -6,8 +6,13 @@
 // ends). It also turns cloud failures into the "Problem connecting" pop-up (at most once every
 // 20 problems) and analytics events.
 //
-//   auto db = AmazonClientManager::ddb();      // throws CloudClientError(-1009) when it cannot
-//   try { db->putItem(...); } catch (const std::exception& e) { AmazonClientManager::exceptionHappened(e); }
+//   try {
+//       AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) { db.putItem(...); });
+//   } catch (const std::exception& e) { AmazonClientManager::exceptionHappened(e); }
+//
+// A device the token-vending server no longer knows (the cloud's data was reset, or the service
+// forgot it) registers again, once, and goes on: a token request answered 401 makes a new
+// identity; a call whose credentials the service refuses renews them and is made once more.
 //
 // Class operations and class state only. Callers are background queues; the pop-up and the
 // events go to the main run loop.
@@ -17,6 +22,7 @@
 // and the analytics facade.
 #pragma once
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,12 +33,19 @@
 class AmazonClientManager {
 public:
     static constexpr int kProblemasPorAviso = 20;
+    // The token-vending server's answer to a device it does not know.
+    static constexpr int kDispositivoDesconhecido = 401;
 
     // The database client after a successful validation; otherwise handles the problem and throws
     // CloudClientError "AWS: error validating credentials" (domain "Validate credentials", -1009).
     static std::shared_ptr<platform::CloudDatabaseClient> ddb();
     // Validates (ignoring the outcome) and returns the queue client, or nothing.
     static std::shared_ptr<platform::CloudQueueClient> sqs();
+    // One call with the database client (ddb's failures thrown); when the service refuses the
+    // credentials, they are renewed and the call made once more. Other failures are thrown.
+    static void withDdb(const std::function<void(platform::CloudDatabaseClient&)>& call);
+    // The same with the queue client; false, with nothing called, when there is none.
+    static bool withSqs(const std::function<void(platform::CloudQueueClient&)>& call);
     // Successful when the stored credentials are valid or were renewed; nothing when no key was
     // stored after registering.
     static std::shared_ptr<Response> validateCredentials();

@@ -1,5 +1,7 @@
 #include "Multiplayer/ChooseLoginTypeViewController.h"
 
+#include <utility>
+
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
@@ -33,9 +35,11 @@ ChooseLoginTypeViewController& ChooseLoginTypeViewController::sharedChooseLoginT
 }
 
 void ChooseLoginTypeViewController::addChooseLoginToCurrentView(platform::ViewController* view,
-                                                                VantoroViewController* baseController) {
+                                                                VantoroViewController* baseController,
+                                                                std::function<void()> leaveCalledController) {
     calledController_ = view;
     baseController_ = baseController;
+    leaveCalledController_ = std::move(leaveCalledController);
     const int grupo = grupoDoTeste();
     bool facebook = false;
     if (grupo == 2) {
@@ -71,6 +75,8 @@ bool ChooseLoginTypeViewController::handleFinishedLoginProcedureWithSuccess(bool
 }
 
 void ChooseLoginTypeViewController::startMultiplayer(int loginType) {
+    // The base screen takes every screen over it away: what the calling screen was doing ends first.
+    if (auto leave = std::exchange(leaveCalledController_, nullptr)) leave();
     MultiplayerFlowManager& flow = MultiplayerFlowManager::sharedFlowManager();
     const int resultado = flow.tryToStartMultiplayer(loginType);
     if (baseController_) {
@@ -89,4 +95,5 @@ void ChooseLoginTypeViewController::removeFromParent() {
     removeViewFromParent();
     calledController_ = nullptr;
     baseController_ = nullptr;
+    leaveCalledController_ = nullptr;
 }

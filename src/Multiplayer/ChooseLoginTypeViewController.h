@@ -6,11 +6,14 @@
 //   other groups   Facebook when a Facebook user is logged in, else the guest
 //
 // A failed Facebook login falls back to the guest, except in group 2, where the player stays
-// where he was. Once a login is had, the flow starts multiplayer and the base screen (the main
-// menu) presents the multiplayer screens. One shared instance; main thread.
+// where he was. Once a login is had, the screen that asked for multiplayer leaves what it was
+// doing (a level it paused ends only then), the flow starts multiplayer and the base screen (the
+// main menu) presents the multiplayer screens. A sign-in the player finishes late is taken then.
+// One shared instance; main thread.
 // Depends on: the multiplayer flow, the social facade and guest account, the A/B tests, the
 // shell's screen base.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
@@ -27,8 +30,11 @@ public:
 
     static ChooseLoginTypeViewController& sharedChooseLoginTypeViewController();
 
-    // `view` asked for multiplayer; `baseController` presents the multiplayer screens.
-    void addChooseLoginToCurrentView(platform::ViewController* view, VantoroViewController* baseController);
+    // `view` asked for multiplayer; `baseController` presents the multiplayer screens;
+    // `leaveCalledController` (if any) runs just before multiplayer starts, never when the
+    // player stays outside it.
+    void addChooseLoginToCurrentView(platform::ViewController* view, VantoroViewController* baseController,
+                                     std::function<void()> leaveCalledController = {});
     void playWithFacebook();
     void playAsGuest();
     bool handleFinishedLoginProcedureWithSuccess(bool success) override;
@@ -45,4 +51,5 @@ private:
     // Both screens live for the run (the main menu and the screens that ask for multiplayer).
     platform::ViewController* calledController_ = nullptr;
     VantoroViewController* baseController_ = nullptr;
+    std::function<void()> leaveCalledController_;
 };

@@ -7,6 +7,7 @@
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
+#include "Multiplayer/SerializedClassesHelper.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
@@ -76,7 +77,9 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
             if (pushService) pushService->gameChangedInCloud(conflito.jogo, conflito.desfecho == Desfecho::Contado);
             if (conflito.desfecho == Desfecho::Escrito && request.action == GenericDynamoRequest::kPut && conflito.jogo) {
                 const ListaDeJogos refeito{conflito.jogo};
-                sendPushNotificationByRequest(request, &refeito, userId, pushService);
+                const GenericDynamoRequest escrito(request.hashKey, request.rangeKey, request.action,
+                                                   SerializedClassesHelper::createDictionaryFromGame(*conflito.jogo), 0);
+                sendPushNotificationByRequest(escrito, &refeito, userId, pushService);
             }
             return true;
         }
@@ -90,12 +93,20 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
     return false;
 }
 
+// The opponent is challenged when the match as written waits for him: the written item decides,
+// not the local copy, which may already hold later turns (a match created while the cloud was
+// away and raced at once is written twice, and challenges once, for the turn).
 void DynamoDao::sendPushNotificationByRequest(const GenericDynamoRequest& request, const ListaDeJogos* gameList,
                                               const std::string& userId, PushService* pushService) {
     if (!gameList || !pushService) return;
+    const auto escrito = request.attributtes
+                             ? SerializedClassesHelper::deserializeGame(itemDeTextos(*request.attributtes), userId)
+                             : nullptr;
     for (const auto& jogo : *gameList) {
         if (!jogo || jogo->getGameId() != request.hashKey) continue;
-        if (jogo->getCurrentState() == 1) pushService->sendPush(jogo->getCurrentUser(), jogo->getOtherUser(), 1);
+        const MultiplayerGame& decide = escrito ? *escrito : *jogo;
+        if (decide.isActive && decide.getCurrentState() == 1)
+            pushService->sendPush(jogo->getCurrentUser(), jogo->getOtherUser(), 1);
         return;
     }
 }
@@ -112,7 +123,7 @@ bool DynamoDao::put(const std::string& key, const std::string& tableName, const 
                                        .getDynamoPropertiesDictionary();
         item["id"] = platform::CloudAttributeValue::string(key);
         item["md5"] = platform::CloudAttributeValue::string(*md5);
-        AmazonClientManager::ddb()->putItem(tableName, item);
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) { db.putItem(tableName, item); });
         return true;
     } catch (const std::exception& falha) {
         AmazonClientManager::exceptionHappened(falha);
@@ -124,8 +135,9 @@ bool DynamoDao::deleteItem(const std::string& key, const std::string& tableName)
     try {
         const auto md5 = md5FromString(key);
         if (!md5) return false;
-        AmazonClientManager::ddb()->deleteItem(
-            tableName, {platform::CloudAttributeValue::string(key), platform::CloudAttributeValue::string(*md5)});
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+            db.deleteItem(tableName, {platform::CloudAttributeValue::string(key), platform::CloudAttributeValue::string(*md5)});
+        });
         return true;
     } catch (const std::exception& falha) {
         AmazonClientManager::exceptionHappened(falha);

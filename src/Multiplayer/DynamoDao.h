@@ -2,7 +2,7 @@
 // database's pending uploads until done). It runs a request by its action number and says from
 // the outcome whether the request is done:
 //   result 0  done; after a match write (action 0) the opponent gets a "challenge" push when he
-//             races next
+//             races next in the match as written (one push a turn, however often it is written)
 //   result 4  no network: kept as it is, however often it happens
 //   result 3  the match moved on in the cloud: every local match of the player is marked expired
 //             (the next synchronisation reads them again); a match or comment write is laid

@@ -46,9 +46,11 @@ std::optional<ItemDaNuvem> consulta(const std::string& gameId, const std::vector
     try {
         const auto md5 = MultiplayerUtils::md5FromString(gameId);
         if (!md5) return std::nullopt;
-        auto db = AmazonClientManager::ddb();
-        auto resposta = db->query(DynamoGameSessionDao::kTabela, CloudAttributeValue::string(gameId),
-                                  CloudAttributeValue::string(*md5), atributos);
+        platform::CloudDatabaseClient::QueryResult resposta;
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+            resposta = db.query(DynamoGameSessionDao::kTabela, CloudAttributeValue::string(gameId),
+                                CloudAttributeValue::string(*md5), atributos);
+        });
         totalLido += static_cast<float>(resposta.consumedCapacityUnits);
         return primeiro(std::move(resposta.items));
     } catch (const std::exception& falha) {
@@ -106,8 +108,8 @@ int DynamoGameSessionDao::putWithExpected(const std::string& gameId, const std::
         platform::CloudItem item = attributes;
         item["id"] = CloudAttributeValue::string(gameId);
         item["md5"] = CloudAttributeValue::string(rangeKey);
-        auto db = AmazonClientManager::ddb();
-        totalEscrito += static_cast<float>(db->putItem(kTabela, item, expected));
+        AmazonClientManager::withDdb(
+            [&](platform::CloudDatabaseClient& db) { totalEscrito += static_cast<float>(db.putItem(kTabela, item, expected)); });
         return dynamo_resultado::kEscrito;
     } catch (const std::exception& falha) {
         return dynamo_resultado::daFalha(falha);
@@ -119,8 +121,10 @@ DynamoGameSessionDao::Leitura DynamoGameSessionDao::readGame(const std::string& 
     try {
         const auto md5 = MultiplayerUtils::md5FromString(gameId);
         if (!md5) return leitura;
-        auto db = AmazonClientManager::ddb();
-        auto resposta = db->query(kTabela, CloudAttributeValue::string(gameId), CloudAttributeValue::string(*md5));
+        platform::CloudDatabaseClient::QueryResult resposta;
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+            resposta = db.query(kTabela, CloudAttributeValue::string(gameId), CloudAttributeValue::string(*md5));
+        });
         totalLido += static_cast<float>(resposta.consumedCapacityUnits);
         leitura.item = primeiro(std::move(resposta.items));
     } catch (const std::exception& falha) {
@@ -138,8 +142,9 @@ int DynamoGameSessionDao::update(const std::string& gameId, const std::string& r
             const int n = DataHelper::getInt(&*ltn->second.value);
             condicao["ltn"] = platform::CloudExpectedValue::equals(CloudAttributeValue::string(std::to_string(n)));
         }
-        auto db = AmazonClientManager::ddb();
-        totalEscrito += static_cast<float>(db->updateItem(kTabela, chave(gameId, rangeKey), attributes, condicao));
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+            totalEscrito += static_cast<float>(db.updateItem(kTabela, chave(gameId, rangeKey), attributes, condicao));
+        });
         return dynamo_resultado::kEscrito;
     } catch (const std::exception& falha) {
         return dynamo_resultado::daFalha(falha);
@@ -148,8 +153,9 @@ int DynamoGameSessionDao::update(const std::string& gameId, const std::string& r
 
 int DynamoGameSessionDao::deleteItem(const std::string& gameId, const std::string& rangeKey) {
     try {
-        auto db = AmazonClientManager::ddb();
-        totalEscrito += static_cast<float>(db->deleteItem(kTabela, chave(gameId, rangeKey)));
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+            totalEscrito += static_cast<float>(db.deleteItem(kTabela, chave(gameId, rangeKey)));
+        });
         return dynamo_resultado::kEscrito;
     } catch (const std::exception& falha) {
         return dynamo_resultado::daFalha(falha);
@@ -177,9 +183,12 @@ std::optional<std::vector<ItemDaNuvem>> DynamoGameSessionDao::selectGamesFromGam
             if (auto md5 = MultiplayerUtils::md5FromString(id)) chaves.push_back(chave(id, *md5));
         }
         if (chaves.empty()) return std::nullopt;
-        auto db = AmazonClientManager::ddb();
         float lido = 0;
-        auto itens = dynamo_batch::leTodos(*db, kTabela, chaves, {}, &lido);
+        std::vector<platform::CloudItem> itens;
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+            lido = 0;
+            itens = dynamo_batch::leTodos(db, kTabela, chaves, {}, &lido);
+        });
         totalLido += lido;
         if (itens.empty()) return std::nullopt;
         return itens;

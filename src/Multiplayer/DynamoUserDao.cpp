@@ -28,17 +28,20 @@ std::optional<platform::CloudKey> chaveDo(const std::string& userId) {
 void atualiza(const std::string& userId, const platform::CloudAttributeUpdates& mudancas) {
     const auto chave = chaveDo(userId);
     if (!chave) throw std::invalid_argument("Invalid user id");
-    auto db = AmazonClientManager::ddb();
-    totalEscrito += static_cast<float>(db->updateItem(DynamoUserDao::kTabela, *chave, mudancas));
+    AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+        totalEscrito += static_cast<float>(db.updateItem(DynamoUserDao::kTabela, *chave, mudancas));
+    });
 }
 
 // Query of one player's item (range key EQ its MD5); failures are thrown.
 std::optional<platform::CloudItem> consulta(const std::string& userId, const std::vector<std::string>& atributos) {
     const auto md5 = MultiplayerUtils::md5FromString(userId);
     if (!md5) return std::nullopt;
-    auto db = AmazonClientManager::ddb();
-    auto resposta = db->query(DynamoUserDao::kTabela, CloudAttributeValue::string(userId),
-                              CloudAttributeValue::string(*md5), atributos);
+    platform::CloudDatabaseClient::QueryResult resposta;
+    AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+        resposta = db.query(DynamoUserDao::kTabela, CloudAttributeValue::string(userId), CloudAttributeValue::string(*md5),
+                            atributos);
+    });
     totalLido += static_cast<float>(resposta.consumedCapacityUnits);
     if (resposta.items.empty()) return std::nullopt;
     return std::move(resposta.items.front());
@@ -112,8 +115,9 @@ void DynamoUserDao::bidirecionalAssociateOpponent(const std::string& a, const st
 
 std::optional<std::vector<std::string>> DynamoUserDao::findOpponentIds(const std::string& userId) {
     try {
-        auto db = AmazonClientManager::ddb();
-        auto resposta = db->query(kTabela, CloudAttributeValue::string(userId));
+        platform::CloudDatabaseClient::QueryResult resposta;
+        AmazonClientManager::withDdb(
+            [&](platform::CloudDatabaseClient& db) { resposta = db.query(kTabela, CloudAttributeValue::string(userId)); });
         totalLido += static_cast<float>(resposta.consumedCapacityUnits);
         if (resposta.items.empty()) return std::vector<std::string>();
         auto ops = resposta.items.front().find("ops");
@@ -140,9 +144,12 @@ std::optional<std::map<std::string, int>> DynamoUserDao::getGeneralRankingValueF
         for (const auto& id : userIds)
             if (auto chave = chaveDo(id)) chaves.push_back(std::move(*chave));
         if (chaves.empty()) return std::nullopt;
-        auto db = AmazonClientManager::ddb();
         float lido = 0;
-        const auto itens = dynamo_batch::leTodos(*db, kTabela, chaves, {}, &lido);
+        std::vector<platform::CloudItem> itens;
+        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+            lido = 0;
+            itens = dynamo_batch::leTodos(db, kTabela, chaves, {}, &lido);
+        });
         totalLido += lido;
         if (itens.empty()) return std::nullopt;
         std::map<std::string, int> valores;

@@ -106,20 +106,21 @@ void GameLevelManager::replaceGame(std::shared_ptr<MultiplayerGame> game) {
     const size_t limite = static_cast<size_t>(gameListLimit());
     std::lock_guard trava(listLock_);
     if (currentGame_ && currentGame_->getGameId() == game->getGameId()) return;  // the open match stays
-    auto mesmo = std::find_if(gameList_.begin(), gameList_.end(),
-                              [&](const auto& j) { return j && j->getGameId() == game->getGameId(); });
-    if (mesmo != gameList_.end()) {
-        gameList_.erase(mesmo);
-    } else if (gameList_.size() >= limite) {
-        // The list never holds more than the limit: a match that is the player's move takes the
-        // place of the first one waiting for the opponent; otherwise it is not shown for now.
-        auto esperando = game->getCurrentState() == 1
-                             ? gameList_.end()
-                             : std::find_if(gameList_.begin(), gameList_.end(),
-                                            [](const auto& j) { return j && j->getCurrentState() == 1; });
-        if (esperando == gameList_.end()) return;
-        gameList_.erase(esperando);
+    const auto mesmoId = [&](const auto& j) { return j && j->getGameId() == game->getGameId(); };
+    // A match a player deleted leaves the list; it never comes back on it.
+    if (!game->isActive) {
+        gameList_.erase(std::remove_if(gameList_.begin(), gameList_.end(), mesmoId), gameList_.end());
+        return;
     }
+    // Above the limit, a match that is not waiting for the opponent takes the place of the first
+    // one that is (sortGameList cuts the list back below the limit).
+    if (gameList_.size() > limite && game->getCurrentState() != 1) {
+        auto esperando = std::find_if(gameList_.begin(), gameList_.end(),
+                                      [](const auto& j) { return j && j->getCurrentState() == 1; });
+        if (esperando != gameList_.end()) gameList_.erase(esperando);
+    }
+    if (auto mesmo = std::find_if(gameList_.begin(), gameList_.end(), mesmoId); mesmo != gameList_.end())
+        gameList_.erase(mesmo);
     gameList_.push_back(std::move(game));
 }
 

@@ -73,6 +73,9 @@ public:
     int totalWinsOffline() const { return totalWinsOffline_; }
 
     // --- The list -----------------------------------------------------------------------------
+    // A delivered match takes the place of its copy, at the end of the list (the open match is
+    // never replaced); above the limit, one that is not waiting for the opponent first pushes
+    // out the first that is. A match a player deleted leaves the list instead.
     void replaceGame(std::shared_ptr<MultiplayerGame> game);
     void removeGame(const std::shared_ptr<MultiplayerGame>& game);
     void clearAllGames();

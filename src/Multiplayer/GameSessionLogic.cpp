@@ -97,9 +97,9 @@ bool GameSessionLogic::isNotSyncronized(const std::string& gameId) const {
     return contem(gameNotSyncronizedList_, gameId);
 }
 
-void GameSessionLogic::queue(const std::string& userId, const std::string& hashKey, const std::string& rangeKey,
+bool GameSessionLogic::queue(const std::string& userId, const std::string& hashKey, const std::string& rangeKey,
                              int action, std::optional<AtributosDoItem> attributes) {
-    banco().insertPendingUpload(escrita(hashKey, rangeKey, action, std::move(attributes)), userId);
+    return banco().insertPendingUpload(escrita(hashKey, rangeKey, action, std::move(attributes)), userId);
 }
 
 // --- Sending the queue ----------------------------------------------------------------------------
@@ -317,29 +317,33 @@ bool GameSessionLogic::checkIfHasGameWithUser(const std::string& otherUserId, co
 
 // --- Moving matches to another account ------------------------------------------------------------
 
-void GameSessionLogic::deletesGameListDiassociatingUsers(const ListaDeJogos& games, const std::string& newUserId) {
+bool GameSessionLogic::deletesGameListDiassociatingUsers(const ListaDeJogos& games, const std::string& newUserId) {
+    bool tudo = true;
     for (const auto& jogo : games) {
         if (!jogo) continue;
         const std::string& criador = jogo->creatorUser.getUserId();
         const std::string& oponente = jogo->oponnentUser.getUserId();
-        queue(newUserId, criador, oponente, GenericDynamoRequest::kDesassocia, std::nullopt);
-        queue(newUserId, oponente, criador, GenericDynamoRequest::kDesassocia, std::nullopt);
-        banco().insertPendingUpload(escritaDoJogo(*jogo, GenericDynamoRequest::kApaga), newUserId);
-        banco().deleteMultiplayerGame(jogo.get());
+        tudo = tudo && queue(newUserId, criador, oponente, GenericDynamoRequest::kDesassocia, std::nullopt) &&
+               queue(newUserId, oponente, criador, GenericDynamoRequest::kDesassocia, std::nullopt) &&
+               banco().insertPendingUpload(escritaDoJogo(*jogo, GenericDynamoRequest::kApaga), newUserId) &&
+               banco().deleteMultiplayerGame(jogo.get());
     }
+    return tudo;
 }
 
-void GameSessionLogic::savesGameListAssociatingWithUsers(const ListaDeJogos& games) {
+bool GameSessionLogic::savesGameListAssociatingWithUsers(const ListaDeJogos& games) {
+    bool tudo = true;
     for (const auto& jogo : games) {
         if (!jogo) continue;
         const std::string eu = jogo->getCurrentUserId();
         const std::string& criador = jogo->creatorUser.getUserId();
         const std::string& oponente = jogo->oponnentUser.getUserId();
-        banco().insertPendingUpload(escritaDoJogo(*jogo, GenericDynamoRequest::kPutSemCondicao), eu);
-        queue(eu, criador, oponente, GenericDynamoRequest::kAssocia, std::nullopt);
-        queue(eu, oponente, criador, GenericDynamoRequest::kAssocia, std::nullopt);
-        banco().insertMultiplayerGame(*jogo);
+        tudo = tudo && banco().insertPendingUpload(escritaDoJogo(*jogo, GenericDynamoRequest::kPutSemCondicao), eu) &&
+               queue(eu, criador, oponente, GenericDynamoRequest::kAssocia, std::nullopt) &&
+               queue(eu, oponente, criador, GenericDynamoRequest::kAssocia, std::nullopt) &&
+               banco().updateInsertMultiplayerGame(*jogo);
     }
+    return tudo;
 }
 
 void GameSessionLogic::setGameListFromDBWithFacebookId(const std::string& userId, ListaDeJogos& list) {

@@ -57,18 +57,21 @@ public:
     // The matches against `friends` read from the cloud in one batch and stored locally; friends
     // whose match has unsent writes are removed from `friends` first.
     ListaDeJogos getGamesOfUser(const std::string& userId, std::vector<std::string>& friends);
-    // Refreshes `list` with the player's matches (the guest's move to Facebook); sets
-    // `internetProblem` when some match could not be read.
+    // Refreshes `list` with the player's active matches, sending his queue first; with
+    // `forceToBeFromServer` every one is read from the cloud whole. Sets `internetProblem` when
+    // some match could not be read. Records that the device has synchronised at least once. The
+    // guest's move to Facebook reads the guest's matches with it.
     void selectWithFacebookId(const std::string& userId, ListaDeJogos& list, const MultiplayerGame* currentGame,
                               bool forceToBeFromServer, bool& internetProblem, PushService* pushService);
     // Throws when the user table cannot be read.
     bool checkIfUserExists(const std::string& userId);
     // False also when the opponents cannot be read.
     bool checkIfHasGameWithUser(const std::string& otherUserId, const std::string& currentUserId);
-    // The move of a guest's matches: unlinks and item deletes queued for `newUserId`, the local
-    // copies deleted; then the converted matches' unconditional puts and links queued and stored.
-    void deletesGameListDiassociatingUsers(const ListaDeJogos& games, const std::string& newUserId);
-    void savesGameListAssociatingWithUsers(const ListaDeJogos& games);
+    // The move of a guest's matches: the converted matches' unconditional puts and links queued
+    // and the matches stored; the guest's unlinks and item deletes queued for `newUserId` and
+    // the local copies deleted. True when every write and copy was stored.
+    bool savesGameListAssociatingWithUsers(const ListaDeJogos& games);
+    bool deletesGameListDiassociatingUsers(const ListaDeJogos& games, const std::string& newUserId);
     // Nothing in the game calls it: the stored games of the player's current opponents.
     void setGameListFromDBWithFacebookId(const std::string& userId, ListaDeJogos& list);
 
@@ -78,7 +81,7 @@ public:
 
 private:
     GameSessionLogic() = default;
-    void queue(const std::string& userId, const std::string& hashKey, const std::string& rangeKey, int action,
+    bool queue(const std::string& userId, const std::string& hashKey, const std::string& rangeKey, int action,
                std::optional<AtributosDoItem> attributes);
 
     mutable std::mutex listLock_;

@@ -1,6 +1,7 @@
 // The game synchroniser (see GameSyncronizer.h): requests as operations on the two named queues.
 #include "Multiplayer/GameSyncronizer.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "Multiplayer/AmazonClientManager.h"
@@ -40,7 +41,52 @@ GameSessionLogic& logica() { return GameSessionLogic::sharedGameSessionLogic(); 
 
 using Medida = PerformanceMeasure;
 
+// Waiting writes sent again (main thread only): the user whose writes wait, the pause before the
+// next try and its timer, on the run loop they were scheduled on.
+struct Reenvio {
+    const platform::RunLoop* loop = nullptr;
+    std::string usuario;
+    double pausa = 0;
+    std::shared_ptr<platform::Timer> timer;
+};
+Reenvio& reenvio() {
+    static auto* r = new Reenvio();
+    return *r;
+}
+
 }  // namespace
+
+void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const platform::RunLoop::Handle& volta) {
+    const bool esperando = !userId.empty() && !bancoLocal().selectAllPendingUploadsByUserId(userId).empty();
+    volta.post([this, userId, esperando] {
+        Reenvio& r = reenvio();
+        if (r.loop != &platform::RunLoop::main() || r.usuario != userId) {
+            if (r.timer) r.timer->invalidate();
+            r = Reenvio{};
+            r.loop = &platform::RunLoop::main();
+            r.usuario = userId;
+        }
+        if (!esperando) {
+            // All sent: the next wait starts again from the shortest pause.
+            if (r.timer) r.timer->invalidate();
+            r.timer.reset();
+            r.pausa = 0;
+            return;
+        }
+        if (r.timer && r.timer->isValid()) return;  // a try is already due
+        r.pausa = r.pausa <= 0 ? kFirstResendPause : std::min(r.pausa * 2, kLongestResendPause);
+        r.timer = platform::RunLoop::main().after(r.pausa, [this, userId] {
+            // Only while that player is still the one signed in.
+            const auto eu = GameLevelManager::sharedGameLevelManager().currentUser();
+            if (eu && eu->getUserId() == userId) syncSendAllPendingUploadsByUserId(userId);
+        });
+    });
+}
+
+double GameSyncronizer::nextResendPause() {
+    const Reenvio& r = reenvio();
+    return r.timer && r.timer->isValid() ? r.pausa : 0;
+}
 
 GameSyncronizer& GameSyncronizer::sharedGameSyncronizer() {
     static auto* synchroniser = new GameSyncronizer();
@@ -72,7 +118,7 @@ void GameSyncronizer::waitUntilIdle() {
 void GameSyncronizer::syncAllGames(const std::string& userId, GameLevelManagerReceiveGameDelegate* delegate) {
     Medida fora("SyncAllGames (Outside thread)");
     PerformanceManager::sharedPerformanceManager().startMeasure("SyncAllGames");
-    noGeral([this, userId, delegate] {
+    noGeral([this, userId, delegate, volta = principal()] {
         if (!entregouGuardados()) {
             Medida m("Getting All Games From DB");
             const ListaDeJogos guardados = bancoLocal().selectAllMultiplayerGamesUserId(userId);
@@ -121,6 +167,7 @@ void GameSyncronizer::syncAllGames(const std::string& userId, GameLevelManagerRe
             }
             if (n == 0) delegate->handleFinishedSyncingForUserId(userId);
         }
+        resendLaterIfWaiting(userId, volta);
         PerformanceManager::sharedPerformanceManager().finishMeasure("SyncAllGames", true);
         noGeral([delegate, userId] {
             entregouGuardados() = true;
@@ -135,12 +182,13 @@ void GameSyncronizer::syncDeleteGame(std::shared_ptr<MultiplayerGame> game) {
     if (!game) return;
     Medida fora("syncDeleteGame (outside thread)");
     auto instantaneo = game->copiaInteira();
-    noGeral([this, instantaneo] {
+    noGeral([this, instantaneo, volta = principal()] {
         Medida m("syncDeleteGame");
         PoorPlayerIndicatorManager& indicadores = PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager();
         indicadores.addWinsErased(instantaneo->getMyWins(), instantaneo->getCurrentUserId());
         indicadores.addWinsErased(instantaneo->getOpponnentWins(), instantaneo->getOtherUser().getUserId());
         logica().deleteGame(*instantaneo, this);
+        resendLaterIfWaiting(instantaneo->getCurrentUserId(), volta);
     });
 }
 
@@ -171,12 +219,13 @@ void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, 
 }
 
 void GameSyncronizer::syncSendAllPendingUploadsByUserId(const std::string& userId) {
-    auto envio = noDePontos([this, userId] {
+    auto envio = noDePontos([this, userId, volta = principal()] {
         try {
             logica().uploadAllGamesInDBByUserId(userId, this);
         } catch (const std::exception& falha) {
             AmazonClientManager::exceptionHappened(falha);
         }
+        resendLaterIfWaiting(userId, volta);
         GameLevelManager::sharedGameLevelManager().updateMainScreen();
     });
     filas().addDependencyFrom(envio, kOperationQueueId);
@@ -186,9 +235,10 @@ void GameSyncronizer::syncCreateGame(std::shared_ptr<MultiplayerGame> game) {
     if (!game) return;
     Medida fora("syncCreateGame (outside thread)");
     auto instantaneo = game->copiaInteira();
-    noDePontos([this, instantaneo] {
+    noDePontos([this, instantaneo, volta = principal()] {
         Medida m("syncCreateGame");
         logica().createGame(*instantaneo, this);
+        resendLaterIfWaiting(instantaneo->getCurrentUserId(), volta);
     });
 }
 

@@ -8,7 +8,8 @@
 //
 // A finished race and the upload of the queue run on the send-points queue and make the work
 // then waiting on the general queue wait for them, so a synchronisation already queued sees the
-// new turn. It is also the push service of the cloud writes: it turns a request to notify an
+// new turn. Writes still waiting after an upload (the cloud away) are sent again by themselves,
+// after a pause that doubles from kFirstResendPause up to kLongestResendPause, until none waits. It is also the push service of the cloud writes: it turns a request to notify an
 // opponent into a push request on the message queue.
 //
 // Answers marked "main queue" run on the main run loop that was current when the request was
@@ -26,6 +27,7 @@
 
 #include "Multiplayer/MultiplayerGame.h"
 #include "Multiplayer/PushService.h"
+#include "platform/core/run_loop.h"
 
 // The answers of a full synchronisation, on the general queue.
 class GameLevelManagerReceiveGameDelegate {
@@ -80,6 +82,8 @@ class GameSyncronizer : public PushService {
 public:
     static constexpr const char* kOperationQueueId = "GameSyncronizerThreadId";
     static constexpr const char* kOperationQueueToSendPointsId = "GameSyncronizerSendPointsThreadId";
+    static constexpr double kFirstResendPause = 1;     // seconds
+    static constexpr double kLongestResendPause = 60;  // seconds
 
     static GameSyncronizer& sharedGameSyncronizer();
     // Whether the stored matches were handed out once in this run (or since the last logout).
@@ -130,7 +134,13 @@ public:
     static int batchSize(int opponents);
     // Tests: blocks until both queues have nothing waiting or running.
     static void waitUntilIdle();
+    // Tests: the pause before the waiting writes are sent again (0 when no try is due).
+    static double nextResendPause();
 
 private:
     GameSyncronizer();
+    // On a queue, after sending `userId`'s writes: while some still wait, another try is due
+    // after the next pause (on the main run loop of `volta`); once none waits, the pauses start
+    // again from the first.
+    void resendLaterIfWaiting(const std::string& userId, const platform::RunLoop::Handle& volta);
 };

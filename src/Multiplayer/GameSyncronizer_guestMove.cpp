@@ -1,19 +1,19 @@
 // The move of a guest's games to the signed-in player (GameSyncronizer::requestMigrateGuest).
-// The guest's games are read from the cloud; when one cannot be read nothing moves. The writes
-// of the move are queued for the new user in the local database in one transaction, the new
-// games and their opponent links before the guest's unlinks and deletes, then sent in order: a
-// write that fails stops the sending and stays queued (it is never given up), so no game is
-// deleted before its copy is written, and a move stopped half-way (the process killed) finishes
-// with the next request of either kind.
+// The guest's games are read from the cloud by the game-session logic's full refresh (which
+// sends the guest's queue first); when one cannot be read nothing moves. The writes of the move
+// are queued for the new user in the local database in one transaction, the new games and their
+// opponent links before the guest's unlinks and deletes, then sent in order: a write that fails
+// stops the sending and stays queued (it is never given up), so no game is deleted before its
+// copy is written, and a move stopped half-way (the process killed) finishes with the next
+// request of either kind.
 #include "Multiplayer/DynamoDao.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoResultado.h"
 #include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/GameSessionLogic.h"
 #include "Multiplayer/GameSyncronizer.h"
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/MultiplayerLocalDB.h"
-#include "Multiplayer/MultiplayerUtils.h"
-#include "Multiplayer/SerializedClassesHelper.h"
 #include "platform/core/log.h"
 
 namespace {
@@ -40,11 +40,6 @@ int escreve(const GenericDynamoRequest& pedido) {
     }
 }
 
-GenericDynamoRequest escritaDoConvidado(const std::string& hashKey, const std::string& rangeKey, int acao,
-                             std::optional<AtributosDoItem> item = std::nullopt) {
-    return GenericDynamoRequest(hashKey, rangeKey, acao, std::move(item), 0);
-}
-
 }  // namespace
 
 void GameSyncronizer::setWriteProbe(std::function<void(int)> probe) { sonda() = std::move(probe); }
@@ -52,54 +47,25 @@ void GameSyncronizer::setWriteProbe(std::function<void(int)> probe) { sonda() = 
 bool GameSyncronizer::moveGuestGames(const User& guest, const User& facebookUser) {
     const std::string& novoId = facebookUser.getUserId();
     sendQueuedMoveWrites(novoId);  // what an earlier move left queued goes first
-    // 1. The guest's games, from the cloud: all of them or nothing moves.
-    const auto oponentes = DynamoUserDao::findOpponentIds(guest.getUserId());
-    if (!oponentes) return false;
+    // 1. The guest's games, every one read from the cloud: all of them or nothing moves.
+    GameSessionLogic& logica = GameSessionLogic::sharedGameSessionLogic();
     ListaDeJogos jogos;
-    if (!oponentes->empty()) {
-        const auto itens = DynamoGameSessionDao::selectGamesFromGameList(*oponentes, guest.getUserId());
-        if (!itens || itens->size() != oponentes->size()) return false;
-        for (const auto& item : *itens) {
-            auto jogo = SerializedClassesHelper::deserializeGame(item, guest.getUserId());
-            if (!jogo) return false;
-            jogos.push_back(std::move(jogo));
-        }
-    }
-    // 2. Queued for the new user in one transaction: the new games first, then the old ones go.
-    std::vector<GenericDynamoRequest> escritas;
+    bool problema = false;
+    logica.selectWithFacebookId(guest.getUserId(), jogos, nullptr, true, problema, &sharedGameSyncronizer());
+    if (problema) return false;
     ListaDeJogos convertidos;
     for (const auto& jogo : jogos) {
         auto copia = jogo->copy();
         copia->convertFromUser(guest, facebookUser);
-        const auto md5 = MultiplayerUtils::md5FromString(copia->getGameId());
-        if (!md5) return false;
-        const std::string criador = copia->creatorUser.getUserId(), oponente = copia->oponnentUser.getUserId();
-        escritas.push_back(escritaDoConvidado(copia->getGameId(), *md5, GenericDynamoRequest::kPutSemCondicao,
-                                   SerializedClassesHelper::createDictionaryFromGame(*copia)));
-        escritas.push_back(escritaDoConvidado(criador, oponente, GenericDynamoRequest::kAssocia));
-        escritas.push_back(escritaDoConvidado(oponente, criador, GenericDynamoRequest::kAssocia));
-        convertidos.push_back(copia);
+        convertidos.push_back(std::move(copia));
     }
-    for (const auto& jogo : jogos) {
-        const auto md5 = MultiplayerUtils::md5FromString(jogo->getGameId());
-        if (!md5) return false;
-        const std::string criador = jogo->creatorUser.getUserId(), oponente = jogo->oponnentUser.getUserId();
-        escritas.push_back(escritaDoConvidado(criador, oponente, GenericDynamoRequest::kDesassocia));
-        escritas.push_back(escritaDoConvidado(oponente, criador, GenericDynamoRequest::kDesassocia));
-        escritas.push_back(escritaDoConvidado(jogo->getGameId(), *md5, GenericDynamoRequest::kApaga));
-    }
+    // 2. Queued for the new user in one transaction: the new games first, then the old ones go.
     MultiplayerLocalDB& db = MultiplayerLocalDB::sharedMultiplayerLocalDB();
-    MultiplayerDBManager& banco = MultiplayerDBManager::sharedMultiplayerDBManager();
     {
         std::lock_guard trava(db.dbLock());
         if (!db.startTransaction()) return false;
-        bool guardou = true;
-        for (const auto& e : escritas)
-            if (guardou && !banco.insertPendingUpload(e, novoId)) guardou = false;
-        for (const auto& jogo : convertidos)
-            if (guardou && !banco.updateInsertMultiplayerGame(*jogo)) guardou = false;
-        for (const auto& jogo : jogos)
-            if (guardou) banco.deleteMultiplayerGame(jogo.get());
+        const bool guardou = logica.savesGameListAssociatingWithUsers(convertidos) &&
+                             logica.deletesGameListDiassociatingUsers(jogos, novoId);
         if (!db.finishedTransaction(guardou) || !guardou) {
             platform::logLine("guest move: the writes could not be queued; nothing was changed");
             return false;

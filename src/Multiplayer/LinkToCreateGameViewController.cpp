@@ -8,7 +8,8 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/log.h"
-#include "platform/device/settings.h"
+#include "platform/host/application.h"
+#include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/services/pasteboard.h"
 #include "platform/services/url_opener.h"
@@ -25,8 +26,10 @@ constexpr const char* kTituloDoMural =
     "Vantoro is required)";
 constexpr const char* kMensagemDoMural = "Or download \"Vantoro\" for free.";
 
-// The game's page on the maker's site.
-std::string paginaDoJogo() { return platform::Settings::shared().string("makerWebSiteURL", "http://127.0.0.1:8080") + "/vantoro"; }
+// Redirects a friend's web link may take before it is given up, and the time the sites on its
+// way may take to answer each step.
+constexpr int kSaltosDoLink = 5;
+constexpr double kEsperaDoLink = 20;
 
 std::string minusculas(std::string texto) {
     std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -39,6 +42,44 @@ void mostra(platform::View* view, bool visivel) {
 
 void habilita(platform::Button* botao, bool ligado) {
     if (botao) botao->setEnabled(ligado);
+}
+
+void linkInvalido() { platform::Alert::make("Not a valid link", "The link entered is not valid.", nullptr, "OK")->show(); }
+
+// A game link comes to the game as every link from outside does, through the shell, which
+// checks it before the multiplayer flow gets it.
+void entregaLinkDeJogo(const std::string& link) {
+    if (!platform::Application::shared().openURL(link, "game link screen")) {
+        platform::logLine("game link: the friend's link is not a game link the game takes");
+        linkInvalido();
+    }
+}
+
+void abreNoNavegador(const std::string& link) {
+    if (!platform::UrlOpener::open(link, {"http", "https"})) platform::logLine("game link: the pasted link could not be opened");
+}
+
+// A friend's web link, such as a short link, is followed as a browser takes its first steps:
+// each redirect (up to kSaltosDoLink) to the address in its Location. One that ends in a game
+// link starts that game; any other end (a page, an error, no answer) opens the link as it was
+// entered in the desktop's browser.
+void segueLink(const std::string& entrado, const std::string& endereco, int saltos) {
+    platform::HttpRequest pedido;
+    pedido.url = endereco;
+    pedido.timeoutSeconds = kEsperaDoLink;
+    pedido.maxBodyBytes = 64 * 1024;
+    platform::HttpClient::shared().start(std::move(pedido), [entrado, saltos](platform::HttpResponse resposta) {
+        const bool redireciona = !resposta.failed() && resposta.status >= 300 && resposta.status < 400;
+        const std::string destino = redireciona ? resposta.headers.value("Location") : std::string();
+        const std::string esquema = platform::UrlOpener::schemeOf(destino);
+        if (esquema == "vantoro") {
+            entregaLinkDeJogo(destino);
+        } else if ((esquema == "http" || esquema == "https") && saltos > 1) {
+            segueLink(entrado, destino, saltos - 1);
+        } else {
+            abreNoNavegador(entrado);
+        }
+    });
 }
 
 }  // namespace
@@ -107,6 +148,7 @@ std::string LinkToCreateGameViewController::getLink() const { return shortLinkTe
 void LinkToCreateGameViewController::clearLink() {
     linkText_.clear();
     shortLinkText_.reset();
+    if (tfdLinkPasted) tfdLinkPasted->setText("");
 }
 
 void LinkToCreateGameViewController::goBack() {
@@ -126,20 +168,20 @@ std::string LinkToCreateGameViewController::mailLink() const {
            "&body=" + platform::percentEncode("Click on the link to play vantoro with me: " + getLink());
 }
 
-std::string LinkToCreateGameViewController::smsLink() const {
-    return "sms:?body=" + platform::percentEncode("Let's play Vantoro together. If you have the latest version of the game, click: " +
-                                                  getLink() + " to start a race with me. Or download it for free " +
-                                                  paginaDoJogo());
-}
-
 void LinkToCreateGameViewController::sendEmail() {
     if (getLink().empty()) return;
-    // The desktop's mail program takes the prepared mail; whether it was sent is not known here.
-    if (!platform::UrlOpener::open(mailLink(), {"mailto"})) platform::logLine("game link: no mail program could be started");
+    // No mail composer tells the desktop whether the mail went: the invitation counts once the
+    // desktop's mail program was opened with it (its opener ended well).
+    const bool abriu = platform::UrlOpener::open(mailLink(), {"mailto"}, [](int status) {
+        if (status == 0) MultiplayerConfiguration::sharedMultiplayerConfiguration().hasSendEmail();
+        else platform::logf("game link: the mail program's opener ended with status %d", status);
+    });
+    if (!abriu) platform::logLine("game link: no mail program could be started");
 }
 
+// A desktop sends no text messages (the game counts its text-message achievement at start for
+// such a device).
 void LinkToCreateGameViewController::sendSMS() {
-    if (!getLink().empty() && platform::UrlOpener::open(smsLink(), {"sms"})) return;
     platform::Alert::make("Device not set", "Sorry but your device cannot send SMS.", nullptr, "OK")->show();
 }
 
@@ -157,6 +199,12 @@ void LinkToCreateGameViewController::enteredToPasteFriendsLink() {
     MultiplayerFlowManager::sharedFlowManager().showPopUpToEnterTextTitle(kTituloDoLink, this);
 }
 
+void LinkToCreateGameViewController::handleText(const std::string& text) {
+    // The friend's link entered shows in the paste field, whose Play opens it again.
+    if (tfdLinkPasted) tfdLinkPasted->setText(text);
+    createGameByLink(text);
+}
+
 void LinkToCreateGameViewController::handleCancelPressed() {
     if (tfdLinkPasted) tfdLinkPasted->resignFocus();
 }
@@ -167,19 +215,19 @@ void LinkToCreateGameViewController::createGameByPasteLink() {
 
 // A friend's link: fewer than 12 characters is no link; a text that begins neither with "http"
 // nor with "vantoro://" (in any case) is a web address without its scheme. A game link goes to
-// the flow, which checks it before anything acts on it; a web link to the desktop's browser.
-// The text is only ever data: never a format, never given to a shell.
+// the game through the shell; a web link is followed to where it leads (a short link to its
+// game link), else it opens in the desktop's browser. The text is only ever data: never a
+// format, never given to a shell.
 void LinkToCreateGameViewController::createGameByLink(const std::string& text) {
     if (text.size() < kMenorLink) {
-        platform::Alert::make("Not a valid link", "The link entered is not valid.", nullptr, "OK")->show();
+        linkInvalido();
         return;
     }
     std::string link = text;
     const std::string minusculo = minusculas(text);
     if (minusculo.rfind("http", 0) != 0 && minusculo.rfind("vantoro://", 0) != 0) link = "http://" + text;
-    if (platform::UrlOpener::schemeOf(link) == "vantoro") {
-        MultiplayerFlowManager::sharedFlowManager().handleUrl(link);
-        return;
-    }
-    if (!platform::UrlOpener::open(link, {"http", "https"})) platform::logLine("game link: the pasted link could not be opened");
+    const std::string esquema = platform::UrlOpener::schemeOf(link);
+    if (esquema == "vantoro") entregaLinkDeJogo(link);
+    else if (esquema == "http" || esquema == "https") segueLink(link, link, kSaltosDoLink);
+    else linkInvalido();
 }

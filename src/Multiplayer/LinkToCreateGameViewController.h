@@ -1,12 +1,16 @@
 // LinkToCreateGameViewController: the pop-up through which a player invites someone outside his
 // friends list. It shows the player's game link (the short link when one could be made), copies
-// it to the clipboard, hands it to the desktop's mail or text-message program (a mailto: or sms:
-// link given to the desktop's opener, no shell), posts it on the player's wall through the
-// social dialog, and takes a link pasted from a friend: a game link goes to the multiplayer flow
-// (which checks it), a web link to the browser. The games manager fills in the link after the
-// screen is shown; until then the sharing buttons stay disabled. Main thread.
+// it to the clipboard, hands it to the desktop's mail program (a mailto: link given to the
+// desktop's opener, no shell; the invitation counts when the opener ended well), says that a
+// desktop sends no text messages, posts it on the player's wall through the social dialog, and
+// takes a link pasted or typed from a friend: a game link goes to the game through the shell
+// (which checks it before the multiplayer flow starts the game); a web link is followed through
+// its redirects, so a short link starts the game it stands for, and any other web link opens in
+// the browser. The games manager fills in the link after the screen is shown; until then the
+// sharing buttons stay disabled. Main thread.
 // Depends on: the multiplayer flow and pop-ups, the games manager, the guest account, the social
-// facade, the multiplayer configuration, platform pasteboard and link opener.
+// facade, the multiplayer configuration, platform application (links), HTTP client,
+// pasteboard and link opener.
 #pragma once
 #include <optional>
 #include <string>
@@ -41,7 +45,7 @@ public:
     void setParentController(platform::ViewController* parent) { parentController_ = parent; }
     // The short link when there is one, else the long link (empty before the link is known).
     std::string getLink() const;
-    // Forgets the link of an earlier use.
+    // Forgets the links of an earlier use (the player's and a friend's).
     void clearLink();
 
     // Buttons.
@@ -55,11 +59,11 @@ public:
     // A friend's link, as typed or pasted: checked, then opened (Algorithms in the .cpp).
     void createGameByLink(const std::string& text);
 
-    // The mail and text-message links handed to the desktop.
+    // The mail link handed to the desktop.
     std::string mailLink() const;
-    std::string smsLink() const;
 
-    void handleText(const std::string& text) override { createGameByLink(text); }
+    // The text entry's answer: the friend's link, shown in the paste field and opened.
+    void handleText(const std::string& text) override;
     void handleCancelPressed() override;
     void handleDialogExhibitionFinishedWithSuccessAndCompletedAction(bool completed) override;
 

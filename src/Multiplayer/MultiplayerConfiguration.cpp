@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/storage/damaged_file.h"
+#include "platform/storage/kept_file.h"
 #include "platform/data/json.h"
 #include "platform/device/device_profile.h"
 #include "platform/storage/profile.h"
@@ -189,17 +190,23 @@ void MultiplayerConfiguration::reset() {
 
 void MultiplayerConfiguration::load() {
     std::lock_guard lock(lock_);
-    std::error_code erro;
-    if (!std::filesystem::exists(filePath(), erro)) {
-        reset();
-        return;
-    }
-    auto lido = platform::readPropertyListFile(filePath());
     reset();
-    // A file that cannot be read gives every field its default, and is kept aside so that the
-    // next save does not write over it.
-    if (lido && lido->isDict()) leArquivo(*lido);
-    else platform::moveDamagedFileAside(filePath(), "multiplayer settings");
+    // A file that cannot be read is kept aside, so that the next save does not write over it,
+    // and the copy of the last good save is read instead; without one every field keeps its
+    // default.
+    Value lido;
+    auto le = [&lido](const std::filesystem::path& caminho) {
+        auto valor = platform::readPropertyListFile(caminho);
+        if (!valor || !valor->isDict()) return false;
+        lido = std::move(*valor);
+        return true;
+    };
+    const platform::KeptFileRead kept = platform::readKeptFile(filePath(), le, [](const std::filesystem::path& caminho) {
+        return platform::moveDamagedFileAside(caminho, "multiplayer settings");
+    });
+    platform::reportKeptFileDamage(kept, filePath(), "Your multiplayer settings file",
+                                   "what they held at your last save", "they start again from their defaults");
+    if (kept.source == platform::KeptFileSource::file || kept.source == platform::KeptFileSource::copy) leArquivo(lido);
 }
 
 // Each key of the file over its default; a key of the wrong kind keeps the default.
@@ -273,7 +280,7 @@ Value MultiplayerConfiguration::paraArquivo() const {
 
 void MultiplayerConfiguration::save() {
     std::lock_guard lock(lock_);
-    platform::writePropertyListFile(filePath(), paraArquivo());
+    if (const auto bytes = platform::writePropertyList(paraArquivo())) platform::writeKeptFile(filePath(), *bytes);
 }
 
 void MultiplayerConfiguration::updateConfigurationFromServer() {

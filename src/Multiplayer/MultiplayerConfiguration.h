@@ -1,5 +1,6 @@
 // MultiplayerConfiguration: the multiplayer settings the maker sets remotely and the device's
-// own multiplayer bookkeeping, kept together in "multiplayerConfig.plist" (documents folder).
+// own multiplayer bookkeeping, kept together in "multiplayerConfig.plist" (documents folder),
+// with a copy of its last good save beside it (".bak0") that takes its place when it is damaged.
 //
 // The settings are top-level members of the game's configuration document
 // ("/vantoro/config.json" on the file server), fetched here without an entity tag and read with
@@ -36,7 +37,7 @@ public:
     static void resetForTests();
 
     // --- Life cycle and download --------------------------------------------------------------
-    // Reads the file; without one, reset() (nothing is written).
+    // Reads the file (its copy when it is damaged); without one, reset() (nothing is written).
     void load();
     // Every field to its default; does not save.
     void reset();

@@ -1,5 +1,7 @@
 #include "Multiplayer/MultiplayerGame.h"
 
+#include <algorithm>
+
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
 
@@ -160,8 +162,16 @@ void MultiplayerGame::updateComment(const std::optional<std::string>& comment) {
     isUserCreator ? alvo->setCreatorComments(comment) : alvo->setOponnentComments(comment);
 }
 
+// The turns both players have raced that nobody won. A turn counts as raced once both runs are
+// in it; until then only the turns before it do.
 int MultiplayerGame::getTies() const {
-    const int empates = (minorTurn ? minorTurn->turn : 0) - creatorWins - oponnentWins - 1;
+    int corridos = 0;
+    for (const GameTurn* t : {minorTurn.get(), biggerTurn.get()}) {
+        if (!t) continue;
+        const bool ambos = !t->creatorPoints.empty() && !t->oponnentPoints.empty();
+        corridos = std::max(corridos, ambos ? t->turn : t->turn - 1);
+    }
+    const int empates = corridos - creatorWins - oponnentWins;
     return empates < 0 ? 0 : empates;
 }
 

@@ -144,6 +144,8 @@ std::shared_ptr<platform::TableViewCell> MultiplayerInitialViewController::cellF
     ZulFacebookUser::Picture foto;
     if (auto it = gameOponentsFacebookInfo.find(oponente); it != gameOponentsFacebookInfo.end())
         foto = pictureFor(it->second.facebookId);
+    // A guest knows a signed-in opponent by his social id alone (see getGameOponentsFacebookInfo).
+    if (!foto && !MultiplayerUtils::isUserIdOfGuest(oponente)) foto = pictureFor(oponente);
     // 3. A game against someone who is not a friend with the game (or any game of a guest).
     const bool aleatorio = (friendsDictionary && !friendsDictionary->count(oponente)) ||
                            GuestManager::sharedGuestManager().isCurrentlyLoggedIn();
@@ -260,6 +262,15 @@ void MultiplayerInitialViewController::getGameOponentsFacebookInfo() {
         }
     }
     if (!ids.empty()) facebook().requestUsersInfo(ids, false, relay_);
+    // A guest may not ask the social network about his opponents, so their names and pictures
+    // never come that way; but the pictures of signed-in players are public: the rows show them
+    // all the same, each asked for once.
+    if (!facebook().checkIfUserIsCurrentlyLoggedIn()) {
+        std::vector<std::string> fotos;
+        for (const std::string& id : ids)
+            if (fotosPedidas_.insert(id).second) fotos.push_back(id);
+        if (!fotos.empty()) facebook().requestPicturesForUsers(fotos, relay_);
+    }
 }
 
 void MultiplayerInitialViewController::handleReceivedSeveralUsersInformation(const ZulFacebookUsers& users) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,7 @@ private:
     std::optional<ZulFacebookUsers> friendsDictionary;
     std::mutex imageLock_;
     std::optional<std::map<std::string, ZulFacebookUser::Picture>> imageForId;  // made on the first picture
+    std::set<std::string> fotosPedidas_;  // opponents whose pictures a guest has asked for
     int loggedType = kLoginGuest;
     ZulFacebookListenerRelay* relay_;
 };

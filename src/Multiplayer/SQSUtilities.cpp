@@ -6,7 +6,8 @@
 
 void SQSUtilities::sendPushNotification(const std::string& message) {
     try {
-        if (auto sqs = AmazonClientManager::sqs()) sqs->sendMessage(AmazonClientManager::queueUrl(kFilaDePush), message);
+        AmazonClientManager::withSqs(
+            [&](platform::CloudQueueClient& sqs) { sqs.sendMessage(AmazonClientManager::queueUrl(kFilaDePush), message); });
     } catch (const std::exception& falha) {
         platform::logf("push request not sent: %s", falha.what());
     }

@@ -2,6 +2,10 @@
 // controller. Notifications, the push token and links are in AppDelegate_notifications.cpp.
 #include "app/AppDelegate.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "app/MainMenuViewController.h"
 #include "app/ModeSelectionViewController.h"
 #include "app/PlayMenuViewController.h"
@@ -30,7 +34,9 @@
 #include "platform/services/push_relay.h"
 #include "platform/services/local_notifications.h"
 #include "platform/services/push_registration.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/window.h"
 #include "progression/AchievementsManager.h"
 #include "services/promo/CrossPromoPopupManager.h"
@@ -257,15 +263,57 @@ void AppDelegate::initializeRecords() {
     AchievementsManager::sharedAchievementsManager().setCompletedAchievementGroupDelegate(controladorLoja);
     // 12. (A headless run schedules no reminders: they would replace the player's.)
     if (!headlessRun) registerForPushNotifications();
+    // What the player must know about his profile (a headless run has said it on standard error).
+    if (!headlessRun) tellPlayerAboutProfile();
+}
+
+namespace {
+// Whether a byte can be written to a new file in the profile's documents folder (not in a
+// read-only profile, one of another user's, or on a full disk).
+bool profileTakesSaves() {
+    std::string pattern = (platform::Profile::shared().documents() / ".vantoro-write-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    const bool written = ::write(fd, "x", 1) == 1;
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return written;
+}
+
+std::string saveFailureMessage() {
+    return "The game cannot save in its folder " + platform::Profile::shared().root().string() +
+           " (the disk may be full, or the folder read-only): what you do now will not be kept.";
+}
+}  // namespace
+
+void AppDelegate::tellPlayerAboutProfile() {
+    std::vector<std::string> paragraphs = platform::takeDamageReports();
+    if (!toldSavesFail_ && !profileTakesSaves()) {
+        toldSavesFail_ = true;
+        platform::logLine("the profile " + platform::Profile::shared().root().string() + " cannot be written");
+        paragraphs.push_back(saveFailureMessage());
+    }
+    if (paragraphs.empty()) return;
+    std::string message;
+    for (const std::string& p : paragraphs) message += (message.empty() ? "" : "\n\n") + p;
+    platform::Alert::make("Your saved game", message, nullptr, "OK")->show();
+}
+
+void AppDelegate::tellPlayerSavesFail() {
+    if (headlessRun || toldSavesFail_) return;
+    toldSavesFail_ = true;
+    platform::Alert::make("Progress not saved", saveFailureMessage(), nullptr, "OK")->show();
 }
 
 bool AppDelegate::saveRecords() {
     if (recordsJogo == nullptr) return false;
     if (!ProgressFile::saveRecords(*recordsJogo, playMusic, playSoundFX, filePath())) {
         const std::string linha = "the progress could not be saved: " + filePath().string() + " cannot be written";
-        // The player hears of the first; the log keeps every one.
-        if (failedSaves_++ == 0) platform::logError(linha);
+        // The player hears of the first (a headless command says so in its own words); the log
+        // keeps every one.
+        if (failedSaves_++ == 0 && !headlessRun) platform::logError(linha);
         else platform::logLine(linha);
+        tellPlayerSavesFail();
         return false;
     }
     return true;

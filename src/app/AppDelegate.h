@@ -114,10 +114,12 @@ public:
     void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
     void didRegisterForRemoteNotifications(platform::Application& app, const std::string& deviceToken) override;
     void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override;
+    // Schedules the reminders and registers for pushes; a device registered before hears its
+    // pushes through the relay from then on, with or without multiplayer.
     void registerForPushNotifications();
-    // Waits at the relay at `relayURL` for the pushes of the device token `token`, each wait
-    // signed with the device's credentials from the token-vending server.
-    static void startPushRelay(const std::string& relayURL, const std::string& token);
+    // The relay of the local cloud brings the pushes of `token` (hex) to the running game, each
+    // wait signed with the device's credentials from the token-vending server.
+    static void startPushRelay(const std::string& token);
     void sendNotification();
     static void clearAllNotifications();
     void handleNotificationsReceivedAtStartup();
@@ -133,7 +135,7 @@ public:
     void initializeRecords();
     // Writes [progress array, playMusic, playSoundFX] to the progress file now, atomically.
     // Nothing is written before the progress is loaded. A failed write is logged (the first of
-    // a run also on standard error) and counted.
+    // a run also on standard error) and counted; in a window the player hears of it once a run.
     bool saveRecords();  // YES when the progress file was written
     int failedSaves() const { return failedSaves_; }
     void createAdsController();
@@ -164,6 +166,11 @@ private:
     // The remote configuration's handler objects that are missing, made once a run.
     void makeRemoteConfigHandlers();
     void openChosenLevelOnceRecordsAreLoaded();
+    // In a window, once the progress is loaded: one alert telling the player of damaged files
+    // and what came back of them, and of a profile where nothing can be saved.
+    void tellPlayerAboutProfile();
+    // The alert that says the game cannot save (once a run).
+    void tellPlayerSavesFail();
     // The desktop's own services that the phone runs for the game. Of the notifications that
     // came due while the game was closed, the last one that carries user information is the one
     // the game is taken to be opened from (the desktop showed it; the player came).
@@ -184,4 +191,5 @@ private:
     std::unique_ptr<platform::LinkSocket> linkSocket_;
     std::optional<PlayChoice> launchChoice_;
     int failedSaves_ = 0;
+    bool toldSavesFail_ = false;  // the player heard this run that nothing can be saved
 };

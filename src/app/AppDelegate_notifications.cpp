@@ -13,11 +13,13 @@
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "services/promo/NotificationHandler.h"
 #include "platform/core/log.h"
 #include "platform/crypto/encoding.h"
 #include "platform/device/settings.h"
+#include "platform/services/push_registration.h"
 #include "platform/services/push_relay.h"
 #include "platform/services/social_client.h"
 #include "services/remote_config/file_server.h"
@@ -55,6 +57,19 @@ std::optional<platform::CloudCredentials> deviceCredentials(bool renew) {
 void AppDelegate::registerForPushNotifications() {
     LocalNotificationManager::scheduleLocalNotifications();
     GameLevelManager::sharedGameLevelManager().registerPushNotifications();
+    // A phone gets the pushes of a device that once registered whether or not a run registers
+    // again (later runs do only for multiplayer): once registered, the relay brings them from
+    // the start of every run, promotions to a player without multiplayer included.
+    if (MultiplayerConfiguration::sharedMultiplayerConfiguration().hasAskedForToken())
+        startPushRelay(platform::hexEncode(platform::PushRegistration::deviceToken()));
+}
+
+void AppDelegate::startPushRelay(const std::string& token) {
+    // The pushes of this token come through the relay of the local cloud, to this device only.
+    const std::string relay = platform::Settings::shared().string("pushRelayURL");
+    if (relay.empty()) return;
+    platform::PushRelay::shared().setCredentialSource(deviceCredentials);
+    platform::PushRelay::shared().start(remote_config::secureServerURL(relay), token);
 }
 
 void AppDelegate::sendNotification() { LocalNotificationManager::scheduleLocalNotifications(); }
@@ -68,14 +83,7 @@ void AppDelegate::didRegisterForRemoteNotifications(platform::Application&, cons
     }
     pushNotificationToken = platform::hexEncode(deviceToken);  // lower-case, no separators
     GameLevelManager::sharedGameLevelManager().sendPushNotificationToken(pushNotificationToken);
-    // The pushes of this token come through the relay of the local cloud.
-    const std::string relay = platform::Settings::shared().string("pushRelayURL");
-    if (!relay.empty()) startPushRelay(remote_config::secureServerURL(relay), *pushNotificationToken);
-}
-
-void AppDelegate::startPushRelay(const std::string& relayURL, const std::string& token) {
-    platform::PushRelay::shared().setCredentialSource(deviceCredentials);
-    platform::PushRelay::shared().start(relayURL, token);
+    startPushRelay(*pushNotificationToken);
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(platform::Application&, const std::string& error) {

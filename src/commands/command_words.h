@@ -21,6 +21,10 @@ inline std::vector<std::string> splitFlagValues(const std::vector<std::string>& 
     return out;
 }
 
+// Whether `word` names a flag ("--name"): any other word where a flag belongs is a stray one.
+inline bool isFlagWord(const std::string& word) { return word.size() > 2 && word.rfind("--", 0) == 0; }
+inline std::string unexpectedArgumentMessage(const std::string& word) { return "unexpected argument " + word; }
+
 // An outfit the game has: 0 (the classic penguin) to 13 (the spaceman).
 inline bool isKnownPenguin(long long value) { return value >= kPenguinClassic && value <= kPenguinSpaceman; }
 inline const char* penguinRangeMessage() { return "--penguin: the outfits are 0 (classic) to 13 (spaceman)"; }

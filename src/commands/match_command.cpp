@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +36,7 @@ struct Corrida {
     std::string lado;
     double tempo = 0;
     int mundo = 0, fase = 0;
+    bool fantasma = false;  // raced against the other's run: the second of its turn
 };
 
 int falha(const std::string& mensagem) {
@@ -58,6 +60,8 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     std::optional<std::filesystem::path> outro;
     int turnos = 3;
     for (size_t i = 0; i < palavras.size(); i += 2) {  // an option and its value
+        if (!isFlagWord(palavras[i]))
+            return (std::fprintf(stderr, "vantoro match: %s\n", unexpectedArgumentMessage(palavras[i]).c_str()), 2);
         if (i + 1 >= palavras.size()) return (std::fprintf(stderr, "vantoro match: %s needs a value\n", palavras[i].c_str()), 2);
         const std::string& valor = palavras[i + 1];
         if (palavras[i] == "--with") {
@@ -96,7 +100,6 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     lados[1].processo = jogador(*outro, "Player B", "rhythm");
     if (!lados[0].processo.running() || !lados[1].processo.running()) return falha("cannot start the players");
 
-    std::map<int, std::vector<Corrida>> corridas;  // by turn, in the order they were raced
     bool criado = false;
     std::string erro;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLongestMatchSeconds);
@@ -127,9 +130,6 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
                         l.pronto = true;
                         l.id = evento->value("id", "");
                         l.nome = evento->value("name", "");
-                    } else if (tipo == "raced") {
-                        corridas[evento->value("turn", 0)].push_back(
-                            {l.rotulo, evento->value("time", 0.0), evento->value("world", 0), evento->value("level", 0)});
                     } else if (tipo == "done") {
                         // The player who completed the last turn sends no push: the other looks.
                         if (!l.terminou && !o.terminou) envia(o, {{"cmd", "sync"}});
@@ -167,6 +167,17 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     }
     if (!certo) return falha(erro);
 
+    // The turns of the whole match (a match resumed by another run counts the races of the
+    // earlier runs too), as each player kept its races: by turn, in the order they were raced.
+    const Json& relA = *lados[0].relatorio;
+    const Json& relB = *lados[1].relatorio;
+    std::map<int, std::vector<Corrida>> corridas;
+    for (const auto& [lado, relatorio] : {std::pair{"A", &relA}, {"B", &relB}})
+        for (const Json& c : relatorio->value("races", Json::array()))
+            corridas[c.value("turn", 0)].push_back(
+                {lado, c.value("time", 0.0), c.value("world", 0), c.value("level", 0), c.value("ghost", false)});
+    for (auto& [numero, lista] : corridas)
+        std::stable_sort(lista.begin(), lista.end(), [](const Corrida& a, const Corrida& b) { return !a.fantasma && b.fantasma; });
     // The turns by the win rule, against the wins the match holds.
     Json turnosJson = Json::array();
     std::map<std::string, int> esperadas{{"A", 0}, {"B", 0}};
@@ -180,8 +191,6 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
         }
         turnosJson.push_back(std::move(t));
     }
-    const Json& relA = *lados[0].relatorio;
-    const Json& relB = *lados[1].relatorio;
     const Json nuvem = relA.value("cloud", Json());
     const bool concordam = nuvem.is_object() && relA.value("local", Json()) == nuvem &&
                            relB.value("local", Json()) == nuvem && relB.value("cloud", Json()) == nuvem &&

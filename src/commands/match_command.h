@@ -9,9 +9,10 @@
 // recorded run, until N turns (3 by default) are complete. Then both synchronise once more and
 // the command prints one JSON object: the match, each turn's times and winner by the win rule,
 // the wins as the match holds them, and whether both profiles' local databases and the cloud's
-// item agree. Exit status 0 when they agree and the wins follow the rule, 1 otherwise (2 for a
-// usage error). The cloud is the one the settings name (vantoro-cloud on 127.0.0.1:8080 by
-// default), which must be running.
+// item agree. A match the two already have (an earlier run was stopped) goes on and is judged
+// whole: each player keeps the races it ran in its profile. Exit status 0 when they agree and
+// the wins follow the rule, 1 otherwise (2 for a usage error). The cloud is the one the settings
+// name (vantoro-cloud on 127.0.0.1:8080 by default), which must be running.
 #pragma once
 #include <string>
 #include <vector>

@@ -26,6 +26,7 @@
 #include "platform/host/application.h"
 #include "platform/services/push_registration.h"
 #include "platform/services/push_relay.h"
+#include "platform/storage/atomic_file.h"
 #include "platform/storage/profile.h"
 
 namespace {
@@ -53,6 +54,10 @@ std::optional<Opcoes> leOpcoes(const std::vector<std::string>& palavras, std::st
         if (flag == "--hold-after-race") {
             o.seguraDepoisDaCorrida = true;
             continue;
+        }
+        if (!isFlagWord(flag)) {
+            *erro = unexpectedArgumentMessage(flag);
+            return std::nullopt;
         }
         if (i + 1 >= argumentos.size()) {
             *erro = flag + " needs a value";
@@ -84,6 +89,32 @@ int turnosCompletos(const MultiplayerGame& jogo) {
     for (const GameTurn* t : {jogo.minorTurn.get(), jogo.biggerTurn.get()})
         if (t && !t->creatorPoints.empty() && !t->oponnentPoints.empty()) completo = std::max(completo, t->turn);
     return completo;
+}
+
+// The races this profile ran in its matches, kept across runs so that a match played over
+// several runs is judged whole: a JSON array of {"game", "turn", "world", "level", "time",
+// "ghost"}.
+std::filesystem::path diarioDeCorridas() { return platform::Profile::shared().root() / "Library" / "match-races.json"; }
+
+Json corridasGuardadas() {
+    const auto texto = platform::readWholeFile(diarioDeCorridas());
+    auto lista = texto ? platform::parseJson(*texto, "match races") : std::nullopt;
+    return lista && lista->is_array() ? *lista : Json::array();
+}
+
+// A race of turn `turno` of `jogo`, kept before the match hears of it. It takes the place of an
+// earlier race of that turn (one raced again after a run that never reached the match) and of
+// the races of later turns (those of an older match between the same players).
+void guardaCorrida(const std::string& jogo, const Json& corrida) {
+    Json lista = Json::array();
+    const int turno = corrida.value("turn", 0);
+    for (const Json& c : corridasGuardadas())
+        if (c.value("game", "") != jogo || c.value("turn", 0) < turno) lista.push_back(c);
+    Json nova = corrida;
+    nova["game"] = jogo;
+    lista.push_back(std::move(nova));
+    if (!platform::writeFileAtomically(diarioDeCorridas(), lista.dump()))
+        platform::logLine("match-player: the races could not be kept");
 }
 
 // The cloud item form of a match, without what only says who wrote it last, from where.
@@ -258,16 +289,15 @@ private:
             const RaceFrame& q = (*gravada)[i];
             pontos.emplace_back(q.x, q.y, q.vx, q.vy, q.angle, q.flags);
         }
+        const Json feita{{"turn", numero}, {"world", mundo}, {"level", fase}, {"time", tempo}, {"ghost", !fantasma.empty()}};
+        guardaCorrida(jogo->getGameId(), feita);
         jogos().setCurrentGame(jogo);
         jogos().updateAchievementSendSMSorEmailWithFriends(std::nullopt);
         jogos().finishedRace(tempo, std::move(pontos), opcoes_.pinguim, std::nullopt, false);
-        emite({{"event", "raced"},
-               {"turn", numero},
-               {"world", mundo},
-               {"level", fase},
-               {"time", tempo},
-               {"ghost", !fantasma.empty()},
-               {"ghostTime", tempoDoFantasma}});
+        Json evento = feita;
+        evento["event"] = "raced";
+        evento["ghostTime"] = tempoDoFantasma;
+        emite(evento);
         if (opcoes_.seguraDepoisDaCorrida) {
             // Stored as a pending write and not sent, as a game that stops on the result panel.
             GameSyncronizer::waitUntilIdle();
@@ -294,7 +324,9 @@ private:
         // The stores are read where the synchroniser reads them.
         GameThreadManager::sharedGameThreadManager().addBlock(
             [volta, id, usuario] {
-                Json relatorio{{"event", "report"}, {"game", id}};
+                Json relatorio{{"event", "report"}, {"game", id}, {"races", Json::array()}};
+                for (const Json& c : corridasGuardadas())
+                    if (c.value("game", "") == id) relatorio["races"].push_back(c);
                 bool expirado = false;
                 if (auto local = MultiplayerDBManager::sharedMultiplayerDBManager().selectMultiplayerGameById(id, expirado))
                     relatorio["local"] = formaComparavel(SerializedClassesHelper::createDictionaryFromGame(*local));

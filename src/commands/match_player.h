@@ -13,7 +13,9 @@
 //   {"cmd": "create", "id": ID, "name": NAME}   create a match against that player
 //   {"cmd": "sync"}                            synchronise the matches now
 //   {"cmd": "report"}                          when the queues are idle: the match as the local
-//                                              database and the cloud hold it
+//                                              database and the cloud hold it, and the races
+//                                              this profile ran in it ("races"; kept in the
+//                                              profile's Library/match-races.json across runs)
 //   {"cmd": "quit"}                            (also the end of standard input)
 // The touches are the race command's (a script file, or "hold"), or "rhythm": diving 1.2 s and
 // gliding 0.6 s in turn. Events: "ready" (with "id" and "name"), "push", "created", "watched", "raced" (turn, world,

@@ -24,6 +24,7 @@ std::optional<PlayChoice> parsePlayArguments(const std::vector<std::string>& wor
     };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& flag = arguments[i];
+        if (!isFlagWord(flag)) return fail(unexpectedArgumentMessage(flag));
         if (flag != "--world" && flag != "--level" && flag != "--penguin") return fail("unknown flag " + flag);
         if (i + 1 >= arguments.size()) return fail(flag + " needs a value");
         int value = 0;

@@ -15,10 +15,12 @@
 #include "gamecore/game_state.h"
 #include "gamecore/recorded_race.h"
 #include "platform/core/clock.h"
+#include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/output_file.h"
 #include "platform/storage/profile.h"
 #include "progression/ShopViewController.h"
 
@@ -116,6 +118,7 @@ std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& pa
     };
     for (size_t i = 0; i < argumentos.size(); ++i) {
         const std::string& flag = argumentos[i];
+        if (!isFlagWord(flag)) return falha(unexpectedArgumentMessage(flag));
         if (i + 1 >= argumentos.size()) return falha(flag + " needs a value");
         const std::string& valor = argumentos[++i];
         long long inteiro = 0;
@@ -151,6 +154,8 @@ std::optional<RaceOptions> parseRaceArguments(const std::vector<std::string>& pa
         } else if (flag == "--data-dir") {
             o.dataDir = valor;
         } else if (flag == "--record") {
+            // Checked now, so that a race is not run for a run that cannot be kept.
+            if (auto alvo = platform::outputFileTarget(valor); !alvo) return falha("--record: " + alvo.error());
             o.record = valor;
         } else if (flag == "--ghost") {
             std::string mensagem;
@@ -249,7 +254,12 @@ RaceResult corre(const RaceOptions& opcoes, const std::function<bool()>& depoisD
     if (!resultado.finished && !resultado.gameOver) resultado.raceTime = s.tempoSoFar;
     resultado.x = s.sPinguim.x;
     resultado.y = s.sPinguim.y;
-    if (opcoes.record) resultado.recordWritten = gravaCorrida(*opcoes.record, s.corridaMinhaBest);
+    if (opcoes.record) {
+        std::string erro;
+        resultado.recordWritten =
+            platform::writeOutputFile(*opcoes.record, bytesDaCorrida(s.corridaMinhaBest, kTamanhoDaCorrida), &erro);
+        if (!resultado.recordWritten) platform::logf("the run could not be written: %s", erro.c_str());
+    }
     // The level end's timers (the star line, the interstitial gate) and the leaderboard answers
     // run on the run loop; the level then closes as the level-end buttons would close it.
     ambiente.loop.advance(1.0);

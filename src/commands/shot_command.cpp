@@ -12,6 +12,7 @@
 #include "platform/device/device_profile.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/snapshot.h"
+#include "platform/storage/output_file.h"
 #include "platform/storage/profile.h"
 
 std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& palavras, std::string* erro) {
@@ -31,6 +32,11 @@ std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& pa
         }
         const std::string& valor = argumentos[++i];
         if (flag == "--out") {
+            // Checked now, so that a race is not run for a picture that cannot be kept.
+            if (auto alvo = platform::outputFileTarget(valor); !alvo) {
+                if (erro) *erro = "--out: " + alvo.error();
+                return std::nullopt;
+            }
             o.saida = valor;
             temSaida = true;
             continue;
@@ -79,8 +85,10 @@ bool tiraFoto(const ShotOptions& opcoes, std::string* erro) {
         return false;
     }
     // The level is over, but the frame it drew last is still in the framebuffer.
-    if (!platform::saveSnapshot(contexto->drawable(), opcoes.saida)) {
-        if (erro) *erro = "cannot write " + opcoes.saida.string();
+    const std::string png = platform::encodePng(platform::snapshot(contexto->drawable()));
+    std::string porque;
+    if (png.empty() || !platform::writeOutputFile(opcoes.saida, png, &porque)) {
+        if (erro) *erro = png.empty() ? "no frame to save" : porque;
         return false;
     }
     if (!resultado.saved) {

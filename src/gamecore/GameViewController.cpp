@@ -8,6 +8,7 @@
 #include "gamecore/EAGLView.h"
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
+#include "gamecore/game_state.h"
 #include "services/ads/BannersManager.h"
 #include "services/promo/RatingPopupManager.h"
 #include "app/MainMenuViewController.h"
@@ -194,6 +195,7 @@ void GameViewController::viewDidLoad() {
     myTrofeuVisible.liga(myTrofeu);
     otherTrofeuVisible.liga(otherTrofeu);
     shareButtonVisible.liga(shareButton);
+    btnReplayVideoVisible.liga(btnReplayVideo);
     if (lblLivesRemaining) {
         char texto[16];
         std::snprintf(texto, sizeof texto, "%d", loja() ? loja()->livesRemaining : 0);
@@ -402,10 +404,15 @@ void GameViewController::replayMovie() { GameLogic::replayWatchMultiplayer(); }
 
 void GameViewController::goToMultiplayer() {
     if (multiplayerDesbloqueado() && multiplayerDisponivel()) {
-        GameLogic::levelAttemptHasFinishedWithResult(0);
-        GameLogic::termina();
+        // The level ends when multiplayer starts, which may be after a sign-in in the browser: a
+        // sign-in that fails or is cancelled leaves the level as it was, paused under this screen
+        // (a level the player left meanwhile is not ended twice).
         ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
-            this, AppDelegate::shared().controladorMainMenu);
+            this, AppDelegate::shared().controladorMainMenu, [] {
+                if (gameCore().gameState == kGameStateSemFase) return;
+                GameLogic::levelAttemptHasFinishedWithResult(0);
+                GameLogic::termina();
+            });
     } else {
         MultiplayerUtils::showMultiplayerLockedPopup();
     }

@@ -91,6 +91,7 @@ public:
     VisivelNaTela myTrofeuVisible{false};
     VisivelNaTela otherTrofeuVisible{false};
     VisivelNaTela shareButtonVisible{true};
+    VisivelNaTela btnReplayVideoVisible{true};  // the replay button: it replays only a watched turn
     // The pause screen's game-over line (controladorPause's percentClearedLabel).
     TextoNaTela percentClearedText;
     // The in-game penguin offer is on the screen, and the offer itself.

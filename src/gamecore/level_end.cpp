@@ -198,6 +198,10 @@ void gameOver() {
     // 2-4. The game-over screen with the share of the level cleared, cut toward zero.
     if (tela) {
         tela->failedLevel();
+        // The race is over: its pause and super-fish buttons would stick out from behind the
+        // game-over card.
+        tela->pauseButtonVisible = false;
+        tela->superFishButtonVisible = false;
         tela->gameOver();
         const int n = s.numeroDeMontanhas;
         const float fracao = n >= 1 ? s.sPinguim.x * 100 / s.montanhasX[2 * n - 2] : 0.0f;

@@ -185,9 +185,12 @@ void GameLogic::fimDaFaseMultiplayer() {
         if (loja != nullptr && loja->comprouNoAds) tela->bannerVisible = false;
         tela->skipWatchButtonVisible = false;
         tela->pauseButtonVisible = false;
+        tela->superFishButtonVisible = false;  // it would stick out from behind the results
         tela->waitingTextVisible = false;
         tela->bestTimeInitialTextVisible = false;
         tela->shareButtonVisible = false;
+        // The replay button starts a watched turn again; after a race there is nothing it could do.
+        tela->btnReplayVideoVisible = s.isWatching;
         tela->fimDaFaseMultiplayerViewVisible = true;
         tela->meuNome = s.nomeDoJogador;
         tela->meuTempo = eu <= 0.0f ? std::string("Fail") : emSegundos(eu);

@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/storage/keyed_archive.h"
+#include "platform/storage/kept_file.h"
 #include "platform/storage/profile.h"
 #include "progression/AchievementsAlertViewController.h"
 #include "progression/UnreadableFile.h"
@@ -82,7 +83,8 @@ bool AchievementsManager::saveNow() const {
     lista.reserve(grupos_.size());
     for (const auto& grupo : grupos_) lista.emplace_back(grupo);
     platform::Value raiz(platform::Value::Dict{{kChaveDaLista, platform::Value(std::move(lista))}});
-    if (platform::archiveToFile(filePath(), raiz)) return true;
+    const platform::Result<std::string> bytes = platform::archiveToBytes(raiz);
+    if (bytes && platform::writeKeptFile(filePath(), *bytes)) return true;
     platform::logf("the achievements could not be written to %s", filePath().c_str());
     return false;
 }
@@ -204,33 +206,31 @@ void AchievementsManager::reset() {
 void AchievementsManager::load() {
     registraClasses();
     const std::filesystem::path arquivo = filePath();
-    std::error_code ec;
-    if (!std::filesystem::exists(arquivo, ec)) {
-        reset();
-        return;
-    }
-    // A file that cannot be read, or whose list holds anything but groups, goes aside.
-    platform::Result<platform::Value> raiz = platform::unarchiveFile(arquivo);
-    const platform::Value* lista = raiz && raiz->isDict() ? &(*raiz)[kChaveDaLista] : nullptr;
+    // A file that cannot be read, or whose list holds anything but groups, goes aside, and the
+    // copy of the last good save is read instead.
     std::vector<std::shared_ptr<AchievementGroup>> grupos;
-    bool legivel = lista != nullptr && (lista->isNull() || lista->isArray());
-    if (legivel && lista->isArray()) {
+    bool semLista = false;
+    auto le = [&](const std::filesystem::path& caminho) {
+        grupos.clear();
+        platform::Result<platform::Value> raiz = platform::unarchiveFile(caminho);
+        const platform::Value* lista = raiz && raiz->isDict() ? &(*raiz)[kChaveDaLista] : nullptr;
+        if (lista == nullptr || !(lista->isNull() || lista->isArray())) return false;
+        semLista = lista->isNull();
+        if (semLista) return true;
         for (const platform::Value& item : lista->asArray()) {
             auto g = item.objectAs<AchievementGroup>();
-            if (!g) {
-                legivel = false;
-                break;
-            }
+            if (!g) return false;
             grupos.push_back(std::move(g));
         }
-    }
-    if (!legivel) {
-        poeArquivoIlegivelDeLado(arquivo, "the achievements file");
-        reset();
-        return;
-    }
-    // A file without the list starts a fresh table.
-    if (lista->isNull()) {
+        return true;
+    };
+    const platform::KeptFileRead kept = platform::readKeptFile(arquivo, le, [](const std::filesystem::path& caminho) {
+        return poeArquivoIlegivelDeLado(caminho, "the achievements file");
+    });
+    platform::reportKeptFileDamage(kept, arquivo, "Your achievements file", "what you had achieved by your last save",
+                                   "the achievements start again");
+    // No file, none that can be read, or a file without the list: a fresh table.
+    if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost || semLista) {
         reset();
         return;
     }

@@ -6,8 +6,9 @@
 // Group notices, banner texts and file writes are deferred as operations on the main run
 // loop's queue: they run in the order they were asked for, after the current call returns. The
 // file is a keyed archive whose root is {"allAchievementsGroups": [the groups]}, written
-// atomically. A file that exists but cannot be read is moved aside ("...unreadable-N") and the
-// table starts fresh.
+// atomically, with a copy of the last good save beside it (".bak0"). A file that exists but
+// cannot be read is moved aside ("...unreadable-N") and the copy read instead (a fresh table
+// without one); the player is told.
 //
 // Made on first use and never destroyed. Main thread only.
 // Depends on: Achievement, AchievementGroup, the banner (AchievementsAlertViewController), the

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/storage/kept_file.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/property_list.h"
 #include "progression/Records.h"
@@ -39,19 +40,30 @@ bool tiposCertos(const Value& arquivo) {
 
 ProgressFile::Leitura ProgressFile::ler(const std::filesystem::path& arquivo) {
     Leitura leitura;
-    std::error_code ec;
-    if (!std::filesystem::exists(arquivo, ec)) return leitura;
-    auto lido = platform::readPropertyListFile(arquivo);
-    if (!lido || !lido->isArray() || !(*lido)[0].isArray() || !tiposCertos(*lido)) {
-        leitura.estado = Leitura::Estado::Ilegivel;
-        leitura.progresso = Value(Value::Array{});
-        leitura.movidoPara = poeArquivoIlegivelDeLado(arquivo, "the progress file");
-        return leitura;
+    Value lido;
+    auto le = [&lido](const std::filesystem::path& caminho) {
+        auto valor = platform::readPropertyListFile(caminho);
+        if (!valor || !valor->isArray() || !(*valor)[0].isArray() || !tiposCertos(*valor)) return false;
+        lido = std::move(*valor);
+        return true;
+    };
+    const platform::KeptFileRead kept = platform::readKeptFile(
+        arquivo, le, [](const std::filesystem::path& caminho) { return poeArquivoIlegivelDeLado(caminho, "the progress file"); });
+    leitura.movidoPara = kept.movedTo;
+    platform::reportKeptFileDamage(kept, arquivo, "Your progress file", "the progress of your last good save",
+                                   "the game starts anew");
+    switch (kept.source) {
+        case platform::KeptFileSource::missing: return leitura;
+        case platform::KeptFileSource::lost:
+            leitura.estado = Leitura::Estado::Ilegivel;
+            leitura.progresso = Value(Value::Array{});
+            return leitura;
+        case platform::KeptFileSource::file: leitura.estado = Leitura::Estado::Lido; break;
+        case platform::KeptFileSource::copy: leitura.estado = Leitura::Estado::Restaurado; break;
     }
-    leitura.estado = Leitura::Estado::Lido;
-    leitura.playMusic = lido->size() < 2 || (*lido)[1].asBool();
-    leitura.playSoundFX = lido->size() < 3 || (*lido)[2].asBool();
-    leitura.progresso = std::move(*lido)[0];
+    leitura.playMusic = lido.size() < 2 || lido[1].asBool();
+    leitura.playSoundFX = lido.size() < 3 || lido[2].asBool();
+    leitura.progresso = std::move(lido)[0];
     return leitura;
 }
 
@@ -71,5 +83,6 @@ ProgressFile::Inicializacao ProgressFile::initializeRecords(Records& records, co
 
 bool ProgressFile::saveRecords(Records& records, bool playMusic, bool playSoundFX, const std::filesystem::path& arquivo) {
     Value conteudo(Value::Array{records.toObject(), Value(playMusic), Value(playSoundFX)});
-    return platform::writePropertyListFile(arquivo, conteudo, platform::PlistFormat::Xml);
+    const platform::Result<std::string> bytes = platform::writePropertyList(conteudo, platform::PlistFormat::Xml);
+    return bytes && platform::writeKeptFile(arquivo, *bytes);
 }

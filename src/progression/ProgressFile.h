@@ -3,10 +3,12 @@
 // application delegate's initializeRecords and saveRecords in their least form, for the
 // delegate to call.
 //
-// A file that is there but cannot be read (not a property list, not an array, no progress
-// array in it, entries of the wrong kind) is moved aside as "nometres.plist.unreadable-N" before anything else happens, so
-// the next save never overwrites what may still be recovered; the game then starts as after a
-// lost progress (Records::inicia with an empty array).
+// Every save also writes the same bytes to "nometres.plist.bak0", the copy of the last good
+// save. A file that is there but cannot be read (not a property list, not an array, no progress
+// array in it, entries of the wrong kind) is moved aside as "nometres.plist.unreadable-N" before
+// anything else happens, so the next save never overwrites what may still be recovered; the
+// copy then takes its place, and the player is told. Without a good copy the game starts as
+// after a lost progress (Records::inicia with an empty array), and the player is told so.
 // Main thread only.
 // Depends on: Records, platform storage (profile, property lists).
 #pragma once
@@ -25,13 +27,14 @@ public:
     static std::filesystem::path filePath();
 
     struct Leitura {
-        enum class Estado { Ausente, Lido, Ilegivel } estado = Estado::Ausente;
+        // Restaurado: the file could not be read, its copy of the last good save was.
+        enum class Estado { Ausente, Lido, Restaurado, Ilegivel } estado = Estado::Ausente;
         platform::Value progresso;  // element 0 (an array) when read
         bool playMusic = true;
         bool playSoundFX = true;
         std::optional<std::filesystem::path> movidoPara;  // where an unreadable file went
     };
-    // Reads the file; moves an unreadable one aside.
+    // Reads the file (or its copy); moves an unreadable one aside.
     static Leitura ler(const std::filesystem::path& arquivo = filePath());
 
     struct Inicializacao {
@@ -39,12 +42,13 @@ public:
         bool playSoundFX = true;
         bool isNewUserOpeningApp = true;
     };
-    // Loads the progress into `records`: inicia with element 0 when the file exists (an empty
-    // array when it could not be read), reset when there is none.
+    // Loads the progress into `records`: inicia with element 0 when the file exists (from its
+    // copy, or an empty array, when it could not be read: the player is told of that through
+    // platform::reportDamageToPlayer), reset when there is none.
     static Inicializacao initializeRecords(Records& records, const std::filesystem::path& arquivo = filePath());
 
-    // Writes [toObject, playMusic, playSoundFX] atomically. False when it could not be written
-    // (the old file then stays as it was).
+    // Writes [toObject, playMusic, playSoundFX] atomically, then its copy. False when it could
+    // not be written (the old file then stays as it was).
     static bool saveRecords(Records& records, bool playMusic, bool playSoundFX,
                             const std::filesystem::path& arquivo = filePath());
 };

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
-#include "platform/host/application.h"
+#include "platform/services/url_opener.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -184,8 +185,9 @@ void ShopAchievementItemViewController::updateLikeFacebookButtons() {
 }
 
 void ShopAchievementItemViewController::goToFacebookQVOPage() {
-    // The maker's page opens in the desktop's web browser.
-    platform::Application::shared().openExternalURL(platform::Settings::shared().string("makerPageURL"));
+    // The maker's page opens in the desktop's web browser, as every other link of the game.
+    if (!platform::UrlOpener::open(platform::Settings::shared().string("makerPageURL"), {"http", "https"}))
+        platform::logLine("shop: the maker's page was not opened");
     for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivLikeKivoraPage"))
         a->addNumber();
     platform::RunLoop::main().after(3.0, [this, alive = std::weak_ptr<bool>(alive_)] {

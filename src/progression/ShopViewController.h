@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,7 +196,12 @@ public:
     void updateAchievementsActive();
     bool checkAchievementForGroup(const std::string& groupId, bool alreadyBought, int numberOfPenguinsUnlocked);
     void configureOldPenguinsImages();
+    // The four penguin cards' buy buttons show the store's price of their product, "Unlock"
+    // while the store has given none.
     void updatePriceForItens();
+    void tryToSetPriceForLabel(platform::Label* label, const std::string& productId);
+    // The cached price text of a product, nothing while the store has given none.
+    std::optional<std::string> cachedPrice(const std::string& productId) const;
     void updateTracking(const std::string& achievementId, platform::Label* label, bool showMaxValue);
     // Unlocking an outfit when its group completes, with the new-outfit animation.
     void callBikeUnlockAnimation(const std::string& image, const std::string& title, const std::string& identifier);
@@ -241,9 +247,10 @@ public:
                     *lblFBFriendsPlaying = nullptr, *lblUserName = nullptr;
 
     // --- Prices ------------------------------------------------------------------------------------
-    // Asks the store for the prices of the 17 shop products; the answer fills the price cache.
+    // Asks the store for the prices of the 17 shop products and of the outfits on the tiles; the
+    // answer fills the price cache.
     void requestProductData();
-    // The store's answer to a price request.
+    // The store's answer to a price request; a loaded screen shows the prices at once.
     void productsRequestDidReceiveResponse(const platform::ProductsResponse& response);
     static std::string formattedPriceFromLocale(const std::string& currencyCode, double value);
     // The cached price text, or "Get it".
@@ -270,6 +277,9 @@ public:
     void failedTransaction(const platform::StoreTransaction& transaction);
     // "Failed to connect" alert and its event.
     void erro();
+    // "Purchase not saved" alert: the payment was not made (the store could not keep it), or,
+    // `entregueDepois`, it was made and the store delivers it again at the next start.
+    void erroAoGuardar(bool entregueDepois);
     // Grants what `productId` gives, saves, refreshes, starts the offer timer. NO when the
     // grant could not be saved (it is then taken back).
     bool provideContent(const std::string& productId);
@@ -356,6 +366,9 @@ private:
     void retomaConcessaoPendente();
     // At start: lasting purchases the store's ledger holds and the game's record lost come back.
     void recuperaComprasDoLedger();
+    // Once the records have loaded: lasting purchases the game's record holds and the ledger
+    // lost (an emptied or damaged ledger) are written back into it, and that is reported.
+    void devolveComprasAoLedger();
     // Grants a delivered purchased or restored transaction once and finishes it when saved.
     bool concedeEFinaliza(const platform::StoreTransaction& transaction, const std::string& productId, bool restaurada);
 

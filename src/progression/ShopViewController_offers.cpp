@@ -185,6 +185,9 @@ void ShopViewController::offerProduct(const std::string& productId) {
         offerAlert = platform::Alert::make(t->tituloAlerta, t->mensagemAlerta, this, "Get it!", {"No Thanks"});
         // Its cancel button buys: the back button says no thanks instead.
         offerAlert->setBackButtonIndex(1);
+        // It comes up on its own over whatever screen is there: a click it took from that screen
+        // goes on there once the player says no thanks.
+        offerAlert->setPassesClickOnWhenDeclined(true);
     }
     ShopViewController::sendShopEvent(3, 2, productId);  // "mostrou", "Offer Popup"
     if (t != nullptr) offerAlert->show();

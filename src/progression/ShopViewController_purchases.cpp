@@ -12,6 +12,7 @@
 #include "platform/storage/user_defaults.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/view.h"
+#include "progression/AchievementsManager.h"
 #include "progression/NewBikeAnimationViewController.h"
 #include "progression/ShopViewController.h"
 #include "services/analytics/ZulCommonEvents.h"
@@ -140,6 +141,9 @@ void ShopViewController::initShop() { shopEventsListeners.clear(); }
 void ShopViewController::preparaLojaAposCarregar() {
     retomaConcessaoPendente();
     recuperaComprasDoLedger();
+    platform::RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (auto vivo = alive.lock(); vivo && *vivo) devolveComprasAoLedger();
+    });
     // The store's observer once for the whole run: what an earlier run left unfinished arrives
     // now, on the run loop.
     if (!observando_) {
@@ -164,7 +168,11 @@ const std::vector<std::string>& ShopViewController::produtosPedidos() {
 }
 
 void ShopViewController::requestProductData() {
-    store().requestProducts(produtosPedidos(), [this, alive = std::weak_ptr<bool>(alive_)](const platform::ProductsResponse& r) {
+    // The outfits' tiles show their prices too.
+    std::vector<std::string> ids = produtosPedidos();
+    for (const auto& [grupo, card] : achievementItensInformationDictionary)
+        if (std::find(ids.begin(), ids.end(), card.shopItemId) == ids.end()) ids.push_back(card.shopItemId);
+    store().requestProducts(ids, [this, alive = std::weak_ptr<bool>(alive_)](const platform::ProductsResponse& r) {
         if (auto vivo = alive.lock(); vivo && *vivo) productsRequestDidReceiveResponse(r);
     });
 }
@@ -172,6 +180,7 @@ void ShopViewController::requestProductData() {
 void ShopViewController::productsRequestDidReceiveResponse(const platform::ProductsResponse& response) {
     for (const platform::StoreProduct& p : response.products)
         dictionaryOfPrices[p.productIdentifier] = formattedPriceFromLocale(p.currencyCode, p.price);
+    if (!response.products.empty() && isViewLoaded()) update();
 }
 
 std::string ShopViewController::formattedPriceFromLocale(const std::string& currencyCode, double value) {
@@ -181,9 +190,14 @@ std::string ShopViewController::formattedPriceFromLocale(const std::string& curr
     return p.formattedPrice();
 }
 
-std::string ShopViewController::getPriceForProductIdentifier(const std::string& productId) const {
+std::optional<std::string> ShopViewController::cachedPrice(const std::string& productId) const {
     auto it = dictionaryOfPrices.find(productId);
-    return it == dictionaryOfPrices.end() ? "Get it" : it->second;
+    if (it == dictionaryOfPrices.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string ShopViewController::getPriceForProductIdentifier(const std::string& productId) const {
+    return cachedPrice(productId).value_or("Get it");
 }
 
 // --- Payments ---------------------------------------------------------------------------------------
@@ -289,7 +303,8 @@ bool ShopViewController::concedeEFinaliza(const platform::StoreTransaction& t, c
 
 void ShopViewController::completeTransaction(const platform::StoreTransaction& t) {
     if (!concedeEFinaliza(t, t.productIdentifier, false)) {
-        // Not granted this time: whoever waits for the purchase hears so now.
+        // Not granted this time: whoever waits for the purchase hears so now, and the player too.
+        erroAoGuardar(true);
         transactionFinishedWithSuccess(false, t.productIdentifier);
         return;
     }
@@ -302,6 +317,7 @@ void ShopViewController::restoreTransaction(const platform::StoreTransaction& t)
     ++restauradasNesta_;
     const std::string original = t.originalTransaction ? t.originalTransaction->productIdentifier : t.productIdentifier;
     if (!concedeEFinaliza(t, original, true)) {
+        erroAoGuardar(true);
         transactionFinishedWithSuccess(false, t.productIdentifier);
         return;
     }
@@ -315,7 +331,10 @@ void ShopViewController::failedTransaction(const platform::StoreTransaction& t) 
     if (t.errorCode == platform::kStoreErrorPaymentCancelled) {
         ZulCommonEvents::purchaseIapFailed(t.productIdentifier, std::nullopt);
     } else {
-        erro();
+        // A store that could not keep the payment is not a store out of reach: the player is
+        // told that the purchase could not be saved.
+        if (t.errorCode == platform::kStoreErrorNotRecorded) erroAoGuardar(false);
+        else erro();
         ZulCommonEvents::purchaseIapCancelled(t.productIdentifier);
     }
     store().finishTransaction(t);
@@ -327,6 +346,16 @@ void ShopViewController::erro() {
     alertaErro_ = platform::Alert::make("Failed to connect", "Unable to connect to the Appstore.", this, "OK");
     alertaErro_->show();
     GameLogic::eventoFlurryE("Shop - fail to connect to appstore");
+}
+
+void ShopViewController::erroAoGuardar(bool entregueDepois) {
+    kProdutoOferecido = "nada";
+    const std::string porque = "The purchase could not be saved (the disk may be full, or the game's folder read-only)";
+    alertaErro_ = platform::Alert::make("Purchase not saved",
+                                        entregueDepois ? porque + ". The store keeps it and delivers it again at the next start."
+                                                       : porque + ", so it was not made.",
+                                        nullptr, "OK");
+    alertaErro_->show();
 }
 
 // --- Grants -------------------------------------------------------------------------------------------
@@ -482,6 +511,47 @@ void ShopViewController::recuperaComprasDoLedger() {
     platform::RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_)] {
         if (auto vivo = alive.lock(); vivo && *vivo && salvaProgresso) salvaProgresso();
     });
+}
+
+// The other way round: the ledger can be lost too (emptied, cut short, moved aside as damaged).
+// A lasting purchase the game's own record holds and the ledger does not list is written back
+// into it as restored, so that a later loss of the game's record still finds it there; that the
+// ledger had lost them is reported. Outfits won by completing their achievements were never
+// bought and stay out; no-ads, which every purchase grants, counts as listed when any purchase is.
+
+void ShopViewController::devolveComprasAoLedger() {
+    std::set<const bool*> listados;
+    bool algumaCompra = false;
+    for (const auto& t : store().ledger()) {
+        if (t->state != platform::TransactionState::Purchased && t->state != platform::TransactionState::Restored) continue;
+        algumaCompra = true;
+        const std::string produto =
+            t->originalTransaction ? t->originalTransaction->productIdentifier : t->productIdentifier;
+        if (const bool* comprado = compradoDoProduto(*this, produto)) listados.insert(comprado);
+    }
+    std::vector<std::string> produtos;  // one product id a lasting flag
+    for (const Produto& p : tabela())
+        if (compradoDoProduto(*this, p.ids.front()) != nullptr && p.ids.front() != "zadovivuvur.avOde")
+            produtos.push_back(p.ids.front());
+    for (const Roupa& r : kRoupas) {
+        const ShopAchievementInformation* cartao = nullptr;
+        for (const auto& [grupo, info] : achievementItensInformationDictionary)
+            if (info.penguinType == r.tipo) cartao = &info;
+        const auto grupo = cartao ? AchievementsManager::sharedAchievementsManager().getAchievementGroup(cartao->achievementGroupId)
+                                  : nullptr;
+        if (!grupo || !grupo->isCompleted()) produtos.push_back(r.id);
+    }
+    if (!algumaCompra) produtos.push_back("zadovivuvur.avOde");
+    std::string devolvidos;
+    for (const std::string& produto : produtos) {
+        const bool* comprado = compradoDoProduto(*this, produto);
+        if (!*comprado || listados.count(comprado) > 0) continue;
+        listados.insert(comprado);
+        if (store().recordRecoveredPurchase(produto)) devolvidos += (devolvidos.empty() ? "" : ", ") + produto;
+    }
+    if (devolvidos.empty()) return;
+    platform::logError("the store's ledger had lost lasting purchases the game's record holds (" + devolvidos +
+                       "); they are written back into it as restored");
 }
 
 // --- Processed transactions ------------------------------------------------------------------------

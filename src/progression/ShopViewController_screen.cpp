@@ -349,8 +349,14 @@ void ShopViewController::configureOldPenguinsImages() {
 }
 
 void ShopViewController::updatePriceForItens() {
-    for (platform::Label* l : {superPenguinLabel, penguinGirlLabel, kidsModeLabel, magicPenguinLabel})
-        if (l) l->setText("Unlock");
+    tryToSetPriceForLabel(superPenguinLabel, "dedozedezoz.superPenguin");
+    tryToSetPriceForLabel(penguinGirlLabel, "dedozedezoz.penguinGirl");
+    tryToSetPriceForLabel(kidsModeLabel, "dedozedezoz.kidsMode");
+    tryToSetPriceForLabel(magicPenguinLabel, "dedozedezoz.magicPenguin");
+}
+
+void ShopViewController::tryToSetPriceForLabel(platform::Label* label, const std::string& productId) {
+    if (label) label->setText(cachedPrice(productId).value_or("Unlock"));
 }
 
 void ShopViewController::updateTracking(const std::string& achievementId, platform::Label* label, bool showMax) {
@@ -434,7 +440,9 @@ void ShopViewController::update() {
         if (card.getBoughtStatus()) comprados[grupo] = "bought";
     for (const auto& [grupo, tile] : achievementItensDictionary) {
         const ShopAchievementInformation* card = cardOfGroup(grupo);
-        if (card) tile->update(card->getBoughtStatus(), card->getUseStatus(), comprados, nullptr);
+        if (!card) continue;
+        const std::optional<std::string> preco = cachedPrice(card->shopItemId);
+        tile->update(card->getBoughtStatus(), card->getUseStatus(), comprados, preco ? &*preco : nullptr);
     }
 }
 

@@ -1,8 +1,8 @@
 // The device's cloud identity and credentials: registration and token requests against a real
 // vantoro-cloud, the keychain items as named (0600 in a 0700 folder, never logged), expiry a
-// quarter of an hour early, renewal under the lock with both named queues asking at once, and
-// the cloud client manager's handling of credential problems (pop-up once every 20, events,
-// wiping).
+// quarter of an hour early, renewal under the lock with both named queues asking at once, a
+// device registered again after the cloud's data was replaced, and the cloud client manager's
+// handling of credential problems (pop-up once every 20, events, wiping).
 #include <sys/stat.h>
 
 #include <latch>
@@ -10,6 +10,7 @@
 #include "Multiplayer/Connection/TVM/AmazonTVMClient.h"
 #include "Multiplayer/Connection/TVM/JSONUtilities.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
+#include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/GameThreadManager.h"
 #include "cloud_fixture.h"
 #include "platform/cloud/cloud_errors.h"
@@ -183,6 +184,28 @@ TEST_F(Credentials, AnIncompleteIdentityIsWipedAndTheNextCallRegistersAnew) {
     EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices"), 2);
 }
 
+// The cloud's data replaced by an empty folder forgets the device and its credentials. The next
+// call, whether the stored credentials are still valid (the database refuses them) or have
+// expired (the token request is refused), registers the device again, once, and goes on without
+// a problem shown.
+TEST_F(Credentials, AfterTheCloudsDataWasReplacedTheDeviceRegistersAgainOnceAndGoesOn) {
+    ASSERT_TRUE(DynamoUserDao::findOpponentIds("100"));
+    for (const bool expiradas : {false, true}) {
+        SCOPED_TRACE(expiradas ? "expired credentials" : "valid credentials");
+        const std::string antes = item("UID");
+        cloud.stop();
+        for (const auto& entrada : std::filesystem::directory_iterator(cloud.dataDir()))
+            std::filesystem::remove_all(entrada.path());
+        ASSERT_TRUE(cloud.start(true));
+        if (expiradas) Chaves::storeValueInKeyChain("1000", Chaves::itemName("AWSExpirationDate"));
+        EXPECT_TRUE(DynamoUserDao::findOpponentIds("100")) << "the call went on";
+        EXPECT_NE(item("UID"), antes) << "a new identity";
+        EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices"), 1) << "registered once";
+        EXPECT_EQ(AmazonClientManager::problemCount(), 0);
+        EXPECT_TRUE(avisos().empty());
+    }
+}
+
 TEST_F(Credentials, TokenRequestsAndAnswers) {
     struct Caso {
         const char* texto;
@@ -217,10 +240,10 @@ TEST_F(Credentials, TokenRequestsAndAnswers) {
     EXPECT_EQ(JSONUtilities::getJSONElement("x name: \"v\"", "name"), "v");
     EXPECT_FALSE(JSONUtilities::getJSONElement("x name: v", "name"));
 
-    // A device the server does not know: the refusal is code 500 and nothing is stored.
+    // A device the server does not know: the refusal is code 401 and nothing is stored.
     Chaves::registerDeviceId(std::string(32, '1'), std::string(32, '2'));
     AmazonTVMClient cliente(cloud.url(), false);
-    EXPECT_EQ(cliente.getToken()->code, 500);
+    EXPECT_EQ(cliente.getToken()->code, 401);
     EXPECT_TRUE(item("AWSAccessKey").empty());
     Chaves::wipeKeyChain();
     EXPECT_EQ(cliente.getToken(), nullptr) << "no key, no request";

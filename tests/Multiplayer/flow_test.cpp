@@ -21,19 +21,23 @@
 #include "app/MainMenuViewController.h"
 #include "app/shell_fixture.h"
 #include "gamecore/GameViewController.h"
+#include "gamecore/PauseViewController.h"
 #include "platform/data/json.h"
 #include "platform/device/settings.h"
 #include "platform/core/bundle.h"
+#include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/services/pasteboard.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/text_field.h"
+#include "progression/AchievementsManager.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/cloud_process.h"
 #include "support/link_opener.h"
 #include "support/log_capture.h"
+#include "support/social_road.h"
 
 namespace {
 
@@ -129,6 +133,55 @@ protected:
     void fechaAlertas() {
         while (app.topAlert()) app.answerAlert(0);
         app.advance(0.1);
+    }
+    // The link screen over the home screen of a guest, its (short) link shown.
+    void abreTelaDoLink() {
+        ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+        esperaOJogador();
+        fluxo().callShowLinkScreen();
+        auto* copiar = dynamic_cast<platform::Button*>(app.window().findView("btnCopy"));
+        ASSERT_NE(copiar, nullptr);
+        EXPECT_FALSE(copiar->isEnabled()) << "no link yet";
+        ASSERT_TRUE(espera([&] { return copiar->isEnabled(); }));
+        app.advance(0.1);
+    }
+    std::string linkMostrado() { return dynamic_cast<platform::Label*>(app.window().findView("lblLink"))->text(); }
+    // A friend's link entered as a player does: a tap on the paste field opens the text entry,
+    // where it is typed (or pasted), then OK.
+    void colaLink(const std::string& texto) {
+        app.tap("tfdLinkPasted");
+        app.advance(0.1);
+        app.window().insertText(texto);
+        app.tap("btnOk");
+        app.advance(0.6);
+    }
+    // Taps the visible button titled `titulo`.
+    bool tocaBotao(const std::string& titulo) {
+        std::function<platform::Button*(platform::View*)> procura = [&](platform::View* v) -> platform::Button* {
+            if (!v || !v->isVisibleInTree()) return nullptr;
+            if (auto* b = dynamic_cast<platform::Button*>(v); b && b->title(platform::ControlState::Normal) == titulo) return b;
+            for (const auto& sub : v->subviews())
+                if (auto* achado = procura(sub.get())) return achado;
+            return nullptr;
+        };
+        for (platform::View* camada : app.window().layers())
+            if (platform::Button* botao = procura(camada)) {
+                app.tapAt(botao->convertToWindow(botao->bounds().center()));
+                app.advance(0.1);
+                return true;
+            }
+        return false;
+    }
+    // The short link the cloud's short-link service makes of `link` (as a friend's game makes it).
+    static std::string encurta(const std::string& link) {
+        platform::HttpRequest pedido;
+        pedido.url = platform::Settings::shared().string("shortLinkServiceURL");
+        pedido.method = "POST";
+        pedido.headers.set("Content-Type", "application/json");
+        pedido.body = platform::Json{{"url", link}}.dump();
+        const platform::HttpResponse resposta = platform::HttpClient::shared().perform(pedido);
+        EXPECT_EQ(resposta.status, 201) << resposta.body;
+        return resposta.headers.value("Location");
     }
     bool overlayNaFrente() const {
         return fluxo().loadingScreen && fluxo().loadingScreen->isViewLoaded() &&
@@ -394,51 +447,52 @@ TEST_F(Flow, GameLinksAreCheckedAndOnlyAnotherPlayersLinkStartsAGame) {
     EXPECT_FALSE(app.saveSnapshot("flow_link_race").empty());
 }
 
-TEST_F(Flow, TheLinkScreenCopiesSendsAndOpensAFriendsLink) {
+TEST_F(Flow, TheLinkScreenCopiesMailsAndOpensAFriendsLinkAndADesktopSendsNoTextMessage) {
     testsupport::LinkOpener opener;
-    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
-    esperaOJogador();
-    fluxo().callShowLinkScreen();
-    auto* copiar = dynamic_cast<platform::Button*>(app.window().findView("btnCopy"));
-    ASSERT_NE(copiar, nullptr);
-    EXPECT_FALSE(copiar->isEnabled()) << "no link yet";
-    ASSERT_TRUE(espera([&] { return copiar->isEnabled(); }));
-    app.advance(0.1);
-    const std::string link = dynamic_cast<platform::Label*>(app.window().findView("lblLink"))->text();
+    ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
+    const std::string link = linkMostrado();
     EXPECT_EQ(link.rfind("http", 0), 0u) << "the short link: " << link;
     EXPECT_FALSE(dynamic_cast<platform::Button*>(app.window().findView("btnFacebook"))->isEnabled()) << "a guest";
     EXPECT_FALSE(app.saveSnapshot("flow_link_screen").empty());
 
     app.tap("btnCopy");
     EXPECT_EQ(platform::Pasteboard::string(platform::Pasteboard::kGeneral), link);
+    // The mail goes to the desktop's mail program; the invitation counts once its opener ended
+    // well (toward the mail achievement, its group opened).
+    MultiplayerConfiguration& configuracao = MultiplayerConfiguration::sharedMultiplayerConfiguration();
+    AchievementsManager::sharedAchievementsManager().getAchievementGroup("kAchivGroupCreateGameBike")->setActive(true);
+    ASSERT_FALSE(AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivCreateGameWithEmail").empty());
     app.tap("btnEmail");
     ASSERT_TRUE(opener.waitForLinks(1));
-    app.tap("btnSMS");
-    ASSERT_TRUE(opener.waitForLinks(2));
+    bool contado = false;  // taking the count spends it
+    EXPECT_TRUE(espera([&] { return contado = contado || configuracao.hasPendingEmailAchievementCount(); }));
     const auto abertos = opener.links();
     ASSERT_EQ(abertos[0].rfind("mailto:", 0), 0u);
     const auto mail = platform::parseQuery(abertos[0].substr(abertos[0].find('?') + 1));
     ASSERT_TRUE(mail);
     EXPECT_EQ(platform::queryValue(*mail, "subject"), "Let's play vantoro!");
     EXPECT_EQ(platform::queryValue(*mail, "body"), "Click on the link to play vantoro with me: " + link);
-    ASSERT_EQ(abertos[1].rfind("sms:?body=", 0), 0u);
-    EXPECT_NE(platform::percentDecode(abertos[1].substr(10))->find("click: " + link + " to start"), std::string::npos);
+    {
+        testsupport::LinkOpener semCorreio(1);
+        app.tap("btnEmail");
+        ASSERT_TRUE(semCorreio.waitForLinks(1));
+        ASSERT_TRUE(espera([&] { return log.contains("opener ended with status 1"); }));
+        EXPECT_FALSE(configuracao.hasPendingEmailAchievementCount()) << "no mail program took it";
+    }
+    app.tap("btnSMS");
+    EXPECT_EQ(ultimoAlerta(), "Device not set");
+    fechaAlertas();
+    EXPECT_EQ(opener.links().size(), 1u);
 
-    // A friend's link, typed into the text entry: too short; a bare address (to the browser,
-    // "http://" in front, its case kept); the player's own game link (refused).
-    const auto colaLink = [&](const std::string& texto) {
-        app.tap("tfdLinkPasted");
-        app.advance(0.1);
-        app.window().insertText(texto);
-        app.tap("btnOk");
-        app.advance(0.6);
-    };
+    // A friend's link, typed into the text entry: too short; a bare address that leads to no game
+    // (to the browser, "http://" in front, its case kept); the player's own game link (refused).
+    const std::string pagina = testsupport::CloudProcess::shared().url().substr(7) + "/NoSuch/AbCdEf";
     colaLink("abc.de/x");
     EXPECT_EQ(ultimoAlerta(), "Not a valid link");
     fechaAlertas();
-    colaLink("Short.Example/AbCdEf");
-    ASSERT_TRUE(opener.waitForLinks(3));
-    EXPECT_EQ(opener.links()[2], "http://Short.Example/AbCdEf");
+    colaLink(pagina);
+    ASSERT_TRUE(opener.waitForLinks(2));
+    EXPECT_EQ(opener.links()[1], "http://" + pagina);
     colaLink(GameLevelManager::gameLinkFor(jogos().currentUser()->getUserId(), "Me"));
     EXPECT_EQ(ultimoAlerta(), "Racing against yourself?");
     fechaAlertas();
@@ -449,6 +503,54 @@ TEST_F(Flow, TheLinkScreenCopiesSendsAndOpensAFriendsLink) {
         EXPECT_NE(jogo->getOtherUser().getUserId(), jogos().currentUser()->getUserId());
     EXPECT_TRUE(app.host().pressBack());
     EXPECT_EQ(app.window().findView("btnCopy"), nullptr);
+}
+
+// A friend's short link leads through the short-link service's redirect to the game link it
+// stands for; only a sound game link is taken in the end (not a malformed one, not the social
+// service's sign-in answer), a code the service never gave opens in the browser, and the friend's
+// short link pasted into the paste field starts the game with Play: made in the cloud, its first
+// race at once.
+TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameLinkIsTaken) {
+    testsupport::LinkOpener opener;
+    ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
+    struct Caso {
+        std::string link;
+        const char* alerta;
+    } casos[] = {
+        {encurta("vantoro://newgame?id=1;rm%20-rf&name=Ann"), "Not a valid link"},
+        {encurta("vantoro://authorize?code=abc&state=not-ours"), "Not a valid link"},
+        {testsupport::CloudProcess::shared().url() + "/s/Zz9Zz9", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.link);
+        ASSERT_EQ(c.link.rfind("http://", 0), 0u);
+        colaLink(c.link);
+        if (*c.alerta) {
+            ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
+            EXPECT_EQ(ultimoAlerta(), c.alerta);
+            fechaAlertas();
+        } else {
+            ASSERT_TRUE(opener.waitForLinks(1));
+            EXPECT_EQ(opener.links()[0], c.link);
+        }
+        EXPECT_TRUE(jogos().gameList().empty());
+    }
+    EXPECT_EQ(opener.links().size(), 1u);
+    EXPECT_TRUE(log.contains("not a game link the game takes"));
+
+    DynamoUserDao::setGeneralRankingValue(0, "123");  // the friend plays the game
+    const std::string curto = encurta("vantoro://newgame?id=123&name=Ann%20Lee");
+    auto* campo = dynamic_cast<platform::TextField*>(app.window().findView("tfdLinkPasted"));
+    ASSERT_NE(campo, nullptr);
+    campo->setText(curto.substr(7));  // a bare address, as pasted from a chat
+    ASSERT_TRUE(tocaBotao("Play"));
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    ASSERT_EQ(jogos().gameList().size(), 1u);
+    EXPECT_EQ(jogos().gameList()[0]->getOtherUser().getUserId(), "123");
+    EXPECT_EQ(jogos().gameList()[0]->getOtherUser().getName(), "Ann L.");
+    EXPECT_TRUE(gameCore().isMultiplayer);
+    EXPECT_EQ(opener.links().size(), 1u) << "no browser for a short link";
 }
 
 // --- The turn hand-over -------------------------------------------------------------------------------------------
@@ -553,5 +655,93 @@ TEST_F(Flow, AFinishedTurnIsReplayedWithBothRunsAndOtherStatesGoHome) {
     EXPECT_EQ(ultimoAlerta(), "Go to multiplayer");
     EXPECT_FALSE(jogos().getCurrentGame());
 }
+
+// --- MULTIPLAYER from a paused level --------------------------------------------------------------------------
+
+// A row of the login table, tried from the pause screen of a level.
+struct LoginDaPausa {
+    const char* nome;
+    int grupo;
+    bool convidado;      // a guest logged in before
+    bool conectado;      // signed in to the social service before
+    const char* pagina;  // what happens on the sign-in page: "accept", "cancel", "fail" (it cannot be opened)
+    const char* fim;     // "guest" or "social": the multiplayer home with that login; "level": the paused level
+};
+
+class PauseLogin : public Flow, public testing::WithParamInterface<LoginDaPausa> {
+protected:
+    GameViewController& jogo() { return *delegate().controladorJogo; }
+    void pressiona(const std::string& outlet) {
+        ASSERT_TRUE(app.tap(outlet)) << outlet;
+        app.advance(0.5);
+    }
+};
+
+// MULTIPLAYER on the pause screen ends the level only when multiplayer starts: a sign-in that is
+// cancelled or fails leaves the pause screen over the level, which plays on after RESUME.
+TEST_P(PauseLogin, MultiplayerFromThePauseScreenEndsInMultiplayerOrOnTheLevelThatPlaysOn) {
+    const LoginDaPausa& c = GetParam();
+    testsupport::SocialRoad road(testsupport::CloudProcess::shared(), app.profileDir(), nullptr);
+    road.pickAccount(testsupport::kAliceId);
+    ZoraduvAROverEvedeza::sharedABTestManager().processGroupForTest("kABTEST_unlockMultiplayer", 1000, true,
+                                                                   platform::Json{{"1", 100}});
+    ZulFacebookManager& facebook = ZulFacebookManager::getInstance();
+    if (c.conectado) {
+        facebook.performLoginForced(true);
+        ASSERT_TRUE(espera([&] { return facebook.checkIfUserIsCurrentlyLoggedIn(); }));
+    }
+    if (c.convidado) GuestManager::sharedGuestManager().logIn();
+    grupoDeLogin(c.grupo);
+    if (std::string(c.pagina) == "cancel") road.answer("cancel");
+    if (std::string(c.pagina) == "fail") platform::Settings::shared().setString("socialOpener", "/bin/false");
+
+    // World 1, level 1 (its help first), paused.
+    pressiona("playButton");
+    pressiona("world1Button");
+    pressiona("fase1Button");
+    pressiona("helpPlayButton");
+    ASSERT_EQ(app.window().topViewController(), &jogo());
+    pressiona("pauseButton");
+    PauseViewController& pausa = *jogo().controladorPause;
+    ASSERT_EQ(app.window().topViewController(), &pausa);
+    pressiona("btnMultiplayer");
+
+    if (std::string(c.fim) == "level") {
+        ASSERT_TRUE(espera([&] { return log.contains("social: the sign-in failed"); }));
+        app.advance(0.5);
+        fechaAlertas();  // a sign-in that could not be opened says so
+        EXPECT_FALSE(fluxo().isInMultiplayerMode);
+        EXPECT_EQ(app.window().topViewController(), &pausa);
+        EXPECT_EQ(gameCore().gameState, kGameStatePausado);
+        pausa.resumeGame();
+        app.advance(0.5);
+        const float antes = gameCore().sPinguim.x;
+        const int dedo = app.host().touchDown(app.window().bounds().center());
+        app.advance(1);
+        app.host().touchUp(dedo, app.window().bounds().center());
+        EXPECT_EQ(gameCore().gameState, kGameStateRodando);
+        EXPECT_GT(gameCore().sPinguim.x, antes) << "the level plays on";
+        return;
+    }
+    ASSERT_TRUE(espera([&] { return fluxo().isInMultiplayerMode; }));
+    app.advance(0.5);
+    EXPECT_EQ(app.window().topViewController(), fluxo().navigationController.get());
+    EXPECT_EQ(jogos().loginType(), std::string(c.fim) == "social" ? GameLevelManager::kLoginFacebook : GameLevelManager::kLoginGuest);
+    EXPECT_EQ(facebook.checkIfUserIsCurrentlyLoggedIn(), std::string(c.fim) == "social");
+    EXPECT_EQ(gameCore().gameState, kGameStateSemFase) << "the level ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRowOfTheLoginTable, PauseLogin,
+    testing::Values(LoginDaPausa{"Group0Nobody", 0, false, false, "", "guest"},
+                    LoginDaPausa{"Group0Guest", 0, true, false, "", "guest"},
+                    LoginDaPausa{"Group0SignedIn", 0, false, true, "", "social"},
+                    LoginDaPausa{"Group1Guest", 1, true, false, "", "guest"},
+                    LoginDaPausa{"Group1SignInCancelled", 1, false, false, "cancel", "guest"},
+                    LoginDaPausa{"Group1SignsIn", 1, false, false, "accept", "social"},
+                    LoginDaPausa{"Group2GuestSignInCancelled", 2, true, false, "cancel", "level"},
+                    LoginDaPausa{"Group2SignInFailed", 2, false, false, "fail", "level"},
+                    LoginDaPausa{"Group2SignsIn", 2, false, false, "accept", "social"}),
+    [](const testing::TestParamInfo<LoginDaPausa>& info) { return std::string(info.param.nome); });
 
 }  // namespace

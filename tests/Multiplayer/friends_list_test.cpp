@@ -15,6 +15,7 @@
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
 #include "platform/core/clock.h"
 #include "support/card_layout.h"
+#include "support/screen_check.h"
 #include "support/cloud_process.h"
 #include "support/social_road.h"
 #include "platform/data/json.h"
@@ -74,11 +75,12 @@ protected:
         EXPECT_EQ(ids.size(), nomes.size());
         return ids;
     }
-    // Signs in through the opener as the player (the answers come to the host's run loop).
-    bool entra() {
+    // Signs in through the opener as the player, or as `conta` (the answers come to the host's
+    // run loop).
+    bool entra(const std::string& conta = "Hostess") {
         road = std::make_unique<testsupport::SocialRoad>(
             cloud, perfil.path(), [](const std::string& link) { return ZulFacebookManager::getInstance().handleOpenURL(link); });
-        road->pickAccount("Hostess");
+        road->pickAccount(conta);
         auto aberta = std::make_shared<std::optional<bool>>();
         QVOFacebookSessionWithCache::instance().openSessionWithAllowLoginUI(true, {}, [aberta](bool open, const QVOError&) {
             if (!*aberta) *aberta = open;
@@ -232,16 +234,149 @@ TEST_F(FriendsList, TheAccountPanelShowsTheSignedInPlayerOrTheGuest) {
     EXPECT_EQ(painel->facebookButtonLabel->text(), "Ok");
     painel->handleFacebookButtonWasPressed();
     EXPECT_EQ(dono.fecha, 1);
-    // Signed in: the social name in its short form; "Logout" logs out.
+    // Signed in: the social name in its short form, its first and last word; "Logout" logs out.
     GuestManager::sharedGuestManager().logOut();
-    ASSERT_TRUE(entra());
+    novos({"Rosa Maria Lima"}, true);
+    ASSERT_TRUE(entra("Rosa Maria Lima"));
     painel->setIsLogoutButtonEnabled(true);
     painel->updateViewController();
-    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return painel->userNameLabel->text() == "Hostess"; }));
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return painel->userNameLabel->text() == "Rosa Lima"; }))
+        << painel->userNameLabel->text();
     EXPECT_EQ(painel->facebookButtonLabel->text(), "Logout");
+    // Then the player's own picture.
+    EXPECT_TRUE(testsupport::pumpMainLoopUntil([&] { return painel->userImageView->picture() != nullptr; }));
     painel->handleFacebookButtonWasPressed();
     EXPECT_EQ(dono.sai, 1);
     EXPECT_TRUE(testsupport::labelsCutShort({painel->view()}).empty());
 }
 
 }  // namespace
+
+// The social network's pictures on every device: round where the game shows them (the home
+// screen's rows, the friends list, the account panel), the signed-in player's own on the account
+// panel, a signed-in opponent's on a guest's home screen too; no line drawn between or beyond the
+// rows' own pictures. Each screen also passes the view-tree check (support/screen_check.h).
+class SocialPictures : public FriendsList {
+protected:
+    // The picture of `avatar` is drawn round: the corners of the view show what lies behind it,
+    // the disc of the picture its colour.
+    void expectRound(platform::ImageView* avatar, const std::string& where) {
+        ASSERT_NE(avatar, nullptr) << where;
+        ASSERT_NE(avatar->picture(), nullptr) << where << ": no social picture came";
+        host->window().layoutIfNeeded();
+        const platform::Image shown = host->snapshot();
+        avatar->setHidden(true);
+        const platform::Image behind = host->snapshot();
+        avatar->setHidden(false);
+        const float s = host->window().metrics().scale;
+        const platform::Point o = avatar->convertToWindow({0, 0});
+        const platform::Size z = avatar->bounds().size;
+        const auto differ = [&](float u, float v) {
+            const int x = static_cast<int>((o.x + u * z.width) * s), y = static_cast<int>((o.y + v * z.height) * s);
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d += std::abs(shown.pixel(x, y)[c] - behind.pixel(x, y)[c]);
+            return d > 24;
+        };
+        for (const auto& [u, v] : {std::pair{0.04f, 0.04f}, {0.96f, 0.04f}, {0.04f, 0.96f}, {0.96f, 0.96f}})
+            EXPECT_FALSE(differ(u, v)) << where << ": a square corner at " << u << "," << v;
+        EXPECT_TRUE(differ(0.2f, 0.5f)) << where << ": the picture does not show";
+    }
+    // The rows of `table` draw nothing of their own: with their contents hidden, the picture is
+    // the one without the rows (no separator line between or beyond them).
+    void expectNoLinesOf(platform::TableView& table, const std::string& where) {
+        std::vector<platform::View*> contents;
+        for (platform::TableViewCell* cell : table.visibleCells())
+            for (const auto& v : cell->subviews())
+                if (!v->isHidden()) contents.push_back(v.get());
+        ASSERT_FALSE(contents.empty()) << where;
+        for (platform::View* v : contents) v->setHidden(true);
+        const platform::Image cells = host->snapshot();
+        for (platform::TableViewCell* cell : table.visibleCells()) cell->setHidden(true);
+        const platform::Image none = host->snapshot();
+        for (platform::TableViewCell* cell : table.visibleCells()) cell->setHidden(false);
+        for (platform::View* v : contents) v->setHidden(false);
+        EXPECT_TRUE(testsupport::differingBox(cells, none, 8).empty()) << where << ": the table draws lines of its own";
+    }
+    void confere(const std::string& name) {
+        guarda(name);
+        const auto problems = testsupport::checkScreen(host->window());
+        EXPECT_TRUE(problems.empty()) << name << ":\n" << testsupport::join(problems);
+    }
+    // The home screen of a player logged in as `login` with one match against alice, her row's
+    // picture come.
+    MultiplayerInitialCell* casaComAlice(int login, const std::string& eu) {
+        GameLevelManager::sharedGameLevelManager().setCurrentUser(User(eu, "Hostess"));
+        sincronizaCom({partida(testsupport::kAliceId, "alice", 0, 0, 0, 1, eu)});
+        auto screen = std::make_shared<MultiplayerInitialViewController>();
+        screen->setLoginType(login);
+        mostra(screen);
+        MultiplayerInitialCell* row = nullptr;
+        testsupport::pumpMainLoopUntil([&] {
+            assenta();
+            row = dynamic_cast<MultiplayerInitialCell*>(screen->gameTable->cellForRow({0, 0}));
+            return row && row->outlets().userPictureImageView->picture();
+        });
+        host->advance(0.2);
+        return row;
+    }
+    // The matches of the last device gone, for the next.
+    void esquece() {
+        if (host) host->window().setRootViewController(nullptr);
+        tela.reset();
+        host.reset();
+        GameLevelManager::resetForTests();
+        GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
+    }
+};
+
+TEST_F(SocialPictures, ShowRoundWhereverTheGameShowsThemOnEveryDevice) {
+    // The matches stay on this machine: only the social service is the cloud's.
+    for (const char* key : {"tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint"})
+        platform::Settings::shared().setString(key, "http://127.0.0.1:1");
+    for (auto [aparelho, nome] : {std::pair{platform::DeviceKind::Phone, "phone"}, {platform::DeviceKind::Phone4, "phone4"},
+                                  {platform::DeviceKind::Pad, "pad"}}) {
+        SCOPED_TRACE(nome);
+        esquece();
+        abre(aparelho, agora());
+        // A guest: a signed-in opponent's row shows her picture.
+        road = std::make_unique<testsupport::SocialRoad>(cloud, perfil.path(), nullptr);
+        GuestManager::sharedGuestManager().logIn();
+        auto* row = casaComAlice(MultiplayerInitialViewController::kLoginGuest, *GuestManager::sharedGuestManager().getGuestId());
+        ASSERT_NE(row, nullptr);
+        expectRound(row->outlets().userPictureImageView, std::string("guest's home ") + nome);
+        GuestManager::sharedGuestManager().logOut();
+        road.reset();
+        esquece();
+        abre(aparelho, agora());
+        // Signed in: the home screen's row, the friends list, the account panel.
+        ASSERT_TRUE(entra());
+        const std::string eu = QVOFacebookSessionWithCache::instance().loggedUserId().value_or("");
+        row = casaComAlice(MultiplayerInitialViewController::kLoginFacebook, eu);
+        ASSERT_NE(row, nullptr);
+        expectRound(row->outlets().userPictureImageView, std::string("home ") + nome);
+        auto& casa = dynamic_cast<MultiplayerInitialViewController&>(*tela);
+        expectNoLinesOf(*casa.gameTable, std::string("home ") + nome);
+        confere(std::string("social_home_") + nome);
+
+        auto& l = lista();
+        ZulFacebookUserCell* amigo = nullptr;
+        testsupport::pumpMainLoopUntil([&] {
+            host->advance(0.1);
+            amigo = dynamic_cast<ZulFacebookUserCell*>(l.usersTable->cellForRow({0, 0}));
+            return amigo && amigo->outlets().facebookSquarePictureImageButton->picture();
+        });
+        ASSERT_NE(amigo, nullptr);
+        expectRound(amigo->outlets().facebookSquarePictureImageButton, std::string("friends list ") + nome);
+        expectNoLinesOf(*l.usersTable, std::string("friends list ") + nome);
+        confere(std::string("social_friends_") + nome);
+
+        auto painel = std::make_shared<ZulFacebookUserAccountViewController>();
+        mostra(painel);
+        testsupport::pumpMainLoopUntil([&] { return painel->userImageView->picture() != nullptr; });
+        host->advance(0.2);
+        expectRound(painel->userImageView, std::string("account panel ") + nome);
+        confere(std::string("social_account_") + nome);
+        QVOFacebookSessionWithCache::instance().closeSession();
+        road.reset();
+    }
+}

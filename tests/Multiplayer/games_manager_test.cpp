@@ -16,6 +16,10 @@ protected:
     }
     static GameLevelManager& jogos() { return GameLevelManager::sharedGameLevelManager(); }
     static MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
+    // The pending achievements counting the player's multiplayer wins, from a fresh table.
+    static std::vector<std::shared_ptr<Achievement>> conquistasDeVitorias() {
+        return AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins");
+    }
 
     // An iPod: the limit is 100 (the other devices' 400 works the same).
     static void ipod() {
@@ -63,7 +67,7 @@ TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesA
         int jogos;
         bool alerta;
         bool cria;
-    } casos[] = {{98, false, true}, {99, true, true}, {100, true, false}, {120, true, false}};
+    } casos[] = {{98, false, true}, {99, true, true}, {100, true, false}, {101, true, true}, {120, true, true}};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.jogos);
         GameLevelManager::resetForTests();
@@ -71,7 +75,8 @@ TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesA
         jogos().setCurrentUser(User("1", "Ana"));
         for (int i = 0; i < caso.jogos; ++i) jogos().replaceGame(jogo(100 + i, i % 2));
         jogos().sortGameList();
-        EXPECT_EQ(jogos().gameList().size(), static_cast<size_t>(std::min(caso.jogos, 100)));
+        // Above the limit the display order keeps one below it.
+        EXPECT_EQ(jogos().gameList().size(), static_cast<size_t>(caso.jogos > 100 ? 99 : caso.jogos));
         jogos().checkIfMaxGamesAchieved();
         EXPECT_EQ(alertasDeLimite(), caso.alerta ? 1u : 0u);
         EXPECT_EQ(jogos().createNewGameWith("999", "Novo"), caso.cria);
@@ -79,7 +84,7 @@ TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesA
     }
 }
 
-TEST_F(GamesManager, DeliveredMatchesReplaceTheirCopyButNotTheOpenOneAndAtTheLimitOnlyThePlayersMoveGetsIn) {
+TEST_F(GamesManager, DeliveredMatchesAreAlwaysShownAboveTheLimitThePlayersMoveTakesAWaitingPlace) {
     ipod();
     for (int i = 0; i < 100; ++i) jogos().replaceGame(jogo(100 + i, i == 5 ? 1 : 0));
     auto aberto = jogos().gameList()[3];
@@ -89,13 +94,18 @@ TEST_F(GamesManager, DeliveredMatchesReplaceTheirCopyButNotTheOpenOneAndAtTheLim
     jogos().setCurrentGame(nullptr);
     jogos().replaceGame(jogo(104, 0));  // a copy is replaced, at the end of the list
     EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "104");
-    jogos().replaceGame(jogo(300, 1));  // waiting for the opponent: not shown for now
-    EXPECT_EQ(jogos().gameList().size(), 100u);
-    EXPECT_NE(jogos().gameList().back()->getOtherUser().getUserId(), "300");
-    jogos().replaceGame(jogo(301, 0));  // the player's move: the first waiting match makes room
-    EXPECT_EQ(jogos().gameList().size(), 100u);
+    ASSERT_EQ(jogos().gameList().size(), 100u);
+    jogos().replaceGame(jogo(300, 1));  // a new match at the limit is shown all the same
+    EXPECT_EQ(jogos().gameList().size(), 101u);
+    EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "300");
+    jogos().replaceGame(jogo(301, 0));  // above it, the player's move takes the first waiting match's place
+    EXPECT_EQ(jogos().gameList().size(), 101u);
     for (const auto& j : jogos().gameList()) EXPECT_NE(j->getOtherUser().getUserId(), "105");
     EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "301");
+    jogos().replaceGame(jogo(302, 0));  // and again: now all 101 are the player's move
+    EXPECT_EQ(jogos().gameList().size(), 101u);
+    jogos().sortGameList();
+    EXPECT_EQ(jogos().gameList().size(), 99u) << "the display order cuts the list to one below the limit";
 }
 
 TEST_F(GamesManager, ProgressRebuildsTheHomeScreenOnlyAtTheStartAndTheEnd) {
@@ -148,25 +158,31 @@ TEST_F(GamesManager, LogoutKeepsOnlyTheOpenMatchsOpponentAndClearsTheCountingAch
     jogos().replaceGame(aberto);
     jogos().replaceGame(jogo(8, 0));
     jogos().setCurrentGame(aberto);
-    for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins"))
-        a->setNumber(3);
+    AchievementsManager::sharedAchievementsManager().initialize();
+    ASSERT_FALSE(conquistasDeVitorias().empty());
+    for (const auto& a : conquistasDeVitorias()) a->setNumber(3);
     jogos().logout();
     EXPECT_FALSE(jogos().currentUser());
     ASSERT_EQ(jogos().gameList().size(), 1u);
     EXPECT_EQ(jogos().gameList()[0], aberto);
-    for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins"))
-        EXPECT_EQ(a->getNumber(), 0);
+    for (const auto& a : conquistasDeVitorias()) EXPECT_EQ(a->getNumber(), 0);
     EXPECT_TRUE(jogos().hasPlayedMultiplayer()) << "not synchronised in this run yet";
 }
 
 TEST_F(GamesManager, TheWinsTotalIsTheLargerCountPlusTheErasedWins) {
-    jogos().replaceGame(jogo(7, 0, 4));
-    jogos().replaceGame(jogo(8, 0, 3));  // 7 in the list
-    jogos().handleTotalWins(9);          // the last synchronisation counted 9
-    PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager().handleIndicatorKey("werased", 3, "1");
-    jogos().updateWinnings();
-    for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins"))
-        EXPECT_EQ(a->getNumber(), 12);
+    AchievementsManager::sharedAchievementsManager().initialize();
+    ASSERT_FALSE(conquistasDeVitorias().empty());
+    jogos().replaceGame(jogo(7, 0, 1));
+    jogos().replaceGame(jogo(8, 0, 1));  // 2 in the list
+    PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager().handleIndicatorKey("werased", 1, "1");
+    struct Caso {
+        int sincronizadas, total;  // the last synchronisation's count; the list's 2 or it, plus 1 erased
+    } casos[] = {{3, 4}, {1, 3}};
+    for (const Caso& caso : casos) {
+        jogos().handleTotalWins(caso.sincronizadas);
+        jogos().updateWinnings();
+        for (const auto& a : conquistasDeVitorias()) EXPECT_EQ(a->getNumber(), caso.total) << caso.sincronizadas;
+    }
 }
 
 TEST_F(GamesManager, ATurnIsWonByTheFasterFinishedRun) {

@@ -1,12 +1,17 @@
 // Whole matches between two profiles through one real vantoro-cloud, run as the built program
 // runs them: `vantoro match` plays three turns (each player hearing the other's turn as a push
 // through the relay) and both profiles' local databases and the cloud's item agree, checked
-// again here by Python's sqlite3 and json; and a player killed with SIGKILL between finishing a
-// race and its cloud write sends that turn once when it starts again.
+// again here by Python's sqlite3 and json; the same profiles play again after the cloud's data
+// was replaced; a match whose command was killed is resumed and judged whole; and a player
+// killed with SIGKILL between finishing a race and its cloud write sends that turn once when it
+// starts again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "commands/child_process.h"
 #include "platform/data/json.h"
@@ -95,6 +100,59 @@ TEST_F(Match, TwoProfilesPlayThreeTurnsAndTheirDatabasesAndTheCloudAgree) {
     EXPECT_EQ(item["ltn"], "3") << "turn 3 complete; turn 4 opened";
     EXPECT_EQ(banco(perfilA.path(), id), "0 stored\n");
     EXPECT_EQ(banco(perfilB.path(), id), "0 stored\n");
+}
+
+// The cloud's data replaced by a new, empty folder (a reset service that knows no device, no
+// player and no match) between two matches of the same profiles: both complete, the second
+// registering the devices again.
+TEST_F(Match, TheSameProfilesPlayAgainAfterTheCloudsDataWasReplaced) {
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        if (vez == 2) {
+            cloud.stop();
+            for (const auto& entrada : std::filesystem::directory_iterator(cloud.dataDir()))
+                std::filesystem::remove_all(entrada.path());
+            ASSERT_TRUE(cloud.start(true));
+        }
+        const auto r = testsupport::runCommand(
+            comando(perfilA.path(), {"match", "--with", perfilB.path().string(), "--turns", "1"}));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto partida = platform::parseJson(r.output.substr(r.output.find('{')));
+        ASSERT_TRUE(partida) << r.output;
+        EXPECT_EQ((*partida)["agree"], true);
+        EXPECT_EQ((*partida)["turns"].size(), 1u);
+    }
+}
+
+// `vantoro match` killed once the first turn is complete, then run again on the same profiles:
+// the match goes on and is judged whole, the turn raced before the kill included.
+TEST_F(Match, AMatchResumedAfterItsCommandWasKilledIsJudgedWhole) {
+    const std::vector<std::string> palavras{"match", "--with", perfilB.path().string(), "--turns", "2"};
+    {
+        ChildProcess primeira = ChildProcess::start(comando(perfilA.path(), palavras));
+        const auto registro = perfilA.path() / "Library" / "Logs" / "match.log";
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        bool turnoCompleto = false;
+        while (!turnoCompleto && std::chrono::steady_clock::now() < limite) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::ifstream linhas(registro);
+            for (std::string linha; std::getline(linhas, linha);)
+                turnoCompleto |= linha.find("match: B ") != std::string::npos &&
+                                 linha.find("\"event\":\"raced\"") != std::string::npos &&
+                                 linha.find("\"turn\":1") != std::string::npos;
+        }
+        ASSERT_TRUE(turnoCompleto) << "B raced turn 1";
+        primeira.kill();
+    }
+    const auto r = testsupport::runCommand(comando(perfilA.path(), palavras));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto partida = platform::parseJson(r.output.substr(r.output.find('{')));
+    ASSERT_TRUE(partida) << r.output;
+    EXPECT_EQ((*partida)["agree"], true);
+    const Json& turnos = (*partida)["turns"];
+    ASSERT_EQ(turnos.size(), 2u) << r.output;
+    for (const Json& t : turnos) EXPECT_TRUE(t.contains("A") && t.contains("B") && t.contains("winner")) << t.dump();
+    EXPECT_EQ((*partida)["wins"], (*partida)["winsByTheRule"]);
 }
 
 // Events of a match player until one of type `tipo` (nothing when it ends first).

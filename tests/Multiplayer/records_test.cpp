@@ -188,6 +188,28 @@ TEST_F(MatchRecords, TiesCountTheTurnsNobodyWon) {
     EXPECT_EQ(jogo->getTies(), 2);
 }
 
+// "It is a tie!" on both devices: the turn counts as a tie on both sides as soon as it rolls.
+TEST_F(MatchRecords, ATurnBothRunsFailedCountsAsATieOnBothSides) {
+    auto a = novoJogo(true);
+    corre(*a, -5.0f);  // A's run of turn 1 failed
+    auto b = vistoPor(*a, kB);
+    corre(*b, -3.0f);  // and B's: nobody wins, turn 2 opens
+    EXPECT_EQ(b->getTies(), 1);
+    EXPECT_EQ(vistoPor(*b, kA)->getTies(), 1);
+    corre(*b, 40.0f);  // B races turn 2 at once; A watches turn 1, then wins turn 2
+    a = vistoPor(*b, kA);
+    a->sawVideozinho = true;
+    corre(*a, 38.0f);
+    EXPECT_EQ(a->getMyWins(), 1);
+    EXPECT_EQ(a->getTies(), 1);
+    corre(*a, -1.0f);  // turn 3: both fail again
+    b = vistoPor(*a, kB);
+    b->sawVideozinho = true;
+    corre(*b, -2.0f);
+    EXPECT_EQ(b->getTies(), 2);
+    EXPECT_EQ(vistoPor(*b, kA)->getTies(), 2);
+}
+
 TEST_F(MatchRecords, APreviousTurnBothRacedWithoutACurrentTurnIsNothingToDo) {
     auto jogo = novoJogo(true);
     jogo->minorTurn->creatorPoints = corridaDe(2);

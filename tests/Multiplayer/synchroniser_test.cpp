@@ -8,6 +8,7 @@
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/SQSUtilities.h"
 #include "platform/net/reachability.h"
+#include "support/python.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -154,9 +155,60 @@ TEST_F(Synchroniser, AFinishedRaceIsStoredThenSentWhenTheResultsAreLeftAndTheOpp
     EXPECT_EQ(lido->minorTurn->oponnentPoints.size(), 80u);
     EXPECT_EQ(lido->biggerTurn->oponnentPoints.size(), 100u);
     EXPECT_EQ(lido->getCurrentState(), 1);
-    const auto enviados = pushes();
-    ASSERT_FALSE(enviados.empty());
-    EXPECT_EQ(enviados.back(), (platform::Json{{"fu", kOutro}, {"sn", "Ana L."}, {"fn", "Bia R."}, {"mt", "challenge"}}));
+    // One challenge: the write of turn 1 leaves the player to race turn 2, only turn 2's waits for the opponent.
+    EXPECT_EQ(pushes(), (std::vector<platform::Json>{{{"fu", kOutro}, {"sn", "Ana L."}, {"fn", "Bia R."}, {"mt", "challenge"}}}));
+}
+
+// A turn's write while the cloud is away stays queued; it is tried again by itself after pauses
+// that double from a second up to a minute (a few tries in ten minutes, not one a second), and
+// goes out within a minute of the cloud's return without anything else asking.
+TEST_F(Synchroniser, AWaitingWriteIsSentAgainWithAGrowingPauseUntilTheCloudAnswers) {
+    auto jogo = partida(kEu, kOutro, 3, kEu);
+    naNuvem(*jogo);
+    corre(*jogo, 40.0f);
+    logica().updateGame(*jogo, false);
+    cloud.stop();
+    MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
+    fluxo.refreshesOfMainScreen = 0;  // each try ends with a refresh of the home screen
+    sincronizador().syncSendAllPendingUploadsByUserId(kEu);
+    assenta();
+    std::vector<double> pausas;
+    for (int segundo = 0; segundo < 600; ++segundo) {
+        if (const double p = GameSyncronizer::nextResendPause(); pausas.empty() || p != pausas.back()) pausas.push_back(p);
+        loop.advance(1);
+        assenta();
+    }
+    EXPECT_EQ(pausas, (std::vector<double>{1, 2, 4, 8, 16, 32, 60}));
+    EXPECT_GE(fluxo.refreshesOfMainScreen, 10);
+    EXPECT_LE(fluxo.refreshesOfMainScreen, 16);
+    EXPECT_EQ(pendentes(), 1u);
+    ASSERT_TRUE(cloud.start(true));
+    for (int segundo = 0; segundo < 60 && pendentes() > 0; ++segundo) {
+        loop.advance(1);
+        assenta();
+    }
+    EXPECT_EQ(pendentes(), 0u) << "sent within a minute of the cloud's return";
+    EXPECT_EQ(daNuvem(id())->minorTurn->creatorPoints.size(), 120u);
+    EXPECT_EQ(GameSyncronizer::nextResendPause(), 0) << "no more tries";
+}
+
+// The cloud away while a match was created: the match and its first turn, raced at once, are
+// written one after the other when it is back, and the opponent is challenged once.
+TEST_F(Synchroniser, AMatchCreatedWhileTheCloudWasAwayChallengesTheOpponentOnceForItsFirstTurn) {
+    cloud.stop();
+    auto jogo = partida(kEu, kOutro, 3, kEu);
+    jogos().replaceGame(jogo);
+    ASSERT_TRUE(logica().createGame(*jogo, &sincronizador()));
+    jogos().setCurrentGame(jogo);
+    jogos().finishedRace(40.0f, corridaDe(80), 2, std::nullopt, false);
+    assenta();
+    ASSERT_EQ(pendentes(), 4u) << "the match, its links and the turn";
+    ASSERT_TRUE(cloud.start(true));
+    jogos().finishedViewingResults();
+    assenta();
+    EXPECT_EQ(pendentes(), 0u);
+    EXPECT_EQ(daNuvem(id())->minorTurn->creatorPoints.size(), 80u);
+    EXPECT_EQ(pushes(), (std::vector<platform::Json>{{{"fu", kOutro}, {"sn", "Ana L."}, {"fn", "Bia R."}, {"mt", "challenge"}}}));
 }
 
 TEST_F(Synchroniser, PushRequestsNameTheirKindAndStandInForMissingNames) {
@@ -208,6 +260,7 @@ TEST_F(Synchroniser, AGuestsMatchesMoveToFacebookOrNothingMovesWhenOneCannotBeRe
         std::optional<bool> resultado;
     } resposta;
     const User convidado("b7", "Guest_7"), facebook("555", "Ana Lima");
+    ASSERT_FALSE(MultiplayerConfiguration::sharedMultiplayerConfiguration().hasSyncronizedAtLeastOnce());
     // One guest match in the cloud, and an opponent whose match is missing.
     naNuvem(*partida("b7", kOutro, 2, "b7"));
     ASSERT_EQ(DynamoUserDao::associateOpponent("b7", "301"), 0);
@@ -233,6 +286,12 @@ TEST_F(Synchroniser, AGuestsMatchesMoveToFacebookOrNothingMovesWhenOneCannotBeRe
     EXPECT_FALSE(daNuvem(velho)) << "the guest's item is gone";
     EXPECT_EQ(daNuvem(novo, "555")->getCurrentUser().getUserId(), "555");
     EXPECT_EQ(*DynamoUserDao::findOpponentIds("555"), std::vector<std::string>{kOutro});
+    // The guest's matches were read whole: the device has synchronised at least once, as the
+    // configuration file says (read by plistlib).
+    const auto lido = testsupport::runPython(
+        "import plistlib, sys; print(plistlib.load(open(sys.argv[1], 'rb'))['hasSyncronizedAtLeastOnce'])",
+        {MultiplayerConfiguration::filePath().string()});
+    EXPECT_EQ(lido.output, "True\n");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@
 //                                   under its middle, such as the button it names; an image:
 //                                   the button showing it)
 //   mouse {down: bool}              the left button pressed or released in the screen's middle
-//   key {name: "escape"}            Esc pressed and released
+//   key {name: "escape" | "ctrl+v"} Esc, or V with Ctrl held (the desktop's paste), pressed and
+//                                   released
 //   front                           the window is raised and given the focus, as a player's
 //                                   click on it does
 //   focus {lost: bool}              the window loses or gains the desktop's focus (pushed as
@@ -68,6 +69,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "progression/Records.h"
 #include "services/remote_config/RemoteConfig.h"
@@ -142,12 +144,15 @@ public:
             return {{"ok", true}};
         }
         if (cmd == "key") {
-            if (request.value("name", "") != "escape") return fail("unknown key");
+            const std::string name = request.value("name", "");
+            if (name != "escape" && name != "ctrl+v") return fail("unknown key");
             for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
                 SDL_Event e{};
                 e.type = type;
                 e.key.windowID = host_->windowId();
-                e.key.keysym.sym = SDLK_ESCAPE;
+                e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.key.keysym.sym = name == "escape" ? SDLK_ESCAPE : SDLK_v;
+                e.key.keysym.mod = name == "escape" ? KMOD_NONE : KMOD_LCTRL;
                 SDL_PushEvent(&e);
             }
             run(0.5);
@@ -293,14 +298,15 @@ private:
         return {{"ok", true}};
     }
 
-    static void labelsOf(platform::View* view, Json& labels) {
+    static void labelsOf(platform::View* view, Json& labels, Json& fields) {
         if (!view || !view->isVisibleInTree()) return;
         if (auto* label = dynamic_cast<platform::Label*>(view); label && !label->text().empty()) labels.push_back(label->text());
-        for (const auto& sub : view->subviews()) labelsOf(sub.get(), labels);
+        if (auto* field = dynamic_cast<platform::TextField*>(view)) fields.push_back(field->text());
+        for (const auto& sub : view->subviews()) labelsOf(sub.get(), labels, fields);
     }
 
     // What the window shows: the screen in front (its class), the alert on top, the visible
-    // labels, the rows of the multiplayer home screen, and the race.
+    // labels and text fields' texts, the rows of the multiplayer home screen, and the race.
     Json describe() {
         Json d{{"ok", true}};
         platform::ViewController* top = window().topViewController();
@@ -309,9 +315,10 @@ private:
         d["screen"] = top ? classOf(typeid(*top)) : "";
         platform::Alert* alert = window().topAlert();
         d["alert"] = alert ? alert->title() : "";
-        Json labels = Json::array();
-        for (platform::View* layer : window().layers()) labelsOf(layer, labels);
+        Json labels = Json::array(), fields = Json::array();
+        for (platform::View* layer : window().layers()) labelsOf(layer, labels, fields);
         d["labels"] = labels;
+        d["fields"] = fields;
         GameLevelManager& games = GameLevelManager::sharedGameLevelManager();
         const auto me = games.currentUser();
         d["user"] = me ? Json{{"id", me->getUserId()}, {"name", me->getName()}} : Json(nullptr);

@@ -1,13 +1,15 @@
 // A whole multiplayer match played by clicks in two game windows on one X display (a private Xvfb
 // when none is set), two profiles, one vantoro-cloud: each window is a player program of its own
 // (two_windows_player.cpp) that the test drives by desktop events. A enters multiplayer as a
-// guest, B signs in through the social service's page (the test opener); B's link screen gives
-// the game link, which `vantoro open` hands to A's running game; A races the first turn with the
+// guest, B signs in through the social service's page (the test opener); B's link screen copies
+// its short link to the desktop's clipboard, A pastes it with Ctrl+V into its own link screen's
+// text entry and presses OK, and the match is made in the cloud; A races the first turn with the
 // mouse held down, B is told by the push relay, races against A's red ghost, A watches B's run
 // and races the next turn. The home screens of both are read at each step (rows, names, counts),
 // and each screen is kept in <build>/screenshots/two_windows_*.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +21,6 @@
 #include "platform/data/json.h"
 #include "platform/gfx/image.h"
 #include "support/cloud_process.h"
-#include "support/python.h"
 #include "support/social_road.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -64,8 +65,16 @@ public:
     bool ready() const { return ready_; }
 
     Json send(const Json& command) {
-        if (!process_.writeLine(command.dump())) return {{"ok", false}, {"why", "the player is gone"}};
+        if (!begin(command)) return {{"ok", false}, {"why", "the player is gone"}};
         return answer();
+    }
+    // Sends `command` and goes on while the player does it (the test drives the other window
+    // meanwhile); end() waits for its answer.
+    bool begin(const Json& command) { return process_.writeLine(command.dump()); }
+    bool end() {
+        const Json reply = answer();
+        if (!reply.value("ok", false)) ADD_FAILURE() << name_ << ": " << reply.dump() << "\n" << logTail();
+        return reply.value("ok", false);
     }
     // Sends `command` and fails the test when it does not succeed.
     bool does(const Json& command) {
@@ -198,19 +207,6 @@ int reddened(const std::filesystem::path& without, const std::filesystem::path& 
     return count;
 }
 
-// The game link behind a short link (the browser's first step: the service's redirect).
-std::string followShortLink(const std::string& shortLink) {
-    const auto result = testsupport::runPython(
-        "import http.client,sys,urllib.parse\n"
-        "u=urllib.parse.urlsplit(sys.argv[1])\n"
-        "c=http.client.HTTPConnection(u.hostname,u.port,timeout=30)\n"
-        "c.request('GET',u.path)\n"
-        "r=c.getresponse()\n"
-        "print(r.getheader('Location') or '',end='')\n",
-        {shortLink});
-    return result.exitCode == 0 ? result.output : std::string();
-}
-
 TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
     ASSERT_TRUE(testsupport::CloudProcess::shared().running());
@@ -243,17 +239,25 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     a.shot("a_home_empty");
     b.shot("b_home_empty");
 
-    // --- The game link: B's link screen gives it, `vantoro open` hands it to A's game --------------
+    // --- The game link: B copies its short link; A pastes it into its link screen and presses OK ----
     ASSERT_TRUE(b.click({{"label", "New game"}}));
     ASSERT_TRUE(b.click({{"outlet", "linkView"}}));
     ASSERT_TRUE(b.waitFor("its game link", [](const Json& d) { return !linkShown(d).empty(); }));
     const std::string shortLink = linkShown(b.seen());
     b.shot("b_link_screen");
-    const std::string gameLink = followShortLink(shortLink);
-    ASSERT_EQ(gameLink.rfind("vantoro://newgame?id=" + std::string(testsupport::kAnnaId) + "&", 0), 0u) << gameLink;
-    // The link goes through A's link socket while A's game runs on.
-    ChildProcess open = ChildProcess::start(
-        {testsupport::SocialRoad::vantoroProgram().string(), "--data-dir", profileA.path().string(), "open", gameLink});
+    ASSERT_TRUE(b.click({{"outlet", "btnCopy"}}));
+    ASSERT_TRUE(a.click({{"label", "New game"}}));
+    ASSERT_TRUE(a.click({{"outlet", "linkView"}}));
+    ASSERT_TRUE(a.click({{"outlet", "tfdLinkPasted"}}));
+    // The clipboard's text comes from B's program, which owns it: B's game runs while A pastes.
+    ASSERT_TRUE(b.begin({{"cmd", "run"}, {"seconds", 3}, {"paced", true}}));
+    ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "ctrl+v"}}));
+    ASSERT_TRUE(b.end());
+    const Json pasted = a.describe();
+    EXPECT_NE(std::find(pasted["fields"].begin(), pasted["fields"].end(), Json(shortLink)), pasted["fields"].end())
+        << pasted.dump();
+    a.shot("a_link_pasted");
+    ASSERT_TRUE(a.click({{"outlet", "btnOk"}}));
     // Esc backs out of B's link screen to its home screen.
     ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
     EXPECT_TRUE(shows(b.describe(), kHome)) << b.seen().dump();
@@ -261,7 +265,6 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     // --- Turn 1: A races at once, the mouse held down; no ghost on a new game's first race ---------
     ASSERT_TRUE(a.waitFor("the first race", inRace));
     EXPECT_FALSE(a.seen()["race"].value("ghost", true));
-    EXPECT_EQ(open.wait(30), 0) << "A's game took the link";
     a.run(1);
     ASSERT_TRUE(a.does({{"cmd", "mouse"}, {"down", true}}));
     a.run(2);
@@ -275,6 +278,11 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_EQ(a.seen()["rows"][0].value("name", ""), nameB);
     EXPECT_EQ(a.seen()["rows"][0].value("counts", ""), "0 0 0") << a.seen().dump();
     EXPECT_EQ(a.seen().value("loggedAs", ""), nameA + " (Guest) - click here to change username");
+    // The link screen A joined from is still over its home screen; Esc closes it.
+    EXPECT_TRUE(hasLabel(a.seen(), "Got a link from a friend?"));
+    ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "escape"}}));
+    EXPECT_FALSE(hasLabel(a.describe(), "Got a link from a friend?")) << a.seen().dump();
+    EXPECT_TRUE(shows(a.seen(), kHome)) << a.seen().dump();
     a.shot("a_home_waiting");
 
     // --- B is told by push: its home shows the match as its move, and races A's red ghost ----------

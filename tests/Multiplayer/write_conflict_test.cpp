@@ -1,8 +1,8 @@
 // Queued match writes whose turn condition fails against a real vantoro-cloud: none is lost or
 // silently dropped. A new match over an old ended one, a delete of a match nobody raced and a
-// delete right after a turn rolled reach the cloud; a turn sent again after a crash is there
-// once; two players who created the match at once keep both first runs when they fit and the
-// loser is told when they do not; a comment whose turn moved on lands on the newer turn; a write
+// delete right after a turn rolled reach the cloud; a match created and deleted offline stays
+// deleted; a turn sent again after a crash is there once; two players who created the match at
+// once keep both first runs when they fit and the loser is told when they do not; a comment whose turn moved on lands on the newer turn; a write
 // queued while the cloud was down goes out when it is back; a device clock far ahead is mended.
 #include "sync_fixture.h"
 
@@ -60,6 +60,27 @@ TEST_F(WriteConflicts, DeletesOfAnUnracedMatchAndOfAMatchThatJustRolledReachTheC
         EXPECT_TRUE(oponentes->empty()) << "both unlinked";
         EXPECT_EQ(pendentes(), 0u);
     }
+}
+
+TEST_F(WriteConflicts, AMatchCreatedAndDeletedOfflineBeforeAnyoneRacedItStaysDeleted) {
+    cloud.stop();
+    auto jogo = partida(kEu, kOutro, 3, kEu);
+    jogos().replaceGame(jogo);  // as a new match joins the list
+    ASSERT_TRUE(logica().createGame(*jogo, &sincronizador()));
+    jogos().deleteGame(jogo);
+    assenta();
+    ASSERT_EQ(pendentes(), 6u) << "the new match's writes, then the delete's";
+    ASSERT_TRUE(cloud.start(true));
+    sincronizador().syncSendAllPendingUploadsByUserId(kEu);
+    assenta();
+    EXPECT_EQ(pendentes(), 0u);
+    EXPECT_TRUE(jogos().gameList().empty()) << "the deleted match is not back on the list";
+    const auto lido = daNuvem(id());
+    EXPECT_TRUE(!lido || !lido->isActive) << "nor active in the cloud";
+    EXPECT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().selectAllMultiplayerGamesUserId(kEu).empty());
+    jogos().trySyncAllGames();
+    assenta();
+    EXPECT_TRUE(jogos().gameList().empty()) << "a synchronisation leaves it out as well";
 }
 
 TEST_F(WriteConflicts, ATurnSentAgainAfterACrashIsInTheCloudOnce) {

@@ -1,7 +1,7 @@
 // Files of the player's that are there but damaged are moved aside when read, never written
-// over by the next save: the reminders, the leaderboard document, the multiplayer settings and
-// the retention archive. Each is kept whole as "<file>.damaged" with a log line, and the owner
-// starts afresh with a new file of its own.
+// over by the next save: the reminders, the leaderboard document, the multiplayer settings, the
+// retention archive and the A/B groups. Each is kept whole as "<file>.damaged" with a log line,
+// and the owner starts afresh with a new file of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "platform/services/local_notifications.h"
 #include "platform/storage/profile.h"
 #include "services/analytics/UserRetentionManager.h"
+#include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +53,11 @@ TEST(DamagedFiles, AreMovedAsideWhenReadAndNeverWrittenOver) {
          }},
         {"the retention archive", profile / "Documents" / "UserRetentionManager.plist",
          [] { UserRetentionManager::load()->save(); }},
+        {"the A/B groups", ZoraduvAROverEvedeza::filePath(),
+         [] {
+             ZoraduvAROverEvedeza::resetForTests();  // loads the file, as a start does
+             ZoraduvAROverEvedeza::sharedABTestManager().save();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

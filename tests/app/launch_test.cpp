@@ -1,12 +1,16 @@
 // The application delegate on the headless host: the launch in order (launch, first activation,
 // the two delayed steps, then the remote configuration's sections and its answer), the progress
 // loaded from a file Python's plistlib wrote or a new game without one, and what resigning
-// writes (the progress file and the user defaults, read back by plistlib).
+// writes (the progress file and the user defaults, read back by plistlib); damaged files of the
+// saved game brought back from their last good save, and a profile that cannot be written, each
+// told to the player once.
 #include "shell_fixture.h"
 
 #include "platform/services/push_registration.h"
 
 #include "app/MainMenuViewController.h"
+#include "platform/services/store.h"
+#include "progression/AchievementsManager.h"
 #include "platform/device/settings.h"
 #include "platform/services/analytics_service.h"
 #include "platform/storage/profile.h"
@@ -16,6 +20,7 @@
 #include "services/analytics/ZulAnalytics.h"
 #include "services/analytics/ZulUserRetentionManager.h"
 #include "support/cloud_process.h"
+#include "support/no_room.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 
@@ -167,6 +172,80 @@ print(len(p), len(p[0]), p[0][0], p[1], p[2], 'livesRemaining' in d)
     app.application().enterBackground();
     EXPECT_FALSE(delegate().isNewUserOpeningApp);
     EXPECT_EQ(gameCore().gameState, kGameStatePausado);  // the resign paused the level
+}
+
+// The progress, the achievements and the multiplayer settings damaged between two runs: each
+// comes back from the copy of its last good save, and one alert at the next start tells the
+// player what happened.
+TEST_F(Launch, DamagedSavedGameFilesComeBackFromTheirLastGoodSaveAndThePlayerIsTold) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.05);
+    delegate().recordsJogo->setNEstrelas(3, 2, 1);
+    ASSERT_TRUE(delegate().saveRecords());
+    AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
+    conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivMultiplayerWins")->setNumber(3);
+    ASSERT_TRUE(conquistas.saveNow());
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay("game-7");
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().save();
+    const int diaDoToque = MultiplayerConfiguration::sharedMultiplayerConfiguration().getLastPokeDay("game-7");
+    ASSERT_GT(diaDoToque, 0);
+
+    const std::filesystem::path documentos = app.profileDir() / "Documents";
+    ASSERT_TRUE(app.restart([&]() -> platform::ApplicationDelegate& {
+        // Garbled, emptied, replaced by a folder.
+        testsupport::writeFile(documentos / "nometres.plist", "<?xml version=\"1.0\"?><plist><array><integer>1");
+        testsupport::writeFile(documentos / "penguinachievements.plist", "");
+        std::filesystem::remove(documentos / "multiplayerConfig.plist");
+        std::filesystem::create_directories(documentos / "multiplayerConfig.plist");
+        platform::Store::resetShared();
+        resetGameCore();
+        AchievementsManager::resetForTests();
+        MultiplayerConfiguration::resetForTests();
+        AppDelegate::resetForTests();
+        return AppDelegate::shared();
+    }));
+    app.advance(0.05);
+    EXPECT_EQ(delegate().recordsJogo->nEstrelasFase(2, 1), 3);
+    EXPECT_EQ(conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivMultiplayerWins")->getNumber(), 3);
+    EXPECT_EQ(MultiplayerConfiguration::sharedMultiplayerConfiguration().getLastPokeDay("game-7"), diaDoToque);
+    platform::Alert* alerta = app.topAlert();
+    ASSERT_NE(alerta, nullptr);
+    EXPECT_EQ(alerta->title(), "Your saved game");
+    for (const std::string dito :
+         {"Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); the progress of your "
+          "last good save has been brought back.",
+          "Your multiplayer settings file multiplayerConfig.plist was damaged (kept as multiplayerConfig.plist.damaged); "
+          "what they held at your last save has been brought back.",
+          "Your achievements file penguinachievements.plist was damaged (kept as penguinachievements.plist.unreadable-1); "
+          "what you had achieved by your last save has been brought back."})
+        EXPECT_NE(alerta->message().find(dito), std::string::npos) << alerta->message();
+}
+
+// A profile where nothing can be written (here, files may not grow at all): the player is told at
+// the start, once, and not again at each save that fails.
+TEST_F(Launch, AProfileThatCannotBeWrittenIsToldOnce) {
+    std::vector<std::string> alertas;
+    {
+        testsupport::NoRoomForFiles semEspaco;
+        ASSERT_TRUE(app.start(delegate()));
+        for (int vez = 0; vez < 3; ++vez) {
+            app.advance(0.1);
+            while (platform::Alert* a = app.topAlert()) {
+                alertas.push_back(a->title() + ": " + a->message());
+                app.answerAlert(0);
+                app.advance(0.1);
+            }
+            // Each time the game loses the focus it saves, and fails.
+            app.application().resignActive();
+            app.application().becomeActive();
+        }
+    }
+    EXPECT_GE(delegate().failedSaves(), 3);
+    ASSERT_EQ(alertas.size(), 1u) << ::testing::PrintToString(alertas);
+    EXPECT_NE(alertas[0].find("The game cannot save in its folder " + app.profileDir().string() +
+                              " (the disk may be full, or the folder read-only): what you do now will not be kept."),
+              std::string::npos)
+        << alertas[0];
 }
 
 TEST_F(Launch, AMemoryWarningTurnsTheEnhancedSceneOffForTheRun) {

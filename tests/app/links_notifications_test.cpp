@@ -59,12 +59,10 @@ TEST_F(Links, AGameLinkWaitsForTheMultiplayerInitialisationThenReachesTheFlow) {
     EXPECT_TRUE(app.application().openURL(kLink));
     EXPECT_EQ(delegate().urlSaved, kLink);
     EXPECT_FALSE(MultiplayerFlowManager::sharedFlowManager().savedUrl());
+    // The silent login finds no stored token and says so at once: multiplayer starts as a
+    // guest, and the link goes to the flow.
     app.advance(0.05);
     EXPECT_TRUE(delegate().hasFinishedInitialization);
-    // The silent login found no stored token: it gets no answer, and the link waits for the
-    // login's time-out; then multiplayer starts as a guest, and the link goes to the flow.
-    EXPECT_FALSE(MultiplayerFlowManager::sharedFlowManager().savedUrl());
-    app.advance(ZulFacebookManager::kLoginTimeOut);
     EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().savedUrl(), kLink);
     EXPECT_FALSE(delegate().urlSaved);
     EXPECT_TRUE(MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode);

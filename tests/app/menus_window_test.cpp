@@ -97,8 +97,9 @@ public:
         if (host_->window().findView("lock2")->isVisibleInTree()) return fail(15, "level 2 is still locked");
         shot("world_screen_after_level");
 
-        // F11 switches to full screen and back. (Xvfb has no window manager to give the window
-        // the whole display, so the picture's fit is photographed in a resized window below.)
+        // F11 switches to full screen and back. (The test's X server has no window manager: the
+        // window takes the display itself, see the window host's tests; the picture's fit is
+        // photographed in a resized window below.)
         key(SDLK_F11);
         if (!host_->isFullscreen()) return fail(16, "F11 does not switch to full screen");
         key(SDLK_F11);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "app/util/ZulSecureUDID.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
@@ -20,6 +21,7 @@
 #include "support/analytics_events.h"
 #include "support/cloud_process.h"
 #include "support/link_opener.h"
+#include "support/python.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -293,11 +295,10 @@ TEST_F(Promotions, PromotionalNotificationsOpenTheirLinkOrShowTheirPopUp) {
         const char* logged;
     };
     const Bad bad[] = {
-        {"no link", {{"dt", "promo"}, {"sp", true}}, "ignored a promotion"},
         {"a link that is no text", {{"dt", "promo"}, {"url", 7}}, "ignored a promotion"},
         {"a title that is no text", {{"dt", "promo"}, {"url", "https://a.example/"}, {"sp", true}, {"ti", {1}}},
          "ignored a promotion"},
-        {"\"sp\" that is no truth", {{"dt", "promo"}, {"url", "https://a.example/"}, {"sp", "maybe"}}, "ignored a promotion"},
+        {"\"sp\" that is no truth", {{"dt", "promo"}, {"url", "https://a.example/"}, {"sp", {true}}}, "ignored a promotion"},
         {"a file link", {{"dt", "promo"}, {"url", "file:///etc/passwd?"}}, "was not opened"},
     };
     for (const Bad& b : bad) {
@@ -310,6 +311,43 @@ TEST_F(Promotions, PromotionalNotificationsOpenTheirLinkOrShowTheirPopUp) {
     }
     app.advance(0.5);
     EXPECT_EQ(opener.links().size(), 2u);
+}
+
+// "sp" given as a text reads as the configuration reads truths in text; a promotion without
+// "url" is still counted and shows its pop-up, and opens nothing.
+TEST_F(Promotions, PromotionsReadTextTruthsAndCountOnesWithoutALink) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.2);
+    NotificationHandler& handler = NotificationHandler::sharedInstance();
+    const struct {
+        const char* sp;
+        bool popUp;
+    } truths[] = {{"true", true}, {"1", true}, {"YES", true}, {"false", false}, {"0", false}, {"no", false}};
+    for (const auto& t : truths) {
+        SCOPED_TRACE(t.sp);
+        handler.handleReceivedNotificationWithUserInfo({{"dt", "promo"}, {"url", "https://a.example/t"}, {"sp", t.sp}}, 0, 0.1);
+        app.advance(0.2);
+        EXPECT_EQ(app.topAlert() != nullptr, t.popUp);
+        if (app.topAlert()) app.answerAlert(1);
+    }
+    EXPECT_EQ(eventsStartingWith("CrossPromoNotification.NotificationReceived.Popup.Show").size(), 3u);
+
+    // Without a link: opened from the notice, it is counted and opens nothing; with "sp", its
+    // pop-up shows and its yes opens nothing.
+    const size_t before = eventsStartingWith("CrossPromoNotification.NotificationReceived").size();
+    handler.handleReceivedNotificationWithUserInfo({{"dt", "promo"}}, 1, 0.1);
+    app.advance(0.2);
+    const std::vector<std::string> events = eventsStartingWith("CrossPromoNotification.NotificationReceived");
+    EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<long>(std::min(before, events.size())), events.end()),
+              (std::vector<std::string>{"CrossPromoNotification.NotificationReceived",
+                                        "CrossPromoNotification.NotificationReceived.Redirecting"}));
+    handler.handleReceivedNotificationWithUserInfo({{"dt", "promo"}, {"sp", true}, {"ti", "No link"}}, 0, 0.1);
+    app.advance(0.2);
+    ASSERT_NE(alertTitled("No link"), nullptr);
+    app.answerAlert(0);
+    app.advance(0.5);
+    EXPECT_EQ(eventsStartingWith("CrossPromoNotification.NotificationReceived.Popup.ClickedYes").size(), 1u);
+    EXPECT_TRUE(opener.links().empty());
 }
 
 // The relay's waits are signed with credentials the cloud checks against its own clock: virtual
@@ -361,6 +399,40 @@ TEST_F(PromotionalPushes, APromotionalPushReachesTheRunningGameAndAClosedOneAtIt
     alertTitled("Pushed while closed")->clickButton(0);
     ASSERT_TRUE(opener.waitForLinks(1));
     EXPECT_EQ(opener.links()[0], "https://games.example/later&uid=" + ZulSecureUDID::identifier());
+}
+
+// A phone gets its pushes whether or not multiplayer registers again: a player who switched
+// multiplayer off (here by the configuration) still gets promotional pushes in later runs.
+TEST_F(PromotionalPushes, APromotionalPushReachesAPlayerWithoutMultiplayerInLaterRuns) {
+    serveConfiguration({{"multiplayer_enabled_", false}});
+    startAndLoad();
+    ASSERT_FALSE(MultiplayerUtils::isMultiplayerModeAvailable());
+    ASSERT_TRUE(delegate().pushNotificationToken) << "the first run registers";
+    const std::string token = *delegate().pushNotificationToken;
+    ASSERT_TRUE(restart());
+    app.advance(0.2);
+    ASSERT_FALSE(MultiplayerUtils::isMultiplayerModeAvailable());
+    EXPECT_FALSE(delegate().pushNotificationToken) << "a run without multiplayer does not register again";
+    ASSERT_TRUE(platform::PushRelay::shared().isRunning());
+    EXPECT_EQ(platform::PushRelay::shared().token(), token);
+
+    testsupport::TempDir folder;
+    testsupport::writeFile(folder.path() / "promo.json", R"({"url": "https://games.example/solo", "sp": true, "ti": "For a solo player"})");
+    testsupport::CloudProcess::shared().command({"push", "--token", token, "--promo", (folder.path() / "promo.json").string()});
+    for (int i = 0; i < 1000 && alertTitled("For a solo player") == nullptr; ++i) {
+        app.advance(0.05);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(alertTitled("For a solo player"), nullptr);
+    // The waits were signed as this device's (registered with the token vending for it): the
+    // cloud bound the token to this device, whose pushes no other device can take.
+    const auto owner = testsupport::runPython(
+        "import sqlite3, sys\n"
+        "print(sqlite3.connect(sys.argv[1]).execute('SELECT device FROM push_tokens WHERE token = ?', "
+        "(sys.argv[2],)).fetchone()[0], end='')\n",
+        {(testsupport::CloudProcess::shared().dataDir() / "cloud.sqlite").string(), token});
+    ASSERT_EQ(owner.exitCode, 0) << owner.output;
+    EXPECT_EQ(owner.output, AmazonKeyChainWrapper::getUidForDevice().value_or("none"));
 }
 
 // --- Local notifications from the configuration ----------------------------------------------------------

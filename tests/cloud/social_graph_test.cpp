@@ -172,7 +172,7 @@ TEST_F(SocialGraph, QueriesOutsideTheAskersReachOrTheLanguageAreRefused) {
     EXPECT_EQ(socialList(cloud)["users"].size(), 30u);
 }
 
-TEST_F(SocialGraph, PicturesAreSquarePngsOfEachUser) {
+TEST_F(SocialGraph, PicturesAreSquarePngsOfEachUserWithSmoothedEdges) {
     httplib::Client client("127.0.0.1", cloud.port());
     std::string first;
     for (const char* path : {"/graph/100000000000001/picture?type=square", "/graph/100000000000002/picture"}) {
@@ -198,7 +198,14 @@ while at < len(data):
     at += 12 + n
 w, h, depth, colour = struct.unpack('>IIBB', chunks[b'IHDR'][:10])
 rows = zlib.decompress(chunks[b'IDAT'])
-print(w, h, depth, colour, len(rows) == h * (1 + 4 * w))
+# The shades of the picture: smoothed edges (of the disc, of the letter) give many more than
+# its three flat colours.
+shades = set()
+for y in range(h):
+    row = rows[y * (1 + 4 * w):(y + 1) * (1 + 4 * w)]
+    assert row[0] == 0
+    shades.update(row[1 + 4 * x:5 + 4 * x] for x in range(w))
+print(w, h, depth, colour, len(rows) == h * (1 + 4 * w), len(shades) > 20)
 )PY", {[&] {
                 const std::string file = (cloud.dataDir() / "picture.png").string();
                 FILE* out = std::fopen(file.c_str(), "wb");
@@ -206,7 +213,7 @@ print(w, h, depth, colour, len(rows) == h * (1 + 4 * w))
                 std::fclose(out);
                 return file;
             }()});
-        EXPECT_EQ(checked.output, "100 100 8 6 True\n");
+        EXPECT_EQ(checked.output, "100 100 8 6 True True\n");
     }
     EXPECT_EQ(client.Get("/graph/999999999999999/picture?type=square")->status, 404);
     EXPECT_EQ(client.Get("/graph/100000000000001/picture?type=large")->status, 400);

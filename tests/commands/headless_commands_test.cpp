@@ -3,21 +3,31 @@
 // profile in use waits, then refuses, or works on a copy when told; a lock left by a killed
 // process never blocks; a race leaves what the profile keeps about calendar days alone; a save
 // that fails (a full disk, a read-only profile, a file size limit) is an error, never a
-// "finished" with status 0; and bad input is refused with a clear message.
+// "finished" with status 0, and one where not even the log can be written stays quiet; a damaged
+// progress file gives back the stars of its last good save; output paths are treated as standard
+// tools treat them; idle clients of the link socket hold no one; and bad input is refused with a
+// clear message.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <thread>
 
+#include "platform/core/clock.h"
+#include "platform/core/run_loop.h"
 #include "platform/data/json.h"
+#include "platform/services/link_socket.h"
 #include "platform/storage/profile_lock.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -72,17 +82,23 @@ public:
     ~Background() { killNow(); }
     // Kills it with no chance to clean up, and waits for it.
     void killNow() {
-        if (pid_ > 0) {
+        if (pid_ > 0 && !ended_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
         pid_ = -1;
     }
+    // Whether it has ended (its status then waits for wait()).
+    bool done() {
+        if (pid_ <= 0 || ended_) return true;
+        ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+        return ended_;
+    }
     // Waits for the end: the exit status, and the output.
     testsupport::ProcessResult wait() {
         testsupport::ProcessResult r;
-        int status = 0;
-        if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (pid_ > 0 && !ended_) ended_ = waitpid(pid_, &status_, 0) == pid_;
+        if (ended_) r.exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
         pid_ = -1;
         r.output = testsupport::readFile(output_);
         return r;
@@ -90,6 +106,8 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
     fs::path output_;
 };
 
@@ -192,6 +210,28 @@ TEST(HeadlessCommands, AHeadlessRaceLeavesWhatTheProfileKeepsAboutCalendarDaysAl
     EXPECT_EQ(testsupport::readFile(reminders), remindersBefore);
 }
 
+// A command run and what it must answer: its exit status, and a message in its output ("" for
+// none).
+struct CommandCase {
+    const char* what;
+    std::vector<std::string> argv;
+    int status;
+    std::string message;
+};
+
+// Runs each case and checks its status and message; their outputs, in order.
+std::vector<std::string> runEach(const std::vector<CommandCase>& cases) {
+    std::vector<std::string> outputs;
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = testsupport::runCommand(c.argv);
+        EXPECT_EQ(r.exitCode, c.status) << r.output;
+        if (!c.message.empty()) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        outputs.push_back(r.output);
+    }
+    return outputs;
+}
+
 // What the failures of a headless command look like: a message on standard error and a non-zero
 // status, whatever failed.
 TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
@@ -199,13 +239,7 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
     testsupport::writeFile(files / "settings.json", R"({"fileServerURL": 8080})");
     // A run file of 1200 frames that are not numbers.
     testsupport::writeFile(files / "nan.run", std::string(1200 * 24, '\xff'));
-    struct Case {
-        const char* what;
-        std::vector<std::string> argv;
-        int status;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<CommandCase> cases = {
         {"a folder as the touch script",
          {program(), "--data-dir", profile.path().string(), "race", "--world", "1", "--level", "1", "--touches",
           files.path().string()},
@@ -218,18 +252,14 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
          {program(), "--data-dir", profile.path().string(), "race", "--world", "1", "--level", "1", "--ghost",
           (files / "nan.run").string(), "--ghost-time", "30"},
          2, "frame 1 holds a value that is not a number"},
+        {"a stray word", {program(), "--data-dir", profile.path().string(), "race", "--world", "1", "--level", "1", "extra"},
+         2, "vantoro race: unexpected argument extra"},
         {"a shot after the race's end",
          {program(), "--data-dir", profile.path().string(), "shot", "--world", "1", "--level", "1", "--touches", "hold",
           "--time", "2000", "--out", (files / "late.png").string()},
          1, "before --time 2000: no frame to save"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto r = testsupport::runCommand(c.argv);
-        EXPECT_EQ(r.exitCode, c.status) << r.output;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        EXPECT_FALSE(resultOf(r.output)) << r.output;
-    }
+    for (const std::string& output : runEach(cases)) EXPECT_FALSE(resultOf(output)) << output;
     EXPECT_FALSE(fs::exists(files / "late.png"));
 }
 
@@ -283,7 +313,138 @@ TEST(HeadlessCommands, ARaceWhoseProgressCannotBeSavedFailsWithAMessage) {
         EXPECT_NE(r.output.find("vantoro race: the race could not be saved in the profile " + mountPoint.path().string()),
                   std::string::npos)
             << r.output;
+        if (std::string(c.what) != "a read-only profile") continue;
+        // Where not even the log can be written, the command says so once and stays quiet: the
+        // only other line is its verdict.
+        std::vector<std::string> said;
+        std::istringstream lines(r.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("{\"", 0) != 0) said.push_back(line);
+        const fs::path log = mountPoint / "Library" / "Logs" / "vantoro.log";
+        EXPECT_EQ(said, (std::vector<std::string>{
+                            "vantoro: cannot write the log " + log.string() + "; the game's console lines are not kept",
+                            "vantoro race: the race could not be saved in the profile " + mountPoint.path().string()}))
+            << r.output;
     }
+}
+
+// A progress file garbled, emptied or replaced by a folder: the race brings back the stars of the
+// last good save (the copy written beside the file at every save), keeps the damaged file aside,
+// and says so on standard error.
+TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAndSaysSo) {
+    testsupport::TempDir seed;
+    ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 1)).exitCode, 0);
+    ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 2)).exitCode, 0);
+    std::istringstream saved(starsOfWorld1(seed.path()));
+    int first = 0, second = 0;
+    ASSERT_TRUE(saved >> first >> second);
+    ASSERT_GT(first + second, 0);
+    struct Case {
+        const char* what;
+        void (*damage)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"garbled", [](const fs::path& f) { testsupport::writeFile(f, "<?xml version=\"1.0\"?><plist><array><integer>1"); }},
+        {"emptied", [](const fs::path& f) { testsupport::writeFile(f, ""); }},
+        {"replaced by a folder",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directories(f / "inside");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir profile;
+        fs::copy(seed.path(), profile.path(), fs::copy_options::recursive);
+        fs::remove(platform::ProfileLock::fileIn(profile.path()));
+        c.damage(profile / "Documents" / "nometres.plist");
+        auto r = testsupport::runCommand(race(profile.path(), 1, 3));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); "
+                                "the progress of your last good save has been brought back."),
+                  std::string::npos)
+            << r.output;
+        const auto third = resultOf(r.output);
+        ASSERT_TRUE(third) << r.output;
+        EXPECT_EQ(starsOfWorld1(profile.path()), std::to_string(first) + " " + std::to_string(second) + " " +
+                                                      std::to_string(third->value("stars", -1)) + " 0 0 0 0 0\n");
+        EXPECT_TRUE(fs::exists(profile / "Documents" / "nometres.plist.unreadable-1"));
+    }
+}
+
+// Output paths as standard tools treat them: written through a symbolic link to its file, never
+// over something that is not a regular file, never into a folder that is not there.
+TEST(HeadlessCommands, OutputPathsFollowLinksAndRefuseWhatIsNotARegularFileOrAMissingFolder) {
+    testsupport::TempDir profile, files;
+    fs::create_directories(files / "pictures");
+    fs::create_symlink("pictures/frame.png", files / "frame-link.png");
+    fs::create_symlink(files / "runs-target.run", files / "run-link");
+    testsupport::writeFile(files / "runs-target.run", "older run");
+    ASSERT_EQ(mkfifo((files / "pipe.png").c_str(), 0600), 0);
+    const std::vector<std::string> shot = {program(), "--data-dir", profile.path().string(), "shot", "--world", "1",
+                                           "--level", "1", "--touches", "hold", "--time", "1"};
+    auto with = [](std::vector<std::string> argv, std::vector<std::string> more) {
+        argv.insert(argv.end(), more.begin(), more.end());
+        return argv;
+    };
+    runEach({
+        {"a picture through a link", with(shot, {"--out", (files / "frame-link.png").string()}), 0, ""},
+        {"a run through a link", race(profile.path(), 1, 1, {"--record", (files / "run-link").string()}), 0, ""},
+        {"a picture over a FIFO", with(shot, {"--out", (files / "pipe.png").string()}), 2,
+         "vantoro shot: --out: " + (files / "pipe.png").string() + " is not a regular file"},
+        {"a run into a missing folder", race(profile.path(), 1, 1, {"--record", (files / "none" / "run").string()}), 2,
+         "vantoro race: --record: the folder " + (files / "none").string() + " does not exist"},
+    });
+    // The links are links still, and their files hold what was written.
+    EXPECT_TRUE(fs::is_symlink(files / "frame-link.png"));
+    EXPECT_EQ(testsupport::readFile(files / "pictures" / "frame.png").substr(0, 4), "\x89PNG");
+    EXPECT_TRUE(fs::is_symlink(files / "run-link"));
+    EXPECT_EQ(fs::file_size(files / "runs-target.run"), 1200u * 24u);
+    EXPECT_TRUE(fs::is_fifo(files / "pipe.png"));
+    EXPECT_FALSE(fs::exists(files / "none"));
+}
+
+// Twenty clients that connect to the running game's link socket and say nothing keep no one
+// waiting: `vantoro open` hands its link over all the same.
+TEST(HeadlessCommands, IdleClientsOnTheLinkSocketDoNotHoldVantoroOpen) {
+    testsupport::TempDir profile, scratch;
+    platform::ManualClock clock(400000000.0);
+    platform::RunLoop loop(clock);
+    platform::RunLoop* const previous = &platform::RunLoop::main();
+    platform::RunLoop::setMain(&loop);
+    loop.adoptCurrentThread();
+    {
+        // The game running with the profile: its lock, and its socket.
+        platform::ProfileLock::Outcome outcome;
+        auto held = platform::ProfileLock::tryAcquire(profile.path(), &outcome);
+        ASSERT_NE(held, nullptr);
+        std::vector<std::string> links;
+        auto socket = platform::LinkSocket::listen(profile / "vantoro.sock", [&links](const std::string& link) {
+            links.push_back(link);
+            return true;
+        });
+        ASSERT_TRUE(socket);
+        std::vector<int> idle;
+        for (int i = 0; i < 20; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (profile / "vantoro.sock").c_str());
+            ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            idle.push_back(fd);
+        }
+        const std::string link = "vantoro://newgame?id=7&name=Ana";
+        Background open({program(), "--data-dir", profile.path().string(), "open", link}, scratch / "open.txt");
+        while (!open.done()) {
+            loop.runOnce();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto opened = open.wait();
+        EXPECT_EQ(opened.exitCode, 0) << opened.output;
+        EXPECT_EQ(links, std::vector<std::string>{link});
+        for (int fd : idle) ::close(fd);
+    }
+    platform::RunLoop::setMain(previous);
 }
 
 }  // namespace

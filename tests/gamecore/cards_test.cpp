@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,23 +21,55 @@
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
+#include "platform/core/bundle.h"
+#include "platform/gfx/image.h"
+#include "platform/services/leaderboard_screen.h"
+#include "platform/services/leaderboard_service.h"
 #include "platform/services/store.h"
+#include "platform/ui/label.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/services/ad_banner_view.h"
 #include "platform/ui/window.h"
+#include "progression/AchievementsManager.h"
 #include "progression/OfferPenguinManager.h"
 #include "progression/ShopAchievementItemViewController.h"
 #include "progression/ShopViewController.h"
+#include "services/ads/BannersManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "support/card_layout.h"
+#include "support/screen_check.h"
 #include "support/harness.h"
 
 namespace {
 
 using testsupport::checkCard;
 using testsupport::join;
+
+// The screen as a player sees it: every label whole and clear of the other views, no button
+// partly covered, rows of buttons without holes, the banner strip over nothing
+// (support/screen_check.h). The picture is kept in <build>/screenshots/<name>.png.
+void confere(testsupport::AppHarness& app, const std::string& name) {
+    app.saveSnapshot(name);
+    const auto problems = testsupport::checkScreen(app.window());
+    EXPECT_TRUE(problems.empty()) << name << ":\n" << join(problems);
+}
+
+// `card` is a picture like the game's other panels: opaque in the middle, its corners rounded
+// (see-through), not a tinted rectangle.
+void expectRoundedPanel(platform::View* card, const std::string& where) {
+    const auto* picture = dynamic_cast<platform::ImageView*>(card);
+    ASSERT_NE(picture, nullptr) << where << ": the card is no picture";
+    const std::string& name = picture->imageName();
+    const auto path = platform::Bundle::main().pathForResource(name.substr(0, name.rfind('.')), "png");
+    ASSERT_TRUE(path.has_value()) << where << ": " << name;
+    const platform::Image pixels = platform::loadPng(*path);
+    ASSERT_FALSE(pixels.empty()) << where;
+    EXPECT_EQ(pixels.pixel(pixels.width / 2, pixels.height / 2)[3], 255) << where << ": the race shows through";
+    for (const auto& [x, y] : {std::pair{1, 1}, {pixels.width - 2, 1}, {1, pixels.height - 2}})
+        EXPECT_EQ(pixels.pixel(x, y)[3], 0) << where << ": a square corner at " << x << "," << y;
+}
 
 // The first image view under `root` that shows `image`.
 platform::View* imagem(platform::View* root, const std::string& image) {
@@ -78,6 +113,17 @@ protected:
         return o;
     }
     std::string nome(const std::string& tela) const { return tela + "_" + GetParam(); }
+    // The game started with multiplayer on for every player (a new profile has it still locked),
+    // straight into a level when `escolha` says which.
+    std::unique_ptr<testsupport::AppHarness> abreComMultiplayer(std::optional<PlayChoice> escolha = std::nullopt) {
+        RemoteConfig::sharedInstance().multiplayerEnabled = true;
+        RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
+        if (escolha) AppDelegate::shared().setLaunchChoice(*escolha);
+        auto app = std::make_unique<testsupport::AppHarness>(opcoes());
+        if (!app->start(AppDelegate::shared())) return nullptr;
+        app->advance(0.5);
+        return app;
+    }
 };
 
 TEST_P(Cards, PauseGameOverAndLevelClearedKeepTheirContentsInsideTheirCards) {
@@ -135,16 +181,13 @@ TEST_P(Cards, PauseGameOverAndLevelClearedKeepTheirContentsInsideTheirCards) {
     tela.pause();  // what a lost focus does: nothing over the results
     app.advance(0.6);
     EXPECT_EQ(app.window().topViewController(), &tela);
-    // The results' card is the panel under the banner strip (the first view of the results after
-    // the banner; the strip's own views come later).
-    platform::View* cartao = nullptr;
-    for (const auto& v : tela.fimDaFaseView->subviews()) {
-        if (v.get() == static_cast<platform::View*>(tela.banner)) continue;
-        cartao = v.get();
-        break;
-    }
+    // The results' card is a picture under the view that holds the results.
+    platform::View* cartao = imagem(tela.fimDaFaseView, "fundo_fimdafase.png");
     ASSERT_NE(cartao, nullptr);
-    const auto problemas = checkCard(app, cartao, conteudo(cartao), nome("level_cleared"));
+    const auto& vistas = tela.fimDaFaseView->subviews();
+    const auto depois = std::find_if(vistas.begin(), vistas.end(), [&](const auto& v) { return v.get() == cartao; }) + 1;
+    ASSERT_NE(depois, vistas.end());
+    const auto problemas = checkCard(app, cartao, conteudo(depois->get()), nome("level_cleared"));
     EXPECT_TRUE(problemas.empty()) << join(problemas);
 }
 
@@ -249,6 +292,190 @@ TEST_P(Cards, TheMultiplayerPadlockCoversNoLetterOfItsButton) {
     EXPECT_EQ(letras, 0);
 }
 
+// Every screen around a race, with the banner strip of the ads and after "no ads" is bought, with
+// multiplayer on and still locked: the pause and game-over cards stand above the strip; without
+// the no-ads button no hole is left; the level-end padlock stands beside MULTIPLAYER and its second
+// row is centred; the results' panels are rounded cards; the race's own buttons do not stick out
+// from behind them; a long name on the waiting line keeps off the screen's edges.
+TEST_P(Cards, EveryScreenOfARaceKeepsItsViewsApartAndClearOfTheBannerStrip) {
+    const auto harness = abreComMultiplayer(PlayChoice{1, 1, {}});
+    ASSERT_NE(harness, nullptr);
+    testsupport::AppHarness& app = *harness;
+    AppDelegate& delegate = AppDelegate::shared();
+    GameViewController& tela = *delegate.controladorJogo;
+    PauseViewController& pausa = *tela.controladorPause;
+    const auto toca = [&] {
+        app.tapAt(app.window().bounds().center());
+        app.advance(0.3);
+    };
+    const auto cruzaAChegada = [&] {
+        gameCore().sPinguim.x = gameCore().montanhasX[2 * gameCore().numeroDeMontanhas - 2];
+        app.advance(1.5);
+    };
+
+    toca();
+    tela.pause();
+    app.advance(0.6);
+    ASSERT_EQ(app.window().topViewController(), &pausa);
+    ASSERT_NE(pausa.bannersManager, nullptr);
+    ASSERT_FALSE(pausa.bannersManager->mustHideBanners);
+    confere(app, nome("screen_pause"));
+    pausa.resumeGame();
+    app.advance(0.6);
+
+    // The time runs out.
+    toca();
+    ::gameOver();
+    app.advance(0.6);
+    ASSERT_EQ(app.window().topViewController(), &pausa);
+    confere(app, nome("screen_game_over"));
+    RemoteConfig::sharedInstance().isRecommendedPenguinEnabled = true;
+    pausa.updateLayout();
+    app.advance(0.6);
+    confere(app, nome("screen_game_over_offer"));
+    pausa.restart();
+    app.advance(0.6);
+
+    toca();
+    cruzaAChegada();
+    ASSERT_TRUE(tela.fimDaFaseViewVisible);
+    confere(app, nome("screen_level_cleared"));
+    expectRoundedPanel(imagem(tela.fimDaFaseView, "fundo_fimdafase.png"), "level cleared");
+
+    // "No ads" bought.
+    delegate.controladorLoja->comprouNoAds = true;
+    tela.setLevelClearedScreenButtons();
+    app.advance(0.3);
+    confere(app, nome("screen_level_cleared_no_ads"));
+    tela.retry();
+    app.advance(0.6);
+    toca();
+    tela.pause();
+    app.advance(0.6);
+    ASSERT_EQ(app.window().topViewController(), &pausa);
+    ASSERT_TRUE(pausa.bannersManager->mustHideBanners);
+    confere(app, nome("screen_pause_no_ads"));
+    pausa.resumeGame();
+    app.advance(0.6);
+
+    // A multiplayer turn against a player with a long name, and its result.
+    ASSERT_TRUE(GameLogic::carregaMultiplayerFase(1, 1, false, nullptr, 0, "Me", "Guest_28871", 0, nullptr, nullptr, 0,
+                                                  0, "", ""));
+    app.advance(0.5);
+    ASSERT_TRUE(tela.waitingTextVisible);
+    confere(app, nome("screen_multiplayer_waiting"));
+    toca();
+    cruzaAChegada();
+    ASSERT_TRUE(tela.fimDaFaseMultiplayerViewVisible);
+    confere(app, nome("screen_multiplayer_result"));
+    expectRoundedPanel(tela.fimDaFaseMultiplayerView->subviews().front().get(), "multiplayer result");
+}
+
+// The main menu's title is a picture of its own that lies over none of the buttons.
+TEST_P(Cards, TheMainMenusTitleStandsClearOfItsButtons) {
+    const auto harness = abreComMultiplayer();
+    ASSERT_NE(harness, nullptr);
+    testsupport::AppHarness& app = *harness;
+    MainMenuViewController& menu = *AppDelegate::shared().controladorMainMenu;
+    ASSERT_FALSE(menu.buttonsWhenMultiplayerIsEnabledView->isHidden());
+    confere(app, nome("screen_main_menu"));
+    platform::View* titulo = nullptr;
+    for (const auto& v : menu.view()->subviews())
+        if (auto* i = dynamic_cast<platform::ImageView*>(v.get()); i && i->imageName().rfind("logo", 0) == 0) titulo = i;
+    ASSERT_NE(titulo, nullptr) << "the title is no picture of its own";
+    // Read back: where the title draws, no button is.
+    const platform::Image comTitulo = app.snapshot();
+    titulo->setHidden(true);
+    const platform::Image semTitulo = app.snapshot();
+    titulo->setHidden(false);
+    const testsupport::PixelBox desenho = testsupport::differingBox(comTitulo, semTitulo);
+    ASSERT_FALSE(desenho.empty());
+    const float escala = app.window().metrics().scale;
+    for (platform::Button* botao : {menu.playButton, menu.multiplayerButton}) {
+        const platform::Point canto = botao->convertToWindow({0, 0});
+        const platform::Size tamanho = botao->bounds().size;
+        const bool encontra = desenho.x0 < (canto.x + tamanho.width) * escala && canto.x * escala < desenho.x1 &&
+                              desenho.y0 < (canto.y + tamanho.height) * escala && canto.y * escala < desenho.y1;
+        EXPECT_FALSE(encontra) << "the title reaches over " << botao->outletName;
+    }
+}
+
+// The outfit tiles with their achievements showing: each line of a row inside its pill, the like
+// button off the rows.
+TEST_P(Cards, TheAchievementTilesKeepEveryRowsTextInsideItsPill) {
+    const auto harness = abreComMultiplayer();
+    ASSERT_NE(harness, nullptr);
+    testsupport::AppHarness& app = *harness;
+    AppDelegate& delegate = AppDelegate::shared();
+    ShopViewController& loja = *delegate.controladorLoja;
+    delegate.controladorMainMenu->presentModalViewController(loja.shared_from_this(), false);
+    app.advance(0.8);
+    for (const auto& [grupo, tile] : loja.achievementItensDictionary)
+        if (auto g = AchievementsManager::sharedAchievementsManager().getAchievementGroup(grupo)) g->setActive(true);
+    loja.update();
+    app.advance(0.2);
+    ASSERT_FALSE(loja.achievementItensDictionary.empty());
+    for (const auto& [grupo, tile] : loja.achievementItensDictionary) {
+        platform::View* cartao = tile->view();
+        if (!cartao->isVisibleInTree()) continue;
+        const float x = cartao->convertToWindow({0, 0}).x + loja.viewProdutos->contentOffset().x;
+        loja.viewProdutos->setContentOffset({std::max(0.0f, x - 20), 0});
+        app.advance(0.1);
+        ASSERT_FALSE(tile->viewBikeAchievements->isHidden()) << grupo;
+        confere(app, nome("screen_tile_" + grupo));
+    }
+}
+
+// The leaderboard page: the best time and the reported ones each on its band beside its name
+// ("Latest" on the row of the latest time), on a rounded card like the game's.
+TEST_P(Cards, TheLeaderboardPageShowsEachTimeBesideItsName) {
+    AppDelegate& delegate = AppDelegate::shared();
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    platform::LeaderboardService::shared().authenticateLocalPlayer({});
+    for (const long long tempo : {45012, 44839, 46120})
+        platform::LeaderboardService::shared().reportScore("dedozedezoz.mundo1", tempo, {});
+    app.advance(0.5);
+    delegate.recordsJogo->mostrouPopupGameCenter = true;
+    delegate.recordsJogo->showLeaderboard(1, delegate.controladorMainMenu);
+    app.advance(1);
+    auto* pagina = dynamic_cast<platform::LeaderboardScreen*>(app.window().topViewController());
+    ASSERT_NE(pagina, nullptr);
+    confere(app, nome("screen_leaderboard"));
+    // Each name and its time on one row, the latest first after the best.
+    std::vector<platform::Label*> textos;
+    std::function<void(platform::View*)> junta = [&](platform::View* v) {
+        if (auto* l = dynamic_cast<platform::Label*>(v); l && !l->text().empty()) textos.push_back(l);
+        for (const auto& c : v->subviews()) junta(c.get());
+    };
+    junta(pagina->view());
+    const auto meio = [](platform::Label* l) { return l->convertToWindow({0, l->bounds().size.height / 2}).y; };
+    std::vector<std::pair<std::string, std::string>> linhas;
+    for (platform::Label* nome : textos) {
+        if (nome->style.alignment != platform::TextAlignment::Left) continue;
+        for (platform::Label* valor : textos)
+            if (valor != nome && valor->style.alignment == platform::TextAlignment::Right && std::abs(meio(valor) - meio(nome)) < 1)
+                linhas.emplace_back(nome->text(), valor->text());
+    }
+    using Linhas = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(linhas, (Linhas{{"Your best", "448.39 s"}, {"Latest", "461.20 s"}, {"Earlier", "448.39 s"}, {"Earlier", "450.12 s"}}));
+    // The card behind them is a rounded panel, not a plain rectangle.
+    const auto melhor = std::find_if(textos.begin(), textos.end(), [](platform::Label* l) { return l->text() == "Your best"; });
+    ASSERT_NE(melhor, textos.end());
+    const platform::Point canto = (*melhor)->superview()->convertToWindow({0, 0});
+    platform::View* cartao = nullptr;
+    for (const auto& v : pagina->view()->subviews())
+        if (auto* i = dynamic_cast<platform::ImageView*>(v.get()); i && i->picture() && i->frame().contains(canto)) cartao = i;
+    ASSERT_NE(cartao, nullptr);
+    const auto& foto = *static_cast<platform::ImageView*>(cartao)->picture();
+    EXPECT_EQ(foto.pixel(foto.width / 2, foto.height / 2)[3], 255);
+    EXPECT_EQ(foto.pixel(0, 0)[3], 0);
+    pagina->done();
+    app.advance(1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, Cards, ::testing::Values("phone", "phone4", "pad"));
 
 }  // namespace
+

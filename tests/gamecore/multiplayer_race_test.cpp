@@ -226,6 +226,7 @@ TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOppone
         EXPECT_EQ(t.nomeAdversario, "Rui");
         EXPECT_FALSE(t.pauseButtonVisible);
         EXPECT_FALSE(t.skipWatchButtonVisible);
+        EXPECT_EQ(static_cast<bool>(t.btnReplayVideoVisible), c.assistindo) << "the replay button only after a replay";
         EXPECT_TRUE(s().jaTerminou);
         // Replays go back as watched; races hand their run over.
         EXPECT_EQ(fluxo().replaysTerminados, c.assistindo ? 1 : 0);

@@ -17,6 +17,7 @@
 #include "app/MainMenuViewController.h"
 #include "app/PlayMenuViewController.h"
 #include "app/ViewControllersPresentationManager.h"
+#include "app/WorldViewController.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/PauseViewController.h"
 #include "gamecore/game_logic.h"
@@ -40,6 +41,7 @@
 #include "support/analytics_events.h"
 #include "support/cloud_process.h"
 #include "support/harness.h"
+#include "support/link_opener.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -95,6 +97,13 @@ protected:
         platform::View* tocado = app.window().hitTest(centro);
         if (tocado == nullptr || !tocado->isDescendantOf(botao)) return false;
         app.tapAt(centro);
+        return true;
+    }
+    // Starts the race with a touch, then pauses it: the pause screen comes on top.
+    static bool racesAndPauses(testsupport::AppHarness& app) {
+        app.tapAt(app.window().bounds().center());
+        if (!app.tap("pauseButton")) return false;
+        app.advance(0.5);
         return true;
     }
     // Starts world 1 level `fase` waiting for its first touch, the store buying.
@@ -184,9 +193,7 @@ TEST_F(ShopScreen, TheShopOpensFromThePauseScreenAndItsSuperPenguinRacesTheLevel
     testsupport::AppHarness app(opcoes());
     ShopViewController& loja = comeca(app);
     GameViewController& tela = *AppDelegate::shared().controladorJogo;
-    app.tapAt(app.window().bounds().center());
-    ASSERT_TRUE(app.tap("pauseButton"));
-    app.advance(0.5);
+    ASSERT_TRUE(racesAndPauses(app));
     ASSERT_TRUE(app.tap("shopButton"));
     app.advance(0.5);
     ASSERT_EQ(app.window().topViewController(), &loja);
@@ -274,7 +281,7 @@ TEST_F(ShopScreen, TilesShowTheirFaceByTheStateOfTheirGroup) {
     auto& facil = *loja.achievementItensDictionary.at("kAchivGroupEasyBike");
     ASSERT_TRUE(conquistas.getAchievementGroup("kAchivGroupEasyBike")->isActive());
     EXPECT_FALSE(facil.btnUnlock->isHidden());
-    EXPECT_EQ(facil.lblPrice->text(), "---");
+    EXPECT_FALSE(facil.lblPrice->isHidden());
     EXPECT_TRUE(facil.useSwitch->isHidden());
     EXPECT_FALSE(facil.lblAchievement[0]->isHidden());
 
@@ -291,6 +298,68 @@ TEST_F(ShopScreen, TilesShowTheirFaceByTheStateOfTheirGroup) {
     app.advance(1);
     EXPECT_TRUE(loja.comprouSoldierPenguin);
     EXPECT_FALSE(facil.useSwitch->isHidden());
+}
+
+// The cards tell the store's prices: the penguin cards' buy buttons and the outfit tiles'
+// unlock-now line, as the store formats them; without a price from the store (offline, nothing
+// kept) the buttons say "Unlock" and the tiles "---", and a price that comes while the screen is
+// loaded shows at once.
+TEST_F(ShopScreen, CardsShowTheStoresPricesAndStandInsWithoutThem) {
+    testsupport::AppHarness app(opcoes());
+    ShopViewController& loja = comeca(app);
+    loja.loadViewIfNeeded();
+    app.advance(0.5);
+    const auto preco = [](const char* id) { return platform::Store::shared().product(id)->formattedPrice(); };
+    auto& facil = *loja.achievementItensDictionary.at("kAchivGroupEasyBike");
+    const struct {
+        platform::Label* rotulo;
+        const char* produto;
+    } cartoes[] = {{loja.superPenguinLabel, "dedozedezoz.superPenguin"},
+                   {loja.penguinGirlLabel, "dedozedezoz.penguinGirl"},
+                   {loja.kidsModeLabel, "dedozedezoz.kidsMode"},
+                   {loja.magicPenguinLabel, "dedozedezoz.magicPenguin"},
+                   {facil.lblPrice, "dedozedezoz.soldierPenguin"}};
+    for (const auto& c : cartoes) {
+        SCOPED_TRACE(c.produto);
+        ASSERT_NE(c.rotulo, nullptr);
+        EXPECT_EQ(c.rotulo->text(), preco(c.produto));
+    }
+    EXPECT_EQ(preco("dedozedezoz.soldierPenguin"), "$0.99");
+
+    loja.dictionaryOfPrices.clear();
+    platform::Store::shared().setOffline(true);
+    loja.requestProductData();
+    app.advance(0.5);
+    loja.update();
+    for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), c.rotulo == facil.lblPrice ? "---" : "Unlock") << c.produto;
+
+    platform::Store::shared().setOffline(false);
+    loja.requestProductData();
+    app.advance(0.5);
+    for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), preco(c.produto)) << c.produto;
+}
+
+// The like button of the tile that has the like achievement opens the maker's page through the
+// desktop's opener, as every link of the game, and counts the achievement.
+TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpener) {
+    testsupport::AppHarness app(opcoes());
+    testsupport::LinkOpener opener;
+    ShopViewController& loja = comeca(app);
+    loja.loadViewIfNeeded();
+    loja.update();
+    auto& retro = *loja.achievementItensDictionary.at("kAchivGroupRetroBike");
+    ASSERT_NE(retro.btnLike1, nullptr);
+    ASSERT_FALSE(retro.btnLike1->isHidden());
+    AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
+    const auto curtir = conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivLikeKivoraPage");
+    ASSERT_NE(curtir, nullptr);
+    conquistas.getAchievementGroup("kAchivGroupRetroBike")->setActive(true);
+    const int antes = curtir->getNumber();
+    retro.btnLike1->sendActions(platform::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(opener.waitForLinks(1));
+    EXPECT_EQ(opener.links(), std::vector<std::string>{platform::Settings::shared().string("makerPageURL")});
+    EXPECT_EQ(curtir->getNumber(), antes + 1);
+    app.advance(3.5);  // the tile refreshes itself
 }
 
 TEST_F(ShopScreen, ACompletedGroupShowsTheUnlockAnimationAndUseItPutsTheOutfitOn) {
@@ -497,6 +566,45 @@ TEST_F(ShopScreen, TheRecommendedPenguinBoughtOnTheGameOverScreenRestartsTheLeve
     pausa.restart();
     app.advance(0.5);
     EXPECT_EQ(gameCore().tipoDoPinguimDoUsuario, kPenguinKidsMode);
+}
+
+// The offer a minute after a purchase comes up over whatever screen is there, here the pause
+// screen: a click on MENU that it took goes on to the world screen once the player says no
+// thanks.
+TEST_F(ShopScreen, AClickOnMenuTakenByTheOfferGoesOnAfterNoThanks) {
+    testsupport::AppHarness app(opcoes());
+    ShopViewController& loja = comeca(app);
+    GameViewController& tela = *AppDelegate::shared().controladorJogo;
+    ASSERT_TRUE(racesAndPauses(app));
+    loja.buyProduct("dedozedezoz.superPenguin", 4);
+    app.advance(1);
+    ASSERT_TRUE(loja.comprouSuperPenguin);
+    ASSERT_EQ(app.window().topViewController(), tela.controladorPause.get());
+    // MENU of the button set on show.
+    std::function<platform::Button*(platform::View&)> menu = [&](platform::View& v) -> platform::Button* {
+        auto* b = dynamic_cast<platform::Button*>(&v);
+        if (b && b->isVisibleInTree() && b->backgroundImage(platform::ControlState::Normal) == "btn_menu.png") return b;
+        for (const auto& child : v.subviews())
+            if (platform::Button* found = menu(*child)) return found;
+        return nullptr;
+    };
+    platform::Button* botao = menu(*tela.controladorPause->view());
+    ASSERT_NE(botao, nullptr);
+    const platform::Point noMenu = botao->convertToWindow(botao->bounds().center());
+    for (int i = 0; i < 70 && app.topAlert() == nullptr; ++i) app.advance(1);
+    ASSERT_NE(app.topAlert(), nullptr);
+    EXPECT_EQ(app.topAlert()->title(), "Unlock Kids Mode!");
+
+    app.tapAt(noMenu);
+    app.advance(0.5);
+    EXPECT_EQ(app.window().topViewController(), tela.controladorPause.get()) << "the offer took the click";
+    ASSERT_TRUE(app.answerAlert(1));  // "No Thanks"
+    app.advance(1);
+    EXPECT_EQ(app.window().topAlert(), nullptr);
+    EXPECT_EQ(app.window().topViewController(), static_cast<platform::ViewController*>(AppDelegate::shared().controladorMundo()))
+        << "MENU went on";
+    EXPECT_EQ(gameCore().gameState, kGameStateSemFase);
+    EXPECT_FALSE(loja.comprouKidsMode);
 }
 
 // --- The penguin offer on the game screen ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/storage/damaged_file.h"
 #include "progression/ProgressFile.h"
 #include "progression_fixture.h"
 #include "support/python.h"
@@ -192,15 +193,24 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
     };
     int n = 0;
     for (const Caso& c : casos) {
+        // No copy of a good save beside it either.
+        std::filesystem::remove(ProgressFile::filePath().string() + ".bak0");
         testsupport::writeFile(ProgressFile::filePath(), c.bytes);
         const size_t antes = quantosEventos();
         Records novo(&loja);
+        platform::takeDamageReports();
         auto inicio = ProgressFile::initializeRecords(novo);
         EXPECT_FALSE(inicio.isNewUserOpeningApp) << c.oque;
         EXPECT_THAT(eventosDesde(antes), ::testing::Contains("Erro: Resetou inesperadamente")) << c.oque;  // treated as a lost progress
         auto aside = ProgressFile::filePath();
         aside += ".unreadable-" + std::to_string(++n);
         EXPECT_EQ(testsupport::readFile(aside), c.bytes) << c.oque;
+        // The player is told that nothing could be brought back.
+        EXPECT_EQ(platform::takeDamageReports(),
+                  std::vector<std::string>{"Your progress file nometres.plist was damaged (kept as " +
+                                           aside.filename().string() +
+                                           ") and no good copy of it was left: the game starts anew."})
+            << c.oque;
         ASSERT_TRUE(ProgressFile::saveRecords(novo, true, true));
         EXPECT_EQ(testsupport::readFile(aside), c.bytes) << c.oque;
     }

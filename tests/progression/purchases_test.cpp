@@ -1,6 +1,7 @@
 // Purchases through the store stand-in: what every product grants and saves, cancels, failures
-// and a store out of reach, restore, the listeners and the shop's funnel events, and a
-// transaction delivered again after the game was killed.
+// and a store out of reach, restore, the listeners and the shop's funnel events, a transaction
+// delivered again after the game was killed, the ledger and the game's record backing each other
+// up, and a purchase on a full disk.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "progression/ShopViewController.h"
 #include "progression_fixture.h"
 #include "support/log_capture.h"
+#include "support/no_room.h"
 #include "support/python.h"
 
 namespace {
@@ -257,9 +259,13 @@ TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
     };
     EXPECT_EQ(alerta(), "Purchases restored");
 
-    // Nothing to restore, and a restore that fails (the store out of reach): the spinner stops
-    // all the same, and each says so.
+    // Nothing to restore (a player who bought nothing: no ledger, no purchases in the game's own
+    // record either), and a restore that fails (the store out of reach): the spinner stops all
+    // the same, and each says so.
     std::filesystem::remove_all(dir / "Library/Store");
+    std::filesystem::remove(ProgressFile::filePath());
+    std::filesystem::remove(ProgressFile::filePath().string() + ".bak0");
+    for (const std::string& chave : ShopState::chavesGuardadas()) store.removeObject(chave);
     abreLoja();
     shop->activityIndicator = &spinner;
     shop->restore();
@@ -290,6 +296,12 @@ TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsI
     // It hears that the purchase did not go through, and takes its cover down.
     const std::vector<std::pair<std::string, bool>> nao = {{"dedozedezoz.fishes15", false}};
     EXPECT_EQ(ouvinte.ouvidos, nao);
+    // And the player hears why.
+    ASSERT_NE(window->topAlert(), nullptr);
+    EXPECT_EQ(window->topAlert()->message(),
+              "The purchase could not be saved (the disk may be full, or the game's folder read-only). The store keeps "
+              "it and delivers it again at the next start.");
+    window->topAlert()->clickButton(0);
     shop->deregisterShopEventListener(&ouvinte);
     falhaAoSalvar = false;
     abreLoja();  // the next start
@@ -351,6 +363,67 @@ TEST_F(PurchasesTest, LastingPurchasesComeBackFromTheLedgerWhenTheGamesRecordOfT
         EXPECT_EQ(shop->estoqueDePeixes, peixes);
         EXPECT_FALSE(depois.contains("the store's ledger gave back")) << depois.all();
     }
+}
+
+// The two records of what was bought back each other up, whichever is lost first: a ledger
+// emptied (a valid empty SQLite file) gets the lasting purchases the game's record holds written
+// back, as restored, and says that it had lost them; a lost keychain (the game's encrypted
+// record unreadable) then gets them back from the ledger. The other order too.
+TEST_F(PurchasesTest, AnEmptiedLedgerAndALostKeychainInEitherOrderKeepEveryLastingPurchase) {
+    const std::filesystem::path ledger = dir / "Library/Store/ledger.sqlite";
+    for (const std::vector<std::string>& perdas : {std::vector<std::string>{"ledger", "keychain"},
+                                                 std::vector<std::string>{"keychain", "ledger"}}) {
+        SCOPED_TRACE(perdas[0] + " first");
+        std::filesystem::remove_all(dir / "Library/Store");
+        std::filesystem::remove(ProgressFile::filePath());
+        std::filesystem::remove(ProgressFile::filePath().string() + ".bak0");
+        recarregaPreferencias();
+        abreLoja();
+        ASSERT_TRUE(shop->salvaProgresso());
+        abreLoja();
+        for (const char* id : {"dedozedezoz.soldierPenguin", "dedozedezoz.sahara", "dedozedezoz.kidsMode",
+                               "dedozedezoz.fishes15"})
+            compra(id);
+        for (const std::string& perda : perdas) {
+            shop.reset();
+            loja_.reset();
+            if (perda == "ledger") testsupport::writeFile(ledger, "");
+            else testsupport::writeFile(platform::Keychain::shared().file(), "{ damaged");
+            testsupport::LogCapture log;
+            recarregaPreferencias();
+            abreLoja();
+            EXPECT_TRUE(shop->comprouSoldierPenguin && shop->comprouSahara && shop->comprouKidsMode && shop->comprouNoAds)
+                << perda << " lost";
+            if (perda == "ledger") {
+                EXPECT_TRUE(log.contains("the store's ledger had lost lasting purchases the game's record holds "
+                                         "(dedozedezoz.kidsMode, dedozedezoz.sahara, dedozedezoz.soldierPenguin, "
+                                         "zadovivuvur.avOde)"))
+                    << log.all();
+            }
+        }
+        // A restore from the ledger alone brings them back too.
+        shop->comprouSoldierPenguin = shop->comprouSahara = shop->comprouKidsMode = false;
+        shop->restore();
+        loop.advance(1);
+        EXPECT_TRUE(shop->comprouSoldierPenguin && shop->comprouSahara && shop->comprouKidsMode);
+        if (platform::Alert* a = window->topAlert()) a->clickButton(0);
+        loop.advance(0.1);
+    }
+}
+
+// A purchase where nothing can be written (a full disk): the store cannot keep it, so it is not
+// made, and the player is told that it could not be saved, not that the store is out of reach.
+TEST_F(PurchasesTest, APurchaseOnAFullDiskSaysItCouldNotBeSaved) {
+    {
+        testsupport::NoRoomForFiles cheio;
+        compra("dedozedezoz.kidsMode");
+    }
+    EXPECT_FALSE(shop->comprouKidsMode);
+    platform::Alert* alerta = window->topAlert();
+    ASSERT_NE(alerta, nullptr);
+    EXPECT_EQ(alerta->title(), "Purchase not saved");
+    EXPECT_EQ(alerta->message(),
+              "The purchase could not be saved (the disk may be full, or the game's folder read-only), so it was not made.");
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 #include "ads_fixture.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/notification_center.h"
+#include "platform/ui/button.h"
 #include "services/ads/AdsAdapterClasses.h"
 #include "services/ads/AdsController.h"
+#include "services/promo/Campaign.h"
+#include "services/promo/ZulPromoBannerView.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "support/link_opener.h"
 
 namespace {
 
@@ -129,12 +133,22 @@ TEST_F(AdsControllerTest, ProvidersAreTriedInOrderAndOnlyTheFirstReadyOneShows) 
     ads.setIsInterstitialEnabled(false);
     ads.showInterstitialAtLocation("GameOver");  // refused by the gate: nothing tracked
 
-    // Banner taps are tracked as banner clicks, the promo banner's with its location.
+    // Banner taps are tracked as banner clicks, the promo banner's with its location and its
+    // campaign, given as a text or, as the promo banner tells it, as the campaign itself.
     platform::NotificationCenter::shared().post(
         {"zulPromoBannerClicked", nullptr, {{"location", std::string("menu")}, {"campaign", std::string("c1")}}});
     platform::NotificationCenter::shared().post("adMobBannerClicked");
-    EXPECT_EQ(trackedAdEvents(), (std::vector<std::string>{"Ad Interstitial f any GameOver", "Ad Banner c zp menu",
-                                                           "Ad Banner c am -"}));
+    testsupport::LinkOpener opener;  // the banner opens the promoted game's store page
+    auto campanha = std::make_shared<Campaign>();
+    campanha->campaignId = "ice-race";
+    campanha->appId = "123";
+    auto banner = std::make_shared<ZulPromoBannerView>(platform::Rect{0, 0, 320, 50});
+    banner->location = "world";
+    banner->setupCampaign(campanha);
+    banner->installButton->sendActions(platform::ControlEvent::TouchUpInside);
+    EXPECT_EQ(trackedAdEvents(true), (std::vector<std::string>{"Ad Interstitial f any GameOver -", "Ad Banner c zp menu c1",
+                                                               "Ad Banner c am - -", "Ad Banner c zp world ice-race"}));
+    EXPECT_TRUE(opener.waitForLinks(1));
 }
 
 TEST_F(AdsControllerTest, AnAbsentNetworkOnlyWritesItsLine) {

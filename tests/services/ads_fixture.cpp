@@ -42,7 +42,7 @@ bool AdsFixture::pumpUntil(const std::function<bool()>& done) {
     return done();
 }
 
-std::vector<std::string> AdsFixture::trackedAdEvents() {
+std::vector<std::string> AdsFixture::trackedAdEvents(bool withCampaign) {
     background();
     std::vector<std::string> events;
     for (const platform::Json& record : uploadedRecords()) {
@@ -51,7 +51,7 @@ std::vector<std::string> AdsFixture::trackedAdEvents() {
         if (name.rfind("Ad ", 0) != 0) continue;
         const platform::Json attrs = record.value("attrs", platform::Json::object());
         events.push_back(name + " " + attrs.value("event", "-") + " " + attrs.value("provider", "-") + " " +
-                         attrs.value("location", "-"));
+                         attrs.value("location", "-") + (withCampaign ? " " + attrs.value("campaign", "-") : ""));
     }
     return events;
 }

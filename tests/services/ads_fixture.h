@@ -20,9 +20,10 @@ protected:
     // Runs the main run loop until `done` holds (network answers arrive there).
     bool pumpUntil(const std::function<bool()>& done);
     // Every ad event the ads code tracked so far, in order, as "<event name> <code> <provider
-    // code> <location>" ("Ad Interstitial f any GameOver"; "-" for what is absent). Closes the
-    // analytics session to upload it (call once, at the end).
-    std::vector<std::string> trackedAdEvents();
+    // code> <location>" ("Ad Interstitial f any GameOver"; "-" for what is absent), and
+    // " <campaign>" after it when asked. Closes the analytics session to upload it (call once,
+    // at the end).
+    std::vector<std::string> trackedAdEvents(bool withCampaign = false);
     // The full-screen ads on the window.
     size_t adsOnScreen() const { return window->subviews().size(); }
 

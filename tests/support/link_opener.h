@@ -1,5 +1,6 @@
 // A link opener for tests: a script in a temporary folder, installed as the settings'
-// "urlOpener", that writes each link it is given to a file, one a line, in place of a browser.
+// "urlOpener", that writes each link it is given to a file, one a line, in place of a browser,
+// and ends with `exitStatus` (0: it handed the link on; else it could not).
 //
 //   testsupport::LinkOpener opener;
 //   ... the game opens a link ...
@@ -21,8 +22,9 @@ namespace testsupport {
 
 class LinkOpener {
 public:
-    LinkOpener() : previous_(platform::Settings::shared().string("urlOpener")) {
-        writeFile(dir_ / "opener", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (dir_ / "opened.txt").string() + "\"\n");
+    explicit LinkOpener(int exitStatus = 0) : previous_(platform::Settings::shared().string("urlOpener")) {
+        writeFile(dir_ / "opener", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (dir_ / "opened.txt").string() + "\"\nexit " +
+                                       std::to_string(exitStatus) + "\n");
         chmod((dir_ / "opener").c_str(), 0755);
         platform::Settings::shared().setString("urlOpener", (dir_ / "opener").string());
     }

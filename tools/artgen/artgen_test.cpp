@@ -78,6 +78,11 @@ std::vector<Expected> expectedImages() {
     add("fundo_pause.png", 320, 240);
     add("fundo_gameover.png", 320, 240);
     add("fundo_gameover_v2.png", 440, 260);
+    add("fundo_fimdafase.png", 360, 244);
+    add("logo.png", 280, 80);
+    add("logo-568h.png", 300, 86);
+    add("logo-iPad.png", 560, 160, false);
+    add("fundo_resultado.png", 400, 284);
 
     for (const char* n : {"kids", "super", "penguinette", "magic", "s_p_old", "girl_old", "magic_old"})
         add(std::string("shop_") + n + ".png", 120, 120);

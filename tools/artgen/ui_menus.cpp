@@ -1,8 +1,10 @@
 // Pictures of the menus: the full-screen backgrounds (with their four-inch and tablet
 // versions), world and level buttons, stars, locks, the mode cards, the buttons of the
 // menus, pause and game-over screens.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "images.h"
 #include "scenery.h"
@@ -31,7 +33,21 @@ void logo(cairo_t* cr, double cx, double cy, double size) {
     cairo_restore(cr);
 }
 
-void mainMenu(cairo_t* cr, double w, double h) {
+// The title filling a w x h picture.
+void logoPicture(cairo_t* cr, double w, double h) { logo(cr, w / 2, h / 2 - h * 0.03, std::min(h * 0.72, w / 4.9)); }
+
+// Where the main menu's layouts place the title on each screen: left of the buttons, which
+// start at x 300 (phone), 344 (four-inch phone) and 640 (tablet).
+struct LogoPlace {
+    double x, y, w, h;
+};
+LogoPlace logoPlace(double w) {
+    if (w >= 1024) return {48, 56, 560, 160};
+    if (w >= 568) return {24, 16, 300, 86};
+    return {12, 18, 280, 80};
+}
+
+void mainMenuScenery(cairo_t* cr, double w, double h) {
     drawScenery(cr, Theme::Antartida, w, h);
     // a big snowy hill in front with the penguin on top
     cairo_move_to(cr, 0, h);
@@ -44,7 +60,16 @@ void mainMenu(cairo_t* cr, double w, double h) {
     double s = std::min(w / 480.0, h / 320.0);
     penguinPortrait(cr, Outfit::Normal, w * 0.2, h * 0.73, 130 * s);
     drawFish(cr, w * 0.36, h * 0.69, 36 * s);
-    logo(cr, w * 0.5, h * 0.2, 64 * s);
+}
+
+// The launch image: the main menu's picture with the title where the menu shows it.
+void launchImage(cairo_t* cr, double w, double h) {
+    mainMenuScenery(cr, w, h);
+    const LogoPlace p = logoPlace(w);
+    cairo_save(cr);
+    cairo_translate(cr, p.x, p.y);
+    logoPicture(cr, p.w, p.h);
+    cairo_restore(cr);
 }
 
 void labBackground(cairo_t* cr, double w, double h) {
@@ -185,10 +210,15 @@ void gameOverPanel(cairo_t* cr, double w, double h, bool withOffer) {
 }  // namespace
 
 void generateBackgrounds(const std::filesystem::path& out) {
-    saveBackground(out, "tela_inicial.png", "tela_inicial-568h_v3.png", "tela_inicial-iPad.png", mainMenu);
+    // The main menu's background; its title is a picture of its own that the menu's layouts
+    // place clear of the buttons.
+    saveBackground(out, "tela_inicial.png", "tela_inicial-568h_v3.png", "tela_inicial-iPad.png", mainMenuScenery);
+    saveUi(out, "logo.png", 280, 80, logoPicture);
+    saveUi(out, "logo-568h.png", 300, 86, logoPicture);
+    saveUi(out, "logo-iPad.png", 560, 160, logoPicture, false);
     // The launch image, shown the moment the game starts: the main menu's picture, which the
     // menu's buttons then come over.
-    saveBackground(out, "Default.png", "Default-568h.png", "Default-Landscape~ipad.png", mainMenu);
+    saveBackground(out, "Default.png", "Default-568h.png", "Default-Landscape~ipad.png", launchImage);
     saveBackground(out, "labBackground.png", "labBackgroundiPhone5.png", "labBackgroundiPad.png", labBackground);
     saveBackground(out, "fundo_menu.png", "fundo_menu-568h.png", "fundo_menu-iPad.png", plainMenu);
     static const Theme themes[] = {Theme::Antartida, Theme::Sahara, Theme::Rio, Theme::Rainbow, Theme::Hawaii, Theme::Everest};
@@ -393,6 +423,33 @@ void generateMenuImages(const std::filesystem::path& out) {
     });
     saveUi(out, "fundo_gameover.png", 320, 240, [](cairo_t* cr, double w, double h) { gameOverPanel(cr, w, h, false); });
     saveUi(out, "fundo_gameover_v2.png", 440, 260, [](cairo_t* cr, double w, double h) { gameOverPanel(cr, w, h, true); });
+    // The results of a cleared level and of a multiplayer race: rounded night-blue cards with a
+    // light rim, the title's band a shade lighter.
+    for (const auto& [name, w, h] : {std::tuple{"fundo_fimdafase.png", 360, 244}, std::tuple{"fundo_resultado.png", 400, 284}}) {
+        saveUi(out, name, w, h, [](cairo_t* cr, double w, double h) {
+            // A thin rim, so that the buttons along the edges stay clear of it.
+            cairo_save(cr);
+            roundRectPath(cr, 2, 4, w - 4, h - 5, 20);
+            setColor(cr, hex(0x000000), 0.25);
+            cairo_fill(cr);
+            roundRectPath(cr, 1.5, 1.5, w - 4, h - 4.5, 20);
+            cairo_pattern_t* p = verticalStops(0, h, {hex(0x1f5e9e), hex(0x103a66)});
+            cairo_set_source(cr, p);
+            cairo_fill_preserve(cr);
+            cairo_pattern_destroy(p);
+            setColor(cr, hex(0xffffff), 0.9);
+            cairo_set_line_width(cr, 3);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+            cairo_save(cr);
+            roundRectPath(cr, 8, 8, w - 16, h - 16, 15);
+            cairo_clip(cr);
+            cairo_rectangle(cr, 0, 0, w, 40);
+            setColor(cr, hex(0xffffff), 0.12);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        });
+    }
 }
 
 }  // namespace artgen

@@ -104,6 +104,11 @@ void closeConsoleLog() {
     gQuietConsole = false;
 }
 
+void quietConsole() {
+    setLogSink([](std::string_view) {});
+    gQuietConsole = true;
+}
+
 void logError(std::string_view text) {
     logLine(text);
     if (!gQuietConsole) return;

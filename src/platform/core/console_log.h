@@ -18,6 +18,9 @@ bool openConsoleLog(const std::filesystem::path& file, bool alsoToStandardError,
                     std::size_t rotateBytes = kConsoleLogRotateBytes);
 // Back to standard error only; the file is closed.
 void closeConsoleLog();
+// For a log that cannot be opened: console lines are dropped (the program stays quiet), while
+// logError still reaches standard error.
+void quietConsole();
 // A line the user must act on (no window can open, no display): logged, and on standard error
 // whatever --verbose says.
 void logError(std::string_view text);

@@ -3,6 +3,9 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
 #include "platform/storage/atomic_file.h"
@@ -165,6 +168,23 @@ bool savePng(const Image& image, const std::filesystem::path& file) {
     const std::string bytes = encodePng(image);
     if (bytes.empty()) return false;
     return writeFileAtomically(file, bytes);
+}
+
+Image cutToDisc(const Image& image) {
+    Image out = image;
+    if (image.empty()) return out;
+    const double cx = image.width / 2.0, cy = image.height / 2.0, radius = std::min(cx, cy);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            // How much of the pixel the disc covers, from its centre's distance to the rim.
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            const double cover = std::clamp(radius - d + 0.5, 0.0, 1.0);
+            if (cover >= 1.0) continue;
+            std::uint8_t* p = out.pixel(x, y);
+            for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(std::lround(p[c] * cover));
+        }
+    }
+    return out;
 }
 
 }  // namespace platform

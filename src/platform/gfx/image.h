@@ -43,6 +43,10 @@ std::optional<std::filesystem::path> imageResourcePath(const std::string& name, 
 // Loads that file; empty (and a log line) when the bundle has none.
 Image loadImageResourceForScale(const std::string& name, float scale);
 
+// The largest disc centred in `image` (a square picture cut round, as avatars are shown): the
+// pixels outside it made transparent, its edge smoothed over one pixel.
+Image cutToDisc(const Image& image);
+
 // Encodes to an 8-bit RGBA PNG (straight alpha, as the format stores it). Empty on failure.
 std::string encodePng(const Image& image);
 // Writes the PNG atomically, creating missing folders. False and a log line on failure.

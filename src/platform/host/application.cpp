@@ -1,6 +1,5 @@
 #include "platform/host/application.h"
 
-#include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 
 namespace platform {
@@ -75,13 +74,6 @@ void Application::receiveRemoteNotification(const nlohmann::json& payload) {
     if (running_ && delegate_) delegate_->didReceiveRemoteNotification(*this, payload);
 }
 
-bool Application::openExternalURL(const std::string& url) {
-    if (url.empty()) return false;
-    externalUrls_.push_back(url);
-    logf("open link: %s", url.c_str());
-    return true;
-}
-
 void Application::reset() {
     delegate_ = nullptr;
     window_ = nullptr;
@@ -89,7 +81,6 @@ void Application::reset() {
     state_ = ApplicationState::Inactive;
     running_ = false;
     badge_ = 0;
-    externalUrls_.clear();
     bringToFront_ = nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -104,9 +103,6 @@ public:
         if (bringToFront_) bringToFront_();
     }
     void setBringToFront(std::function<void()> action) { bringToFront_ = std::move(action); }
-    // Opens a link in another application: on the desktop the link is only kept and logged.
-    bool openExternalURL(const std::string& url);
-    const std::vector<std::string>& openedExternalURLs() const { return externalUrls_; }
 
     // Back to a fresh, not-running application (tests).
     void reset();
@@ -118,7 +114,6 @@ private:
     ApplicationState state_ = ApplicationState::Inactive;
     bool running_ = false;
     int badge_ = 0;
-    std::vector<std::string> externalUrls_;
     std::function<void()> bringToFront_;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/snapshot.h"
 #include "platform/host/application.h"
+#include "platform/host/desktop_window_manager.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/launch_window.h"
 #include "platform/ui/frame_signature.h"
@@ -43,6 +44,24 @@ Uint32 wakeEventType() {
 double timeOf(Uint32 ticks) {
     const Uint32 age = SDL_GetTicks() - ticks;  // wraps as SDL's counter does
     return Clock::shared().now() - (age < 60000 ? age / 1000.0 : 0.0);
+}
+
+// A text SDL hands over (and wants freed); empty when there is none.
+std::string takeSdlText(char* text) {
+    std::string taken = text ? text : "";
+    SDL_free(text);
+    return taken;
+}
+
+// The desktop's clipboard (Ctrl+V) and primary selection (the middle button). On X11 the text
+// comes from the program that owns the selection, which SDL waits for (a second at most).
+std::string clipboardText() { return SDL_HasClipboardText() ? takeSdlText(SDL_GetClipboardText()) : std::string(); }
+std::string primarySelectionText() {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    return SDL_HasPrimarySelectionText() ? takeSdlText(SDL_GetPrimarySelectionText()) : std::string();
+#else
+    return {};  // an SDL older than 2.26 does not reach the primary selection
+#endif
 }
 }  // namespace
 
@@ -186,11 +205,41 @@ Point WindowHost::pointFromWindowCoordinates(int x, int y) const {
 
 void WindowHost::setFullscreen(bool on) {
     auto* sdlWindow = static_cast<SDL_Window*>(context_->nativeWindowHandle());
+    if (on == isFullscreen()) return;
+    // Without a window manager nobody gives the window the display: SDL would only believe it
+    // did (and draw for a display-sized window into the unchanged one). The window then takes
+    // the display itself, borderless, and gets its place and size back after.
+    if (on && !desktopHasWindowManager(sdlWindow)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdlWindow)), &display) != 0) {
+            logf("Cannot enter full screen: %s", SDL_GetError());
+            return;
+        }
+        SDL_GetWindowPosition(sdlWindow, &x, &y);
+        SDL_GetWindowSize(sdlWindow, &w, &h);
+        windowedPlace_ = WindowedPlace{x, y, w, h, (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_BORDERLESS) == 0};
+        SDL_SetWindowBordered(sdlWindow, SDL_FALSE);
+        SDL_SetWindowPosition(sdlWindow, display.x, display.y);
+        SDL_SetWindowSize(sdlWindow, display.w, display.h);
+        shown_.reset();
+        return;
+    }
+    if (!on && windowedPlace_) {
+        const WindowedPlace place = *windowedPlace_;
+        windowedPlace_.reset();
+        SDL_SetWindowSize(sdlWindow, place.width, place.height);
+        SDL_SetWindowPosition(sdlWindow, place.x, place.y);
+        SDL_SetWindowBordered(sdlWindow, place.bordered ? SDL_TRUE : SDL_FALSE);
+        shown_.reset();
+        return;
+    }
     if (SDL_SetWindowFullscreen(sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         logf("Cannot %s full screen: %s", on ? "enter" : "leave", SDL_GetError());
 }
 
 bool WindowHost::isFullscreen() const {
+    if (windowedPlace_) return true;
     return (SDL_GetWindowFlags(static_cast<SDL_Window*>(context_->nativeWindowHandle())) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
@@ -227,8 +276,13 @@ void WindowHost::handle(const void* sdlEvent) {
         }
         break;
 
-    // Fingers: the left mouse button (not the mouse SDL makes up from touches) and touches.
+    // Fingers: the left mouse button (not the mouse SDL makes up from touches) and touches. The
+    // middle button pastes the primary selection into the text field under it.
     case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_MIDDLE) {
+            window_->pasteAt(pointFromWindowCoordinates(e.button.x, e.button.y), primarySelectionText);
+            break;
+        }
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         mouseDown_ = true;
         window_->touchBegan(kMouseFinger, pointFromWindowCoordinates(e.button.x, e.button.y), timeOf(e.button.timestamp));
@@ -266,7 +320,7 @@ void WindowHost::handle(const void* sdlEvent) {
         break;
     }
 
-    // Keyboard: text for the focused field, Space as a finger on the game screen.
+    // Keyboard: text for the focused field (typed or pasted), Space as a finger on the game screen.
     case SDL_TEXTINPUT:
         window_->insertText(e.text.text);
         break;
@@ -282,6 +336,10 @@ void WindowHost::handle(const void* sdlEvent) {
             if (!e.key.repeat) setFullscreen(!isFullscreen());
             break;
         case SDLK_BACKSPACE: window_->deleteBackward(); break;
+        case SDLK_v:  // Ctrl+V pastes the clipboard into the focused field
+            if ((e.key.keysym.mod & KMOD_CTRL) != 0 && !e.key.repeat && window_->focusedTextField())
+                window_->insertText(clipboardText());
+            break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             if (!e.key.repeat) window_->returnKey();

@@ -12,14 +12,18 @@
 // The Application keeps the order of the delegate's calls. The left mouse button and touch
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the
 // Application's keyboard finger target (when nothing covers it and no text field has the
-// keyboard); typed text, Backspace and Return go to the focused text field. Esc is the back
+// keyboard); typed text, Backspace and Return go to the focused text field, and so does the
+// desktop's clipboard on Ctrl+V; the middle button pastes the primary selection into the text
+// field under it, which takes the focus. Esc is the back
 // button of the screen on top (Window::backAction). Losing focus or being minimised cancels
 // every finger held down. Work posted to the run loop from any thread wakes the host's wait
 // for desktop events at once.
 //
 // The window can be resized, and F11 switches to the desktop's full screen and back: the
 // picture keeps its shape, scaled to the largest size that fits, with black bars on the other
-// two sides; fingers are read through the same fit.
+// two sides; fingers are read through the same fit. On a desktop without a window manager (a
+// bare X server) the window takes the whole display itself, borderless, and F11 again gives it
+// back its place and size.
 // Depends on platform/core, gfx, ui and host; SDL stays inside the .cpp file.
 #pragma once
 #include <atomic>
@@ -118,6 +122,13 @@ private:
     double framesPerSecond_ = 60;
     int framesDrawn_ = 0;
     bool quit_ = false;
+    // Where the window was before it took the display itself (full screen without a window
+    // manager); nothing otherwise.
+    struct WindowedPlace {
+        int x, y, width, height;
+        bool bordered;
+    };
+    std::optional<WindowedPlace> windowedPlace_;
     bool mouseDown_ = false;
     std::optional<Point> keyboardFinger_;  // where Space holds a finger down
     std::map<std::pair<long long, long long>, int> fingers_;  // (device, finger) -> our finger id

@@ -1,5 +1,6 @@
-// The leaderboard screen stand-in: shows one leaderboard (its category and the scores kept for
-// it) with a Done button. It does not close itself: Done tells its delegate, whose business it
+// The leaderboard screen stand-in: shows one leaderboard (its title, then on a rounded card the
+// player's best score and the scores kept for it, newest first, each beside its name) with a
+// Done button. It does not close itself: Done tells its delegate, whose business it
 // is to dismiss it, as the phone's leaderboard screen does.
 // Depends on: platform ui (screens, views), services (the leaderboard service).
 #pragma once

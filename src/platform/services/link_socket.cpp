@@ -7,11 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <optional>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -21,6 +23,7 @@ namespace platform {
 namespace {
 
 constexpr int kPeerMillis = 2000;  // how long a peer may take to send
+constexpr std::size_t kMaxPeers = 64;  // peers served at once; more wait to be accepted
 // How long the game may take to decide on a line (its main run loop may be busy loading), and
 // how long a sender waits for that answer.
 constexpr int kDecisionMillis = 5000;
@@ -107,7 +110,7 @@ std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path
     const mode_t old = ::umask(0077);  // the socket file is the user's alone
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
     ::umask(old);
-    if (bound != 0 || ::listen(fd, 8) != 0) {
+    if (bound != 0 || ::listen(fd, 64) != 0) {
         logf("links: cannot listen at %s (%s)", path.c_str(), std::strerror(errno));
         ::close(fd);
         return nullptr;
@@ -115,78 +118,161 @@ std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path
     return std::unique_ptr<LinkSocket>(new LinkSocket(path, fd, std::move(onLink), std::move(onFront)));
 }
 
+// The serving thread's wake-up pipe. Shared with the decisions posted to the main run loop,
+// which write to it once they are made: its ends stay open while one of them may still write.
+struct LinkSocket::Waker {
+    int fds[2] = {-1, -1};
+    Waker() {
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+    }
+    ~Waker() {
+        for (int fd : fds)
+            if (fd >= 0) ::close(fd);
+    }
+    void wake() const {
+        if (fds[1] >= 0) (void)!::write(fds[1], "x", 1);
+    }
+    void drain() const {
+        char buffer[64];
+        while (fds[0] >= 0 && ::read(fds[0], buffer, sizeof buffer) > 0) {
+        }
+    }
+};
+
+// One connected peer: reading its line until its deadline, then waiting for the game's verdict.
+struct LinkSocket::Peer {
+    int fd = -1;
+    std::string received;
+    Clock::time_point deadline;
+    std::optional<std::future<bool>> verdict;  // once its line is in
+};
+
 LinkSocket::LinkSocket(std::filesystem::path path, int listener, Handler onLink, FrontHandler onFront)
-    : path_(std::move(path)), listener_(listener), onLink_(std::move(onLink)), onFront_(std::move(onFront)) {
-    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+    : path_(std::move(path)), listener_(listener), waker_(std::make_shared<Waker>()), onLink_(std::move(onLink)),
+      onFront_(std::move(onFront)) {
+    ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
     thread_ = std::thread([this] { serve(); });
 }
 
 LinkSocket::~LinkSocket() {
     stopping_ = true;
-    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+    waker_->wake();
     if (thread_.joinable()) thread_.join();
     ::close(listener_);
-    if (wake_[0] >= 0) ::close(wake_[0]);
-    if (wake_[1] >= 0) ::close(wake_[1]);
     ::unlink(path_.c_str());
 }
 
-// Runs on the socket's own thread: one peer at a time.
+// Runs on the socket's own thread: every peer at once, each with its own deadline, so that one
+// that connects and says nothing holds no one else.
 void LinkSocket::serve() {
+    std::vector<Peer> peers;
+    while (!stopping_) {
+        std::vector<pollfd> fds{{waker_->fds[0], POLLIN, 0}};
+        const bool room = peers.size() < kMaxPeers;
+        if (room) fds.push_back({listener_, POLLIN, 0});
+        const size_t first = fds.size();
+        Clock::time_point next = Clock::time_point::max();
+        for (const Peer& p : peers) {
+            // A peer waiting for its verdict is not listened to (a hang-up would wake the poll
+            // over and over): the verdict wakes the thread.
+            fds.push_back({p.verdict ? -1 : p.fd, POLLIN, 0});
+            next = std::min(next, p.deadline);
+        }
+        int timeout = -1;
+        if (next != Clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<long long>(left + 1, 0, kDecisionMillis));
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+        if (stopping_) break;
+        if (fds[0].revents != 0) waker_->drain();
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (fds[first + i].revents != 0 && !peers[i].verdict) readFrom(peers[i]);
+        if (room && (fds[1].revents & POLLIN) != 0) acceptPeers(peers);
+        // Verdicts given, and deadlines passed; a peer that is done is answered and let go.
+        const Clock::time_point now = Clock::now();
+        std::erase_if(peers, [&](Peer& p) {
+            if (p.fd >= 0 && p.verdict && p.verdict->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                bool taken = false;
+                try {
+                    taken = p.verdict->get();
+                } catch (const std::future_error&) {
+                    // the run loop went away without deciding
+                }
+                writeAll(p.fd, taken ? "ok\n" : "refused\n");
+                ::close(p.fd);
+                p.fd = -1;
+            } else if (p.fd >= 0 && now >= p.deadline) {
+                logLine(p.verdict ? "links: the game did not decide on a link in time"
+                                  : "links: refused a link that was empty, too long or not sent in time");
+                writeAll(p.fd, "refused\n");
+                ::close(p.fd);
+                p.fd = -1;
+            }
+            return p.fd < 0;
+        });
+    }
+    for (Peer& p : peers) ::close(p.fd);
+}
+
+void LinkSocket::acceptPeers(std::vector<Peer>& peers) {
+    while (peers.size() < kMaxPeers) {
+        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0) return;
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+            logLine("links: refused a link from another user");
+            ::close(connection);
+            continue;
+        }
+        peers.push_back(Peer{connection, {}, Clock::now() + std::chrono::milliseconds(kPeerMillis), std::nullopt});
+    }
+}
+
+void LinkSocket::readFrom(Peer& peer) {
+    char buffer[512];
     for (;;) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, wake_[0] >= 0 ? 2 : 1, -1) < 0) {
-            if (errno == EINTR) continue;
+        const ssize_t n = ::read(peer.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more to come
+        if (n > 0) peer.received.append(buffer, static_cast<std::size_t>(n));
+        bool tooLong = false;
+        std::optional<std::string> line = linkSocketLine(peer.received, kMaxLinkBytes, &tooLong);
+        if (line && !line->empty()) {
+            peer.verdict = decideOnMainLoop(std::move(*line));
+            peer.deadline = Clock::now() + std::chrono::milliseconds(kDecisionMillis);
             return;
         }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        answer(connection);
-        ::close(connection);
+        if (line || tooLong || n <= 0) {
+            // An empty line, one too long, or a peer that hung up first: the deadline answers it now.
+            peer.deadline = Clock::now();
+            return;
+        }
     }
 }
 
-void LinkSocket::answer(int connection) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
-        logLine("links: refused a link from another user");
-        return;
-    }
-    std::optional<std::string> link = readLine(connection, kMaxLinkBytes);
-    if (!link || link->empty()) {
-        logLine("links: refused a link that was empty, too long or not sent in time");
-        writeAll(connection, "refused\n");
-        return;
-    }
-    writeAll(connection, decideOnMainLoop(std::move(*link)) ? "ok\n" : "refused\n");
-}
-
-bool LinkSocket::decideOnMainLoop(std::string line) {
+std::future<bool> LinkSocket::decideOnMainLoop(std::string line) {
     auto verdict = std::make_shared<std::promise<bool>>();
     std::future<bool> decided = verdict->get_future();
-    if (line == kBringToFrontRequest) {
-        if (!onFront_) return false;
-        RunLoop::main().post([handler = onFront_, verdict] {
-            handler();
-            verdict->set_value(true);
-        });
-    } else {
-        RunLoop::main().post([handler = onLink_, verdict, text = std::move(line)] { verdict->set_value(handler(text)); });
+    if (line == kBringToFrontRequest && !onFront_) {
+        verdict->set_value(false);
+        return decided;
     }
-    // Waited for in short steps: the main thread may be ending this socket meanwhile.
-    for (int waited = 0; waited < kDecisionMillis && !stopping_; waited += 20)
-        if (decided.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) {
-            try {
-                return decided.get();
-            } catch (const std::future_error&) {
-                return false;  // the run loop went away without deciding
-            }
-        }
-    logLine("links: the game did not decide on a link in time");
-    return false;
+    std::function<bool()> decide;
+    if (line == kBringToFrontRequest) {
+        decide = [handler = onFront_] {
+            handler();
+            return true;
+        };
+    } else {
+        decide = [handler = onLink_, text = std::move(line)] { return handler(text); };
+    }
+    RunLoop::main().post([decide = std::move(decide), verdict, waker = waker_] {
+        verdict->set_value(decide());
+        waker->wake();
+    });
+    return decided;
 }
 
 LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line) {

@@ -7,18 +7,22 @@
 // its main run loop.
 //
 // Only processes of the same user are heard (the peer's credentials are checked), a link is at
-// most 4 KiB of text on one line, and a peer gets a short time to send it. Links reach the game
+// most 4 KiB of text on one line, and a peer gets a short time to send it. Peers are served side
+// by side, so one that connects and sends nothing keeps no other waiting. Links reach the game
 // on the main run loop. The socket file is private to the user and removed when listening ends.
 // Depends on: platform core (run loop, log).
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -45,15 +49,21 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Waker;
+    struct Peer;
     LinkSocket(std::filesystem::path path, int listener, Handler onLink, FrontHandler onFront);
     void serve();
-    void answer(int connection);
-    // The main run loop's verdict on `line`; false when it did not come in time or listening ends.
-    bool decideOnMainLoop(std::string line);
+    void acceptPeers(std::vector<Peer>& peers);
+    // Takes what the peer has sent; once its line is in, asks the game about it.
+    void readFrom(Peer& peer);
+    // Posts `line` to the main run loop; the future holds the verdict (false when the run loop
+    // went away without deciding).
+    std::future<bool> decideOnMainLoop(std::string line);
 
     std::filesystem::path path_;
     int listener_ = -1;
-    int wake_[2] = {-1, -1};  // written to stop the serving thread
+    std::shared_ptr<Waker> waker_;  // wakes the serving thread: to stop, or for a verdict
     std::atomic<bool> stopping_{false};
     Handler onLink_;
     FrontHandler onFront_;

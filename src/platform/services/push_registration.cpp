@@ -15,7 +15,7 @@ bool gFails = false;
 void PushRegistration::registerForRemoteNotificationTypes(int types) {
     const bool fails = gFails;
     if (!fails) gEnabledTypes = types;
-    std::string token = sha256(deviceIdentifier());
+    std::string token = deviceToken();
     RunLoop::main().post([fails, token] {
         Application& app = Application::shared();
         ApplicationDelegate* delegate = app.delegate();
@@ -26,6 +26,8 @@ void PushRegistration::registerForRemoteNotificationTypes(int types) {
             delegate->didRegisterForRemoteNotifications(app, token);
     });
 }
+
+std::string PushRegistration::deviceToken() { return sha256(deviceIdentifier()); }
 
 int PushRegistration::enabledRemoteNotificationTypes() { return gEnabledTypes; }
 void PushRegistration::setFailsForTests(bool fails) { gFails = fails; }

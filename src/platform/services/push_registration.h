@@ -6,6 +6,7 @@
 // Depends on: platform core (run loop), crypto (SHA-256), device (identifier), host (the
 // Application whose delegate hears the answer).
 #pragma once
+#include <string>
 
 namespace platform {
 
@@ -19,6 +20,8 @@ public:
     // Registers; the application's delegate hears didRegisterForRemoteNotifications with the
     // token on the main run loop (or didFailToRegister when failing was asked for by a test).
     static void registerForRemoteNotificationTypes(int types);
+    // The device token registering gives (32 bytes), the same every run of the profile.
+    static std::string deviceToken();
     static int enabledRemoteNotificationTypes();
     // Tests: the next registrations fail; everything back to unregistered.
     static void setFailsForTests(bool fails);

@@ -46,6 +46,8 @@ void PushRelay::start(const std::string& relayURL, const std::string& deviceToke
 void PushRelay::stop() {
     running_ = false;
     fetching_ = false;
+    // The next start asks for credentials again: the profile, and its device, may be another.
+    credentials_.reset();
     ++generation_;
     if (task_) task_->cancel();
     task_.reset();

@@ -57,7 +57,8 @@ public:
     // Starts waiting at `relayURL` (the cloud's base address) for the pushes of `deviceToken`
     // (64 lower-case hex digits). The same address and token again change nothing.
     void start(const std::string& relayURL, const std::string& deviceToken);
-    // Stops waiting; what is not acknowledged comes again at the next start.
+    // Stops waiting; what is not acknowledged comes again at the next start, which asks the
+    // credential source anew.
     void stop();
     bool isRunning() const { return running_; }
     const std::string& token() const { return token_; }

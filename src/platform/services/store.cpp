@@ -204,7 +204,7 @@ std::string Store::addPayment(const std::string& productIdentifier) {
     const auto p = product(productIdentifier);
     if (!recorded) {
         logf("the store takes no payment for %s: its ledger cannot record it", productIdentifier.c_str());
-        later([this, t] { answerPayment(t, StoreAnswer::Fail); });
+        later([this, t] { answerPayment(t, StoreAnswer::Fail, kStoreErrorNotRecorded); });
     } else if (offline_ || !p) {
         later([this, t] { answerPayment(t, StoreAnswer::Fail); });
     } else if (answer_ == StoreAnswer::Ask) {
@@ -215,20 +215,21 @@ std::string Store::addPayment(const std::string& productIdentifier) {
     return t->transactionIdentifier;
 }
 
-void Store::answerPayment(const std::shared_ptr<StoreTransaction>& t, StoreAnswer answer) {
+void Store::answerPayment(const std::shared_ptr<StoreTransaction>& t, StoreAnswer answer, std::optional<int> failure) {
     auto updated = std::make_shared<StoreTransaction>(*t);
     if (answer == StoreAnswer::Buy) {
         updated->state = TransactionState::Purchased;
     } else {
         updated->state = TransactionState::Failed;
-        if (answer == StoreAnswer::Cancel) updated->errorCode = kStoreErrorPaymentCancelled;
+        if (failure) updated->errorCode = *failure;
+        else if (answer == StoreAnswer::Cancel) updated->errorCode = kStoreErrorPaymentCancelled;
         else if (!offline_ && !product(t->productIdentifier)) updated->errorCode = kStoreErrorPaymentInvalid;
         else updated->errorCode = kStoreErrorUnknown;
     }
     // A purchase the ledger did not record is not a purchase: it fails instead.
     if (!ledger_->update(*updated) && updated->state == TransactionState::Purchased) {
         updated->state = TransactionState::Failed;
-        updated->errorCode = kStoreErrorUnknown;
+        updated->errorCode = kStoreErrorNotRecorded;
     }
     deliver({updated});
 }
@@ -282,6 +283,12 @@ TransactionList Store::grantedTransactions() const { return ledger_->granted(); 
 
 bool Store::isLedgerKept() const { return ledger_->isKept(); }
 
+bool Store::recordRecoveredPurchase(const std::string& productIdentifier) {
+    if (!ledger_->isKept()) return false;
+    const auto t = record(productIdentifier, TransactionState::Restored, 0, nullptr);
+    return t != nullptr && ledger_->finish(t->transactionIdentifier);
+}
+
 void Store::restoreCompletedTransactions() {
     if (offline_) {
         later([this] {
@@ -293,7 +300,7 @@ void Store::restoreCompletedTransactions() {
     later([this] {
         TransactionList restored;
         std::vector<std::string> seen;
-        for (const auto& bought : ledger_->purchased()) {
+        for (const auto& bought : ledger_->lasting()) {
             const auto p = product(bought->productIdentifier);
             if (!p || p->consumable) continue;
             if (std::find(seen.begin(), seen.end(), bought->productIdentifier) != seen.end()) continue;

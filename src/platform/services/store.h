@@ -11,7 +11,9 @@
 //   transaction, each change on disk before the store answers. A transaction stays unfinished
 //   until the game finishes it; unfinished ones are told again to the next observer that is
 //   added (as at the next start, after a crash). Restoring makes one restored transaction for
-//   every non-consumable purchase of this profile. A payment the ledger cannot record fails.
+//   every non-consumable purchase of this profile (and every lasting one written back into the
+//   ledger from the game's own record). A payment the ledger cannot record fails with
+//   kStoreErrorNotRecorded.
 // - Offline (--store-offline): product requests, payments and restores fail as with no network.
 // Main thread only; every answer comes on the main run loop.
 // Depends on: platform core (run loop, clock, bundle, log), data (SQLite, JSON), storage
@@ -46,6 +48,9 @@ struct StoreProduct {
 inline constexpr int kStoreErrorUnknown = 0;           // also: no network
 inline constexpr int kStoreErrorPaymentCancelled = 2;  // the player said no
 inline constexpr int kStoreErrorPaymentInvalid = 3;    // no such product
+// The ledger could not keep the payment (a full disk, a profile that cannot be written): no
+// purchase is made that the store would not remember.
+inline constexpr int kStoreErrorNotRecorded = 100;
 
 enum class TransactionState { Purchasing = 0, Purchased = 1, Failed = 2, Restored = 3 };
 
@@ -118,6 +123,10 @@ public:
     TransactionList ledger() const;
     // Purchased or restored transactions that the game has finished (granted), oldest first.
     TransactionList grantedTransactions() const;
+    // Writes into the ledger a lasting purchase the game's own record holds and the ledger lost:
+    // a restored transaction without an original, finished at once (the game has it already).
+    // Restoring brings it back like a purchase. False when the ledger could not keep it.
+    bool recordRecoveredPurchase(const std::string& productIdentifier);
     // Whether the ledger is kept on disk; without it the store takes no payment.
     bool isLedgerKept() const;
 
@@ -131,7 +140,9 @@ public:
 
 private:
     void deliver(TransactionList transactions);
-    void answerPayment(const std::shared_ptr<StoreTransaction>& transaction, StoreAnswer answer);
+    // `failure`: the error code of a failed answer, when it is not the answer's own.
+    void answerPayment(const std::shared_ptr<StoreTransaction>& transaction, StoreAnswer answer,
+                       std::optional<int> failure = std::nullopt);
     void askPlayer(const std::shared_ptr<StoreTransaction>& transaction, const StoreProduct& product);
     std::shared_ptr<StoreTransaction> record(const std::string& productIdentifier, TransactionState state, int errorCode,
                                              std::shared_ptr<const StoreTransaction> original);

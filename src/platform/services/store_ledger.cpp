@@ -1,6 +1,7 @@
 // The store's ledger (see store_ledger.h).
 #include "platform/services/store_ledger.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/data/database.h"
+#include "platform/data/salvage.h"
 #include "platform/data/write_ahead_log.h"
 #include "platform/storage/damaged_file.h"
 
@@ -87,14 +89,14 @@ bool isDamage(int code) {
     return primary == kSqlCorrupt || primary == kSqlNotADatabase;
 }
 
-// Every row that can still be read from a damaged ledger, in order, until the first that
-// cannot.
+// Every row that can still be read from a damaged ledger (those on damaged pages are skipped,
+// see salvage.h), in the order they were recorded.
 std::vector<Row> rowsReadableIn(const std::filesystem::path& file) {
     std::vector<Row> rows;
     Database db;
     if (!db.open(file, Database::OpenMode::ReadOnly)) return rows;
-    Statement s = db.prepare(std::string("SELECT ") + kColumns + " FROM transactions ORDER BY seq");
-    while (s.isValid() && s.step() == Statement::Step::Row) rows.push_back(readRow(s));
+    salvageRows(db, "transactions", kColumns, [&rows](Statement& s) { rows.push_back(readRow(s)); });
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.seq < b.seq; });
     return rows;
 }
 
@@ -287,7 +289,7 @@ std::shared_ptr<StoreTransaction> StoreLedger::byId(const std::string& id) {
 TransactionList StoreLedger::all() { return select(""); }
 TransactionList StoreLedger::unfinished() { return select("WHERE finished = 0"); }
 TransactionList StoreLedger::unfinishedAnswered() { return select("WHERE finished = 0 AND state <> 0"); }
-TransactionList StoreLedger::purchased() { return select("WHERE state = 1"); }
+TransactionList StoreLedger::lasting() { return select("WHERE state = 1 OR (state = 3 AND original IS NULL)"); }
 TransactionList StoreLedger::granted() { return select("WHERE finished = 1 AND state IN (1, 3)"); }
 
 }  // namespace platform

@@ -39,7 +39,9 @@ public:
     TransactionList all();
     TransactionList unfinished();                // not finished yet, oldest first
     TransactionList unfinishedAnswered();        // of those, the ones the store has answered
-    TransactionList purchased();                 // state purchased, oldest first
+    // Purchases, and lasting purchases written back from the game's own record (restored
+    // without an original), oldest first: what a restore brings back.
+    TransactionList lasting();
     // Purchased or restored, and finished: what the game has granted.
     TransactionList granted();
 

@@ -20,7 +20,9 @@ std::string UrlOpener::schemeOf(std::string_view url) {
     return scheme;
 }
 
-bool UrlOpener::open(const std::string& url, const std::vector<std::string>& schemes) {
+bool UrlOpener::open(const std::string& url, const std::vector<std::string>& schemes) { return open(url, schemes, nullptr); }
+
+bool UrlOpener::open(const std::string& url, const std::vector<std::string>& schemes, std::function<void(int status)> onExit) {
     const std::string scheme = schemeOf(url);
     if (scheme.empty() || std::find(schemes.begin(), schemes.end(), scheme) == schemes.end() ||
         url.find('\0') != std::string::npos) {
@@ -28,7 +30,7 @@ bool UrlOpener::open(const std::string& url, const std::vector<std::string>& sch
         return false;
     }
     const std::string opener = Settings::shared().string("urlOpener", "xdg-open");
-    if (!runDesktopOpener(opener, url, nullptr)) {
+    if (!runDesktopOpener(opener, url, std::move(onExit))) {
         logf("cannot start the link opener %s", opener.c_str());
         return false;
     }

@@ -17,6 +17,9 @@ public:
     // Starts the opener for `url` when its scheme (compared without regard to case) is one of
     // `schemes`. True when the opener was started.
     static bool open(const std::string& url, const std::vector<std::string>& schemes);
+    // The same; `onExit` gets the opener's exit status (0: it handed the link on) on the main
+    // run loop, when the opener was started.
+    static bool open(const std::string& url, const std::vector<std::string>& schemes, std::function<void(int status)> onExit);
     // The scheme of `url` in lower case ("https"), empty when it has none: letters, digits, '+',
     // '-' and '.' after a letter, then ':'.
     static std::string schemeOf(std::string_view url);

@@ -1,7 +1,10 @@
 #include "platform/storage/damaged_file.h"
 
+#include <mutex>
 #include <string>
+#include <utility>
 
+#include "platform/core/console_log.h"
 #include "platform/core/log.h"
 
 namespace platform {
@@ -20,6 +23,25 @@ std::optional<std::filesystem::path> moveDamagedFileAside(const std::filesystem:
     }
     logf("%s: %s is damaged; kept as %s", name.c_str(), file.c_str(), target.filename().c_str());
     return target;
+}
+
+namespace {
+std::mutex gReportsMutex;
+std::vector<std::string>& reports() {
+    static auto* kept = new std::vector<std::string>();
+    return *kept;
+}
+}  // namespace
+
+void reportDamageToPlayer(const std::string& text) {
+    logError(text);
+    std::lock_guard lock(gReportsMutex);
+    reports().push_back(text);
+}
+
+std::vector<std::string> takeDamageReports() {
+    std::lock_guard lock(gReportsMutex);
+    return std::exchange(reports(), {});
 }
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 // A file of the player's that is there but cannot be read is moved out of the way, never written
 // over: the next save then starts a new file, while what may still be recovered by hand stays
 // beside it as "<name>.damaged" (or "<name>.damaged-N" when that name is taken).
-// Depends on: platform core (log).
+// Depends on: platform core (log, console).
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -13,5 +15,12 @@ namespace platform {
 // Where it went, or nothing (logged too) when it could not be moved: the caller must then
 // leave it as it is.
 std::optional<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& file, std::string_view what);
+
+// Damage the player must hear of (progress brought back from its copy, or lost): logged and on
+// standard error at once (what a headless command tells), and kept until the window takes it to
+// show. Thread-safe.
+void reportDamageToPlayer(const std::string& text);
+// The reports not taken yet, oldest first; they are taken away.
+std::vector<std::string> takeDamageReports();
 
 }  // namespace platform

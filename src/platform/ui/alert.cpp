@@ -27,7 +27,24 @@ public:
 private:
     std::weak_ptr<Alert> alert_;
 };
+
+// The finger a kept click is made again with.
+constexpr int kPassedOnFinger = -0x414c;
 }  // namespace
+
+// The alert's layer: a finger lifted on it, or on its box or texts (they pass their touches
+// up), pressed none of its buttons: a click meant for the screen under it.
+class Alert::Backdrop final : public View {
+public:
+    Backdrop(Rect frame, std::weak_ptr<Alert> alert) : View(frame), alert_(std::move(alert)) {}
+    void touchesEnded(const TouchList& touches, const TouchEvent&) override {
+        if (auto alert = alert_.lock())
+            for (const Touch* t : touches) alert->keepClick(t->windowLocation);
+    }
+
+private:
+    std::weak_ptr<Alert> alert_;
+};
 
 int Alert::backButtonIndex() const {
     if (backIndex_ >= 0 && backIndex_ < numberOfButtons()) return backIndex_;
@@ -74,16 +91,31 @@ void Alert::dismiss(int index) {
     if (isVisible()) close(index, false);
 }
 
+void Alert::keepClick(Point location) {
+    if (!passesClickOn_ || !isVisible()) return;
+    keptClick_ = location;
+    View* under = window_->hitTestScreens(location);
+    keptClickView_ = under ? under->weak_from_this() : std::weak_ptr<View>();
+}
+
 void Alert::close(int index, bool clicked) {
     auto keep = shared_from_this();
     if (clicked && delegate) delegate->alertButtonClicked(*this, index);
+    Window* window = window_;
+    std::weak_ptr<void> windowAlive = windowAlive_;
     if (window_ && !windowAlive_.expired()) {
         window_->detachView(*view_);
         window_->removeAlert(this);
     }
     window_ = nullptr;
-    RunLoop::main().post([keep, index] {
+    // A click kept beside the box goes on only when the player said no.
+    std::optional<Point> click = index == backButtonIndex() ? keptClick_ : std::nullopt;
+    keptClick_.reset();
+    RunLoop::main().post([keep, index, click, window, windowAlive] {
         if (keep->delegate) keep->delegate->alertDidDismiss(*keep, index);
+        if (!click || windowAlive.expired() || window->topAlert() != nullptr) return;
+        const std::shared_ptr<View> meant = keep->keptClickView_.lock();
+        if (meant && window->hitTestScreens(*click) == meant.get()) window->tap(*click, kPassedOnFinger);
     });
 }
 
@@ -105,7 +137,7 @@ void Alert::build() {
         return lines;
     };
 
-    view_ = std::make_shared<View>(screen);
+    view_ = std::make_shared<Backdrop>(screen, weak_from_this());
     view_->setBackgroundColor({0, 0, 0, 0.45f});
     auto box = std::make_shared<View>();
     box->setBackgroundColor(Color::rgb(24, 42, 90, 0.94f));

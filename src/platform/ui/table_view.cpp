@@ -46,7 +46,8 @@ void TableViewCell::layoutSubviews() {
 void TableViewCell::draw(Canvas& canvas) const {
     if (highlighted_ || selected_) canvas.fillRect(bounds(), selectedColor);
     else View::draw(canvas);
-    canvas.fillRect({10, bounds().size.height - 1, bounds().size.width - 10, 1}, Color::rgb(224, 224, 224));
+    if (table_ == nullptr || table_->separatorStyle == TableView::SeparatorStyle::SingleLine)
+        canvas.fillRect({10, bounds().size.height - 1, bounds().size.width - 10, 1}, Color::rgb(224, 224, 224));
 }
 
 void TableViewCell::touchesBegan(const TouchList&, const TouchEvent&) { highlighted_ = true; }
@@ -114,6 +115,14 @@ TableView::~TableView() {
 int TableView::numberOfRows(int section) const {
     if (section < 0 || section >= numberOfSections()) return 0;
     return static_cast<int>(sections_[static_cast<size_t>(section)].rowTops.size());
+}
+
+bool TableView::setLayoutAttribute(const std::string& name, const std::string& value) {
+    if (name != "separatorStyle") return ScrollView::setLayoutAttribute(name, value);
+    if (value == "none") separatorStyle = SeparatorStyle::None;
+    else if (value == "singleLine") separatorStyle = SeparatorStyle::SingleLine;
+    else return false;
+    return true;
 }
 
 void TableView::reloadData() {

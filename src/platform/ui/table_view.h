@@ -95,6 +95,11 @@ public:
     TableDelegate* tableDelegate = nullptr;  // not owned
     float rowHeight = 44;
     float sectionHeaderHeight = 22;
+    // A thin line under each row, or none (rows that draw their own edges; layout attribute
+    // "separatorStyle": "none" or "singleLine").
+    enum class SeparatorStyle { None, SingleLine };
+    SeparatorStyle separatorStyle = SeparatorStyle::SingleLine;
+    bool setLayoutAttribute(const std::string& name, const std::string& value) override;
 
     // Asks the data source again for everything.
     void reloadData();

@@ -138,19 +138,22 @@ void Window::removeAlert(Alert* alert) {
 // --- touches ----------------------------------------------------------------------------------
 
 View* Window::hitTest(Point location) {
+    Alert* alert = topAlert();
+    if (!alert) return hitTestScreens(location);
     layoutIfNeeded();
-    View* layer = nullptr;
-    if (Alert* alert = topAlert()) {
-        layer = alert->view();
-    } else {
-        for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
-            View& view = **it;
-            if (View* hit = view.hitTest(view.convertFromWindow(location))) return hit;
-        }
-        if (ViewController* top = topViewController()) layer = top->view();
+    View* layer = alert->view();
+    return layer ? layer->hitTest(layer->convertFromWindow(location)) : nullptr;
+}
+
+View* Window::hitTestScreens(Point location) {
+    layoutIfNeeded();
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        View& view = **it;
+        if (View* hit = view.hitTest(view.convertFromWindow(location))) return hit;
     }
-    if (!layer) return nullptr;
-    return layer->hitTest(layer->convertFromWindow(location));
+    ViewController* top = topViewController();
+    View* layer = top ? top->view() : nullptr;
+    return layer ? layer->hitTest(layer->convertFromWindow(location)) : nullptr;
 }
 
 void Window::touchBegan(int id, Point location) { touchBegan(id, location, Clock::shared().now()); }
@@ -302,6 +305,19 @@ void Window::deleteBackward() {
 
 void Window::returnKey() {
     if (auto field = focused_) field->returnKey();
+}
+
+bool Window::pasteAt(Point location, const std::function<std::string()>& text) {
+    View* hit = hitTest(location);
+    while (hit && !dynamic_cast<TextField*>(hit)) hit = hit->superview();
+    auto* under = static_cast<TextField*>(hit);
+    if (!under || !under->isEnabled()) return false;
+    // What the field's actions do on taking the focus cannot pull it from under the paste.
+    const auto field = std::static_pointer_cast<TextField>(under->shared_from_this());
+    const std::string pasted = text();
+    if (pasted.empty() || !field->becomeFocused()) return false;
+    field->insertText(pasted);
+    return true;
 }
 
 // --- drawing ----------------------------------------------------------------------------------

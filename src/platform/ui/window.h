@@ -65,6 +65,8 @@ public:
     void tap(Point location, int id = 1);  // a finger down and up at one place
     // The view a finger going down at `location` would hit.
     View* hitTest(Point location);
+    // The same among the screens and the views laid over them, as if no alert were shown.
+    View* hitTestScreens(Point location);
     // The back button: the top alert's declining button (Alert::backButtonIndex), else the top
     // window view that closes on it (one given a back handler, or one whose
     // View::handleBackAction takes it), else the top screen's handleBackAction. True when
@@ -77,6 +79,11 @@ public:
     void insertText(const std::string& utf8);
     void deleteBackward();
     void returnKey();
+    // The desktop's paste by the middle button: the text `text` gives goes into the text field
+    // under `location` (in the layer a finger there would reach), which takes the focus first.
+    // `text` is asked only when an enabled field lies there; false when none does or the text is
+    // empty.
+    bool pasteAt(Point location, const std::function<std::string()>& text);
 
     // Runs pending layouts, then draws every layer (the canvas is in window points).
     void layoutIfNeeded();

@@ -12,6 +12,7 @@
 #include "services/ads/AdsAdapterClasses.h"
 #include "services/ads/AdsControllerBannerDelegates.h"
 #include "services/analytics/AdsControllerEvents.h"
+#include "services/promo/Campaign.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ void AdsController::didClickBanner(const platform::Notification& notification, c
         const auto found = notification.userInfo.find(key);
         if (found == notification.userInfo.end()) return std::nullopt;
         if (const auto* value = std::any_cast<std::string>(&found->second)) return *value;
+        // The promo banner tells its campaign itself: it goes by its id.
+        if (const auto* campaign = std::any_cast<std::shared_ptr<Campaign>>(&found->second); campaign && *campaign)
+            return (*campaign)->campaignId;
         return std::nullopt;
     };
     AdsControllerEvents::trackBannerAdEvent(AdEventClick, withLocation ? text("location") : std::nullopt,

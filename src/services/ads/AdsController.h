@@ -15,7 +15,8 @@
 // and "AdsController_UserDidPurchase" (read, never written by the game).
 // Notifications posted (sender: the controller): "bannerEnabledChanged",
 // "interstitialEnabledChanged". Observed: the banner taps "zulPromoBannerClicked",
-// "iAdBannerClicked", "adMobBannerClicked", "inMobiBannerClicked", "moPubBannerClicked".
+// "iAdBannerClicked", "adMobBannerClicked", "inMobiBannerClicked", "moPubBannerClicked",
+// tracked as banner clicks with their campaign (a text, or the promo banner's campaign by its id).
 // Main thread; the shared instance is made once under a one-time guard.
 #pragma once
 #include <map>

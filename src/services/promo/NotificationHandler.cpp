@@ -20,13 +20,12 @@ NotificationHandler*& instance() {
 
 std::optional<std::string> NotificationHandler::promotionFault(const platform::Json& userInfo) {
     if (!userInfo.is_object()) return "it is not a dictionary";
-    auto it = userInfo.find("url");
-    if (it == userInfo.end()) return "it has no \"url\"";
-    if (!it->is_string()) return "its \"url\" is not a text";
-    for (const char* key : {"ti", "msg", "bl", "br"})
+    // Without "url" it still counts (and opens nothing).
+    for (const char* key : {"url", "ti", "msg", "bl", "br"})
         if (auto t = userInfo.find(key); t != userInfo.end() && !t->is_string())
             return std::string("its \"") + key + "\" is not a text";
-    if (auto sp = userInfo.find("sp"); sp != userInfo.end() && !sp->is_boolean() && !sp->is_number())
+    // "sp" reads as the configuration's truths do: a truth, a number, or a text such as "YES".
+    if (auto sp = userInfo.find("sp"); sp != userInfo.end() && !sp->is_boolean() && !sp->is_number() && !sp->is_string())
         return "its \"sp\" is not a truth";
     return std::nullopt;
 }
@@ -65,13 +64,13 @@ void NotificationHandler::handleReceivedCrossPromoNotificationWithUserInfo(const
     }
     // 1.
     sendAnalyticsEvent("CrossPromoNotification.NotificationReceived");
-    // 2.
-    const std::string url = userInfo["url"].get<std::string>();
-    crossPromoUrl = promo::linkWithIdentifiers(url);
+    // 2. A promotion without a link opens nothing.
+    const std::optional<std::string> url = promo::textOf(userInfo, "url");
+    crossPromoUrl = url ? std::optional<std::string>(promo::linkWithIdentifiers(*url)) : std::nullopt;
     // 3.
     if (!promo::truthOf(userInfo.contains("sp") ? &userInfo["sp"] : nullptr, false)) {
         if (state != kStateActive) {
-            promo::openLink(*crossPromoUrl);
+            if (crossPromoUrl) promo::openLink(*crossPromoUrl);
             sendAnalyticsEvent("CrossPromoNotification.NotificationReceived.Redirecting");
         } else {
             sendAnalyticsEvent("CrossPromoNotification.NotificationReceived.AppIsOpened");

@@ -1,8 +1,8 @@
 // NotificationHandler: what the game does with a notification it receives (a push, a local
 // notification, or one it was launched with). Only promotional notices act: user information
 // with "dt" = "promo" either opens its link at once (the player opened the game from the
-// notice) or, with "sp" true, shows its pop-up. A promotion whose keys are missing or of the
-// wrong kind is ignored with a log line.
+// notice) or, with "sp" true, shows its pop-up. One without "url" is still counted and shown,
+// and opens nothing; one whose keys are of the wrong kind is ignored with a log line.
 //
 //   "dt": "promo", "url": link, "sp": show a pop-up, "ti": title, "msg": message,
 //   "bl": yes text, "br": no text
@@ -36,8 +36,8 @@ public:
     void handleReceivedNotificationWithInfo(const NotificationInfo& info);
     void handleReceivedCrossPromoNotificationWithUserInfo(const platform::Json& userInfo, int AndApplicationState);
     static void sendAnalyticsEvent(const std::string& event);
-    // Why a promotion's user information cannot be used ("url" missing or not a text, a text
-    // key or "sp" of another kind); nothing when it can.
+    // Why a promotion's user information cannot be used ("url" or another text key that is no
+    // text, "sp" that is neither a truth, a number nor a text); nothing when it can.
     static std::optional<std::string> promotionFault(const platform::Json& userInfo);
 
     std::optional<std::string> crossPromoUrl;

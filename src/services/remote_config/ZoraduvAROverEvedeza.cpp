@@ -6,6 +6,7 @@
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
 #include "platform/net/http_client.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/property_list.h"
 #include "services/remote_config/file_server.h"
@@ -287,7 +288,9 @@ void ZoraduvAROverEvedeza::load() {
     }
     platform::Result<platform::Value> stored = platform::readPropertyListFile(filePath());
     if (!stored || !stored->isDict()) {
+        // Kept aside, so that the next save does not write over what may still be recovered.
         platform::logLine("A/B tests: abtest.plist cannot be read; starting without groups");
+        platform::moveDamagedFileAside(filePath(), "A/B tests");
         reset();
         return;
     }

@@ -4,6 +4,7 @@
 // requests it answers and the random other player.
 #include "social_fixture.h"
 
+#include "commands/child_process.h"
 #include "platform/cloud/queue_client.h"
 
 namespace {
@@ -66,13 +67,11 @@ TEST_F(SocialFacade, ListenersAreHeldOnceToldOnceAndKeptForTheOutcomesTheyDoNotT
     EXPECT_FALSE(facebook().checkIfUserIsCurrentlyLoggedIn());
 }
 
-TEST_F(SocialFacade, ASilentLoginWithoutATokenHearsNoUntilItsTimeOut) {
+TEST_F(SocialFacade, ASilentLoginWithoutATokenHearsNoAtOnce) {
     Listener listener;
     facebook().registerAuthenticationEventListener(&listener);
     facebook().performLoginForced(false);
-    loop.advance(ZulFacebookManager::kLoginTimeOut - 1);
-    EXPECT_TRUE(listener.logins.empty());
-    loop.advance(1);
+    loop.advance(0.01);
     EXPECT_EQ(listener.logins, std::vector<bool>{false});
 }
 
@@ -90,10 +89,6 @@ TEST_F(SocialFacade, AFailedForcedLoginShowsTheConnectionAlertAndACancelShowsNon
         facebook().registerAuthenticationEventListener(&listener);
         const size_t before = listener.logins.size();
         facebook().performLoginForced(c.forced);
-        if (!c.forced) {
-            // A silent login never opens the page: it ends with its time-out.
-            loop.advance(ZulFacebookManager::kLoginTimeOut);
-        }
         ASSERT_TRUE(pump([&] { return listener.logins.size() > before; })) << c.opener;
         EXPECT_FALSE(listener.logins.back());
         EXPECT_EQ(log.contains("alert \"Facebook\""), c.alert) << c.opener << " " << c.forced;
@@ -226,6 +221,43 @@ TEST_F(SocialFacadeOnline, AReplacedRandomRequestsLateResultIsDroppedAndATimeOut
     facebook().operationsQueue().drain();
     loop.runOnce();
     EXPECT_EQ(waiting.randoms.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A sign-in page opened in the browser and left there: no time-out gives up on it, a silent login
+// meanwhile (the game coming back to the front) neither ends it nor answers its listeners NO, and
+// when the player finishes it minutes later, every listener hears that the login succeeded.
+TEST_F(SocialFacadeOnline, ASignInPageLeftOpenWaitsForThePlayerAndASignInFinishedLateIsTaken) {
+    testsupport::TempDir browser;
+    const auto page = browser.path() / "page.txt";
+    // The page's address appears whole: the opener writes it aside, then renames it into place.
+    const std::string pageFile = page.string();
+    testsupport::writeFile(browser.path() / "opener", "#!/bin/sh\nprintf '%s' \"$1\" > '" + pageFile + ".part' && mv '" +
+                                                       pageFile + ".part' '" + pageFile + "'\n");
+    std::filesystem::permissions(browser.path() / "opener", std::filesystem::perms::owner_all);
+    platform::Settings::shared().setString("socialOpener", (browser.path() / "opener").string());
+    Listener choice, shell;
+    facebook().registerAuthenticationEventListener(&choice);
+    facebook().performLoginForced(true);
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(page); }));
+    loop.advance(ZulFacebookManager::kLoginTimeOut + 180);
+    facebook().registerAuthenticationEventListener(&shell);
+    facebook().performLoginForced(false);
+    loop.advance(1);
+    EXPECT_TRUE(choice.logins.empty()) << "the page is still open";
+    EXPECT_TRUE(shell.logins.empty());
+
+    // The player signs in on the page now; the answer comes back through `vantoro open`.
+    road->pickAccount("alice");
+    ChildProcess player = ChildProcess::start({testsupport::SocialRoad::openerScript().string(), testsupport::readFile(page)});
+    ASSERT_TRUE(pump([&] { return !choice.logins.empty() && !shell.logins.empty(); }));
+    EXPECT_EQ(player.wait(30), 0);
+    EXPECT_EQ(choice.logins, std::vector<bool>{true});
+    EXPECT_EQ(shell.logins, std::vector<bool>{true});
+    EXPECT_TRUE(facebook().checkIfUserIsCurrentlyLoggedIn());
 }
 
 }  // namespace

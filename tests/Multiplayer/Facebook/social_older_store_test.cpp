@@ -70,22 +70,41 @@ TEST_F(OlderStore, ADamagedFileIsMadeAnewAndAnOldCopyMovesToTheCaches) {
     EXPECT_TRUE(std::filesystem::exists(ZulFacebookManagerDatabase::zulFacebookManagerDatabasePath()));
 }
 
+// Free pages of the store's file, read by Python's sqlite3 (none once it was vacuumed).
+int freePages() {
+    const auto r = testsupport::runPython(
+        "import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute('PRAGMA freelist_count').fetchone()[0])",
+        {ZulFacebookManagerDatabase::zulFacebookManagerDatabasePath().string()});
+    return r.exitCode == 0 ? std::atoi(r.output.c_str()) : -1;
+}
+
 TEST_F(OlderStore, OnlyAFileAboveFourHundredThousandBytesIsVacuumed) {
+    // Rows written long, then short: a file of about 300000 bytes with free pages in it.
     ASSERT_TRUE(store().beginTransaction("fill"));
-    for (int i = 0; i < 250; ++i) store().setFacebookUserInfoForId(std::to_string(i), std::string(2000, 'n'), std::nullopt);
-    for (int i = 0; i < 250; ++i) store().setFacebookUserInfoForId(std::to_string(i), "short", std::nullopt);
+    for (int i = 0; i < 120; ++i) store().setFacebookUserInfoForId(std::to_string(i), std::string(2000, 'n'), std::nullopt);
+    for (int i = 0; i < 120; ++i) store().setFacebookUserInfoForId(std::to_string(i), "short", std::nullopt);
     ASSERT_TRUE(store().releaseTransaction("fill"));
-    ASSERT_GT(store().databaseSize(), ZulFacebookManagerDatabase::kVacuumAboveBytes);
-    const auto before = store().databaseSize();
-    ASSERT_TRUE(store().vacuumIfRequired());
-    EXPECT_LT(store().databaseSize(), before);
-    EXPECT_TRUE(store().vacuumIfRequired()) << "small now: nothing to do";
+    const auto path = ZulFacebookManagerDatabase::zulFacebookManagerDatabasePath();
+    ASSERT_LT(store().databaseSize(), ZulFacebookManagerDatabase::kVacuumAboveBytes);
+    ASSERT_GT(freePages(), 0);
+    // The file made exactly as long as the threshold (the store reads only its own pages), then one byte longer.
+    std::filesystem::resize_file(path, 400000);
+    EXPECT_TRUE(store().vacuumIfRequired());
+    EXPECT_EQ(store().databaseSize(), 400000) << "not vacuumed at 400000 bytes";
+    EXPECT_GT(freePages(), 0);
+    std::filesystem::resize_file(path, 400001);
+    EXPECT_TRUE(store().vacuumIfRequired());
+    EXPECT_LT(store().databaseSize(), 400000) << "vacuumed at 400001 bytes";
+    EXPECT_EQ(freePages(), 0);
+    // The store works on after it.
     EXPECT_TRUE(store().beginTransaction("t"));
     EXPECT_TRUE(store().setFacebookUserInfoForId("x", "x", std::nullopt));
     EXPECT_TRUE(store().rollbackTransaction("t"));
     EXPECT_TRUE(store().releaseTransaction("t"));
     std::optional<std::string> name, image;
     EXPECT_FALSE(store().getFacebookInfoForUserWithId("x", name, image));
+    EXPECT_TRUE(store().getFacebookInfoForUserWithId("7", name, image));
+    EXPECT_EQ(name, "short");
 }
 
 }  // namespace

@@ -82,11 +82,8 @@ TEST_F(Lifecycle, StatesFollowTheCalls) {
     EXPECT_EQ(delegate.calls.back(), "terminate");
 }
 
-TEST_F(Lifecycle, LinksReachTheDelegateAndExternalLinksAreKept) {
+TEST_F(Lifecycle, LinksReachTheDelegate) {
     app.launch();
     EXPECT_TRUE(app.openURL("vantoro://newgame?id=x&name=y"));
     EXPECT_FALSE(app.openURL("fb123://authorize"));
-    EXPECT_TRUE(app.openExternalURL("https://example.invalid/page"));
-    EXPECT_FALSE(app.openExternalURL(""));
-    EXPECT_EQ(app.openedExternalURLs(), (std::vector<std::string>{"https://example.invalid/page"}));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_test_screens.h"
+#include "x11_window.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/serial_queue.h"
 #include "platform/device/device_profile.h"
@@ -84,13 +85,14 @@ protected:
         e.tfinger.windowID = host->windowId();
         push(e);
     }
-    void key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
+    void key(Uint32 type, SDL_Keycode sym, bool repeat = false, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.windowID = host->windowId();
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.repeat = repeat;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
         push(e);
     }
     void text(const char* utf8) {
@@ -215,6 +217,40 @@ TEST_F(WindowHostTest, MouseTouchSpaceAndTextBecomeFingersAndTyping) {
     EXPECT_EQ(field.text(), "ab c");
     EXPECT_FALSE(field.isEditing());
     EXPECT_TRUE(recorder.events.empty());
+}
+
+// The desktop's two pastes, through the X server's selections: Ctrl+V puts the clipboard into the
+// focused field (V alone types nothing), the middle button puts the primary selection into the
+// field under it, which takes the focus; elsewhere it pastes nothing and is no finger.
+TEST_F(WindowHostTest, CtrlVAndTheMiddleButtonPasteTheDesktopsSelectionsIntoTextFields) {
+    InputDelegate delegate;
+    host->launch(delegate);
+    host->pumpOnce();
+    auto& field = *delegate.screen->field;
+    ASSERT_EQ(SDL_SetClipboardText("http://127.0.0.1:8080/s/Ab3"), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_SetPrimarySelectionText(" and more"), 0) << SDL_GetError();
+
+    key(SDL_KEYDOWN, SDLK_v, false, KMOD_LCTRL);  // no field has the focus: nowhere to go
+    host->pumpOnce();
+    EXPECT_EQ(field.text(), "");
+    mouse(SDL_MOUSEBUTTONDOWN, 700, 80);
+    mouse(SDL_MOUSEBUTTONUP, 700, 80);
+    key(SDL_KEYDOWN, SDLK_v);
+    key(SDL_KEYDOWN, SDLK_v, false, KMOD_LCTRL);
+    host->pumpOnce();
+    EXPECT_EQ(field.text(), "http://127.0.0.1:8080/s/Ab3");
+
+    field.resignFocus();
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 60, SDL_BUTTON_MIDDLE);  // on the finger recorder
+    mouse(SDL_MOUSEBUTTONUP, 100, 60, SDL_BUTTON_MIDDLE);
+    host->pumpOnce();
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_TRUE(delegate.screen->recorder->events.empty());
+    mouse(SDL_MOUSEBUTTONDOWN, 700, 80, SDL_BUTTON_MIDDLE);
+    mouse(SDL_MOUSEBUTTONUP, 700, 80, SDL_BUTTON_MIDDLE);
+    host->pumpOnce();
+    EXPECT_TRUE(field.isEditing());
+    EXPECT_EQ(field.text(), "http://127.0.0.1:8080/s/Ab3 and more");
 }
 
 TEST_F(WindowHostTest, TheSampleScreenShowsInTheWindow) {
@@ -369,4 +405,73 @@ TEST_F(WindowHostTest, AScreenThatDoesNotChangeIsNotDrawnAgain) {
     hosttest::expectPixel(host->snapshot(), 2, hosttest::kPanelWhite);
     pumpFor(0.2);
     EXPECT_EQ(host->framesDrawn(), settled + 4);
+}
+
+namespace {
+
+// A screen of one colour, to read the picture's place back from the X server.
+class RedScreen : public ViewController {
+public:
+    void loadView() override {
+        auto root = std::make_shared<View>(Rect{0, 0, 480, 320});
+        root->setBackgroundColor(Color::rgb(255, 0, 0));
+        setView(root);
+    }
+};
+struct RedDelegate : ApplicationDelegate {
+    bool didFinishLaunching(Application& app, const ApplicationLaunchOptions&) override {
+        app.window()->setRootViewController(std::make_shared<RedScreen>());
+        return true;
+    }
+};
+
+// The window where the X server has it, and the picture drawn for that size.
+void expectWindowAt(WindowHost& host, SDL_Window* window, const hosttest::XGeometry& expected, const char* what) {
+    const hosttest::XGeometry real = hosttest::xGeometry(window);
+    EXPECT_EQ(real.x, expected.x) << what;
+    EXPECT_EQ(real.y, expected.y) << what;
+    EXPECT_EQ(real.width, expected.width) << what;
+    EXPECT_EQ(real.height, expected.height) << what;
+    EXPECT_EQ(host.context().pixelWidth(), real.width) << what << ": the picture is drawn for another size than the window's";
+    EXPECT_EQ(host.context().pixelHeight(), real.height) << what;
+}
+
+bool red(const std::array<int, 3>& c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
+bool black(const std::array<int, 3>& c) { return c[0] < 30 && c[1] < 30 && c[2] < 30; }
+
+}  // namespace
+
+// The test's X server has no window manager: F11 still gives the window the whole display, the
+// picture letterboxed in it as the X server shows it, and F11 again gives the window back its
+// place and size, the picture filling it again.
+TEST_F(WindowHostTest, F11FillsTheDisplayAndGivesItBackWithoutAWindowManager) {
+    RedDelegate delegate;
+    host->launch(delegate);
+    pumpFor(0.3);
+    SDL_Window* window = SDL_GetWindowFromID(host->windowId());
+    const hosttest::XGeometry before = hosttest::xGeometry(window);
+    ASSERT_EQ(before.width, 960);
+    ASSERT_EQ(before.height, 640);
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+
+    key(SDL_KEYDOWN, SDLK_F11);
+    key(SDL_KEYUP, SDLK_F11);
+    pumpFor(0.5);
+    EXPECT_TRUE(host->isFullscreen());
+    const hosttest::XGeometry full{screen.x, screen.y, screen.w, screen.h};
+    expectWindowAt(*host, window, full, "full screen");
+    const PixelRect shown = host->picture();
+    EXPECT_TRUE(red(hosttest::xPixel(window, shown.x + shown.width / 2, shown.y + shown.height / 2)));
+    EXPECT_TRUE(red(hosttest::xPixel(window, shown.x + 2, shown.y + 2)));
+    if (shown.y > 4) EXPECT_TRUE(black(hosttest::xPixel(window, full.width / 2, shown.y / 2))) << "no bar above";
+    if (shown.x > 4) EXPECT_TRUE(black(hosttest::xPixel(window, shown.x / 2, full.height / 2))) << "no bar beside";
+
+    key(SDL_KEYDOWN, SDLK_F11);
+    key(SDL_KEYUP, SDLK_F11);
+    pumpFor(0.5);
+    EXPECT_FALSE(host->isFullscreen());
+    expectWindowAt(*host, window, before, "back in its place");
+    EXPECT_TRUE(red(hosttest::xPixel(window, 2, 2)));
+    EXPECT_TRUE(red(hosttest::xPixel(window, before.width - 3, before.height - 3)));
 }

@@ -1,5 +1,6 @@
 // The store's ledger as the record of money: every transaction is in the ledger file itself when
-// the store answers; a damaged ledger is moved aside with a message and its readable rows kept;
+// the store answers; a damaged ledger is moved aside with a message and its readable rows kept
+// (past a damaged page too);
 // a write-ahead file that is not the ledger's, or that cannot be read whole, never costs a row
 // silently; and a store whose ledger cannot be kept takes no payment. Checked with Python's
 // sqlite3 as the independent reader.
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
@@ -142,6 +144,57 @@ TEST_F(StoreLedgerTest, ADamagedLedgerIsMovedAsideWithAMessageAndItsReadableRows
         // Later purchases are recorded in the new ledger.
         buy(*store, {"dedozedezoz.hawaii"});
         EXPECT_EQ(rowsIn(ledger), c.expectedRows + "dedozedezoz.hawaii 1 1\n");
+    }
+}
+
+// A ledger of many transactions cut in half, or with one page of its rows scrambled in the middle:
+// the rows on every page that is still whole come back, those past a damaged page too.
+TEST_F(StoreLedgerTest, ALedgerCutShortOrWithADamagedPageKeepsTheRowsOfItsWholePages) {
+    std::vector<std::string> products{"dedozedezoz.kidsMode"};
+    products.insert(products.end(), 300, "dedozedezoz.fishes3");
+    products.push_back("dedozedezoz.sahara");
+    struct Case {
+        const char* what;
+        bool lastKept;  // the last row's page is whole
+        void (*damage)(const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        {"cut in half", false,
+         [](const std::filesystem::path& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2); }},
+        {"a page of its rows in the middle scrambled", true,
+         [](const std::filesystem::path& f) {
+             const std::string page = testsupport::runPython(
+                                          "import sqlite3,sys\n"
+                                          "c=sqlite3.connect(sys.argv[1])\n"
+                                          "p=[r[0] for r in c.execute(\"select pageno from dbstat where name="
+                                          "'transactions' and pagetype='leaf' order by path\")]\n"
+                                          "print(p[len(p)//2])\n",
+                                          {f.string()})
+                                          .output;
+             std::string bytes = testsupport::readFile(f);
+             const size_t at = (std::stoul(page) - 1) * 4096;
+             ASSERT_LE(at + 4096, bytes.size());
+             bytes.replace(at, 4096, std::string(4096, '\xab'));
+             testsupport::writeFile(f, bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "Store");
+        {
+            auto store = openStore();
+            buy(*store, products);
+        }
+        c.damage(ledger);
+        auto store = openStore();
+        std::vector<std::string> rows;
+        std::istringstream lines(rowsIn(ledger));
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front(), "dedozedezoz.kidsMode 1 1");
+        EXPECT_GT(rows.size(), 2u);
+        EXPECT_LT(rows.size(), products.size());
+        EXPECT_EQ(rows.back() == "dedozedezoz.sahara 1 1", c.lastKept) << rows.back();
     }
 }
 

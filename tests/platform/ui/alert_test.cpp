@@ -114,6 +114,61 @@ TEST_F(AlertTest, ClicksFromBeforeItAppearedAndTheBackButtonNeverAcceptIt) {
     EXPECT_EQ(answers.clicked.back(), (std::pair<std::string, int>{"Unlock Super Dozivuz!", 0}));
 }
 
+// An offer that comes up on its own keeps the click it took from the screen under it (beside
+// its box or on its texts): declined with "No Thanks" or the back button, the click goes on to
+// the button it was meant for; accepted, or declined once that button has gone, it goes
+// nowhere; an alert that does not pass clicks on keeps none.
+TEST_F(AlertTest, ADeclinedOfferLetsTheClickItTookGoOn) {
+    enum class Answer { NoThanks, Back, GetIt };
+    const struct {
+        const char* name;
+        bool passesOn;
+        bool onTheBox;
+        bool buttonGone;
+        Answer answer;
+        int fired;
+    } cases[] = {
+        {"no thanks", true, false, false, Answer::NoThanks, 1},
+        {"back button", true, false, false, Answer::Back, 1},
+        {"get it", true, false, false, Answer::GetIt, 0},
+        {"an alert that keeps no click", false, false, false, Answer::NoThanks, 0},
+        {"a click on the box's text", true, true, false, Answer::NoThanks, 1},
+        {"the button has gone", true, false, true, Answer::NoThanks, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        behindFired = 0;
+        if (!behind->superview()) screen->view()->addSubview(behind);
+        auto offer = Alert::make("Unlock Kids Mode!", "...", &answers, "Get it!", {"No Thanks"});
+        offer->setBackButtonIndex(1);
+        offer->setPassesClickOnWhenDeclined(c.passesOn);
+        offer->show();
+        Point at{5, 5};
+        if (c.onTheBox) {
+            View* title = offer->view()->subviews().front()->subviews().front().get();
+            at = title->convertToWindow(title->bounds().center());
+            ASSERT_EQ(dynamic_cast<Button*>(window->hitTest(at)), nullptr);
+        }
+        window->tap(at);
+        EXPECT_EQ(behindFired, 0) << "the alert takes the click";
+        // Meanwhile another button may have taken the place of the one the click was meant for.
+        int otherFired = 0;
+        auto other = std::make_shared<Button>(window->bounds());
+        other->addAction(ControlEvent::TouchUpInside, [&](Control&) { ++otherFired; });
+        if (c.buttonGone) {
+            behind->removeFromSuperview();
+            screen->view()->addSubview(other);
+        }
+        if (c.answer == Answer::Back) EXPECT_TRUE(window->backAction());
+        else EXPECT_TRUE(offer->clickButton(c.answer == Answer::GetIt ? 0 : 1));
+        loop.runOnce();
+        EXPECT_EQ(behindFired, c.fired);
+        EXPECT_EQ(otherFired, 0);
+        EXPECT_EQ(window->topAlert(), nullptr);
+        other->removeFromSuperview();
+    }
+}
+
 TEST_F(AlertTest, TheLastShownIsOnTopAndTheEarlierOneComesBack) {
     auto first = Alert::make("First", "", &answers, "OK");
     auto second = Alert::make("Second", "", &answers, "OK");

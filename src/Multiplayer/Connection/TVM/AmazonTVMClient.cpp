@@ -71,5 +71,7 @@ std::shared_ptr<Response> AmazonTVMClient::processRequest(const Request& request
     platform::logf("%d - %s", resposta.status, request.pathForLog().c_str());
     if (!resposta.failed() && !resposta.body.empty() && resposta.status < 400)
         return handler.handleResponse(200, resposta.body);
+    // A device the server does not know is told apart: it can register again.
+    if (!resposta.failed() && resposta.status == 401) return std::make_shared<Response>(401, "");
     return std::make_shared<Response>(500, "");
 }

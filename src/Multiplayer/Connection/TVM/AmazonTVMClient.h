@@ -27,6 +27,8 @@ public:
     std::shared_ptr<Response> anonymousRegister();
     // New credentials, stored when the answer is good; nothing when no key is stored.
     std::shared_ptr<Response> getToken();
+    // One request: the handler's answer to a body of a status below 400; code 401 (no message)
+    // when the server does not know the device; code 500 for any other failure.
     std::shared_ptr<Response> processRequest(const Request& request, ResponseHandler& handler);
 
     const std::string& endpoint() const { return endpoint_; }

@@ -102,12 +102,17 @@ void QVOFacebookSession::openSessionWithAllowLoginUI(bool allowLoginUI, const st
             if (handler) handler(true, nullptr);
             return;
         }
-        client().openActiveSession(
+        const bool opening = client().openActiveSession(
             permissions, allowLoginUI,
             [this, handler](SocialSessionState state, const QVOError& error) { reportState(state, error, handler); },
             forApp);
+        // Nothing opens (no stored token, no sign-in page): the caller hears so at once instead
+        // of waiting for an answer that never comes.
+        if (!opening && handler) platform::RunLoop::main().post([handler] { handler(false, nullptr); });
     });
 }
+
+bool QVOFacebookSession::isSignInPending() const { return client().state() == SocialSessionState::opening; }
 
 void QVOFacebookSession::migrateToSDK3_1() {
     platform::UserDefaults& defaults = ZulFileSaver::userDefaults();

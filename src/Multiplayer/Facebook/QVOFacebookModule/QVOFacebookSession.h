@@ -54,6 +54,8 @@ public:
 
     virtual void sessionStateChanged(platform::SocialSessionState state, const QVOError& error);
     bool isSessionOpen() const;
+    // A sign-in page was opened in the browser and its answer has not come yet.
+    bool isSignInPending() const;
     void openSessionWithAllowLoginUI(bool allowLoginUI, const std::vector<std::string>& WithReadPermissions,
                                      OpenHandler CompletionHandler);
     void openSessionWithAllowLoginUI(bool allowLoginUI, const std::vector<std::string>& WithReadPermissions,

@@ -46,9 +46,7 @@ void ZulFacebookManager::resetForTests() {
     }
     std::lock_guard lock(m.lock_);
     if (m.randomFacebookAppUserRequestTimeoutTimer_) m.randomFacebookAppUserRequestTimeoutTimer_->invalidate();
-    if (m.loginTimeoutTimer_) m.loginTimeoutTimer_->invalidate();
     m.randomFacebookAppUserRequestTimeoutTimer_.reset();
-    m.loginTimeoutTimer_.reset();
     m.randomFacebookAppUsersRequestsEventListener_ = nullptr;
     ++m.randomRequestGeneration_;
     m.dialogRequestEventListener_ = nullptr;
@@ -78,29 +76,25 @@ void ZulFacebookManager::migrateToFBSDK3() { session().migrateToSDK3_1(); }
 
 void ZulFacebookManager::performLoginForced(bool forced) { performLoginWithTimeOutInSeconds(kLoginTimeOut, forced); }
 
-void ZulFacebookManager::performLoginWithTimeOutInSeconds(double seconds, bool forced) {
+void ZulFacebookManager::performLoginWithTimeOutInSeconds(double, bool forced) {
     // 1.
     if (session().isSessionOpen()) {
         sendFinishedLoginProcedureWithSuccessToEventListeners(true);
         return;
     }
-    // A login that never hears back (a sign-in page left open, no stored token) ends in NO.
-    {
-        std::lock_guard lock(lock_);
-        if (loginTimeoutTimer_) loginTimeoutTimer_->invalidate();
-        loginTimeoutTimer_ = platform::RunLoop::main().after(seconds, [this] { handleLoginTimeoutTimerFired(); });
+    // A sign-in page open in the browser has no time limit: whenever the player finishes or
+    // cancels it, the outcome goes to every listener registered then. A silent login meanwhile
+    // waits for that outcome too instead of answering NO to them all.
+    if (!forced && session().isSignInPending()) {
+        platform::logLine("social: a sign-in is open in the browser; the login waits for it");
+        return;
     }
-    // 2.
+    // 2. Without a stored token a silent login is told NO at once (step 5 would never answer).
     session().openSessionWithAllowLoginUI(forced, {}, platform::Settings::shared().string("facebookAppId"), std::nullopt,
                                           [this, forced](bool isOpen, const QVOError& error) { loginAnswered(forced, isOpen, error); });
 }
 
 void ZulFacebookManager::loginAnswered(bool forced, bool isOpen, const QVOError& error) {
-    {
-        std::lock_guard lock(lock_);
-        if (loginTimeoutTimer_) loginTimeoutTimer_->invalidate();
-        loginTimeoutTimer_.reset();
-    }
     // 3.
     if (!error) {
         sendFinishedLoginProcedureWithSuccessToEventListeners(isOpen);
@@ -189,11 +183,7 @@ void ZulFacebookManager::sendFinishedLogoutProcedureWithSuccessToEventListeners(
 }
 
 void ZulFacebookManager::handleLoginTimeoutTimerFired() {
-    {
-        std::lock_guard lock(lock_);
-        loginTimeoutTimer_.reset();
-    }
-    platform::logLine("social: the login got no answer in time");
+    std::lock_guard lock(lock_);
     sendFinishedLoginProcedureWithSuccessToEventListeners(false);
 }
 

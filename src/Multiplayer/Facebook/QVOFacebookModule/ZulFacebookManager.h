@@ -11,8 +11,10 @@
 //
 // Listeners are not retained: each must outlive what it asked for. Login, logout, random-user and
 // dialog answers come on the main thread; the other requests answer on the queue they were made
-// from. A login that gets no outcome within its time-out (120 s) is told NO; a random request
-// answers once, within its time-out (60 s), and an older request's late result is dropped.
+// from. A login has no time-out: a silent one without a stored token is told NO at once, and a
+// sign-in page open in the browser is answered whenever the player finishes or cancels it (its
+// listeners stay registered until then). A random request answers once, within its time-out
+// (60 s), and an older request's late result is dropped.
 // Depends on: QVOFacebookSessionWithCache, QVOFacebookDialogHelper, the random app-user exchange,
 // GuestManager (made-up names), platform core and alerts.
 #pragma once
@@ -41,7 +43,7 @@ public:
     using Ids = std::vector<std::string>;
     using Opt = std::optional<std::string>;
 
-    static constexpr double kLoginTimeOut = 120;
+    static constexpr double kLoginTimeOut = 120;  // handed to the login, which waits without a limit
     static constexpr double kRequestTimeOut = 60;
     static constexpr const char* kQueueName = "Zul Facebook Manager Queue";
 
@@ -49,8 +51,8 @@ public:
     // "First Middle Last" becomes "First Last"; one word stays as it is.
     static std::string adjustUserName(const std::string& name);
     // Tests: the whole social module back to the start of a process (for the current profile):
-    // no listeners, no random request or dialog waiting, no login time-out running, no session,
-    // no signed-in id, the caches, the exchange and the guest account read afresh.
+    // no listeners, no random request or dialog waiting, no session, no signed-in id, the caches,
+    // the exchange and the guest account read afresh.
     static void resetForTests();
 
     void sessionStateChanged(const platform::Notification& notification);
@@ -128,11 +130,10 @@ private:
 
     std::recursive_mutex listenersLock_;
     std::vector<Listener*> authenticationEventListeners_;
-    std::recursive_mutex lock_;  // the random request's listener, timer and generation; the login timer
+    std::recursive_mutex lock_;  // the random request's listener, timer and generation
     Listener* randomFacebookAppUsersRequestsEventListener_ = nullptr;
     std::shared_ptr<platform::Timer> randomFacebookAppUserRequestTimeoutTimer_;
     std::uint64_t randomRequestGeneration_ = 0;
-    std::shared_ptr<platform::Timer> loginTimeoutTimer_;
     DialogListener* dialogRequestEventListener_ = nullptr;
     platform::SerialQueue operationsQueue_{kQueueName};
     platform::NotificationCenter::Token observer_ = 0;

@@ -154,12 +154,11 @@ std::optional<std::string> ZulFacebookRandomAppUserRequestManager::getRandomFace
 std::optional<platform::CloudQueueMessage> ZulFacebookRandomAppUserRequestManager::getRandomAppUserMessageFromQueue(
     const std::string& queue) {
     try {
-        const auto sqs = AmazonClientManager::sqs();
-        if (!sqs) {
+        std::optional<platform::CloudQueueMessage> message;
+        if (!AmazonClientManager::withSqs([&](platform::CloudQueueClient& sqs) { message = sqs.receiveMessage(queue); })) {
             platform::logLine("Error getting user id from random app users queue");
             return std::nullopt;
         }
-        auto message = sqs->receiveMessage(queue);
         if (message && message->body.empty()) return std::nullopt;
         return message;
     } catch (const std::exception& failure) {
@@ -171,12 +170,8 @@ std::optional<platform::CloudQueueMessage> ZulFacebookRandomAppUserRequestManage
 void ZulFacebookRandomAppUserRequestManager::deleteMessageWithReceiptHandle(const std::string& receiptHandle,
                                                                             const std::string& queue) {
     try {
-        const auto sqs = AmazonClientManager::sqs();
-        if (!sqs) {
+        if (!AmazonClientManager::withSqs([&](platform::CloudQueueClient& sqs) { sqs.deleteMessage(queue, receiptHandle); }))
             platform::logLine("Error deleting message from random facebook app user queue");
-            return;
-        }
-        sqs->deleteMessage(queue, receiptHandle);
     } catch (const std::exception&) {
         platform::logLine("Exception occurred while deleting message from random facebook app user queue");
     }
@@ -186,12 +181,8 @@ void ZulFacebookRandomAppUserRequestManager::sendUserId(const std::optional<std:
                                                         const std::optional<std::string>& queue) {
     if (!userId || !queue) return;
     try {
-        const auto sqs = AmazonClientManager::sqs();
-        if (!sqs) {
+        if (!AmazonClientManager::withSqs([&](platform::CloudQueueClient& sqs) { sqs.sendMessage(*queue, *userId); }))
             platform::logLine("Error sending user id to random app users queue");
-            return;
-        }
-        sqs->sendMessage(*queue, *userId);
     } catch (const std::exception&) {
         platform::logLine("Exception occurred while sending user id to random app users queue");
     }

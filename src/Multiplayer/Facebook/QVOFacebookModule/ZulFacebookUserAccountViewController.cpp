@@ -38,7 +38,20 @@ void ZulFacebookUserAccountViewController::updateViewController() {
 }
 
 void ZulFacebookUserAccountViewController::handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) {
-    if (user) setUserImage(user->squarePicture, user->name);
+    if (!user) return;
+    setUserImage(user->squarePicture, user->name);
+    // The current-user answer carries no picture: the player's own is asked for apart, as the
+    // shop's status card asks for it, and shown when it comes.
+    if (!user->squarePicture && !user->facebookId.empty()) {
+        pictureOf_ = user->facebookId;
+        ZulFacebookManager::getInstance().requestPicturesForUsers({user->facebookId}, relay_);
+    }
+}
+
+void ZulFacebookUserAccountViewController::handleReceivedPicture(const ZulFacebookUser::Picture& picture,
+                                                                 const std::string& userId) {
+    if (userId == pictureOf_ && ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn())
+        setUserImage(picture, std::nullopt);
 }
 
 void ZulFacebookUserAccountViewController::setUserImage(ZulFacebookUser::Picture image,

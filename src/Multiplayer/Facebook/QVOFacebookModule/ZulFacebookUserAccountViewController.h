@@ -37,6 +37,7 @@ public:
 
     void updateViewController();
     void handleReceivedCurrentUserInformation(const std::optional<ZulFacebookUser>& user) override;
+    void handleReceivedPicture(const ZulFacebookUser::Picture& picture, const std::string& ForUser) override;
     void setUserImage(ZulFacebookUser::Picture image, const std::optional<std::string>& AndName);
     void setIsLogoutButtonEnabled(bool enabled);
     bool isLogoutButtonEnabled() const { return logoutButtonIsEnabled; }
@@ -57,5 +58,6 @@ private:
 
     ZulFacebookUserAccountViewControllerParentEventListener* parentEventListener = nullptr;  // the screen it is shown on
     bool logoutButtonIsEnabled = false;
+    std::string pictureOf_;  // the signed-in player whose picture was asked for
     ZulFacebookListenerRelay* relay_;
 };

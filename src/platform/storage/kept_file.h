@@ -1,0 +1,47 @@
+// Files of the player's whose loss costs him something (his progress, his achievements) are
+// kept twice: each save writes the file whole, then the same bytes to a copy beside it,
+// "<name>.bak0". A file that is there but cannot be read is moved aside (never written over),
+// and the copy of the last good save takes its place.
+// Depends on: platform storage (atomic writes, damaged files).
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// "<file>.bak0": the copy of the last good save.
+std::filesystem::path keptCopyOf(const std::filesystem::path& file);
+
+// Writes `bytes` to `file` atomically and, once that is done, to its copy. False when the file
+// itself could not be written (the copy then stays as it was: the last good save).
+bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes);
+
+enum class KeptFileSource {
+    missing,  // no file: a first start (the copy is not looked at)
+    file,     // the file was read
+    copy,     // the file could not be read and went aside; the copy was read and put in its place
+    lost,     // neither could be read (each went aside)
+};
+
+struct KeptFileRead {
+    KeptFileSource source = KeptFileSource::missing;
+    std::optional<std::filesystem::path> movedTo;  // where the unreadable file went
+};
+
+// Reads a kept file. `read` is given a path and answers whether what lies there is what its
+// owner wants (keeping what it read); `moveAside` moves an unreadable file out of the way and
+// answers where it went.
+KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
+                          const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside);
+
+// Tells the player (reportDamageToPlayer) of a kept file that could not be read; nothing when it
+// was. `whose` names the file for him ("Your progress file"), `broughtBack` what its copy gave
+// back ("the progress of your last good save"), `lost` what follows without one ("the game
+// starts anew").
+void reportKeptFileDamage(const KeptFileRead& read, const std::filesystem::path& file, const std::string& whose,
+                          const std::string& broughtBack, const std::string& lost);
+
+}  // namespace platform

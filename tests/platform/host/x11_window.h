@@ -1,0 +1,19 @@
+// What the X server itself knows of an SDL window, for tests that must not take SDL's word
+// for it (SDL believes a full-screen request even where no window manager carries it out).
+#pragma once
+#include <array>
+
+struct SDL_Window;
+
+namespace hosttest {
+
+struct XGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The window's place on its screen and its size, in pixels; zeros when it is no X window.
+XGeometry xGeometry(SDL_Window* window);
+// The colour the X server shows at pixel (px, py) of the window; -1s when it cannot be read.
+std::array<int, 3> xPixel(SDL_Window* window, int px, int py);
+
+}  // namespace hosttest
