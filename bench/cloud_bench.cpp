@@ -8,9 +8,24 @@
 //   "lost" acknowledged ones not read back (both must stay 0).
 //   EightClientsWriteMatchesBesideSlowClients: the same while 100 slow connections from another
 //   address stay open (aim: within 20 % of the above).
+//   ConfigBesideSlowClientsAndLongPolls/S/P: a request for the configuration document on a
+//   connection of its own, timed from connecting to the answer's end, while S slow connections
+//   (each from an address of its own, a request's head a byte every 200 ms) and P long-polls of
+//   the push relay (from 127.0.0.1, as the games wait) stay open (aim: under 0.1 s each with 200
+//   and 200); "failed" counts answers other than 200, "slowest_ms" the slowest.
+//   ConfigAndPushWaitBesideHeavyQueries: the same request and a push wait that need not wait,
+//   while 16 clients keep sending the social service heavy queries (three lists of 9,999
+//   values); the time is the configuration's, "wait_ms" the push wait's on average,
+//   "slowest_ms" the slowest of either.
+//   MemoryAfterInflatedUploads: vantoro-cloud's resident memory ("resident_mb") after 100
+//   analytics uploads sent with Content-Encoding gzip, each inflating to 7.5 MB, from 16
+//   clients at once (aim: back under 100 MB).
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -25,7 +40,10 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "cloud_process.h"
+#include "loaded_clients.h"
 #include "slow_clients.h"
+#include "social_sign_in.h"
+#include "platform/data/gzip.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/core/log.h"
 #include "platform/storage/keychain.h"
@@ -196,5 +214,118 @@ void EightClientsWriteMatchesBesideSlowClients(benchmark::State& state) {
     escrevemOitoClientes(state);
 }
 BENCHMARK(EightClientsWriteMatchesBesideSlowClients)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::string kConfigRequest = "GET /vantoro/config.json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+// Times `ask` once an iteration (manual time), counting its failures and its slowest answer.
+struct Timings {
+    int failed = 0;
+    double slowest = 0, total = 0;
+    void note(const benchsupport::Exchange& e) {
+        if (e.status != 200) ++failed;
+        slowest = std::max(slowest, e.seconds);
+        total += e.seconds;
+    }
+};
+
+void ConfigBesideSlowClientsAndLongPolls(benchmark::State& state) {
+    if (nuvem().port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    const auto c = credenciais();
+    if (!c) return state.SkipWithError("no credentials from the token-vending server");
+    std::optional<benchsupport::SlowClients> lentas;
+    if (state.range(0) > 0) lentas.emplace(nuvem().port, static_cast<int>(state.range(0)), true);
+    benchsupport::LongPolls esperas(nuvem().port, *c, static_cast<int>(state.range(1)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Timings t;
+    for (auto _ : state) {
+        const auto e = benchsupport::exchange(nuvem().port, kConfigRequest);
+        t.note(e);
+        state.SetIterationTime(e.seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    state.counters["failed"] = t.failed;
+    state.counters["slowest_ms"] = t.slowest * 1000;
+    state.counters["polls_refused"] = esperas.refused();
+}
+BENCHMARK(ConfigBesideSlowClientsAndLongPolls)
+    ->Args({200, 0})
+    ->Args({0, 200})
+    ->Args({200, 200})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A query of the social service that makes it work hard: three lists of 9,999 values, as long
+// as a query may be.
+std::string consultaPesada() {
+    const auto lista = [](int first) {
+        std::string text = "(";
+        for (int i = 0; i < 9999; ++i) text += (i ? "," : "") + std::to_string((first + i) % 10);
+        return text + ")";
+    };
+    return "SELECT uid, name FROM user WHERE uid IN " + lista(1) + " AND name IN " + lista(2) +
+           " AND is_app_user NOT IN " + lista(3);
+}
+
+void ConfigAndPushWaitBesideHeavyQueries(benchmark::State& state) {
+    if (nuvem().port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    const auto c = credenciais();
+    const auto token = benchsupport::socialSignIn(nuvem().port, 100000000000001);
+    if (!c || !token) return state.SkipWithError("no credentials from the cloud");
+    const std::string consulta = consultaPesada();
+    std::atomic<bool> parar{false};
+    std::atomic<int> consultas{0};
+    std::vector<std::thread> pesadas;
+    for (int i = 0; i < 16; ++i) {
+        pesadas.emplace_back([&] {
+            httplib::Client client("127.0.0.1", nuvem().port);
+            client.set_read_timeout(120, 0);
+            const std::string alvo = "/graph/fql?access_token=" + *token;
+            while (!parar) {
+                client.Post(alvo.c_str(), consulta, "text/plain");
+                ++consultas;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Timings configuracao, espera;
+    for (auto _ : state) {
+        const auto e = benchsupport::exchange(nuvem().port, kConfigRequest);
+        configuracao.note(e);
+        state.SetIterationTime(e.seconds);
+        espera.note(benchsupport::exchange(nuvem().port, benchsupport::signedWait(nuvem().port, *c, benchsupport::benchToken(-1), 0)));
+    }
+    parar = true;
+    for (auto& t : pesadas) t.join();
+    state.counters["failed"] = configuracao.failed + espera.failed;
+    state.counters["wait_ms"] = espera.total / static_cast<double>(state.iterations()) * 1000;
+    state.counters["slowest_ms"] = std::max(configuracao.slowest, espera.slowest) * 1000;
+    state.counters["heavy_queries"] = consultas.load();
+}
+BENCHMARK(ConfigAndPushWaitBesideHeavyQueries)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void MemoryAfterInflatedUploads(benchmark::State& state) {
+    Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, "uploads");
+    if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    const auto corpo = platform::gzipCompress(std::string(7 * 1024 * 1024 + 512 * 1024, 'x'));
+    if (!corpo) return state.SkipWithError("cannot compress");
+    const std::string pedido = "POST /api/v2/applications/bench/uploads HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/x-gzip\r\nContent-Encoding: gzip\r\nConnection: close\r\n"
+                               "Content-Length: " + std::to_string(corpo->size()) + "\r\n\r\n" + *corpo;
+    std::atomic<int> feitas{0}, respondidas{0};
+    for (auto _ : state) {
+        std::vector<std::thread> clientes;
+        for (int i = 0; i < 16; ++i)
+            clientes.emplace_back([&] {
+                while (feitas++ < 100)
+                    if (benchsupport::exchange(nuvemPropria.port, pedido).status != 0) ++respondidas;
+            });
+        for (auto& t : clientes) t.join();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    state.counters["resident_mb"] = benchsupport::residentMegabytes(nuvemPropria.pid);
+    state.counters["answered"] = respondidas.load();
+}
+BENCHMARK(MemoryAfterInflatedUploads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,7 @@
 // vantoro-cloud for the benchmarks: started once a program on a free port of 127.0.0.1 with a
 // data folder of its own under a scratch folder that is removed at the program's end.
+// VANTORO_BENCH_CLOUD names another vantoro-cloud program to measure instead (an earlier build,
+// to compare with).
 #pragma once
 #include <signal.h>
 #include <spawn.h>
@@ -33,14 +35,17 @@ inline std::filesystem::path scratchFolder() {
 struct Cloud {
     pid_t pid = -1;
     int port = 0;
-    explicit Cloud(const char* program) {
+    std::string folder;
+    // `folder`: the data folder's name under the scratch folder.
+    explicit Cloud(const char* program, std::string folderName = "cloud") : folder(std::move(folderName)) {
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string data = (scratchFolder() / "cloud").string();
+        const std::string data = (scratchFolder() / folder).string();
+        if (const char* other = std::getenv("VANTORO_BENCH_CLOUD"); other && *other) program = other;
         const char* argv[] = {program, "--port", "0", "--data-dir", data.c_str(), nullptr};
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -61,7 +66,7 @@ struct Cloud {
         waitpid(pid, nullptr, 0);
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
-    std::filesystem::path dataDir() const { return scratchFolder() / "cloud"; }
+    std::filesystem::path dataDir() const { return scratchFolder() / folder; }
 };
 
 }  // namespace benchsupport

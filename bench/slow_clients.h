@@ -1,7 +1,7 @@
 // Slow clients for the cloud benchmarks: `count` connections to 127.0.0.1:port from another
-// loopback address (127.0.0.2), each sending a request's head a byte every 200 ms from a thread
-// of its own; a connection the server cuts or refuses is opened again at once, so `count` stay
-// open for as long as the object lives.
+// loopback address (127.0.0.2, or each from an address of its own with `spread`), each sending
+// a request's head a byte every 200 ms from a thread of its own; a connection the server cuts or
+// refuses is opened again at once, so `count` stay open for as long as the object lives.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,22 +12,27 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <string>
 #include <vector>
+
+#include "loaded_clients.h"
 
 namespace benchsupport {
 
 class SlowClients {
 public:
-    SlowClients(int port, int count) : port_(port), sockets_(static_cast<size_t>(count), -1) {
-        for (int& s : sockets_) s = open();
+    SlowClients(int port, int count, bool spread = false)
+        : port_(port), spread_(spread), sockets_(static_cast<size_t>(count), -1) {
+        for (size_t i = 0; i < sockets_.size(); ++i) sockets_[i] = open(i);
         thread_ = std::thread([this] {
             while (running_) {
-                for (int& s : sockets_) {
+                for (size_t i = 0; i < sockets_.size(); ++i) {
+                    int& s = sockets_[i];
                     pollfd ready{s, POLLIN, 0};
                     const bool closed = s < 0 || ::poll(&ready, 1, 0) > 0 || ::send(s, "X", 1, MSG_NOSIGNAL) != 1;
                     if (closed) {
                         if (s >= 0) ::close(s);
-                        s = open();
+                        s = open(i);
                     }
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -42,24 +47,16 @@ public:
     }
 
 private:
-    int open() const {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in from{}, to{};
-        from.sin_family = to.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        to.sin_port = htons(static_cast<uint16_t>(port_));
-        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-            ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            if (s >= 0) ::close(s);
-            return -1;
-        }
+    int open(size_t i) const {
+        const int s = connectFrom(spread_ ? loopbackAddress(static_cast<int>(i)) : std::string("127.0.0.2"), port_);
+        if (s < 0) return -1;
         static const char kHead[] = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         (void)::send(s, kHead, sizeof kHead - 1, MSG_NOSIGNAL);
         return s;
     }
 
     int port_;
+    bool spread_;
     std::vector<int> sockets_;
     std::atomic<bool> running_{true};
     std::thread thread_;

@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "cloud_process.h"
-#include "platform/crypto/digest.h"
-#include "platform/crypto/encoding.h"
+#include "social_sign_in.h"
 
 namespace {
 
@@ -36,39 +35,8 @@ Cloud& nuvem() {
     return cloud;
 }
 
-std::string base64Url(const std::string& bytes) {
-    std::string text = platform::base64Encode(bytes);
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return text;
-}
-
-// The token of the seeded user `user`, signed in as the game signs in (without a browser: the
-// account's link is followed at once).
-std::optional<std::string> signIn(std::int64_t user) {
-    httplib::Client client("127.0.0.1", nuvem().port);
-    const std::string verifier = base64Url(std::string(32, static_cast<char>('a' + user % 26)));
-    const std::string challenge = base64Url(platform::sha256(verifier));
-    const std::string pick = "/dialog/oauth/pick?client_id=000000000000000&redirect_uri=vantoro%3A%2F%2Fauthorize"
-                             "&response_type=code&state=bench&code_challenge_method=S256&code_challenge=" +
-                             challenge + "&user=" + std::to_string(user);
-    const auto picked = client.Get(pick.c_str());
-    if (!picked || picked->status != 302) return std::nullopt;
-    const std::string location = picked->get_header_value("Location");
-    const size_t code = location.find("code=");
-    if (code == std::string::npos) return std::nullopt;
-    const std::string codeText = location.substr(code + 5, location.find('&', code) - code - 5);
-    const auto token = client.Post("/graph/oauth/access_token",
-                                   httplib::Params{{"grant_type", "authorization_code"},
-                                                   {"code", codeText},
-                                                   {"redirect_uri", "vantoro://authorize"},
-                                                   {"client_id", "000000000000000"},
-                                                   {"code_verifier", verifier}});
-    if (!token || token->status != 200) return std::nullopt;
-    const size_t at = token->body.find("\"access_token\":\"");
-    if (at == std::string::npos) return std::nullopt;
-    return token->body.substr(at + 16, token->body.find('"', at + 16) - at - 16);
-}
+// The token of the seeded user `user`.
+std::optional<std::string> signIn(std::int64_t user) { return benchsupport::socialSignIn(nuvem().port, user); }
 
 // One of the game's requests, the `turn`th of the mix; its status.
 int request(httplib::Client& client, const std::string& token, int turn) {

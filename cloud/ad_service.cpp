@@ -1,7 +1,5 @@
 #include "ad_service.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "cloud_http.h"
+#include "cloud_text.h"
 #include "platform/core/bundle.h"
 #include "platform/data/statement.h"
 #include "platform/data/transaction.h"
@@ -30,6 +29,8 @@ constexpr std::array<std::string_view, 3> kBannerSizes = {"320x50", "468x60", "7
 constexpr std::array<std::string_view, 4> kReportEvents = {"impression", "click", "dismiss", "complete"};
 constexpr double kVideoSeconds = 15;
 constexpr double kLongestAnswerDelay = 120;
+// Reports of one event an ad takes: a player sees an ad once and may tap it a few times.
+constexpr std::int64_t kMostReportsOfAnEvent = 10;
 
 double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -79,7 +80,8 @@ bool AdService::prepare(std::string* error) {
             "  kind TEXT NOT NULL, location TEXT NOT NULL, size TEXT NOT NULL, app TEXT NOT NULL, "
             "  filled INTEGER NOT NULL, campaign TEXT NOT NULL);"
             "CREATE TABLE IF NOT EXISTS ad_reports (id INTEGER PRIMARY KEY AUTOINCREMENT, ad TEXT NOT NULL, "
-            "  event TEXT NOT NULL, received REAL NOT NULL);");
+            "  event TEXT NOT NULL, received REAL NOT NULL);"
+            "CREATE INDEX IF NOT EXISTS ad_reports_by_ad ON ad_reports (ad, event);");
         if (!ok) {
             *error = "cannot prepare the ad tables: " + store_.database().lastErrorMessage();
             return false;
@@ -112,6 +114,7 @@ AdService::Answer AdService::serve(const Request& request) {
     if (!isKind(request.kind)) return plain(400, "unknown kind: interstitial, banner or video");
     if (request.kind == "banner" && !isBannerSize(request.size)) return plain(400, "a banner's size: 320x50, 468x60 or 728x90");
     if (request.location.size() > 200 || request.app.size() > 200) return plain(400, "location or app too long");
+    if (!isUtf8(request.location) || !isUtf8(request.app)) return plain(400, "location and app must be UTF-8 text");
 
     std::lock_guard lock(store_.lock());
     platform::Database& db = store_.database();
@@ -158,7 +161,7 @@ AdService::Answer AdService::serve(const Request& request) {
         answer["kind"] = request.kind;
         answer["campaign"] = campaign;
         answer["creative"] = "/ads/v1/creatives/" + creativeFile(campaign, request.kind, request.size);
-        answer["link"] = "http://" + request.host + "/ads/v1/pages/" + campaign;
+        answer["link"] = base_ + "/ads/v1/pages/" + campaign;
         answer["width"] = width;
         answer["height"] = height;
         answer["duration"] = request.kind == "video" ? kVideoSeconds : 0.0;
@@ -181,6 +184,12 @@ AdService::Answer AdService::report(std::string_view body) {
     if (found == Statement::Step::Error) return plain(500, "the store failed");
     if (found != Statement::Step::Row) return plain(404, "no such ad");
     known.finalize();
+    Statement count = db.prepare("SELECT COUNT(*) FROM ad_reports WHERE ad = ?1 AND event = ?2");
+    if (!count.isValid() || !count.bindText(1, id.get<std::string>()) || !count.bindText(2, event.get<std::string>()) ||
+        count.step() != Statement::Step::Row)
+        return plain(500, "the store failed");
+    if (count.columnInt64(0) >= kMostReportsOfAnEvent) return plain(429, "this ad has all the reports of that event it takes");
+    count.finalize();
     Statement add = db.prepare("INSERT INTO ad_reports (ad, event, received) VALUES (?1, ?2, ?3)");
     if (!add.isValid() || !add.bindText(1, id.get<std::string>()) || !add.bindText(2, event.get<std::string>()) ||
         !add.bindDouble(3, nowSeconds()) || !done(add)) {
@@ -276,33 +285,33 @@ Json AdService::dump() {
     return {{"providers", providers}, {"served", served}};
 }
 
-void AdService::registerRoutes(httplib::Server& server) {
-    const auto send = [](httplib::Response& response, const Answer& answer) {
+void AdService::registerRoutes(HttpServer& server) {
+    const auto answerOf = [](const Answer& answer) {
+        cloud::Response response;
         response.status = answer.status;
-        if (!answer.body.empty() || answer.status != 204) response.set_content(answer.body, answer.contentType);
+        if (!answer.body.empty() || answer.status != 204) response.setContent(answer.body, answer.contentType);
+        return response;
     };
-    server.Get("/ads/v1/ad", [this, send](const httplib::Request& request, httplib::Response& response) {
+    // A provider's answer delay holds no thread: the answer is given when it is over.
+    server.getLater("/ads/v1/ad", [this, &server, answerOf](const cloud::Request& request, Responder responder) {
         Request ad;
-        ad.provider = request.get_param_value("provider");
-        ad.kind = request.get_param_value("kind");
-        ad.location = request.get_param_value("location");
-        ad.size = request.get_param_value("size");
-        ad.app = request.get_param_value("app");
-        ad.host = request.get_header_value("Host");
-        if (ad.host.empty() || ad.host.find_first_of("/\\\"<> ") != std::string::npos) ad.host = "127.0.0.1";
+        ad.provider = request.param("provider");
+        ad.kind = request.param("kind");
+        ad.location = request.param("location");
+        ad.size = request.param("size");
+        ad.app = request.param("app");
         const Answer answer = serve(ad);
-        if (answer.delaySeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(answer.delaySeconds));
-        send(response, answer);
+        if (answer.delaySeconds <= 0) return responder.answer(answerOf(answer));
+        server.after(answer.delaySeconds, [responder, response = answerOf(answer)] { responder.answer(response); });
     });
-    server.Get(R"(/ads/v1/creatives/([A-Za-z0-9._-]+))",
-               [this, send](const httplib::Request& request, httplib::Response& response) {
-                   send(response, creative(request.matches[1].str()));
-               });
-    server.Get(R"(/ads/v1/pages/([A-Za-z0-9_-]+))", [this, send](const httplib::Request& request, httplib::Response& response) {
-        send(response, page(request.matches[1].str()));
+    server.get(R"(/ads/v1/creatives/([A-Za-z0-9._-]+))", [this, answerOf](const cloud::Request& request, cloud::Response& response) {
+        response = answerOf(creative(request.matches[1]));
     });
-    server.Post("/ads/v1/reports", [this, send](const httplib::Request& request, httplib::Response& response) {
-        send(response, report(request.body));
+    server.get(R"(/ads/v1/pages/([A-Za-z0-9_-]+))", [this, answerOf](const cloud::Request& request, cloud::Response& response) {
+        response = answerOf(page(request.matches[1]));
+    });
+    server.post("/ads/v1/reports", {}, plainRefusal, [this, answerOf](const cloud::Request& request, cloud::Response& response) {
+        response = answerOf(report(request.body));
     });
 }
 

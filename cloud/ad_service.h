@@ -12,7 +12,8 @@
 //        kind or size; 500 when the store fails. The answer waits the provider's answer delay.
 //   GET  /ads/v1/creatives/FILE      a creative's PNG (only files of the campaigns); else 404.
 //   POST /ads/v1/reports             {"id": ID, "event": "impression" | "click" | "dismiss" |
-//        "complete"}: kept; 204. 404 for an id never served, 400 for anything else.
+//        "complete"}: kept; 204. 404 for an id never served, 429 past 10 reports of one event for
+//        one ad, 400 for anything else.
 //   GET  /ads/v1/pages/CAMPAIGN      the campaign's page, where a click on its ad leads.
 //
 // Fill: each provider has a fill rate in [0, 1] (1 unless set); its n-th request (from 0) is
@@ -30,10 +31,8 @@
 
 #include "cloud_store.h"
 #include "platform/data/json.h"
+#include "http_server.h"
 
-namespace httplib {
-class Server;
-}
 
 namespace cloud {
 
@@ -44,11 +43,12 @@ public:
     // Creates the service's tables and reads the campaigns. False, with the reason, on failure;
     // missing campaigns only leave every request unfilled (with a line on standard error).
     bool prepare(std::string* error);
-    void registerRoutes(httplib::Server& server);
+    void registerRoutes(HttpServer& server);
+    // The server's own address, "http://127.0.0.1:PORT", for the campaigns' links.
+    void setBaseUrl(std::string base) { base_ = std::move(base); }
 
     struct Request {
         std::string provider, kind, location, size, app;
-        std::string host;  // of the request, for the campaign's link
     };
     struct Answer {
         int status = 200;
@@ -81,6 +81,7 @@ private:
 
     CloudStore& store_;
     std::vector<Campaign> campaigns_;
+    std::string base_ = "http://127.0.0.1:8080";
 };
 
 }  // namespace cloud

@@ -1,7 +1,5 @@
 #include "analytics_service.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 
@@ -244,31 +242,31 @@ bool AnalyticsService::print(std::int64_t since, bool serviceEvents, std::string
 }
 
 void AnalyticsService::registerRoutes(HttpServer& server) {
-    const auto send = [](httplib::Response& response, const Answer& answer) {
+    const auto send = [](Response& response, const Answer& answer) {
         response.status = answer.status;
-        response.set_content(answer.body, answer.status == 200 ? "application/json" : "text/plain");
+        response.setContent(answer.body, answer.status == 200 ? "application/json" : "text/plain");
     };
     server.post(R"(/api/v2/applications/([^/]+)/uploads)",
                 {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload}, plainRefusal,
-                [this, send](const httplib::Request& request, httplib::Response& response) {
+                [this, send](const Request& request, Response& response) {
                     Upload upload;
                     upload.appKey = request.matches[1];
-                    upload.installId = request.get_header_value("x-install-id");
-                    upload.uploadTime = request.get_header_value("x-upload-time");
-                    upload.clientVersion = request.get_header_value("x-client-version");
-                    upload.firstSession = request.get_header_value("ll-first-session") == "true";
-                    upload.gzipEncoded = request.get_header_value("Content-Encoding") == "gzip";
+                    upload.installId = request.header("x-install-id");
+                    upload.uploadTime = request.header("x-upload-time");
+                    upload.clientVersion = request.header("x-client-version");
+                    upload.firstSession = request.header("ll-first-session") == "true";
+                    upload.gzipEncoded = request.header("Content-Encoding") == "gzip";
                     upload.body = request.body;
                     send(response, acceptUpload(upload));
                 });
     server.post(R"(/fb_install/([^/]+))", {.bodyBytes = kLargestAttribution}, plainRefusal,
-                [this](const httplib::Request& request, httplib::Response& response) {
+                [this](const Request& request, Response& response) {
                     const Answer answer = acceptAttribution(request.matches[1], request.body);
                     response.status = answer.status;
-                    response.set_content(answer.body, "application/json");
+                    response.setContent(answer.body, "application/json");
                 });
     server.post("/analytics-service/v1/events", {.bodyBytes = kLargestEventBatch}, plainRefusal,
-                [this, send](const httplib::Request& request, httplib::Response& response) {
+                [this, send](const Request& request, Response& response) {
                     send(response, acceptServiceEvents(request.body));
                 });
 }

@@ -25,10 +25,9 @@
 #include <vector>
 
 #include "cloud_store.h"
+#include "http_server.h"
 
 namespace cloud {
-
-class HttpServer;
 
 class AnalyticsService {
 public:

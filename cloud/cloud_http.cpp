@@ -1,7 +1,5 @@
 #include "cloud_http.h"
 
-#include <httplib.h>
-
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -36,14 +34,14 @@ std::string randomRequestId() {
     return text;
 }
 
-void stampAnswer(httplib::Response& response) {
+void stampAnswer(Response& response) {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
     char date[64];
     std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    response.set_header("Date", date);
-    response.set_header("x-amzn-RequestId", randomRequestId());
+    response.setHeader("Date", date);
+    response.setHeader("x-amzn-RequestId", randomRequestId());
 }
 
 }  // namespace cloud

@@ -3,14 +3,12 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include "http_types.h"
 
-namespace httplib {
-struct Response;
-}
 
 namespace cloud {
 
-void stampAnswer(httplib::Response& response);
+void stampAnswer(Response& response);
 // A random id in the form of a UUID.
 std::string randomRequestId();
 // Undoes %XX escapes (and, in a form's text, '+' for a space); a '%' without two hex digits

@@ -1,8 +1,10 @@
 #include "cloud_server.h"
 
-#include <httplib.h>
+#include <malloc.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "ad_service.h"
 #include "analytics_service.h"
 #include "cloud_store.h"
+#include "cloud_text.h"
 #include "database_service.h"
 #include "file_service.h"
 #include "http_server.h"
@@ -28,7 +31,10 @@ namespace {
 struct Services {
     explicit Services(double tokenLifetimeSeconds = TokenVendingService::kDefaultLifetimeSeconds,
                       double socialTokenLifetimeSeconds = SocialCredentials::kDefaultTokenLifetime)
-        : tokens(store, tokenLifetimeSeconds), social(store, socialTokenLifetimeSeconds) {}
+        : tokens(store, tokenLifetimeSeconds), social(store, socialTokenLifetimeSeconds) {
+        // The player table's device tokens are the relay's to register.
+        database.setWatch(&pushRelay.registry());
+    }
 
     CloudStore store;
     FileService files{store};
@@ -37,7 +43,7 @@ struct Services {
     DatabaseService database{store, tokens.lookupFunction()};
     QueueService queues{store, tokens.lookupFunction()};
     ShortLinkService shortLinks{store};
-    PushRelayService pushRelay{store};
+    PushRelayService pushRelay{store, tokens.lookupFunction()};
     SocialService social;
     AdService ads{store};
 
@@ -57,6 +63,10 @@ struct Services {
 }  // namespace
 
 int runServer(const ServerOptions& options) {
+    // Bodies of megabytes (inflated uploads) get memory of their own from the system, given back
+    // as soon as they go: the allocator's own threshold would rise after the first and keep
+    // every later one in its heaps.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // SIGINT and SIGTERM stop the server from a thread of their own, so it ends cleanly.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -70,6 +80,13 @@ int runServer(const ServerOptions& options) {
 
     ServerLimits limits;
     limits.readSeconds = options.readSeconds;
+    // Connections that wait cost only a descriptor: as many as the system lets a process open.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur > 128)
+            limits.connections = std::min<std::size_t>(limits.connections, files.rlim_cur - 64);
+    }
     HttpServer server(limits);
     services.files.registerRoutes(server);
     services.analytics.registerRoutes(server);
@@ -83,21 +100,21 @@ int runServer(const ServerOptions& options) {
     // their operation in X-Amz-Target, the short-link requests carry JSON, the queues' name their
     // queue in a form parameter.
     enum class Root { database, shortLinks, queues };
-    const auto serviceOf = [](const httplib::Request& request) {
-        if (request.has_header("X-Amz-Target")) return Root::database;
-        if (request.get_header_value("Content-Type").starts_with("application/json")) return Root::shortLinks;
+    const auto serviceOf = [](const Request& request) {
+        if (request.hasHeader("X-Amz-Target")) return Root::database;
+        if (request.header("Content-Type").starts_with("application/json")) return Root::shortLinks;
         return Root::queues;
     };
     server.post(
         "/", {.bodyBytes = std::max(DatabaseService::kLargestRequest, QueueService::kLargestRequest)},
-        [serviceOf](const httplib::Request& request, httplib::Response& response, int status, const std::string& why) {
+        [serviceOf](const Request& request, Response& response, int status, const std::string& why) {
             switch (serviceOf(request)) {
                 case Root::database: return DatabaseService::refuse(request, response, status, why);
                 case Root::shortLinks: return ShortLinkService::refuse(request, response, status, why);
                 case Root::queues: return QueueService::refuse(request, response, status, why);
             }
         },
-        [&services, serviceOf](const httplib::Request& request, httplib::Response& response) {
+        [&services, serviceOf](const Request& request, Response& response) {
             switch (serviceOf(request)) {
                 case Root::database: return services.database.handle(request, response);
                 case Root::shortLinks: return services.shortLinks.handle(request, response);
@@ -110,12 +127,16 @@ int runServer(const ServerOptions& options) {
         });
     }
 
-    const int port = server.bindTo("127.0.0.1", options.port);
+    std::string refused;
+    const int port = server.bindTo("127.0.0.1", options.port, &refused);
     if (port <= 0) {
-        std::fprintf(stderr, "vantoro-cloud: cannot listen on 127.0.0.1:%d\n", options.port);
+        std::fprintf(stderr, "vantoro-cloud: cannot listen on 127.0.0.1:%d: %s\n", options.port, refused.c_str());
         return 1;
     }
-    services.shortLinks.setBaseUrl("http://127.0.0.1:" + std::to_string(port));
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    services.shortLinks.setBaseUrl(base);
+    services.social.setBaseUrl(base);
+    services.ads.setBaseUrl(base);
     if (options.pushRelay) services.pushRelay.start();
     std::printf("vantoro-cloud: serving %s on http://127.0.0.1:%d\n", options.dataDir.c_str(), port);
     std::fflush(stdout);
@@ -126,10 +147,10 @@ int runServer(const ServerOptions& options) {
         services.pushRelay.shutdown();  // the games waiting for pushes are answered at once
         server.shutdown();
     });
-    const bool served = server.listen_after_bind();
+    server.serve();
     kill(getpid(), SIGTERM);  // wakes the stopper if the server ended by itself
     stopper.join();
-    return served ? 0 : 1;
+    return 0;
 }
 
 int putFile(const std::filesystem::path& dataDir, const std::string& path, const std::filesystem::path& file) {
@@ -153,7 +174,7 @@ int putFile(const std::filesystem::path& dataDir, const std::string& path, const
 int printTables(const std::filesystem::path& dataDir) {
     Services services;
     if (!services.open(dataDir)) return 1;
-    std::printf("%s\n", services.database.dump().dump(2).c_str());
+    std::printf("%s\n", listing(services.database.dump()).c_str());
     return 0;
 }
 
@@ -164,14 +185,14 @@ int printQueue(const std::filesystem::path& dataDir, const std::string& name) {
     }
     Services services;
     if (!services.open(dataDir)) return 1;
-    std::printf("%s\n", services.queues.dump(name).dump(2).c_str());
+    std::printf("%s\n", listing(services.queues.dump(name)).c_str());
     return 0;
 }
 
 int printPushes(const std::filesystem::path& dataDir) {
     Services services;
     if (!services.open(dataDir)) return 1;
-    std::printf("%s\n", services.pushRelay.dump().dump(2).c_str());
+    std::printf("%s\n", listing(services.pushRelay.dump()).c_str());
     return 0;
 }
 
@@ -242,7 +263,7 @@ int configureAdProvider(const std::filesystem::path& dataDir, const std::string&
 int printAds(const std::filesystem::path& dataDir) {
     Services services;
     if (!services.open(dataDir)) return 1;
-    std::printf("%s\n", services.ads.dump().dump(2).c_str());
+    std::printf("%s\n", listing(services.ads.dump()).c_str());
     return 0;
 }
 

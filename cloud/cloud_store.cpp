@@ -1,24 +1,61 @@
 #include "cloud_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 
 namespace cloud {
 
+namespace {
+
+// Idle read-only connections kept for the next reads; more are closed when given back.
+constexpr std::size_t kIdleReaders = 16;
+
+}  // namespace
+
+CloudStore::Reader::~Reader() {
+    if (!store_ || !connection_ || !connection_->isOpen()) return;
+    std::lock_guard guard(store_->readersLock_);
+    if (store_->readers_.size() < kIdleReaders) store_->readers_.push_back(std::move(connection_));
+}
+
 bool CloudStore::open(const std::filesystem::path& dataDir, std::string* error) {
     std::error_code made;
     std::filesystem::create_directories(dataDir, made);
+    // The store keeps the secret keys of the credentials it issued: the folder and the files are
+    // the user's alone (SQLite gives its log files the database file's permissions).
+    ::chmod(dataDir.c_str(), 0700);
     file_ = dataDir / "cloud.sqlite";
+    if (const int created = ::open(file_.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600); created >= 0) ::close(created);
+    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((file_.string() + suffix).c_str(), 0600);
     if (!database_.open(file_)) {
         *error = "cannot open " + file_.string() + ": " + database_.lastErrorMessage();
         return false;
     }
     database_.setBusyTimeout(std::chrono::seconds(5));
     // Each write of the database and queues commits on its own: a write-ahead log keeps that
-    // cheap, and other processes (the command-line tools, readers in tests) still see every
-    // committed write.
+    // cheap, lets the readers read meanwhile, and other processes (the command-line tools,
+    // readers in tests) still see every committed write.
     database_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
     return true;
+}
+
+CloudStore::Reader CloudStore::reader() {
+    {
+        std::lock_guard guard(readersLock_);
+        if (!readers_.empty()) {
+            auto connection = std::move(readers_.back());
+            readers_.pop_back();
+            return Reader(*this, std::move(connection));
+        }
+    }
+    auto connection = std::make_unique<platform::Database>();
+    if (connection->open(file_, platform::Database::OpenMode::ReadOnly))
+        connection->setBusyTimeout(std::chrono::seconds(5));
+    return Reader(*this, std::move(connection));
 }
 
 std::filesystem::path defaultDataDir() {

@@ -205,10 +205,11 @@ Json putItem(Store& store, Json& request) {
     const Json expected = request.value("Expected", Json());
     std::lock_guard locked(store.lock);
     ItemRows rows(store.db);
-    // The stored item matters only to a conditional put or one that answers it.
-    const auto old = expected.is_null() && returns == "NONE" ? std::nullopt : rows.load(t.name, key);
+    // The stored item matters only to a conditional put, one that answers it, or a watched one.
+    const auto old = expected.is_null() && returns == "NONE" && !store.watches(t.name) ? std::nullopt : rows.load(t.name, key);
     checkExpected(expected, old);
     rows.store(t.name, key, text);
+    if (store.watches(t.name)) store.watch->written(store.db, store.device, key.hash, old ? &*old : nullptr, &item, nullptr);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
     if (returns == "ALL_OLD" && old) answer["Attributes"] = *old;
     return answer;
@@ -217,11 +218,7 @@ Json putItem(Store& store, Json& request) {
 Json getItem(Store& store, const Json& request) {
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Key key = keyFromKeyObject(t, request.value("Key", Json()));
-    std::optional<Json> item;
-    {
-        std::lock_guard locked(store.lock);
-        item = ItemRows(store.db).load(t.name, key);
-    }
+    const std::optional<Json> item = store.reading([&](platform::Database& db) { return ItemRows(db).load(t.name, key); });
     const bool consistent = request.value("ConsistentRead", false);
     Json answer{{"ConsumedCapacityUnits", readUnits(item ? itemSize(*item) : 0, consistent)}};
     if (item) answer["Item"] = project(*item, request.value("AttributesToGet", Json()));
@@ -237,6 +234,7 @@ Json deleteItem(Store& store, const Json& request) {
     const auto current = rows.load(t.name, key);
     checkExpected(request.value("Expected", Json()), current);
     if (current) rows.erase(t.name, key);
+    if (current && store.watches(t.name)) store.watch->written(store.db, store.device, key.hash, &*current, nullptr, nullptr);
     Json answer{{"ConsumedCapacityUnits", writeUnits(current ? itemSize(*current) : 0)}};
     if (returns == "ALL_OLD" && current) answer["Attributes"] = *current;
     return answer;
@@ -268,6 +266,9 @@ Json updateItem(Store& store, const Json& request) {
         checkItemSize(item, true);
         rows.store(t.name, key, item.dump());
     }
+    if (store.watches(t.name))
+        store.watch->written(store.db, store.device, key.hash, current ? &*current : nullptr, stored ? &item : nullptr,
+                             &updates);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
     std::optional<Json> shown;
     if (returns == "ALL_OLD") shown = current;
@@ -308,9 +309,8 @@ Json query(Store& store, const Json& request) {
     std::vector<Json> items;
     std::size_t bytes = 0;
     bool more = false;
-    {
-        std::lock_guard locked(store.lock);
-        ItemRows(store.db).select(t.name, hash, selection, [&](Json&& item) {
+    store.reading([&](platform::Database& db) {
+        ItemRows(db).select(t.name, hash, selection, [&](Json&& item) {
             if ((limit && items.size() >= static_cast<std::size_t>(*limit)) || bytes >= kLargestAnswer) {
                 more = true;
                 return false;
@@ -319,7 +319,7 @@ Json query(Store& store, const Json& request) {
             items.push_back(std::move(item));
             return true;
         });
-    }
+    });
     if (request.contains("Count") && !request["Count"].is_boolean()) throw validation("Count must be true or false");
     Json answer{{"Count", items.size()}, {"ConsumedCapacityUnits", readUnits(bytes, request.value("ConsistentRead", false))}};
     if (!request.value("Count", false)) {
@@ -337,40 +337,41 @@ Json batchGetItem(Store& store, const Json& request) {
         throw validation("1 validation error detected: Value null at 'requestItems' failed to satisfy constraint");
     Json responses = Json::object(), unprocessed = Json::object();
     std::size_t answeredKeys = 0, bytes = 0;
-    std::lock_guard locked(store.lock);
-    ItemRows rows(store.db);
-    for (const auto& [tableName, wanted] : requestItems.items()) {
-        const TableSchema t = tableNamed(store.tables, Json(tableName));
-        const Json keys = wanted.value("Keys", Json());
-        if (!keys.is_array() || keys.empty())
-            throw validation("1 validation error detected: Value null at 'requestItems." + tableName +
-                             ".member.keys' failed to satisfy constraint");
-        const Json attributes = wanted.value("AttributesToGet", Json());
-        Json items = Json::array(), left = Json::array();
-        std::size_t tableBytes = 0;
-        for (const auto& keyJson : keys) {
-            const Key key = keyFromKeyObject(t, keyJson);
-            if (answeredKeys >= kBatchKeyLimit || bytes >= kLargestAnswer) {
-                left.push_back(keyJson);
-                continue;
+    store.reading([&](platform::Database& db) {
+        ItemRows rows(db);
+        for (const auto& [tableName, wanted] : requestItems.items()) {
+            const TableSchema t = tableNamed(store.tables, Json(tableName));
+            const Json keys = wanted.value("Keys", Json());
+            if (!keys.is_array() || keys.empty())
+                throw validation("1 validation error detected: Value null at 'requestItems." + tableName +
+                                 ".member.keys' failed to satisfy constraint");
+            const Json attributes = wanted.value("AttributesToGet", Json());
+            Json items = Json::array(), left = Json::array();
+            std::size_t tableBytes = 0;
+            for (const auto& keyJson : keys) {
+                const Key key = keyFromKeyObject(t, keyJson);
+                if (answeredKeys >= kBatchKeyLimit || bytes >= kLargestAnswer) {
+                    left.push_back(keyJson);
+                    continue;
+                }
+                ++answeredKeys;
+                if (auto item = rows.load(t.name, key)) {
+                    Json shown = project(*item, attributes);
+                    const std::size_t size = itemSize(shown);
+                    bytes += size;
+                    tableBytes += size;
+                    items.push_back(std::move(shown));
+                }
             }
-            ++answeredKeys;
-            if (auto item = rows.load(t.name, key)) {
-                Json shown = project(*item, attributes);
-                const std::size_t size = itemSize(shown);
-                bytes += size;
-                tableBytes += size;
-                items.push_back(std::move(shown));
+            responses[tableName] = Json{{"Items", std::move(items)},
+                                        {"ConsumedCapacityUnits", readUnits(tableBytes, wanted.value("ConsistentRead", false))}};
+            if (!left.empty()) {
+                Json rest{{"Keys", std::move(left)}};
+                if (attributes.is_array()) rest["AttributesToGet"] = attributes;
+                unprocessed[tableName] = std::move(rest);
             }
         }
-        responses[tableName] = Json{{"Items", std::move(items)},
-                                    {"ConsumedCapacityUnits", readUnits(tableBytes, wanted.value("ConsistentRead", false))}};
-        if (!left.empty()) {
-            Json rest{{"Keys", std::move(left)}};
-            if (attributes.is_array()) rest["AttributesToGet"] = attributes;
-            unprocessed[tableName] = std::move(rest);
-        }
-    }
+    });
     return Json{{"Responses", std::move(responses)}, {"UnprocessedKeys", std::move(unprocessed)}};
 }
 
@@ -411,11 +412,7 @@ Json createTable(Store& store, const Json& request) {
 
 Json describeTable(Store& store, const Json& request) {
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
-    std::pair<long long, long long> totals;
-    {
-        std::lock_guard locked(store.lock);
-        totals = ItemRows(store.db).totals(t.name);
-    }
+    const auto totals = store.reading([&](platform::Database& db) { return ItemRows(db).totals(t.name); });
     Json table = description(t, "ACTIVE");
     table["ItemCount"] = totals.first;
     table["TableSizeBytes"] = totals.second;

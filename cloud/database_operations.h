@@ -6,15 +6,45 @@
 #include <mutex>
 #include <string>
 
+#include "cloud_store.h"
 #include "database_items.h"
 #include "database_tables.h"
 
 namespace cloud::db {
 
+// Told of every write of an item of one table, under the store's lock, once the row is written
+// or deleted: the writing device, the item's hash key, the item before and after (null when it
+// was or is no more), and the attribute updates of an UpdateItem (null for PutItem and
+// DeleteItem, whose `after` is all they wrote).
+class ItemWatch {
+public:
+    virtual ~ItemWatch() = default;
+    virtual const std::string& watchedTable() const = 0;
+    virtual void written(platform::Database& db, const std::string& device, const std::string& hash, const Json* before,
+                         const Json* after, const Json* updates) = 0;
+};
+
 struct Store {
+    // Runs `read` on a connection of its own when there are readers, else on the writer's under
+    // the lock.
+    template <typename Read>
+    auto reading(Read&& read) {
+        if (readers) {
+            CloudStore::Reader reader = readers->reader();
+            return read(*reader);
+        }
+        std::lock_guard locked(lock);
+        return read(db);
+    }
+
     platform::Database& db;
     std::mutex& lock;  // held around every use of the rows
     DatabaseTables& tables;
+    ItemWatch* watch = nullptr;
+    std::string device;  // who writes: the device whose credentials signed the request
+    CloudStore* readers = nullptr;  // read-only connections for the reads; none: the writer's, under the lock
+
+    bool watches(const std::string& table) const { return watch && watch->watchedTable() == table; }
 };
 
 TableSchema tableNamed(DatabaseTables& tables, const Json& name);

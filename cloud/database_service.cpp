@@ -1,9 +1,6 @@
 #include "database_service.h"
 
-#include <httplib.h>
-
 #include "cloud_http.h"
-#include "database_operations.h"
 #include "platform/data/statement.h"
 #include "token_vending_service.h"
 
@@ -30,11 +27,11 @@ DatabaseService::Answer answerOf(const std::string& body, Operation&& operation)
     }
 }
 
-void send(httplib::Response& response, const DatabaseService::Answer& answer) {
+void send(Response& response, const DatabaseService::Answer& answer) {
     response.status = answer.status;
     // A refusal may quote what the request sent (its date header, its credential's region),
     // bytes that need not be UTF-8: those are written as U+FFFD.
-    response.set_content(answer.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/x-amz-json-1.0");
+    response.setContent(answer.body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/x-amz-json-1.0");
 }
 
 }  // namespace
@@ -51,8 +48,9 @@ bool DatabaseService::prepare(std::string* error) {
     return tables_.prepare(error);
 }
 
-DatabaseService::Answer DatabaseService::perform(const std::string& operation, const std::string& body) {
-    db::Store store{store_.database(), store_.lock(), tables_};
+DatabaseService::Answer DatabaseService::perform(const std::string& operation, const std::string& body,
+                                                const std::string& device) {
+    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, &store_};
     return answerOf(body, [&](Json& request) {
         if (operation == "PutItem") return db::putItem(store, request);
         if (operation == "GetItem") return db::getItem(store, request);
@@ -68,7 +66,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
 }
 
 DatabaseService::Answer DatabaseService::performCurrent(const std::string& operation, const std::string& body) {
-    db::Store store{store_.database(), store_.lock(), tables_};
+    db::Store store{store_.database(), store_.lock(), tables_, nullptr, "", &store_};
     return answerOf(body, [&](Json& request) { return db::performCurrent(store, operation, request); });
 }
 
@@ -86,7 +84,7 @@ Json DatabaseService::dump() {
     return all;
 }
 
-void DatabaseService::refuse(const httplib::Request&, httplib::Response& response, int status, const std::string& why) {
+void DatabaseService::refuse(const Request&, Response& response, int status, const std::string& why) {
     const char* name = status == 411   ? "com.amazon.coral.service#MissingContentLengthException"
                        : status == 413 ? "com.amazon.coral.service#RequestEntityTooLargeException"
                        : status == 415 ? "com.amazon.coral.service#UnsupportedMediaTypeException"
@@ -96,7 +94,7 @@ void DatabaseService::refuse(const httplib::Request&, httplib::Response& respons
     send(response, {status, Json{{"__type", name}, {"message", why}}});
 }
 
-void DatabaseService::handle(const httplib::Request& request, httplib::Response& response) {
+void DatabaseService::handle(const Request& request, Response& response) {
     stampAnswer(response);
     const SignatureVerdict verdict = checkSignature(request, "dynamodb", lookup_, cloudNow());
     if (!verdict.accepted()) {
@@ -107,8 +105,9 @@ void DatabaseService::handle(const httplib::Request& request, httplib::Response&
                                                         names[static_cast<int>(verdict.problem)]},
                                          {"message", verdict.message}}});
     }
-    const std::string target = request.get_header_value("X-Amz-Target");
-    if (target.starts_with(kTargetPrefix)) return send(response, perform(target.substr(kTargetPrefix.size()), request.body));
+    const std::string target = request.header("X-Amz-Target");
+    if (target.starts_with(kTargetPrefix))
+        return send(response, perform(target.substr(kTargetPrefix.size()), request.body, verdict.device));
     if (target.starts_with(kCurrentTargetPrefix))
         return send(response, performCurrent(target.substr(kCurrentTargetPrefix.size()), request.body));
     send(response, {400, Json{{"__type", "com.amazon.coral.service#UnknownOperationException"}, {"message", ""}}});

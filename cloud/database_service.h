@@ -30,14 +30,12 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "database_operations.h"
 #include "database_tables.h"
 #include "platform/data/json.h"
 #include "signature_check.h"
+#include "http_types.h"
 
-namespace httplib {
-struct Request;
-struct Response;
-}
 
 namespace cloud {
 
@@ -51,29 +49,33 @@ public:
 
     bool prepare(std::string* error);
     // Answers a POST / that names its operation in X-Amz-Target.
-    void handle(const httplib::Request& request, httplib::Response& response);
+    void handle(const Request& request, Response& response);
     // A refusal by the HTTP server (a body too large, without a length) in the database's shape.
-    static void refuse(const httplib::Request& request, httplib::Response& response, int status,
+    static void refuse(const Request& request, Response& response, int status,
                        const std::string& why);
 
     // Every item of every table: {"table": [item, ...], ...}, items in the protocol's form,
     // ordered by key.
     platform::Json dump();
 
-    // One operation of version 2011-12-05 on an already checked request: the answer's status
-    // and JSON body.
+    // One operation of version 2011-12-05 on an already checked request, signed by `device`:
+    // the answer's status and JSON body.
     struct Answer {
         int status = 200;
         platform::Json body;
     };
-    Answer perform(const std::string& operation, const std::string& body);
+    Answer perform(const std::string& operation, const std::string& body, const std::string& device = "");
     // The same for one of version 2012-08-10.
     Answer performCurrent(const std::string& operation, const std::string& body);
+
+    // Whom to tell of the writes of one table's items (the push relay, of the player table).
+    void setWatch(db::ItemWatch* watch) { watch_ = watch; }
 
 private:
     CloudStore& store_;
     CredentialLookup lookup_;
     DatabaseTables tables_;
+    db::ItemWatch* watch_ = nullptr;
 };
 
 }  // namespace cloud

@@ -1,7 +1,5 @@
 #include "file_service.h"
 
-#include <httplib.h>
-
 #include <cstdio>
 #include <ctime>
 
@@ -150,47 +148,38 @@ void FileService::seedDefaults() {
     }
 }
 
-platform::Statement& FileService::cached(platform::Statement& statement, const char* sql) {
-    if (!statement.isValid()) statement = store_.database().prepare(sql);
-    statement.reset();
-    statement.clearBindings();
-    return statement;
-}
-
-void FileService::registerRoutes(httplib::Server& server) {
-    server.Get(R"(/vantoro/.+)", [this](const httplib::Request& request, httplib::Response& response) {
+void FileService::registerRoutes(HttpServer& server) {
+    server.get(R"(/vantoro/.+)", [this](const Request& request, Response& response) {
         if (!isDocumentPath(request.path)) {
             response.status = 404;
             return;
         }
-        std::lock_guard lock(store_.lock());
-        // One statement, so the tag and the bytes are of the same version of the document.
-        platform::Statement& find = cached(find_, "SELECT etag, content_type, body, updated FROM files WHERE path = ?1");
+        // Read on a connection of its own: no write of the store keeps the documents waiting. One
+        // statement, so the tag and the bytes are of the same version of the document.
+        CloudStore::Reader reader = store_.reader();
+        platform::Statement find = reader->prepare("SELECT etag, content_type, body, updated FROM files WHERE path = ?1");
         platform::Statement::Step step = platform::Statement::Step::Error;
         if (find.isValid() && find.bindText(1, request.path)) step = find.step();
         if (step == platform::Statement::Step::Error) {
             std::fprintf(stderr, "vantoro-cloud: reading %s failed: %s\n", request.path.c_str(),
-                         store_.database().lastErrorMessage().c_str());
-            find_.finalize();  // prepared again next time, when the store may be whole again
+                         reader->lastErrorMessage().c_str());
             response.status = 500;
             return;
         }
         if (step == platform::Statement::Step::Done) {
-            find.reset();
             response.status = 404;
-            response.set_content("no such document\n", "text/plain");
+            response.setContent("no such document\n", "text/plain");
             return;
         }
         const std::string tag = find.columnText(0);
-        response.set_header("ETag", tag);
-        response.set_header("Cache-Control", "no-cache");
-        response.set_header("Last-Modified", httpDate(find.columnDouble(3)));
-        if (request.has_header("If-None-Match") && ifNoneMatchNames(request.get_header_value("If-None-Match"), tag)) {
+        response.setHeader("ETag", tag);
+        response.setHeader("Cache-Control", "no-cache");
+        response.setHeader("Last-Modified", httpDate(find.columnDouble(3)));
+        if (request.hasHeader("If-None-Match") && ifNoneMatchNames(request.header("If-None-Match"), tag)) {
             response.status = 304;
         } else {
-            response.set_content(find.columnBlob(2), find.columnText(1).c_str());
+            response.setContent(find.columnBlob(2), find.columnText(1).c_str());
         }
-        find.reset();  // no read left open: put-file may write at once
     });
 }
 

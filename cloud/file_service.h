@@ -17,10 +17,8 @@
 
 #include "cloud_store.h"
 #include "platform/data/statement.h"
+#include "http_server.h"
 
-namespace httplib {
-class Server;
-}
 
 namespace cloud {
 
@@ -35,7 +33,7 @@ public:
     // Replaces (or adds) the document at `path` with `bytes`. False, with the reason, when the
     // path is not a document path or the store refuses.
     bool put(const std::string& path, std::string_view bytes, std::string* error);
-    void registerRoutes(httplib::Server& server);
+    void registerRoutes(HttpServer& server);
 
     // "/vantoro/NAME" or "/vantoro/mkt/A/B/NAME", each name of letters, digits, '.', '_' and
     // '-', not starting with '.'.
@@ -49,11 +47,7 @@ public:
 private:
     bool putIfAbsent(const std::string& path, const std::filesystem::path& file);
 
-    // The GET route's lookup, prepared once and reused under the store's lock.
-    platform::Statement& cached(platform::Statement& statement, const char* sql);
-
     CloudStore& store_;
-    platform::Statement find_;
 };
 
 }  // namespace cloud

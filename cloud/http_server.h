@@ -1,36 +1,34 @@
-// The HTTP side of vantoro-cloud: cpp-httplib's server, held to limits that keep it answering
-// whatever its clients send.
+// The HTTP side of vantoro-cloud: an event-driven server (Boost.Beast over Asio) held to limits
+// that keep it answering whatever its clients send.
 //
-// Every request is held to the limits of its route (RouteLimits). A body that says it is
-// longer than the route takes is refused before a byte of it is read (413), a body of a method
-// that carries one without Content-Length or chunked coding is refused at once (411), a
-// compressed body is refused unless the route inflates (415), and then inflated only up to the
-// route's bound (413). The request's head (at most `headBytes`) and body must arrive within
-// the route's read time from its first byte, and its answer be written within the route's
-// answer time; past either, the connection is closed. One client address may hold only
-// `connectionsPerAddress` connections at once (more are answered 503 and closed), so slow or
-// idle clients cannot take every worker; a kept-alive connection waits `idleSeconds` for its
-// next request. Refusals come in the route's own service's error shape (its Refusal).
+// Connections cost no thread while they wait: a few threads read every connection as its bytes
+// come, run the handlers of complete requests, and write the answers. A slow or idle client
+// holds only its socket, and a long-lived answer (a game waiting for its pushes) is given later
+// through a Responder, from any thread, while the request holds no thread at all.
 //
-// A route declares its limits where it is registered:
+// Every request is held to the limits of its route (RouteLimits). A body that says it is longer
+// than the route takes is refused before a byte of it is read (413), a body of a method that
+// carries one without Content-Length or chunked coding is refused at once (411), a compressed
+// body is refused unless the route inflates (415), and then inflated only up to the route's
+// bound (413). The request's head (at most `headBytes`) and body must arrive within the route's
+// read time from its first byte, and its answer be written within the route's answer time; past
+// either, the connection is closed. A kept-alive connection waits `idleSeconds` for its next
+// request. Refusals come in the route's own service's error shape (its Refusal).
 //
 //   server.post(R"(/uploads/([^/]+))", {.bodyBytes = 1 << 20, .inflatedBytes = 8 << 20},
-//               plainRefusal, handler);                   // handler sees request.body
-//   server.limit("GET", R"(/events)", {.answerSeconds = 0});   // a long-lived answer
-//   server.Get(R"(/events)", handler);
+//               plainRefusal, handler);                         // handler sees request.body
+//   server.get(R"(/news)", handler);                            // default limits
+//   server.getLater(R"(/events)", [](const Request& r, Responder answer) { keep(answer); });
 //
-// Routes registered straight with httplib's Post/Get and never declared get the server's
-// default limits (ServerLimits::route), compressed bodies refused.
+// Routes are tried in the order they were registered; a request no route takes is answered 404
+// (its body held to the server's default limits, compressed bodies refused).
 #pragma once
-#include <httplib.h>
-
 #include <cstddef>
 #include <functional>
-#include <mutex>
-#include <regex>
+#include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
+
+#include "http_types.h"
 
 namespace cloud {
 
@@ -38,77 +36,88 @@ struct RouteLimits {
     std::size_t bodyBytes = 64 * 1024;  // the largest body as sent
     std::size_t inflatedBytes = 0;      // the largest body after its gzip or deflate coding; 0: refused
     double readSeconds = 0;             // for the head and body from the first byte; 0: the server's
-    double answerSeconds = 30;          // to write the answer; 0: unbounded (long-lived answers)
+    double answerSeconds = 30;          // to write the answer once it is made
+    // The handler runs on the server's few threads aside (ServerLimits::asideThreads): requests
+    // that may work long (queries an outsider writes) then never take every thread, however
+    // many come at once.
+    bool aside = false;
 };
 
 // Writes a refusal of `request` into `answer`: its status (400, 411, 413, 415, 500) and why.
-using Refusal = std::function<void(const httplib::Request& request, httplib::Response& answer, int status,
-                                   const std::string& why)>;
+using Refusal = std::function<void(const Request& request, Response& answer, int status, const std::string& why)>;
 // A refusal as plain text: the sentence and a line end.
-void plainRefusal(const httplib::Request& request, httplib::Response& answer, int status, const std::string& why);
+void plainRefusal(const Request& request, Response& answer, int status, const std::string& why);
 
 struct ServerLimits {
-    std::size_t threads = 64;                // requests served at once
-    std::size_t connectionsPerAddress = 32;  // open connections of one client address
-    double idleSeconds = 5;                  // a kept-alive connection's wait for its next request
-    double readSeconds = 10;                 // a request's read time where its route gives none
-    std::size_t headBytes = 32 * 1024;       // request line and headers
-    RouteLimits route;                       // of routes that declare none
+    std::size_t threads = 16;           // handlers run at once
+    std::size_t targetBytes = 8 * 1024;  // the request line's path and query (longer: 414)
+    std::size_t asideThreads = 4;       // of the routes that run aside
+    std::size_t connections = 4000;     // open connections at once; more are closed at once
+    double idleSeconds = 5;             // a kept-alive connection's wait for its next request
+    double readSeconds = 10;            // a request's read time where its route gives none
+    std::size_t headBytes = 32 * 1024;  // request line and headers
+    RouteLimits route;                  // of requests no route takes
 };
 
-class HttpServer : public httplib::Server {
+// The answer of a request given later (a long-lived request): the first answer() sends it, from
+// any thread; later calls do nothing. Copies share the one answer.
+class Responder {
 public:
+    struct State;
+    explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    void answer(Response response) const;
+    bool answered() const;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+class HttpServer {
+public:
+    using Handler = std::function<void(const Request& request, Response& answer)>;
+    using LaterHandler = std::function<void(const Request& request, Responder answer)>;
+
     explicit HttpServer(ServerLimits limits = {});
-    ~HttpServer() override;
+    ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Declares the limits of requests of `method` whose path matches `pattern` (the whole path,
-    // as httplib's routes match). The first declaration that matches holds. Declare before
-    // serving.
-    void limit(const std::string& method, const std::string& pattern, RouteLimits limits,
+    // A route of `method` ("GET", "POST", "DELETE", ...) whose pattern must match the whole
+    // decoded path; its groups become request.matches. GET routes also answer HEAD.
+    void route(const std::string& method, const std::string& pattern, Handler handler, RouteLimits limits = {},
                Refusal refuse = plainRefusal);
-    // A POST route under `limits`: `handler` sees request.body read (and inflated) under them.
-    void post(const std::string& pattern, RouteLimits limits, Refusal refuse, Handler handler);
+    void get(const std::string& pattern, Handler handler, RouteLimits limits = {}, Refusal refuse = plainRefusal) {
+        route("GET", pattern, std::move(handler), limits, std::move(refuse));
+    }
+    void post(const std::string& pattern, RouteLimits limits, Refusal refuse, Handler handler) {
+        route("POST", pattern, std::move(handler), limits, std::move(refuse));
+    }
+    // A route whose answers come later, through the Responder.
+    void routeLater(const std::string& method, const std::string& pattern, LaterHandler handler,
+                    RouteLimits limits = {}, Refusal refuse = plainRefusal);
+    void getLater(const std::string& pattern, LaterHandler handler, RouteLimits limits = {}) {
+        routeLater("GET", pattern, std::move(handler), limits);
+    }
 
-    // Binds `host`:`port` (0: a free port) with room for many connections waiting to be taken
-    // (the library's own backlog of 5 makes a burst of connections wait seconds to get in).
-    // The port, or -1.
-    int bindTo(const std::string& host, int port);
-    // Stops serving: no new connections, and every waiting connection wakes up and closes.
+    // Runs `call` on one of the server's threads `seconds` from now (while it serves).
+    void after(double seconds, std::function<void()> call);
+
+    // Listens on `host`:`port` (0: a free port). The port, or -1 with the reason in `error`
+    // ("in use" when another program listens there: the port is never shared).
+    int bindTo(const std::string& host, int port, std::string* error = nullptr);
+    // Serves on the calling thread and `threads` - 1 more until shutdown().
+    void serve();
+    // Stops serving: no new connections; connections waiting for a request are closed, answers
+    // being written are finished; serve() returns.
     void shutdown();
 
     const ServerLimits& limits() const { return limits_; }
 
+    struct Core;
+
 private:
-    struct Route {
-        std::string method;
-        std::regex path;
-        RouteLimits limits;
-        Refusal refuse;
-    };
-    struct Exchange;
-    // The exchange of the connection this thread serves, so that the library's hooks (which see
-    // only the request) reach its stream and route.
-    static thread_local Exchange* current_;
-
-    const Route& routeFor(const httplib::Request& request) const;
-    double readSeconds(const RouteLimits& limits) const;
-    // Called once the request's head is read: sets the body's budget and deadline.
-    void setUp(Exchange& exchange, const httplib::Request& request) const;
-    // The refusals made before the body is read; true when the request was refused.
-    bool refusedBeforeBody(const httplib::Request& request, httplib::Response& answer) const;
-    bool admit(const std::string& address);
-    void leave(const std::string& address);
-
-    bool process_and_close_socket(socket_t sock) override;
-
     ServerLimits limits_;
-    std::vector<Route> routes_;
-    Route fallback_;
-    int stop_ = -1;  // an eventfd, readable once the server stops
-    std::mutex connectionsLock_;
-    std::unordered_map<std::string, std::size_t> connections_;  // open connections by client address
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace cloud

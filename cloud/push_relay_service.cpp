@@ -1,65 +1,69 @@
 #include "push_relay_service.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "cloud_http.h"
-#include "http_server.h"
 #include "platform/data/statement.h"
+#include "sql_bind.h"
 #include "token_vending_service.h"
 
 namespace cloud {
 
 namespace {
 
-constexpr const char* kPlayerTable = "ravivev_uzuru_zuri";
-constexpr int kBatch = 100;
-constexpr double kPollSeconds = 1.0;  // also without a wake, for requests another process queued
+using Step = platform::Statement::Step;
 
-bool isDeviceToken(const std::string& token) {
-    if (token.size() != 64) return false;
-    for (char c : token)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
+constexpr int kBatch = 100;
+constexpr double kPollSeconds = 1.0;    // also without a wake, for what other processes kept
+constexpr double kSweepSeconds = 60.0;  // between drops of expired pushes
+constexpr int kMostAnswered = 50;       // pushes in one answer
 
 std::string textOf(const platform::Json& object, const char* key) {
     auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// The device tokens of a player: the string set "dts" of his item in the player table.
-std::vector<std::string> tokensOf(platform::Database& db, const std::string& userId) {
-    std::vector<std::string> tokens;
-    auto s = db.prepare("SELECT item FROM database_items WHERE table_name = ?1 AND hash = ?2");
-    if (!s.isValid() || !s.bindText(1, kPlayerTable) || !s.bindText(2, userId)) return tokens;
-    while (s.step() == platform::Statement::Step::Row) {
-        auto item = platform::parseJson(s.columnText(0), "player item");
-        if (!item || !item->is_object() || !item->contains("dts")) continue;
-        const platform::Json& dts = (*item)["dts"];
-        if (!dts.is_object() || !dts.contains("SS") || !dts["SS"].is_array()) continue;
-        for (const auto& token : dts["SS"])
-            if (token.is_string() && isDeviceToken(token.get<std::string>())) tokens.push_back(token.get<std::string>());
-    }
-    return tokens;
-}
-
-bool keep(platform::Database& db, const std::optional<std::string>& token, const std::string& userId,
-          const std::string& payload) {
-    auto s = db.prepare("INSERT INTO push_outbox (token, user_id, payload, created) VALUES (?1, ?2, ?3, ?4)");
-    if (!s.isValid() || !(token ? s.bindText(1, *token) : s.bindNull(1)) || !s.bindText(2, userId) ||
-        !s.bindText(3, payload) || !s.bindDouble(4, cloudNow()))
-        return false;
-    return s.step() == platform::Statement::Step::Done;
-}
-
-void answer(httplib::Response& response, int status, const platform::Json& body) {
+void answer(Response& response, int status, const platform::Json& body) {
     stampAnswer(response);
     response.status = status;
-    response.set_content(body.dump(), "application/json");
+    response.setContent(body.dump(), "application/json");
+}
+
+Response answerOf(int status, const platform::Json& body) {
+    Response response;
+    answer(response, status, body);
+    return response;
+}
+
+// Keeps a push for `token` (or, without one, for `user` until he has a token), and drops the
+// oldest past the bound of its kind.
+bool keep(platform::Database& db, const std::optional<std::string>& token, const std::string& user,
+          const std::string& payload, const std::string& sender) {
+    if (!execute(db, "INSERT INTO push_outbox (token, user_id, payload, created, sender) VALUES (?1, ?2, ?3, ?4, ?5)",
+                 token, user, payload, cloudNow(), sender.empty() ? std::nullopt : std::optional(sender)))
+        return false;
+    if (token)
+        return execute(db,
+                       "DELETE FROM push_outbox WHERE token = ?1 AND id NOT IN "
+                       "(SELECT id FROM push_outbox WHERE token = ?1 ORDER BY id DESC LIMIT ?2)",
+                       *token, PushRelayService::kMostPerToken);
+    return execute(db,
+                   "DELETE FROM push_outbox WHERE token IS NULL AND user_id = ?1 AND id NOT IN "
+                   "(SELECT id FROM push_outbox WHERE token IS NULL AND user_id = ?1 ORDER BY id DESC LIMIT ?2)",
+                   user, PushRelayService::kMostWithoutToken);
+}
+
+// The pushes of `token` past `after`, as a wait's answer lists them.
+platform::Json pushesFor(platform::Database& db, const std::string& token, long long after) {
+    platform::Json pushes = platform::Json::array();
+    auto s = bound(db, "SELECT id, payload FROM push_outbox WHERE token = ?1 AND id > ?2 ORDER BY id LIMIT ?3", token,
+                   after, kMostAnswered);
+    while (s.isValid() && s.step() == Step::Row)
+        if (auto payload = platform::parseJson(s.columnText(1), "push"))
+            pushes.push_back({{"id", s.columnInt64(0)}, {"payload", std::move(*payload)}});
+    return pushes;
 }
 
 }  // namespace
@@ -67,15 +71,24 @@ void answer(httplib::Response& response, int status, const platform::Json& body)
 PushRelayService::~PushRelayService() { shutdown(); }
 
 bool PushRelayService::prepare(std::string* error) {
-    std::lock_guard lock(store_.lock());
-    if (!store_.database().exec(
-            "CREATE TABLE IF NOT EXISTS push_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT, "
-            "user_id TEXT NOT NULL, payload TEXT NOT NULL, created REAL NOT NULL);"
-            "CREATE INDEX IF NOT EXISTS push_outbox_by_token ON push_outbox (token, id)")) {
-        *error = "cannot prepare the push table: " + store_.database().lastErrorMessage();
-        return false;
+    {
+        std::lock_guard lock(store_.lock());
+        platform::Database& db = store_.database();
+        if (!db.exec("CREATE TABLE IF NOT EXISTS push_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT, "
+                     "user_id TEXT NOT NULL, payload TEXT NOT NULL, created REAL NOT NULL)") ||
+            !addColumn(db, "push_outbox", "sender", "TEXT") ||
+            !db.exec("CREATE INDEX IF NOT EXISTS push_outbox_by_token ON push_outbox (token, id);"
+                     "CREATE INDEX IF NOT EXISTS push_outbox_without_token ON push_outbox (user_id, id) "
+                     "WHERE token IS NULL;"
+                     "CREATE INDEX IF NOT EXISTS push_outbox_by_age ON push_outbox (created)")) {
+            *error = "cannot prepare the push table: " + db.lastErrorMessage();
+            return false;
+        }
+        auto newest = db.prepare("SELECT COALESCE(MAX(id), 0) FROM push_outbox");
+        if (newest.isValid() && newest.step() == Step::Row) lastSeen_ = newest.columnInt64(0);
     }
-    return true;
+    registry_.setOnAdopted([this](const std::string& token) { wakeFor(token); });
+    return registry_.prepare(error);
 }
 
 std::string PushRelayService::alertText(const platform::Json& request) {
@@ -90,20 +103,21 @@ std::string PushRelayService::alertText(const platform::Json& request) {
 int PushRelayService::relayQueuedRequests() {
     std::lock_guard lock(store_.lock());
     platform::Database& db = store_.database();
-    struct Request {
+    struct Queued {
         long long row;
-        std::string body;
+        std::string body, sender;
     };
-    std::vector<Request> requests;
+    std::vector<Queued> requests;
     {
-        auto pick = db.prepare(
-            "SELECT id, body FROM queue_messages WHERE queue = ?1 AND visible_at <= ?2 ORDER BY id LIMIT ?3");
-        if (!pick.isValid() || !pick.bindText(1, kPushQueue) || !pick.bindDouble(2, cloudNow()) || !pick.bindInt(3, kBatch))
-            return 0;
-        while (pick.step() == platform::Statement::Step::Row) requests.push_back({pick.columnInt64(0), pick.columnText(1)});
+        auto pick = bound(db,
+                          "SELECT id, body, COALESCE(sender_id, '') FROM queue_messages WHERE queue = ?1 AND "
+                          "visible_at <= ?2 ORDER BY id LIMIT ?3",
+                          kPushQueue, cloudNow(), kBatch);
+        while (pick.isValid() && pick.step() == Step::Row)
+            requests.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2)});
     }
     int taken = 0;
-    for (const Request& r : requests) {
+    for (const Queued& r : requests) {
         // Each request is moved in one transaction: kept for its tokens, then off the queue.
         if (!db.exec("BEGIN IMMEDIATE")) break;
         bool done = true;
@@ -116,83 +130,116 @@ int PushRelayService::relayQueuedRequests() {
                 {"aps", {{"alert", alertText(*request)}, {"badge", 1}, {"sound", "default"}}},
                 {"userInfo",
                  {{"dt", "multiplayer"}, {"mt", textOf(*request, "mt")}, {"fu", recipient}, {"sn", textOf(*request, "sn")}}}};
-            const std::vector<std::string> tokens = tokensOf(db, recipient);
-            if (tokens.empty()) done = keep(db, std::nullopt, recipient, payload.dump());
-            for (const std::string& token : tokens) done = done && keep(db, token, recipient, payload.dump());
+            const std::vector<std::string> tokens = registry_.tokensOf(db, recipient);
+            if (tokens.empty()) done = keep(db, std::nullopt, recipient, payload.dump(), r.sender);
+            for (const std::string& token : tokens) done = done && keep(db, token, recipient, payload.dump(), r.sender);
         }
-        auto erase = db.prepare("DELETE FROM queue_messages WHERE id = ?1");
-        done = done && erase.isValid() && erase.bindInt64(1, r.row) && erase.step() == platform::Statement::Step::Done;
+        done = done && execute(db, "DELETE FROM queue_messages WHERE id = ?1", r.row);
         db.exec(done ? "COMMIT" : "ROLLBACK");
         if (done) ++taken;
     }
-    if (taken > 0) newPushes_.notify_all();
     return taken;
 }
 
-// Pushes kept for players without a device token go to each token they have by now.
-void PushRelayService::adoptParkedPushes() {
+int PushRelayService::dropExpired() {
+    std::lock_guard lock(store_.lock());
     platform::Database& db = store_.database();
-    struct Parked {
-        long long id;
-        std::string user, payload;
-    };
-    std::vector<Parked> parked;
-    auto s = db.prepare("SELECT id, user_id, payload FROM push_outbox WHERE token IS NULL ORDER BY id");
-    if (!s.isValid()) return;
-    while (s.step() == platform::Statement::Step::Row) parked.push_back({s.columnInt64(0), s.columnText(1), s.columnText(2)});
-    for (const Parked& p : parked) {
-        const std::vector<std::string> tokens = tokensOf(db, p.user);
-        if (tokens.empty() || !db.exec("BEGIN IMMEDIATE")) continue;
-        bool done = true;
-        for (const std::string& token : tokens) done = done && keep(db, token, p.user, p.payload);
-        auto erase = db.prepare("DELETE FROM push_outbox WHERE id = ?1");
-        done = done && erase.isValid() && erase.bindInt64(1, p.id) && erase.step() == platform::Statement::Step::Done;
-        db.exec(done ? "COMMIT" : "ROLLBACK");
-    }
+    return execute(db, "DELETE FROM push_outbox WHERE created < ?1", cloudNow() - kPushLifetimeSeconds) ? db.changes() : 0;
 }
 
 void PushRelayService::registerRoutes(HttpServer& server) {
-    // A wait takes no body; its answer may come kLongestWaitSeconds after the request.
-    server.limit("GET", "/push/v1/wait", {.bodyBytes = 0, .answerSeconds = 0});
-    server.Get("/push/v1/wait", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::string token = request.get_header_value("X-Device-Token");
-        if (!isDeviceToken(token)) {
-            answer(response, 400, {{"error", "X-Device-Token must be a device token: 64 lower-case hex digits"}});
-            return;
+    server_ = &server;
+    // A wait takes no body; its answer comes when there are pushes, or when the wait ends.
+    server.routeLater("GET", "/push/v1/wait",
+                      [this](const Request& request, Responder responder) { wait(request, std::move(responder)); },
+                      {.bodyBytes = 0});
+}
+
+void PushRelayService::wait(const Request& request, Responder responder) {
+    const std::string token = request.header("X-Device-Token");
+    if (!isDeviceToken(token))
+        return responder.answer(
+            answerOf(400, {{"error", "X-Device-Token must be a device token: 64 lower-case hex digits"}}));
+    long long after = 0;
+    int seconds = kLongestWaitSeconds;
+    try {
+        if (request.hasParam("after")) after = std::stoll(request.param("after"));
+        if (request.hasParam("wait")) seconds = std::stoi(request.param("wait"));
+    } catch (const std::exception&) {
+        after = -1;
+    }
+    if (after < 0 || seconds < 0 || seconds > kLongestWaitSeconds)
+        return responder.answer(answerOf(400, {{"error", "after: a push id (0 or more); wait: 0 to 25 seconds"}}));
+    const SignatureVerdict verdict = checkSignature(request, "push", lookup_, cloudNow());
+    if (!verdict.accepted()) {
+        const char* reason = verdict.problem == SignatureProblem::timeSkew ? "time"
+                             : verdict.problem == SignatureProblem::unknownKey || verdict.problem == SignatureProblem::expiredToken
+                                 ? "credentials"
+                                 : "signature";
+        return responder.answer(answerOf(403, {{"error", verdict.message}, {"reason", reason}}));
+    }
+
+    auto waiter = std::make_shared<Waiter>(Waiter{token, after, responder});
+    platform::Json pushes;
+    {
+        std::lock_guard lock(store_.lock());
+        platform::Database& db = store_.database();
+        if (!registry_.claim(db, token, verdict.device))
+            return responder.answer(
+                answerOf(403, {{"error", "This device token belongs to another device."}, {"reason", "token"}}));
+        execute(db, "DELETE FROM push_outbox WHERE token = ?1 AND id <= ?2", token, after);
+        pushes = pushesFor(db, token, after);
+        // Known as waiting before the lock goes: a push kept from now on finds it.
+        if (pushes.empty() && seconds > 0 && !stopping_) {
+            std::lock_guard waiting(waitersLock_);
+            waiters_.emplace(token, waiter);
         }
-        long long after = 0;
-        int wait = kLongestWaitSeconds;
-        try {
-            if (request.has_param("after")) after = std::stoll(request.get_param_value("after"));
-            if (request.has_param("wait")) wait = std::stoi(request.get_param_value("wait"));
-        } catch (const std::exception&) {
-            after = -1;
+    }
+    if (!pushes.empty() || seconds == 0 || stopping_) return responder.answer(answerOf(200, {{"pushes", std::move(pushes)}}));
+    if (server_) server_->after(seconds, [this, waiter] { finish(waiter, true); });
+}
+
+void PushRelayService::finish(const std::shared_ptr<Waiter>& waiter, bool empty) {
+    {
+        std::lock_guard waiting(waitersLock_);
+        for (auto [it, end] = waiters_.equal_range(waiter->token); it != end; ++it) {
+            if (it->second != waiter) continue;
+            waiters_.erase(it);
+            break;
         }
-        if (after < 0 || wait < 0 || wait > kLongestWaitSeconds) {
-            answer(response, 400, {{"error", "after: a push id (0 or more); wait: 0 to 25 seconds"}});
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
-        platform::Json pushes = platform::Json::array();
-        while (true) {
-            {
-                std::lock_guard lock(store_.lock());
-                platform::Database& db = store_.database();
-                auto ack = db.prepare("DELETE FROM push_outbox WHERE token = ?1 AND id <= ?2");
-                if (ack.isValid() && ack.bindText(1, token) && ack.bindInt64(2, after)) ack.step();
-                adoptParkedPushes();
-                auto s = db.prepare("SELECT id, payload FROM push_outbox WHERE token = ?1 AND id > ?2 ORDER BY id LIMIT 50");
-                if (s.isValid() && s.bindText(1, token) && s.bindInt64(2, after))
-                    while (s.step() == platform::Statement::Step::Row)
-                        if (auto payload = platform::parseJson(s.columnText(1), "push"))
-                            pushes.push_back({{"id", s.columnInt64(0)}, {"payload", std::move(*payload)}});
-            }
-            if (!pushes.empty() || stopping_ || std::chrono::steady_clock::now() >= deadline) break;
-            std::unique_lock signal(signalLock_);
-            newPushes_.wait_until(signal, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(1)));
-        }
-        answer(response, 200, {{"pushes", std::move(pushes)}});
-    });
+    }
+    if (waiter->responder.answered()) return;
+    platform::Json pushes = platform::Json::array();
+    if (!empty) {
+        std::lock_guard lock(store_.lock());
+        pushes = pushesFor(store_.database(), waiter->token, waiter->after);
+    }
+    waiter->responder.answer(answerOf(200, {{"pushes", std::move(pushes)}}));
+}
+
+void PushRelayService::answerWaiting(const std::set<std::string>& tokens) {
+    std::vector<std::shared_ptr<Waiter>> due;
+    {
+        std::lock_guard waiting(waitersLock_);
+        for (const std::string& token : tokens)
+            for (auto [it, end] = waiters_.equal_range(token); it != end; ++it) due.push_back(it->second);
+    }
+    for (const auto& waiter : due) finish(waiter, false);
+}
+
+std::set<std::string> PushRelayService::tokensWithNewPushes() {
+    std::set<std::string> tokens;
+    {
+        std::lock_guard signal(signalLock_);
+        tokens.swap(woken_);
+    }
+    std::lock_guard lock(store_.lock());
+    auto s = bound(store_.database(), "SELECT id, token FROM push_outbox WHERE id > ?1 ORDER BY id", lastSeen_);
+    while (s.isValid() && s.step() == Step::Row) {
+        lastSeen_ = s.columnInt64(0);
+        if (!s.isNull(1)) tokens.insert(s.columnText(1));
+    }
+    return tokens;
 }
 
 void PushRelayService::start() {
@@ -208,19 +255,40 @@ void PushRelayService::wake() {
     newWork_.notify_all();
 }
 
+void PushRelayService::wakeFor(const std::string& token) {
+    {
+        std::lock_guard signal(signalLock_);
+        woken_.insert(token);
+        pending_ = true;
+    }
+    newWork_.notify_all();
+}
+
 void PushRelayService::shutdown() {
     {
         std::lock_guard signal(signalLock_);
         stopping_ = true;
     }
     newWork_.notify_all();
-    newPushes_.notify_all();
     if (thread_.joinable()) thread_.join();
+    std::vector<std::shared_ptr<Waiter>> waiting;
+    {
+        std::lock_guard guard(waitersLock_);
+        for (auto& [token, waiter] : waiters_) waiting.push_back(waiter);
+    }
+    for (const auto& waiter : waiting) finish(waiter, true);
 }
 
 void PushRelayService::loop() {
+    auto nextSweep = std::chrono::steady_clock::now();
     while (!stopping_) {
         relayQueuedRequests();
+        if (std::chrono::steady_clock::now() >= nextSweep) {
+            dropExpired();
+            nextSweep = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                std::chrono::duration<double>(kSweepSeconds));
+        }
+        answerWaiting(tokensWithNewPushes());
         std::unique_lock signal(signalLock_);
         newWork_.wait_for(signal, std::chrono::duration<double>(kPollSeconds), [this] { return pending_ || stopping_; });
         pending_ = false;
@@ -244,24 +312,25 @@ bool PushRelayService::keepPromotion(const std::string& token, platform::Json pr
                                     {"userInfo", std::move(promotion)}};
     {
         std::lock_guard lock(store_.lock());
-        if (!keep(store_.database(), token, "", payload.dump())) {
+        if (!keep(store_.database(), token, "", payload.dump(), "")) {
             *error = "cannot keep the push: " + store_.database().lastErrorMessage();
             return false;
         }
     }
-    newPushes_.notify_all();
+    wakeFor(token);
     return true;
 }
 
 platform::Json PushRelayService::dump() {
     std::lock_guard lock(store_.lock());
     platform::Json list = platform::Json::array();
-    auto s = store_.database().prepare("SELECT id, token, user_id, payload FROM push_outbox ORDER BY id");
+    auto s = store_.database().prepare("SELECT id, token, user_id, payload, sender FROM push_outbox ORDER BY id");
     if (s.isValid())
-        while (s.step() == platform::Statement::Step::Row)
+        while (s.step() == Step::Row)
             list.push_back({{"Id", s.columnInt64(0)},
                             {"Token", s.isNull(1) ? platform::Json(nullptr) : platform::Json(s.columnText(1))},
                             {"User", s.columnText(2)},
+                            {"Sender", s.isNull(4) ? platform::Json(nullptr) : platform::Json(senderIdOf(s.columnText(4)))},
                             {"Payload", platform::parseJson(s.columnText(3), "push").value_or(platform::Json())}});
     return list;
 }

@@ -1,45 +1,63 @@
 // The push relay: stands in for the maker's push server and the phone's push service. It takes
 // the games' push requests off the message queue "vodirov_ovav_azedodazuzuzu_dede" ({"fu":
 // recipient id, "sn": sender name, "fn": recipient name, "mt": "nudge" | "challenge" |
-// "newuser"}), finds the recipient's device tokens (the string set "dts" of the player table
-// "ravivev_uzuru_zuri"), and keeps one push for each token until the game of that token has
-// taken it. A game waits for its pushes on one long-lived request:
+// "newuser"}), together with the device that queued each (the queue's SenderId), and keeps one
+// push for each device token registered for the recipient (push_registry.h) until the game of
+// that token has taken it. A game waits for its pushes on one long-lived request:
 //
 //   GET /push/v1/wait?after=N[&wait=S]      header X-Device-Token: <64 lower-case hex digits>
+//       signed (Signature Version 4, service "push", the token's header among those signed)
+//       with the credentials the token-vending server gave the token's device
 //   200 {"pushes": [{"id": 7, "payload": {"aps": {"alert": ..., "badge": 1, "sound": "default"},
 //                                          "userInfo": {"dt": "multiplayer", "mt": ..., ...}}}]}
 //
 // answered as soon as a push for the token is kept, or empty after S seconds (25 at most, the
-// default). `after` acknowledges the pushes up to that id: they are dropped then. A push whose
-// recipient has no device token yet is kept for the player and handed to his first token. A
-// request that is not a push request (not a JSON object with the texts "fu" and "mt") is
-// dropped with a line on standard error. Pushes live in the store (push_outbox), so they
-// survive restarts of the relay and of the games.
+// default); the request holds no thread meanwhile. `after` acknowledges the pushes up to that
+// id: they are dropped then. 400 for a token or parameters not of that form; 403 ({"error":
+// why, "reason": R}) takes and acknowledges nothing: R "signature" for a wait not signed or
+// signed wrongly, "credentials" for credentials the cloud did not issue or that ran out, "time"
+// for one signed more than 15 minutes from the cloud's clock (its Date header says the
+// cloud's time), "token" for a token that belongs to another device (a token belongs to the
+// device that first waited for it or first registered it).
+//
+// A push whose recipient has no token yet is kept for the player and handed to his first one.
+// Pushes are kept for 7 days at most; a token keeps its newest 100, a player without a token
+// his newest 20. A request that is not a push request (not a JSON object with the texts "fu"
+// and "mt") is dropped with a line on standard error. Pushes live in the store (push_outbox),
+// so they survive restarts of the relay and of the games.
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "cloud_store.h"
+#include "http_server.h"
 #include "platform/data/json.h"
+#include "push_registry.h"
+#include "signature_check.h"
 
 namespace cloud {
-
-class HttpServer;
 
 inline constexpr const char* kPushQueue = "vodirov_ovav_azedodazuzuzu_dede";
 
 class PushRelayService {
 public:
     static constexpr int kLongestWaitSeconds = 25;
+    static constexpr double kPushLifetimeSeconds = 7 * 86400;
+    static constexpr int kMostPerToken = 100;
+    static constexpr int kMostWithoutToken = 20;
 
-    explicit PushRelayService(CloudStore& store) : store_(store) {}
+    PushRelayService(CloudStore& store, CredentialLookup lookup)
+        : store_(store), lookup_(std::move(lookup)), registry_(store) {}
     ~PushRelayService();
 
     bool prepare(std::string* error);
-    // GET /push/v1/wait, whose answer is held open while the game waits.
+    // GET /push/v1/wait, whose answer is given when pushes come or the wait ends.
     void registerRoutes(HttpServer& server);
     // Starts taking push requests off the queue (a thread of its own).
     void start();
@@ -50,7 +68,7 @@ public:
 
     // Takes what is on the push queue now; the number of requests taken.
     int relayQueuedRequests();
-    // The pushes kept: [{"Id", "Token", "User", "Payload"}], oldest first.
+    // The pushes kept: [{"Id", "Token", "User", "Sender", "Payload"}], oldest first.
     platform::Json dump();
     // The text a push of `request` shows.
     static std::string alertText(const platform::Json& request);
@@ -59,17 +77,41 @@ public:
     // message (or title) the text it shows. False, with the reason, for a token that is not one
     // or a promotion that is not an object.
     bool keepPromotion(const std::string& token, platform::Json promotion, std::string* error);
+    // Drops the pushes past their lifetime; how many.
+    int dropExpired();
+
+    // The player table's writes go here (the database's watch).
+    PushRegistry& registry() { return registry_; }
 
 private:
+    struct Waiter {
+        std::string token;
+        long long after = 0;
+        Responder responder;
+    };
+
+    void wait(const Request& request, Responder responder);
+    // Answers `waiter` with its token's pushes (none when `empty`), and forgets it.
+    void finish(const std::shared_ptr<Waiter>& waiter, bool empty);
+    // Answers the waiting games of tokens that were given pushes.
+    void answerWaiting(const std::set<std::string>& tokens);
+    // Tokens given pushes since the last look, also by other processes.
+    std::set<std::string> tokensWithNewPushes();
+    void wakeFor(const std::string& token);
     void loop();
-    void adoptParkedPushes();
 
     CloudStore& store_;
+    CredentialLookup lookup_;
+    PushRegistry registry_;
+    HttpServer* server_ = nullptr;
     std::mutex signalLock_;
-    std::condition_variable newWork_;    // the taking thread
-    std::condition_variable newPushes_;  // the waiting games
+    std::condition_variable newWork_;  // the taking thread
     bool pending_ = false;
+    std::set<std::string> woken_;  // tokens given pushes in this process, for the taking thread
+    long long lastSeen_ = 0;       // the newest push the taking thread has looked at
     std::atomic<bool> stopping_{false};
+    std::mutex waitersLock_;
+    std::multimap<std::string, std::shared_ptr<Waiter>> waiters_;  // by token
     std::thread thread_;
 };
 

@@ -1,15 +1,17 @@
 #include "queue_service.h"
 
-#include <httplib.h>
-
 #include <map>
+#include <optional>
+#include <set>
 
 #include "cloud_http.h"
+#include "cloud_text.h"
 #include "http_server.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/statement.h"
+#include "sql_bind.h"
 #include "token_vending_service.h"
 
 namespace cloud {
@@ -47,40 +49,17 @@ std::string xmlEscaped(std::string_view text) {
 
 // The characters a message may hold: #x9 #xA #xD #x20-#xD7FF #xE000-#xFFFD #x10000-#x10FFFF, in UTF-8.
 bool validMessageText(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        unsigned code;
-        size_t length;
-        if (c < 0x80) { code = c; length = 1; }
-        else if ((c & 0xE0) == 0xC0) { code = c & 0x1F; length = 2; }
-        else if ((c & 0xF0) == 0xE0) { code = c & 0x0F; length = 3; }
-        else if ((c & 0xF8) == 0xF0) { code = c & 0x07; length = 4; }
-        else return false;
-        if (i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            code = (code << 6) | (d & 0x3F);
-        }
-        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-        if (!allowed) return false;
-        i += length;
-    }
-    return true;
+    return eachCodePoint(text, [](char32_t code) {
+        return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+               (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+    });
 }
 
+// The form's parameters; of a name given twice, the first.
 void parseForm(std::string_view text, Parameters& into) {
-    while (!text.empty()) {
-        const size_t amp = text.find('&');
-        const std::string_view pair = text.substr(0, amp);
-        const size_t eq = pair.find('=');
-        if (!pair.empty())
-            into.emplace(percentDecoded(pair.substr(0, eq), true),
-                         eq == std::string_view::npos ? std::string() : percentDecoded(pair.substr(eq + 1), true));
-        if (amp == std::string_view::npos) break;
-        text.remove_prefix(amp + 1);
-    }
+    Params all;
+    parseQuery(text, all);
+    for (auto& [name, value] : all) into.emplace(name, std::move(value));
 }
 
 std::string respond(const std::string& action, const std::string& result) {
@@ -141,6 +120,14 @@ std::string queueUrl(Parameters& p, std::string_view host) {
     return respond("GetQueueUrl", "<GetQueueUrlResult><QueueUrl>" + xmlEscaped(url) + "</QueueUrl></GetQueueUrlResult>");
 }
 
+// The message attributes a ReceiveMessage asks for: AttributeName.1, AttributeName.2, ...
+std::set<std::string> attributesAsked(const Parameters& p) {
+    std::set<std::string> names;
+    for (const auto& [name, value] : p)
+        if (name == "AttributeName" || name.starts_with("AttributeName.")) names.insert(value);
+    return names;
+}
+
 QueueRefusal storeFailure() { return {"InternalError", "We encountered an internal error. Please try again.", 500}; }
 
 }  // namespace
@@ -157,7 +144,8 @@ bool QueueService::prepare(std::string* error) {
             "CREATE TABLE IF NOT EXISTS queue_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, queue TEXT NOT NULL, "
             "message_id TEXT NOT NULL, body TEXT NOT NULL, sent REAL NOT NULL, visible_at REAL NOT NULL, "
             "receipt TEXT, receive_count INTEGER NOT NULL DEFAULT 0);"
-            "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at)")) {
+            "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at)") ||
+        !addColumn(store_.database(), "queue_messages", "sender_id", "TEXT")) {
         *error = "cannot prepare the queue table: " + store_.database().lastErrorMessage();
         return false;
     }
@@ -168,18 +156,19 @@ platform::Json QueueService::dump(const std::string& queue) {
     std::lock_guard lock(store_.lock());
     platform::Json list = platform::Json::array();
     auto s = store_.database().prepare(
-        "SELECT message_id, body, receive_count, visible_at FROM queue_messages WHERE queue = ?1 ORDER BY id");
+        "SELECT message_id, body, receive_count, visible_at, sender_id FROM queue_messages WHERE queue = ?1 ORDER BY id");
     const double now = cloudNow();
     if (s.isValid() && s.bindText(1, queue))
         while (s.step() == platform::Statement::Step::Row)
             list.push_back({{"MessageId", s.columnText(0)},
                             {"Body", s.columnText(1)},
                             {"ReceiveCount", s.columnInt(2)},
-                            {"Visible", s.columnDouble(3) <= now}});
+                            {"Visible", s.columnDouble(3) <= now},
+                            {"SenderId", s.isNull(4) ? platform::Json(nullptr) : platform::Json(senderIdOf(s.columnText(4)))}});
     return list;
 }
 
-void QueueService::refuse(const httplib::Request&, httplib::Response& response, int status, const std::string& why) {
+void QueueService::refuse(const Request&, Response& response, int status, const std::string& why) {
     const char* code = status == 411   ? "MissingContentLength"
                        : status == 413 ? "RequestEntityTooLarge"
                        : status == 415 ? "UnsupportedMediaType"
@@ -187,20 +176,19 @@ void QueueService::refuse(const httplib::Request&, httplib::Response& response, 
                                        : "InvalidRequest";
     stampAnswer(response);
     response.status = status;
-    response.set_content(errorDocument({code, why, status}), "text/xml");
+    response.setContent(errorDocument({code, why, status}), "text/xml");
 }
 
 void QueueService::registerRoutes(HttpServer& server) {
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    const auto handler = [this](const Request& request, Response& response) {
         handle(request, response, request.path);
     };
     constexpr const char* kQueuePath = R"(/([0-9]+)/([A-Za-z0-9_-]+))";
     server.post(kQueuePath, {.bodyBytes = kLargestRequest}, refuse, handler);
-    server.limit("GET", kQueuePath, {}, refuse);
-    server.Get(kQueuePath, handler);
+    server.get(kQueuePath, handler, {}, refuse);
 }
 
-void QueueService::handleAtRoot(const httplib::Request& request, httplib::Response& response) {
+void QueueService::handleAtRoot(const Request& request, Response& response) {
     Parameters p;
     if (request.method == "POST") parseForm(request.body, p);
     // The queue's path within its URL.
@@ -212,7 +200,7 @@ void QueueService::handleAtRoot(const httplib::Request& request, httplib::Respon
     handle(request, response, path);
 }
 
-void QueueService::handle(const httplib::Request& request, httplib::Response& response, const std::string& path) {
+void QueueService::handle(const Request& request, Response& response, const std::string& path) {
     stampAnswer(response);
     const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
     Answer answer;
@@ -224,15 +212,15 @@ void QueueService::handle(const httplib::Request& request, httplib::Response& re
         const size_t q = request.target.find('?');
         answer = perform(path, q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1),
                          request.method == "POST" ? std::string_view(request.body) : std::string_view(),
-                         request.get_header_value("Host"));
+                         request.header("Host"), verdict.device);
     }
     response.status = answer.status;
-    response.set_content(answer.body, "text/xml");
+    response.setContent(answer.body, "text/xml");
     if (answer.status == 200 && onMessage_ && path.size() > 1) onMessage_(path.substr(path.rfind('/') + 1));
 }
 
 QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,
-                                           std::string_view host) {
+                                           std::string_view host, const std::string& device) {
     std::string account, queue;
     if (path.size() > 1 && path[0] == '/') {
         const size_t slash = path.find('/', 1);
@@ -262,11 +250,10 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
             if (!validMessageText(body))
                 throw QueueRefusal{"InvalidMessageContents", "Invalid binary character in the message body."};
             const std::string messageId = randomRequestId();
-            auto insert = db.prepare(
-                "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at) VALUES (?1, ?2, ?3, ?4, ?4)");
-            if (!insert.isValid() || !insert.bindText(1, queue) || !insert.bindText(2, messageId) ||
-                !insert.bindText(3, body) || !insert.bindDouble(4, now) ||
-                insert.step() != platform::Statement::Step::Done)
+            if (!execute(db,
+                         "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id) "
+                         "VALUES (?1, ?2, ?3, ?4, ?4, ?5)",
+                         queue, messageId, body, now, device.empty() ? std::nullopt : std::optional(device)))
                 throw storeFailure();
             result = "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
                      "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>";
@@ -274,15 +261,23 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
             const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, 10);
             const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, 43200);
             intParameter(p, "WaitTimeSeconds", 0, 0, 20);  // answered at once: nothing waits here
-            auto pick = db.prepare(
-                "SELECT id, message_id, body FROM queue_messages WHERE queue = ?1 AND visible_at <= ?2 "
-                "ORDER BY id LIMIT ?3");
-            if (!pick.isValid() || !pick.bindText(1, queue) || !pick.bindDouble(2, now) || !pick.bindInt(3, most))
-                throw storeFailure();
-            struct Picked { long long id; std::string messageId, body; };
+            const std::set<std::string> wanted = attributesAsked(p);
+            auto pick = bound(db,
+                              "SELECT id, message_id, body, sent, receive_count, sender_id FROM queue_messages "
+                              "WHERE queue = ?1 AND visible_at <= ?2 ORDER BY id LIMIT ?3",
+                              queue, now, most);
+            if (!pick.isValid()) throw storeFailure();
+            struct Picked {
+                long long id;
+                std::string messageId, body;
+                double sent;
+                int receiveCount;
+                std::optional<std::string> sender;
+            };
             std::vector<Picked> picked;
             while (pick.step() == platform::Statement::Step::Row)
-                picked.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2)});
+                picked.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2), pick.columnDouble(3),
+                                  pick.columnInt(4), pick.isNull(5) ? std::nullopt : std::optional(pick.columnText(5))});
             result = "<ReceiveMessageResult>";
             for (const Picked& m : picked) {
                 const std::string receipt = newReceipt(m.id);
@@ -294,7 +289,16 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
                     throw storeFailure();
                 result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
                           "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) +
-                          "</MD5OfBody><Body>" + xmlEscaped(m.body) + "</Body></Message>";
+                          "</MD5OfBody><Body>" + xmlEscaped(m.body) + "</Body>";
+                const auto attribute = [&](const char* name, const std::string& value) {
+                    if (wanted.count(name) || wanted.count("All"))
+                        result += std::string("<Attribute><Name>") + name + "</Name><Value>" + xmlEscaped(value) +
+                                  "</Value></Attribute>";
+                };
+                if (m.sender) attribute("SenderId", senderIdOf(*m.sender));
+                attribute("SentTimestamp", std::to_string(static_cast<long long>(m.sent * 1000)));
+                attribute("ApproximateReceiveCount", std::to_string(m.receiveCount + 1));
+                result += "</Message>";
             }
             result += "</ReceiveMessageResult>";
         } else if (action == "DeleteMessage") {

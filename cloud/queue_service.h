@@ -9,8 +9,11 @@
 // GetQueueUrl (QueueName, QueueOwnerAWSAccountId; at the service's root), SendMessage
 // (MessageBody, up to 256 KB), ReceiveMessage (MaxNumberOfMessages 1-10, VisibilityTimeout: a
 // received message is hidden for that many seconds, 30 unless said, and comes back with a new
-// receipt handle when it was not deleted), DeleteMessage (ReceiptHandle: the latest receipt of a
-// message deletes it; an older receipt of ours does nothing). Failures are <ErrorResponse>
+// receipt handle when it was not deleted; AttributeName.N SenderId, SentTimestamp,
+// ApproximateReceiveCount or All asks for those attributes of each message, SenderId naming the
+// device whose credentials sent it), DeleteMessage (ReceiptHandle: the latest receipt of a
+// message deletes it; an older receipt of ours does nothing). Every message keeps the device
+// that sent it. Failures are <ErrorResponse>
 // answers: AWS.SimpleQueueService.NonExistentQueue, MissingParameter, InvalidParameterValue,
 // InvalidMessageContents, ReceiptHandleIsInvalid, InvalidAction (400) and the signature's
 // refusals MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
@@ -24,15 +27,10 @@
 #include "cloud_store.h"
 #include "platform/data/json.h"
 #include "signature_check.h"
+#include "http_server.h"
 
-namespace httplib {
-struct Request;
-struct Response;
-}
 
 namespace cloud {
-
-class HttpServer;
 
 inline constexpr const char* kQueueAccount = "000000000000";
 
@@ -44,7 +42,7 @@ public:
     // The queues' own URLs, "/<account>/<name>".
     void registerRoutes(HttpServer& server);
     // A request to the service's root that names its queue in the parameter QueueUrl.
-    void handleAtRoot(const httplib::Request& request, httplib::Response& response);
+    void handleAtRoot(const Request& request, Response& response);
     static bool isQueue(const std::string& name);
     // Called (on the request's thread) after a message was put on a queue, with the queue's name.
     void setOnMessage(std::function<void(const std::string& queue)> onMessage) { onMessage_ = std::move(onMessage); }
@@ -52,25 +50,26 @@ public:
     // The largest request the queues take (a form of a largest message, all of it escaped).
     static constexpr std::size_t kLargestRequest = 1024 * 1024;
     // A refusal by the HTTP server (a body too large, without a length) in the queues' shape.
-    static void refuse(const httplib::Request& request, httplib::Response& response, int status,
+    static void refuse(const Request& request, Response& response, int status,
                        const std::string& why);
 
-    // The messages a queue holds, oldest first: [{"MessageId", "Body", "ReceiveCount", "Visible"}].
+    // The messages a queue holds, oldest first: [{"MessageId", "Body", "ReceiveCount", "Visible",
+    // "SenderId"}].
     platform::Json dump(const std::string& queue);
 
     // One action on a request whose signature was checked: the queue's path
     // ("/<account>/<name>", empty at the root), the URL's query text, the form body (empty
-    // unless POST) and the Host the request named (for the queue URLs it answers); the
-    // answer's status and XML document.
+    // unless POST), the Host the request named (for the queue URLs it answers) and the device
+    // whose credentials signed it; the answer's status and XML document.
     struct Answer {
         int status = 200;
         std::string body;
     };
     Answer perform(const std::string& path, std::string_view query, std::string_view form,
-                   std::string_view host = "127.0.0.1");
+                   std::string_view host = "127.0.0.1", const std::string& device = "");
 
 private:
-    void handle(const httplib::Request& request, httplib::Response& response, const std::string& path);
+    void handle(const Request& request, Response& response, const std::string& path);
 
     CloudStore& store_;
     CredentialLookup lookup_;

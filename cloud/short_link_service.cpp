@@ -1,7 +1,5 @@
 #include "short_link_service.h"
 
-#include <httplib.h>
-
 #include "cloud_http.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/json.h"
@@ -80,32 +78,32 @@ std::string ShortLinkService::lookup(const std::string& code) {
     return {};
 }
 
-void ShortLinkService::handle(const httplib::Request& request, httplib::Response& response) {
+void ShortLinkService::handle(const Request& request, Response& response) {
     const Answer answer = shorten(request.body);
     stampAnswer(response);
     response.status = answer.status;
-    if (!answer.location.empty()) response.set_header("Location", answer.location);
-    response.set_content(answer.body, "application/json");
+    if (!answer.location.empty()) response.setHeader("Location", answer.location);
+    response.setContent(answer.body, "application/json");
 }
 
-void ShortLinkService::refuse(const httplib::Request&, httplib::Response& response, int status,
+void ShortLinkService::refuse(const Request&, Response& response, int status,
                               const std::string& why) {
     stampAnswer(response);
     response.status = status;
-    response.set_content(platform::Json{{"error", why}}.dump(), "application/json");
+    response.setContent(platform::Json{{"error", why}}.dump(), "application/json");
 }
 
-void ShortLinkService::registerRoutes(httplib::Server& server) {
-    server.Get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const httplib::Request& request, httplib::Response& response) {
+void ShortLinkService::registerRoutes(HttpServer& server) {
+    server.get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const Request& request, Response& response) {
         const std::string link = lookup(request.matches[1]);
         stampAnswer(response);
         if (link.empty()) {
             response.status = 404;
-            response.set_content("no such short link\n", "text/plain");
+            response.setContent("no such short link\n", "text/plain");
             return;
         }
         response.status = 302;
-        response.set_header("Location", link);
+        response.setHeader("Location", link);
     });
 }
 

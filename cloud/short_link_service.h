@@ -12,12 +12,8 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "http_server.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}
 
 namespace cloud {
 
@@ -31,11 +27,11 @@ public:
     // The short links' address, "http://127.0.0.1:PORT", known once the server listens.
     void setBaseUrl(std::string base) { base_ = std::move(base); }
     // GET /s/CODE.
-    void registerRoutes(httplib::Server& server);
+    void registerRoutes(HttpServer& server);
     // A POST to the root that carries JSON.
-    void handle(const httplib::Request& request, httplib::Response& response);
+    void handle(const Request& request, Response& response);
     // A refusal by the HTTP server (a body too large, without a length) in the short links' shape.
-    static void refuse(const httplib::Request& request, httplib::Response& response, int status,
+    static void refuse(const Request& request, Response& response, int status,
                        const std::string& why);
 
     struct Answer {

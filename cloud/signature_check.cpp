@@ -1,7 +1,5 @@
 #include "signature_check.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -146,6 +144,13 @@ std::string canonicalValue(std::string_view value) {
     return out;
 }
 
+SignatureVerdict refusal(SignatureProblem problem, std::string message) {
+    SignatureVerdict verdict;
+    verdict.problem = problem;
+    verdict.message = std::move(message);
+    return verdict;
+}
+
 }  // namespace
 
 bool sameText(std::string_view a, std::string_view b) {
@@ -155,56 +160,65 @@ bool sameText(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-SignatureVerdict checkSignature(const httplib::Request& request, std::string_view service,
-                                const CredentialLookup& lookup, double now) {
-    if (!request.has_header("Authorization"))
-        return {SignatureProblem::missing, "Request is missing Authentication Token"};
-    const auto auth = parseAuthorization(request.get_header_value("Authorization"));
+SignatureVerdict checkSignature(const Request& request, std::string_view service, const CredentialLookup& lookup,
+                                double now) {
+    if (!request.hasHeader("Authorization"))
+        return refusal(SignatureProblem::missing, "Request is missing Authentication Token");
+    const auto auth = parseAuthorization(request.header("Authorization"));
     if (!auth)
-        return {SignatureProblem::incomplete,
-                "Authorization header requires 'Credential', 'Signature' and 'SignedHeaders' parameters."};
-    // The host, the signing time and, when the request carries them, the operation and the body's
-    // type must be signed: an unsigned X-Amz-Target could be changed to another operation.
+        return refusal(SignatureProblem::incomplete,
+                       "Authorization header requires 'Credential', 'Signature' and 'SignedHeaders' parameters.");
+    // The host, the signing time and, when the request carries them, the operation, the body's
+    // type and the device token must be signed: an unsigned X-Amz-Target could be changed to
+    // another operation, an unsigned token to another device's.
     const auto signs = [&](const char* name) {
         return std::find(auth->signedHeaders.begin(), auth->signedHeaders.end(), name) != auth->signedHeaders.end();
     };
-    if (!signs("host") || !signs("x-amz-date") || !request.has_header("X-Amz-Date"))
-        return {SignatureProblem::incomplete, "The request must sign the headers host and x-amz-date."};
-    for (const auto& [header, name] : {std::pair{"X-Amz-Target", "x-amz-target"}, std::pair{"Content-Type", "content-type"}})
-        if (request.has_header(header) && !signs(name))
-            return {SignatureProblem::incomplete, std::string("'") + header + "' must be a 'SignedHeader' in the AWS Authorization."};
+    if (!signs("host") || !signs("x-amz-date") || !request.hasHeader("X-Amz-Date"))
+        return refusal(SignatureProblem::incomplete, "The request must sign the headers host and x-amz-date.");
+    for (const auto& [header, name] :
+         {std::pair{"X-Amz-Target", "x-amz-target"}, std::pair{"Content-Type", "content-type"},
+          std::pair{"X-Device-Token", "x-device-token"}})
+        if (request.hasHeader(header) && !signs(name))
+            return refusal(SignatureProblem::incomplete,
+                           std::string("'") + header + "' must be a 'SignedHeader' in the AWS Authorization.");
 
-    const std::string date = request.get_header_value("X-Amz-Date");
+    const std::string date = request.header("X-Amz-Date");
     const auto signedAt = parseAmzDate(date);
-    if (!signedAt) return {SignatureProblem::incomplete, "The date " + date + " is not in the form yyyyMMddTHHmmssZ."};
+    if (!signedAt)
+        return refusal(SignatureProblem::incomplete, "The date " + date + " is not in the form yyyyMMddTHHmmssZ.");
     if (*signedAt < now - kAllowedSkewSeconds)
-        return {SignatureProblem::timeSkew, "Signature expired: " + date + " is now earlier than " +
-                                                amzDate(now - kAllowedSkewSeconds) + " (" + amzDate(now) + " - 15 min.)"};
+        return refusal(SignatureProblem::timeSkew, "Signature expired: " + date + " is now earlier than " +
+                                                       amzDate(now - kAllowedSkewSeconds) + " (" + amzDate(now) +
+                                                       " - 15 min.)");
     if (*signedAt > now + kAllowedSkewSeconds)
-        return {SignatureProblem::timeSkew, "Signature not yet current: " + date + " is still later than " +
-                                                amzDate(now + kAllowedSkewSeconds) + " (" + amzDate(now) + " + 15 min.)"};
+        return refusal(SignatureProblem::timeSkew, "Signature not yet current: " + date + " is still later than " +
+                                                       amzDate(now + kAllowedSkewSeconds) + " (" + amzDate(now) +
+                                                       " + 15 min.)");
     if (auth->day != date.substr(0, 8) || auth->terminator != "aws4_request")
-        return {SignatureProblem::mismatch, "Credential should be scoped to a valid date and end in aws4_request."};
+        return refusal(SignatureProblem::mismatch,
+                       "Credential should be scoped to a valid date and end in aws4_request.");
     if (auth->region != kCloudRegion)
-        return {SignatureProblem::mismatch, "Credential should be scoped to a valid region, not '" + auth->region + "'."};
+        return refusal(SignatureProblem::mismatch,
+                       "Credential should be scoped to a valid region, not '" + auth->region + "'.");
     if (auth->service != service)
-        return {SignatureProblem::mismatch,
-                "Credential should be scoped to correct service: '" + std::string(service) + "'."};
+        return refusal(SignatureProblem::mismatch,
+                       "Credential should be scoped to correct service: '" + std::string(service) + "'.");
 
     const auto issued = lookup(auth->accessKey);
-    if (!issued || request.get_header_value("X-Amz-Security-Token") != issued->sessionToken)
-        return {SignatureProblem::unknownKey, "The security token included in the request is invalid."};
+    if (!issued || request.header("X-Amz-Security-Token") != issued->sessionToken)
+        return refusal(SignatureProblem::unknownKey, "The security token included in the request is invalid.");
     if (now >= issued->expires)
-        return {SignatureProblem::expiredToken, "The security token included in the request is expired"};
+        return refusal(SignatureProblem::expiredToken, "The security token included in the request is expired");
 
     // The canonical request, rebuilt from the bytes that arrived.
     const std::string& target = request.target;
     const size_t question = target.find('?');
     std::string path = target.substr(0, question);
     if (path.empty()) path = "/";
-    std::string canonical = request.method + "\n" + escape(path, true) + "\n" +
-                            canonicalQuery(question == std::string::npos ? "" : std::string_view(target).substr(question + 1)) +
-                            "\n";
+    std::string canonical =
+        request.method + "\n" + escape(path, true) + "\n" +
+        canonicalQuery(question == std::string::npos ? "" : std::string_view(target).substr(question + 1)) + "\n";
     std::vector<std::string> names = auth->signedHeaders;
     for (const std::string& name : names) {
         std::string joined;
@@ -220,15 +234,17 @@ SignatureVerdict checkSignature(const httplib::Request& request, std::string_vie
     const std::string stringToSign =
         "AWS4-HMAC-SHA256\n" + date + "\n" + scope + "\n" + platform::hexEncode(platform::sha256(canonical));
     std::string key = platform::hmacSha256("AWS4" + issued->secretKey, auth->day);
-    for (std::string_view step : {std::string_view(auth->region), std::string_view(auth->service),
-                                  std::string_view("aws4_request")})
+    for (std::string_view step :
+         {std::string_view(auth->region), std::string_view(auth->service), std::string_view("aws4_request")})
         key = platform::hmacSha256(key, step);
     const std::string expected = platform::hexEncode(platform::hmacSha256(key, stringToSign));
     if (!sameText(expected, auth->signature))
-        return {SignatureProblem::mismatch,
-                "The request signature we calculated does not match the signature you provided. Check your AWS "
-                "Secret Access Key and signing method. Consult the service documentation for details."};
-    return {};
+        return refusal(SignatureProblem::mismatch,
+                       "The request signature we calculated does not match the signature you provided. Check your "
+                       "AWS Secret Access Key and signing method. Consult the service documentation for details.");
+    SignatureVerdict accepted;
+    accepted.device = issued->device;
+    return accepted;
 }
 
 }  // namespace cloud

@@ -6,16 +6,15 @@
 // signing time, X-Amz-Target or Content-Type (when sent) out of its signed headers, a signing
 // time more than 15 minutes from the cloud's clock, a credential scoped to another day, region
 // or service, an access key the token-vending server never issued, a session token that is not
-// the key's own, and credentials past their expiry.
+// the key's own, and credentials past their expiry. An accepted request names the device the
+// credentials were issued to.
 #pragma once
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include "http_types.h"
 
-namespace httplib {
-struct Request;
-}
 
 namespace cloud {
 
@@ -26,6 +25,7 @@ struct IssuedCredentials {
     std::string secretKey;
     std::string sessionToken;
     double expires = 0;  // seconds since 1970
+    std::string device;  // the uid of the device they were issued to
 };
 using CredentialLookup = std::function<std::optional<IssuedCredentials>(const std::string& accessKey)>;
 
@@ -42,14 +42,16 @@ enum class SignatureProblem {
 struct SignatureVerdict {
     SignatureProblem problem = SignatureProblem::none;
     std::string message;  // the service's words for it
+    std::string device;   // accepted: the device whose credentials signed it
     bool accepted() const { return problem == SignatureProblem::none; }
 };
 
 // Compares two secrets in a time that does not depend on where they differ.
 bool sameText(std::string_view a, std::string_view b);
 
-// `now` in seconds since 1970; `service` as it must stand in the credential ("dynamodb", "sqs").
-SignatureVerdict checkSignature(const httplib::Request& request, std::string_view service,
+// `now` in seconds since 1970; `service` as it must stand in the credential ("dynamodb", "sqs",
+// "push").
+SignatureVerdict checkSignature(const Request& request, std::string_view service,
                                 const CredentialLookup& lookup, double now);
 
 }  // namespace cloud

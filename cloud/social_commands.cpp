@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "cloud_text.h"
 #include "social_service.h"
 
 namespace cloud {
@@ -73,7 +74,7 @@ int socialCommand(const std::filesystem::path& dataDir, const std::vector<std::s
     if (command == "list") {
         platform::Json everything = social.data().dump();
         everything["liveTokens"] = social.credentials().liveTokens();
-        std::printf("%s\n", everything.dump(2).c_str());
+        std::printf("%s\n", listing(everything).c_str());
         return 0;
     }
     if (command == "add-user") {
@@ -85,8 +86,8 @@ int socialCommand(const std::filesystem::path& dataDir, const std::vector<std::s
                 return 1;
             }
             std::printf("%s\n",
-                        platform::Json{{"id", std::to_string(user->id)}, {"name", user->name}, {"isAppUser", game}}
-                            .dump()
+                        listing(platform::Json{{"id", std::to_string(user->id)}, {"name", user->name}, {"isAppUser", game}},
+                                -1)
                             .c_str());
         }
         return 0;

@@ -1,7 +1,5 @@
 #include "social_dialogs.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <charconv>
 
@@ -40,7 +38,7 @@ bool isWebAddress(std::string_view text) {
            std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
 }
 
-std::string param(const httplib::Request& request, const char* name) { return request.get_param_value(name); }
+std::string param(const Request& request, const char* name) { return request.param(name); }
 
 std::string answerLink(const std::string& redirectUri, const html::Parameters& parameters) {
     return redirectUri + "?" + html::query(parameters);
@@ -77,18 +75,18 @@ html::Parameters SocialDialogs::Dialog::parameters() const {
     return {{"redirect_uri", redirectUri}, {"state", state}, {"ticket", ticket}};
 }
 
-void SocialDialogs::registerRoutes(httplib::Server& server) {
+void SocialDialogs::registerRoutes(HttpServer& server) {
     const auto route = [this](const char* method) {
-        return [this, method](const httplib::Request& request, httplib::Response& response) {
+        return [this, method](const Request& request, Response& response) {
             handle(method, request.matches[1], request, response);
         };
     };
-    server.Get(R"(/dialog/(.*))", route("GET"));
-    server.Post(R"(/dialog/(.*))", route("POST"));
+    server.get(R"(/dialog/(.*))", route("GET"));
+    server.route("POST", R"(/dialog/(.*))", route("POST"));
 }
 
-void SocialDialogs::handle(const std::string& method, const std::string& path, const httplib::Request& request,
-                           httplib::Response& response) {
+void SocialDialogs::handle(const std::string& method, const std::string& path, const Request& request,
+                           Response& response) {
     const bool get = method == "GET", post = method == "POST";
     if (path == "oauth" && get) {
         if (const auto signIn = readSignIn(request, response)) signInPage(response, *signIn, 200, "");
@@ -102,6 +100,8 @@ void SocialDialogs::handle(const std::string& method, const std::string& path, c
     } else if (path == "oauth/create" && post) {
         const auto signIn = readSignIn(request, response);
         if (!signIn) return;
+        if (!accounts_.take())
+            return signInPage(response, *signIn, 429, "Too many accounts were made just now; try again in a minute.");
         std::string problem;
         const auto user = store_.addUser(param(request, "name"), 0, true, &problem);
         if (!user) return signInPage(response, *signIn, 400, "Cannot create that account: " + problem + ".");
@@ -119,7 +119,7 @@ void SocialDialogs::handle(const std::string& method, const std::string& path, c
         const std::string redirectUri = param(request, "redirect_uri"), state = param(request, "state");
         if (!isGameLink(redirectUri))
             return html::page(response, 400, "This link is broken", "<p>It does not lead back to the game.</p>");
-        if (request.has_param("ticket")) credentials_.spendTicket(param(request, "ticket"));
+        if (request.hasParam("ticket")) credentials_.spendTicket(param(request, "ticket"));
         html::Parameters answer;
         if (isState(state)) answer.emplace_back("state", state);
         answer.emplace_back("result", "cancelled");
@@ -131,14 +131,14 @@ void SocialDialogs::handle(const std::string& method, const std::string& path, c
 
 // ---- Sign-in ------------------------------------------------------------------------------
 
-std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const httplib::Request& request,
-                                                               httplib::Response& response) {
+std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const Request& request,
+                                                               Response& response) {
     SignIn signIn{param(request, "client_id"), param(request, "redirect_uri"), param(request, "state"),
                   param(request, "code_challenge")};
-    // Without a game to answer, nothing is redirected: a wrong address could be anyone's.
-    if (!isClientId(signIn.clientId) || !isGameLink(signIn.redirectUri)) {
+    // Without the game to answer, nothing is redirected: a wrong address could be anyone's.
+    if (!isClientId(signIn.clientId) || signIn.redirectUri != kSignInRedirect) {
         html::page(response, 400, "This sign-in link is broken",
-                   "<p>It must name the game (client_id) and lead back to it (a vantoro:// redirect_uri).</p>");
+                   "<p>It must name the game (client_id) and lead back to it (redirect_uri vantoro://authorize).</p>");
         return std::nullopt;
     }
     std::string problem;
@@ -155,7 +155,7 @@ std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const httplib::Re
     return std::nullopt;
 }
 
-void SocialDialogs::signInPage(httplib::Response& response, const SignIn& signIn, int status,
+void SocialDialogs::signInPage(Response& response, const SignIn& signIn, int status,
                                const std::string& problem) {
     std::vector<SocialUser> users = store_.users();
     std::stable_sort(users.begin(), users.end(), [](const SocialUser& a, const SocialUser& b) { return a.name < b.name; });
@@ -176,7 +176,7 @@ void SocialDialogs::signInPage(httplib::Response& response, const SignIn& signIn
     html::page(response, status, "Sign in to Vantoro", body);
 }
 
-void SocialDialogs::signedIn(httplib::Response& response, const SignIn& signIn, const SocialUser& user) {
+void SocialDialogs::signedIn(Response& response, const SignIn& signIn, const SocialUser& user) {
     // Signing in to the game makes the account one of its players.
     store_.markAppUser(user.id);
     const std::string code = credentials_.issueCode(user.id, signIn.clientId, signIn.redirectUri, signIn.challenge);
@@ -189,8 +189,8 @@ void SocialDialogs::signedIn(httplib::Response& response, const SignIn& signIn, 
 
 // ---- Dialogs ------------------------------------------------------------------------------
 
-std::optional<SocialDialogs::Dialog> SocialDialogs::readDialog(const httplib::Request& request,
-                                                               httplib::Response& response) {
+std::optional<SocialDialogs::Dialog> SocialDialogs::readDialog(const Request& request,
+                                                               Response& response) {
     Dialog dialog{param(request, "redirect_uri"), param(request, "state"), param(request, "ticket"), {}};
     if (!isGameLink(dialog.redirectUri)) {
         html::page(response, 400, "This link is broken", "<p>It does not lead back to the game.</p>");
@@ -210,14 +210,14 @@ std::optional<SocialDialogs::Dialog> SocialDialogs::readDialog(const httplib::Re
     return dialog;
 }
 
-void SocialDialogs::fail(httplib::Response& response, const Dialog& dialog, int code, const std::string& message) {
+void SocialDialogs::fail(Response& response, const Dialog& dialog, int code, const std::string& message) {
     html::Parameters answer;
     if (!dialog.state.empty()) answer.emplace_back("state", dialog.state);
     answer.insert(answer.end(), {{"result", "error"}, {"error_code", std::to_string(code)}, {"error_message", message}});
     html::redirect(response, answerLink(dialog.redirectUri, answer));
 }
 
-void SocialDialogs::feed(const std::string& method, const httplib::Request& request, httplib::Response& response) {
+void SocialDialogs::feed(const std::string& method, const Request& request, Response& response) {
     const auto dialog = readDialog(request, response);
     if (!dialog) return;
     WallPost post;
@@ -273,12 +273,12 @@ void SocialDialogs::feed(const std::string& method, const httplib::Request& requ
     html::page(response, 200, "Post to a wall", body);
 }
 
-void SocialDialogs::appRequests(const std::string& method, const httplib::Request& request,
-                                httplib::Response& response) {
+void SocialDialogs::appRequests(const std::string& method, const Request& request,
+                                Response& response) {
     const auto dialog = readDialog(request, response);
     if (!dialog) return;
     const std::string message = param(request, "message"), data = param(request, "data");
-    const std::string filters = request.has_param("filters") ? param(request, "filters") : "all";
+    const std::string filters = request.hasParam("filters") ? param(request, "filters") : "all";
     if (message.empty() || message.size() > kMaxMessageBytes || data.size() > kMaxTextBytes)
         return fail(response, *dialog, 100, "a request needs a message of at most 1000 bytes");
     if (filters != "all" && filters != "app_users" && filters != "app_non_users")
@@ -286,8 +286,8 @@ void SocialDialogs::appRequests(const std::string& method, const httplib::Reques
 
     // The recipients named: "to" given once with ids separated by commas, or once per id.
     std::vector<std::int64_t> named;
-    for (size_t i = 0, n = request.get_param_value_count("to"); i < n; ++i) {
-        const std::string list = request.get_param_value("to", i);
+    for (size_t i = 0, n = request.paramCount("to"); i < n; ++i) {
+        const std::string list = request.param("to", i);
         for (size_t start = 0; start <= list.size();) {
             const size_t comma = std::min(list.find(',', start), list.size());
             const auto id = userId(std::string_view(list).substr(start, comma - start));
@@ -307,7 +307,7 @@ void SocialDialogs::appRequests(const std::string& method, const httplib::Reques
 
     html::Parameters fields = dialog->parameters();
     fields.emplace_back("message", message);
-    if (request.has_param("data")) fields.emplace_back("data", data);
+    if (request.hasParam("data")) fields.emplace_back("data", data);
     const auto offered = [&] {
         std::vector<SocialUser> out;
         for (const SocialUser& f : store_.friendsOf(dialog->holder.user))
@@ -337,14 +337,14 @@ void SocialDialogs::appRequests(const std::string& method, const httplib::Reques
         return fail(response, *dialog, 190, "The dialog's ticket has expired or was used.");
     const std::int64_t requestId =
         store_.sendRequests(dialog->holder.user, dialog->holder.appId, named, message,
-                            request.has_param("data") ? std::optional<std::string>(data) : std::nullopt);
+                            request.hasParam("data") ? std::optional<std::string>(data) : std::nullopt);
     if (requestId == 0) return fail(response, *dialog, 2, "The request could not be kept.");
     html::Parameters answer = {{"state", dialog->state}, {"result", "completed"}, {"request", std::to_string(requestId)}};
     for (size_t i = 0; i < named.size(); ++i) answer.emplace_back("to[" + std::to_string(i) + "]", std::to_string(named[i]));
     html::redirect(response, answerLink(dialog->redirectUri, answer));
 }
 
-void SocialDialogs::requestPage(httplib::Response& response, const Dialog& dialog, const html::Parameters& fields,
+void SocialDialogs::requestPage(Response& response, const Dialog& dialog, const html::Parameters& fields,
                                 const std::vector<SocialUser>& recipients, bool pick, const std::string& problem) {
     std::string message;
     for (const auto& [name, value] : fields)

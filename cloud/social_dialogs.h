@@ -11,21 +11,20 @@
 // Dialogs are opened with a one-time ticket (never the token) and answer
 // REDIRECT?state=S&result=completed&post_id=... | &request=RID&to%5B0%5D=ID...,
 // result=cancelled or result=error&error_code=N&error_message=TEXT. A redirect address must be
-// a vantoro:// link: any other gets an error page and no redirect at all.
+// a vantoro:// link (the sign-in's exactly "vantoro://authorize"): any other gets an error page
+// and no redirect at all. Accounts are made at most ten at once, then one every six seconds
+// (429 and the sign-in page again past that).
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rate_limit.h"
 #include "social_credentials.h"
 #include "social_html.h"
 #include "social_store.h"
+#include "http_server.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace cloud {
 
@@ -33,14 +32,16 @@ class SocialDialogs {
 public:
     SocialDialogs(SocialStore& store, SocialCredentials& credentials) : store_(store), credentials_(credentials) {}
 
-    void registerRoutes(httplib::Server& server);
+    void registerRoutes(HttpServer& server);
     // One request; `path` is what follows "/dialog/". Also the fuzz target's door.
-    void handle(const std::string& method, const std::string& path, const httplib::Request& request,
-                httplib::Response& response);
+    void handle(const std::string& method, const std::string& path, const Request& request,
+                Response& response);
 
-    // Whether `uri` may receive an answer: "vantoro://..." (the scheme in any case), at most 200
-    // characters, without query, fragment, blanks or control characters.
+    // Whether `uri` may receive a dialog's answer: "vantoro://..." (the scheme in any case), at
+    // most 200 characters, without query, fragment, blanks or control characters.
     static bool isGameLink(std::string_view uri);
+    // The one address a sign-in answers to.
+    static constexpr std::string_view kSignInRedirect = "vantoro://authorize";
 
 private:
     struct SignIn {
@@ -53,19 +54,21 @@ private:
         html::Parameters parameters() const;
     };
 
-    std::optional<SignIn> readSignIn(const httplib::Request& request, httplib::Response& response);
-    void signInPage(httplib::Response& response, const SignIn& signIn, int status, const std::string& problem);
-    void signedIn(httplib::Response& response, const SignIn& signIn, const SocialUser& user);
+    std::optional<SignIn> readSignIn(const Request& request, Response& response);
+    void signInPage(Response& response, const SignIn& signIn, int status, const std::string& problem);
+    void signedIn(Response& response, const SignIn& signIn, const SocialUser& user);
 
-    std::optional<Dialog> readDialog(const httplib::Request& request, httplib::Response& response);
-    static void fail(httplib::Response& response, const Dialog& dialog, int code, const std::string& message);
-    void feed(const std::string& method, const httplib::Request& request, httplib::Response& response);
-    void appRequests(const std::string& method, const httplib::Request& request, httplib::Response& response);
-    void requestPage(httplib::Response& response, const Dialog& dialog, const html::Parameters& fields,
+    std::optional<Dialog> readDialog(const Request& request, Response& response);
+    static void fail(Response& response, const Dialog& dialog, int code, const std::string& message);
+    void feed(const std::string& method, const Request& request, Response& response);
+    void appRequests(const std::string& method, const Request& request, Response& response);
+    void requestPage(Response& response, const Dialog& dialog, const html::Parameters& fields,
                      const std::vector<SocialUser>& recipients, bool pick, const std::string& problem);
 
     SocialStore& store_;
     SocialCredentials& credentials_;
+    // New accounts: ten at once, then one every six seconds, whoever asks.
+    RateLimit accounts_{10, 6};
 };
 
 }  // namespace cloud

@@ -380,6 +380,10 @@ private:
     }
 
     std::unique_ptr<Condition> parseComparison(int depth) {
+        if (++conditions_ > kMaxConditions) {
+            fail(parseError("too many conditions"));
+            return nullptr;
+        }
         auto condition = std::make_unique<Condition>();
         auto left = parseOperand();
         if (!left) return nullptr;
@@ -439,6 +443,7 @@ private:
 
     std::vector<Token> tokens_;
     size_t position_ = 0;
+    int conditions_ = 0;
     std::optional<Error> error_;
     std::vector<const TableInfo*> table_;  // the table of each query being read, innermost last
 };
@@ -524,7 +529,7 @@ public:
 private:
     std::string bind(Parameter value) {
         parameters.push_back(std::move(value));
-        return "?" + std::to_string(parameters.size());
+        return "?";
     }
 
     std::string operand(const Operand& o) {

@@ -24,6 +24,8 @@ namespace cloud::fql {
 inline constexpr size_t kMaxQueryBytes = 65536;
 inline constexpr size_t kMaxListValues = 10000;
 inline constexpr int kMaxDepth = 8;
+// Comparisons and IN tests in one query (SQLite takes no deeper expression than 1,000).
+inline constexpr int kMaxConditions = 200;
 inline constexpr std::int64_t kMaxRows = 5000;
 
 // A refusal in the social network's terms: 601 does not parse, 602 no such column,
@@ -46,7 +48,9 @@ using Parameter = std::variant<std::int64_t, std::string>;
 
 struct Translation {
     std::string sql;                     // one SELECT over social_users / social_friends
-    std::vector<Parameter> parameters;   // bound as ?1, ?2, ... in this order
+    // Bound to the SQL's ? in their order (plain ?: SQLite finds numbered ones by a walk of all,
+    // which thousands of values make slow to compile).
+    std::vector<Parameter> parameters;
     std::vector<Column> columns;         // the answer's columns, in the SELECT's order
 };
 

@@ -1,7 +1,5 @@
 #include "social_graph.h"
 
-#include <httplib.h>
-
 #include <charconv>
 
 #include "platform/data/json.h"
@@ -20,50 +18,46 @@ std::optional<std::int64_t> digits(std::string_view text) {
 }
 
 template <typename J>
-void answerJson(httplib::Response& response, int status, const J& body) {
+void answerJson(Response& response, int status, const J& body) {
     response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(platform::writeJson(body), "application/json; charset=UTF-8");
+    response.setHeader("Cache-Control", "no-store");
+    response.setContent(platform::writeJson(body), "application/json; charset=UTF-8");
 }
 
-void graphError(httplib::Response& response, int status, const char* type, int code, const std::string& message,
+void graphError(Response& response, int status, const char* type, int code, const std::string& message,
                 int subcode = 0) {
     platform::OrderedJson error = {{"message", message}, {"type", type}, {"code", code}};
     if (subcode) error["error_subcode"] = subcode;
     answerJson(response, status, platform::OrderedJson{{"error", error}});
 }
 
-void unsupported(httplib::Response& response, const std::string& method) {
+void unsupported(Response& response, const std::string& method) {
     std::string verb = method;
     for (char& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     graphError(response, 400, "GraphMethodException", 100, "Unsupported " + verb + " request.");
 }
 
-void badParameter(httplib::Response& response, const std::string& message) {
+void badParameter(Response& response, const std::string& message) {
     graphError(response, 400, "OAuthException", 100, "(#100) " + message);
-}
-
-// The address the client reached the Graph interface by, for the links it is given.
-std::string graphBase(const httplib::Request& request) {
-    const std::string host = request.get_header_value("Host");
-    return "http://" + (host.empty() ? std::string("127.0.0.1") : host) + "/graph";
 }
 
 }  // namespace
 
-void SocialGraph::registerRoutes(httplib::Server& server) {
+void SocialGraph::registerRoutes(HttpServer& server) {
     const auto route = [this](const char* method) {
-        return [this, method](const httplib::Request& request, httplib::Response& response) {
+        return [this, method](const Request& request, Response& response) {
             handle(method, request.matches[1], request, response);
         };
     };
-    server.Get(R"(/graph/(.*))", route("GET"));
-    server.Post(R"(/graph/(.*))", route("POST"));
-    server.Delete(R"(/graph/(.*))", route("DELETE"));
+    // Queries run aside: however many come at once, the other requests find a thread.
+    for (const char* method : {"GET", "POST"}) server.route(method, R"(/graph/(fql))", route(method), {.aside = true});
+    server.get(R"(/graph/(.*))", route("GET"));
+    server.route("POST", R"(/graph/(.*))", route("POST"));
+    server.route("DELETE", R"(/graph/(.*))", route("DELETE"));
 }
 
-void SocialGraph::handle(const std::string& method, const std::string& path, const httplib::Request& request,
-                         httplib::Response& response) {
+void SocialGraph::handle(const std::string& method, const std::string& path, const Request& request,
+                         Response& response) {
     if (path == "oauth/access_token") {
         if (method != "POST") return unsupported(response, method);
         return exchangeCode(request, response);
@@ -73,9 +67,9 @@ void SocialGraph::handle(const std::string& method, const std::string& path, con
         return picture(*digits(std::string_view(path).substr(0, path.size() - 8)), request, response);
     }
 
-    if (!request.has_param("access_token"))
+    if (!request.hasParam("access_token"))
         return graphError(response, 400, "OAuthException", 104, "An access token is required to request this resource.");
-    const auto checked = credentials_.checkToken(request.get_param_value("access_token"));
+    const auto checked = credentials_.checkToken(request.param("access_token"));
     if (checked.check == SocialCredentials::Check::Invalid)
         return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);
     if (checked.check == SocialCredentials::Check::Expired)
@@ -114,12 +108,12 @@ void SocialGraph::handle(const std::string& method, const std::string& path, con
     unsupported(response, method);
 }
 
-void SocialGraph::exchangeCode(const httplib::Request& request, httplib::Response& response) {
-    if (request.get_param_value("grant_type") != "authorization_code")
+void SocialGraph::exchangeCode(const Request& request, Response& response) {
+    if (request.param("grant_type") != "authorization_code")
         return badParameter(response, "grant_type must be authorization_code");
     const auto redeemed =
-        credentials_.redeemCode(request.get_param_value("code"), request.get_param_value("client_id"),
-                                request.get_param_value("redirect_uri"), request.get_param_value("code_verifier"));
+        credentials_.redeemCode(request.param("code"), request.param("client_id"),
+                                request.param("redirect_uri"), request.param("code_verifier"));
     if (const auto* refusal = std::get_if<std::string>(&redeemed))
         return graphError(response, 400, "OAuthException", 100, *refusal);
     const auto token = credentials_.issueToken(std::get<SocialCredentials::Holder>(redeemed));
@@ -128,33 +122,37 @@ void SocialGraph::exchangeCode(const httplib::Request& request, httplib::Respons
                platform::OrderedJson{{"access_token", token->text}, {"token_type", "bearer"}, {"expires_in", token->expiresIn}});
 }
 
-void SocialGraph::picture(std::int64_t user, const httplib::Request& request, httplib::Response& response) {
-    if (request.has_param("type") && request.get_param_value("type") != "square")
+void SocialGraph::picture(std::int64_t user, const Request& request, Response& response) {
+    if (request.hasParam("type") && request.param("type") != "square")
         return badParameter(response, "type must be square");
     const auto png = store_.picture(user);
     if (!png) return graphError(response, 404, "GraphMethodException", 100, "Unsupported get request.");
-    response.set_header("Cache-Control", "max-age=3600");
-    response.set_content(*png, "image/png");
+    response.setHeader("Cache-Control", "max-age=3600");
+    response.setContent(*png, "image/png");
 }
 
-void SocialGraph::fql(std::int64_t me, const httplib::Request& request, httplib::Response& response) {
+void SocialGraph::fql(std::int64_t me, const Request& request, Response& response) {
     // A query too long for a request line (the server takes 8 KB) comes as a POST whose body is
     // the query's text.
-    const bool inBody = request.method == "POST" && !request.has_param("q") &&
-                        request.get_header_value("Content-Type").starts_with("text/plain");
-    if (!request.has_param("q") && !inBody) return badParameter(response, "The parameter q is required");
-    const auto translated = fql::translate(inBody ? request.body : request.get_param_value("q"), me);
+    const bool inBody = request.method == "POST" && !request.hasParam("q") &&
+                        request.header("Content-Type").starts_with("text/plain");
+    if (!request.hasParam("q") && !inBody) return badParameter(response, "The parameter q is required");
+    const auto translated = fql::translate(inBody ? request.body : request.param("q"), me);
     if (const auto* error = std::get_if<fql::Error>(&translated))
         return graphError(response, 400, "OAuthException", error->code, error->message);
-    const auto rows = store_.query(std::get<fql::Translation>(translated), graphBase(request));
-    if (!rows) return graphError(response, 500, "OAuthException", 1, "An unknown error occurred");
-    answerJson(response, 200, platform::OrderedJson{{"data", *rows}});
+    const auto rows = store_.query(std::get<fql::Translation>(translated), base_ + "/graph");
+    if (const auto* problem = std::get_if<SocialStore::QueryProblem>(&rows)) {
+        if (*problem == SocialStore::QueryProblem::tooMuchWork)
+            return graphError(response, 400, "OAuthException", 1, "(#1) The query asks for more work than one query may do.");
+        return graphError(response, 500, "OAuthException", 1, "An unknown error occurred");
+    }
+    answerJson(response, 200, platform::OrderedJson{{"data", std::get<platform::OrderedJson>(rows)}});
 }
 
-void SocialGraph::appRequests(std::int64_t me, const httplib::Request& request, httplib::Response& response) {
+void SocialGraph::appRequests(std::int64_t me, const Request& request, Response& response) {
     std::int64_t limit = 25;
-    if (request.has_param("limit")) {
-        const auto asked = digits(request.get_param_value("limit"));
+    if (request.hasParam("limit")) {
+        const auto asked = digits(request.param("limit"));
         if (!asked || *asked < 1 || *asked > 100000) return badParameter(response, "limit must be 1 to 100000");
         limit = *asked;
     }

@@ -16,14 +16,9 @@
 #pragma once
 #include <string>
 
+#include "http_server.h"
 #include "social_credentials.h"
 #include "social_store.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace cloud {
 
@@ -31,19 +26,22 @@ class SocialGraph {
 public:
     SocialGraph(SocialStore& store, SocialCredentials& credentials) : store_(store), credentials_(credentials) {}
 
-    void registerRoutes(httplib::Server& server);
+    void registerRoutes(HttpServer& server);
+    // The server's own address, "http://127.0.0.1:PORT", for the picture links it answers.
+    void setBaseUrl(std::string base) { base_ = std::move(base); }
     // One request; `path` is what follows "/graph/". Also the fuzz target's door.
-    void handle(const std::string& method, const std::string& path, const httplib::Request& request,
-                httplib::Response& response);
+    void handle(const std::string& method, const std::string& path, const Request& request,
+                Response& response);
 
 private:
-    void exchangeCode(const httplib::Request& request, httplib::Response& response);
-    void picture(std::int64_t user, const httplib::Request& request, httplib::Response& response);
-    void fql(std::int64_t me, const httplib::Request& request, httplib::Response& response);
-    void appRequests(std::int64_t me, const httplib::Request& request, httplib::Response& response);
+    void exchangeCode(const Request& request, Response& response);
+    void picture(std::int64_t user, const Request& request, Response& response);
+    void fql(std::int64_t me, const Request& request, Response& response);
+    void appRequests(std::int64_t me, const Request& request, Response& response);
 
     SocialStore& store_;
     SocialCredentials& credentials_;
+    std::string base_ = "http://127.0.0.1:8080";
 };
 
 }  // namespace cloud

@@ -1,7 +1,5 @@
 #include "social_html.h"
 
-#include <httplib.h>
-
 namespace cloud::html {
 
 namespace {
@@ -15,15 +13,15 @@ constexpr const char* kStyle =
     ".post{border:1px solid #ccd;border-radius:.4em;padding:.8em;margin:1em 0}"
     ".problem{color:#a22}button{font-size:1em;padding:.4em 1.2em}a#cancel{margin-left:1em}";
 
-void secureHeaders(httplib::Response& response) {
+void secureHeaders(Response& response) {
     // Pages of a sign-in service: never framed, never scripted, never cached, and their
     // addresses (which carry dialog tickets) never sent on as a referrer.
-    response.set_header("Content-Security-Policy",
+    response.setHeader("Content-Security-Policy",
                         "default-src 'none'; img-src 'self' http: https: data:; style-src 'unsafe-inline'");
-    response.set_header("X-Frame-Options", "DENY");
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("X-Content-Type-Options", "nosniff");
+    response.setHeader("X-Frame-Options", "DENY");
+    response.setHeader("Referrer-Policy", "no-referrer");
+    response.setHeader("Cache-Control", "no-store");
+    response.setHeader("X-Content-Type-Options", "nosniff");
 }
 
 }  // namespace
@@ -76,7 +74,7 @@ std::string hiddenFields(const Parameters& parameters) {
     return out;
 }
 
-void page(httplib::Response& response, int status, std::string_view title, std::string_view body) {
+void page(Response& response, int status, std::string_view title, std::string_view body) {
     std::string text = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                        "<meta name=\"viewport\" content=\"width=device-width\"><title>";
     text += escape(title);
@@ -89,13 +87,13 @@ void page(httplib::Response& response, int status, std::string_view title, std::
     text += "\n</body></html>\n";
     response.status = status;
     secureHeaders(response);
-    response.set_content(text, "text/html; charset=utf-8");
+    response.setContent(text, "text/html; charset=utf-8");
 }
 
-void redirect(httplib::Response& response, const std::string& link) {
+void redirect(Response& response, const std::string& link) {
     page(response, 302, "Back to the game",
          "<p>The game takes it from here: <a id=\"answer\" href=\"" + escape(link) + "\">return to Vantoro</a>.</p>");
-    response.set_header("Location", link);
+    response.setHeader("Location", link);
 }
 
 }  // namespace cloud::html

@@ -6,10 +6,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include "http_types.h"
 
-namespace httplib {
-struct Response;
-}
 
 namespace cloud::html {
 
@@ -25,8 +23,8 @@ std::string query(const Parameters& parameters);
 std::string hiddenFields(const Parameters& parameters);
 
 // Answers `status` with a whole page titled `title` around `body` (already HTML).
-void page(httplib::Response& response, int status, std::string_view title, std::string_view body);
+void page(Response& response, int status, std::string_view title, std::string_view body);
 // Answers 302 to `link` (a vantoro:// link), with a page that shows it for a browser that stays.
-void redirect(httplib::Response& response, const std::string& link);
+void redirect(Response& response, const std::string& link);
 
 }  // namespace cloud::html

@@ -13,10 +13,8 @@
 #include "social_dialogs.h"
 #include "social_graph.h"
 #include "social_store.h"
+#include "http_server.h"
 
-namespace httplib {
-class Server;
-}
 
 namespace cloud {
 
@@ -26,10 +24,13 @@ public:
         : data_(store), credentials_(store, tokenLifetimeSeconds) {}
 
     bool prepare(std::string* error) { return credentials_.prepare(error) && data_.prepare(error); }
-    void registerRoutes(httplib::Server& server) {
+    void registerRoutes(HttpServer& server) {
         graph_.registerRoutes(server);
         dialogs_.registerRoutes(server);
     }
+
+    // The server's own address, for the links the service answers.
+    void setBaseUrl(const std::string& base) { graph_.setBaseUrl(base); }
 
     SocialStore& data() { return data_; }
     SocialCredentials& credentials() { return credentials_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "cloud_text.h"
 #include "platform/data/transaction.h"
 #include "social_picture.h"
 #include "social_seed.h"
@@ -35,12 +36,14 @@ SocialUser userFrom(platform::Statement& s, int first = 0) {
     return {s.columnInt64(first), s.columnText(first + 1), s.columnInt(first + 2) != 0};
 }
 
-// A display name as kept: blanks trimmed at both ends; nothing when empty, too long or holding a
-// control character.
+// A display name as kept: blanks trimmed at both ends; nothing when empty, too long, not UTF-8,
+// or holding a control character or a direction override (which would turn the text around the
+// name wherever it is shown).
 std::optional<std::string> cleanName(std::string_view name) {
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    if (name.empty() || name.size() > SocialStore::kMaxNameBytes) return std::nullopt;
+    if (name.empty() || name.size() > SocialStore::kMaxNameBytes || !isUtf8(name) || holdsDirectionOverride(name))
+        return std::nullopt;
     if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
         return std::nullopt;
     return std::string(name);
@@ -149,7 +152,8 @@ std::optional<SocialUser> SocialStore::addUserLocked(std::string_view name, std:
     auto& db = store_.database();
     const auto clean = cleanName(name);
     if (!clean) {
-        *error = "a name is 1 to " + std::to_string(kMaxNameBytes) + " bytes without control characters";
+        *error = "a name is 1 to " + std::to_string(kMaxNameBytes) +
+                 " bytes of UTF-8 text without control characters or direction overrides";
         return std::nullopt;
     }
     if (id < 0 || id > 999999999999999999) {
@@ -289,48 +293,34 @@ std::int64_t SocialStore::addPost(const WallPost& post) {
     return db.lastInsertRowId();
 }
 
-std::optional<platform::OrderedJson> SocialStore::query(const fql::Translation& translation, const std::string& pictureBase) {
-    std::lock_guard lock(store_.lock());
-    platform::Statement statement = store_.database().prepare(translation.sql);
-    if (!statement.isValid()) return std::nullopt;
-    for (size_t i = 0; i < translation.parameters.size(); ++i) {
-        const int index = static_cast<int>(i) + 1;
-        const bool ok = std::visit(
-            [&](const auto& value) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::int64_t>)
-                    return statement.bindInt64(index, value);
-                else
-                    return statement.bindText(index, value);
-            },
-            translation.parameters[i]);
-        if (!ok) return std::nullopt;
-    }
+std::variant<platform::OrderedJson, SocialStore::QueryProblem> SocialStore::query(const fql::Translation& translation,
+                                                                                 const std::string& pictureBase) {
+    std::call_once(queriesMade_, [this] { queries_ = std::make_unique<BoundedQueries>(store_.file(), kQuerySteps); });
     platform::OrderedJson rows = platform::OrderedJson::array();
-    Step step;
-    while ((step = statement.step()) == Step::Row) {
+    const auto outcome = queries_->run(translation.sql, translation.parameters, [&](const BoundedQueries::Row& found) {
         platform::OrderedJson row = platform::OrderedJson::object();
         for (size_t c = 0; c < translation.columns.size(); ++c) {
             const int column = static_cast<int>(c);
             const fql::Column& wanted = translation.columns[c];
             switch (wanted.kind) {
             case fql::ColumnKind::Id:
-                row[wanted.name] = statement.columnInt64(column);
+                row[wanted.name] = found.integer(column);
                 break;
             case fql::ColumnKind::Text:
-                row[wanted.name] = statement.columnText(column);
+                row[wanted.name] = found.text(column);
                 break;
             case fql::ColumnKind::Truth:
-                row[wanted.name] = statement.columnInt(column) != 0;
+                row[wanted.name] = found.integer(column) != 0;
                 break;
             case fql::ColumnKind::PictureUrl:
-                row[wanted.name] = pictureBase + "/" + std::to_string(statement.columnInt64(column)) +
-                                   "/picture?type=square";
+                row[wanted.name] = pictureBase + "/" + std::to_string(found.integer(column)) + "/picture?type=square";
                 break;
             }
         }
         rows.push_back(std::move(row));
-    }
-    if (step == Step::Error) return std::nullopt;
+    });
+    if (outcome == BoundedQueries::Outcome::tooMuchWork) return QueryProblem::tooMuchWork;
+    if (outcome == BoundedQueries::Outcome::failed) return QueryProblem::failed;
     return rows;
 }
 

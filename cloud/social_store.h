@@ -5,11 +5,15 @@
 // it at once.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "bounded_queries.h"
 #include "cloud_store.h"
 #include "platform/data/json.h"
 #include "social_fql.h"
@@ -73,9 +77,15 @@ public:
     // The new post's id, 0 on failure.
     std::int64_t addPost(const WallPost& post);
 
-    // Runs a translated query; its rows as JSON objects (ids as numbers), the picture column
-    // made from `pictureBase` + "/<id>/picture?type=square". Nothing when SQLite fails.
-    std::optional<platform::OrderedJson> query(const fql::Translation& translation, const std::string& pictureBase);
+    // The work one query may do: instructions of SQLite's virtual machine (about a tenth of a
+    // second), far more than any of the game's queries needs.
+    static constexpr std::int64_t kQuerySteps = 20'000'000;
+    enum class QueryProblem { failed, tooMuchWork };
+    // Runs a translated query on a connection of its own, without the store's lock, stopped past
+    // kQuerySteps; its rows as JSON objects (ids as numbers), the picture column made from
+    // `pictureBase` + "/<id>/picture?type=square".
+    std::variant<platform::OrderedJson, QueryProblem> query(const fql::Translation& translation,
+                                                           const std::string& pictureBase);
 
     // Everything but credentials, for `vantoro-cloud social list`.
     platform::Json dump();
@@ -86,6 +96,8 @@ private:
     bool befriendLocked(std::int64_t a, std::int64_t b);
 
     CloudStore& store_;
+    std::once_flag queriesMade_;
+    std::unique_ptr<BoundedQueries> queries_;
 };
 
 // Seconds since 1970 as "2024-05-01T12:00:00+0000".

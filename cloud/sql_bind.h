@@ -45,4 +45,15 @@ bool execute(platform::Database& db, std::string_view sql, const Values&... valu
     return statement.isValid() && statement.step() == platform::Statement::Step::Done;
 }
 
+// Adds to `table` a column that stores made before it lack (nothing when it is there).
+inline bool addColumn(platform::Database& db, const std::string& table, const char* column, const char* type) {
+    platform::Statement info = bound(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2", table, column);
+    if (!info.isValid()) return false;
+    const platform::Statement::Step step = info.step();
+    info.finalize();
+    if (step == platform::Statement::Step::Row) return true;
+    return step == platform::Statement::Step::Done &&
+           db.exec("ALTER TABLE " + table + " ADD COLUMN " + column + " " + type);
+}
+
 }  // namespace cloud

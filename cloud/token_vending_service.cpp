@@ -1,7 +1,5 @@
 #include "token_vending_service.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -33,9 +31,9 @@ std::string randomText(size_t length, std::string_view alphabet) {
     return out;
 }
 
-void answer(httplib::Response& response, int status, const std::string& text) {
+void answer(Response& response, int status, const std::string& text) {
     response.status = status;
-    response.set_content(text, "text/plain");
+    response.setContent(text, "text/plain");
 }
 
 std::optional<double> parseTimestamp(const std::string& text) {
@@ -49,6 +47,12 @@ std::optional<double> parseTimestamp(const std::string& text) {
 
 double cloudNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string senderIdOf(const std::string& device) {
+    std::string id = "AIDA" + platform::hexEncode(platform::sha256(device)).substr(0, 16);
+    for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return id;
 }
 
 bool TokenVendingService::prepare(std::string* error) {
@@ -71,26 +75,26 @@ std::optional<IssuedCredentials> TokenVendingService::lookup(const std::string& 
     }
     std::lock_guard lock(store_.lock());
     auto find = store_.database().prepare(
-        "SELECT secret_key, session_token, expires FROM tvm_credentials WHERE access_key = ?1");
+        "SELECT secret_key, session_token, expires, uid FROM tvm_credentials WHERE access_key = ?1");
     if (!find.isValid() || !find.bindText(1, accessKey) || find.step() != platform::Statement::Step::Row)
         return std::nullopt;
-    IssuedCredentials issued{find.columnText(0), find.columnText(1), find.columnDouble(2)};
+    IssuedCredentials issued{find.columnText(0), find.columnText(1), find.columnDouble(2), find.columnText(3)};
     std::lock_guard cache(cacheLock_);
     cache_[accessKey] = issued;
     return issued;
 }
 
-void TokenVendingService::registerRoutes(httplib::Server& server) {
-    server.Get("/registerdevice", [this](const httplib::Request& request, httplib::Response& response) {
+void TokenVendingService::registerRoutes(HttpServer& server) {
+    server.get("/registerdevice", [this](const Request& request, Response& response) {
         registerDevice(request, response);
     });
-    server.Get("/gettoken", [this](const httplib::Request& request, httplib::Response& response) {
+    server.get("/gettoken", [this](const Request& request, Response& response) {
         getToken(request, response);
     });
 }
 
-void TokenVendingService::registerDevice(const httplib::Request& request, httplib::Response& response) {
-    const std::string uid = request.get_param_value("uid"), key = request.get_param_value("key");
+void TokenVendingService::registerDevice(const Request& request, Response& response) {
+    const std::string uid = request.param("uid"), key = request.param("key");
     if (!isDeviceHex(uid) || !isDeviceHex(key)) return answer(response, 400, "uid and key must be 32 hex digits\n");
     std::lock_guard lock(store_.lock());
     auto& db = store_.database();
@@ -110,10 +114,10 @@ void TokenVendingService::registerDevice(const httplib::Request& request, httpli
     answer(response, 200, "OK");
 }
 
-void TokenVendingService::getToken(const httplib::Request& request, httplib::Response& response) {
-    const std::string uid = request.get_param_value("uid");
-    const std::string timestamp = request.get_param_value("timestamp");
-    const std::string signature = request.get_param_value("signature");
+void TokenVendingService::getToken(const Request& request, Response& response) {
+    const std::string uid = request.param("uid");
+    const std::string timestamp = request.param("timestamp");
+    const std::string signature = request.param("signature");
     const auto signedAt = parseTimestamp(timestamp);
     if (!isDeviceHex(uid) || !signedAt || signature.empty()) return answer(response, 400, "bad request\n");
 
@@ -134,6 +138,7 @@ void TokenVendingService::getToken(const httplib::Request& request, httplib::Res
     issued.secretKey = randomText(40, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
     issued.sessionToken = platform::base64Encode(platform::secureRandomBytes(96).value_or(std::string(96, '\0')));
     issued.expires = std::floor(now + lifetime_);
+    issued.device = uid;
     auto insert = db.prepare(
         "INSERT INTO tvm_credentials (access_key, secret_key, session_token, uid, issued, expires) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");

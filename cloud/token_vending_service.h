@@ -26,12 +26,8 @@
 
 #include "cloud_store.h"
 #include "signature_check.h"
+#include "http_server.h"
 
-namespace httplib {
-struct Request;
-struct Response;
-class Server;
-}
 
 namespace cloud {
 
@@ -42,10 +38,10 @@ public:
     TokenVendingService(CloudStore& store, double lifetimeSeconds) : store_(store), lifetime_(lifetimeSeconds) {}
 
     bool prepare(std::string* error);
-    void registerRoutes(httplib::Server& server);
+    void registerRoutes(HttpServer& server);
     // The two requests, as the routes answer them.
-    void registerDevice(const httplib::Request& request, httplib::Response& response);
-    void getToken(const httplib::Request& request, httplib::Response& response);
+    void registerDevice(const Request& request, Response& response);
+    void getToken(const Request& request, Response& response);
 
     // The credentials issued under `accessKey`, expired ones included.
     std::optional<IssuedCredentials> lookup(const std::string& accessKey);
@@ -62,5 +58,9 @@ private:
 
 // Seconds since 1970 on the cloud's clock.
 double cloudNow();
+
+// How the queues name a device as a message's sender (SenderId): "AIDA" and 16 upper-case hex
+// digits of its uid's SHA-256, the same for every message of the device, never the uid itself.
+std::string senderIdOf(const std::string& device);
 
 }  // namespace cloud

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 3) {
     case 0: {
         std::vector<std::string> parts = lines(body);
-        parts.resize(6);
-        const cloud::AdService::Answer answer = service().serve({parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]});
+        parts.resize(5);
+        const cloud::AdService::Answer answer = service().serve({parts[0], parts[1], parts[2], parts[3], parts[4]});
         if (answer.status < 200 || answer.status > 599) __builtin_trap();
         break;
     }

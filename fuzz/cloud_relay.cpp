@@ -2,13 +2,15 @@
 // relay client reading the relay's answers. The first byte picks the reader:
 //   0  a short-link request body (as POSTed to the root);
 //   1  a message on the push queue: the relay takes it off and keeps its pushes;
-//   2  the player table's item of the recipient "7" (its device tokens), then a push for "7";
+//   2  the player table's item of the recipient "7" (its device tokens) as a device writes it,
+//      then a push for "7";
 //   3  an answer of the relay as the game's client reads it.
 // The store is a real SQLite file; each input runs in a transaction that is rolled back.
 #include <string>
 
 #include "cloud_service_support.h"
 #include "fuzz_support.h"
+#include "platform/data/json.h"
 #include "platform/data/statement.h"
 #include "platform/services/push_relay.h"
 #include "push_relay_service.h"
@@ -19,15 +21,11 @@ namespace {
 
 struct Servicos {
     cloud::ShortLinkService links{fuzz::cloudStore()};
-    cloud::PushRelayService relay{fuzz::cloudStore()};
+    cloud::PushRelayService relay{fuzz::cloudStore(), fuzz::issuedCredentials};
     cloud::QueueService queues{fuzz::cloudStore(), fuzz::issuedCredentials};
     Servicos() {
         std::string error;
         if (!links.prepare(&error) || !relay.prepare(&error) || !queues.prepare(&error)) __builtin_trap();
-        if (!fuzz::cloudStore().database().exec(
-                "CREATE TABLE IF NOT EXISTS database_items (table_name TEXT NOT NULL, hash TEXT NOT NULL, "
-                "range TEXT NOT NULL, item TEXT NOT NULL, PRIMARY KEY (table_name, hash, range))"))
-            __builtin_trap();
     }
 };
 
@@ -38,7 +36,8 @@ Servicos& servicos() {
 
 void poeNaFila(std::string_view corpo) {
     auto& db = fuzz::cloudStore().database();
-    auto s = db.prepare("INSERT INTO queue_messages (queue, message_id, body, sent, visible_at) VALUES (?1, 'm', ?2, 0, 0)");
+    auto s = db.prepare(
+        "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id) VALUES (?1, 'm', ?2, 0, 0, 'd')");
     if (s.isValid() && s.bindText(1, cloud::kPushQueue) && s.bindText(2, corpo)) s.step();
 }
 
@@ -59,12 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1:
     case 2: {
         auto& db = fuzz::cloudStore().database();
-        db.exec("DELETE FROM queue_messages; DELETE FROM push_outbox; DELETE FROM database_items");
+        db.exec("DELETE FROM queue_messages; DELETE FROM push_outbox; DELETE FROM push_tokens; "
+                "DELETE FROM push_registrations");
         if (data[0] % 4 == 1) {
             poeNaFila(resto);
         } else {
-            auto item = db.prepare("INSERT INTO database_items VALUES ('ravivev_uzuru_zuri', '7', 'M7', ?1)");
-            if (item.isValid() && item.bindText(1, resto)) item.step();
+            if (const auto item = platform::parseJson(resto, "player item"))
+                s.relay.registry().written(db, fuzz::kFuzzDevice, "7", nullptr, &*item, nullptr);
             poeNaFila(R"({"fu": "7", "sn": "Ana", "fn": "Bia", "mt": "challenge"})");
         }
         (void)s.relay.relayQueuedRequests();

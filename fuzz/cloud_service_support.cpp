@@ -6,10 +6,12 @@
 namespace fuzz {
 
 const platform::CloudCredentials kCloudCredentials{"AKIDFUZZ", "fuzz-secret", "fuzz-token"};
+const char* const kFuzzDevice = "0123456789abcdef0123456789abcdef";
 
 std::optional<cloud::IssuedCredentials> issuedCredentials(const std::string& accessKey) {
     if (accessKey != kCloudCredentials.accessKey) return std::nullopt;
-    return cloud::IssuedCredentials{kCloudCredentials.secretKey, kCloudCredentials.sessionToken, 4102444800.0};
+    return cloud::IssuedCredentials{kCloudCredentials.secretKey, kCloudCredentials.sessionToken, 4102444800.0,
+                                    kFuzzDevice};
 }
 
 cloud::CloudStore& cloudStore() {
@@ -38,13 +40,13 @@ void replaceAll(std::string& text, std::string_view what, const std::string& wit
 
 }  // namespace
 
-httplib::Request writtenRequest(std::string_view lines, std::initializer_list<const char*> headers) {
+cloud::Request writtenRequest(std::string_view lines, std::initializer_list<const char*> headers) {
     const std::string now = platform::cloudAmzDate(cloud::cloudNow());
     std::string text(lines);
     replaceAll(text, "{now}", now);
     replaceAll(text, "{day}", now.substr(0, 8));
     std::string_view rest = text;
-    httplib::Request request;
+    cloud::Request request;
     request.method = "POST";
     request.target = std::string(nextLine(rest));
     request.headers.emplace("Host", "127.0.0.1");
@@ -55,11 +57,11 @@ httplib::Request writtenRequest(std::string_view lines, std::initializer_list<co
     return request;
 }
 
-httplib::Request signedRequest(platform::HttpRequest request, std::string_view service) {
+cloud::Request signedRequest(platform::HttpRequest request, std::string_view service) {
     request.url = "http://127.0.0.1/";
     request.method = "POST";
     platform::signCloudRequest(request, kCloudCredentials, cloud::kCloudRegion, service, cloud::cloudNow());
-    httplib::Request received;
+    cloud::Request received;
     received.method = "POST";
     received.target = "/";
     for (const auto& [name, value] : request.headers.fields()) received.headers.emplace(name, value);

@@ -2,22 +2,22 @@
 // scratch folder, credentials the token-vending server would have issued, and requests made up
 // from the fuzzer's bytes (written out in lines, or signed as the game's cloud clients sign).
 #pragma once
-#include <httplib.h>
-
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cloud_store.h"
+#include "http_types.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/net/http_types.h"
 #include "signature_check.h"
 
 namespace fuzz {
 
-// The credentials `issuedCredentials` knows.
+// The credentials `issuedCredentials` knows, issued to the device kFuzzDevice.
 extern const platform::CloudCredentials kCloudCredentials;
+extern const char* const kFuzzDevice;
 std::optional<cloud::IssuedCredentials> issuedCredentials(const std::string& accessKey);
 
 // The cloud's SQLite store, opened in the scratch folder on first use.
@@ -29,9 +29,9 @@ std::string_view nextLine(std::string_view& rest);
 // A POST written in lines: its target, then one value a header of `headers` (an empty line
 // leaves the header out), then the body. "{now}" and "{day}" stand for the cloud's time and
 // day, so that a stored input stays within the signature's 15 minutes.
-httplib::Request writtenRequest(std::string_view lines, std::initializer_list<const char*> headers);
+cloud::Request writtenRequest(std::string_view lines, std::initializer_list<const char*> headers);
 
 // `request` (a POST to "/") signed for `service` at the cloud's time, as the server receives it.
-httplib::Request signedRequest(platform::HttpRequest request, std::string_view service);
+cloud::Request signedRequest(platform::HttpRequest request, std::string_view service);
 
 }  // namespace fuzz

@@ -44,7 +44,7 @@ void handleSignedRequest(const std::string& operation, std::string_view body) {
     request.headers.set("Content-Type", "application/x-amz-json-1.0");
     request.headers.set("X-Amz-Target", "DynamoDB_20111205." + operation);
     request.body = std::string(body);
-    httplib::Response response;
+    cloud::Response response;
     service().handle(fuzz::signedRequest(std::move(request), "dynamodb"), response);
     // A request signed as the game signs it passes the check, whatever its body.
     const auto answer = platform::parseJson(response.body, "fuzz answer");
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (form < 6) {
         (void)db.perform(kOperations[form], std::string(rest));
     } else if (form == 6) {
-        httplib::Response response;
+        cloud::Response response;
         db.handle(fuzz::writtenRequest(rest, {"Authorization", "X-Amz-Date", "X-Amz-Security-Token", "X-Amz-Target"}),
                   response);
     } else if (!rest.empty()) {

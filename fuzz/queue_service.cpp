@@ -37,7 +37,7 @@ void handleSignedRequest(std::string_view body) {
     platform::HttpRequest request;
     request.headers.set("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     request.body = std::string(body);
-    httplib::Response response;
+    cloud::Response response;
     service().handleAtRoot(fuzz::signedRequest(std::move(request), "sqs"), response);
     // A request signed as the game signs it passes the check, whatever its body.
     for (const char* refusal : {"MissingAuthenticationToken", "IncompleteSignature", "InvalidClientTokenId",
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 3: {
-        httplib::Response response;
+        cloud::Response response;
         queues.handleAtRoot(fuzz::writtenRequest(rest, {"Authorization", "X-Amz-Date", "X-Amz-Security-Token"}),
                             response);
         break;

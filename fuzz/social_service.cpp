@@ -8,12 +8,11 @@
 // sign-in code and its verifier of that user. What must always hold: Graph answers are JSON
 // (or a picture), nothing answers 500, and a page redirects only to a vantoro:// link. The
 // store is a real SQLite file, seeded as a fresh cloud is, and put back after each input.
-#include <httplib.h>
-
 #include <string>
 
 #include "cloud_service_support.h"
 #include "fuzz_support.h"
+#include "http_types.h"
 #include "platform/data/json.h"
 #include "social_service.h"
 
@@ -59,7 +58,7 @@ void replaceAll(std::string& text, std::string_view what, const std::string& wit
 }
 
 // The request the server would hand its route: method, path, query and form parameters.
-httplib::Request writtenRequest(std::string_view lines, std::string& method, std::string& path) {
+cloud::Request writtenRequest(std::string_view lines, std::string& method, std::string& path) {
     Fixture& f = fixture();
     std::string text(lines);
     replaceAll(text, "{token}", f.token);
@@ -73,12 +72,12 @@ httplib::Request writtenRequest(std::string_view lines, std::string& method, std
     std::string_view rest = text;
     method = std::string(fuzz::nextLine(rest));
     path = std::string(fuzz::nextLine(rest));
-    httplib::Request request;
+    cloud::Request request;
     request.method = method;
     request.headers.emplace("Host", "127.0.0.1:8080");
-    httplib::detail::parse_query_text(std::string(fuzz::nextLine(rest)), request.params);
+    cloud::parseQuery(std::string(fuzz::nextLine(rest)), request.params);
     request.body = std::string(rest);
-    httplib::detail::parse_query_text(request.body, request.params);
+    cloud::parseQuery(request.body, request.params);
     return request;
 }
 
@@ -89,28 +88,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fixture& f = fixture();
     const std::string_view rest = fuzz::text(data + 1, size - 1);
     std::string method, path;
-    httplib::Response response;
+    cloud::Response response;
     switch (data[0] % 3) {
     case 0: {
         const auto translated = cloud::fql::translate(rest, kUser);
         if (const auto* query = std::get_if<cloud::fql::Translation>(&translated))
-            if (!f.social.data().query(*query, "http://127.0.0.1/graph")) __builtin_trap();
+            if (const auto rows = f.social.data().query(*query, "http://127.0.0.1/graph");
+                std::holds_alternative<cloud::SocialStore::QueryProblem>(rows) &&
+                std::get<cloud::SocialStore::QueryProblem>(rows) == cloud::SocialStore::QueryProblem::failed)
+                __builtin_trap();
         break;
     }
     case 1: {
-        const httplib::Request request = writtenRequest(rest, method, path);
+        const cloud::Request request = writtenRequest(rest, method, path);
         f.social.graph().handle(method, path, request, response);
         if (response.status >= 500) __builtin_trap();
-        if (response.get_header_value("Content-Type") != "image/png" && !platform::parseJson(response.body))
+        if (response.header("Content-Type") != "image/png" && !platform::parseJson(response.body))
             __builtin_trap();
         break;
     }
     default: {
-        const httplib::Request request = writtenRequest(rest, method, path);
+        const cloud::Request request = writtenRequest(rest, method, path);
         f.social.dialogs().handle(method, path, request, response);
         if (response.status >= 500) __builtin_trap();
-        if (response.has_header("Location")) {
-            const std::string location = response.get_header_value("Location");
+        if (response.hasHeader("Location")) {
+            const std::string location = response.header("Location");
             if (!cloud::SocialDialogs::isGameLink(location.substr(0, location.find('?')))) __builtin_trap();
         }
         break;

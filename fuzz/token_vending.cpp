@@ -10,10 +10,9 @@
 #include <ctime>
 #include <string>
 
-#include <httplib.h>
-
 #include "cloud_service_support.h"
 #include "fuzz_support.h"
+#include "http_types.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/crypto/digest.h"
@@ -30,10 +29,10 @@ cloud::TokenVendingService& service() {
         auto* made = new cloud::TokenVendingService(fuzz::cloudStore(), 3600);
         std::string error;
         if (!made->prepare(&error)) __builtin_trap();
-        httplib::Request request;
+        cloud::Request request;
         request.params.emplace("uid", kDevice);
         request.params.emplace("key", kDeviceKey);
-        httplib::Response response;
+        cloud::Response response;
         made->registerDevice(request, response);
         if (response.status != 200) __builtin_trap();
         return made;
@@ -47,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     std::string_view rest = fuzz::text(data + 1, size - 1);
     const std::string first(fuzz::nextLine(rest)), second(fuzz::nextLine(rest)), third(fuzz::nextLine(rest));
-    httplib::Request request;
-    httplib::Response response;
+    cloud::Request request;
+    cloud::Response response;
     switch (data[0] % 3) {
         case 0:
             request.params.emplace("uid", first);

@@ -119,7 +119,8 @@ public:
     // Schedules the reminders and registers for pushes; a device registered before hears its
     // pushes through the relay from then on, with or without multiplayer.
     void registerForPushNotifications();
-    // The relay of the local cloud brings the pushes of `token` (hex) to the running game.
+    // The relay of the local cloud brings the pushes of `token` (hex) to the running game, each
+    // wait signed with the device's credentials from the token-vending server.
     static void startPushRelay(const std::string& token);
     void sendNotification();
     static void clearAllNotifications();

@@ -9,6 +9,8 @@
 #include "app/util/GameLink.h"
 #include "app/LocalNotificationManager.h"
 #include "app/MainMenuViewController.h"
+#include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
@@ -37,6 +39,17 @@ std::optional<platform::Json> userInfoOf(const platform::Json& payload) {
     return std::nullopt;
 }
 
+// The credentials the relay's waits are signed with: the device's, from the token-vending server,
+// fetched (registering the device first when it never was) as the cloud clients fetch them, and
+// fetched anew when the relay refused them. On a background queue.
+std::optional<platform::CloudCredentials> deviceCredentials(bool renew) {
+    if (!AmazonClientManager::hasCredentials()) return std::nullopt;
+    if (renew) AmazonClientManager::wipeAllCredentials();
+    const auto answer = AmazonClientManager::validateCredentials();
+    if (!answer || !answer->wasSuccessful()) return std::nullopt;
+    return AmazonKeyChainWrapper::getCredentialsFromKeyChain();
+}
+
 }  // namespace
 
 // --- Reminders and push registration ---------------------------------------------------------------
@@ -52,9 +65,11 @@ void AppDelegate::registerForPushNotifications() {
 }
 
 void AppDelegate::startPushRelay(const std::string& token) {
-    // The pushes of this token come through the relay of the local cloud.
+    // The pushes of this token come through the relay of the local cloud, to this device only.
     const std::string relay = platform::Settings::shared().string("pushRelayURL");
-    if (!relay.empty()) platform::PushRelay::shared().start(remote_config::secureServerURL(relay), token);
+    if (relay.empty()) return;
+    platform::PushRelay::shared().setCredentialSource(deviceCredentials);
+    platform::PushRelay::shared().start(remote_config::secureServerURL(relay), token);
 }
 
 void AppDelegate::sendNotification() { LocalNotificationManager::scheduleLocalNotifications(); }

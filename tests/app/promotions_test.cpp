@@ -7,8 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "app/util/ZulSecureUDID.h"
 #include "platform/core/calendar.h"
+#include "platform/core/clock.h"
 #include "platform/device/device_profile.h"
 #include "platform/device/settings.h"
 #include "services/promo/CrossPromoPopupManager.h"
@@ -19,6 +21,7 @@
 #include "support/analytics_events.h"
 #include "support/cloud_process.h"
 #include "support/link_opener.h"
+#include "support/python.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -48,7 +51,7 @@ std::vector<std::string> eventsStartingWith(const std::string& prefix) {
 
 class Promotions : public ShellTest {
 protected:
-    Promotions() : ShellTest(served()) {}
+    explicit Promotions(testsupport::AppHarness::Options options = served()) : ShellTest(std::move(options)) {}
     void SetUp() override {
         ASSERT_TRUE(testsupport::CloudProcess::shared().running());
         ShellTest::SetUp();
@@ -347,7 +350,18 @@ TEST_F(Promotions, PromotionsReadTextTruthsAndCountOnesWithoutALink) {
     EXPECT_TRUE(opener.links().empty());
 }
 
-TEST_F(Promotions, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextStart) {
+// The relay's waits are signed with credentials the cloud checks against its own clock: virtual
+// time starts now.
+class PromotionalPushes : public Promotions {
+protected:
+    PromotionalPushes() : Promotions([] {
+        testsupport::AppHarness::Options o = served();
+        o.startTime = platform::SystemClock().now();
+        return o;
+    }()) {}
+};
+
+TEST_F(PromotionalPushes, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextStart) {
     testsupport::TempDir folder;
     auto send = [&](const std::string& title) {
         const std::filesystem::path file = folder.path() / "promo.json";
@@ -389,7 +403,7 @@ TEST_F(Promotions, APromotionalPushReachesTheRunningGameAndAClosedOneAtItsNextSt
 
 // A phone gets its pushes whether or not multiplayer registers again: a player who switched
 // multiplayer off (here by the configuration) still gets promotional pushes in later runs.
-TEST_F(Promotions, APromotionalPushReachesAPlayerWithoutMultiplayerInLaterRuns) {
+TEST_F(PromotionalPushes, APromotionalPushReachesAPlayerWithoutMultiplayerInLaterRuns) {
     serveConfiguration({{"multiplayer_enabled_", false}});
     startAndLoad();
     ASSERT_FALSE(MultiplayerUtils::isMultiplayerModeAvailable());
@@ -410,6 +424,15 @@ TEST_F(Promotions, APromotionalPushReachesAPlayerWithoutMultiplayerInLaterRuns) 
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(alertTitled("For a solo player"), nullptr);
+    // The waits were signed as this device's (registered with the token vending for it): the
+    // cloud bound the token to this device, whose pushes no other device can take.
+    const auto owner = testsupport::runPython(
+        "import sqlite3, sys\n"
+        "print(sqlite3.connect(sys.argv[1]).execute('SELECT device FROM push_tokens WHERE token = ?', "
+        "(sys.argv[2],)).fetchone()[0], end='')\n",
+        {(testsupport::CloudProcess::shared().dataDir() / "cloud.sqlite").string(), token});
+    ASSERT_EQ(owner.exitCode, 0) << owner.output;
+    EXPECT_EQ(owner.output, AmazonKeyChainWrapper::getUidForDevice().value_or("none"));
 }
 
 // --- Local notifications from the configuration ----------------------------------------------------------

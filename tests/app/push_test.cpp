@@ -1,8 +1,12 @@
 // Pushes reach the running game through a real vantoro-cloud's relay: the game registers its
 // device token with the player's record, another player's push request goes on the queue, and
-// the game's long-lived request brings it to the shell's remote-notification path (the handler
-// gets its user information, a synchronisation starts); away from the window the desktop shows
-// its text as well.
+// the game's long-lived request, signed with the device's credentials, brings it to the shell's
+// remote-notification path (the handler gets its user information, a synchronisation starts);
+// away from the window the desktop shows its text as well. Credentials the relay no longer takes
+// are renewed, and the waits go on.
+#include <chrono>
+#include <thread>
+
 #include "platform/core/clock.h"
 
 #include "Multiplayer/AmazonClientManager.h"
@@ -10,14 +14,15 @@
 #include "platform/device/settings.h"
 #include "platform/services/push_relay.h"
 #include "support/cloud_process.h"
+#include "support/python.h"
 
 namespace {
 
 using shelltest::ShellTest;
 
-testsupport::AppHarness::Options opcoes() {
+testsupport::AppHarness::Options opcoes(const testsupport::CloudProcess& nuvem) {
     testsupport::AppHarness::Options o;
-    o.fileServerURL = testsupport::CloudProcess::shared().url();  // also the push relay's
+    o.fileServerURL = nuvem.url();  // also the push relay's and the token-vending server's
     // The cloud checks signing times against its own clock: virtual time starts now.
     o.startTime = platform::SystemClock().now();
     return o;
@@ -25,13 +30,14 @@ testsupport::AppHarness::Options opcoes() {
 
 class Pushes : public ShellTest {
 protected:
-    Pushes() : ShellTest(opcoes()) {}
+    explicit Pushes(testsupport::CloudProcess& nuvem = testsupport::CloudProcess::shared())
+        : ShellTest(opcoes(nuvem)), nuvem_(nuvem) {}
     void SetUp() override {
-        ASSERT_TRUE(testsupport::CloudProcess::shared().running());
+        ASSERT_TRUE(nuvem_.running());
         ShellTest::SetUp();
         for (const char* chave : kChaves) {
             anteriores.push_back(platform::Settings::shared().string(chave));
-            platform::Settings::shared().setString(chave, testsupport::CloudProcess::shared().url());
+            platform::Settings::shared().setString(chave, nuvem_.url());
         }
         AmazonClientManager::resetForTests();
     }
@@ -44,23 +50,47 @@ protected:
         GameSyncronizer::sharedGameSyncronizer().sendPush(User("b6", "Ana Reis"), User("b5", "Guest_5"), tipo);
         GameSyncronizer::waitUntilIdle();
     }
+    // The game in front of the player, its token in the player's record.
+    void startPlaying() {
+        ASSERT_TRUE(app.start(delegate()));
+        app.advance(0.05);  // the progress, then the push registration and its token
+        ASSERT_TRUE(delegate().pushNotificationToken);
+        ASSERT_TRUE(platform::PushRelay::shared().isRunning());
+        GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
+        jogos.setCurrentUser(User("b5", "Guest_5"));
+        jogos.sendPushNotificationToken(delegate().pushNotificationToken);  // the token joins the player's record
+        GameSyncronizer::waitUntilIdle();
+    }
+    // Sends a push of `tipo` and waits until the game has it, virtual time going on meanwhile (the
+    // relay's tries again are timed by it).
+    bool empurraEEspera(int tipo) {
+        const int antes = platform::PushRelay::shared().delivered();
+        empurra(tipo);
+        for (int i = 0; i < 3000 && platform::PushRelay::shared().delivered() <= antes; ++i) {
+            app.advance(0.1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return platform::PushRelay::shared().delivered() > antes;
+    }
     static constexpr const char* kChaves[] = {"tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint"};
     std::vector<std::string> anteriores;
+    testsupport::CloudProcess& nuvem_;
+};
+
+// A cloud of its own, to be started again.
+class PushesOfTheirOwnCloud : public Pushes {
+protected:
+    PushesOfTheirOwnCloud() : Pushes(propria()) {}
+    static testsupport::CloudProcess& propria() {
+        static auto* nuvem = new testsupport::CloudProcess();
+        return *nuvem;
+    }
 };
 
 TEST_F(Pushes, APushReachesTheRunningGameAndAwayFromTheWindowTheDesktopShowsIt) {
-    ASSERT_TRUE(app.start(delegate()));
-    app.advance(0.05);  // the progress, then the push registration and its token
-    ASSERT_TRUE(delegate().pushNotificationToken);
-    ASSERT_TRUE(platform::PushRelay::shared().isRunning());
-    GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
-    jogos.setCurrentUser(User("b5", "Guest_5"));
-    jogos.sendPushNotificationToken(delegate().pushNotificationToken);  // the token joins the player's record
-    GameSyncronizer::waitUntilIdle();
-
+    startPlaying();
     const int antes = platform::PushRelay::shared().delivered();
-    empurra(1);
-    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return platform::PushRelay::shared().delivered() > antes; }));
+    ASSERT_TRUE(empurraEEspera(1));
     app.advance(0.2);  // the notification handler's delay
     const auto& recebidas = NotificationHandler::sharedInstance().handled;
     ASSERT_EQ(recebidas.size(), 1u);
@@ -75,6 +105,21 @@ TEST_F(Pushes, APushReachesTheRunningGameAndAwayFromTheWindowTheDesktopShowsIt) 
     empurra(0);
     ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return platform::PushRelay::shared().delivered() > antes + 1; }));
     EXPECT_EQ(shownOnDesktop, std::vector<std::string>{"Ana R. is waiting for your race in Vantoro."});
+}
+
+TEST_F(PushesOfTheirOwnCloud, CredentialsTheCloudNoLongerKnowsAreRenewed) {
+    startPlaying();
+    ASSERT_TRUE(empurraEEspera(0));
+    // The cloud comes back without the credentials it had issued (the device it still knows):
+    // the relay refuses the ones the game waits with, the game fetches new ones, and the pushes
+    // keep coming.
+    nuvem_.stop();
+    const auto forgotten =
+        testsupport::runSqlite((nuvem_.dataDir() / "cloud.sqlite").string(), "DELETE FROM tvm_credentials");
+    ASSERT_EQ(forgotten.exitCode, 0) << forgotten.output;
+    ASSERT_TRUE(nuvem_.start(true));
+    AmazonClientManager::wipeAllCredentials();  // the push request goes out with new ones
+    ASSERT_TRUE(empurraEEspera(1)) << "the wait after the refusal was signed with renewed credentials";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The ad service of vantoro-cloud: house ads served for every provider name with their
-// creatives and pages, fill decided by each provider's fill rate, an answer delay, refused
-// requests and reports, and `vantoro-cloud ads` printing what was served with its reports.
+// creatives and pages (linked at the server's own address, whatever Host a request names), fill
+// decided by each provider's fill rate, an answer delay, refused requests and reports (a few of
+// each event an ad), and `vantoro-cloud ads` printing what was served with its reports, also
+// after text that is not UTF-8.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,6 +11,7 @@
 
 #include "platform/data/json.h"
 #include "support/cloud_process.h"
+#include "support/python.h"
 
 namespace {
 
@@ -162,6 +165,34 @@ TEST_F(CloudAds, KeepsReportsOfServedAdsAndPrintsThem) {
     EXPECT_FALSE(served[1]["fill"]);
     EXPECT_EQ(served[1]["size"], "320x50");
     EXPECT_EQ(served[1]["campaign"], "");
+}
+
+TEST_F(CloudAds, LinksNameTheServerItselfAndEachAdTakesAFewReportsOfAnEvent) {
+    httplib::Client client("127.0.0.1", cloud.port());
+    const auto forged = client.Get("/ads/v1/ad?provider=flurry&kind=interstitial", {{"Host", "evil.example"}});
+    ASSERT_TRUE(forged && forged->status == 200);
+    const Json shown = platform::parseJson(forged->body).value_or(Json());
+    EXPECT_EQ(shown.value("link", ""), cloud.url("/ads/v1/pages/" + shown.value("campaign", "")));
+    const Json click{{"id", shown["id"]}, {"event", "click"}};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(report(click.dump()), 204) << i;
+    EXPECT_EQ(report(click.dump()), 429);
+    EXPECT_EQ(report(Json{{"id", shown["id"]}, {"event", "dismiss"}}.dump()), 204) << "another event's own count";
+    EXPECT_EQ(printed()["served"][0]["reports"].size(), 11u);
+}
+
+TEST_F(CloudAds, LocationsThatAreNotUtf8AreRefusedAndNoListingStopsAtOne) {
+    httplib::Result refused = get("/ads/v1/ad?provider=flurry&kind=interstitial&location=Game%FFOver");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    ad("provider=flurry&kind=interstitial&location=Menu");
+    // A store written before the locations were checked holds one that is not UTF-8.
+    cloud.stop();
+    const auto written = testsupport::runSqlite((cloud.dataDir() / "cloud.sqlite").string(),
+                                                "UPDATE ad_served SET location = CAST(X'4d656e75ff' AS TEXT)");
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    const Json served = printed()["served"];
+    ASSERT_EQ(served.size(), 1u);
+    EXPECT_EQ(served[0]["location"], "Menu\uFFFD");
 }
 
 }  // namespace

@@ -56,6 +56,35 @@ platform::CloudCredentials issueCredentials(const testsupport::CloudProcess& clo
     return {valor("accessKey"), valor("secretKey"), valor("securityToken")};
 }
 
+platform::HttpRequest pushWait(const testsupport::CloudProcess& cloud, const std::string& token, long long after,
+                               int seconds, const std::optional<platform::CloudCredentials>& credentials) {
+    platform::HttpRequest r;
+    r.url = cloud.url("/push/v1/wait?after=" + std::to_string(after) + "&wait=" + std::to_string(seconds));
+    r.headers.set("X-Device-Token", token);
+    r.timeoutSeconds = seconds + 30;
+    if (credentials) platform::signCloudRequest(r, *credentials, "us-east-1", "push", unixNow());
+    return r;
+}
+
+platform::HttpResponse waitForPushes(const testsupport::CloudProcess& cloud, const std::string& token, long long after,
+                                     int seconds, const std::optional<platform::CloudCredentials>& credentials) {
+    return platform::HttpClient::shared().perform(pushWait(cloud, token, after, seconds, credentials));
+}
+
+std::string rawRequest(const platform::HttpRequest& request) {
+    const size_t path = request.url.find('/', request.url.find("://") + 3);
+    std::string text = request.method + " " + (path == std::string::npos ? "/" : request.url.substr(path)) + " HTTP/1.1\r\n";
+    if (!request.headers.contains("Host")) text += "Host: 127.0.0.1\r\n";
+    for (const auto& [name, value] : request.headers.fields()) text += name + ": " + value + "\r\n";
+    if (!request.body.empty()) text += "Content-Length: " + std::to_string(request.body.size()) + "\r\n";
+    return text + "\r\n" + request.body;
+}
+
+platform::Json pushesOf(const platform::HttpResponse& answer) {
+    const auto json = platform::parseJson(answer.body, "relay answer");
+    return json && json->is_object() && json->contains("pushes") ? (*json)["pushes"] : platform::Json::array();
+}
+
 std::string botocoreAuthorization(const platform::HttpRequest& request, const platform::CloudCredentials& credentials,
                                   const std::string& service, double unixSeconds) {
     static const char* kScript = R"PY(

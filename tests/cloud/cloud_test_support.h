@@ -4,11 +4,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/cloud/cloud_signature.h"
+#include "platform/data/json.h"
 #include "platform/net/http_types.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
@@ -17,6 +19,17 @@ namespace cloudtest {
 
 // A new device registered with the cloud, and the credentials it was given (empty on failure).
 platform::CloudCredentials issueCredentials(const testsupport::CloudProcess& cloud);
+
+// A wait of the push relay for the pushes of `token` after `after`, at most `seconds`, signed as
+// the game signs it with `credentials` (unsigned without them): the request, and its answer.
+platform::HttpRequest pushWait(const testsupport::CloudProcess& cloud, const std::string& token, long long after,
+                               int seconds, const std::optional<platform::CloudCredentials>& credentials);
+platform::HttpResponse waitForPushes(const testsupport::CloudProcess& cloud, const std::string& token, long long after,
+                                     int seconds, const std::optional<platform::CloudCredentials>& credentials);
+// The pushes of a wait's answer (none when it is not a relay's answer).
+platform::Json pushesOf(const platform::HttpResponse& answer);
+// A request as it goes over the connection (its URL's path and query, its headers, its body).
+std::string rawRequest(const platform::HttpRequest& request);
 
 // botocore's Authorization header for `request` (its headers other than Host, X-Amz-Date,
 // X-Amz-Security-Token and Authorization, its body) signed at `unixSeconds`.

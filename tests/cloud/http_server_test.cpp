@@ -1,12 +1,15 @@
-// vantoro-cloud's HTTP server as a new service uses it: a route declares its own body bound and
-// answer time where it is registered; a route whose answer time is unbounded may stream for as
-// long as it likes, while one under the default time (here 1 s) is cut before its end.
+// vantoro-cloud's HTTP server as a new service uses it: a route declares its own body bound where
+// it is registered; answers given later hold no thread, so a server of two threads holds fifty
+// of them and still answers others; an answer its client does not read is cut at its answer
+// time (here 1 s).
 #include "http_server.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "raw_http.h"
 
@@ -17,51 +20,42 @@ using namespace std::chrono_literals;
 class Routes : public ::testing::Test {
 protected:
     void SetUp() override {
-        limits.route.answerSeconds = 1;
+        limits.threads = 2;
         server = std::make_unique<cloud::HttpServer>(limits);
         server->post("/small", {.bodyBytes = 10}, cloud::plainRefusal,
-                     [](const httplib::Request& request, httplib::Response& answer) {
-                         answer.set_content("got " + request.body, "text/plain");
+                     [](const cloud::Request& request, cloud::Response& answer) {
+                         answer.setContent("got " + request.body, "text/plain");
                      });
-        server->limit("GET", "/events", {.answerSeconds = 0});
-        server->Get("/events", ticks(kTicks));
-        server->Get("/news", ticks(kTicks));
+        server->getLater("/events", [this](const cloud::Request&, cloud::Responder answer) {
+            std::lock_guard guard(lock);
+            waiting.push_back(answer);
+        });
+        server->get("/news", [](const cloud::Request&, cloud::Response& answer) { answer.setContent("news", "text/plain"); });
+        server->get(
+            "/large",
+            [](const cloud::Request&, cloud::Response& answer) { answer.setContent(std::string(kLarge, 'x'), "text/plain"); },
+            {.answerSeconds = 1});
         port = server->bindTo("127.0.0.1", 0);
         ASSERT_GT(port, 0);
-        serving = std::thread([this] { server->listen_after_bind(); });
+        serving = std::thread([this] { server->serve(); });
     }
     void TearDown() override {
         server->shutdown();
         serving.join();
     }
 
-    // An answer of `count` lines, 100 ms or more apart: it takes 3 s at least.
-    static constexpr size_t kTicks = 30;
-    static httplib::Server::Handler ticks(size_t count) {
-        return [count](const httplib::Request&, httplib::Response& answer) {
-            answer.set_chunked_content_provider("text/plain", [count, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
-                if (sent == count) {
-                    sink.done();
-                    return true;
-                }
-                if (sent++ > 0) std::this_thread::sleep_for(100ms);
-                sink.write("tick\n", 5);
-                return true;
-            });
-        };
+    size_t held() {
+        std::lock_guard guard(lock);
+        return waiting.size();
     }
 
-    // Everything the server sends for `request` until it closes the connection.
-    std::string everything(const std::string& request) const {
-        cloudtest::RawConnection connection(port);
-        connection.send(request);
-        return connection.untilClosed(60);
-    }
-
+    static constexpr size_t kLarge = 64 << 20;
     cloud::ServerLimits limits;
     std::unique_ptr<cloud::HttpServer> server;
     std::thread serving;
     int port = 0;
+    std::mutex lock;
+    std::vector<cloud::Responder> waiting;
 };
 
 TEST_F(Routes, ARouteTakesTheBodiesItDeclares) {
@@ -73,21 +67,42 @@ TEST_F(Routes, ARouteTakesTheBodiesItDeclares) {
     EXPECT_EQ(answer("0123456789a")->status, 413);
 }
 
-TEST_F(Routes, ALongLivedRouteStreamsForAsLongAsItLikesAndOthersAreCut) {
-    const std::string ask = " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    std::string news;
-    std::thread other([&] { news = everything("GET /news" + ask); });
-    const std::string events = everything("GET /events" + ask);
-    other.join();
-    const auto lines = [](const std::string& text) {
-        size_t count = 0;
-        for (size_t at = text.find("tick"); at != std::string::npos; at = text.find("tick", at + 1)) ++count;
-        return count;
-    };
-    EXPECT_TRUE(events.ends_with("0\r\n\r\n")) << "the whole stream, to its last chunk";
-    EXPECT_EQ(lines(events), kTicks);
-    EXPECT_FALSE(news.ends_with("0\r\n\r\n")) << "cut before its end";
-    EXPECT_LT(lines(news), kTicks) << "cut at its answer time of 1 s";
+TEST_F(Routes, AnswersGivenLaterHoldNoThread) {
+    std::vector<cloudtest::RawConnection> events;
+    for (int i = 0; i < 50; ++i) {
+        events.emplace_back(port);
+        ASSERT_TRUE(events.back().send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    for (int i = 0; i < 6000 && held() < events.size(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(held(), events.size());
+    const auto news = cloudtest::rawExchange(port, "GET /news HTTP/1.1\r\nHost: x\r\n\r\n", 60);
+    ASSERT_TRUE(news) << "no answer while fifty answers wait";
+    EXPECT_EQ(news->body, "news");
+
+    std::thread answering([this] {
+        std::lock_guard guard(lock);
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            cloud::Response response;
+            response.setContent("event " + std::to_string(i), "text/plain");
+            waiting[i].answer(response);
+            waiting[i].answer(cloud::Response());  // a second answer goes nowhere
+        }
+    });
+    answering.join();
+    for (auto& connection : events) {
+        const auto answer = connection.answer(60);
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->body.starts_with("event ")) << answer->body;
+    }
+}
+
+TEST_F(Routes, AnAnswerItsClientDoesNotReadIsCutAtItsAnswerTime) {
+    cloudtest::RawConnection reader(port);
+    ASSERT_TRUE(reader.send("GET /large HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    std::this_thread::sleep_for(3s);  // three times the answer time without reading
+    const std::string received = reader.untilClosed(60);
+    EXPECT_TRUE(received.starts_with("HTTP/1.1 200")) << received.substr(0, 100);
+    EXPECT_LT(received.size(), kLarge) << "cut before its end";
 }
 
 }  // namespace

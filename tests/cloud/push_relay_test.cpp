@@ -2,7 +2,9 @@
 // speak to them: a game link shortened once and kept, the short link redirecting to it, other
 // links refused; push requests put on their queue (signed, as the game puts them) reaching the
 // long-poll of each of the recipient's device tokens, acknowledged by the next poll, kept while
-// nobody takes them (also across a restart of the cloud) and handed to a player's first token.
+// nobody takes them (also across a restart of the cloud) and handed to a player's first token;
+// a token's pushes only for the device it belongs to, whatever others wait for or write in the
+// player table; the pushes kept bounded and dropped when old.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,6 +26,7 @@ using V = platform::CloudAttributeValue;
 const char* kPushQueue = "/000000000000/vodirov_ovav_azedodazuzuzu_dede";
 const std::string kTokenA(64, 'a');
 const std::string kTokenB = std::string(63, 'b') + "1";
+constexpr int kMostKeptWithoutToken = 20;  // the relay's bound for a player without a token
 
 platform::HttpResponse pede(const std::string& method, const std::string& url, const std::string& body = "",
                             const std::string& contentType = "", const std::string& token = "") {
@@ -95,13 +98,11 @@ protected:
         sqs->sendMessage(cloud.url(kPushQueue),
                          platform::writeJson(platform::Json{{"fu", userId}, {"sn", "Ana"}, {"fn", "Bia"}, {"mt", tipo}}));
     }
-    // One poll of a token: the pushes it got.
+    // One poll of a token by the device of these credentials: the pushes it got.
     platform::Json espera(const std::string& token, long long after, int segundos = 5) {
-        const auto r = pede("GET", cloud.url("/push/v1/wait?after=" + std::to_string(after) + "&wait=" + std::to_string(segundos)),
-                            "", "", token);
+        const auto r = cloudtest::waitForPushes(cloud, token, after, segundos, credenciais);
         EXPECT_EQ(r.status, 200) << r.body;
-        const auto j = platform::parseJson(r.body, "relay answer");
-        return j && j->contains("pushes") ? (*j)["pushes"] : platform::Json::array();
+        return cloudtest::pushesOf(r);
     }
     platform::Json guardados() { return *platform::parseJson(cloud.command({"pushes"}), "pushes"); }
 
@@ -194,6 +195,91 @@ TEST_F(Relay, BadPollsAndBadRequestsAreRefused) {
     for (int i = 0; i < 100 && cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) != "[]\n"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n");
+    EXPECT_TRUE(guardados().empty());
+}
+
+// Another device of the same cloud, with credentials of its own.
+struct OutroAparelho {
+    explicit OutroAparelho(const testsupport::CloudProcess& cloud)
+        : credenciais(cloudtest::issueCredentials(cloud)),
+          db(cloud.url("/"), "us-east-1", credenciais) {}
+    platform::CloudCredentials credenciais;
+    platform::CloudDatabaseClient db;
+};
+
+TEST_F(Relay, AWaitMustComeFromTheDeviceItsTokenBelongsTo) {
+    tokens("200", {kTokenA});  // the token is this device's from its registration on
+    pushPara("200", "challenge");
+    for (int i = 0; i < 200 && guardados().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(guardados().size(), 1u);
+
+    const auto outro = cloudtest::issueCredentials(cloud);
+    platform::CloudCredentials trocada = credenciais;
+    trocada.secretKey[0] = trocada.secretKey[0] == 'A' ? 'B' : 'A';
+    const struct {
+        const char* nome;
+        std::optional<platform::CloudCredentials> credenciais;
+        const char* motivo;
+    } casos[] = {
+        {"unsigned", std::nullopt, "signature"},
+        {"signed by another device", outro, "token"},
+        {"signed with a wrong secret", trocada, "signature"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (const long long after : {0LL, 1LL << 40}) {
+            const auto r = cloudtest::waitForPushes(cloud, kTokenA, after, 0, caso.credenciais);
+            EXPECT_EQ(r.status, 403) << r.body;
+            EXPECT_EQ(platform::parseJson(r.body).value_or(platform::Json()).value("reason", ""), caso.motivo) << r.body;
+            EXPECT_TRUE(cloudtest::pushesOf(r).empty());
+        }
+    }
+    EXPECT_EQ(guardados().size(), 1u) << "nothing was taken or acknowledged";
+    EXPECT_EQ(espera(kTokenA, 0, 0).size(), 1u) << "the token's own device gets its push";
+    // A token first waited for by another device is that device's.
+    EXPECT_EQ(cloudtest::waitForPushes(cloud, kTokenB, 0, 0, outro).status, 200);
+    EXPECT_EQ(cloudtest::waitForPushes(cloud, kTokenB, 0, 0, credenciais).status, 403);
+}
+
+TEST_F(Relay, WritesOfAnotherDeviceInThePlayerTableChangeNothingForAToken) {
+    tokens("200", {kTokenA});
+    OutroAparelho intruso(cloud);
+    const auto escreve = [&](const std::string& jogador, const std::string& acao) {
+        intruso.db.updateItem("ravivev_uzuru_zuri", {V::string(jogador), V::string("M" + jogador)},
+                              {{"dts", {V::stringSet({kTokenA}), acao}}});
+    };
+    escreve("300", "ADD");     // this device's token put on another player
+    escreve("200", "DELETE");  // and taken off its own player
+    intruso.db.deleteItem("ravivev_uzuru_zuri", {V::string("200"), V::string("M200")});
+    pushPara("300", "nudge");
+    pushPara("200", "challenge");
+    for (int i = 0; i < 200 && guardados().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const platform::Json kept = guardados();
+    ASSERT_EQ(kept.size(), 2u) << kept.dump();
+    const platform::Json recebidos = espera(kTokenA, 0, 0);
+    ASSERT_EQ(recebidos.size(), 1u) << "only its own player's push: " << recebidos.dump();
+    EXPECT_EQ(recebidos[0]["payload"]["userInfo"]["fu"], "200");
+    for (const auto& push : kept)
+        if (push["User"] == "300") EXPECT_TRUE(push["Token"].is_null()) << "kept for the player until he has a token";
+}
+
+TEST_F(Relay, PushesKeepTheirSenderAndTheirBoundsAndGoWhenOld) {
+    for (int i = 0; i < kMostKeptWithoutToken + 5; ++i) pushPara("400", "nudge");
+    for (int i = 0; i < 200 && cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) != "[]\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    platform::Json kept = guardados();
+    ASSERT_EQ(kept.size(), static_cast<size_t>(kMostKeptWithoutToken)) << "a player without a token keeps his newest";
+    const std::string remetente = kept[0]["Sender"];
+    EXPECT_TRUE(remetente.starts_with("AIDA")) << remetente;
+    for (const auto& push : kept) EXPECT_EQ(push["Sender"], remetente) << "every push names the device that queued it";
+
+    // Pushes of eight days ago are gone once the relay runs again.
+    cloud.stop();
+    const auto aged = testsupport::runSqlite((cloud.dataDir() / "cloud.sqlite").string(),
+                                             "UPDATE push_outbox SET created = strftime('%s', 'now') - 8 * 86400");
+    ASSERT_EQ(aged.exitCode, 0) << aged.output;
+    ASSERT_TRUE(cloud.start());
+    for (int i = 0; i < 200 && !guardados().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(guardados().empty());
 }
 

@@ -1,8 +1,12 @@
 // vantoro-cloud's message queues with two independent peers, botocore's queue client and the
 // platform's: messages cross in both directions with their bodies intact, stay hidden for their
 // visibility time-out, come back with a new receipt handle, are deleted by their latest receipt
-// only; unknown queues and receipts are refused by name; `vantoro-cloud queue NAME` prints them.
+// only; unknown queues and receipts are refused by name; every message keeps the device that sent
+// it (SenderId); `vantoro-cloud queue NAME` prints them.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
 
 #include "cloud_test_support.h"
 #include "platform/cloud/cloud_errors.h"
@@ -36,6 +40,9 @@ if verb == 'send':
 elif verb == 'receive':
     for m in sqs.receive_message(QueueUrl=url, MaxNumberOfMessages=10).get('Messages', []):
         print(repr(m['Body']), m['ReceiptHandle'])
+elif verb == 'senders':
+    for m in sqs.receive_message(QueueUrl=url, MaxNumberOfMessages=10, AttributeNames=['SenderId']).get('Messages', []):
+        print(m['Body'], m.get('Attributes', {}).get('SenderId', '-'))
 else:
     sqs.delete_message(QueueUrl=url, ReceiptHandle=rest)
     print('deleted')
@@ -104,6 +111,24 @@ TEST_F(Queues, VisibilityTimeOutAndReceiptHandles) {
     EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n");
 
     EXPECT_EQ(falha([&] { sqs->deleteMessage(url, "not-a-receipt"); }), "ReceiptHandleIsInvalid");
+}
+
+TEST_F(Queues, EveryMessageKeepsTheDeviceThatSentIt) {
+    platform::CloudQueueClient outro("us-east-1", cloudtest::issueCredentials(cloud));
+    sqs->sendMessage(url, "mine");
+    outro.sendMessage(url, "theirs");
+    sqs->sendMessage(url, "mine-again");
+    std::map<std::string, std::string> remetentes;
+    std::istringstream linhas(botocore("senders"));
+    for (std::string corpo, remetente; linhas >> corpo >> remetente;) remetentes[corpo] = remetente;
+    ASSERT_EQ(remetentes.size(), 3u) << "every message answered with its SenderId";
+    EXPECT_TRUE(remetentes["mine"].starts_with("AIDA")) << remetentes["mine"];
+    EXPECT_EQ(remetentes["mine"], remetentes["mine-again"]);
+    EXPECT_NE(remetentes["mine"], remetentes["theirs"]);
+    EXPECT_EQ(remetentes["mine"].find(credenciais.accessKey), std::string::npos);
+    const auto fila = platform::parseJson(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}));
+    ASSERT_TRUE(fila);
+    EXPECT_EQ((*fila)[1].value("SenderId", platform::Json()), remetentes["theirs"]);
 }
 
 TEST_F(Queues, UnknownQueuesAndActionsAndBadMessagesAreRefused) {

@@ -1,11 +1,13 @@
-// The social service's users: the thirty a fresh cloud starts with (seeded once), and
-// `vantoro-cloud social list|add-user|befriend`, also while the server runs.
+// The social service's users: the thirty a fresh cloud starts with (seeded once),
+// `vantoro-cloud social list|add-user|befriend`, also while the server runs, and names that are
+// not UTF-8 or turn the text around them, refused where they come in and never stopping a listing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
 #include "social_test_support.h"
+#include "support/python.h"
 
 namespace {
 
@@ -106,6 +108,39 @@ TEST(SocialUsers, CommandsAddAndBefriendUsersWhileTheServerRuns) {
         EXPECT_EQ(result.exitCode, r.exitCode) << ::testing::PrintToString(r.words) << result.output;
     }
     EXPECT_EQ(socialList(cloud)["users"].size(), 34u);
+}
+
+TEST(SocialUsers, NamesThatAreNotUtf8AreRefusedAndNoListingStopsAtOne) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    for (const std::string name : {std::string("bad\xff name"), std::string("caf\xc3"), std::string("\xc0\xafx"),
+                                   std::string("Ana \u202Enimda"), std::string("\u2066x")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(social(cloud, {"add-user", name}).exitCode, 1);
+        // Nor through the sign-in page's form.
+        auto form = linkParameters(signInUrl(cloud, "s", newPkce().challenge));
+        httplib::Params params(form.begin(), form.end());
+        params.emplace("name", name);
+        const auto page = httplib::Client("127.0.0.1", cloud.port()).Post("/dialog/oauth/create", params);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 400);
+        EXPECT_FALSE(page->has_header("Location"));
+    }
+    EXPECT_EQ(socialList(cloud)["users"].size(), 30u);
+    const auto accepted = social(cloud, {"add-user", "Zoë \u00e9"});
+    ASSERT_EQ(accepted.exitCode, 0) << accepted.output;
+
+    // A store written before the names were checked holds one that is not UTF-8.
+    const auto written =
+        testsupport::runSqlite((cloud.dataDir() / "cloud.sqlite").string(),
+                               "UPDATE social_users SET name = CAST(X'62616420ff' AS TEXT) WHERE id = 100000000000002");
+    ASSERT_EQ(written.exitCode, 0) << written.output;
+    const auto listed = social(cloud, {"list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    const auto list = platform::parseJson(listed.output);
+    ASSERT_TRUE(list);
+    EXPECT_EQ((*list)["users"][1]["name"], "bad \uFFFD");
+    EXPECT_EQ(social(cloud, {"add-user", "After"}).exitCode, 0);
 }
 
 }  // namespace

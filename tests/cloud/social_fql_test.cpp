@@ -1,9 +1,13 @@
 // The social service's query language read and written as SQLite: the game's texts translate
 // with every value bound (none written into the SQL), the answer's columns keep the query's
-// names and order, and what the language or the asker's reach does not allow is refused by code.
+// names and order, and what the language or the asker's reach does not allow is refused by code;
+// a query is stopped once it has spent its work.
 #include <gtest/gtest.h>
 
+#include "bounded_queries.h"
+#include "platform/data/database.h"
 #include "social_fql.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -32,8 +36,8 @@ TEST(SocialQueryLanguage, TheGamesTextsTranslateWithEveryValueBound) {
         "SELECT uid, name FROM user WHERE uid in(SELECT uid2 FROM friend WHERE uid1 = me()) AND is_app_user = 1 "
         "AND NOT (uid in (100000000000002,100000000000003)) ORDER BY name");
     EXPECT_EQ(friends.sql,
-              "SELECT id, name FROM social_users WHERE ((id IN (SELECT uid2 FROM social_friends WHERE (uid1 = ?1))) AND "
-              "(is_app_user = ?2) AND (NOT (id IN (?3, ?4)))) ORDER BY name ASC LIMIT ?5 OFFSET ?6");
+              "SELECT id, name FROM social_users WHERE ((id IN (SELECT uid2 FROM social_friends WHERE (uid1 = ?))) AND "
+              "(is_app_user = ?) AND (NOT (id IN (?, ?)))) ORDER BY name ASC LIMIT ? OFFSET ?");
     ASSERT_EQ(friends.parameters.size(), 6u);
     EXPECT_EQ(std::get<std::int64_t>(friends.parameters[0]), kMe);
     EXPECT_EQ(std::get<std::int64_t>(friends.parameters[2]), 100000000000002);
@@ -43,10 +47,10 @@ TEST(SocialQueryLanguage, TheGamesTextsTranslateWithEveryValueBound) {
     EXPECT_EQ(friends.columns[0].kind, cloud::fql::ColumnKind::Id);
 
     const Translation users = translated("SELECT uid, name FROM user WHERE uid in (1,2)");
-    EXPECT_EQ(users.sql, "SELECT id, name FROM social_users WHERE (id IN (?1, ?2)) LIMIT ?3 OFFSET ?4");
+    EXPECT_EQ(users.sql, "SELECT id, name FROM social_users WHERE (id IN (?, ?)) LIMIT ? OFFSET ?");
 
     const Translation texts = translated("select NAME, pic_square from USER where uid = 'x); DROP TABLE y' limit 2, 3");
-    EXPECT_EQ(texts.sql, "SELECT name, id FROM social_users WHERE (id = ?1) LIMIT ?2 OFFSET ?3");
+    EXPECT_EQ(texts.sql, "SELECT name, id FROM social_users WHERE (id = ?) LIMIT ? OFFSET ?");
     EXPECT_EQ(std::get<std::string>(texts.parameters[0]), "x); DROP TABLE y");
     EXPECT_EQ(std::get<std::int64_t>(texts.parameters[1]), 3);  // LIMIT skip, take
     EXPECT_EQ(std::get<std::int64_t>(texts.parameters[2]), 2);
@@ -91,6 +95,29 @@ TEST(SocialQueryLanguage, RefusalsCarryTheirCodes) {
     for (size_t i = 0; i < cloud::fql::kMaxListValues; ++i) many += ",1";
     EXPECT_EQ(refusal(many + ")"), 601);
     EXPECT_EQ(refusal(std::string(cloud::fql::kMaxQueryBytes + 1, ' ')), 601);
+    // 999 conditions would make SQLite refuse the expression's depth: refused as the language's.
+    std::string ors = "SELECT uid FROM user WHERE uid IN (1) AND (uid = 0";
+    for (int i = 1; i < 999; ++i) ors += " OR uid = " + std::to_string(i);
+    EXPECT_EQ(refusal(ors + ")"), 601);
+}
+
+TEST(SocialQueries, AQueryStopsOnceItsWorkIsSpent) {
+    testsupport::TempDir folder;
+    platform::Database made;
+    ASSERT_TRUE(made.open(folder / "store.sqlite") && made.exec("CREATE TABLE t (x INTEGER)"));
+    made.close();
+    cloud::BoundedQueries queries(folder / "store.sqlite", 1'000'000);
+    const std::string counting =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) SELECT count(*) FROM c";
+    std::int64_t counted = 0;
+    const auto count = [&](const cloud::BoundedQueries::Row& row) { counted = row.integer(0); };
+    EXPECT_EQ(queries.run(counting, {std::int64_t{1000}}, count), cloud::BoundedQueries::Outcome::done);
+    EXPECT_EQ(counted, 1000);
+    EXPECT_EQ(queries.run(counting, {std::int64_t{10'000'000}}, count), cloud::BoundedQueries::Outcome::tooMuchWork);
+    EXPECT_EQ(queries.run("SELECT nothing FROM nowhere", {}, count), cloud::BoundedQueries::Outcome::failed);
+    EXPECT_EQ(queries.run(counting, {std::int64_t{5}}, count), cloud::BoundedQueries::Outcome::done)
+        << "the connection is lent again, without the last one's budget";
+    EXPECT_EQ(counted, 5);
 }
 
 }  // namespace

@@ -122,6 +122,14 @@ TEST_F(SocialGraph, UsersByIdAnswerNamesOfAnyoneNamed) {
     EXPECT_EQ(more.json["data"][0]["name"], "B");
     EXPECT_EQ(more.json["data"][0]["is_app_user"], false);
     EXPECT_EQ(more.json["data"][0]["pic_square"], cloud.url("/graph/100000000000005/picture?type=square"));
+    // The link names the server itself, whatever host the request says it went to.
+    httplib::Client client("127.0.0.1", cloud.port());
+    const auto forged = client.Get("/graph/fql", {{"q", "select pic_square from user where uid = 100000000000005"},
+                                                  {"access_token", alice}},
+                                   {{"Host", "evil.example"}});
+    ASSERT_TRUE(forged && forged->status == 200);
+    EXPECT_EQ(platform::parseJson(forged->body).value_or(platform::Json())["data"][0]["pic_square"],
+              cloud.url("/graph/100000000000005/picture?type=square"));
     EXPECT_EQ(fql("SELECT uid, name FROM user WHERE uid in (1,2)", alice).json["data"], platform::Json::array());
 }
 

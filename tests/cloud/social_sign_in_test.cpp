@@ -121,7 +121,8 @@ TEST_F(SocialSignIn, ABrokenSignInLinkIsAnsweredOnThePageOrBackToTheGame) {
     httplib::Client browser("127.0.0.1", cloud.port());
     const Pkce pkce = newPkce();
     // An answer address that is not the game's gets no redirect at all: it could be anyone's.
-    for (const char* redirect : {"http://127.0.0.1:1/steal", "javascript:alert(1)", "vantoro://a?b=c", ""}) {
+    for (const char* redirect : {"http://127.0.0.1:1/steal", "javascript:alert(1)", "vantoro://a?b=c", "",
+                                 "vantoro://elsewhere", "VANTORO://authorize", "Vantoro://authorize"}) {
         SCOPED_TRACE(redirect);
         const std::string url = signInUrl(cloud, "s", pkce.challenge);
         std::string path = url.substr(url.find("/dialog"));
@@ -149,6 +150,20 @@ TEST_F(SocialSignIn, ABrokenSignInLinkIsAnsweredOnThePageOrBackToTheGame) {
     }
     const auto noChallenge = runOpener(signInUrl(cloud, "st", ""));
     EXPECT_TRUE(noChallenge.output.starts_with("vantoro://authorize?error=invalid_request")) << noChallenge.output;
+}
+
+TEST_F(SocialSignIn, AccountsAreMadeTenAtOnceThenOneAtATime) {
+    auto form = linkParameters(signInUrl(cloud, "s", newPkce().challenge));
+    httplib::Client browser("127.0.0.1", cloud.port());
+    const auto create = [&](int i) {
+        httplib::Params params(form.begin(), form.end());
+        params.emplace("name", "Player " + std::to_string(i));
+        const auto page = browser.Post("/dialog/oauth/create", params);
+        return page ? page->status : -1;
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(create(i), 302) << i;
+    EXPECT_EQ(create(10), 429);
+    EXPECT_EQ(socialList(cloud)["users"].size(), 40u);
 }
 
 TEST_F(SocialSignIn, EveryGraphRequestChecksItsToken) {

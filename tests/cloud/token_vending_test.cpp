@@ -1,8 +1,11 @@
 // vantoro-cloud's token-vending server, checked from Python alone (hmac, base64 and the
 // cryptography package's AES): a registered device gets credentials encrypted with its key, in
 // the text form devices read; a device keeps its key; wrong signatures, unknown devices, stale
-// time stamps and malformed requests are refused; credentials run for --token-lifetime.
+// time stamps and malformed requests are refused; credentials run for --token-lifetime; the store
+// that keeps them, and its folder, are the user's alone.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "cloud_test_support.h"
 
@@ -46,6 +49,25 @@ TEST(TokenVending, DevicesRegisterAndGetCredentialsEncryptedWithTheirKey) {
               "register 200 200 409 400\n"
               "token 200 20 True True 60\n"
               "refused 401 401 403 400\n");
+}
+
+TEST(TokenVending, TheStoreThatKeepsTheCredentialsIsTheUsersAlone) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    ASSERT_FALSE(cloudtest::issueCredentials(cloud).secretKey.empty());
+    const auto mode = [](const std::filesystem::path& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    // A folder others may read is made the user's at the next start.
+    cloud.stop();
+    std::filesystem::permissions(cloud.dataDir(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+    ASSERT_TRUE(cloud.start());
+    EXPECT_EQ(mode(cloud.dataDir()), std::filesystem::perms::owner_all);
+    for (const char* file : {"cloud.sqlite", "cloud.sqlite-wal", "cloud.sqlite-shm"})
+        EXPECT_EQ(mode(cloud.dataDir() / file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << file;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
 #ifdef VANTORO_HARNESS_GAME
+#include "Multiplayer/AmazonClientManager.h"
 #include "gamecore/GameViewController.h"
 #include "support/analytics_events.h"
 #endif
@@ -22,6 +23,15 @@ namespace {
 void resetGameAnalytics() {
 #ifdef VANTORO_HARNESS_GAME
     testsupport::resetAnalytics();
+#endif
+}
+
+// The device's credentials, which sign the push relay's waits, come from the token-vending server
+// at `url` (the game's client of it is made anew).
+void useTokenVendingServer(const std::string& url) {
+    platform::Settings::shared().setString("tokenVendingHost", url);
+#ifdef VANTORO_HARNESS_GAME
+    AmazonClientManager::resetForTests();
 #endif
 }
 
@@ -50,6 +60,7 @@ AppHarness::AppHarness(Options options)
       previousAdServiceURL_(platform::Settings::shared().string("adServiceURL")),
       previousOpener_(platform::Settings::shared().string("urlOpener")),
       previousPushRelayURL_(platform::Settings::shared().string("pushRelayURL")),
+      previousTokenVendingHost_(platform::Settings::shared().string("tokenVendingHost")),
       previouslyReachable_(platform::Reachability::shared().isReachable()),
       previousAnalyticsDomain_(platform::Settings::shared().string("analyticsServerDomain")),
       previousAnalyticsCollector_(platform::Settings::shared().string("analyticsServiceURL")) {
@@ -70,6 +81,7 @@ AppHarness::~AppHarness() {
     platform::Settings::shared().setString("adServiceURL", previousAdServiceURL_);
     platform::Settings::shared().setString("urlOpener", previousOpener_);
     platform::Settings::shared().setString("pushRelayURL", previousPushRelayURL_);
+    useTokenVendingServer(previousTokenVendingHost_);
     platform::Reachability::shared().setReachable(previouslyReachable_);
     platform::Profile::setShared(previousProfileRoot_);
     platform::DeviceProfile::setCurrent(previousDevice_);
@@ -95,6 +107,7 @@ bool AppHarness::start(platform::ApplicationDelegate& delegate) {
         platform::Settings::shared().setString("fileServerURL", options_.fileServerURL);
         platform::Settings::shared().setString("adServiceURL", options_.fileServerURL);
         platform::Settings::shared().setString("pushRelayURL", options_.fileServerURL);  // the same cloud
+        useTokenVendingServer(options_.fileServerURL);
     }
     // No browser opens from a test: links go to a test's own opener (support/link_opener.h) or
     // nowhere.

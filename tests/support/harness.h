@@ -37,8 +37,9 @@ public:
         double framesPerSecond = 60;  // the window's frames, and the game screen's link
         double startTime = platform::HeadlessHost::kDefaultStartTime;
         platform::ApplicationLaunchOptions launch;
-        // The file server and ad service the game talks to (a CloudProcess's url()). Empty: the
-        // game runs offline, so no test ever reaches a server of the developer's machine.
+        // The file server, ad service, push relay and token-vending server the game talks to (a
+        // CloudProcess's url()). Empty: the game runs offline, so no test ever reaches a server of
+        // the developer's machine.
         std::string fileServerURL;
         // Where the game's analytics go: the maker's analytics server ("localhost:PORT" of a
         // CloudProcess) and the analytics service's collector (its url of
@@ -86,6 +87,7 @@ private:
     std::filesystem::path previousProfileRoot_;
     platform::DeviceProfile previousDevice_;
     std::string previousFileServerURL_, previousAdServiceURL_, previousOpener_, previousPushRelayURL_;
+    std::string previousTokenVendingHost_;
     bool previouslyReachable_ = true;
     std::string previousAnalyticsDomain_, previousAnalyticsCollector_;
     double previousGameDisplayRate_ = 60;

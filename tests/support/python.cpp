@@ -67,4 +67,13 @@ ProcessResult runPython(const std::string& script, const std::vector<std::string
     return runCommand(argv);
 }
 
+ProcessResult runSqlite(const std::string& file, const std::string& statements) {
+    return runPython(
+        "import sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "db.executescript(sys.argv[2])\n"
+        "db.commit()\n",
+        {file, statements});
+}
+
 }  // namespace testsupport

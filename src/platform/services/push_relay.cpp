@@ -2,14 +2,26 @@
 
 #include <algorithm>
 
+#include "platform/cloud/cloud_transport.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
+#include "platform/core/serial_queue.h"
 #include "platform/data/json.h"
 #include "platform/host/application.h"
 #include "platform/net/http_client.h"
 #include "platform/services/desktop_notifier.h"
 
 namespace platform {
+
+namespace {
+
+// Where the credential source is asked: it may wait for the network.
+SerialQueue& credentialQueue() {
+    static auto* queue = new SerialQueue("PushRelayCredentials");
+    return *queue;
+}
+
+}  // namespace
 
 PushRelay& PushRelay::shared() {
     static auto* relay = new PushRelay();
@@ -19,7 +31,8 @@ PushRelay& PushRelay::shared() {
 void PushRelay::start(const std::string& relayURL, const std::string& deviceToken) {
     std::string url = relayURL;
     while (!url.empty() && url.back() == '/') url.pop_back();
-    const bool waiting = (task_ && !task_->isCancelled() && !task_->isFinished()) || (retry_ && retry_->isValid());
+    const bool waiting =
+        fetching_ || (task_ && !task_->isCancelled() && !task_->isFinished()) || (retry_ && retry_->isValid());
     if (running_ && waiting && url == url_ && deviceToken == token_) return;
     stop();
     url_ = url;
@@ -32,6 +45,10 @@ void PushRelay::start(const std::string& relayURL, const std::string& deviceToke
 
 void PushRelay::stop() {
     running_ = false;
+    fetching_ = false;
+    // The next start asks for credentials again: the profile, and its device, may be another.
+    credentials_.reset();
+    ++generation_;
     if (task_) task_->cancel();
     task_.reset();
     if (retry_) retry_->invalidate();
@@ -40,11 +57,58 @@ void PushRelay::stop() {
 
 void PushRelay::request() {
     if (!running_) return;
+    if (source_ && !credentials_) return fetchCredentials();
+    send();
+}
+
+void PushRelay::fetchCredentials() {
+    fetching_ = true;
+    const bool renew = renew_;
+    credentialQueue().async([source = source_, renew, generation = generation_, this] {
+        auto credentials = source(renew);
+        RunLoop::main().post([this, generation, credentials = std::move(credentials)] {
+            if (generation != generation_ || !running_) return;
+            fetching_ = false;
+            if (!credentials) {
+                logLine("push relay: no credentials to wait with");
+                return retryLater();
+            }
+            renew_ = false;
+            credentials_ = credentials;
+            send();
+        });
+    });
+}
+
+void PushRelay::send() {
     HttpRequest r;
     r.url = url_ + "/push/v1/wait?after=" + std::to_string(acknowledged_) + "&wait=" + std::to_string(kWaitSeconds);
     r.headers.set("X-Device-Token", token_);
     r.timeoutSeconds = kRequestTimeout;
+    if (credentials_) signCloudRequest(r, *credentials_, kSigningRegion, "push", cloudSigningTime());
     task_ = HttpClient::shared().start(r, [this](HttpResponse response) { answered(response); });
+}
+
+void PushRelay::refused(const HttpResponse& response) {
+    const auto answer = parseJson(response.body, "push relay refusal");
+    const std::string reason = answer && answer->is_object() ? answer->value("reason", "") : "";
+    if (reason == "time") {
+        if (clockCorrected_) return retryLater();
+        // Signed at a time too far from the relay's: signed again at its time, at once.
+        clockCorrected_ = true;
+        noteCloudServerTime(response);
+        return request();
+    }
+    if (reason == "token") {
+        logLine("push relay: the device token belongs to another device");
+        retryDelay_ = kLongestRetryDelay;
+        return retryLater();
+    }
+    // The credentials were not taken: new ones for the next wait.
+    logf("push relay: the credentials were refused (%s)", reason.c_str());
+    credentials_.reset();
+    renew_ = true;
+    retryLater();
 }
 
 void PushRelay::retryLater() {
@@ -68,6 +132,7 @@ std::optional<std::vector<PushRelay::Push>> PushRelay::readAnswer(std::string_vi
 void PushRelay::answered(const HttpResponse& response) {
     task_.reset();
     if (!running_) return;
+    if (!response.failed() && response.status == 403) return refused(response);
     const auto pushes = response.failed() || response.status != 200 ? std::nullopt : readAnswer(response.body);
     if (!pushes) {
         if (!response.failed()) logf("push relay: unexpected answer (status %d)", response.status);
@@ -75,6 +140,7 @@ void PushRelay::answered(const HttpResponse& response) {
         return;
     }
     retryDelay_ = kFirstRetryDelay;
+    clockCorrected_ = false;
     for (const Push& push : *pushes) {
         acknowledged_ = std::max(acknowledged_, push.id);
         const Json& payload = push.payload;

@@ -6,19 +6,28 @@
 // id goes as `after`), so one the game did not take (it ended first) comes again at its next
 // start. Failed requests are tried again after 1 s, doubling to 30 s.
 //
+// The relay gives a token's pushes only to the device the token belongs to: each wait is signed
+// (Signature Version 4, service "push") with the credentials the device's token-vending server
+// gave it, which the game hands over through a credential source, asked on a background queue
+// before the first wait and again (renewing them) when the relay refuses them. A wait refused
+// because the token belongs to another device is tried again at the longest delay.
+//
+//   platform::PushRelay::shared().setCredentialSource([](bool renew) { return credentials(renew); });
 //   platform::PushRelay::shared().start("http://127.0.0.1:8080", tokenHex);
 //
 // The token is sent in a header, never in the address. Main thread: answers and retries run on
 // the main run loop.
-// Depends on: platform net (the HTTP client), core (run loop, log), host (the Application),
-// services (desktop notifications).
+// Depends on: platform net (the HTTP client), cloud (signing), core (run loop, serial queues,
+// log), host (the Application), services (desktop notifications).
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/cloud/cloud_signature.h"
 #include "platform/data/json.h"
 
 namespace platform {
@@ -34,12 +43,22 @@ public:
     static constexpr double kFirstRetryDelay = 1.0;
     static constexpr double kLongestRetryDelay = 30.0;
 
+    static constexpr const char* kSigningRegion = "us-east-1";
+
+    // The device's credentials for signing the waits; `renew` when the relay refused the last
+    // ones. Runs on a background queue (it may ask the network); nothing when the device has
+    // none. Without a source the waits go unsigned.
+    using CredentialSource = std::function<std::optional<CloudCredentials>(bool renew)>;
+
     static PushRelay& shared();
+
+    void setCredentialSource(CredentialSource source) { source_ = std::move(source); }
 
     // Starts waiting at `relayURL` (the cloud's base address) for the pushes of `deviceToken`
     // (64 lower-case hex digits). The same address and token again change nothing.
     void start(const std::string& relayURL, const std::string& deviceToken);
-    // Stops waiting; what is not acknowledged comes again at the next start.
+    // Stops waiting; what is not acknowledged comes again at the next start, which asks the
+    // credential source anew.
     void stop();
     bool isRunning() const { return running_; }
     const std::string& token() const { return token_; }
@@ -57,7 +76,12 @@ public:
 private:
     PushRelay() = default;
     void request();
+    // Asks the source for credentials on a background queue, then sends the wait.
+    void fetchCredentials();
+    void send();
     void answered(const HttpResponse& response);
+    // A 403: credentials to renew, a clock to correct, or a token of another device.
+    void refused(const HttpResponse& response);
     void retryLater();
 
     bool running_ = false;
@@ -66,6 +90,12 @@ private:
     long long acknowledged_ = 0;
     double retryDelay_ = kFirstRetryDelay;
     int delivered_ = 0;
+    CredentialSource source_;
+    std::optional<CloudCredentials> credentials_;
+    bool fetching_ = false;       // the source is being asked
+    bool renew_ = false;          // the next credentials are to be renewed
+    bool clockCorrected_ = false;  // the signing time was corrected after the last refusal
+    unsigned generation_ = 0;     // of start(): a fetch of an earlier one comes back to nothing
     std::shared_ptr<HttpTask> task_;
     std::shared_ptr<Timer> retry_;
 };

@@ -1,0 +1,353 @@
+#include "http_connection.h"
+
+#include <malloc.h>
+#include <strings.h>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <cstdio>
+#include <limits>
+
+#include "cloud_http.h"
+#include "platform/data/gzip.h"
+
+namespace cloud {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+// How long, and how much, a connection that refused a body throws away before closing.
+constexpr auto kDrainTime = std::chrono::milliseconds(500);
+constexpr std::size_t kDrainBytes = 1024 * 1024;
+// A request at least this large gives its memory back to the system once answered.
+constexpr std::size_t kLargeRequest = 1024 * 1024;
+
+// What the client asked for in Content-Encoding: none, an inflatable one, or another.
+enum class Coding { none, inflatable, unknown };
+Coding codingOf(const Request& request) {
+    const std::string coding = request.header("Content-Encoding");
+    if (coding.empty() || strcasecmp(coding.c_str(), "identity") == 0) return Coding::none;
+    if (strcasecmp(coding.c_str(), "gzip") == 0 || strcasecmp(coding.c_str(), "deflate") == 0)
+        return Coding::inflatable;
+    return Coding::unknown;
+}
+
+// Methods whose body is read.
+bool carriesBody(const std::string& method) {
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+template <typename Duration>
+Connection::Clock::duration after(Duration seconds) {
+    return std::chrono::duration_cast<Connection::Clock::duration>(seconds);
+}
+
+Connection::Clock::duration seconds(double s) { return after(std::chrono::duration<double>(s)); }
+
+}  // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<HttpServer::Core> core)
+    : core_(std::move(core)), stream_(std::move(socket)) {
+    beast::error_code ignored;
+    const auto endpoint = stream_.socket().remote_endpoint(ignored);
+    if (!ignored) remote_ = endpoint.address().to_string();
+    stream_.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+}
+
+Connection::~Connection() {
+    --core_->open;
+    if (tracked_) core_->forget(position_);
+}
+
+void Connection::start() {
+    position_ = core_->track(shared_from_this());
+    tracked_ = true;
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->awaitRequest(); });
+}
+
+void Connection::stop() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+        self->closeAfter_ = true;
+        if (self->phase_ == Phase::waiting || self->phase_ == Phase::reading) self->close();
+    });
+}
+
+void Connection::close() {
+    if (phase_ == Phase::closed) return;
+    phase_ = Phase::closed;
+    beast::error_code ignored;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    stream_.close();
+}
+
+// ---- Reading a request ----------------------------------------------------------------------
+
+void Connection::awaitRequest() {
+    if (core_->stopping || closeAfter_) return close();
+    phase_ = Phase::waiting;
+    request_ = Request();
+    route_ = nullptr;
+    bodyUnread_ = head_ = large_ = false;
+    if (buffer_.size() > 0) {  // the next request came with the last one
+        firstByte_ = Clock::now();
+        return readHead();
+    }
+    stream_.expires_after(seconds(core_->limits.idleSeconds));
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+        if (error || n == 0) return self->close();
+        self->buffer_.commit(n);
+        self->firstByte_ = Clock::now();
+        self->readHead();
+    });
+}
+
+void Connection::readHead() {
+    phase_ = Phase::reading;
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(core_->limits.headBytes));
+    // The body's bound is the route's, known once the head is read: none before, so that a body
+    // too large is refused by the route's own words.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream_.expires_at(firstByte_ + seconds(core_->limits.readSeconds));
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        self->headRead(error);
+    });
+}
+
+void Connection::takeHead() {
+    const auto& head = parser_->get();
+    request_.method = std::string(head.method_string());
+    request_.target = std::string(head.target());
+    request_.remoteAddress = remote_;
+    for (const auto& field : head) request_.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+    const size_t question = request_.target.find('?');
+    request_.path = percentDecoded(std::string_view(request_.target).substr(0, question), false);
+    if (question != std::string::npos) parseQuery(std::string_view(request_.target).substr(question + 1), request_.params);
+    head_ = request_.method == "HEAD";
+    route_ = &core_->find(request_.method, request_.path, request_.matches);
+}
+
+void Connection::headRead(beast::error_code error) {
+    if (error == beast::error::timeout || error == http::error::end_of_stream || error == asio::error::eof ||
+        error == asio::error::connection_reset || error == asio::error::operation_aborted || core_->stopping)
+        return close();
+    if (error) {
+        // A head that cannot be read: answered when at least its request line was, else closed.
+        if (parser_->get().method_string().empty()) return close();
+        takeHead();
+        if (error == http::error::header_limit) return refuse(431, "The request's head is too large.", true);
+        if (error == http::error::bad_content_length)
+            return refuse(400, "Content-Length is not a number of bytes.", true);
+        return refuse(400, "The request is malformed: " + error.message() + ".", true);
+    }
+    takeHead();
+    stream_.expires_at(firstByte_ + seconds(core_->readSeconds(route_->limits)));
+    if (request_.target.size() > core_->limits.targetBytes)
+        return refuse(414, "The request's address is longer than " + std::to_string(core_->limits.targetBytes) +
+                               " bytes; a long text goes in the body.",
+                      true);
+    if (refusedBeforeBody()) return;
+    if (!carriesBody(request_.method) || parser_->is_done()) {
+        // A body a GET carries would be taken for the next request: answer, then close.
+        if (!parser_->is_done()) closeAfter_ = bodyUnread_ = true;
+        return handle();
+    }
+    if (strcasecmp(request_.header("Expect").c_str(), "100-continue") == 0) {
+        auto going = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        http::async_write(stream_, *going, [self = shared_from_this(), going](beast::error_code error, std::size_t) {
+            if (error) return self->close();
+            self->readBody();
+        });
+        return;
+    }
+    readBody();
+}
+
+bool Connection::refusedBeforeBody() {
+    if (!carriesBody(request_.method)) return false;
+    const auto& limits = route_->limits;
+    const std::string encoding = request_.header("Transfer-Encoding");
+    const auto length = parser_->content_length();
+    if (!encoding.empty() && !parser_->chunked())
+        refuse(400, "The only transfer coding taken is chunked.", true);
+    else if (!length && !parser_->chunked() && request_.method != "DELETE")
+        refuse(411, "The request must say its body's length in Content-Length.", true);
+    else if (length && *length > limits.bodyBytes)
+        refuse(413, "The request's body of " + std::to_string(*length) + " bytes is larger than the " +
+                        std::to_string(limits.bodyBytes) + " bytes this address takes.",
+               true);
+    else if (const Coding coding = codingOf(request_);
+             coding == Coding::unknown || (coding == Coding::inflatable && limits.inflatedBytes == 0))
+        refuse(415, "This address takes no body in Content-Encoding " + request_.header("Content-Encoding") + ".", true);
+    else if (request_.method == "POST" && request_.header("Content-Type").starts_with("multipart/form-data"))
+        refuse(415, "This address takes no multipart bodies.", true);
+    else
+        return false;
+    return true;
+}
+
+void Connection::readBody() {
+    parser_->body_limit(route_->limits.bodyBytes);
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        self->bodyRead(error);
+    });
+}
+
+void Connection::bodyRead(beast::error_code error) {
+    if (error == http::error::body_limit)
+        return refuse(413, "The request's body is larger than the " + std::to_string(route_->limits.bodyBytes) +
+                               " bytes this address takes.",
+                      true);
+    if (error == beast::error::timeout || core_->stopping) return close();
+    if (error) {
+        if (error == http::error::partial_message || error == asio::error::eof ||
+            error == asio::error::connection_reset)
+            return close();
+        return refuse(400, "The request's body is malformed: " + error.message() + ".", true);
+    }
+    request_.body = std::move(parser_->get().body());
+    large_ = request_.body.size() >= kLargeRequest;
+    if (codingOf(request_) == Coding::inflatable) {
+        const std::size_t most = route_->limits.inflatedBytes;
+        bool overLimit = false;
+        auto inflated = platform::inflateGzipOrZlib(request_.body, most, &overLimit);
+        std::string().swap(request_.body);
+        if (!inflated)
+            return overLimit ? refuse(413, "The request's body is larger than the " + std::to_string(most) +
+                                               " bytes it may inflate to.",
+                                      false)
+                             : refuse(400, "The request's body is not in its Content-Encoding.", false);
+        request_.body = std::move(*inflated);
+        request_.body.shrink_to_fit();
+        large_ = large_ || request_.body.size() >= kLargeRequest;
+    }
+    if (request_.header("Content-Type").starts_with("application/x-www-form-urlencoded"))
+        parseQuery(request_.body, request_.params);
+    handle();
+}
+
+// ---- Answering ------------------------------------------------------------------------------
+
+void Connection::refuse(int status, const std::string& why, bool bodyUnread) {
+    closeAfter_ = true;
+    bodyUnread_ = bodyUnread;
+    Response answer;
+    const Refusal& refusal = route_ ? route_->refuse : core_->fallback.refuse;
+    refusal(request_, answer, status, why);
+    send(std::move(answer));
+}
+
+void Connection::handle() {
+    phase_ = Phase::handling;
+    stream_.expires_never();
+    const auto failed = [this](const char* what) {
+        std::fprintf(stderr, "vantoro-cloud: %s %s failed: %s\n", request_.method.c_str(), request_.path.c_str(), what);
+        Response answer;
+        route_->refuse(request_, answer, 500, "The server failed to answer the request.");
+        return answer;
+    };
+    if (route_->later) {
+        auto state = std::make_shared<Responder::State>();
+        state->deliver = [self = shared_from_this()](Response answer) { self->answerLater(std::move(answer)); };
+        try {
+            route_->later(request_, Responder(state));
+        } catch (const std::exception& e) {
+            Responder(state).answer(failed(e.what()));
+        }
+        return;
+    }
+    const auto run = [this, failed] {
+        Response answer;
+        if (!route_->handler) {
+            answer.status = 404;
+            return answer;
+        }
+        try {
+            route_->handler(request_, answer);
+        } catch (const std::exception& e) {
+            answer = failed(e.what());
+        } catch (...) {
+            answer = failed("unknown failure");
+        }
+        return answer;
+    };
+    if (!route_->limits.aside) return send(run());
+    // The answer comes back to the connection's strand; meanwhile it does nothing else.
+    asio::post(core_->aside, [self = shared_from_this(), run] { self->answerLater(run()); });
+}
+
+void Connection::answerLater(Response response) {
+    asio::post(stream_.get_executor(), [self = shared_from_this(), response = std::move(response)]() mutable {
+        if (self->phase_ == Phase::handling) self->send(std::move(response));
+    });
+}
+
+void Connection::send(Response response) {
+    if (phase_ == Phase::closed) return;
+    phase_ = Phase::writing;
+    if (response.header("Connection") == "close") closeAfter_ = true;
+    response.headers.erase("Connection");
+    response.headers.erase("Content-Length");
+    auto message = std::make_shared<http::response<http::string_body>>();
+    message->version(11);
+    message->result(static_cast<unsigned>(response.status));
+    for (const auto& [name, value] : response.headers) message->insert(name, value);
+    const bool keepAlive = !closeAfter_ && !core_->stopping && parser_ && parser_->keep_alive();
+    closeAfter_ = !keepAlive;
+    message->keep_alive(keepAlive);
+    if (head_) {
+        message->content_length(response.body.size());
+    } else {
+        message->body() = std::move(response.body);
+        message->prepare_payload();
+    }
+    outgoing_ = message;
+    stream_.expires_after(seconds(route_ ? route_->limits.answerSeconds : core_->limits.route.answerSeconds));
+    http::async_write(stream_, *message, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        self->sent(error);
+    });
+}
+
+void Connection::sent(beast::error_code error) {
+    outgoing_.reset();
+    parser_.reset();
+    if (large_) {
+        // Large bodies leave the allocator holding memory it no longer needs.
+        request_ = Request();
+        buffer_.shrink_to_fit();
+        malloc_trim(0);
+    }
+    if (error) return close();
+    if (!closeAfter_) return awaitRequest();
+    if (bodyUnread_) return drainAndClose();
+    close();
+}
+
+void Connection::drainAndClose() {
+    phase_ = Phase::reading;
+    beast::error_code ignored;
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    buffer_.consume(buffer_.size());
+    drained_ = 0;
+    stream_.expires_after(after(kDrainTime));
+    drainSome();
+}
+
+void Connection::drainSome() {
+    // Read into the buffer's spare room and never kept.
+    stream_.async_read_some(buffer_.prepare(16 * 1024), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+        self->drained_ += n;
+        if (error || self->drained_ >= kDrainBytes) return self->close();
+        self->drainSome();
+    });
+}
+
+}  // namespace cloud
