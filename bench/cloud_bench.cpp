@@ -217,7 +217,7 @@ BENCHMARK(EightClientsWriteMatchesBesideSlowClients)->Unit(benchmark::kMilliseco
 
 const std::string kConfigRequest = "GET /vantoro/config.json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 
-// Times `ask` once an iteration (manual time), counting its failures and its slowest answer.
+// The exchanges of a benchmark: how many failed, the slowest, and their time in all.
 struct Timings {
     int failed = 0;
     double slowest = 0, total = 0;

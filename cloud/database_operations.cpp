@@ -209,7 +209,7 @@ Json putItem(Store& store, Json& request) {
     const auto old = expected.is_null() && returns == "NONE" && !store.watches(t.name) ? std::nullopt : rows.load(t.name, key);
     checkExpected(expected, old);
     rows.store(t.name, key, text);
-    if (store.watches(t.name)) store.watch->written(store.db, store.device, key.hash, old ? &*old : nullptr, &item, nullptr);
+    store.written(t.name, key.hash, old ? &*old : nullptr, &item, nullptr);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
     if (returns == "ALL_OLD" && old) answer["Attributes"] = *old;
     return answer;
@@ -234,7 +234,7 @@ Json deleteItem(Store& store, const Json& request) {
     const auto current = rows.load(t.name, key);
     checkExpected(request.value("Expected", Json()), current);
     if (current) rows.erase(t.name, key);
-    if (current && store.watches(t.name)) store.watch->written(store.db, store.device, key.hash, &*current, nullptr, nullptr);
+    if (current) store.written(t.name, key.hash, &*current, nullptr, nullptr);
     Json answer{{"ConsumedCapacityUnits", writeUnits(current ? itemSize(*current) : 0)}};
     if (returns == "ALL_OLD" && current) answer["Attributes"] = *current;
     return answer;
@@ -266,9 +266,7 @@ Json updateItem(Store& store, const Json& request) {
         checkItemSize(item, true);
         rows.store(t.name, key, item.dump());
     }
-    if (store.watches(t.name))
-        store.watch->written(store.db, store.device, key.hash, current ? &*current : nullptr, stored ? &item : nullptr,
-                             &updates);
+    store.written(t.name, key.hash, current ? &*current : nullptr, stored ? &item : nullptr, &updates);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
     std::optional<Json> shown;
     if (returns == "ALL_OLD") shown = current;

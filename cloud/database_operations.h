@@ -25,26 +25,25 @@ public:
 };
 
 struct Store {
-    // Runs `read` on a connection of its own when there are readers, else on the writer's under
-    // the lock.
+    // Runs `read` on a read-only connection of its own: reads never wait for the writer.
     template <typename Read>
     auto reading(Read&& read) {
-        if (readers) {
-            CloudStore::Reader reader = readers->reader();
-            return read(*reader);
-        }
-        std::lock_guard locked(lock);
-        return read(db);
+        CloudStore::Reader reader = readers.reader();
+        return read(*reader);
     }
+    // Tells the watch of a write of `table`'s item `hash` (see ItemWatch), when it watches that table.
+    void written(const std::string& table, const std::string& hash, const Json* before, const Json* after,
+                 const Json* updates) const {
+        if (watches(table)) watch->written(db, device, hash, before, after, updates);
+    }
+    bool watches(const std::string& table) const { return watch && watch->watchedTable() == table; }
 
     platform::Database& db;
     std::mutex& lock;  // held around every use of the rows
     DatabaseTables& tables;
-    ItemWatch* watch = nullptr;
-    std::string device;  // who writes: the device whose credentials signed the request
-    CloudStore* readers = nullptr;  // read-only connections for the reads; none: the writer's, under the lock
-
-    bool watches(const std::string& table) const { return watch && watch->watchedTable() == table; }
+    ItemWatch* watch;
+    std::string device;    // who writes: the device whose credentials signed the request
+    CloudStore& readers;  // read-only connections for the reads
 };
 
 TableSchema tableNamed(DatabaseTables& tables, const Json& name);

@@ -50,7 +50,7 @@ bool DatabaseService::prepare(std::string* error) {
 
 DatabaseService::Answer DatabaseService::perform(const std::string& operation, const std::string& body,
                                                 const std::string& device) {
-    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, &store_};
+    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_};
     return answerOf(body, [&](Json& request) {
         if (operation == "PutItem") return db::putItem(store, request);
         if (operation == "GetItem") return db::getItem(store, request);
@@ -66,7 +66,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
 }
 
 DatabaseService::Answer DatabaseService::performCurrent(const std::string& operation, const std::string& body) {
-    db::Store store{store_.database(), store_.lock(), tables_, nullptr, "", &store_};
+    db::Store store{store_.database(), store_.lock(), tables_, nullptr, "", store_};
     return answerOf(body, [&](Json& request) { return db::performCurrent(store, operation, request); });
 }
 

@@ -25,15 +25,11 @@ std::string textOf(const platform::Json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void answer(Response& response, int status, const platform::Json& body) {
+Response answerOf(int status, const platform::Json& body) {
+    Response response;
     stampAnswer(response);
     response.status = status;
     response.setContent(body.dump(), "application/json");
-}
-
-Response answerOf(int status, const platform::Json& body) {
-    Response response;
-    answer(response, status, body);
     return response;
 }
 
