@@ -27,7 +27,7 @@ OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController
     action("close", [this] { close(); });
 }
 
-OfferPenguinViewController::~OfferPenguinViewController() { if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this); }
+OfferPenguinViewController::~OfferPenguinViewController() { if (ShopViewController* l = loja()) l->deregisterShopEventListener(this); }
 
 int OfferPenguinViewController::penguinTypeForProduct(const std::string& id) {
     if (id == "dedozedezoz.magicPenguin") return kPenguinMagic;
@@ -88,7 +88,7 @@ void OfferPenguinViewController::removeOfferAnimated(bool animated) {
 void OfferPenguinViewController::close() {
     removeOfferAnimated(true);
     waiting_ = false;
-    if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this);
+    if (ShopViewController* l = loja()) l->deregisterShopEventListener(this);
 }
 
 void OfferPenguinViewController::prepareToProcess() {
@@ -110,7 +110,7 @@ void OfferPenguinViewController::buy() {
     prepareToProcess();
     if (delegate) delegate->startedShopTransfer();
     sendEvent("03. Clicked Get It");
-    if (ShopViewController* l = ShopViewController::shopScreen()) l->registerShopEventListener(this);
+    if (ShopViewController* l = loja()) l->registerShopEventListener(this);
     waiting_ = true;
     if (ShopViewController* l = loja()) l->buyProduct(productToOfferId, 5);  // "RecommendedInGamePopup"
 }
@@ -123,7 +123,7 @@ void OfferPenguinViewController::handleOnShopTransactionCompleted(const std::str
     // The game screen lets go of its offer when it pauses after a failed purchase: this offer
     // lives on until its handler is done.
     const std::shared_ptr<platform::ViewController> vivo = shared_from_this();
-    if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this);
+    if (ShopViewController* l = loja()) l->deregisterShopEventListener(this);
     if (withSuccess) {
         sendEvent("04. Finished Purchased");
         // The penguin just bought races the level the player keeps failing.

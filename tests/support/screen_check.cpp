@@ -45,7 +45,6 @@ bool holds(const Rect& outer, const Rect& inner) {
     return inner.minX() >= outer.minX() - kSlack && inner.minY() >= outer.minY() - kSlack &&
            inner.maxX() <= outer.maxX() + kSlack && inner.maxY() <= outer.maxY() + kSlack;
 }
-Rect inset(const Rect& r, float d) { return {r.minX() + d, r.minY() + d, r.size.width - 2 * d, r.size.height - 2 * d}; }
 
 std::string describe(const Rect& r) {
     std::ostringstream s;
@@ -135,13 +134,7 @@ void collect(const platform::View& v, size_t layer, const std::optional<Rect>& c
         if (item.kind != Kind::Other) items.push_back(item);
     }
     std::optional<Rect> inner = clip;
-    if (v.clipsToBounds) {
-        const float x0 = std::max(rect.minX(), clip ? clip->minX() : rect.minX());
-        const float y0 = std::max(rect.minY(), clip ? clip->minY() : rect.minY());
-        const float x1 = std::min(rect.maxX(), clip ? clip->maxX() : rect.maxX());
-        const float y1 = std::min(rect.maxY(), clip ? clip->maxY() : rect.maxY());
-        inner = Rect{x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
-    }
+    if (v.clipsToBounds) inner = clip ? rect.intersection(*clip) : rect;
     for (const auto& child : v.subviews()) collect(*child, layer, inner, items);
 }
 
@@ -152,7 +145,7 @@ void checkLabel(const Item& label, const std::vector<Item>& items, const Rect& w
     for (const std::string& cut : labelsCutShort({const_cast<platform::View*>(label.view)}))
         problems.push_back(name(label) + ": " + cut);
     const Rect& t = label.text;
-    if (!holds(inset(window, o.edgeMargin), t))
+    if (!holds(window.insetBy(o.edgeMargin, o.edgeMargin), t))
         problems.push_back(name(label) + ": its text " + describe(t) + " runs to the window's edge");
     // The innermost picture behind the text holding it is its backdrop; any other view that
     // meets the text lies over it or under part of it.
@@ -173,7 +166,7 @@ void checkLabel(const Item& label, const std::vector<Item>& items, const Rect& w
         problems.push_back(name(label) + ": its text " + describe(t) + (behind ? " lies over part of " : " is covered by ") +
                            name(other));
     }
-    if (backdrop != nullptr && !holds(inset(backdrop->rect, o.rim), t))
+    if (backdrop != nullptr && !holds(backdrop->rect.insetBy(o.rim, o.rim), t))
         problems.push_back(name(label) + ": its text " + describe(t) + " reaches into the border of " + name(*backdrop));
 }
 
@@ -274,7 +267,7 @@ std::vector<std::string> checkScreen(const platform::Window& window, const Scree
         }
         checkRows(buttons, card, problems);
         for (const Item* b : buttons)
-            if (!holds(inset(card.rect, options.rim), b->rect))
+            if (!holds(card.rect.insetBy(options.rim, options.rim), b->rect))
                 problems.push_back(name(*b) + " reaches into the border of " + name(card));
     }
     // One line for each fault (a strip's three slots lie in one place).
