@@ -64,6 +64,15 @@ protected:
         ASSERT_EQ(DynamoUserDao::associateOpponent(jogo.creatorUser.getUserId(), jogo.oponnentUser.getUserId()), 0);
         ASSERT_EQ(DynamoUserDao::associateOpponent(jogo.oponnentUser.getUserId(), jogo.creatorUser.getUserId()), 0);
     }
+    // A match in the cloud whose turn the player then raced and saved on the device, with the
+    // cloud stopped before that turn is written: its write waits in the queue.
+    void jogadaComANuvemParada() {
+        auto jogo = partida(kEu, kOutro, 3, kEu);
+        naNuvem(*jogo);
+        corre(*jogo, 40.0f);
+        logica().updateGame(*jogo, false);
+        cloud.stop();
+    }
     static std::shared_ptr<MultiplayerGame> daNuvem(const std::string& gameId, const std::string& visto = kEu) {
         const auto item = DynamoGameSessionDao::selectWithGameId(gameId);
         return item ? SerializedClassesHelper::deserializeGame(*item, visto) : nullptr;

@@ -163,11 +163,7 @@ TEST_F(Synchroniser, AFinishedRaceIsStoredThenSentWhenTheResultsAreLeftAndTheOpp
 // that double from a second up to a minute (a few tries in ten minutes, not one a second), and
 // goes out within a minute of the cloud's return without anything else asking.
 TEST_F(Synchroniser, AWaitingWriteIsSentAgainWithAGrowingPauseUntilTheCloudAnswers) {
-    auto jogo = partida(kEu, kOutro, 3, kEu);
-    naNuvem(*jogo);
-    corre(*jogo, 40.0f);
-    logica().updateGame(*jogo, false);
-    cloud.stop();
+    jogadaComANuvemParada();
     MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
     fluxo.refreshesOfMainScreen = 0;  // each try ends with a refresh of the home screen
     sincronizador().syncSendAllPendingUploadsByUserId(kEu);

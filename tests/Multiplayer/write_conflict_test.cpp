@@ -188,11 +188,7 @@ TEST_F(WriteConflicts, ACommentWhoseTurnMovedOnLandsOnTheNewerTurn) {
 }
 
 TEST_F(WriteConflicts, AWriteQueuedWhileTheCloudIsDownGoesOutWhenItIsBack) {
-    auto jogo = partida(kEu, kOutro, 3, kEu);
-    naNuvem(*jogo);
-    corre(*jogo, 40.0f);
-    logica().updateGame(*jogo, false);
-    cloud.stop();
+    jogadaComANuvemParada();
     EXPECT_FALSE(logica().uploadAllGamesInDBByUserId(kEu, &sincronizador()));
     EXPECT_EQ(pendentes(), 1u) << "kept, with no failure counted";
     EXPECT_EQ(MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(kEu)[0]->errorCount, 0);

@@ -192,24 +192,22 @@ void LinkSocket::serve() {
         // Verdicts given, and deadlines passed; a peer that is done is answered and let go.
         const Clock::time_point now = Clock::now();
         std::erase_if(peers, [&](Peer& p) {
-            if (p.fd >= 0 && p.verdict && p.verdict->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-                bool taken = false;
+            bool taken = false;
+            if (p.verdict && p.verdict->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
                 try {
                     taken = p.verdict->get();
                 } catch (const std::future_error&) {
                     // the run loop went away without deciding
                 }
-                writeAll(p.fd, taken ? "ok\n" : "refused\n");
-                ::close(p.fd);
-                p.fd = -1;
-            } else if (p.fd >= 0 && now >= p.deadline) {
+            } else if (now >= p.deadline) {
                 logLine(p.verdict ? "links: the game did not decide on a link in time"
                                   : "links: refused a link that was empty, too long or not sent in time");
-                writeAll(p.fd, "refused\n");
-                ::close(p.fd);
-                p.fd = -1;
+            } else {
+                return false;
             }
-            return p.fd < 0;
+            writeAll(p.fd, taken ? "ok\n" : "refused\n");
+            ::close(p.fd);
+            return true;
         });
     }
     for (Peer& p : peers) ::close(p.fd);

@@ -10,18 +10,23 @@ ImageView::ImageView(Rect frame, std::string imageName) : View(frame), imageName
     userInteractionEnabled = false;
 }
 
+namespace {
+// `picture` as the view draws it: cut round when `round`.
+std::shared_ptr<const Image> asDrawn(const std::shared_ptr<const Image>& picture, bool round) {
+    return picture && round ? std::make_shared<const Image>(cutToDisc(*picture)) : picture;
+}
+}  // namespace
+
 void ImageView::setPicture(std::shared_ptr<const Image> picture) {
     if (picture == picture_) return;
     picture_ = std::move(picture);
-    drawn_ = picture_ && roundsPictures_ ? std::make_shared<const Image>(cutToDisc(*picture_)) : picture_;
+    drawn_ = asDrawn(picture_, roundsPictures_);
 }
 
 void ImageView::setRoundsPictures(bool round) {
     if (round == roundsPictures_) return;
     roundsPictures_ = round;
-    auto picture = std::move(picture_);
-    picture_.reset();
-    setPicture(std::move(picture));
+    drawn_ = asDrawn(picture_, roundsPictures_);
 }
 
 bool ImageView::setLayoutAttribute(const std::string& name, const std::string& value) {

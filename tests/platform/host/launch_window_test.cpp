@@ -4,10 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
-// Xlib's macros (None, Bool) would rename names of GoogleTest's included after it.
-#include <SDL2/SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <array>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 #include "platform/gfx/image.h"
 #include "platform/host/launch_window.h"
 #include "support/xvfb.h"
+#include "x11_window.h"
 
 using namespace platform;
 
@@ -36,15 +33,6 @@ Image quadrants(int w, int h) {
     return image;
 }
 
-// The window's pixels as the X server shows them.
-Rgb shownAt(Display* x, ::Window window, int px, int py) {
-    XImage* image = XGetImage(x, window, px, py, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return {-1, -1, -1};
-    const unsigned long p = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
-}
-
 bool glDriverLoaded() {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)
@@ -58,8 +46,6 @@ void showInWindows() {
     ScreenMetrics metrics;
     metrics.size = {80, 60};
     metrics.scale = 2;  // a window of 160 x 120 pixels
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
     // The image at the window's own size, and at half of it (scaled up to fill the window).
     for (const int size : {160, 80}) {
         SCOPED_TRACE("image " + std::to_string(size) + " pixels wide");
@@ -71,18 +57,14 @@ void showInWindows() {
         SDL_GetWindowSize(window, &w, &h);
         EXPECT_EQ(w, 160);
         EXPECT_EQ(h, 120);
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
-        const ::Window shown = info.info.x11.window;
-        EXPECT_EQ(shownAt(x, shown, 10, 10), (Rgb{255, 0, 0}));
-        EXPECT_EQ(shownAt(x, shown, 150, 10), (Rgb{0, 255, 0}));
-        EXPECT_EQ(shownAt(x, shown, 10, 110), (Rgb{0, 0, 255}));
-        EXPECT_EQ(shownAt(x, shown, 150, 110), (Rgb{128, 128, 128}));  // half white over black
-        EXPECT_EQ(shownAt(x, shown, 79, 59), (Rgb{255, 0, 0}));
-        EXPECT_EQ(shownAt(x, shown, 80, 60), (Rgb{128, 128, 128}));
+        // The window's pixels as the X server shows them.
+        EXPECT_EQ(hosttest::xPixel(window, 10, 10), (Rgb{255, 0, 0}));
+        EXPECT_EQ(hosttest::xPixel(window, 150, 10), (Rgb{0, 255, 0}));
+        EXPECT_EQ(hosttest::xPixel(window, 10, 110), (Rgb{0, 0, 255}));
+        EXPECT_EQ(hosttest::xPixel(window, 150, 110), (Rgb{128, 128, 128}));  // half white over black
+        EXPECT_EQ(hosttest::xPixel(window, 79, 59), (Rgb{255, 0, 0}));
+        EXPECT_EQ(hosttest::xPixel(window, 80, 60), (Rgb{128, 128, 128}));
     }
-    XCloseDisplay(x);
     EXPECT_FALSE(glDriverLoaded());
 }
 
