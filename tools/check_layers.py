@@ -354,8 +354,8 @@ def main(argv=None):
         symbols_note = "symbols checked"
     else:
         symbols_note = "symbols not checked: " + ("no llvm-nm" if not nm else "the archives are not built")
-    found_cycles = cycles(libs)
     errors = violations(src, libs, LAYERS, game_files(src), symbols=symbols, demangle=demangler())
+    found_cycles = [e for e in errors if e.startswith("links: cycle among")]
 
     print("Libraries, bottom up:")
     print("\n".join(graph_lines(libs, LAYERS)))

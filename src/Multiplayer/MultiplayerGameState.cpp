@@ -4,10 +4,7 @@
 
 namespace {
 // Set on the main thread, read from the cloud's threads too.
-SharedHook<MultiplayerGameState>& multiplayerGameState() {
-    static auto* state = new SharedHook<MultiplayerGameState>();
-    return *state;
-}
+SharedHook<MultiplayerGameState>& multiplayerGameState() { return hookSlot<SharedHook<MultiplayerGameState>>(); }
 }  // namespace
 
 void MultiplayerGameState::set(MultiplayerGameState state) { multiplayerGameState().set(std::move(state)); }

@@ -44,9 +44,8 @@ void AppDelegate::connectLibraries() {
         [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         [](const std::string& name) { GameLogic::eventoFlurryE(name); },
     });
-    // The shop screens reach the shop, the signed-in player's name and the layout switch.
+    // The shop screens reach the signed-in player's name and the layout switch.
     ShopViewController::setGameState(ShopGameState{
-        [self]() -> ShopViewController* { return self() ? self()->controladorLoja : nullptr; },
         []() -> std::optional<std::string> {
             const auto usuario = GameLevelManager::sharedGameLevelManager().currentUser();
             return usuario ? std::optional<std::string>(usuario->getName()) : std::nullopt;
@@ -75,15 +74,14 @@ void AppDelegate::connectLibraries() {
         [] { MultiplayerFlowManager::sharedFlowManager().finishedShowingRace(); },
         [] { MultiplayerFlowManager::sharedFlowManager().finishedViewingResults(); },
     });
-    // The game and pause screens reach the game screen, the menu music, the world screen and the
-    // multiplayer entry through this.
+    // The game and pause screens reach the menu music, the world screen and the multiplayer entry
+    // through this.
     const auto mundo = [self](void (WorldViewController::*acao)()) {
         return [self, acao] {
             if (WorldViewController* m = self() ? self()->controladorMundo() : nullptr) (m->*acao)();
         };
     };
     GameViewController::setHost(GameScreenHost{
-        [self]() -> GameViewController* { return self() ? self()->controladorJogo : nullptr; },
         [self]() -> platform::MusicPlayer* { return self() ? self()->audioPlayer.get() : nullptr; },
         mundo(&WorldViewController::retry),
         mundo(&WorldViewController::menu),

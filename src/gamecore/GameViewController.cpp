@@ -25,23 +25,16 @@
 #include "progression/ShopViewController.h"
 #include "progression/ProgressionGameState.h"
 #include "gamecore/game_core_host.h"
-
-namespace {
-GameScreenHost& gameScreenHostSlot() {
-    static auto* host = new GameScreenHost();
-    return *host;
-}
-}  // namespace
+#include "app/util/SharedHook.h"
 
 double GameViewController::frequenciaDaTela = 60.0;
 
-void GameViewController::setHost(GameScreenHost host) { gameScreenHostSlot() = std::move(host); }
+void GameViewController::setHost(GameScreenHost host) { hookSlot<GameScreenHost>() = std::move(host); }
 
-const GameScreenHost& GameViewController::host() { return gameScreenHostSlot(); }
+const GameScreenHost& GameViewController::host() { return hookSlot<GameScreenHost>(); }
 
 GameViewController* GameViewController::gameScreen() {
-    const auto& jogo = gameScreenHostSlot().controladorJogo;
-    return jogo ? jogo() : nullptr;
+    return dynamic_cast<GameViewController*>(gamecorehost::controladorJogo());
 }
 
 namespace {

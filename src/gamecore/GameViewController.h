@@ -50,14 +50,13 @@ namespace platform {
 class MusicPlayer;
 }
 
-// What the game and pause screens reach of the game around them: the game screen itself (as
-// the pause screen finds it), the menu music, the world screen's actions, and the multiplayer
-// entry (the login choice over the screen, the multiplayer switch, the locked pop-up). The
-// application delegate sets it when it is made. Unset (or a field left empty), it answers as a
-// delegate just made would: no game screen, no music player, no world screen (its actions do
-// nothing), no login choice, multiplayer switched off, no pop-up.
+// What the game and pause screens reach of the game around them besides the game screen itself
+// (GameCoreHost's): the menu music, the world screen's actions, and the multiplayer entry (the
+// login choice over the screen, the multiplayer switch, the locked pop-up). The application
+// delegate sets it when it is made. Unset (or a field left empty), it answers as a delegate just
+// made would: no music player, no world screen (its actions do nothing), no login choice,
+// multiplayer switched off, no pop-up.
 struct GameScreenHost {
-    std::function<GameViewController*()> controladorJogo;
     std::function<platform::MusicPlayer*()> audioPlayer;
     // The world screen's retry, menu, next, noAds and dismissScreensAbove, when it exists.
     std::function<void()> retry;
@@ -86,7 +85,7 @@ public:
     // The game around the game and pause screens (see GameScreenHost).
     static void setHost(GameScreenHost host);
     static const GameScreenHost& host();
-    // The host's game screen (none unset).
+    // The game core's game screen as this screen (none unset).
     static GameViewController* gameScreen();
 
     // The in-game penguin offer is on the screen, and the offer itself.

@@ -6,7 +6,8 @@
 // on ads removed, multiplayer available and a multiplayer race. Layout: assets/ui/
 // PauseViewController.json (+ iPad and Iphone5 variants).
 // Depends on: app_screens (VantoroViewController), the game core, progression (shop, record);
-// the game screen, the world screen and multiplayer through the game screen's GameScreenHost.
+// the game screen through the game core's host (GameViewController::gameScreen), the world
+// screen and multiplayer through the game screen's GameScreenHost.
 #pragma once
 #include <memory>
 #include <string>

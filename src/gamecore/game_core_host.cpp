@@ -2,26 +2,20 @@
 
 #include <utility>
 
+#include "app/util/SharedHook.h"
 #include "gamecore/game_logic.h"
 
 namespace {
-GameCoreHost& coreHost() {
-    static auto* host = new GameCoreHost();
-    return *host;
-}
-MultiplayerRaceHandOver& raceHandOver() {
-    static auto* handOver = new MultiplayerRaceHandOver();
-    return *handOver;
-}
+const GameCoreHost& coreHost() { return hookSlot<GameCoreHost>(); }
 }  // namespace
 
-void GameLogic::setHost(GameCoreHost host) { coreHost() = std::move(host); }
+void GameLogic::setHost(GameCoreHost host) { hookSlot<GameCoreHost>() = std::move(host); }
 
-const GameCoreHost& GameLogic::host() { return coreHost(); }
+void GameLogic::setMultiplayerHandOver(MultiplayerRaceHandOver handOver) {
+    hookSlot<MultiplayerRaceHandOver>() = std::move(handOver);
+}
 
-void GameLogic::setMultiplayerHandOver(MultiplayerRaceHandOver handOver) { raceHandOver() = std::move(handOver); }
-
-const MultiplayerRaceHandOver& GameLogic::multiplayerHandOver() { return raceHandOver(); }
+const MultiplayerRaceHandOver& GameLogic::multiplayerHandOver() { return hookSlot<MultiplayerRaceHandOver>(); }
 
 namespace gamecorehost {
 GameScreenState* controladorJogo() { return coreHost().controladorJogo ? coreHost().controladorJogo() : nullptr; }

@@ -56,7 +56,8 @@ void GameLogic::inicia() {
     s.controladorJogo = gamecorehost::controladorJogo();
     if (GameScreenState* tela = s.controladorJogo) {
         tela->waitingTextVisible = true;
-        const float melhor = ProgressionGameState::records() ? ProgressionGameState::records()->melhorTempoFase(s.faseAtual, s.mundoAtual) : 0.0f;
+        const Records* records = ProgressionGameState::records();
+        const float melhor = records ? records->melhorTempoFase(s.faseAtual, s.mundoAtual) : 0.0f;
         if (melhor > 0.0f && melhor != 60.0f) {
             char texto[64];
             std::snprintf(texto, sizeof texto, "Best time: %.1f s", static_cast<double>(melhor));

@@ -198,7 +198,6 @@ public:
     static double agora();
     // The game around the core and the multiplayer flow's end of a race (game_core_host.h).
     static void setHost(GameCoreHost host);
-    static const GameCoreHost& host();
     static void setMultiplayerHandOver(MultiplayerRaceHandOver handOver);
     static const MultiplayerRaceHandOver& multiplayerHandOver();
 };

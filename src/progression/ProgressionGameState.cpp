@@ -2,38 +2,33 @@
 
 #include <utility>
 
-namespace {
-ProgressionGameState& progressionState() {
-    static auto* state = new ProgressionGameState();
-    return *state;
-}
-}  // namespace
+#include "app/util/SharedHook.h"
 
-void ProgressionGameState::set(ProgressionGameState state) { progressionState() = std::move(state); }
+void ProgressionGameState::set(ProgressionGameState state) { hookSlot<ProgressionGameState>() = std::move(state); }
 
-const ProgressionGameState& ProgressionGameState::current() { return progressionState(); }
+const ProgressionGameState& ProgressionGameState::current() { return hookSlot<ProgressionGameState>(); }
 
 Records* ProgressionGameState::records() {
-    const auto& s = progressionState();
+    const auto& s = current();
     return s.recordsJogo ? s.recordsJogo() : nullptr;
 }
 
 ShopState* ProgressionGameState::shop() {
-    const auto& s = progressionState();
+    const auto& s = current();
     return s.controladorLoja ? s.controladorLoja() : nullptr;
 }
 
 bool ProgressionGameState::save() {
-    const auto& s = progressionState();
+    const auto& s = current();
     return s.saveRecords ? s.saveRecords() : false;
 }
 
 bool ProgressionGameState::multiplayerAvailable() {
-    const auto& s = progressionState();
+    const auto& s = current();
     return s.isMultiplayerModeAvailable ? s.isMultiplayerModeAvailable() : false;
 }
 
 void ProgressionGameState::event(const std::string& name) {
-    const auto& s = progressionState();
+    const auto& s = current();
     if (s.eventoFlurryE) s.eventoFlurryE(name);
 }

@@ -1,6 +1,8 @@
 #include "progression/ShopViewController.h"
 
+#include "app/util/SharedHook.h"
 #include "gamecore/game_logic.h"
+#include "progression/ProgressionGameState.h"
 
 PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) {
     // The outfit cards' order: Easy, Retro, Bronze, Ninja, CreateGame, Police, Silver,
@@ -14,19 +16,13 @@ PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) {
 }
 
 namespace {
-ShopGameState& shopGameState() {
-    static auto* state = new ShopGameState();
-    return *state;
-}
+const ShopGameState& shopGameState() { return hookSlot<ShopGameState>(); }
 }  // namespace
 
-void ShopViewController::setGameState(ShopGameState state) { shopGameState() = std::move(state); }
-
-const ShopGameState& ShopViewController::gameState() { return shopGameState(); }
+void ShopViewController::setGameState(ShopGameState state) { hookSlot<ShopGameState>() = std::move(state); }
 
 ShopViewController* ShopViewController::shopScreen() {
-    const auto& s = shopGameState();
-    return s.controladorLoja ? s.controladorLoja() : nullptr;
+    return dynamic_cast<ShopViewController*>(ProgressionGameState::shop());
 }
 
 std::string ShopViewController::currentUserName() {

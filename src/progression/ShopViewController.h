@@ -16,7 +16,7 @@
 // Main thread only.
 // Depends on: ShopState, the achievements (AchievementCompletedDelegate), GameLogic's events,
 // analytics (ZulCommonEvents), platform store, ui (alerts, spinner), run loop; the shop itself,
-// the multiplayer player and switch through ShopGameState and ProgressionGameState, which the
+// the multiplayer player and switch through ProgressionGameState and ShopGameState, which the
 // application delegate sets.
 #pragma once
 #include <deque>
@@ -111,12 +111,11 @@ public:
 class ShopViewController;
 
 // What the shop screens (the shop, the offer pop-ups, the bonus round and its shop) reach of the
-// game around them: the shop itself, the signed-in multiplayer player's name for the status card
-// and whether the shop and the achievements have separate layouts. The application delegate sets
-// it when it is made. Unset (or a field left empty), it answers as a delegate just made would:
-// no shop, no player signed in (the card says "Player"), one layout.
+// game around them besides the shop itself (ProgressionGameState's): the signed-in multiplayer
+// player's name for the status card and whether the shop and the achievements have separate
+// layouts. The application delegate sets it when it is made. Unset (or a field left empty), it
+// answers as a delegate just made would: no player signed in (the card says "Player"), one layout.
 struct ShopGameState {
-    std::function<ShopViewController*()> controladorLoja;
     std::function<std::optional<std::string>()> currentUserName;
     std::function<bool()> isUsingSeparateLayoutForShopAndAchievements;  // MultiplayerUtils's
 };
@@ -335,9 +334,9 @@ public:
 
     // --- The game around the shop screens ------------------------------------------------------
     static void setGameState(ShopGameState state);
-    static const ShopGameState& gameState();
-    // The fields' answers, the unset ones included.
+    // The shop of ProgressionGameState as its screen (none when there is no shop screen).
     static ShopViewController* shopScreen();
+    // The fields' answers, the unset ones included.
     static std::string currentUserName();
     static bool isUsingSeparateLayoutForShopAndAchievements();
     static std::string textoDoVerbo(int verb);

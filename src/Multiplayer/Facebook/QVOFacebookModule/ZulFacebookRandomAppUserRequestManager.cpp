@@ -60,10 +60,7 @@ bool ZulFacebookRandomAppUserRequestManager::isExchangeableId(const std::string&
 
 namespace {
 // Set on the main thread, read on the exchange's queues.
-SharedHook<RandomAppUserQueue>& randomQueue() {
-    static auto* queue = new SharedHook<RandomAppUserQueue>();
-    return *queue;
-}
+SharedHook<RandomAppUserQueue>& randomQueue() { return hookSlot<SharedHook<RandomAppUserQueue>>(); }
 }  // namespace
 
 void ZulFacebookRandomAppUserRequestManager::setQueue(RandomAppUserQueue queue) { randomQueue().set(std::move(queue)); }
