@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -11,6 +12,12 @@ std::mutex gProfileMutex;
 std::unique_ptr<Profile>& sharedSlot() {
     static auto* slot = new std::unique_ptr<Profile>();
     return *slot;
+}
+// Profiles that were replaced. Work queued on other threads may still read the one it was given
+// by shared(), so a replaced profile is kept, never freed (a folder path each).
+std::vector<std::unique_ptr<Profile>>& retiredProfiles() {
+    static auto* retired = new std::vector<std::unique_ptr<Profile>>();
+    return *retired;
 }
 }  // namespace
 
@@ -32,7 +39,9 @@ Profile& Profile::shared() {
 
 void Profile::setShared(const std::filesystem::path& root) {
     std::lock_guard lock(gProfileMutex);
-    sharedSlot() = std::make_unique<Profile>(root);
+    auto& slot = sharedSlot();
+    if (slot) retiredProfiles().push_back(std::move(slot));
+    slot = std::make_unique<Profile>(root);
 }
 
 void Profile::ensureFolders() const {

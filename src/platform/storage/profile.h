@@ -11,6 +11,7 @@ public:
     explicit Profile(std::filesystem::path root);
 
     // The profile every part of the program uses; the default folder unless one was installed.
+    // The reference stays valid after setShared installs another profile.
     static Profile& shared();
     static void setShared(const std::filesystem::path& root);
     static std::filesystem::path defaultRoot();

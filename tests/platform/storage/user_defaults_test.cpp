@@ -177,3 +177,17 @@ TEST_F(UserDefaultsTest, TheStandardStoreFollowsTheSharedProfile) {
     EXPECT_EQ(&UserDefaults::standard(), &first);
     platform::Profile::setShared(before);
 }
+
+// Work queued on another thread may still hold the profile it was given when another one is
+// installed: what it holds stays readable (the address sanitizer catches a freed one).
+TEST_F(UserDefaultsTest, AReplacedProfileStaysReadable) {
+    const std::filesystem::path before = platform::Profile::shared().root();
+    platform::Profile::setShared(dir.path());
+    const platform::Profile& held = platform::Profile::shared();
+    testsupport::TempDir other;
+    platform::Profile::setShared(other.path());
+    EXPECT_EQ(held.root(), dir.path());
+    EXPECT_EQ((held.documents()).parent_path(), dir.path());
+    EXPECT_EQ(platform::Profile::shared().root(), other.path());
+    platform::Profile::setShared(before);
+}
