@@ -10,6 +10,7 @@
 
 #include "app/util/AsyncronousConnection.h"
 #include "app/util/HTTPRequest.h"
+#include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
 #include "local_servers.h"
@@ -243,6 +244,26 @@ TEST_F(HttpHelpers, AOneShotGetAnswersOnceWithItsDataOrItsError) {
     Answer noConnection = get("ftp://127.0.0.1/x");
     EXPECT_FALSE(noConnection.data);
     EXPECT_EQ(noConnection.error->domain, "Problem connection");
+}
+
+// A send withdrawn unanswered (its run loop closed before the answer came) lets go of the
+// request and everything it holds.
+TEST_F(HttpHelpers, ARequestWithdrawnUnansweredIsLetGo) {
+    std::weak_ptr<HTTPRequest> alive;
+    bool called = false;
+    {
+        platform::RunLoop closing{platform::Clock::shared()};
+        platform::RunLoop::setMain(&closing);
+        closing.adoptCurrentThread();
+        auto request = std::make_shared<HTTPRequest>();
+        request->httpRequest(server.url("/held"), [&](const auto&, const auto&) { called = true; });
+        alive = request;
+        platform::RunLoop::setMain(nullptr);
+    }
+    release = true;
+    platform::RunLoop::main().adoptCurrentThread();
+    EXPECT_TRUE(nettest::pumpMainLoopUntil([&] { return alive.expired(); }));
+    EXPECT_FALSE(called);
 }
 
 TEST(HTTPRequestEscape, AddsEscapesForWhatAUrlCannotCarry) {

@@ -46,10 +46,14 @@ void HTTPRequest::doRequest() {
     auto self = shared_from_this();
     connection_ = platform::HttpClient::shared().start(currentRequest_,
                                                        [self](platform::HttpResponse r) { self->answered(std::move(r)); });
-    // The timer holds the request alive, and acts only on the send it was made for.
+    // The send holds the request alive. The timer only looks at it (the request owns the
+    // timer, so a strong hold would keep both for ever when the send is withdrawn unanswered),
+    // and it acts only on the send it was made for.
+    std::weak_ptr<HTTPRequest> request = self;
     std::weak_ptr<platform::HttpTask> send = connection_;
-    cancelTimer_ = platform::RunLoop::main().after(cancelDelay, [self, send] {
-        if (auto task = send.lock(); task && task == self->connection_) self->cancelRequest();
+    cancelTimer_ = platform::RunLoop::main().after(cancelDelay, [request, send] {
+        auto held = request.lock();
+        if (auto task = send.lock(); held && task && task == held->connection_) held->cancelRequest();
     });
 }
 
