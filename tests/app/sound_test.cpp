@@ -38,6 +38,14 @@ void raceToTheFinish(testsupport::AppHarness& app, GameViewController& screen) {
     app.host().touchUp(finger, middle);
 }
 
+// What the game showed, for a race that did not end.
+std::string seen(const testsupport::AppHarness& app, const testsupport::LogCapture& log) {
+    std::string text = "game state " + std::to_string(gameCore().gameState) + ", race time " +
+                       std::to_string(gameCore().tempoPassado) + "\n";
+    if (platform::Alert* alert = app.topAlert()) text += "alert: " + alert->title() + " / " + alert->message() + "\n";
+    return text + log.all();
+}
+
 TEST_F(Sound, ARacePlaysTheLevelMusicAndItsEffectsInTheirOrder) {
     delegate().setLaunchChoice(PlayChoice{1, 1, {}});
     ASSERT_TRUE(app.start(delegate()));
@@ -47,7 +55,7 @@ TEST_F(Sound, ARacePlaysTheLevelMusicAndItsEffectsInTheirOrder) {
     EXPECT_EQ(sounds, (std::vector<std::string>{"music musicaMenu.mp3 play", "music musicaMenu.mp3 pause"}));
     sounds.clear();
     raceToTheFinish(app, *delegate().controladorJogo);
-    ASSERT_TRUE(delegate().controladorJogo->fimDaFaseViewVisible);
+    ASSERT_TRUE(delegate().controladorJogo->fimDaFaseViewVisible) << seen(app, log);
 
     ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.front(), "music mundo1.mp3 play");
@@ -79,7 +87,7 @@ TEST_F(Sound, WithTheSwitchesOffNothingPlays) {
     delegate().setPlaySoundFX(false);
     sounds.clear();
     raceToTheFinish(app, *delegate().controladorJogo);
-    ASSERT_TRUE(delegate().controladorJogo->fimDaFaseViewVisible);
+    ASSERT_TRUE(delegate().controladorJogo->fimDaFaseViewVisible) << seen(app, log);
     EXPECT_TRUE(sounds.empty()) << sounds.front();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/device/settings.h"
 #include "platform/host/device_screen.h"
 #include "platform/net/reachability.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/profile.h"
 #ifdef VANTORO_HARNESS_GAME
 #include "Multiplayer/AmazonClientManager.h"
@@ -68,6 +69,9 @@ AppHarness::AppHarness(Options options)
     // (a new game, the store and its ledger) belongs to it, never to another profile.
     platform::Profile::setShared(profile_.path());
     platform::Profile::shared().ensureFolders();
+    // A new profile is a new run of the game: damage that reading another profile's files
+    // reported is not this player's to be told of.
+    platform::takeDamageReports();
     previousGameDisplayRate_ = setGameDisplayRate(options_.framesPerSecond);
 }
 
