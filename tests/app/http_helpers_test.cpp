@@ -251,6 +251,7 @@ TEST_F(HttpHelpers, AOneShotGetAnswersOnceWithItsDataOrItsError) {
 TEST_F(HttpHelpers, ARequestWithdrawnUnansweredIsLetGo) {
     std::weak_ptr<HTTPRequest> alive;
     bool called = false;
+    platform::RunLoop& previous = platform::RunLoop::main();
     {
         platform::RunLoop closing{platform::Clock::shared()};
         platform::RunLoop::setMain(&closing);
@@ -258,10 +259,9 @@ TEST_F(HttpHelpers, ARequestWithdrawnUnansweredIsLetGo) {
         auto request = std::make_shared<HTTPRequest>();
         request->httpRequest(server.url("/held"), [&](const auto&, const auto&) { called = true; });
         alive = request;
-        platform::RunLoop::setMain(nullptr);
+        platform::RunLoop::setMain(&previous);
     }
     release = true;
-    platform::RunLoop::main().adoptCurrentThread();
     EXPECT_TRUE(nettest::pumpMainLoopUntil([&] { return alive.expired(); }));
     EXPECT_FALSE(called);
 }

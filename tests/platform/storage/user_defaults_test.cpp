@@ -187,7 +187,7 @@ TEST_F(UserDefaultsTest, AReplacedProfileStaysReadable) {
     testsupport::TempDir other;
     platform::Profile::setShared(other.path());
     EXPECT_EQ(held.root(), dir.path());
-    EXPECT_EQ((held.documents()).parent_path(), dir.path());
+    EXPECT_EQ(held.documents().parent_path(), dir.path());
     EXPECT_EQ(platform::Profile::shared().root(), other.path());
     platform::Profile::setShared(before);
 }
