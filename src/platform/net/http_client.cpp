@@ -12,11 +12,13 @@ void HttpTask::cancel() {
     HttpCompletion dropped;  // released outside the lock: it may own things that cancel too
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (finished_ || cancelled_.load()) return;
-        cancelled_.store(true);
+        if (finished_ || withdrawn_) return;
+        withdrawn_ = true;
         dropped = std::move(completion_);
         completion_ = nullptr;
     }
+    dropped = nullptr;
+    cancelled_.store(true);
     if (auto worker = worker_.lock()) worker->wake();
 }
 
@@ -29,7 +31,7 @@ void HttpTask::deliver(HttpResponse response) {
     HttpCompletion completion;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (finished_ || cancelled_.load()) return;
+        if (finished_ || withdrawn_) return;
         finished_ = true;
         completion = std::move(completion_);
         completion_ = nullptr;

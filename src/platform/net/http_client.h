@@ -33,7 +33,8 @@ class HttpTask {
 public:
     // Withdraws the request: its transfer is dropped and its completion is released without
     // being called. Once cancel returns on the main thread, the completion never runs. Does
-    // nothing after the answer was delivered. Any thread.
+    // nothing after the answer was delivered. Any thread. isCancelled is true only once the
+    // completion has been released.
     void cancel();
     bool isCancelled() const { return cancelled_.load(); }
     // True once the completion has been called.
@@ -46,7 +47,8 @@ private:
 
     mutable std::mutex mutex_;
     HttpCompletion completion_;
-    std::atomic<bool> cancelled_{false};
+    bool withdrawn_ = false;                // under mutex_: no answer is delivered any more
+    std::atomic<bool> cancelled_{false};    // set once the completion was released
     bool finished_ = false;
     std::weak_ptr<detail::TransferWorker> worker_;
 };
