@@ -8,6 +8,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/log.h"
+#include "platform/core/run_loop.h"
 #include "platform/host/application.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
@@ -159,6 +160,13 @@ void LinkToCreateGameViewController::goBack() {
 void LinkToCreateGameViewController::copy() {
     if (linkText_.empty()) return;
     platform::Pasteboard::setString(platform::Pasteboard::kGeneral, getLink());
+    // The player sees that it went: the button says so for a moment.
+    if (!btnCopy) return;
+    btnCopy->setTitle(kCopiado);
+    if (copiedSign_) copiedSign_->invalidate();
+    copiedSign_ = platform::RunLoop::main().after(kTempoDoCopiado, [tela = weak_from_this(), botao = btnCopy] {
+        if (tela.lock()) botao->setTitle(kCopiar);
+    });
 }
 
 std::string LinkToCreateGameViewController::mailLink() const {
