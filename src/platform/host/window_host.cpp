@@ -296,6 +296,15 @@ void WindowHost::handle(const void* sdlEvent) {
         mouseDown_ = false;
         window_->touchEnded(kMouseFinger, pointFromWindowCoordinates(e.button.x, e.button.y));
         break;
+    // The wheel scrolls what lies under the mouse (a strip, a list); a touchpad's two fingers
+    // come the same way, in fractions of a notch.
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+        window_->scrollWheel(pointFromWindowCoordinates(e.wheel.mouseX, e.wheel.mouseY),
+                             {flip * e.wheel.preciseX, flip * e.wheel.preciseY});
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
