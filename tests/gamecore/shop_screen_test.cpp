@@ -34,6 +34,7 @@
 #include "progression/AchievementsManager.h"
 #include "progression/NewBikeAnimationViewController.h"
 #include "progression/OfferPenguinManager.h"
+#include "progression/Records.h"
 #include "progression/ShopAchievementItemViewController.h"
 #include "progression/ShopViewController.h"
 #include "progression/TurningImageView.h"
@@ -300,10 +301,10 @@ TEST_F(ShopScreen, TilesShowTheirFaceByTheStateOfTheirGroup) {
     EXPECT_FALSE(facil.useSwitch->isHidden());
 }
 
-// The cards tell the store's prices: the penguin cards' buy buttons and the outfit tiles'
-// unlock-now line, as the store formats them; without a price from the store (offline, nothing
-// kept) the buttons say "Unlock" and the tiles "---", and a price that comes while the screen is
-// loaded shows at once.
+// The cards tell the store's prices: the penguin cards' buy buttons, the outfit tiles'
+// unlock-now line and the line under each fish and star pack's button, as the store formats
+// them; without a price from the store (offline, nothing kept) the buttons say "Unlock" and the
+// tiles and packs "---", and a price that comes while the screen is loaded shows at once.
 TEST_F(ShopScreen, CardsShowTheStoresPricesAndStandInsWithoutThem) {
     testsupport::AppHarness app(opcoes());
     ShopViewController& loja = comeca(app);
@@ -311,32 +312,70 @@ TEST_F(ShopScreen, CardsShowTheStoresPricesAndStandInsWithoutThem) {
     app.advance(0.5);
     const auto preco = [](const char* id) { return platform::Store::shared().product(id)->formattedPrice(); };
     auto& facil = *loja.achievementItensDictionary.at("kAchivGroupEasyBike");
-    const struct {
+    struct Cartao {
         platform::Label* rotulo;
         const char* produto;
-    } cartoes[] = {{loja.superPenguinLabel, "dedozedezoz.superPenguin"},
-                   {loja.penguinGirlLabel, "dedozedezoz.penguinGirl"},
-                   {loja.kidsModeLabel, "dedozedezoz.kidsMode"},
-                   {loja.magicPenguinLabel, "dedozedezoz.magicPenguin"},
-                   {facil.lblPrice, "dedozedezoz.soldierPenguin"}};
+        const char* semPreco;
+    };
+    std::vector<Cartao> cartoes = {{loja.superPenguinLabel, "dedozedezoz.superPenguin", "Unlock"},
+                                   {loja.penguinGirlLabel, "dedozedezoz.penguinGirl", "Unlock"},
+                                   {loja.kidsModeLabel, "dedozedezoz.kidsMode", "Unlock"},
+                                   {loja.magicPenguinLabel, "dedozedezoz.magicPenguin", "Unlock"},
+                                   {facil.lblPrice, "dedozedezoz.soldierPenguin", "---"}};
+    for (size_t i = 0; i < ShopViewController::kPacks.size(); ++i)
+        cartoes.push_back({loja.packPriceLabels[i], ShopViewController::kPacks[i].productId, "---"});
     for (const auto& c : cartoes) {
         SCOPED_TRACE(c.produto);
         ASSERT_NE(c.rotulo, nullptr);
         EXPECT_EQ(c.rotulo->text(), preco(c.produto));
+        EXPECT_TRUE(c.rotulo->isVisibleInTree());
     }
     EXPECT_EQ(preco("dedozedezoz.soldierPenguin"), "$0.99");
+    EXPECT_EQ(preco("dedozedezoz.fishes15"), "$2.99");
 
     loja.dictionaryOfPrices.clear();
     platform::Store::shared().setOffline(true);
     loja.requestProductData();
     app.advance(0.5);
     loja.update();
-    for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), c.rotulo == facil.lblPrice ? "---" : "Unlock") << c.produto;
+    for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), c.semPreco) << c.produto;
 
     platform::Store::shared().setOffline(false);
     loja.requestProductData();
     app.advance(0.5);
     for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), preco(c.produto)) << c.produto;
+}
+
+// The stars card counts the stars bought (the shop's bonus stars, which open worlds along with
+// the earned ones) and says so: a player with 2 stars earned and none bought reads "Bought: 0",
+// and after buying 5 "Bought: 5", with 7 stars in all.
+TEST_F(ShopScreen, TheStarsCardSaysItCountsTheStarsBought) {
+    testsupport::AppHarness app(opcoes());
+    ShopViewController& loja = comeca(app);
+    Records& records = *AppDelegate::shared().recordsJogo;
+    records.setNEstrelas(2, 1, 1);
+    loja.loadViewIfNeeded();
+    loja.update();
+    ASSERT_EQ(records.nEstrelas(), 2);
+    ASSERT_NE(loja.starsLabel, nullptr);
+    // The line as it reads: the labels on the count's row, left to right.
+    const auto linha = [&] {
+        std::vector<platform::Label*> rotulos;
+        for (const auto& v : loja.starView->subviews())
+            if (auto* l = dynamic_cast<platform::Label*>(v.get());
+                l && !l->isHidden() && std::abs(l->frame().midY() - loja.starsLabel->frame().midY()) < 1)
+                rotulos.push_back(l);
+        std::sort(rotulos.begin(), rotulos.end(), [](auto* a, auto* b) { return a->frame().minX() < b->frame().minX(); });
+        std::string texto;
+        for (platform::Label* l : rotulos) texto += (texto.empty() ? "" : " ") + l->text();
+        return texto;
+    };
+    EXPECT_EQ(linha(), "Bought: 0");
+    loja.buy5Stars();
+    app.advance(1);
+    EXPECT_EQ(loja.estrelasBonus, 5);
+    EXPECT_EQ(linha(), "Bought: 5");
+    EXPECT_EQ(records.nEstrelas(), 7);
 }
 
 // The like button of the tile that has the like achievement opens the maker's page through the
