@@ -130,12 +130,6 @@ void HeadlessHost::drag(Point from, Point to, double seconds, int steps) {
     touchUp(finger, to);
 }
 
-bool HeadlessHost::scrollWheel(Point location, Point notches) {
-    const bool moved = window_->scrollWheel(location, notches);
-    settle();
-    return moved;
-}
-
 bool HeadlessHost::pressBack() {
     const bool taken = window_->backAction();
     settle();

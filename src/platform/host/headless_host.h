@@ -78,8 +78,6 @@ public:
     // Moves a finger from `from` to `to` in `steps` moves, `seconds` of virtual time apart in
     // total, then lifts it.
     void drag(Point from, Point to, double seconds = 0.2, int steps = 8);
-    // The mouse wheel turned by `notches` over `location` (Window::scrollWheel); what it answers.
-    bool scrollWheel(Point location, Point notches);
     // A finger held down: returns its id for touchMove and touchUp.
     int touchDown(Point location);
     void touchMove(int finger, Point location);
