@@ -179,6 +179,17 @@ void MultiplayerFlowManager::finishedViewingResults() {
     gerenciadorDeJogos().recoverAllInformationFromCurrentGame(true);
 }
 
+void MultiplayerFlowManager::turnNotSaved(const std::string& opponentName) {
+    GameLogic::multiplayerTurnNotSaved();
+    const std::string outro = opponentName.empty() ? std::string("your opponent") : opponentName;
+    // Over the result overlay too: the race is over.
+    justShowPopUpWithTitle(kTurnNotSavedTitle,
+                           "Your turn in the game with " + outro +
+                               " could not be saved on this computer. It is sent while the game runs; if the game "
+                               "closes first, it is lost.",
+                           true);
+}
+
 void MultiplayerFlowManager::finishedShowingRace() {
     ++replaysTerminados;
     gerenciadorDeJogos().updateAchievementsFinishedViewingResults();

@@ -166,6 +166,10 @@ public:
     static void multiplayerNext();
     // The pause screen's restart in a multiplayer race: gives the race up.
     static void multiplayerRetry();
+    // The finished race's turn could not be stored for sending: the result overlay, while it
+    // says "Race sent", says kCorridaNaoGuardada instead.
+    static void multiplayerTurnNotSaved();
+    static constexpr const char* kCorridaNaoGuardada = "Race not saved";
     // The skip button of a replay: ends it at once.
     static void skipWatch();
     // The result overlay's replay button: the replay again from its start.

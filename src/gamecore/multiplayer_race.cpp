@@ -248,6 +248,13 @@ void GameLogic::multiplayerRetry() {
     if (!gameCore().jaTerminou) gameOver();
 }
 
+void GameLogic::multiplayerTurnNotSaved() {
+    const GameCoreState& s = gameCore();
+    GameScreenState* tela = s.controladorJogo;
+    if (tela && s.isMultiplayer && s.jaTerminou && !s.isWatching && tela->multiplayerClearedText == "Race sent")
+        tela->multiplayerClearedText = kCorridaNaoGuardada;
+}
+
 void GameLogic::skipWatch() {
     const GameCoreState& s = gameCore();
     if (s.isWatching && s.isMultiplayer && !s.jaTerminou) fimDaFase();

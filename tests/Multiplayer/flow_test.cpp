@@ -2,17 +2,20 @@
 // vantoro-cloud: the login choice by A/B group, the screens built once, Esc out of every
 // multiplayer screen, the loading overlay's count on every road, alerts during a race, game links
 // checked before anything acts on them, the game-link screen (clipboard, mail and text-message
-// links handed to the desktop's opener, a friend's link), and the hand-over of a turn to the game
-// core and back. Screens are kept in <build>/screenshots/flow_*.png.
+// links handed to the desktop's opener, a friend's link), the hand-over of a turn to the game
+// core and back, and a turn the computer cannot store never shown as sent. Screens are kept in
+// <build>/screenshots/flow_*.png.
 #include <chrono>
 #include <functional>
 #include <thread>
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/LinkToCreateGameViewController.h"
+#include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
@@ -449,6 +452,48 @@ TEST_F(Flow, GameLinksAreCheckedAndOnlyAnotherPlayersLinkStartsAGame) {
     EXPECT_FALSE(gameCore().temFantasma) << "the first race of a game has no ghost";
     EXPECT_EQ(fluxo().loadingCounter, 0);
     EXPECT_FALSE(app.saveSnapshot("flow_link_race").empty());
+}
+
+// A turn whose write this computer cannot store (the opponent's name is bytes the store cannot
+// keep, as a link once let through) is never shown as sent: the result says it was not saved,
+// the player is told, and the write stays pending in memory until it goes out with the upload
+// when the results are left.
+TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    const std::string eu = jogos().currentUser()->getUserId();
+    ASSERT_TRUE(jogos().createNewGameWith("123", "\xED\xA0\x80\xE2\x80\xAE" "evil\xC2\x9B"));
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    const std::string id = jogos().gameList().at(0)->getGameId();
+    GameLogic::touchesBegan();  // the race runs a moment
+    app.advance(0.5);
+    GameLogic::touchesEnded();
+    GameLogic::multiplayerRetry();  // then it is given up: a failed run, the turn handed over
+    ASSERT_TRUE(espera([&] { return !fluxo().popUps.empty(); }));
+    EXPECT_EQ(fluxo().popUps.back().first, MultiplayerFlowManager::kTurnNotSavedTitle);
+    ASSERT_TRUE(gameCore().controladorJogo);
+    EXPECT_EQ(gameCore().controladorJogo->multiplayerClearedText.str(), GameLogic::kCorridaNaoGuardada)
+        << "not \"Race sent\"";
+    GameSyncronizer::waitUntilIdle();
+    bool turnoPendente = false;
+    for (const auto& escrita : MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(eu))
+        turnoPendente |= escrita->hashKey == id && escrita->action == GenericDynamoRequest::kPut &&
+                         escrita->attributtes && escrita->attributtes->count("ltcd") &&
+                         escrita->attributtes->at("ltcd") != "null";
+    EXPECT_TRUE(turnoPendente) << "the turn's write waits";
+    EXPECT_FALSE(app.saveSnapshot("flow_turn_not_saved").empty());
+
+    fechaAlertas();
+    GameLogic::multiplayerNext();  // the results left: the waiting writes go out
+    ASSERT_TRUE(espera([&] {
+        GameSyncronizer::waitUntilIdle();
+        return MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(eu).empty();
+    }));
+    const auto item = DynamoGameSessionDao::selectWithGameId(id);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->count("ltcd"));
+    EXPECT_NE(*item->at("ltcd").s, "null") << "the run reached the cloud";
 }
 
 TEST_F(Flow, TheLinkScreenCopiesMailsAndOpensAFriendsLinkAndADesktopSendsNoTextMessage) {
