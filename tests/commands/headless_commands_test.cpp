@@ -236,7 +236,7 @@ std::vector<std::string> runEach(const std::vector<CommandCase>& cases) {
 // What the failures of a headless command look like: a message on standard error and a non-zero
 // status, whatever failed.
 TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
-    testsupport::TempDir profile, files;
+    testsupport::TempDir profile, files, unused;
     testsupport::writeFile(files / "settings.json", R"({"fileServerURL": 8080})");
     // A run file of 1200 frames that are not numbers.
     testsupport::writeFile(files / "nan.run", std::string(1200 * 24, '\xff'));
@@ -259,9 +259,14 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
          {program(), "--data-dir", profile.path().string(), "shot", "--world", "1", "--level", "1", "--touches", "hold",
           "--time", "2000", "--out", (files / "late.png").string()},
          1, "before --time 2000: no frame to save"},
+        // No game runs with the profile: the link is checked before any game starts.
+        {"a link that is no game link", {program(), "--data-dir", unused.path().string(), "open", "javascript:alert(1)"},
+         1, "vantoro open: the game takes no such link (a game link is vantoro://newgame?id=ID&name=NAME); the game was "
+            "not started"},
     };
     for (const std::string& output : runEach(cases)) EXPECT_FALSE(resultOf(output)) << output;
     EXPECT_FALSE(fs::exists(files / "late.png"));
+    EXPECT_FALSE(fs::exists(unused / "Documents" / "nometres.plist")) << "no game started";
 }
 
 TEST(HeadlessCommands, AMultiplayerRaceClaimsNoStars) {
@@ -327,6 +332,28 @@ TEST(HeadlessCommands, ARaceWhoseProgressCannotBeSavedFailsWithAMessage) {
                             "vantoro race: the race could not be saved in the profile " + mountPoint.path().string()}))
             << r.output;
     }
+}
+
+// A shot on a read-only profile: its picture is its product, written all the same; the race it
+// could not save is one warning line, and the status is 0.
+TEST(HeadlessCommands, AShotOnAProfileThatCannotBeSavedGivesItsPictureWithAWarning) {
+    testsupport::TempDir seed, mountPoint, files;
+    ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 1)).exitCode, 0);
+    const fs::path picture = files / "frame.png";
+    auto r = inMountNamespace("mount -t tmpfs tmpfs \"$2\" && cp -a \"$1\"/. \"$2\"/ && mount -o remount,ro \"$2\" && "
+                              "exec \"$3\" --data-dir \"$2\" shot --world 1 --level 2 --touches hold --time 1 --out \"$4\"",
+                              {seed.path().string(), mountPoint.path().string(), program(), picture.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(testsupport::readFile(picture).substr(0, 4), "\x89PNG");
+    std::vector<std::string> said;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) said.push_back(line);
+    const fs::path log = mountPoint / "Library" / "Logs" / "vantoro.log";
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "vantoro: cannot write the log " + log.string() + "; the game's console lines are not kept",
+                        "vantoro shot: warning: the race could not be saved in the profile " +
+                            mountPoint.path().string() + " (the picture is written)"}))
+        << r.output;
 }
 
 // A progress file garbled, emptied, replaced by a folder, cut short or deleted: the race brings
