@@ -181,6 +181,13 @@ void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
 void AppDelegate::startDesktopServices() {
     // The guest account takes the player's Game Center name in place of a made-up one.
     GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
+    // Damage found once the window is open (a copy that cannot be written at a save) is told as
+    // it comes; what the loading finds is told with the rest when the progress is loaded.
+    platform::setDamageReportListener([alive = std::weak_ptr<bool>(alive_), this] {
+        platform::RunLoop::main().post([alive, this] {
+            if (auto vivo = alive.lock(); vivo && *vivo && recordsAreLoaded && !headlessRun) tellPlayerAboutProfile();
+        });
+    });
     missedNotification_.reset();
     for (const platform::LocalNotification& missed : platform::LocalNotifications::shared().start())
         if (missed.userInfo.is_object() && !missed.userInfo.empty()) missedNotification_ = missed;
@@ -194,6 +201,7 @@ void AppDelegate::startDesktopServices() {
 }
 
 void AppDelegate::stopDesktopServices() {
+    platform::setDamageReportListener({});
     linkSocket_.reset();
     platform::PushRelay::shared().stop();
     platform::LocalNotifications::shared().stop();

@@ -608,8 +608,8 @@ TEST_F(ShopScreen, TheRecommendedPenguinBoughtOnTheGameOverScreenRestartsTheLeve
 }
 
 // The offer a minute after a purchase comes up over whatever screen is there, here the pause
-// screen: a click on MENU that it took goes on to the world screen once the player says no
-// thanks.
+// screen: a click on MENU that it took as it came up goes on to the world screen once the
+// player says no thanks.
 TEST_F(ShopScreen, AClickOnMenuTakenByTheOfferGoesOnAfterNoThanks) {
     testsupport::AppHarness app(opcoes());
     ShopViewController& loja = comeca(app);
@@ -634,7 +634,10 @@ TEST_F(ShopScreen, AClickOnMenuTakenByTheOfferGoesOnAfterNoThanks) {
     ASSERT_NE(app.topAlert(), nullptr);
     EXPECT_EQ(app.topAlert()->title(), "Unlock Kids Mode!");
 
-    app.tapAt(noMenu);
+    // The player clicked MENU as the offer came up: the host hands the click over once the offer
+    // is shown, stamped with the moment the button went down.
+    app.window().touchBegan(1, noMenu, app.topAlert()->shownAt() - 0.05);
+    app.window().touchEnded(1, noMenu);
     app.advance(0.5);
     EXPECT_EQ(app.window().topViewController(), tela.controladorPause.get()) << "the offer took the click";
     ASSERT_TRUE(app.answerAlert(1));  // "No Thanks"

@@ -8,6 +8,7 @@
 //   focus lost -> resign active          focus gained -> become active
 //   minimised  -> enter background       restored     -> become active (foreground first)
 //   quit or window closed -> resign, enter background, terminate
+//   window destroyed by another program, X connection lost -> the same (X errors never end it)
 //   low memory -> memory warning
 // The Application keeps the order of the delegate's calls. The left mouse button and touch
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the
