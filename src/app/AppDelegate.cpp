@@ -183,7 +183,7 @@ void AppDelegate::startDesktopServices() {
     GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
     // Damage found once the window is open (a copy that cannot be written at a save) is told as
     // it comes; what the loading finds is told with the rest when the progress is loaded.
-    platform::setDamageReportListener([alive = std::weak_ptr<bool>(alive_), this] {
+    platform::setDamageReportListener([alive = std::weak_ptr<std::atomic<bool>>(alive_), this] {
         platform::RunLoop::main().post([alive, this] {
             if (auto vivo = alive.lock(); vivo && *vivo && recordsAreLoaded && !headlessRun) tellPlayerAboutProfile();
         });
