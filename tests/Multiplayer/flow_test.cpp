@@ -451,7 +451,7 @@ TEST_F(Flow, GameLinksAreCheckedAndOnlyAnotherPlayersLinkStartsAGame) {
     EXPECT_FALSE(app.saveSnapshot("flow_link_race").empty());
 }
 
-TEST_F(Flow, TheLinkScreenCopiesMailsAndOpensAFriendsLinkAndADesktopSendsNoTextMessage) {
+TEST_F(Flow, TheLinkScreenCopiesMailsOrSaysThereIsNoMailProgramOpensAFriendsLinkAndSendsNoTextMessage) {
     testsupport::LinkOpener opener;
     ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
     const std::string link = linkMostrado();
@@ -477,11 +477,16 @@ TEST_F(Flow, TheLinkScreenCopiesMailsAndOpensAFriendsLinkAndADesktopSendsNoTextM
     EXPECT_EQ(platform::queryValue(*mail, "subject"), "Let's play vantoro!");
     EXPECT_EQ(platform::queryValue(*mail, "body"), "Click on the link to play vantoro with me: " + link);
     {
+        // No mail program: the player is told, and nothing counts.
         testsupport::LinkOpener semCorreio(1);
         app.tap("btnEmail");
         ASSERT_TRUE(semCorreio.waitForLinks(1));
         ASSERT_TRUE(espera([&] { return log.contains("opener ended with status 1"); }));
         EXPECT_FALSE(configuracao.hasPendingEmailAchievementCount()) << "no mail program took it";
+        ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
+        EXPECT_EQ(ultimoAlerta(), "No mail program");
+        EXPECT_FALSE(app.saveSnapshot("flow_link_no_mail_program").empty());
+        fechaAlertas();
     }
     app.tap("btnSMS");
     EXPECT_EQ(ultimoAlerta(), "Device not set");
@@ -658,6 +663,36 @@ TEST_F(Flow, AFinishedTurnIsReplayedWithBothRunsAndOtherStatesGoHome) {
     fluxo().callNextControllerForCurrentGame();
     EXPECT_EQ(ultimoAlerta(), "Go to multiplayer");
     EXPECT_FALSE(jogos().getCurrentGame());
+}
+
+// --- The social sign-in without a browser -------------------------------------------------------------------------
+
+// A guest's Ranking and Log in on a desktop where no browser opens: the alert says that no browser
+// could be opened for the sign-in page (never the phone's settings), and the log tells only what
+// happened.
+TEST_F(Flow, ASignInWithoutABrowserSaysSoAndPointsToNoPhoneSettings) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    platform::Settings::shared().setString("socialOpener", "/bin/false");
+    for (const char* botao : {"goRanking", "createFacebookGame"}) {
+        SCOPED_TRACE(botao);
+        log.clear();
+        if (std::string(botao) == "goRanking") fluxo().rootController->goRanking();
+        else fluxo().rootController->createFacebookGame();
+        ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
+        platform::Alert* alerta = app.topAlert();
+        EXPECT_EQ(alerta->title(), "Facebook");
+        EXPECT_NE(alerta->message().find("No web browser could be opened for the sign-in page"), std::string::npos)
+            << alerta->message();
+        EXPECT_EQ(alerta->message().find("iOS"), std::string::npos) << alerta->message();
+        EXPECT_EQ(alerta->message().find("Settings"), std::string::npos) << alerta->message();
+        if (std::string(botao) == "goRanking") EXPECT_FALSE(app.saveSnapshot("flow_sign_in_without_browser").empty());
+        EXPECT_TRUE(log.contains("social: the sign-in failed (No web browser could be opened for the sign-in page.)"));
+        EXPECT_FALSE(log.contains("opened in the browser"));
+        EXPECT_FALSE(log.contains("the browser took the sign-in page"));
+        fechaAlertas();  // and the guest's own "still playing as a guest"
+        EXPECT_FALSE(ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn());
+    }
 }
 
 // --- MULTIPLAYER from a paused level --------------------------------------------------------------------------
