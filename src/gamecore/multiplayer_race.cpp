@@ -150,9 +150,12 @@ void GameLogic::fimDaFaseMultiplayer() {
     GameCoreState& s = gameCore();
     // A result is decided and handed over once a level start.
     if (s.jaTerminou) return;
-    // 1-2.
+    // 1-2. The stretch since the last touch counts only when the race clock ran: a race given up
+    //      before its first touch or while paused, or a replay skipped before it began, has none
+    //      (its ultimoPlay is a touch of an earlier level, or none at all).
     s.chegouNoFimDaFase = true;
-    s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
+    if (s.gameState == kGameStateRodando || s.gameState == kGameStateTerminado)
+        s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
     if (const auto& volta = GameLogic::multiplayerHandOver().isGoingBackToMenu) volta();
     PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
     medidas.startMeasure("fimDaFaseMultiplayer");
