@@ -52,6 +52,14 @@ std::string inteiro(int n) { return std::to_string(n); }
 
 enum class Desfecho { Ganhou, Perdeu, Empate, Enviado };
 
+// A replay stands still until the first touch: the line under "Watching result" says so.
+void mostraToqueParaAssistir() {
+    if (GameScreenState* tela = gameCore().controladorJogo) {
+        tela->bestTimeInitialText = GameLogic::kToqueParaAssistir;
+        tela->bestTimeInitialTextVisible = true;
+    }
+}
+
 }  // namespace
 
 bool GameLogic::carregaMultiplayerFase(int fase, int doMundo, bool comFantasma, const RaceFrame* nosPontos,
@@ -109,6 +117,7 @@ bool GameLogic::carregaWatchMultiplayerFase(int fase, int doMundo, const RaceFra
     s.vitoriasDoAdversario = minhasDerrotas;
     carregaFase(fase, doMundo, true, true, minhaMoto, motoAdversaria);
     if (GameScreenState* tela = s.controladorJogo) tela->waitingText = "Watching result";
+    mostraToqueParaAssistir();
     return true;
 }
 
@@ -258,5 +267,7 @@ void GameLogic::skipWatch() {
 
 void GameLogic::replayWatchMultiplayer() {
     const GameCoreState& s = gameCore();
-    if (s.isWatching && s.isMultiplayer) recarregaFase();
+    if (!s.isWatching || !s.isMultiplayer) return;
+    recarregaFase();
+    mostraToqueParaAssistir();
 }

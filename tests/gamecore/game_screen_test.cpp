@@ -250,7 +250,13 @@ TEST_F(GameScreen, AReplayShowsTheResultOverlayAndItsButtonsWork) {
     EXPECT_EQ(texto(app, "waitingText"), "Watching result");
     EXPECT_TRUE(visivel(app, "skipWatchButton"));
     EXPECT_FALSE(visivel(app, "pauseButton"));
+    // The ghosts stand still until a touch, and the line under the title asks for one.
+    EXPECT_TRUE(visivel(app, "bestTimeInitialText"));
+    EXPECT_EQ(texto(app, "bestTimeInitialText"), "Touch to watch!");
+    app.saveSnapshot("multiplayer_replay_waiting");
     app.tapAt(centro(app));
+    app.advance(0.1);
+    EXPECT_FALSE(visivel(app, "bestTimeInitialText"));
     ASSERT_TRUE(espera(app, 5, [&] { return gameCore().jaTerminou; }));
     app.advance(0.2);
     EXPECT_TRUE(visivel(app, "fimDaFaseMultiplayerView"));
@@ -281,8 +287,21 @@ TEST_F(GameScreen, AReplayShowsTheResultOverlayAndItsButtonsWork) {
     ASSERT_TRUE(app.tap("btnReplayVideo"));
     EXPECT_FALSE(visivel(app, "fimDaFaseMultiplayerView"));
     EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    EXPECT_EQ(texto(app, "bestTimeInitialText"), "Touch to watch!");
+    EXPECT_TRUE(visivel(app, "bestTimeInitialText"));
     app.tapAt(centro(app));
     app.advance(0.3);
+    // Paused (Esc) and resumed, it stands still again and says so again.
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    ASSERT_TRUE(GameLogic::isPaused());
+    delegate.controladorJogo->controladorPause->resumeGame();
+    app.advance(0.5);
+    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    EXPECT_TRUE(visivel(app, "waitingText"));
+    EXPECT_TRUE(visivel(app, "bestTimeInitialText"));
+    app.tapAt(centro(app));
+    app.advance(0.1);
     ASSERT_TRUE(app.tap("skipWatchButton"));
     EXPECT_TRUE(visivel(app, "fimDaFaseMultiplayerView"));
     EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().replaysTerminados, 2);
