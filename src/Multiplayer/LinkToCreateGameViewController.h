@@ -8,7 +8,7 @@
 // multiplayer flow starts the game); a web link is followed through its redirects, so a short
 // link starts the game it stands for, and any other web link opens in the browser. The games
 // manager fills in the link after the screen is shown; until then the sharing buttons stay
-// disabled. Main thread.
+// disabled. A game that starts closes the screen. Main thread.
 // Depends on: the multiplayer flow and pop-ups, the games manager, the guest account, the social
 // facade, the multiplayer configuration, platform application (links), HTTP client,
 // pasteboard and link opener.

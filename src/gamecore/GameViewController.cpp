@@ -239,9 +239,17 @@ void GameViewController::viewDidAppear(bool animated) {
     startAnimation();
     // Space on the keyboard holds a finger on the surface while the screen is shown.
     platform::Application::shared().setKeyboardFingerTarget(sharedView());
+    // Esc while it came in: the pause, once this entrance is over (the screen lives for the run).
+    if (pausaAoEntrar_) {
+        pausaAoEntrar_ = false;
+        platform::RunLoop::main().post([this] {
+            if (!fimDaFaseViewVisible && !fimDaFaseMultiplayerViewVisible) pause();
+        });
+    }
 }
 
 void GameViewController::viewWillDisappear(bool animated) {
+    pausaAoEntrar_ = false;
     // The offer goes without its closing animation: the player did not close it, so no
     // "Closed Offer" (a pause, or the pause after a failed purchase from the offer).
     if (offerController) {
@@ -402,8 +410,14 @@ void GameViewController::noAds() {
 }
 
 bool GameViewController::handleBackAction() {
-    if (fimDaFaseViewVisible) menu();
-    else if (!fimDaFaseMultiplayerViewVisible) pause();
+    if (fimDaFaseViewVisible) {
+        menu();
+    } else if (!fimDaFaseMultiplayerViewVisible) {
+        // While the screen is still coming in (a level just opened, a race just pushed), the
+        // pause waits for it to be in.
+        if (isOnScreen() && !isAppearing) pausaAoEntrar_ = true;
+        else pause();
+    }
     return true;
 }
 

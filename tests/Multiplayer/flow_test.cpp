@@ -11,6 +11,8 @@
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/ChooseLoginTypeViewController.h"
 #include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/MultiplayerDBManager.h"
+#include "Multiplayer/MultiplayerLocalDB.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerPopUps.h"
@@ -79,6 +81,9 @@ protected:
         ZulSecureUDID::sharedZulSecureUDID() = ZulSecureUDID();
         GuestManager::resetForTests();
         RandomGameManager::resetForTests();
+        // The multiplayer database of this test's profile, not the one of the test before.
+        MultiplayerLocalDB::resetForTests();
+        MultiplayerDBManager::resetForTests();
         RemoteConfig::sharedInstance().multiplayerEnabled = true;
         RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
         ASSERT_TRUE(app.start(delegate()));
@@ -161,9 +166,16 @@ protected:
     }
     // Taps the visible button titled `titulo`.
     bool tocaBotao(const std::string& titulo) {
+        return tocaBotaoQue([&](platform::Button& b) { return b.title(platform::ControlState::Normal) == titulo; });
+    }
+    // Taps the visible button drawn with the picture `imagem` (the pause screen's buttons).
+    bool tocaBotaoComImagem(const std::string& imagem) {
+        return tocaBotaoQue([&](platform::Button& b) { return b.backgroundImage(platform::ControlState::Normal) == imagem; });
+    }
+    bool tocaBotaoQue(const std::function<bool(platform::Button&)>& eEle) {
         std::function<platform::Button*(platform::View*)> procura = [&](platform::View* v) -> platform::Button* {
             if (!v || !v->isVisibleInTree()) return nullptr;
-            if (auto* b = dynamic_cast<platform::Button*>(v); b && b->title(platform::ControlState::Normal) == titulo) return b;
+            if (auto* b = dynamic_cast<platform::Button*>(v); b && eEle(*b)) return b;
             for (const auto& sub : v->subviews())
                 if (auto* achado = procura(sub.get())) return achado;
             return nullptr;
@@ -186,6 +198,14 @@ protected:
         const platform::HttpResponse resposta = platform::HttpClient::shared().perform(pedido);
         EXPECT_EQ(resposta.status, 201) << resposta.body;
         return resposta.headers.value("Location");
+    }
+    // The match's item in the cloud (`vantoro-cloud tables`).
+    static platform::Json itemNaNuvem(const std::string& id) {
+        const auto tabelas = platform::parseJson(testsupport::CloudProcess::shared().command({"tables"}));
+        if (tabelas)
+            for (const auto& item : (*tabelas)["revarid_uvar_ivazovod_arod"])
+                if (item["id"]["S"] == id) return item;
+        return platform::Json();
     }
     bool overlayNaFrente() const {
         return fluxo().loadingScreen && fluxo().loadingScreen->isViewLoaded() &&
@@ -665,6 +685,93 @@ TEST_F(Flow, AFinishedTurnIsReplayedWithBothRunsAndOtherStatesGoHome) {
     EXPECT_FALSE(jogos().getCurrentGame());
 }
 
+// A game started from the link screen closes it: after the race, NEXT shows the match on the
+// home screen, not the friend's link in the link screen.
+TEST_F(Flow, AGameStartedFromTheLinkScreenLeadsAfterItsRaceToTheMatchOnTheHomeScreen) {
+    ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
+    DynamoUserDao::setGeneralRankingValue(0, "125");  // the friend plays the game
+    colaLink("vantoro://newgame?id=125&name=Eva%20Mar");
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    // The race given up from the pause screen (RESTART) ends as a failed run: "Race sent".
+    ASSERT_TRUE(app.tap("pauseButton"));
+    app.advance(0.5);
+    ASSERT_TRUE(tocaBotaoComImagem("btn_retry.png"));
+    app.advance(0.5);
+    ASSERT_TRUE(gameCore().jaTerminou);
+    ASSERT_TRUE(app.tap("btnNextMultiplayer"));
+    ASSERT_TRUE(espera([&] { return fluxo().frontScreen() == fluxo().rootController.get(); }));
+    app.advance(0.5);
+    EXPECT_EQ(app.window().findView("tfdLinkPasted"), nullptr) << "the link screen is closed";
+    EXPECT_EQ(app.window().findView("btnCopy"), nullptr);
+    ASSERT_EQ(jogos().gameList().size(), 1u);
+    EXPECT_EQ(jogos().gameList()[0]->getOtherUser().getUserId(), "125");
+    EXPECT_EQ(jogos().gameList()[0]->getCurrentState(), 1) << "the friend's move now";
+    EXPECT_FALSE(app.saveSnapshot("flow_home_after_link_race").empty());
+    // The link screen opens again without the friend's link.
+    fluxo().callShowLinkScreen();
+    app.advance(0.1);
+    auto* campo = dynamic_cast<platform::TextField*>(app.window().findView("tfdLinkPasted"));
+    ASSERT_NE(campo, nullptr);
+    EXPECT_EQ(campo->text(), "");
+}
+
+// Esc before the first touch pauses a multiplayer race as it pauses a single-player level, also
+// when it comes while the game screen is still coming in; RESUME leaves it waiting for a touch.
+TEST_F(Flow, EscBeforeTheFirstTouchPausesARaceAsItPausesALevel) {
+    GameViewController& tela = *delegate().controladorJogo;
+    const auto pausado = [&] {
+        return app.window().topViewController() == tela.controladorPause.get() && gameCore().gameState == kGameStatePausado;
+    };
+    const auto retoma = [&] {
+        tela.controladorPause->resumeGame();
+        app.advance(0.5);
+        EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    };
+    // World 1 level 1 (its help first), Esc as it opens, then once it is in.
+    for (const char* b : {"playButton", "world1Button", "fase1Button"}) {
+        ASSERT_TRUE(app.tap(b)) << b;
+        app.advance(0.5);
+    }
+    ASSERT_TRUE(app.tap("helpPlayButton"));
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_TRUE(pausado()) << "a level that was opening";
+    retoma();
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_TRUE(pausado()) << "a level";
+    ASSERT_TRUE(tocaBotaoComImagem("btn_menu.png"));
+    app.advance(0.5);
+    for (int i = 0; i < 3 && app.window().topViewController() != &menu(); ++i) {
+        app.host().pressBack();
+        app.advance(0.5);
+    }
+    ASSERT_EQ(app.window().topViewController(), &menu());
+
+    // A race opened from the home screen, the same.
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    jogos().setCurrentGame(jogoContraFantasma(1, 1, 30));
+    fluxo().callNextControllerForCurrentGame();
+    ASSERT_TRUE(fluxo().isGameScreenInFront());
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_TRUE(pausado()) << "a race that was opening";
+    EXPECT_FALSE(app.saveSnapshot("flow_race_paused_by_esc").empty());
+    retoma();
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_TRUE(pausado()) << "a race";
+    retoma();
+    const float antes = gameCore().sPinguim.x;
+    const int dedo = app.host().touchDown(app.window().bounds().center());
+    app.advance(1);
+    app.host().touchUp(dedo, app.window().bounds().center());
+    EXPECT_EQ(gameCore().gameState, kGameStateRodando);
+    EXPECT_GT(gameCore().sPinguim.x, antes) << "the race plays on";
+}
+
 // --- The social sign-in without a browser -------------------------------------------------------------------------
 
 // A guest's Ranking and Log in on a desktop where no browser opens: the alert says that no browser
@@ -693,6 +800,60 @@ TEST_F(Flow, ASignInWithoutABrowserSaysSoAndPointsToNoPhoneSettings) {
         fechaAlertas();  // and the guest's own "still playing as a guest"
         EXPECT_FALSE(ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn());
     }
+}
+
+// --- Leaving a race -------------------------------------------------------------------------------------------
+
+// MENU on the pause screen of a race leaves it for the multiplayer home screen: the race ends
+// unfinished, nothing of it is handed over or sent to the cloud, and the match is still the
+// player's move, raced again from its row.
+TEST_F(Flow, MenuOnThePauseScreenOfARaceGoesHomeWithTheMatchStillThePlayersMove) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    DynamoUserDao::setGeneralRankingValue(0, "124");  // the friend plays the game
+    fluxo().handleUrl("vantoro://newgame?id=124&name=Ivo%20Reis");
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    ASSERT_EQ(jogos().gameList().size(), 1u);
+    const std::shared_ptr<MultiplayerGame> jogo = jogos().gameList()[0];
+    ASSERT_EQ(jogo->getCurrentState(), 0);
+    // The new match reaches the cloud on the synchroniser's queue (again after a pause when the
+    // cloud did not take it at once).
+    ASSERT_TRUE(espera([&] { return !itemNaNuvem(jogo->getGameId()).is_null(); }));
+    GameSyncronizer::waitUntilIdle();
+    app.advance(0.5);
+    const platform::Json naNuvem = itemNaNuvem(jogo->getGameId());
+
+    // A second of the race, then the pause screen's MENU.
+    const platform::Point meio = app.window().bounds().center();
+    const int dedo = app.host().touchDown(meio);
+    app.advance(1);
+    app.host().touchUp(dedo, meio);
+    ASSERT_EQ(gameCore().gameState, kGameStateRodando);
+    ASSERT_TRUE(app.tap("pauseButton"));
+    app.advance(0.5);
+    ASSERT_EQ(app.window().topViewController(), delegate().controladorJogo->controladorPause.get());
+    ASSERT_TRUE(tocaBotaoComImagem("btn_menu.png"));
+    app.advance(0.5);
+    EXPECT_EQ(app.window().topViewController(), fluxo().navigationController.get());
+    EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+    EXPECT_EQ(gameCore().gameState, kGameStateSemFase);
+    EXPECT_FALSE(app.saveSnapshot("flow_race_left_by_menu").empty());
+
+    EXPECT_EQ(fluxo().corridasEntregues, 0) << "no run handed over";
+    EXPECT_FALSE(jogos().getCurrentGame());
+    EXPECT_EQ(jogo->getCurrentState(), 0);
+    EXPECT_TRUE(jogo->getMyPoints().empty());
+    GameSyncronizer::waitUntilIdle();
+    app.advance(0.5);
+    EXPECT_EQ(itemNaNuvem(jogo->getGameId()), naNuvem) << "nothing sent";
+
+    // Its row races it again.
+    jogos().setCurrentGame(jogo);
+    jogos().recoverAllInformationFromCurrentGame(false);
+    app.advance(0.5);
+    EXPECT_TRUE(fluxo().isGameScreenInFront());
+    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
 }
 
 // --- MULTIPLAYER from a paused level --------------------------------------------------------------------------
@@ -784,3 +945,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LoginDaPausa>& info) { return std::string(info.param.nome); });
 
 }  // namespace
+
