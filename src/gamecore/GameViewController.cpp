@@ -242,9 +242,7 @@ void GameViewController::viewDidAppear(bool animated) {
     // Esc while it came in: the pause, once this entrance is over (the screen lives for the run).
     if (pausaAoEntrar_) {
         pausaAoEntrar_ = false;
-        platform::RunLoop::main().post([this] {
-            if (!fimDaFaseViewVisible && !fimDaFaseMultiplayerViewVisible) pause();
-        });
+        platform::RunLoop::main().post([this] { pause(); });
     }
 }
 
@@ -362,15 +360,16 @@ void GameViewController::presentaComPausa(std::shared_ptr<platform::ViewControll
 }
 
 void GameViewController::pause() {
-    // Nothing to pause once the results show (a resign then leaves them as they are).
-    if (GameLogic::isPaused() || !isAppearing || fimDaFaseViewVisible) return;
+    // Nothing to pause once the results show, a level's or a multiplayer race's (a resign then
+    // leaves them as they are).
+    if (GameLogic::isPaused() || !isAppearing || fimDaFaseViewVisible || fimDaFaseMultiplayerViewVisible) return;
     alcancaOsPassos(false);
     stopActivityIndicators();
     presentaComPausa(controladorPause);
 }
 
 void GameViewController::resumeAfterActivation() {
-    if (isAppearing && fimDaFaseViewVisible && !GameLogic::isPaused()) startAnimation();
+    if (isAppearing && (fimDaFaseViewVisible || fimDaFaseMultiplayerViewVisible) && !GameLogic::isPaused()) startAnimation();
 }
 
 void GameViewController::shop() {

@@ -140,7 +140,7 @@ public:
     // --- Actions ---------------------------------------------------------------------------------
     void pause();
     // Back from the background: the frames stopped there start again where no pause screen
-    // took over (the level's results were showing).
+    // took over (a level's or a multiplayer race's results were showing).
     void resumeAfterActivation();
     void shop();
     void gameOver() override;

@@ -282,6 +282,17 @@ TEST_F(GameScreen, AReplayShowsTheResultOverlayAndItsButtonsWork) {
     const std::uint8_t* p = tela.pixel(static_cast<int>(meio.x * escala), static_cast<int>(meio.y * escala));
     EXPECT_EQ(std::vector<int>({p[0], p[1], p[2]}), std::vector<int>({20, 200, 40}));
     EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().replaysTerminados, 1);
+    // Losing the focus leaves the result as it is: no pause screen over it, its buttons still
+    // there and the frames going again once the game is back.
+    GameViewController& jogo = *delegate.controladorJogo;
+    app.application().resignActive();
+    app.advance(0.3);
+    EXPECT_NE(app.window().topViewController(), jogo.controladorPause.get());
+    app.application().becomeActive();
+    app.advance(0.3);
+    EXPECT_EQ(app.window().topViewController(), &jogo);
+    EXPECT_TRUE(visivel(app, "fimDaFaseMultiplayerView"));
+    EXPECT_TRUE(jogo.isAnimating());
 
     // Replay again, skip, next.
     ASSERT_TRUE(app.tap("btnReplayVideo"));
@@ -295,7 +306,7 @@ TEST_F(GameScreen, AReplayShowsTheResultOverlayAndItsButtonsWork) {
     EXPECT_TRUE(app.host().pressBack());
     app.advance(0.5);
     ASSERT_TRUE(GameLogic::isPaused());
-    delegate.controladorJogo->controladorPause->resumeGame();
+    jogo.controladorPause->resumeGame();
     app.advance(0.5);
     EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
     EXPECT_TRUE(visivel(app, "waitingText"));
