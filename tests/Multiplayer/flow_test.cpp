@@ -520,7 +520,8 @@ TEST_F(Flow, TheLinkScreenCopiesMailsOrSaysThereIsNoMailProgramOpensAFriendsLink
     EXPECT_EQ(ultimoAlerta(), "Not a valid link");
     fechaAlertas();
     colaLink(pagina);
-    ASSERT_TRUE(opener.waitForLinks(2));
+    // The page's answer comes on the game's main loop, which runs until the browser has it.
+    ASSERT_TRUE(espera([&] { return opener.links().size() >= 2; }));
     EXPECT_EQ(opener.links()[1], "http://" + pagina);
     colaLink(GameLevelManager::gameLinkFor(jogos().currentUser()->getUserId(), "Me"));
     EXPECT_EQ(ultimoAlerta(), "Racing against yourself?");
@@ -559,7 +560,7 @@ TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameL
             EXPECT_EQ(ultimoAlerta(), c.alerta);
             fechaAlertas();
         } else {
-            ASSERT_TRUE(opener.waitForLinks(1));
+            ASSERT_TRUE(espera([&] { return !opener.links().empty(); }));
             EXPECT_EQ(opener.links()[0], c.link);
         }
         EXPECT_TRUE(jogos().gameList().empty());
