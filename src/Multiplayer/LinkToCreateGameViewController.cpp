@@ -45,6 +45,12 @@ void habilita(platform::Button* botao, bool ligado) {
     if (botao) botao->setEnabled(ligado);
 }
 
+void semProgramaDeCorreio() {
+    platform::Alert::make("No mail program", "No mail program could be opened on this computer. Copy the link and send it "
+                          "to your friend another way.", nullptr, "OK")
+        ->show();
+}
+
 void linkInvalido() { platform::Alert::make("Not a valid link", "The link entered is not valid.", nullptr, "OK")->show(); }
 
 // A game link comes to the game as every link from outside does, through the shell, which
@@ -179,12 +185,20 @@ std::string LinkToCreateGameViewController::mailLink() const {
 void LinkToCreateGameViewController::sendEmail() {
     if (getLink().empty()) return;
     // No mail composer tells the desktop whether the mail went: the invitation counts once the
-    // desktop's mail program was opened with it (its opener ended well).
+    // desktop's mail program was opened with it (its opener ended well). Without one, the player
+    // is told, as a desktop without text messages tells it for SMS.
     const bool abriu = platform::UrlOpener::open(mailLink(), {"mailto"}, [](int status) {
-        if (status == 0) MultiplayerConfiguration::sharedMultiplayerConfiguration().hasSendEmail();
-        else platform::logf("game link: the mail program's opener ended with status %d", status);
+        if (status == 0) {
+            MultiplayerConfiguration::sharedMultiplayerConfiguration().hasSendEmail();
+            return;
+        }
+        platform::logf("game link: the mail program's opener ended with status %d", status);
+        semProgramaDeCorreio();
     });
-    if (!abriu) platform::logLine("game link: no mail program could be started");
+    if (!abriu) {
+        platform::logLine("game link: no mail program could be started");
+        semProgramaDeCorreio();
+    }
 }
 
 // A desktop sends no text messages (the game counts its text-message achievement at start for

@@ -2,12 +2,13 @@
 // friends list. It shows the player's game link (the short link when one could be made), copies
 // it to the clipboard (Copy then says "Copied!" for a moment), hands it to the desktop's mail
 // program (a mailto: link given to the desktop's opener, no shell; the invitation counts when the
-// opener ended well), says that a desktop sends no text messages, posts it on the player's wall
-// through the social dialog, and takes a link pasted or typed from a friend: a game link goes to the game through the shell
+// opener ended well, and the player is told when no mail program could be opened), says that a
+// desktop sends no text messages, posts it on the player's wall through the social dialog, and
+// takes a link pasted or typed from a friend: a game link goes to the game through the shell
 // (which checks it before the multiplayer flow starts the game); a web link is followed through
 // its redirects, so a short link starts the game it stands for, and any other web link opens in
 // the browser. The games manager fills in the link after the screen is shown; until then the
-// sharing buttons stay disabled. Main thread.
+// sharing buttons stay disabled. A game that starts closes the screen. Main thread.
 // Depends on: the multiplayer flow and pop-ups, the games manager, the guest account, the social
 // facade, the multiplayer configuration, platform application (links), HTTP client,
 // pasteboard and link opener.

@@ -6,6 +6,7 @@
 #include "Multiplayer/DataPoints.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
@@ -90,6 +91,9 @@ bool MultiplayerFlowManager::recusaNivelNovo(int fase, int mundo) {
 void MultiplayerFlowManager::pushGameScreen() {
     GameViewController* tela = GameViewController::gameScreen();
     if (!tela || !navigationController || isGameScreenInFront()) return;
+    // A game started from the link screen is done with it: back from the race, the home screen
+    // shows the match, not the friend's link.
+    if (linkScreen_ && linkScreen_->isShown()) linkScreen_->goBack();
     navigationController->push(tela->shared_from_this(), true);
 }
 

@@ -74,8 +74,8 @@ void AppDelegate::connectLibraries() {
         [] { MultiplayerFlowManager::sharedFlowManager().finishedShowingRace(); },
         [] { MultiplayerFlowManager::sharedFlowManager().finishedViewingResults(); },
     });
-    // The game and pause screens reach the menu music, the world screen and the multiplayer entry
-    // through this.
+    // The game and pause screens reach the menu music, the world screen, the multiplayer entry and
+    // the multiplayer home screen through this.
     const auto mundo = [self](void (WorldViewController::*acao)()) {
         return [self, acao] {
             if (WorldViewController* m = self() ? self()->controladorMundo() : nullptr) (m->*acao)();
@@ -94,6 +94,7 @@ void AppDelegate::connectLibraries() {
         },
         [] { return MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer(); },
         [] { MultiplayerUtils::showMultiplayerLockedPopup(); },
+        [] { MultiplayerFlowManager::sharedFlowManager().callMainController(); },
     });
     // Multiplayer sends the push token to the cloud, under the country code the pushes want: values
     // the delegate sets as they change (the cloud's queues read them), none yet.

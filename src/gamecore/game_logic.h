@@ -150,7 +150,8 @@ public:
                                        int minhasDerrotas, const std::string& meusComentarios,
                                        const std::string& adversarioComentarios);
     // Replays a finished turn: both runs (1200 frames each; null: an empty run) side by side,
-    // without physics, until the player's run ends.
+    // without physics, until the player's run ends. Like a level it waits for the first touch,
+    // which the line under "Watching result" asks for (kToqueParaAssistir).
     static bool carregaWatchMultiplayerFase(int fase, int doMundo, const RaceFrame* minhaCorrida,
                                             const RaceFrame* corridaAdversario, float meuTempo,
                                             float tempoAdversario, const std::string& meuNome,
@@ -172,8 +173,9 @@ public:
     static constexpr const char* kCorridaNaoGuardada = "Race not saved";
     // The skip button of a replay: ends it at once.
     static void skipWatch();
-    // The result overlay's replay button: the replay again from its start.
+    // The result overlay's replay button: the replay again from its start (waiting for a touch).
     static void replayWatchMultiplayer();
+    static constexpr const char* kToqueParaAssistir = "Touch to watch!";
 
     // --- Analytics helpers (analytics_helpers.cpp) ------------------------------------------
     static void eventoFlurryE(const std::string& nome);

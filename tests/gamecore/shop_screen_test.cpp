@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookSessionWithCache.h"
@@ -43,6 +46,7 @@
 #include "support/cloud_process.h"
 #include "support/harness.h"
 #include "support/link_opener.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -379,10 +383,11 @@ TEST_F(ShopScreen, TheStarsCardSaysItCountsTheStarsBought) {
 }
 
 // The like button of the tile that has the like achievement opens the maker's page through the
-// desktop's opener, as every link of the game, and counts the achievement.
-TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpener) {
+// desktop's opener, as every link of the game, and counts the achievement once the browser took
+// the page; with no browser (the opener fails) it counts nothing.
+TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpenerAndCountsOnlyAPageOpened) {
     testsupport::AppHarness app(opcoes());
-    testsupport::LinkOpener opener;
+    testsupport::LogCapture log;
     ShopViewController& loja = comeca(app);
     loja.loadViewIfNeeded();
     loja.update();
@@ -393,12 +398,31 @@ TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpener) {
     const auto curtir = conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivLikeKivoraPage");
     ASSERT_NE(curtir, nullptr);
     conquistas.getAchievementGroup("kAchivGroupRetroBike")->setActive(true);
-    const int antes = curtir->getNumber();
-    retro.btnLike1->sendActions(platform::ControlEvent::TouchUpInside);
-    ASSERT_TRUE(opener.waitForLinks(1));
-    EXPECT_EQ(opener.links(), std::vector<std::string>{platform::Settings::shared().string("makerPageURL")});
-    EXPECT_EQ(curtir->getNumber(), antes + 1);
-    app.advance(3.5);  // the tile refreshes itself
+    // The opener ends on its own: the game is run until it has heard of it, a minute at most.
+    const auto espera = [&](const std::function<bool()>& feito) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!feito() && std::chrono::steady_clock::now() < limite) {
+            app.advance(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return feito();
+    };
+    for (int status : {1, 0}) {
+        SCOPED_TRACE(status);
+        testsupport::LinkOpener opener(status);
+        log.clear();
+        const int antes = curtir->getNumber();
+        retro.btnLike1->sendActions(platform::ControlEvent::TouchUpInside);
+        ASSERT_TRUE(opener.waitForLinks(1));
+        EXPECT_EQ(opener.links(), std::vector<std::string>{platform::Settings::shared().string("makerPageURL")});
+        if (status == 0) {
+            EXPECT_TRUE(espera([&] { return curtir->getNumber() == antes + 1; }));
+        } else {
+            ASSERT_TRUE(espera([&] { return log.contains("the maker's page was not opened"); }));
+            EXPECT_EQ(curtir->getNumber(), antes) << "no page, no like";
+        }
+        app.advance(3.5);  // the tile refreshes itself
+    }
 }
 
 TEST_F(ShopScreen, ACompletedGroupShowsTheUnlockAnimationAndUseItPutsTheOutfitOn) {
