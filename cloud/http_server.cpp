@@ -97,7 +97,7 @@ void HttpServer::Core::accept() {
             pause->async_wait([this, pause](boost::system::error_code) { accept(); });
             return;
         }
-        if (open >= limits.connections) {
+        if (open >= limits.connections && !closeLongestIdle()) {
             boost::system::error_code ignored;
             socket.close(ignored);
         } else {
@@ -107,6 +107,31 @@ void HttpServer::Core::accept() {
         }
         accept();
     });
+}
+
+bool HttpServer::Core::closeLongestIdle() {
+    // A few tries: the one found may speak, or end, before it is taken.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::shared_ptr<Connection> longest;
+        Connection::Clock::rep since = 0;
+        {
+            std::lock_guard guard(lock);
+            for (const auto& weak : connections) {
+                auto connection = weak.lock();
+                const auto idle = connection ? connection->idleSince() : 0;
+                if (idle != 0 && (!longest || idle < since)) {
+                    longest = std::move(connection);
+                    since = idle;
+                }
+            }
+        }
+        if (!longest) return false;
+        if (longest->claimIdle(since)) {
+            longest->closeIfIdle();
+            return true;
+        }
+    }
+    return false;
 }
 
 HttpServer::HttpServer(ServerLimits limits) : limits_(limits), core_(std::make_shared<Core>(limits)) {}
@@ -135,6 +160,8 @@ void HttpServer::after(double seconds, std::function<void()> call) {
         if (!error) call();
     });
 }
+
+void HttpServer::beforeEachAnswer(std::function<void()> call) { core_->beforeAnswer = std::move(call); }
 
 int HttpServer::bindTo(const std::string& host, int port, std::string* error) {
     boost::system::error_code failure;
