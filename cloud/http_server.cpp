@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "http_connection.h"
 
@@ -112,22 +113,28 @@ void HttpServer::Core::accept() {
 bool HttpServer::Core::closeLongestIdle() {
     // A few tries: the one found may speak, or end, before it is taken.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::shared_ptr<Connection> longest;
+        // Looked at under the lock, let go outside it: a connection whose last holder is this
+        // list ends as it is let go, and forgets itself under the same lock.
+        std::vector<std::shared_ptr<Connection>> seen;
+        std::size_t longest = 0;
         Connection::Clock::rep since = 0;
         {
             std::lock_guard guard(lock);
+            seen.reserve(connections.size());
             for (const auto& weak : connections) {
                 auto connection = weak.lock();
-                const auto idle = connection ? connection->idleSince() : 0;
-                if (idle != 0 && (!longest || idle < since)) {
-                    longest = std::move(connection);
+                if (!connection) continue;
+                const auto idle = connection->idleSince();
+                if (idle != 0 && (since == 0 || idle < since)) {
+                    longest = seen.size();
                     since = idle;
                 }
+                seen.push_back(std::move(connection));
             }
         }
-        if (!longest) return false;
-        if (longest->claimIdle(since)) {
-            longest->closeIfIdle();
+        if (since == 0) return false;
+        if (seen[longest]->claimIdle(since)) {
+            seen[longest]->closeIfIdle();
             return true;
         }
     }
