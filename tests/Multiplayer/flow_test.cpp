@@ -42,6 +42,7 @@
 #include "support/cloud_process.h"
 #include "support/link_opener.h"
 #include "support/log_capture.h"
+#include "support/python.h"
 #include "support/social_road.h"
 
 namespace {
@@ -208,6 +209,16 @@ protected:
             for (const auto& item : (*tabelas)["revarid_uvar_ivazovod_arod"])
                 if (item["id"]["S"] == id) return item;
         return platform::Json();
+    }
+    // A short link to `link` put straight into the cloud's store: the service shortens only sound
+    // game links, yet a short link (of another service, of a store written before) may lead anywhere.
+    static std::string curtoGuardado(const std::string& codigo, const std::string& link) {
+        const testsupport::CloudProcess& nuvem = testsupport::CloudProcess::shared();
+        const auto escrito = testsupport::runSqlite((nuvem.dataDir() / "cloud.sqlite").string(),
+                                                    "INSERT OR IGNORE INTO short_links (code, url, created) VALUES ('" +
+                                                        codigo + "', '" + link + "', 0)");
+        EXPECT_EQ(escrito.exitCode, 0) << escrito.output;
+        return nuvem.url("/s/" + codigo);
     }
     bool overlayNaFrente() const {
         return fluxo().loadingScreen && fluxo().loadingScreen->isViewLoaded() &&
@@ -592,7 +603,7 @@ TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameL
         const char* alerta;
     } casos[] = {
         {encurta("vantoro://newgame?id=1;rm%20-rf&name=Ann"), "Not a valid link"},
-        {encurta("vantoro://authorize?code=abc&state=not-ours"), "Not a valid link"},
+        {curtoGuardado("SignIn1", "vantoro://authorize?code=abc&state=not-ours"), "Not a valid link"},
         {testsupport::CloudProcess::shared().url() + "/s/Zz9Zz9", ""},
     };
     for (const Caso& c : casos) {
