@@ -35,7 +35,10 @@ int announcedPort(const std::string& text) {
 
 std::filesystem::path CloudProcess::program() { return VANTORO_CLOUD_PROGRAM; }
 
-CloudProcess::CloudProcess(std::vector<std::string> options) : options_(std::move(options)) { start(); }
+CloudProcess::CloudProcess(std::vector<std::string> options, std::vector<std::string> environment)
+    : options_(std::move(options)), environment_(std::move(environment)) {
+    start();
+}
 
 CloudProcess& CloudProcess::shared() {
     static auto* cloud = new CloudProcess();
@@ -55,6 +58,10 @@ bool CloudProcess::start(bool samePort) {
     std::vector<const char*> argv = {exe.c_str(), "--port", port.c_str(), "--data-dir", dir.c_str()};
     for (const auto& option : options_) argv.push_back(option.c_str());
     argv.push_back(nullptr);
+    std::vector<const char*> envp;
+    for (char** variable = environ; *variable; ++variable) envp.push_back(*variable);
+    for (const auto& variable : environment_) envp.push_back(variable.c_str());
+    envp.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) {
         ADD_FAILURE() << "no pipe for vantoro-cloud";
@@ -68,7 +75,7 @@ bool CloudProcess::start(bool samePort) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execv(argv[0], const_cast<char* const*>(argv.data()));
+        execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
         _exit(127);
     }
     close(out[1]);

@@ -24,8 +24,9 @@ namespace testsupport {
 class CloudProcess {
 public:
     // Starts the server; a failure to start is a test failure (and running() is false).
-    // `options` go to the server after the port and data folder ("--token-lifetime", "0").
-    explicit CloudProcess(std::vector<std::string> options = {});
+    // `options` go to the server after the port and data folder ("--token-lifetime", "0");
+    // `environment` ("NAME=VALUE") is added to the server's environment.
+    explicit CloudProcess(std::vector<std::string> options = {}, std::vector<std::string> environment = {});
     // The test program's one cloud with the default options, started on first use and kept for
     // the program's life (it ends with the program).
     static CloudProcess& shared();
@@ -62,6 +63,7 @@ public:
 private:
     TempDir data_;
     std::vector<std::string> options_;
+    std::vector<std::string> environment_;
     pid_t pid_ = -1;
     int port_ = 0;
     bool paused_ = false;
