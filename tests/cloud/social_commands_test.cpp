@@ -21,6 +21,19 @@ testsupport::ProcessResult social(testsupport::CloudProcess& cloud, std::vector<
     return testsupport::runCommand(argv);
 }
 
+// `name` is refused by `social add-user` and by the sign-in page's form alike.
+void expectNameRefused(testsupport::CloudProcess& cloud, const std::string& name) {
+    const auto added = social(cloud, {"add-user", name});
+    EXPECT_EQ(added.exitCode, 1) << added.output;
+    auto form = linkParameters(signInUrl(cloud, "s", newPkce().challenge));
+    httplib::Params params(form.begin(), form.end());
+    params.emplace("name", name);
+    const auto page = httplib::Client("127.0.0.1", cloud.port()).Post("/dialog/oauth/create", params);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 400);
+    EXPECT_FALSE(page->has_header("Location"));
+}
+
 TEST(SocialUsers, AFreshCloudStartsWithThirtyUsersAndAliceHas25Friends) {
     testsupport::CloudProcess cloud;
     ASSERT_TRUE(cloud.running());
@@ -117,15 +130,7 @@ TEST(SocialUsers, NamesThatAreNotUtf8AreRefusedAndNoListingStopsAtOne) {
     for (const std::string name : {std::string("bad\xff name"), std::string("caf\xc3"), std::string("\xc0\xafx"),
                                    std::string("Ana \u202Enimda"), std::string("\u2066x")}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(social(cloud, {"add-user", name}).exitCode, 1);
-        // Nor through the sign-in page's form.
-        auto form = linkParameters(signInUrl(cloud, "s", newPkce().challenge));
-        httplib::Params params(form.begin(), form.end());
-        params.emplace("name", name);
-        const auto page = httplib::Client("127.0.0.1", cloud.port()).Post("/dialog/oauth/create", params);
-        ASSERT_TRUE(page);
-        EXPECT_EQ(page->status, 400);
-        EXPECT_FALSE(page->has_header("Location"));
+        expectNameRefused(cloud, name);
     }
     EXPECT_EQ(socialList(cloud)["users"].size(), 30u);
     const auto accepted = social(cloud, {"add-user", "Zoë \u00e9"});
@@ -172,15 +177,7 @@ TEST(SocialUsers, NamesThatLookBlankOrHideWhatTheyAreAreRefused) {
     };
     for (const auto& [what, name] : refused) {
         SCOPED_TRACE(what);
-        const auto added = social(cloud, {"add-user", name});
-        EXPECT_EQ(added.exitCode, 1) << added.output;
-        auto form = linkParameters(signInUrl(cloud, "s", newPkce().challenge));
-        httplib::Params params(form.begin(), form.end());
-        params.emplace("name", name);
-        const auto page = httplib::Client("127.0.0.1", cloud.port()).Post("/dialog/oauth/create", params);
-        ASSERT_TRUE(page);
-        EXPECT_EQ(page->status, 400);
-        EXPECT_FALSE(page->has_header("Location"));
+        expectNameRefused(cloud, name);
     }
     EXPECT_EQ(socialList(cloud)["users"].size(), 30u);
     for (const std::string name : {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", "Ana \U0001F469\u200D\U0001F4BB",
