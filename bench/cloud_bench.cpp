@@ -237,6 +237,21 @@ struct Timings {
     }
 };
 
+// A request for the configuration on a connection of its own each iteration, 100 ms apart, timed
+// from connecting to the answer's end; "failed" counts answers other than 200 (none within
+// `timeoutSeconds` included), "slowest_ms" the slowest.
+void timeConfigRequests(benchmark::State& state, int port, double timeoutSeconds = 60) {
+    Timings t;
+    for (auto _ : state) {
+        const auto e = benchsupport::exchange(port, kConfigRequest, timeoutSeconds);
+        t.note(e);
+        state.SetIterationTime(e.seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    state.counters["failed"] = t.failed;
+    state.counters["slowest_ms"] = t.slowest * 1000;
+}
+
 void ConfigBesideSlowClientsAndLongPolls(benchmark::State& state) {
     if (nuvem().port == 0) return state.SkipWithError("vantoro-cloud did not start");
     const auto c = credenciais();
@@ -245,15 +260,7 @@ void ConfigBesideSlowClientsAndLongPolls(benchmark::State& state) {
     if (state.range(0) > 0) lentas.emplace(nuvem().port, static_cast<int>(state.range(0)), true);
     benchsupport::LongPolls esperas(nuvem().port, *c, static_cast<int>(state.range(1)));
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Timings t;
-    for (auto _ : state) {
-        const auto e = benchsupport::exchange(nuvem().port, kConfigRequest);
-        t.note(e);
-        state.SetIterationTime(e.seconds);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    state.counters["failed"] = t.failed;
-    state.counters["slowest_ms"] = t.slowest * 1000;
+    timeConfigRequests(state, nuvem().port);
     state.counters["polls_refused"] = esperas.refused();
 }
 BENCHMARK(ConfigBesideSlowClientsAndLongPolls)
@@ -408,15 +415,7 @@ void ConfigBesideIdleConnectionsPastTheCap(benchmark::State& state) {
     if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
     IdleCrowd multidao(nuvemPropria.port, 4100);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Timings t;
-    for (auto _ : state) {
-        const auto e = benchsupport::exchange(nuvemPropria.port, kConfigRequest, 10);
-        t.note(e);
-        state.SetIterationTime(e.seconds);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    state.counters["failed"] = t.failed;
-    state.counters["slowest_ms"] = t.slowest * 1000;
+    timeConfigRequests(state, nuvemPropria.port, 10);
     state.counters["crowd_reopened"] = multidao.reopened();
 }
 BENCHMARK(ConfigBesideIdleConnectionsPastTheCap)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
