@@ -66,15 +66,6 @@ bool isUtf8(std::string_view text) {
     return eachCodePoint(text, [](char32_t) { return true; });
 }
 
-bool holdsDirectionOverride(std::string_view utf8) {
-    bool found = false;
-    eachCodePoint(utf8, [&](char32_t code) {
-        found = (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-        return !found;
-    });
-    return found;
-}
-
 std::string nameProblem(std::string_view name) {
     std::string problem;
     bool visible = false;

@@ -18,8 +18,6 @@ namespace cloud {
 // `take` stopped.
 bool eachCodePoint(std::string_view text, const std::function<bool(char32_t)>& take);
 bool isUtf8(std::string_view text);
-// U+202A-U+202E and U+2066-U+2069, which turn the direction of the text that follows.
-bool holdsDirectionOverride(std::string_view utf8);
 
 // Why `name` cannot be the name of a social user, or "" when it can. A name is UTF-8 without
 // control characters (C0, DEL, C1), line or paragraph separators, noncharacters, direction
