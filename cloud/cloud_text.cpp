@@ -66,6 +66,23 @@ bool isUtf8(std::string_view text) {
     return eachCodePoint(text, [](char32_t) { return true; });
 }
 
+std::string markupEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        case '\r': out += "&#xD;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::string nameProblem(std::string_view name) {
     std::string problem;
     bool visible = false;

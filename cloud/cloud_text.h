@@ -19,6 +19,10 @@ namespace cloud {
 bool eachCodePoint(std::string_view text, const std::function<bool(char32_t)>& take);
 bool isUtf8(std::string_view text);
 
+// Text safe inside an XML or HTML element or a quoted attribute: & < > " ' as references, and a
+// carriage return as &#xD; so that a reader's line-end handling keeps it.
+std::string markupEscaped(std::string_view text);
+
 // Why `name` cannot be the name of a social user, or "" when it can. A name is UTF-8 without
 // control characters (C0, DEL, C1), line or paragraph separators, noncharacters, direction
 // overrides, embeddings, isolates or marks (LRM, RLM, ALM), or characters that take no room

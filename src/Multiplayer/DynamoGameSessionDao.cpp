@@ -207,13 +207,7 @@ std::optional<std::vector<platform::CloudItem>> DynamoGameSessionDao::selectGame
             if (auto md5 = MultiplayerUtils::md5FromString(id)) chaves.push_back(chave(id, *md5));
         }
         if (chaves.empty()) return std::nullopt;
-        float lido = 0;
-        std::vector<platform::CloudItem> itens;
-        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
-            lido = 0;
-            itens = dynamo_batch::leTodos(db, kTabela, chaves, {}, &lido);
-        });
-        totalLido += lido;
+        std::vector<platform::CloudItem> itens = dynamo_batch::readItems(kTabela, chaves, totalLido);
         if (itens.empty()) return std::nullopt;
         return itens;
     } catch (const std::exception& falha) {

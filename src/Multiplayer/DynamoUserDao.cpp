@@ -142,13 +142,7 @@ std::optional<std::map<std::string, int>> DynamoUserDao::getGeneralRankingValueF
         for (const auto& id : userIds)
             if (auto chave = chaveDo(id)) chaves.push_back(std::move(*chave));
         if (chaves.empty()) return std::nullopt;
-        float lido = 0;
-        std::vector<platform::CloudItem> itens;
-        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
-            lido = 0;
-            itens = dynamo_batch::leTodos(db, kTabela, chaves, {}, &lido);
-        });
-        totalLido += lido;
+        std::vector<platform::CloudItem> itens = dynamo_batch::readItems(kTabela, chaves, totalLido);
         if (itens.empty()) return std::nullopt;
         std::map<std::string, int> valores;
         for (const auto& item : itens) {
