@@ -86,8 +86,8 @@ std::optional<platform::CloudCredentials> credenciais() {
     return AmazonKeyChainWrapper::getCredentialsFromKeyChain();
 }
 
-Corrida corrida(int amostras) {
-    Corrida c;
+RacePoints corrida(int amostras) {
+    RacePoints c;
     for (int i = 0; i < amostras; ++i) {
         const float t = static_cast<float>(i) * 0.1f;
         c.emplace_back(t * 4.5f, 1.5f + std::sin(t) * 0.8f, 4.5f, std::cos(t) * 0.8f, 10.0f, i % 7);
@@ -97,7 +97,7 @@ Corrida corrida(int amostras) {
 
 // The item of a match in its second turn, both runs of 300 samples, as the game writes it.
 platform::CloudItem itemDaPartida(const std::string& gameId) {
-    static const AtributosDoItem modelo = [] {
+    static const ItemAttributes modelo = [] {
         auto anterior = std::make_shared<GameTurn>(1, 3, 1, 30.0f, 31.0f, "1", 0, 0);
         anterior->creatorPoints = corrida(300);
         anterior->oponnentPoints = corrida(300);
@@ -107,7 +107,7 @@ platform::CloudItem itemDaPartida(const std::string& gameId) {
         return SerializedClassesHelper::createDictionaryFromGame(jogo);
     }();
     const std::string md5 = *MultiplayerUtils::md5FromString(gameId);
-    platform::CloudItem item = GenericDynamoRequest(gameId, md5, GenericDynamoRequest::kPutSemCondicao, modelo, 0)
+    platform::CloudItem item = GenericDynamoRequest(gameId, md5, GenericDynamoRequest::kPutUnconditional, modelo, 0)
                                    .getDynamoPropertiesDictionary();
     item["id"] = platform::CloudAttributeValue::string(gameId);
     item["md5"] = platform::CloudAttributeValue::string(md5);

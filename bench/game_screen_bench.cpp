@@ -19,16 +19,16 @@
 
 namespace {
 
-struct Perfil {
+struct TempProfile {
     std::filesystem::path pasta = std::filesystem::temp_directory_path() / "vantoro-bench-game-screen";
-    Perfil() {
+    TempProfile() {
         std::filesystem::remove_all(pasta);
         platform::Profile::setShared(pasta);
         platform::Profile::shared().ensureFolders();
         platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
         platform::setLogSink([](std::string_view) {});
     }
-    ~Perfil() { std::filesystem::remove_all(pasta); }
+    ~TempProfile() { std::filesystem::remove_all(pasta); }
 };
 
 platform::HeadlessHost::Options opcoes() {
@@ -38,7 +38,7 @@ platform::HeadlessHost::Options opcoes() {
 }
 
 void BM_LaunchToFirstDrawnFrame(benchmark::State& state) {
-    Perfil perfil;
+    TempProfile perfil;
     for (auto _ : state) {
         resetGameCore();
         AppDelegate::resetForTests();
@@ -55,7 +55,7 @@ void BM_LaunchToFirstDrawnFrame(benchmark::State& state) {
 BENCHMARK(BM_LaunchToFirstDrawnFrame)->Unit(benchmark::kMillisecond);
 
 void BM_RaceFrame(benchmark::State& state) {
-    Perfil perfil;
+    TempProfile perfil;
     resetGameCore();
     AppDelegate::resetForTests();
     AppDelegate& delegate = AppDelegate::shared();

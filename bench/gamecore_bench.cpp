@@ -8,14 +8,14 @@
 
 namespace {
 
-using Ambiente = AmbienteDoJogo;
+using Environment = GameEnvironment;
 
 // One iteration is one frame step at 60 frames a second, the finger held; a level that
 // ends (finish or game over) starts again outside the timing.
 void BM_FrameStep(benchmark::State& state) {
     const int mundo = static_cast<int>(state.range(0));
     const int fase = static_cast<int>(state.range(1));
-    Ambiente ambiente;
+    Environment ambiente;
     ambiente.comeca(mundo, fase);
     GameCoreState& s = gameCore();
     for (auto _ : state) {
@@ -40,7 +40,7 @@ BENCHMARK(BM_FrameStep)
 // The same frame step in a multiplayer race on world 1 level 1, which records the player's
 // run every frame: the difference to BM_FrameStep/world:1/level:1 is what recording adds.
 void BM_FrameStepRecording(benchmark::State& state) {
-    Ambiente ambiente;
+    Environment ambiente;
     auto comeca = [] {
         GameLogic::termina();
         GameLogic::carregaMultiplayerFase(1, 1, false, nullptr, 0.0f, "Player", "Ghost", 0, nullptr, nullptr, 0, 0, "",
@@ -64,7 +64,7 @@ BENCHMARK(BM_FrameStepRecording)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The recorder alone, called as at 60 frames a second: six calls a tenth, the penguin moving.
 void BM_RecordCurrentRace(benchmark::State& state) {
-    Ambiente ambiente;
+    Environment ambiente;
     GameCoreState& s = gameCore();
     s.gameState = kGameStateRodando;
     int chamada = 0;
@@ -81,7 +81,7 @@ BENCHMARK(BM_RecordCurrentRace)->Repetitions(5)->ReportAggregatesOnly(true);
 // The whole level start of the largest level (world 6, level 2: 90 hills and nine floating
 // mountains): level table, hill mesh, the mountains' meshes, particle seeds.
 void BM_LevelStartLargest(benchmark::State& state) {
-    Ambiente ambiente;
+    Environment ambiente;
     for (auto _ : state) {
         GameLogic::carregaFase(2, 6);
         benchmark::DoNotOptimize(gameCore().montanhasVertices[0]);

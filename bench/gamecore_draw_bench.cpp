@@ -17,18 +17,18 @@
 namespace {
 
 // Where a frame is drawn: the game view's framebuffer, or the surface itself.
-enum class Destino { GameView, Surface };
+enum class Target { GameView, Surface };
 
 // The game core's environment plus a device, a headless GL context of the device's size and,
 // for frames drawn as the game draws them, a game view over the whole screen (two pixels a
 // point).
-struct Ambiente : AmbienteDoJogo {
+struct Environment : GameEnvironment {
     platform::DeviceProfile aparelhoAnterior = platform::DeviceProfile::current();
     platform::ScreenMetrics telaAnterior = platform::ScreenMetrics::current();
     std::unique_ptr<platform::GlContext> contexto;
     std::unique_ptr<EAGLView> visao;
 
-    Ambiente(const char* aparelho, int largura, int altura, Destino destino) {
+    Environment(const char* aparelho, int largura, int altura, Target destino) {
         platform::DeviceProfile::setCurrent(*platform::DeviceProfile::named(aparelho));
         platform::ScreenMetrics tela = telaAnterior;
         tela.scale = 2;
@@ -36,12 +36,12 @@ struct Ambiente : AmbienteDoJogo {
         platform::ScreenMetrics::setCurrent(tela);
         contexto = platform::createHeadlessContext(largura, altura);
         if (!contexto || !contexto->bindDrawable()) std::abort();
-        if (destino == Destino::GameView) {
+        if (destino == Target::GameView) {
             visao = std::make_unique<EAGLView>(tela.bounds());
             visao->setContext(contexto.get());
         }
     }
-    ~Ambiente() {
+    ~Environment() {
         GameLogic::termina();  // while the context still holds the level's textures and buffers
         visao.reset();
         contexto.reset();
@@ -51,7 +51,7 @@ struct Ambiente : AmbienteDoJogo {
     // The game view's framebuffer is made once the level's textures are (the game core's
     // first names are taken as its own until then) and bound, as the game screen binds it.
     void comeca(int mundo) {
-        AmbienteDoJogo::comeca(mundo, 1);
+        GameEnvironment::comeca(mundo, 1);
         liga();
     }
     void liga() {
@@ -72,9 +72,9 @@ constexpr int kQuadros = 600;
 
 // One iteration is one whole frame of world range(0), level 1: the finger dives for half a
 // second and glides for a third, in turn. A level that ends starts again outside the timing.
-void frames(benchmark::State& state, const char* aparelho, int largura, int altura, Destino destino) {
+void frames(benchmark::State& state, const char* aparelho, int largura, int altura, Target destino) {
     const int mundo = static_cast<int>(state.range(0));
-    Ambiente a(aparelho, largura, altura, destino);
+    Environment a(aparelho, largura, altura, destino);
     a.comeca(mundo);
     const GameCoreState& s = gameCore();
     long quadro = 0;
@@ -95,10 +95,10 @@ void frames(benchmark::State& state, const char* aparelho, int largura, int altu
     state.SetLabel("items/s = frames a second");
 }
 
-void BM_Frame1136x640(benchmark::State& state) { frames(state, "phone4", 1136, 640, Destino::GameView); }
-void BM_Frame2048x1536(benchmark::State& state) { frames(state, "pad", 2048, 1536, Destino::GameView); }
-void BM_FrameIntoTheSurface1136x640(benchmark::State& state) { frames(state, "phone4", 1136, 640, Destino::Surface); }
-void BM_FrameIntoTheSurface2048x1536(benchmark::State& state) { frames(state, "pad", 2048, 1536, Destino::Surface); }
+void BM_Frame1136x640(benchmark::State& state) { frames(state, "phone4", 1136, 640, Target::GameView); }
+void BM_Frame2048x1536(benchmark::State& state) { frames(state, "pad", 2048, 1536, Target::GameView); }
+void BM_FrameIntoTheSurface1136x640(benchmark::State& state) { frames(state, "phone4", 1136, 640, Target::Surface); }
+void BM_FrameIntoTheSurface2048x1536(benchmark::State& state) { frames(state, "pad", 2048, 1536, Target::Surface); }
 
 }  // namespace
 

@@ -19,7 +19,7 @@
 #include "platform/storage/user_defaults.h"
 #include "services/analytics/ZulAnalytics.h"
 
-struct AmbienteDoJogo {
+struct GameEnvironment {
     std::filesystem::path perfilAnterior = platform::Profile::shared().root();
     std::filesystem::path perfil = perfilNovo();
     platform::UserDefaults preferencias{perfil / "Library" / "Preferences" / "defaults.plist"};
@@ -27,7 +27,7 @@ struct AmbienteDoJogo {
     platform::RunLoop loop{relogio};
     platform::Random aleatorio{7};
 
-    AmbienteDoJogo() {
+    GameEnvironment() {
         // The analytics stores are opened in this profile, and closed before it goes.
         esqueceAnalytics();
         ZulFileSaver::setUserDefaults(&preferencias);
@@ -38,7 +38,7 @@ struct AmbienteDoJogo {
         AppDelegate::resetForTests();
         AppDelegate::shared().playMusic = false;
     }
-    ~AmbienteDoJogo() {
+    ~GameEnvironment() {
         GameLogic::termina();
         GameLogic::setRandom(nullptr);
         platform::RunLoop::setMain(nullptr);
@@ -49,8 +49,8 @@ struct AmbienteDoJogo {
         std::error_code ec;
         std::filesystem::remove_all(perfil, ec);
     }
-    AmbienteDoJogo(const AmbienteDoJogo&) = delete;
-    AmbienteDoJogo& operator=(const AmbienteDoJogo&) = delete;
+    GameEnvironment(const GameEnvironment&) = delete;
+    GameEnvironment& operator=(const GameEnvironment&) = delete;
 
     // The benchmark's profile, made the shared one with its folders before anything is kept in it.
     static std::filesystem::path perfilNovo() {

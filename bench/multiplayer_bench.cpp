@@ -17,8 +17,8 @@
 
 namespace {
 
-Corrida corrida(int amostras) {
-    Corrida c;
+RacePoints corrida(int amostras) {
+    RacePoints c;
     for (int i = 0; i < amostras; ++i) {
         const float t = static_cast<float>(i) * 0.1f;
         c.emplace_back(t * 4.5f, 1.5f + std::sin(t) * 0.8f, 4.5f + std::cos(t), std::cos(t) * 0.8f,
@@ -29,7 +29,7 @@ Corrida corrida(int amostras) {
 
 void BM_EncodeTrack1200(benchmark::State& state) {
     platform::setLogSink([](std::string_view) {});
-    const Corrida c = corrida(1200);
+    const RacePoints c = corrida(1200);
     for (auto _ : state) benchmark::DoNotOptimize(SerializedClassesHelper::convertDataPointsArrayToData(&c));
     platform::setLogSink({});
 }
@@ -37,7 +37,7 @@ BENCHMARK(BM_EncodeTrack1200)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeTrack1200(benchmark::State& state) {
     platform::setLogSink([](std::string_view) {});
-    const Corrida c = corrida(1200);
+    const RacePoints c = corrida(1200);
     const std::string trilha = *SerializedClassesHelper::convertDataPointsArrayToData(&c);
     for (auto _ : state) benchmark::DoNotOptimize(SerializedClassesHelper::convertStringToDataPoint(trilha));
     state.counters["track_bytes"] = static_cast<double>(trilha.size());

@@ -37,7 +37,7 @@ void jogosSincronizados(platform::HeadlessHost& host) {
     for (int i = 0; i < kJogos; ++i) {
         const std::string outro = std::to_string(1000 + i);
         auto turno = std::make_shared<GameTurn>(1 + i % 7, 2, 1, 0.0f, 0.0f, "1", 0, 0);
-        if (i % 3 == 1) turno->creatorPoints = Corrida(5, DataPoints(1.0f, 0.5f, 3.0f, -1.0f, 12.0f, 1));
+        if (i % 3 == 1) turno->creatorPoints = RacePoints(5, DataPoints(1.0f, 0.5f, 3.0f, -1.0f, 12.0f, 1));
         MultiplayerGame jogo(MultiplayerUtils::getTableItemKey("1", outro), User("1", "Ana"), User(outro, "Player " + outro),
                              turno, nullptr, true, i % 4, i % 3, true, 1, 0);
         MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(jogo);

@@ -20,8 +20,8 @@
 namespace {
 
 // A profile in a fresh temporary folder, with its user-defaults store, for one benchmark.
-struct Perfil {
-    Perfil() {
+struct TempProfile {
+    TempProfile() {
         std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         root = pattern;
@@ -31,7 +31,7 @@ struct Perfil {
         ZulFileSaver::setUserDefaults(store.get());
         platform::setLogSink([](std::string_view) {});
     }
-    ~Perfil() {
+    ~TempProfile() {
         ZulFileSaver::setUserDefaults(nullptr);
         platform::setLogSink({});
         std::error_code ec;
@@ -62,7 +62,7 @@ void jogadorAvancado(Records& records, ShopState& loja) {
 }
 
 void BM_saveRecords(benchmark::State& state) {
-    Perfil perfil;
+    TempProfile perfil;
     ShopState loja;
     Records records(&loja);
     jogadorAvancado(records, loja);
@@ -76,7 +76,7 @@ void BM_saveRecords(benchmark::State& state) {
 BENCHMARK(BM_saveRecords)->Arg(0)->Arg(1)->ArgNames({"changedEntry"})->Unit(benchmark::kMillisecond);
 
 void BM_progressLoadAtStartUp(benchmark::State& state) {
-    Perfil perfil;
+    TempProfile perfil;
     {
         ShopState loja;
         Records records(&loja);
@@ -105,14 +105,14 @@ void tabelaAvancada() {
 }
 
 void BM_achievementsSave(benchmark::State& state) {
-    Perfil perfil;
+    TempProfile perfil;
     tabelaAvancada();
     for (auto _ : state) benchmark::DoNotOptimize(AchievementsManager::sharedAchievementsManager().saveNow());
 }
 BENCHMARK(BM_achievementsSave)->Unit(benchmark::kMillisecond);
 
 void BM_achievementsLoad(benchmark::State& state) {
-    Perfil perfil;
+    TempProfile perfil;
     tabelaAvancada();
     AchievementsManager::sharedAchievementsManager().saveNow();
     for (auto _ : state) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-struct Ouvinte : ShopEventListener {
+struct Listener : ShopEventListener {
     int respostas = 0;
     void handleOnShopTransactionCompleted(const std::string&, bool ok) override { respostas += ok ? 1 : 0; }
 };
@@ -50,7 +50,7 @@ void BM_purchase(benchmark::State& state) {
             shop.salvaProgresso = [&records] { return ProgressFile::saveRecords(records, true, true); };
             ProgressFile::initializeRecords(records);
             loop.advance(1);
-            Ouvinte ouvinte;
+            Listener ouvinte;
             shop.registerShopEventListener(&ouvinte);
             for (auto _ : state) {
                 const int antes = ouvinte.respostas;

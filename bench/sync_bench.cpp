@@ -58,8 +58,8 @@ void prepara() {
     (void)pronto;
 }
 
-Corrida corrida(int amostras) {
-    Corrida c;
+RacePoints corrida(int amostras) {
+    RacePoints c;
     for (int i = 0; i < amostras; ++i) {
         const float t = static_cast<float>(i) * 0.1f;
         c.emplace_back(t * 4.5f, 1.5f + std::sin(t) * 0.8f, 4.5f, std::cos(t) * 0.8f, 10.0f, i % 7);
@@ -90,7 +90,7 @@ void esperaPontos() {
         .waitUntilAllOperationsAreFinished();
 }
 
-class Fim : public GameLevelManagerReceiveGameDelegate {
+class End : public GameLevelManagerReceiveGameDelegate {
 public:
     void handleReceiveGame(std::shared_ptr<MultiplayerGame>, const std::string&) override { ++jogos; }
     void handleRemoveGamesWithoutOponnent(const std::vector<std::string>&) override {}
@@ -123,7 +123,7 @@ void BM_FullSynchronisation400(benchmark::State& state) {
         return true;
     }();
     (void)semeado;
-    Fim fim;
+    End fim;
     for (auto _ : state) {
         GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();  // straight to the cloud each time
         GameSyncronizer::sharedGameSyncronizer().syncAllGames("7", &fim);
@@ -148,7 +148,7 @@ void BM_FinishedRaceToCloudWrite(benchmark::State& state) {
         MultiplayerDBManager::sharedMultiplayerDBManager().updateInsertMultiplayerGame(*jogo);
         jogos.replaceGame(jogo);
         jogos.setCurrentGame(jogo);
-        const Corrida minha = corrida(380);
+        const RacePoints minha = corrida(380);
         state.ResumeTiming();
         jogos.finishedRace(38.0f, minha, 0, std::nullopt, false);
         jogos.finishedViewingResults();
@@ -162,7 +162,7 @@ void BM_FinishedRaceToCloudWrite(benchmark::State& state) {
 BENCHMARK(BM_FinishedRaceToCloudWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 // The recipient: the shell's remote-notification path starts its synchronisation.
-class Destinatario : public platform::ApplicationDelegate {
+class Recipient : public platform::ApplicationDelegate {
 public:
     void didReceiveRemoteNotification(platform::Application&, const nlohmann::json&) override { ++recebidos; }
     int recebidos = 0;
@@ -170,7 +170,7 @@ public:
 
 void BM_PushToSynchronisation(benchmark::State& state) {
     prepara();
-    static Destinatario destinatario;
+    static Recipient destinatario;
     platform::Application& app = platform::Application::shared();
     app.setDelegate(&destinatario);
     app.launch();

@@ -49,21 +49,6 @@ std::string creativeFile(const std::string& campaign, const std::string& kind, c
     return campaign + "-" + (kind == "banner" ? size : kind) + ".png";
 }
 
-// Escapes text for an HTML page.
-std::string html(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 bool AdService::isProvider(std::string_view name) { return listed(kProviders, name); }
@@ -219,8 +204,8 @@ AdService::Answer AdService::page(const std::string& campaign) const {
     const Campaign* c = findCampaign(campaign);
     if (c == nullptr) return plain(404, "no such campaign");
     return {200,
-            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Vantoro: " + html(c->headline) +
-                "</title></head>\n<body><h1>" + html(c->headline) + "</h1><p>" + html(c->tagline) +
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Vantoro: " + markupEscaped(c->headline) +
+                "</title></head>\n<body><h1>" + markupEscaped(c->headline) + "</h1><p>" + markupEscaped(c->tagline) +
                 "</p><p>Find it in the game's shop.</p></body></html>\n",
             "text/html; charset=utf-8"};
 }

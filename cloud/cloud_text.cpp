@@ -66,13 +66,21 @@ bool isUtf8(std::string_view text) {
     return eachCodePoint(text, [](char32_t) { return true; });
 }
 
-bool holdsDirectionOverride(std::string_view utf8) {
-    bool found = false;
-    eachCodePoint(utf8, [&](char32_t code) {
-        found = (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-        return !found;
-    });
-    return found;
+std::string markupEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        case '\r': out += "&#xD;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
 }
 
 std::string nameProblem(std::string_view name) {

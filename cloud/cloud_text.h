@@ -18,8 +18,10 @@ namespace cloud {
 // `take` stopped.
 bool eachCodePoint(std::string_view text, const std::function<bool(char32_t)>& take);
 bool isUtf8(std::string_view text);
-// U+202A-U+202E and U+2066-U+2069, which turn the direction of the text that follows.
-bool holdsDirectionOverride(std::string_view utf8);
+
+// Text safe inside an XML or HTML element or a quoted attribute: & < > " ' as references, and a
+// carriage return as &#xD; so that a reader's line-end handling keeps it.
+std::string markupEscaped(std::string_view text);
 
 // Why `name` cannot be the name of a social user, or "" when it can. A name is UTF-8 without
 // control characters (C0, DEL, C1), line or paragraph separators, noncharacters, direction

@@ -31,22 +31,6 @@ struct QueueRefusal {
     int status = 400;
 };
 
-std::string xmlEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\r': out += "&#xD;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // The characters a message may hold: #x9 #xA #xD #x20-#xD7FF #xE000-#xFFFD #x10000-#x10FFFF, in UTF-8.
 bool validMessageText(std::string_view text) {
     return eachCodePoint(text, [](char32_t code) {
@@ -70,8 +54,8 @@ std::string respond(const std::string& action, const std::string& result) {
 
 std::string errorDocument(const QueueRefusal& refusal) {
     return std::string("<?xml version=\"1.0\"?><ErrorResponse xmlns=\"") + kNamespace + "\"><Error><Type>" +
-           (refusal.status >= 500 ? "Receiver" : "Sender") + "</Type><Code>" + xmlEscaped(refusal.code) + "</Code><Message>" +
-           xmlEscaped(refusal.message) + "</Message><Detail/></Error><RequestId>" + randomRequestId() +
+           (refusal.status >= 500 ? "Receiver" : "Sender") + "</Type><Code>" + markupEscaped(refusal.code) + "</Code><Message>" +
+           markupEscaped(refusal.message) + "</Message><Detail/></Error><RequestId>" + randomRequestId() +
            "</RequestId></ErrorResponse>";
 }
 
@@ -117,7 +101,7 @@ std::string queueUrl(Parameters& p, std::string_view host) {
         !QueueService::isQueue(name))
         throw nonExistentQueue();
     const std::string url = "http://" + std::string(host.empty() ? "127.0.0.1" : host) + "/" + kQueueAccount + "/" + name;
-    return respond("GetQueueUrl", "<GetQueueUrlResult><QueueUrl>" + xmlEscaped(url) + "</QueueUrl></GetQueueUrlResult>");
+    return respond("GetQueueUrl", "<GetQueueUrlResult><QueueUrl>" + markupEscaped(url) + "</QueueUrl></GetQueueUrlResult>");
 }
 
 // The message attributes a ReceiveMessage asks for: AttributeName.1, AttributeName.2, ...
@@ -350,10 +334,10 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
                     throw storeFailure();
                 result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
                           "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) +
-                          "</MD5OfBody><Body>" + xmlEscaped(m.body) + "</Body>";
+                          "</MD5OfBody><Body>" + markupEscaped(m.body) + "</Body>";
                 const auto attribute = [&](const char* name, const std::string& value) {
                     if (wanted.count(name) || wanted.count("All"))
-                        result += std::string("<Attribute><Name>") + name + "</Name><Value>" + xmlEscaped(value) +
+                        result += std::string("<Attribute><Name>") + name + "</Name><Value>" + markupEscaped(value) +
                                   "</Value></Attribute>";
                 };
                 if (m.sender) attribute("SenderId", senderIdOf(*m.sender));

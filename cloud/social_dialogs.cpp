@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cloud_text.h"
+
 namespace cloud {
 
 namespace {
@@ -49,7 +51,7 @@ std::string pictureTag(std::int64_t id) {
 }
 
 std::string cancelLink(const std::string& href) {
-    return "<a id=\"cancel\" href=\"" + html::escape(href) + "\">Cancel</a>";
+    return "<a id=\"cancel\" href=\"" + markupEscaped(href) + "\">Cancel</a>";
 }
 
 }  // namespace
@@ -164,13 +166,13 @@ void SocialDialogs::signInPage(Response& response, const SignIn& signIn, int sta
     std::stable_sort(users.begin(), users.end(), [](const SocialUser& a, const SocialUser& b) { return a.name < b.name; });
     const html::Parameters carried = signIn.parameters();
     std::string body;
-    if (!problem.empty()) body += "<p class=\"problem\">" + html::escape(problem) + "</p>";
+    if (!problem.empty()) body += "<p class=\"problem\">" + markupEscaped(problem) + "</p>";
     body += "<p>Vantoro wants to know who you are and who your friends are. Pick your account:</p><ul>";
     for (const SocialUser& u : users) {
         html::Parameters pick = carried;
         pick.emplace_back("user", std::to_string(u.id));
         body += "<li><a class=\"account\" data-user-id=\"" + std::to_string(u.id) + "\" href=\"/dialog/oauth/pick?" +
-                html::escape(html::query(pick)) + "\">" + pictureTag(u.id) + html::escape(u.name) + "</a></li>";
+                markupEscaped(html::query(pick)) + "\">" + pictureTag(u.id) + markupEscaped(u.name) + "</a></li>";
     }
     body += "</ul><form id=\"create\" method=\"post\" action=\"/dialog/oauth/create\">" + html::hiddenFields(carried) +
             "<label>Or make a new account: <input name=\"name\" maxlength=\"64\" required></label> "
@@ -261,15 +263,15 @@ void SocialDialogs::feed(const std::string& method, const Request& request, Resp
                                       {"link", post.link}})
         if (!value.empty()) fields.emplace_back(name, value);
     std::string body = "<p>Share this on " +
-                       (post.wall == post.author ? std::string("your wall") : html::escape(owner->name) + "'s wall") +
+                       (post.wall == post.author ? std::string("your wall") : markupEscaped(owner->name) + "'s wall") +
                        ":</p><div class=\"post\">";
-    if (!post.picture.empty()) body += "<img class=\"picture\" alt=\"\" src=\"" + html::escape(post.picture) + "\">";
+    if (!post.picture.empty()) body += "<img class=\"picture\" alt=\"\" src=\"" + markupEscaped(post.picture) + "\">";
     body += "<p><strong>" +
-            (post.link.empty() ? html::escape(post.name)
-                               : "<a href=\"" + html::escape(post.link) + "\">" + html::escape(post.name) + "</a>") +
+            (post.link.empty() ? markupEscaped(post.name)
+                               : "<a href=\"" + markupEscaped(post.link) + "\">" + markupEscaped(post.name) + "</a>") +
             "</strong></p>";
-    if (!post.caption.empty()) body += "<p>" + html::escape(post.caption) + "</p>";
-    if (!post.description.empty()) body += "<p>" + html::escape(post.description) + "</p>";
+    if (!post.caption.empty()) body += "<p>" + markupEscaped(post.caption) + "</p>";
+    if (!post.description.empty()) body += "<p>" + markupEscaped(post.description) + "</p>";
     body += "</div><form id=\"confirm\" method=\"post\" action=\"/dialog/feed\">" + html::hiddenFields(fields) +
             "<button type=\"submit\">Share</button>" + cancelLink("/dialog/cancel?" + html::query(dialog->parameters())) +
             "</form>";
@@ -353,8 +355,8 @@ void SocialDialogs::requestPage(Response& response, const Dialog& dialog, const 
     for (const auto& [name, value] : fields)
         if (name == "message") message = value;
     std::string body;
-    if (!problem.empty()) body += "<p class=\"problem\">" + html::escape(problem) + "</p>";
-    body += "<div class=\"post\"><p>" + html::escape(message) + "</p></div>";
+    if (!problem.empty()) body += "<p class=\"problem\">" + markupEscaped(problem) + "</p>";
+    body += "<div class=\"post\"><p>" + markupEscaped(message) + "</p></div>";
     const std::string cancel = cancelLink("/dialog/cancel?" + html::query(dialog.parameters()));
     if (pick && recipients.empty()) {
         body += "<p>None of your friends can be invited here.</p><p>" + cancel + "</p>";
@@ -365,7 +367,7 @@ void SocialDialogs::requestPage(Response& response, const Dialog& dialog, const 
     for (const SocialUser& u : recipients) {
         body += "<li><label class=\"friend\">";
         if (pick) body += "<input type=\"checkbox\" name=\"to\" value=\"" + std::to_string(u.id) + "\">";
-        body += pictureTag(u.id) + html::escape(u.name) + "</label></li>";
+        body += pictureTag(u.id) + markupEscaped(u.name) + "</label></li>";
     }
     body += "</ul><button type=\"submit\">Send</button>" + cancel + "</form>";
     html::page(response, problem.empty() ? 200 : 400, "Send a request", body);

@@ -1,5 +1,7 @@
 #include "social_html.h"
 
+#include "cloud_text.h"
+
 namespace cloud::html {
 
 namespace {
@@ -25,22 +27,6 @@ void secureHeaders(Response& response) {
 }
 
 }  // namespace
-
-std::string escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
 
 std::string encode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -70,18 +56,18 @@ std::string query(const Parameters& parameters) {
 std::string hiddenFields(const Parameters& parameters) {
     std::string out;
     for (const auto& [name, value] : parameters)
-        out += "<input type=\"hidden\" name=\"" + escape(name) + "\" value=\"" + escape(value) + "\">";
+        out += "<input type=\"hidden\" name=\"" + markupEscaped(name) + "\" value=\"" + markupEscaped(value) + "\">";
     return out;
 }
 
 void page(Response& response, int status, std::string_view title, std::string_view body) {
     std::string text = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                        "<meta name=\"viewport\" content=\"width=device-width\"><title>";
-    text += escape(title);
+    text += markupEscaped(title);
     text += "</title><style>";
     text += kStyle;
     text += "</style></head><body><h1>";
-    text += escape(title);
+    text += markupEscaped(title);
     text += "</h1>\n";
     text += body;
     text += "\n</body></html>\n";
@@ -92,7 +78,7 @@ void page(Response& response, int status, std::string_view title, std::string_vi
 
 void redirect(Response& response, const std::string& link) {
     page(response, 302, "Back to the game",
-         "<p>The game takes it from here: <a id=\"answer\" href=\"" + escape(link) + "\">return to Vantoro</a>.</p>");
+         "<p>The game takes it from here: <a id=\"answer\" href=\"" + markupEscaped(link) + "\">return to Vantoro</a>.</p>");
     response.setHeader("Location", link);
 }
 

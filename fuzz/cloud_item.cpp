@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto json = platform::parseJson(fuzz::text(data, size), "cloud item");
     if (!json || !json->is_object()) return 0;
-    ItemDaNuvem item;
+    platform::CloudItem item;
     for (const auto& [key, value] : json->items()) {
         item[key] = value.is_string() ? AttributeValue::string(value.get<std::string>())
                                       : AttributeValue::number(platform::writeJson(value));

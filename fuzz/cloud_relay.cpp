@@ -19,18 +19,18 @@
 
 namespace {
 
-struct Servicos {
+struct Services {
     cloud::ShortLinkService links{fuzz::cloudStore()};
     cloud::PushRelayService relay{fuzz::cloudStore(), fuzz::issuedCredentials};
     cloud::QueueService queues{fuzz::cloudStore(), fuzz::issuedCredentials};
-    Servicos() {
+    Services() {
         std::string error;
         if (!links.prepare(&error) || !relay.prepare(&error) || !queues.prepare(&error)) __builtin_trap();
     }
 };
 
-Servicos& servicos() {
-    static auto* s = new Servicos();
+Services& servicos() {
+    static auto* s = new Services();
     return *s;
 }
 
@@ -45,7 +45,7 @@ void poeNaFila(std::string_view corpo) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    Servicos& s = servicos();
+    Services& s = servicos();
     const std::string_view resto = fuzz::text(data + 1, size - 1);
     switch (data[0] % 4) {
     case 0: {

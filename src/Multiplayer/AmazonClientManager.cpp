@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Estado {
+struct State {
     std::recursive_mutex trava;  // the class-wide lock: renewal, wiping, the problem count
     std::mutex travaDosClientes;  // the two client slots
     std::shared_ptr<platform::CloudDatabaseClient> ddb;
@@ -27,8 +27,8 @@ struct Estado {
     std::atomic<bool> avisado{false};
 };
 
-Estado& estado() {
-    static auto* e = new Estado();
+State& estado() {
+    static auto* e = new State();
     return *e;
 }
 
@@ -84,8 +84,8 @@ std::shared_ptr<Response> registraEPedeToken(AmazonTVMClient& tvm) {
 
 // After the service refused the credentials of `usado`: unless another queue renewed them
 // meanwhile, they are dropped, so that the next validation fetches new ones.
-template <class Cliente>
-void renovaDepoisDaRecusa(const Cliente* usado, std::shared_ptr<Cliente> Estado::*campo, const char* nome) {
+template <class Client>
+void renovaDepoisDaRecusa(const Client* usado, std::shared_ptr<Client> State::*campo, const char* nome) {
     std::lock_guard trava(estado().trava);
     {
         std::lock_guard clientes(estado().travaDosClientes);
@@ -160,7 +160,7 @@ void AmazonClientManager::withDdb(const std::function<void(platform::CloudDataba
             return;
         } catch (const platform::CloudServiceError& falha) {
             if (renovou || !recusaAsCredenciais(falha.errorName())) throw;
-            renovaDepoisDaRecusa(db.get(), &Estado::ddb, falha.errorName().c_str());
+            renovaDepoisDaRecusa(db.get(), &State::ddb, falha.errorName().c_str());
         }
     }
 }
@@ -175,7 +175,7 @@ bool AmazonClientManager::withSqs(const std::function<void(platform::CloudQueueC
             return true;
         } catch (const platform::CloudServiceError& falha) {
             if (renovou || !recusaAsCredenciais(falha.errorName())) throw;
-            renovaDepoisDaRecusa(fila.get(), &Estado::sqs, falha.errorName().c_str());
+            renovaDepoisDaRecusa(fila.get(), &State::sqs, falha.errorName().c_str());
         }
     }
 }

@@ -9,11 +9,10 @@
 #include "platform/cloud/cloud_value.h"
 
 using AttributeValue = platform::CloudAttributeValue;
-using ItemDaNuvem = platform::CloudItem;
 
 // An item whose every value is a string (what the game writes) in the form read back.
-inline ItemDaNuvem itemDeTextos(const std::map<std::string, std::string>& atributos) {
-    ItemDaNuvem item;
+inline platform::CloudItem itemDeTextos(const std::map<std::string, std::string>& atributos) {
+    platform::CloudItem item;
     for (const auto& [chave, valor] : atributos) item[chave] = AttributeValue::string(valor);
     return item;
 }

@@ -1,6 +1,6 @@
 #include "Multiplayer/DataHelper.h"
 
-#include "Multiplayer/texto.h"
+#include "Multiplayer/MultiplayerText.h"
 #include "app/util/Utils.h"
 #include "platform/core/log.h"
 #include "platform/data/gzip.h"
@@ -23,17 +23,17 @@ std::optional<std::string> DataHelper::getString(const AttributeValue* value) {
 
 int DataHelper::getInt(const AttributeValue* value) {
     const std::string* texto = textoNumerico(value);
-    return texto ? multiplayer_texto::intFromText(*texto) : 0;
+    return texto ? multiplayer_text::intFromText(*texto) : 0;
 }
 
 bool DataHelper::getBool(const AttributeValue* value) {
     const std::string* texto = textoNumerico(value);
-    return texto ? multiplayer_texto::boolFromText(*texto) : false;
+    return texto ? multiplayer_text::boolFromText(*texto) : false;
 }
 
 float DataHelper::getFloat(const AttributeValue* value) {
     const std::string* texto = textoNumerico(value);
-    return texto ? multiplayer_texto::floatFromText(*texto) : 0.0f;
+    return texto ? multiplayer_text::floatFromText(*texto) : 0.0f;
 }
 
 std::optional<platform::Bytes> DataHelper::getGZipDataFromString(std::string_view text) {

@@ -29,4 +29,4 @@ private:
     int state_ = 0;
 };
 
-using Corrida = std::vector<DataPoints>;  // one recorded run, in time order
+using RacePoints = std::vector<DataPoints>;  // one recorded run, in time order

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Multiplayer/AmazonClientManager.h"
 #include "platform/core/log.h"
 
 namespace dynamo_batch {
@@ -37,6 +38,18 @@ std::vector<platform::CloudItem> leTodos(platform::CloudDatabaseClient& db, cons
         platform::logf("cloud: %zu keys of %s were still unprocessed after %d rounds; left out", faltam.size(),
                        tabela.c_str(), kRodadasExtras + 1);
     return itens;
+}
+
+std::vector<platform::CloudItem> readItems(const std::string& table, const std::vector<platform::CloudKey>& keys,
+                                           std::atomic<float>& consumed) {
+    float read = 0;
+    std::vector<platform::CloudItem> items;
+    AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
+        read = 0;
+        items = leTodos(db, table, keys, {}, &read);
+    });
+    consumed += read;
+    return items;
 }
 
 }  // namespace dynamo_batch

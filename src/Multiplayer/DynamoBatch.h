@@ -4,6 +4,7 @@
 // nothing, at most kRodadasExtras more rounds; what is still left then is left out with a log
 // line. Failures of the client are thrown to the caller. Background queues only.
 #pragma once
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ inline constexpr int kRodadasExtras = 6;
 std::vector<platform::CloudItem> leTodos(platform::CloudDatabaseClient& db, const std::string& tabela,
                                          const std::vector<platform::CloudKey>& chaves,
                                          const std::vector<std::string>& atributos, float* capacidade);
+// The same, whole items, through the cloud client manager's client (asked again whole when the
+// manager retries the call); `consumed` gets the read units of the call that answered added.
+std::vector<platform::CloudItem> readItems(const std::string& table, const std::vector<platform::CloudKey>& keys,
+                                           std::atomic<float>& consumed);
 
 }  // namespace dynamo_batch

@@ -1,9 +1,9 @@
 #include "Multiplayer/DynamoDao.h"
 
 #include "Multiplayer/AmazonClientManager.h"
-#include "Multiplayer/ConflitoDeEscrita.h"
+#include "Multiplayer/WriteConflict.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
-#include "Multiplayer/DynamoResultado.h"
+#include "Multiplayer/DynamoResult.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
@@ -43,9 +43,9 @@ void devolveOJogo(const GenericDynamoRequest& request, const std::string& userId
 
 }  // namespace
 
-bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId, const ListaDeJogos* gameList,
+bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId, const GameList* gameList,
                         PushService* pushService) {
-    int resultado = dynamo_resultado::kErro;
+    int resultado = dynamo_result::kError;
     switch (request.action) {
     case GenericDynamoRequest::kPut:
         // Every match write carries its turn condition: without it a write could overwrite a turn
@@ -53,20 +53,20 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
         resultado = DynamoGameSessionDao::put(request.hashKey, request.rangeKey, request.getDynamoPropertiesDictionary(),
                                               userId, true, false);
         break;
-    case GenericDynamoRequest::kPutSemCondicao:
+    case GenericDynamoRequest::kPutUnconditional:
         resultado = DynamoGameSessionDao::put(request.hashKey, request.rangeKey, request.getDynamoPropertiesDictionary(),
                                               userId, false, false);
         break;
-    case GenericDynamoRequest::kApaga:
+    case GenericDynamoRequest::kDelete:
         resultado = DynamoGameSessionDao::deleteItem(request.hashKey, request.rangeKey);
         break;
-    case GenericDynamoRequest::kAssocia:
+    case GenericDynamoRequest::kAssociate:
         resultado = DynamoUserDao::associateOpponent(request.hashKey, request.rangeKey);
         break;
-    case GenericDynamoRequest::kDesassocia:
+    case GenericDynamoRequest::kDissociate:
         resultado = DynamoUserDao::diassociateBaseId(request.hashKey, request.rangeKey);
         break;
-    case GenericDynamoRequest::kComentarios:
+    case GenericDynamoRequest::kComments:
         resultado = DynamoGameSessionDao::update(request.hashKey, request.rangeKey,
                                                  request.getDynamoPropertiesDictionaryToUpdate());
         break;
@@ -74,26 +74,26 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
         break;
     }
 
-    if (resultado == dynamo_resultado::kEscrito) {
+    if (resultado == dynamo_result::kWritten) {
         if (request.action == GenericDynamoRequest::kPut)
             sendPushNotificationByRequest(request, gameList, userId, pushService);
         return true;
     }
-    if (resultado == dynamo_resultado::kSemRede) return false;
-    if (resultado == dynamo_resultado::kCondicaoFalhou) {
+    if (resultado == dynamo_result::kNoNetwork) return false;
+    if (resultado == dynamo_result::kConditionFailed) {
         // The next synchronisation reads every match again; this one is read now, and the
         // player's change laid over it.
         MultiplayerDBManager::sharedMultiplayerDBManager().expireAllGames(userId);
-        if (request.action != GenericDynamoRequest::kPut && request.action != GenericDynamoRequest::kComentarios)
+        if (request.action != GenericDynamoRequest::kPut && request.action != GenericDynamoRequest::kComments)
             return true;
-        const ConflitoDeEscrita::Resultado conflito = ConflitoDeEscrita::resolve(request, userId);
-        using Desfecho = ConflitoDeEscrita::Desfecho;
-        if (conflito.desfecho == Desfecho::SemRede) return false;
-        if (conflito.desfecho != Desfecho::Erro) {
+        const WriteConflict::Result conflito = WriteConflict::resolve(request, userId);
+        using Outcome = WriteConflict::Outcome;
+        if (conflito.desfecho == Outcome::NoNetwork) return false;
+        if (conflito.desfecho != Outcome::Error) {
             if (conflito.jogo) MultiplayerDBManager::sharedMultiplayerDBManager().updateInsertMultiplayerGame(*conflito.jogo);
-            if (pushService) pushService->gameChangedInCloud(conflito.jogo, conflito.desfecho == Desfecho::Contado);
-            if (conflito.desfecho == Desfecho::Escrito && request.action == GenericDynamoRequest::kPut && conflito.jogo) {
-                const ListaDeJogos refeito{conflito.jogo};
+            if (pushService) pushService->gameChangedInCloud(conflito.jogo, conflito.desfecho == Outcome::Told);
+            if (conflito.desfecho == Outcome::Written && request.action == GenericDynamoRequest::kPut && conflito.jogo) {
+                const GameList refeito{conflito.jogo};
                 const GenericDynamoRequest escrito(request.hashKey, request.rangeKey, request.action,
                                                    SerializedClassesHelper::createDictionaryFromGame(*conflito.jogo), 0);
                 sendPushNotificationByRequest(escrito, &refeito, userId, pushService);
@@ -114,7 +114,7 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
 // The opponent is challenged when the match as written waits for him: the written item decides,
 // not the local copy, which may already hold later turns (a match created while the cloud was
 // away and raced at once is written twice, and challenges once, for the turn).
-void DynamoDao::sendPushNotificationByRequest(const GenericDynamoRequest& request, const ListaDeJogos* gameList,
+void DynamoDao::sendPushNotificationByRequest(const GenericDynamoRequest& request, const GameList* gameList,
                                               const std::string& userId, PushService* pushService) {
     if (!gameList || !pushService) return;
     const auto escrito = request.attributtes
@@ -133,11 +133,11 @@ std::optional<std::string> DynamoDao::md5FromString(const std::string& text) {
     return MultiplayerUtils::md5FromString(text);
 }
 
-bool DynamoDao::put(const std::string& key, const std::string& tableName, const AtributosDoItem& attributes) {
+bool DynamoDao::put(const std::string& key, const std::string& tableName, const ItemAttributes& attributes) {
     try {
         const auto md5 = md5FromString(key);
         if (!md5) return false;
-        platform::CloudItem item = GenericDynamoRequest(key, *md5, GenericDynamoRequest::kPutSemCondicao, attributes, 0)
+        platform::CloudItem item = GenericDynamoRequest(key, *md5, GenericDynamoRequest::kPutUnconditional, attributes, 0)
                                        .getDynamoPropertiesDictionary();
         item["id"] = platform::CloudAttributeValue::string(key);
         item["md5"] = platform::CloudAttributeValue::string(*md5);
@@ -163,7 +163,7 @@ bool DynamoDao::deleteItem(const std::string& key, const std::string& tableName)
     }
 }
 
-bool DynamoDao::execute(const std::string& key, const std::string& tableName, const AtributosDoItem& attributes,
+bool DynamoDao::execute(const std::string& key, const std::string& tableName, const ItemAttributes& attributes,
                         const std::string& action) {
     return action == "PUT" && put(key, tableName, attributes);
 }

@@ -6,7 +6,7 @@
 //   result 4  no network: kept as it is, however often it happens
 //   result 3  the match moved on in the cloud: every local match of the player is marked expired
 //             (the next synchronisation reads them again); a match or comment write is laid
-//             over the cloud's match (ConflitoDeEscrita), the local copy refreshed and the push
+//             over the cloud's match (WriteConflict), the local copy refreshed and the push
 //             service told; the request is done, or kept when the network went away meanwhile,
 //             or counted as a failure when that failed
 //   result 2  a definite refusal (or an unknown action): one more error; after the fourth the
@@ -14,11 +14,11 @@
 //             the main run loop (user info: "hashKey", "action"); a match write given up brings
 //             the local match back to the cloud's (or leaves it for the next synchronisation to
 //             read) and the push service tells the player (turnNotSent); otherwise the count is
-//             stored and it is kept. Only definite refusals count (DynamoResultado.h): a busy or
+//             stored and it is kept. Only definite refusals count (DynamoResult.h): a busy or
 //             failing service, credentials to renew and the network keep a write waiting
 // Match writes (action 0) always carry the turn condition (DynamoGameSessionDao). Background
 // queues only.
-// Depends on: ConflitoDeEscrita, DynamoGameSessionDao, DynamoUserDao, MultiplayerDBManager, PushService,
+// Depends on: WriteConflict, DynamoGameSessionDao, DynamoUserDao, MultiplayerDBManager, PushService,
 // MultiplayerUtils (MD5).
 #pragma once
 #include <optional>
@@ -34,16 +34,16 @@ public:
     static constexpr const char* kDesistiuDoPedido = "DynamoDaoGaveUpRequestNotification";
 
     // YES: done, the caller removes the pending upload; NO: leave it queued.
-    static bool execute(GenericDynamoRequest& request, const std::string& userId, const ListaDeJogos* gameList,
+    static bool execute(GenericDynamoRequest& request, const std::string& userId, const GameList* gameList,
                         PushService* pushService);
-    static void sendPushNotificationByRequest(const GenericDynamoRequest& request, const ListaDeJogos* gameList,
+    static void sendPushNotificationByRequest(const GenericDynamoRequest& request, const GameList* gameList,
                                               const std::string& userId, PushService* pushService);
     static std::optional<std::string> md5FromString(const std::string& text);
 
     // Writes nothing calls in the game: a put of the dictionary as strings (with "id" = key and
     // "md5" its digest), a delete, and a put chosen by the action text "PUT".
-    static bool put(const std::string& key, const std::string& tableName, const AtributosDoItem& attributes);
+    static bool put(const std::string& key, const std::string& tableName, const ItemAttributes& attributes);
     static bool deleteItem(const std::string& key, const std::string& tableName);
-    static bool execute(const std::string& key, const std::string& tableName, const AtributosDoItem& attributes,
+    static bool execute(const std::string& key, const std::string& tableName, const ItemAttributes& attributes,
                         const std::string& action);
 };

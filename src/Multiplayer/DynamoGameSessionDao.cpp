@@ -7,7 +7,7 @@
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/DataHelper.h"
 #include "Multiplayer/DynamoBatch.h"
-#include "Multiplayer/DynamoResultado.h"
+#include "Multiplayer/DynamoResult.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "platform/cloud/cloud_errors.h"
@@ -38,13 +38,13 @@ platform::CloudKey chave(const std::string& gameId, const std::string& rangeKey)
     return {CloudAttributeValue::string(gameId), CloudAttributeValue::string(rangeKey)};
 }
 
-std::optional<ItemDaNuvem> primeiro(std::vector<ItemDaNuvem> itens) {
+std::optional<platform::CloudItem> primeiro(std::vector<platform::CloudItem> itens) {
     if (itens.empty()) return std::nullopt;
     return std::move(itens.front());
 }
 
 // The query of one match by id (range key EQ its MD5); nothing when none or after a failure.
-std::optional<ItemDaNuvem> consulta(const std::string& gameId, const std::vector<std::string>& atributos) {
+std::optional<platform::CloudItem> consulta(const std::string& gameId, const std::vector<std::string>& atributos) {
     try {
         const auto md5 = MultiplayerUtils::md5FromString(gameId);
         if (!md5) return std::nullopt;
@@ -63,9 +63,9 @@ std::optional<ItemDaNuvem> consulta(const std::string& gameId, const std::vector
 
 }  // namespace
 
-namespace dynamo_resultado {
+namespace dynamo_result {
 
-bool recusaDefinitiva(const std::exception& falha) {
+bool refusedForGood(const std::exception& falha) {
     if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha)) {
         const std::string& nome = servico->errorName();
         // Credentials the service does not take (unknown, expired, signed with what is not
@@ -87,18 +87,18 @@ bool recusaDefinitiva(const std::exception& falha) {
     return dynamic_cast<const platform::CloudClientError*>(&falha) == nullptr;
 }
 
-int daFalha(const std::exception& falha) {
+int fromFailure(const std::exception& falha) {
     if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha);
         servico && servico->errorName() == "ConditionalCheckFailedException")
-        return kCondicaoFalhou;
+        return kConditionFailed;
     if (const auto* cliente = dynamic_cast<const platform::CloudClientError*>(&falha);
         cliente && cliente->isNetworkFailure())
-        return kSemRede;
+        return kNoNetwork;
     AmazonClientManager::exceptionHappened(falha);
-    return recusaDefinitiva(falha) ? kErro : kSemRede;
+    return refusedForGood(falha) ? kError : kNoNetwork;
 }
 
-}  // namespace dynamo_resultado
+}  // namespace dynamo_result
 
 platform::CloudExpected DynamoGameSessionDao::condicaoDoPut(const platform::CloudItem& item, bool ReplaceLast) {
     platform::CloudExpected condicao;
@@ -134,14 +134,14 @@ int DynamoGameSessionDao::putWithExpected(const std::string& gameId, const std::
         item["md5"] = CloudAttributeValue::string(rangeKey);
         AmazonClientManager::withDdb(
             [&](platform::CloudDatabaseClient& db) { totalEscrito += static_cast<float>(db.putItem(kTabela, item, expected)); });
-        return dynamo_resultado::kEscrito;
+        return dynamo_result::kWritten;
     } catch (const std::exception& falha) {
-        return dynamo_resultado::daFalha(falha);
+        return dynamo_result::fromFailure(falha);
     }
 }
 
-DynamoGameSessionDao::Leitura DynamoGameSessionDao::readGame(const std::string& gameId) {
-    Leitura leitura;
+DynamoGameSessionDao::ReadResult DynamoGameSessionDao::readGame(const std::string& gameId) {
+    ReadResult leitura;
     try {
         const auto md5 = MultiplayerUtils::md5FromString(gameId);
         if (!md5) return leitura;
@@ -152,8 +152,8 @@ DynamoGameSessionDao::Leitura DynamoGameSessionDao::readGame(const std::string& 
         totalLido += static_cast<float>(resposta.consumedCapacityUnits);
         leitura.item = primeiro(std::move(resposta.items));
     } catch (const std::exception& falha) {
-        const int resultado = dynamo_resultado::daFalha(falha);
-        leitura.resultado = resultado == dynamo_resultado::kSemRede ? resultado : dynamo_resultado::kErro;
+        const int resultado = dynamo_result::fromFailure(falha);
+        leitura.resultado = resultado == dynamo_result::kNoNetwork ? resultado : dynamo_result::kError;
     }
     return leitura;
 }
@@ -169,9 +169,9 @@ int DynamoGameSessionDao::update(const std::string& gameId, const std::string& r
         AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
             totalEscrito += static_cast<float>(db.updateItem(kTabela, chave(gameId, rangeKey), attributes, condicao));
         });
-        return dynamo_resultado::kEscrito;
+        return dynamo_result::kWritten;
     } catch (const std::exception& falha) {
-        return dynamo_resultado::daFalha(falha);
+        return dynamo_result::fromFailure(falha);
     }
 }
 
@@ -180,25 +180,25 @@ int DynamoGameSessionDao::deleteItem(const std::string& gameId, const std::strin
         AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
             totalEscrito += static_cast<float>(db.deleteItem(kTabela, chave(gameId, rangeKey)));
         });
-        return dynamo_resultado::kEscrito;
+        return dynamo_result::kWritten;
     } catch (const std::exception& falha) {
-        return dynamo_resultado::daFalha(falha);
+        return dynamo_result::fromFailure(falha);
     }
 }
 
-std::optional<ItemDaNuvem> DynamoGameSessionDao::selectTurnWithGameId(const std::string& gameId) {
+std::optional<platform::CloudItem> DynamoGameSessionDao::selectTurnWithGameId(const std::string& gameId) {
     return consulta(gameId, {"ctn"});
 }
 
-std::optional<ItemDaNuvem> DynamoGameSessionDao::selectWithGameId(const std::string& gameId) {
+std::optional<platform::CloudItem> DynamoGameSessionDao::selectWithGameId(const std::string& gameId) {
     return consulta(gameId, {});
 }
 
-std::optional<ItemDaNuvem> DynamoGameSessionDao::selectCurrentTurnWithGameId(const std::string& gameId) {
+std::optional<platform::CloudItem> DynamoGameSessionDao::selectCurrentTurnWithGameId(const std::string& gameId) {
     return selectTurnWithGameId(gameId);
 }
 
-std::optional<std::vector<ItemDaNuvem>> DynamoGameSessionDao::selectGamesFromGameList(
+std::optional<std::vector<platform::CloudItem>> DynamoGameSessionDao::selectGamesFromGameList(
     const std::vector<std::string>& opponentIds, const std::string& userId) {
     try {
         std::vector<platform::CloudKey> chaves;
@@ -207,13 +207,7 @@ std::optional<std::vector<ItemDaNuvem>> DynamoGameSessionDao::selectGamesFromGam
             if (auto md5 = MultiplayerUtils::md5FromString(id)) chaves.push_back(chave(id, *md5));
         }
         if (chaves.empty()) return std::nullopt;
-        float lido = 0;
-        std::vector<platform::CloudItem> itens;
-        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
-            lido = 0;
-            itens = dynamo_batch::leTodos(db, kTabela, chaves, {}, &lido);
-        });
-        totalLido += lido;
+        std::vector<platform::CloudItem> itens = dynamo_batch::readItems(kTabela, chaves, totalLido);
         if (itens.empty()) return std::nullopt;
         return itens;
     } catch (const std::exception& falha) {
@@ -222,8 +216,8 @@ std::optional<std::vector<ItemDaNuvem>> DynamoGameSessionDao::selectGamesFromGam
     }
 }
 
-std::vector<ItemDaNuvem> DynamoGameSessionDao::selectWithFacebookId(const std::string& userId) {
-    std::vector<ItemDaNuvem> itens;
+std::vector<platform::CloudItem> DynamoGameSessionDao::selectWithFacebookId(const std::string& userId) {
+    std::vector<platform::CloudItem> itens;
     const auto oponentes = DynamoUserDao::findOpponentIds(userId);
     if (!oponentes) return itens;
     for (const auto& oponente : *oponentes) {

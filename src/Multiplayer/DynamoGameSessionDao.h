@@ -36,18 +36,18 @@ public:
 
     // One match item read whole, telling a missing item (found NO) from a read that failed
     // (result 4 no network, 2 any other failure, reported); result 0 when the read was answered.
-    struct Leitura {
+    struct ReadResult {
         int resultado = 0;
-        std::optional<ItemDaNuvem> item;
+        std::optional<platform::CloudItem> item;
     };
-    static Leitura readGame(const std::string& gameId);
+    static ReadResult readGame(const std::string& gameId);
 
-    static std::optional<ItemDaNuvem> selectTurnWithGameId(const std::string& gameId);
-    static std::optional<ItemDaNuvem> selectWithGameId(const std::string& gameId);
-    static std::optional<std::vector<ItemDaNuvem>> selectGamesFromGameList(const std::vector<std::string>& opponentIds,
+    static std::optional<platform::CloudItem> selectTurnWithGameId(const std::string& gameId);
+    static std::optional<platform::CloudItem> selectWithGameId(const std::string& gameId);
+    static std::optional<std::vector<platform::CloudItem>> selectGamesFromGameList(const std::vector<std::string>& opponentIds,
                                                                           const std::string& userId);
-    static std::optional<ItemDaNuvem> selectCurrentTurnWithGameId(const std::string& gameId);
-    static std::vector<ItemDaNuvem> selectWithFacebookId(const std::string& userId);
+    static std::optional<platform::CloudItem> selectCurrentTurnWithGameId(const std::string& gameId);
+    static std::vector<platform::CloudItem> selectWithFacebookId(const std::string& userId);
     static bool checkIfGameExists(const std::string& gameId);
 
     // The "Expected" of a conditional put of `item` (see above).

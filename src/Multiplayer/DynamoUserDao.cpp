@@ -7,7 +7,7 @@
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/DataHelper.h"
 #include "Multiplayer/DynamoBatch.h"
-#include "Multiplayer/DynamoResultado.h"
+#include "Multiplayer/DynamoResult.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/MultiplayerGameState.h"
 
@@ -58,11 +58,11 @@ int mudaOponentes(const std::string& userId, const std::string& opponentId, cons
         if (userId == opponentId)
             throw std::invalid_argument("Invalid Facebook Ids. Can't assicioate facebook user with himself.");
         atualiza(userId, {{"ops", {CloudAttributeValue::stringSet({opponentId}), acao}}});
-        return dynamo_resultado::kEscrito;
+        return dynamo_result::kWritten;
     } catch (const std::exception& falha) {
-        const int resultado = dynamo_resultado::daFalha(falha);
+        const int resultado = dynamo_result::fromFailure(falha);
         // The set takes no condition: a failed one is an error like any other.
-        return resultado == dynamo_resultado::kCondicaoFalhou ? dynamo_resultado::kErro : resultado;
+        return resultado == dynamo_result::kConditionFailed ? dynamo_result::kError : resultado;
     }
 }
 
@@ -142,13 +142,7 @@ std::optional<std::map<std::string, int>> DynamoUserDao::getGeneralRankingValueF
         for (const auto& id : userIds)
             if (auto chave = chaveDo(id)) chaves.push_back(std::move(*chave));
         if (chaves.empty()) return std::nullopt;
-        float lido = 0;
-        std::vector<platform::CloudItem> itens;
-        AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) {
-            lido = 0;
-            itens = dynamo_batch::leTodos(db, kTabela, chaves, {}, &lido);
-        });
-        totalLido += lido;
+        std::vector<platform::CloudItem> itens = dynamo_batch::readItems(kTabela, chaves, totalLido);
         if (itens.empty()) return std::nullopt;
         std::map<std::string, int> valores;
         for (const auto& item : itens) {

@@ -3,7 +3,7 @@
 // "dts_<country>" for countries with their own pushes), the opponents (string set "ops"), the
 // general ranking value ("grk") and the poor-player counters ("bad" and other indicators).
 // Synchronous on background queues. The opponent-set writes answer the result numbers of
-// DynamoResultado.h; the other writes report their failures and answer nothing.
+// DynamoResult.h; the other writes report their failures and answer nothing.
 // Depends on: AmazonClientManager, DynamoBatch, MultiplayerUtils (MD5), the country code of the
 // pushes (MultiplayerGameState).
 #pragma once

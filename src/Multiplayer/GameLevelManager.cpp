@@ -22,8 +22,6 @@ namespace {
 GameSyncronizer& sincronizador() { return GameSyncronizer::sharedGameSyncronizer(); }
 MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
 
-using Medida = PerformanceMeasure;
-
 bool vezDoJogador(const MultiplayerGame& jogo) {
     const int estado = jogo.getCurrentState();
     return estado == 0 || estado == 2;
@@ -67,7 +65,7 @@ int GameLevelManager::gameListLimit() { return MultiplayerUtils::deviceType().st
 
 // --- Access and settings ------------------------------------------------------------------------------
 
-ListaDeJogos GameLevelManager::gameList() const {
+GameList GameLevelManager::gameList() const {
     std::lock_guard trava(listLock_);
     return gameList_;
 }
@@ -171,19 +169,19 @@ void GameLevelManager::setOpponentNames(const ZulFacebookUsers& users) {
 
 void GameLevelManager::sortGameList() {
     if (isSorted_) return;
-    Medida m("Sort Game List");
+    PerformanceMeasure m("Sort Game List");
     const int limite = gameListLimit();
-    const ListaDeJogos lista = gameList();
-    ListaDeJogos grupos[4];
+    const GameList lista = gameList();
+    GameList grupos[4];
     for (const auto& jogo : lista) {
         if (!jogo) continue;
         const bool amigo = isFriend(jogo->getOtherUser().getUserId());
         grupos[(vezDoJogador(*jogo) ? 0 : 2) + (amigo ? 0 : 1)].push_back(jogo);
     }
-    const auto ordena = [](ListaDeJogos& g) {
+    const auto ordena = [](GameList& g) {
         std::stable_sort(g.begin(), g.end(), [](const auto& a, const auto& b) { return compareGames(*a, *b) < 0; });
     };
-    ListaDeJogos resultado;
+    GameList resultado;
     for (int g = 0; g < 4; ++g) {
         if (g > 0 && static_cast<int>(resultado.size()) >= limite) break;
         ordena(grupos[g]);
@@ -206,7 +204,7 @@ void GameLevelManager::checkIfMaxGamesAchieved() {
 }
 
 void GameLevelManager::handleRemoveGamesWithoutOponnent(const std::vector<std::string>& opponentIds) {
-    Medida m("Handle Remove Games Without Oponnent");
+    PerformanceMeasure m("Handle Remove Games Without Oponnent");
     std::lock_guard trava(listLock_);
     gameList_.erase(std::remove_if(gameList_.begin(), gameList_.end(),
                                    [&](const auto& j) { return !j || !isId(j->getOtherUser().getUserId(), &opponentIds); }),
@@ -260,7 +258,7 @@ void GameLevelManager::addGame(std::shared_ptr<MultiplayerGame> game) {
     isSorted_ = false;
 }
 
-void GameLevelManager::updateGameList(const ListaDeJogos& games) {
+void GameLevelManager::updateGameList(const GameList& games) {
     if (!isSyncing_) return;
     clearAllGames();
     for (const auto& jogo : games) addGame(jogo);
@@ -298,7 +296,7 @@ void GameLevelManager::handleReceiveGame(std::shared_ptr<MultiplayerGame> game, 
 }
 
 void GameLevelManager::handleUpdateInterface(int done, int total, const std::string& userId) {
-    Medida m("Handle Update Interface");
+    PerformanceMeasure m("Handle Update Interface");
     if (userId != currentUserId()) return;
     const bool refaz = done < 200 || done > total - 5;
     platform::RunLoop::main().post([this, done, total, refaz] {
@@ -314,7 +312,7 @@ void GameLevelManager::handleFinishedSyncingForUserId(const std::string& userId)
 }
 
 void GameLevelManager::finishedSyncingGames() {
-    Medida m("Handle Finished Syncing Games");
+    PerformanceMeasure m("Handle Finished Syncing Games");
     isSyncing_ = false;
     platform::logf("multiplayer: synchronised, %zu matches", gameList().size());
     updateMainScreen();
@@ -376,7 +374,7 @@ void GameLevelManager::registerPushNotifications() {
         if (const auto token = MultiplayerGameState::pushToken()) sendPushNotificationToken(*token);
         return;
     }
-    Medida m("registerForRemoteNotificationTypes");
+    PerformanceMeasure m("registerForRemoteNotificationTypes");
     platform::PushRegistration::registerForRemoteNotificationTypes(
         platform::kRemoteNotificationAlert | platform::kRemoteNotificationBadge | platform::kRemoteNotificationSound);
     configuracao.setHasAskedForToken(true);
@@ -414,7 +412,7 @@ void GameLevelManager::recoverAllInformationFromCurrentGame(bool afterResults) {
     fluxo().callNextControllerForCurrentGame();
 }
 
-void GameLevelManager::finishedRace(float time, Corrida points, int moto, const std::optional<std::string>& comments,
+void GameLevelManager::finishedRace(float time, RacePoints points, int moto, const std::optional<std::string>& comments,
                                     bool replaceLast) {
     const auto jogo = getCurrentGame();
     const auto eu = currentUser();

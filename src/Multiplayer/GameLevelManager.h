@@ -61,7 +61,7 @@ public:
     static int gameListLimit();
 
     // --- Access and settings ------------------------------------------------------------------
-    ListaDeJogos gameList() const;  // a copy, taken under the list lock
+    GameList gameList() const;  // a copy, taken under the list lock
     std::optional<User> currentUser() const;
     bool isSyncing() const { return isSyncing_; }
     // Nothing for no user.
@@ -93,7 +93,7 @@ public:
     bool setCurrentGameBasedOnOtherPlayer(const std::string& userId);
     bool hasPlayedMultiplayer() const;
     void addGame(std::shared_ptr<MultiplayerGame> game);
-    void updateGameList(const ListaDeJogos& games);
+    void updateGameList(const GameList& games);
 
     // --- Synchronisation ----------------------------------------------------------------------
     void trySyncAllGames();
@@ -116,15 +116,15 @@ public:
 
     // --- Turns --------------------------------------------------------------------------------
     void recoverAllInformationFromCurrentGame(bool afterResults);
-    void finishedRace(float time, Corrida points, int moto, const std::optional<std::string>& comments, bool replaceLast);
+    void finishedRace(float time, RacePoints points, int moto, const std::optional<std::string>& comments, bool replaceLast);
     void finishedViewingResults();
     void updateComment(const std::string& comment);
     void deleteGame(std::shared_ptr<MultiplayerGame> game);
     void hasPengindUploadForGame(const std::string& gameId, GameSyncronizerPendingUploadDelegate* delegate);
 
     // --- New games and links ------------------------------------------------------------------
-    using CompletionDoJogo = std::function<void(const std::optional<SyncError>& error)>;
-    void tryToCreateGameWithUser(const User& user, CompletionDoJogo block);
+    using GameCompletion = std::function<void(const std::optional<SyncError>& error)>;
+    void tryToCreateGameWithUser(const User& user, GameCompletion block);
     bool createNewGameWith(const std::string& userId, const std::string& name);
     void finishedTryingToCreateGame();
     void finishedTryingToCreateGameWithError(const std::string& message);
@@ -162,7 +162,7 @@ private:
 
     mutable std::recursive_mutex listLock_;
     std::shared_ptr<MultiplayerGame> currentGame_;
-    ListaDeJogos gameList_;
+    GameList gameList_;
     mutable std::mutex userLock_;
     std::optional<User> currentUser_;
     std::map<std::string, double> oponnentsNudgeList_;  // main thread

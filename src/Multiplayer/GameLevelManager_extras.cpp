@@ -34,7 +34,7 @@ std::string enderecoDoServicoDeLinks() {
 
 // --- New games --------------------------------------------------------------------------------------------
 
-void GameLevelManager::tryToCreateGameWithUser(const User& user, CompletionDoJogo block) {
+void GameLevelManager::tryToCreateGameWithUser(const User& user, GameCompletion block) {
     const auto eu = currentUser();
     if (!eu || eu->getUserId().empty()) {
         if (waitsForPlayer_ < 4) {

@@ -31,8 +31,8 @@ bool contem(const std::vector<std::string>& lista, const std::string& texto) {
 }
 
 // The item of a new match: its first turn, who wrote it, from which device and version.
-AtributosDoItem itemDoJogoNovo(const MultiplayerGame& jogo) {
-    AtributosDoItem item;
+ItemAttributes itemDoJogoNovo(const MultiplayerGame& jogo) {
+    ItemAttributes item;
     const auto inteiro = [](int v) { return std::to_string(v); };
     item["id"] = jogo.gameId;
     item["md5"] = md5De(jogo.gameId);
@@ -52,7 +52,7 @@ AtributosDoItem itemDoJogoNovo(const MultiplayerGame& jogo) {
         item["ltcid"] = jogo.creatorUser.getUserId();
         item["ltct"] = tresCasas(turno->creatorTime);
         item["ltcm"] = inteiro(turno->creatorMoto);
-        const Corrida& minha = turno->getMyPoints(jogo.isUserCreator);
+        const RacePoints& minha = turno->getMyPoints(jogo.isUserCreator);
         if (auto trilha = SerializedClassesHelper::convertDataPointsArrayToData(&minha)) item["ltcd"] = *trilha;
         if (!DataHelper::isEmpty(turno->creatorComments)) item["ltccm"] = *turno->creatorComments;
         if (!DataHelper::isEmpty(turno->oponnentComments)) item["ltocm"] = *turno->oponnentComments;
@@ -65,7 +65,7 @@ AtributosDoItem itemDoJogoNovo(const MultiplayerGame& jogo) {
 }
 
 GenericDynamoRequest escrita(const std::string& hashKey, const std::string& rangeKey, int action,
-                             std::optional<AtributosDoItem> atributos = std::nullopt) {
+                             std::optional<ItemAttributes> atributos = std::nullopt) {
     return GenericDynamoRequest(hashKey, rangeKey, action, std::move(atributos), 0);
 }
 
@@ -98,7 +98,7 @@ bool GameSessionLogic::isNotSyncronized(const std::string& gameId) const {
 }
 
 bool GameSessionLogic::queue(const std::string& userId, const std::string& hashKey, const std::string& rangeKey,
-                             int action, std::optional<AtributosDoItem> attributes) {
+                             int action, std::optional<ItemAttributes> attributes) {
     return banco().insertPendingUpload(escrita(hashKey, rangeKey, action, std::move(attributes)), userId);
 }
 
@@ -109,8 +109,8 @@ bool GameSessionLogic::uploadAllGamesInDBByUserId(const std::string& userId, Pus
         std::lock_guard trava(listLock_);
         gameNotSyncronizedList_.clear();
     }
-    const ListaDePendentes pendentes = banco().selectAllPendingUploadsByUserId(userId);
-    const ListaDeJogos jogos = banco().selectAllMultiplayerGamesUserId(userId);
+    const PendingRequests pendentes = banco().selectAllPendingUploadsByUserId(userId);
+    const GameList jogos = banco().selectAllMultiplayerGamesUserId(userId);
     bool completo = true;
     for (const auto& pendente : pendentes) {
         if (!pendente) continue;
@@ -138,8 +138,8 @@ bool GameSessionLogic::createGame(const MultiplayerGame& game, PushService* push
     const std::string& criador = game.creatorUser.getUserId();
     const std::string& oponente = game.oponnentUser.getUserId();
     queue(eu, game.gameId, md5De(game.gameId), GenericDynamoRequest::kPut, itemDoJogoNovo(game));
-    queue(eu, criador, oponente, GenericDynamoRequest::kAssocia, std::nullopt);
-    queue(eu, oponente, criador, GenericDynamoRequest::kAssocia, std::nullopt);
+    queue(eu, criador, oponente, GenericDynamoRequest::kAssociate, std::nullopt);
+    queue(eu, oponente, criador, GenericDynamoRequest::kAssociate, std::nullopt);
     banco().insertMultiplayerGame(game);
     uploadAllGamesInDBByUserId(eu, pushService);
     return true;
@@ -150,8 +150,8 @@ void GameSessionLogic::deleteGame(const MultiplayerGame& game, PushService* push
     const std::string& criador = game.creatorUser.getUserId();
     const std::string& oponente = game.oponnentUser.getUserId();
     std::vector<GenericDynamoRequest> escritas{escritaDoJogo(game, GenericDynamoRequest::kPut),
-                                               escrita(criador, oponente, GenericDynamoRequest::kDesassocia),
-                                               escrita(oponente, criador, GenericDynamoRequest::kDesassocia)};
+                                               escrita(criador, oponente, GenericDynamoRequest::kDissociate),
+                                               escrita(oponente, criador, GenericDynamoRequest::kDissociate)};
     // Written one after another now; from the first that is not done, all are queued. These
     // direct writes notify nobody.
     size_t feitas = 0;
@@ -173,13 +173,13 @@ bool GameSessionLogic::updateGame(const MultiplayerGame& game, bool replaceLast)
 }
 
 void GameSessionLogic::updateGameComments(const MultiplayerGame& game, PushService*) {
-    queue(game.getCurrentUserId(), game.gameId, md5De(game.gameId), GenericDynamoRequest::kComentarios,
+    queue(game.getCurrentUserId(), game.gameId, md5De(game.gameId), GenericDynamoRequest::kComments,
           SerializedClassesHelper::createDictionaryFromGameOnlyComments(game));
 }
 
 // --- Reading matches from the cloud ---------------------------------------------------------------
 
-std::shared_ptr<MultiplayerGame> GameSessionLogic::getGameFromList(const std::string& gameId, const ListaDeJogos& list) {
+std::shared_ptr<MultiplayerGame> GameSessionLogic::getGameFromList(const std::string& gameId, const GameList& list) {
     for (const auto& jogo : list)
         if (jogo && jogo->getGameId() == gameId) return jogo;
     return nullptr;
@@ -200,13 +200,13 @@ std::shared_ptr<MultiplayerGame> GameSessionLogic::getGameFromDatabase(const std
     return SerializedClassesHelper::deserializeGame(*item, userId);
 }
 
-ListaDeJogos GameSessionLogic::getGamesOfUser(const std::string& userId, std::vector<std::string>& friends) {
+GameList GameSessionLogic::getGamesOfUser(const std::string& userId, std::vector<std::string>& friends) {
     friends.erase(std::remove_if(friends.begin(), friends.end(),
                                  [&](const std::string& oponente) {
                                      return isNotSyncronized(MultiplayerUtils::getTableItemKey(userId, oponente));
                                  }),
                   friends.end());
-    ListaDeJogos jogos;
+    GameList jogos;
     const auto itens = DynamoGameSessionDao::selectGamesFromGameList(friends, userId);
     if (!itens) return jogos;
     for (const auto& item : *itens) {
@@ -218,7 +218,7 @@ ListaDeJogos GameSessionLogic::getGamesOfUser(const std::string& userId, std::ve
     return jogos;
 }
 
-void GameSessionLogic::selectWithFacebookId(const std::string& userId, ListaDeJogos& list,
+void GameSessionLogic::selectWithFacebookId(const std::string& userId, GameList& list,
                                             const MultiplayerGame* currentGame, bool forceToBeFromServer,
                                             bool& internetProblem, PushService* pushService) {
     internetProblem = false;
@@ -235,7 +235,7 @@ void GameSessionLogic::selectWithFacebookId(const std::string& userId, ListaDeJo
                 ++selectCounter_;
             } else {
                 selectCounter_ = 0;
-                ListaDeJogos soAtual;
+                GameList soAtual;
                 if (currentGame)
                     for (const auto& jogo : list)
                         if (jogo.get() == currentGame) soAtual.push_back(jogo);
@@ -315,36 +315,36 @@ bool GameSessionLogic::checkIfHasGameWithUser(const std::string& otherUserId, co
 
 // --- Moving matches to another account ------------------------------------------------------------
 
-bool GameSessionLogic::deletesGameListDiassociatingUsers(const ListaDeJogos& games, const std::string& newUserId) {
+bool GameSessionLogic::deletesGameListDiassociatingUsers(const GameList& games, const std::string& newUserId) {
     bool tudo = true;
     for (const auto& jogo : games) {
         if (!jogo) continue;
         const std::string& criador = jogo->creatorUser.getUserId();
         const std::string& oponente = jogo->oponnentUser.getUserId();
-        tudo = tudo && queue(newUserId, criador, oponente, GenericDynamoRequest::kDesassocia, std::nullopt) &&
-               queue(newUserId, oponente, criador, GenericDynamoRequest::kDesassocia, std::nullopt) &&
-               banco().insertPendingUpload(escritaDoJogo(*jogo, GenericDynamoRequest::kApaga), newUserId) &&
+        tudo = tudo && queue(newUserId, criador, oponente, GenericDynamoRequest::kDissociate, std::nullopt) &&
+               queue(newUserId, oponente, criador, GenericDynamoRequest::kDissociate, std::nullopt) &&
+               banco().insertPendingUpload(escritaDoJogo(*jogo, GenericDynamoRequest::kDelete), newUserId) &&
                banco().deleteMultiplayerGame(jogo.get());
     }
     return tudo;
 }
 
-bool GameSessionLogic::savesGameListAssociatingWithUsers(const ListaDeJogos& games) {
+bool GameSessionLogic::savesGameListAssociatingWithUsers(const GameList& games) {
     bool tudo = true;
     for (const auto& jogo : games) {
         if (!jogo) continue;
         const std::string eu = jogo->getCurrentUserId();
         const std::string& criador = jogo->creatorUser.getUserId();
         const std::string& oponente = jogo->oponnentUser.getUserId();
-        tudo = tudo && banco().insertPendingUpload(escritaDoJogo(*jogo, GenericDynamoRequest::kPutSemCondicao), eu) &&
-               queue(eu, criador, oponente, GenericDynamoRequest::kAssocia, std::nullopt) &&
-               queue(eu, oponente, criador, GenericDynamoRequest::kAssocia, std::nullopt) &&
+        tudo = tudo && banco().insertPendingUpload(escritaDoJogo(*jogo, GenericDynamoRequest::kPutUnconditional), eu) &&
+               queue(eu, criador, oponente, GenericDynamoRequest::kAssociate, std::nullopt) &&
+               queue(eu, oponente, criador, GenericDynamoRequest::kAssociate, std::nullopt) &&
                banco().updateInsertMultiplayerGame(*jogo);
     }
     return tudo;
 }
 
-void GameSessionLogic::setGameListFromDBWithFacebookId(const std::string& userId, ListaDeJogos& list) {
+void GameSessionLogic::setGameListFromDBWithFacebookId(const std::string& userId, GameList& list) {
     const auto oponentes = DynamoUserDao::findOpponentIds(userId);
     if (oponentes) banco().deleteMultiplayerGamesNotIn(*oponentes, userId);
     for (auto& jogo : banco().selectAllMultiplayerGamesUserId(userId)) list.push_back(std::move(jogo));

@@ -49,7 +49,7 @@ public:
     // A new comment (the local copy is already rewritten): its update is queued.
     void updateGameComments(const MultiplayerGame& game, PushService* pushService);
 
-    static std::shared_ptr<MultiplayerGame> getGameFromList(const std::string& gameId, const ListaDeJogos& list);
+    static std::shared_ptr<MultiplayerGame> getGameFromList(const std::string& gameId, const GameList& list);
     // The cloud's match for `userId`; with `forceCondition` only when its current turn is newer
     // than the local `turnNumber` (one less when `notPlayed`) or is 1. Nothing otherwise or when
     // the read fails.
@@ -57,12 +57,12 @@ public:
                                                          bool forceCondition, int turnNumber, bool notPlayed);
     // The matches against `friends` read from the cloud in one batch and stored locally; friends
     // whose match has unsent writes are removed from `friends` first.
-    ListaDeJogos getGamesOfUser(const std::string& userId, std::vector<std::string>& friends);
+    GameList getGamesOfUser(const std::string& userId, std::vector<std::string>& friends);
     // Refreshes `list` with the player's active matches, sending his queue first; with
     // `forceToBeFromServer` every one is read from the cloud whole. Sets `internetProblem` when
     // some match could not be read. Records that the device has synchronised at least once. The
     // guest's move to Facebook reads the guest's matches with it.
-    void selectWithFacebookId(const std::string& userId, ListaDeJogos& list, const MultiplayerGame* currentGame,
+    void selectWithFacebookId(const std::string& userId, GameList& list, const MultiplayerGame* currentGame,
                               bool forceToBeFromServer, bool& internetProblem, PushService* pushService);
     // Throws when the user table cannot be read.
     bool checkIfUserExists(const std::string& userId);
@@ -71,10 +71,10 @@ public:
     // The move of a guest's matches: the converted matches' unconditional puts and links queued
     // and the matches stored; the guest's unlinks and item deletes queued for `newUserId` and
     // the local copies deleted. True when every write and copy was stored.
-    bool savesGameListAssociatingWithUsers(const ListaDeJogos& games);
-    bool deletesGameListDiassociatingUsers(const ListaDeJogos& games, const std::string& newUserId);
+    bool savesGameListAssociatingWithUsers(const GameList& games);
+    bool deletesGameListDiassociatingUsers(const GameList& games, const std::string& newUserId);
     // Nothing in the game calls it: the stored games of the player's current opponents.
-    void setGameListFromDBWithFacebookId(const std::string& userId, ListaDeJogos& list);
+    void setGameListFromDBWithFacebookId(const std::string& userId, GameList& list);
 
     // The matches whose writes stayed queued in the last upload (a copy).
     std::vector<std::string> gameNotSyncronizedList() const;
@@ -83,7 +83,7 @@ public:
 private:
     GameSessionLogic() = default;
     bool queue(const std::string& userId, const std::string& hashKey, const std::string& rangeKey, int action,
-               std::optional<AtributosDoItem> attributes);
+               std::optional<ItemAttributes> attributes);
 
     mutable std::mutex listLock_;
     std::vector<std::string> gameNotSyncronizedList_;

@@ -40,18 +40,16 @@ platform::RunLoop::Handle principal() { return platform::RunLoop::main().handle(
 MultiplayerDBManager& bancoLocal() { return MultiplayerDBManager::sharedMultiplayerDBManager(); }
 GameSessionLogic& logica() { return GameSessionLogic::sharedGameSessionLogic(); }
 
-using Medida = PerformanceMeasure;
-
 // Waiting writes sent again (main thread only): the user whose writes wait, the pause before the
 // next try and its timer, on the run loop they were scheduled on.
-struct Reenvio {
+struct Resend {
     const platform::RunLoop* loop = nullptr;
     std::string usuario;
     double pausa = 0;
     std::shared_ptr<platform::Timer> timer;
 };
-Reenvio& reenvio() {
-    static auto* r = new Reenvio();
+Resend& reenvio() {
+    static auto* r = new Resend();
     return *r;
 }
 
@@ -60,10 +58,10 @@ Reenvio& reenvio() {
 void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const platform::RunLoop::Handle& volta) {
     const bool esperando = !userId.empty() && !bancoLocal().selectAllPendingUploadsByUserId(userId).empty();
     volta.post([this, userId, esperando] {
-        Reenvio& r = reenvio();
+        Resend& r = reenvio();
         if (r.loop != &platform::RunLoop::main() || r.usuario != userId) {
             if (r.timer) r.timer->invalidate();
-            r = Reenvio{};
+            r = Resend{};
             r.loop = &platform::RunLoop::main();
             r.usuario = userId;
         }
@@ -93,7 +91,7 @@ std::pair<double, double> GameSyncronizer::resendPauses() {
 }
 
 double GameSyncronizer::nextResendPause() {
-    const Reenvio& r = reenvio();
+    const Resend& r = reenvio();
     return r.timer && r.timer->isValid() ? r.pausa : 0;
 }
 
@@ -125,37 +123,37 @@ void GameSyncronizer::waitUntilIdle() {
 // --- Full synchronisation ---------------------------------------------------------------------------
 
 void GameSyncronizer::syncAllGames(const std::string& userId, GameLevelManagerReceiveGameDelegate* delegate) {
-    Medida fora("SyncAllGames (Outside thread)");
+    PerformanceMeasure fora("SyncAllGames (Outside thread)");
     PerformanceManager::sharedPerformanceManager().startMeasure("SyncAllGames");
     noGeral([this, userId, delegate, volta = principal()] {
         if (!entregouGuardados()) {
-            Medida m("Getting All Games From DB");
-            const ListaDeJogos guardados = bancoLocal().selectAllMultiplayerGamesUserId(userId);
+            PerformanceMeasure m("Getting All Games From DB");
+            const GameList guardados = bancoLocal().selectAllMultiplayerGamesUserId(userId);
             if (!guardados.empty()) {
-                Medida e("Sending Games from DB to Delegate");
+                PerformanceMeasure e("Sending Games from DB to Delegate");
                 for (const auto& jogo : guardados) delegate->handleReceiveGame(jogo, userId);
                 entregouGuardados() = true;
                 delegate->handleUpdateInterface(0, 0, userId);
             }
         }
         const auto oponentes = [&] {
-            Medida m("Getting oponnent Ids (SyncAllGames)");
+            PerformanceMeasure m("Getting oponnent Ids (SyncAllGames)");
             return DynamoUserDao::findOpponentIds(userId);
         }();
         if (!oponentes) {
             delegate->handleFinishedSyncingForUserId(userId);
         } else {
             {
-                Medida m("Sync all games: inside oponnentsIds{}");
+                PerformanceMeasure m("Sync all games: inside oponnentsIds{}");
                 bancoLocal().deleteMultiplayerGamesNotIn(*oponentes, userId);
                 delegate->handleRemoveGamesWithoutOponnent(*oponentes);
                 delegate->handleUpdateInterface(0, 0, userId);
             }
             {
-                Medida m("Sync all games: uploadAllGamesINDB");
+                PerformanceMeasure m("Sync all games: uploadAllGamesINDB");
                 logica().uploadAllGamesInDBByUserId(userId, this);
             }
-            Medida m("Sync all games: starting while");
+            PerformanceMeasure m("Sync all games: starting while");
             const int n = static_cast<int>(oponentes->size());
             const int tamanho = batchSize(n);
             auto vitorias = std::make_shared<int>(0);  // shared by the batches, which run one after another
@@ -189,10 +187,10 @@ void GameSyncronizer::syncAllGames(const std::string& userId, GameLevelManagerRe
 
 void GameSyncronizer::syncDeleteGame(std::shared_ptr<MultiplayerGame> game) {
     if (!game) return;
-    Medida fora("syncDeleteGame (outside thread)");
+    PerformanceMeasure fora("syncDeleteGame (outside thread)");
     auto instantaneo = game->copiaInteira();
     noGeral([this, instantaneo, volta = principal()] {
-        Medida m("syncDeleteGame");
+        PerformanceMeasure m("syncDeleteGame");
         PoorPlayerIndicatorManager& indicadores = PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager();
         indicadores.addWinsErased(instantaneo->getMyWins(), instantaneo->getCurrentUserId());
         indicadores.addWinsErased(instantaneo->getOpponnentWins(), instantaneo->getOtherUser().getUserId());
@@ -201,11 +199,11 @@ void GameSyncronizer::syncDeleteGame(std::shared_ptr<MultiplayerGame> game) {
     });
 }
 
-void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, float bestTime, Corrida points, int moto,
+void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, float bestTime, RacePoints points, int moto,
                                          int otherVictories, const std::optional<std::string>& userComments,
                                          bool replaceLast) {
     if (!game) return;
-    Medida fora("syncSendPointsGame (outside thread)");
+    PerformanceMeasure fora("syncSendPointsGame (outside thread)");
     // The win rule and the next turn, here on the calling thread.
     game->finishedRace(bestTime, std::move(points), moto, userComments, replaceLast);
     game->adjustGameWithGameList(GameLevelManager::sharedGameLevelManager().gameList(), otherVictories);
@@ -217,7 +215,7 @@ void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, 
         jogos.updateMainScreen();
     });
     auto guarda = noDePontos([instantaneo, replaceLast, volta = principal()] {
-        Medida m("syncSendPointsGame");
+        PerformanceMeasure m("syncSendPointsGame");
         bool guardada = false;
         try {
             guardada = logica().updateGame(*instantaneo, replaceLast);
@@ -248,10 +246,10 @@ void GameSyncronizer::syncSendAllPendingUploadsByUserId(const std::string& userI
 
 void GameSyncronizer::syncCreateGame(std::shared_ptr<MultiplayerGame> game) {
     if (!game) return;
-    Medida fora("syncCreateGame (outside thread)");
+    PerformanceMeasure fora("syncCreateGame (outside thread)");
     auto instantaneo = game->copiaInteira();
     noDePontos([this, instantaneo, volta = principal()] {
-        Medida m("syncCreateGame");
+        PerformanceMeasure m("syncCreateGame");
         logica().createGame(*instantaneo, this);
         resendLaterIfWaiting(instantaneo->getCurrentUserId(), volta);
     });
@@ -269,9 +267,9 @@ void GameSyncronizer::updateCommentsToGame(std::shared_ptr<MultiplayerGame> game
 // --- Push tokens and push requests ------------------------------------------------------------------
 
 void GameSyncronizer::sendPushNotificationToken(const std::string& userId, const std::string&, const std::string& token) {
-    Medida fora("sendPushNotificationToken (outsideThread)");
+    PerformanceMeasure fora("sendPushNotificationToken (outsideThread)");
     noGeral([userId, token] {
-        Medida m("sendPushNotificationToken");
+        PerformanceMeasure m("sendPushNotificationToken");
         DynamoUserDao::associateFacebookId(userId, token);
     });
 }
@@ -281,9 +279,9 @@ void GameSyncronizer::removePushNotificationToken(const std::string& userId, con
 }
 
 void GameSyncronizer::sendPush(const User& sender, const User& opponent, int type) {
-    Medida fora("sendPush (outside)");
+    PerformanceMeasure fora("sendPush (outside)");
     noGeral([sender, opponent, type] {
-        Medida m("sendPush");
+        PerformanceMeasure m("sendPush");
         if (auto mensagem = SQSUtilities::mensagemDePush(&sender, &opponent, type))
             SQSUtilities::sendPushNotification(*mensagem);
     });

@@ -101,7 +101,7 @@ public:
     void syncDeleteGame(std::shared_ptr<MultiplayerGame> game);
     // A finished race: the win rule and the next turn applied here (main thread), then on the
     // send-points queue the games manager's copy replaced and the turn queued for the cloud.
-    void syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, float bestTime, Corrida points, int moto,
+    void syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, float bestTime, RacePoints points, int moto,
                             int otherVictories, const std::optional<std::string>& userComments, bool replaceLast);
     void syncSendAllPendingUploadsByUserId(const std::string& userId);
     void syncCreateGame(std::shared_ptr<MultiplayerGame> game);

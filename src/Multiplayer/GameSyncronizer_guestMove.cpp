@@ -8,7 +8,7 @@
 // request of either kind.
 #include "Multiplayer/DynamoDao.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
-#include "Multiplayer/DynamoResultado.h"
+#include "Multiplayer/DynamoResult.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/GameSessionLogic.h"
 #include "Multiplayer/GameSyncronizer.h"
@@ -26,17 +26,17 @@ std::function<void(int)>& sonda() {
 // One queued write of a move, by its action: the result number of the cloud write.
 int escreve(const GenericDynamoRequest& pedido) {
     switch (pedido.action) {
-    case GenericDynamoRequest::kPutSemCondicao:
+    case GenericDynamoRequest::kPutUnconditional:
         return DynamoGameSessionDao::put(pedido.hashKey, pedido.rangeKey, pedido.getDynamoPropertiesDictionary(), "",
                                          false, false);
-    case GenericDynamoRequest::kApaga:
+    case GenericDynamoRequest::kDelete:
         return DynamoGameSessionDao::deleteItem(pedido.hashKey, pedido.rangeKey);
-    case GenericDynamoRequest::kAssocia:
+    case GenericDynamoRequest::kAssociate:
         return DynamoUserDao::associateOpponent(pedido.hashKey, pedido.rangeKey);
-    case GenericDynamoRequest::kDesassocia:
+    case GenericDynamoRequest::kDissociate:
         return DynamoUserDao::diassociateBaseId(pedido.hashKey, pedido.rangeKey);
     default:
-        return dynamo_resultado::kErro;
+        return dynamo_result::kError;
     }
 }
 
@@ -49,11 +49,11 @@ bool GameSyncronizer::moveGuestGames(const User& guest, const User& facebookUser
     sendQueuedMoveWrites(novoId);  // what an earlier move left queued goes first
     // 1. The guest's games, every one read from the cloud: all of them or nothing moves.
     GameSessionLogic& logica = GameSessionLogic::sharedGameSessionLogic();
-    ListaDeJogos jogos;
+    GameList jogos;
     bool problema = false;
     logica.selectWithFacebookId(guest.getUserId(), jogos, nullptr, true, problema, &sharedGameSyncronizer());
     if (problema) return false;
-    ListaDeJogos convertidos;
+    GameList convertidos;
     for (const auto& jogo : jogos) {
         auto copia = jogo->copy();
         copia->convertFromUser(guest, facebookUser);
@@ -81,10 +81,10 @@ bool GameSyncronizer::sendQueuedMoveWrites(const std::string& userId) {
     for (const auto& pedido : banco.selectAllPendingUploadsByUserId(userId)) {
         if (sonda()) sonda()(pedido->action);
         bool feito = false;
-        if (pedido->action == GenericDynamoRequest::kPut || pedido->action == GenericDynamoRequest::kComentarios)
+        if (pedido->action == GenericDynamoRequest::kPut || pedido->action == GenericDynamoRequest::kComments)
             feito = DynamoDao::execute(*pedido, userId, nullptr, nullptr);  // the ordinary rules
         else
-            feito = escreve(*pedido) == dynamo_resultado::kEscrito;
+            feito = escreve(*pedido) == dynamo_result::kWritten;
         if (!feito) return false;
         banco.deletePendingUpload(*pedido);
     }

@@ -27,7 +27,7 @@ int GameTurn::getCurrentState(bool creator, const std::string& userId, bool saw,
     return abertoPorMim ? 0 : 1;
 }
 
-void GameTurn::finishedRace(float time, int moto, Corrida points, bool creator,
+void GameTurn::finishedRace(float time, int moto, RacePoints points, bool creator,
                             const std::optional<std::string>& comments) {
     if (creator) {
         creatorTime = time;
@@ -58,11 +58,11 @@ void GameTurn::setOponnentComments(const std::optional<std::string>& comment) {
     if (comment) oponnentComments = comment;
 }
 
-void GameTurn::setCreatorPoints(std::optional<Corrida> points) {
+void GameTurn::setCreatorPoints(std::optional<RacePoints> points) {
     if (points) creatorPoints = std::move(*points);
 }
 
-void GameTurn::setOponnentPoints(std::optional<Corrida> points) {
+void GameTurn::setOponnentPoints(std::optional<RacePoints> points) {
     if (points) oponnentPoints = std::move(*points);
 }
 

@@ -27,14 +27,14 @@ public:
     int getWorld() const { return mundo; }
 
     // Stores the time, penguin and run of one side; no comment keeps the old one.
-    void finishedRace(float time, int moto, Corrida points, bool creator, const std::optional<std::string>& comments);
+    void finishedRace(float time, int moto, RacePoints points, bool creator, const std::optional<std::string>& comments);
 
     float getMyTime(bool creator) const { return creator ? creatorTime : oponnentTime; }
     float getOtherTime(bool creator) const { return creator ? oponnentTime : creatorTime; }
     float getMyMoto(bool creator) const { return static_cast<float>(creator ? creatorMoto : oponnentMoto); }
     float getOtherMoto(bool creator) const { return static_cast<float>(creator ? oponnentMoto : creatorMoto); }
-    const Corrida& getMyPoints(bool creator) const { return creator ? creatorPoints : oponnentPoints; }
-    const Corrida& getOtherUserPoints(bool creator) const { return creator ? oponnentPoints : creatorPoints; }
+    const RacePoints& getMyPoints(bool creator) const { return creator ? creatorPoints : oponnentPoints; }
+    const RacePoints& getOtherUserPoints(bool creator) const { return creator ? oponnentPoints : creatorPoints; }
     const std::optional<std::string>& getMyComments(bool creator) const {
         return creator ? creatorComments : oponnentComments;
     }
@@ -47,8 +47,8 @@ public:
     // No value leaves the old one.
     void setCreatorComments(const std::optional<std::string>& comment);
     void setOponnentComments(const std::optional<std::string>& comment);
-    void setCreatorPoints(std::optional<Corrida> points);
-    void setOponnentPoints(std::optional<Corrida> points);
+    void setCreatorPoints(std::optional<RacePoints> points);
+    void setOponnentPoints(std::optional<RacePoints> points);
 
     // The turn's opener becomes `newUser` when it was `oldUser` (a guest's move to Facebook).
     void convertFromUser(const User& oldUser, const User& newUser);
@@ -61,8 +61,8 @@ public:
     float oponnentTime = 0.0f;
     int creatorMoto = 0;         // PenguinType raced with
     int oponnentMoto = 0;
-    Corrida creatorPoints;
-    Corrida oponnentPoints;
+    RacePoints creatorPoints;
+    RacePoints oponnentPoints;
     std::optional<std::string> creatorComments;
     std::optional<std::string> oponnentComments;
     std::string turnCreatorId;

@@ -13,14 +13,14 @@
 
 #include "platform/cloud/cloud_value.h"
 
-using AtributosDoItem = std::map<std::string, std::string>;
+using ItemAttributes = std::map<std::string, std::string>;
 
 class GenericDynamoRequest {
 public:
-    enum Acao : int { kPut = 0, kAssocia = 1, kDesassocia = 2, kPutSemCondicao = 3, kApaga = 4, kComentarios = 5 };
+    enum Action : int { kPut = 0, kAssociate = 1, kDissociate = 2, kPutUnconditional = 3, kDelete = 4, kComments = 5 };
 
     GenericDynamoRequest(std::string hashKey, std::string rangeKey, int action,
-                         std::optional<AtributosDoItem> attributtes, int errorCount)
+                         std::optional<ItemAttributes> attributtes, int errorCount)
         : hashKey(std::move(hashKey)),
           rangeKey(std::move(rangeKey)),
           action(action),
@@ -37,6 +37,6 @@ public:
     std::string hashKey;
     std::string rangeKey;
     int action = kPut;
-    std::optional<AtributosDoItem> attributtes;  // the item or the comment update; none otherwise
+    std::optional<ItemAttributes> attributtes;  // the item or the comment update; none otherwise
     int errorCount = 0;                          // failed attempts so far
 };

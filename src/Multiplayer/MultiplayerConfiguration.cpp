@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "Multiplayer/texto.h"
+#include "Multiplayer/MultiplayerText.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -59,7 +59,7 @@ int inteiroLimitado(double valor) {
 std::optional<bool> comoVerdade(const platform::Json& v) {
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return multiplayer_texto::boolFromText(v.get_ref<const std::string&>());
+    if (v.is_string()) return multiplayer_text::boolFromText(v.get_ref<const std::string&>());
     return std::nullopt;
 }
 
@@ -71,14 +71,14 @@ std::optional<int> comoInteiro(const platform::Json& v) {
         return inteiroLimitado(n);
     }
     if (v.is_number()) return inteiroLimitado(v.get<double>());
-    if (v.is_string()) return multiplayer_texto::intFromText(v.get_ref<const std::string&>());
+    if (v.is_string()) return multiplayer_text::intFromText(v.get_ref<const std::string&>());
     return std::nullopt;
 }
 
 std::optional<float> comoFloat(const platform::Json& v) {
     if (v.is_boolean()) return v.get<bool>() ? 1.0f : 0.0f;
     if (v.is_number()) return static_cast<float>(v.get<double>());
-    if (v.is_string()) return multiplayer_texto::floatFromText(v.get_ref<const std::string&>());
+    if (v.is_string()) return multiplayer_text::floatFromText(v.get_ref<const std::string&>());
     return std::nullopt;
 }
 

@@ -116,7 +116,6 @@ public:
 
 private:
     MultiplayerConfiguration();
-    void aplicaDocumento(const platform::Value& documento);
     void leArquivo(const platform::Value& arquivo);
     platform::Value paraArquivo() const;
     int sorteia(int limite) const;  // uniform in 0 .. limite

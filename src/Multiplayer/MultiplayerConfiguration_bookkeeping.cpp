@@ -6,7 +6,7 @@
 #include "Multiplayer/DataHelper.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/texto.h"
+#include "Multiplayer/MultiplayerText.h"
 #include "progression/ProgressionGameState.h"
 #include "progression/AchievementsManager.h"
 #include "platform/core/calendar.h"
@@ -207,7 +207,7 @@ std::optional<std::string> MultiplayerConfiguration::nextRandomLevelLimit(int li
     };
     std::string entrada = tiraPrimeira();
     int i = 1;
-    while (multiplayer_texto::intFromText(entrada) > limite && i < c) {
+    while (multiplayer_text::intFromText(entrada) > limite && i < c) {
         rotacao.push_back(entrada);
         entrada = tiraPrimeira();
         ++i;
@@ -239,7 +239,7 @@ int MultiplayerConfiguration::getNextRandomLevel(const std::vector<std::string>&
             removedFromRandomGameList_[*q] = "1";
             continue;
         }
-        const int vezes = multiplayer_texto::intFromText(contagem->second);
+        const int vezes = multiplayer_text::intFromText(contagem->second);
         if (vezes <= kVezesPassadoAntesDeAceitar) {
             contagem->second = std::to_string(vezes + 1);
             continue;
@@ -250,7 +250,7 @@ int MultiplayerConfiguration::getNextRandomLevel(const std::vector<std::string>&
     if (aceita && sorteioAceito < kSorteios - 1) {
         removedFromRandomGameList_[*aceita] = "0";
         save();
-        return multiplayer_texto::intFromText(*aceita);
+        return multiplayer_text::intFromText(*aceita);
     }
     save();
     return sorteia(limite);

@@ -89,7 +89,7 @@ bool MultiplayerDBManager::updateInsertMultiplayerGame(const MultiplayerGame& ga
     return banco().hasGameInDatabase(game.getGameId()) ? updateMultiplayerGame(game) : insertMultiplayerGame(game);
 }
 
-void MultiplayerDBManager::updateInsertMultiplayerGames(const ListaDeJogos& games) {
+void MultiplayerDBManager::updateInsertMultiplayerGames(const GameList& games) {
     std::lock_guard lock(banco().dbLock());
     const bool emUma = banco().startTransaction();
     for (const auto& game : games) updateInsertMultiplayerGame(*game);
@@ -109,8 +109,8 @@ std::shared_ptr<MultiplayerGame> MultiplayerDBManager::selectMultiplayerGameById
     return SerializedClassesHelper::deserializeStoredMultiplayerGame(texto);
 }
 
-ListaDeJogos MultiplayerDBManager::selectAllMultiplayerGamesUserId(const std::string& userId) {
-    ListaDeJogos jogos;
+GameList MultiplayerDBManager::selectAllMultiplayerGamesUserId(const std::string& userId) {
+    GameList jogos;
     banco().forEachGameUserId(userId, [&](std::string_view texto) {
         auto jogo = SerializedClassesHelper::deserializeStoredMultiplayerGame(texto);
         if (jogo && jogo->isActive) jogos.push_back(std::move(jogo));
@@ -163,7 +163,7 @@ bool MultiplayerDBManager::updatePendingUpload(const GenericDynamoRequest& reque
     std::lock_guard lock(banco().dbLock());
     esqueceLista();
     if (request.genericId < 0) {
-        for (NaMemoria& guardado : naMemoria_)
+        for (InMemory& guardado : naMemoria_)
             if (guardado.pedido.genericId == request.genericId) guardado.pedido = request;
         return false;
     }
@@ -195,13 +195,13 @@ bool MultiplayerDBManager::replacePendingUpload(GenericDynamoRequest& request, c
     return insertPendingUpload(request, userId);
 }
 
-ListaDePendentes MultiplayerDBManager::selectAllPendingUploadsByUserId(const std::string& userId) {
+PendingRequests MultiplayerDBManager::selectAllPendingUploadsByUserId(const std::string& userId) {
     std::lock_guard lock(banco().dbLock());
     if (cachedPendingUploadList_.cheia && cachedPendingUploadList_.usuario == userId) return cachedPendingUploadList_.lista;
     std::vector<platform::Bytes> arquivos;
     std::vector<int> ids;
     banco().selectAllPendingUploadsList(arquivos, ids, userId);
-    ListaDePendentes lista;
+    PendingRequests lista;
     for (size_t i = 0; i < arquivos.size(); ++i) {
         auto pedido = pedidoDoArquivo(arquivos[i]);
         if (!pedido) {
@@ -211,7 +211,7 @@ ListaDePendentes MultiplayerDBManager::selectAllPendingUploadsByUserId(const std
         pedido->genericId = ids[i];
         lista.push_back(std::move(pedido));
     }
-    for (const NaMemoria& guardado : naMemoria_)
+    for (const InMemory& guardado : naMemoria_)
         if (guardado.usuario == userId) lista.push_back(std::make_shared<GenericDynamoRequest>(guardado.pedido));
     cachedPendingUploadList_ = {true, userId, lista};
     return lista;

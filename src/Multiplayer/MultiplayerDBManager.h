@@ -19,7 +19,7 @@
 #include "Multiplayer/GenericDynamoRequest.h"
 #include "Multiplayer/MultiplayerGame.h"
 
-using ListaDePendentes = std::vector<std::shared_ptr<GenericDynamoRequest>>;
+using PendingRequests = std::vector<std::shared_ptr<GenericDynamoRequest>>;
 
 class MultiplayerDBManager {
 public:
@@ -33,7 +33,7 @@ public:
     bool updateInsertMultiplayerGame(const MultiplayerGame& game);
     // The same for each game of a batch read from the cloud, in one transaction (one write of
     // the file for the whole batch).
-    void updateInsertMultiplayerGames(const ListaDeJogos& games);
+    void updateInsertMultiplayerGames(const GameList& games);
     // Older than the expiry time, or not stored at all.
     bool hasGameExpired(const std::string& gameId);
     // Every game of that owner counts as expired (time 0).
@@ -42,7 +42,7 @@ public:
     // has expired.
     std::shared_ptr<MultiplayerGame> selectMultiplayerGameById(const std::string& gameId, bool& isExpired);
     // The owner's active stored games (up to the game-list limit).
-    ListaDeJogos selectAllMultiplayerGamesUserId(const std::string& userId);
+    GameList selectAllMultiplayerGamesUserId(const std::string& userId);
     // Deletes every stored game, whatever its owner, that is not a game of `userId` against one
     // of `opponentIds`; an empty list deletes every game.
     bool deleteMultiplayerGamesNotIn(const std::vector<std::string>& opponentIds, const std::string& userId);
@@ -58,7 +58,7 @@ public:
     bool replacePendingUpload(GenericDynamoRequest& request, const std::string& userId);
     // The owner's pending writes, oldest first, each with its row id in genericId; then those
     // held in memory, with their negative ids.
-    ListaDePendentes selectAllPendingUploadsByUserId(const std::string& userId);
+    PendingRequests selectAllPendingUploadsByUserId(const std::string& userId);
 
 private:
     MultiplayerDBManager() = default;
@@ -66,16 +66,16 @@ private:
     void guardaNaMemoria(const GenericDynamoRequest& request, const std::string& userId);
     bool apagaDaMemoria(int genericId);
 
-    struct NaMemoria {
+    struct InMemory {
         std::string usuario;
         GenericDynamoRequest pedido;
     };
-    std::vector<NaMemoria> naMemoria_;
+    std::vector<InMemory> naMemoria_;
     int ultimoIdNaMemoria_ = 0;
 
-    struct ListaGuardada {
+    struct StoredList {
         bool cheia = false;
         std::string usuario;  // whose writes the list holds
-        ListaDePendentes lista;
+        PendingRequests lista;
     } cachedPendingUploadList_;
 };

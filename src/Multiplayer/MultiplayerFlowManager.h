@@ -160,12 +160,12 @@ public:
 
     // What the game core handed back this run (the last run, how many of each), for the race
     // commands and the game core's own checks.
-    struct CorridaEntregue {
+    struct DeliveredRace {
         float tempo = 0.0f;
         std::vector<RaceFrame> corrida;  // the frames handed over
         int moto = 0;
     };
-    std::optional<CorridaEntregue> ultimaCorrida;
+    std::optional<DeliveredRace> ultimaCorrida;
     int corridasEntregues = 0;
     int replaysTerminados = 0;
     int resultadosVistos = 0;

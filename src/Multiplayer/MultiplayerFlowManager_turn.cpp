@@ -23,7 +23,7 @@ GameLevelManager& gerenciadorDeJogos() { return GameLevelManager::sharedGameLeve
 // Copies a stored run into a run buffer from its first record; a run longer than the buffer
 // (made by another device) gives only its first 1200 samples. Records past the copy keep what
 // an earlier copy left there.
-void copiaAmostras(const Corrida& amostras, RaceFrame* destino) {
+void copiaAmostras(const RacePoints& amostras, RaceFrame* destino) {
     const size_t n = std::min(amostras.size(), static_cast<size_t>(kTamanhoDaCorrida));
     for (size_t i = 0; i < n; ++i) {
         const DataPoints& a = amostras[i];
@@ -32,16 +32,16 @@ void copiaAmostras(const Corrida& amostras, RaceFrame* destino) {
 }
 
 // What a race and a replay both show of the two players.
-struct Jogadores {
+struct Players {
     std::string meuNome, nomeAdversario;
     int motoAdversaria = 0;
     int minhasVitorias = 0, vitoriasAdversario = 0;
-    Foto minhaFoto, fotoAdversario;
+    Picture minhaFoto, fotoAdversario;
     std::string meusComentarios, comentariosAdversario;
 };
 
-Jogadores jogadoresDe(const MultiplayerGame& jogo) {
-    Jogadores j;
+Players jogadoresDe(const MultiplayerGame& jogo) {
+    Players j;
     const auto eu = gerenciadorDeJogos().currentUser();
     j.meuNome = eu ? eu->getName() : jogo.getCurrentUser().getName();
     j.nomeAdversario = jogo.getOtherUser().getName();
@@ -104,14 +104,14 @@ void MultiplayerFlowManager::callGameController() {
         return;
     }
     // 1.
-    const Corrida& dele = jogo->getOtherUserPoints();
+    const RacePoints& dele = jogo->getOtherUserPoints();
     const bool comFantasma = !dele.empty();
     const float tempoDele = comFantasma ? jogo->getOtherTime() : 0.0f;
     copiaAmostras(dele, corridaDoAdversario);
     // 2.
     const int fase = jogo->getLevel();
     const int mundo = jogo->getWorld();
-    const Jogadores j = jogadoresDe(*jogo);
+    const Players j = jogadoresDe(*jogo);
     // 3.
     if (recusaNivelNovo(fase, mundo)) return;
     // 4.
@@ -135,7 +135,7 @@ void MultiplayerFlowManager::callResultController() {
     // 2.
     const int fase = jogo->getLevel();
     const int mundo = jogo->getWorld();
-    const Jogadores j = jogadoresDe(*jogo);
+    const Players j = jogadoresDe(*jogo);
     const int minhaMoto = static_cast<int>(jogo->getMyMoto());
     // 3.
     if (recusaNivelNovo(fase, mundo)) return;
@@ -156,13 +156,13 @@ void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFra
     gerenciadorDeJogos().updateAchievementSendSMSorEmailWithFriends(friendsDictionary);
     // 3.
     const int quadros = corrida ? std::min(std::abs(vectorSize), kTamanhoDaCorrida) : 0;
-    Corrida amostras;
+    RacePoints amostras;
     amostras.reserve(static_cast<size_t>(quadros));
     for (int i = 0; i < quadros; ++i) {
         const RaceFrame& f = corrida[i];
         amostras.emplace_back(f.x, f.y, f.vx, f.vy, f.angle, f.flags);
     }
-    CorridaEntregue entregue;
+    DeliveredRace entregue;
     entregue.tempo = tempo;
     entregue.moto = moto;
     entregue.corrida.assign(corrida, corrida + quadros);

@@ -6,7 +6,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 
 namespace {
-const Corrida kSemCorrida;
+const RacePoints kSemCorrida;
 
 // The state of a turn that may be missing: a missing turn answers 0.
 int estadoDe(const GameTurn* turno, bool creator, const std::string& userId, bool saw, bool minor) {
@@ -70,12 +70,12 @@ float MultiplayerGame::getOtherTime() const {
     return t ? t->getOtherTime(isUserCreator) : 0.0f;
 }
 
-const Corrida& MultiplayerGame::getOtherUserPoints() const {
+const RacePoints& MultiplayerGame::getOtherUserPoints() const {
     const GameTurn* t = turnoMostrado();
     return t ? t->getOtherUserPoints(isUserCreator) : kSemCorrida;
 }
 
-const Corrida& MultiplayerGame::getMyPoints() const {
+const RacePoints& MultiplayerGame::getMyPoints() const {
     const GameTurn* t = turnoMostrado();
     return t ? t->getMyPoints(isUserCreator) : kSemCorrida;
 }
@@ -129,7 +129,7 @@ void MultiplayerGame::aplicaResultado(float tempo, float outro, int sentido) {
     }
 }
 
-void MultiplayerGame::finishedRace(float time, Corrida points, int moto, const std::optional<std::string>& comments,
+void MultiplayerGame::finishedRace(float time, RacePoints points, int moto, const std::optional<std::string>& comments,
                                    bool replaceOldVersion) {
     didPoke();
     setMyVersion(1);
@@ -175,7 +175,7 @@ int MultiplayerGame::getTies() const {
     return empates < 0 ? 0 : empates;
 }
 
-void MultiplayerGame::adjustGameWithGameList(const ListaDeJogos& gameList, int otherVictories) {
+void MultiplayerGame::adjustGameWithGameList(const GameList& gameList, int otherVictories) {
     const GameTurn* ultimo = biggerTurn ? biggerTurn.get() : minorTurn.get();
     if (!ultimo || ultimo->creatorPoints.empty() || ultimo->oponnentPoints.empty()) return;
     int fase = 1, mundo = 1;

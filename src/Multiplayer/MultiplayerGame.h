@@ -19,7 +19,7 @@
 #include "Multiplayer/User.h"
 
 class MultiplayerGame;
-using ListaDeJogos = std::vector<std::shared_ptr<MultiplayerGame>>;
+using GameList = std::vector<std::shared_ptr<MultiplayerGame>>;
 
 class MultiplayerGame {
 public:
@@ -41,8 +41,8 @@ public:
     int getLevel() const;
     float getMyTime() const;
     float getOtherTime() const;
-    const Corrida& getOtherUserPoints() const;
-    const Corrida& getMyPoints() const;
+    const RacePoints& getOtherUserPoints() const;
+    const RacePoints& getMyPoints() const;
     float getMyMoto() const;
     float getOtherMoto() const;
     std::optional<std::string> getMyComments() const;
@@ -54,7 +54,7 @@ public:
     void didPoke();
     // The local player's race: the win rule against the shown turn, then the run stored in its
     // turn. With `replaceOldVersion` the player's earlier run is replaced and its result undone.
-    void finishedRace(float time, Corrida points, int moto, const std::optional<std::string>& comments,
+    void finishedRace(float time, RacePoints points, int moto, const std::optional<std::string>& comments,
                       bool replaceOldVersion);
     // The local player's comment on the turn he raced last.
     void updateComment(const std::optional<std::string>& comment);
@@ -78,7 +78,7 @@ public:
 
     // The turn roll: once both sides raced the latest turn, it becomes the previous turn and a
     // new current turn opens on a random level, opened by the local player.
-    void adjustGameWithGameList(const ListaDeJogos& gameList, int otherVictories);
+    void adjustGameWithGameList(const GameList& gameList, int otherVictories);
     // The opponent may be poked unless this match's poke day is today's day of the month.
     bool canShowPoke() const;
     void setStatus(bool active) { isActive = active; }

@@ -4,15 +4,15 @@
 
 namespace {
 
-struct Valores {
+struct Values {
     std::mutex trava;
     std::optional<std::string> token;
     std::optional<std::string> pais;
 };
 
 // Never destroyed: other threads may still read it while the program ends.
-Valores& valores() {
-    static auto* v = new Valores();
+Values& valores() {
+    static auto* v = new Values();
     return *v;
 }
 

@@ -122,7 +122,7 @@ int MultiplayerInitialViewController::numberOfRows(platform::TableView&, int) {
 
 std::shared_ptr<platform::TableViewCell> MultiplayerInitialViewController::cellForRow(platform::TableView&,
                                                                                      platform::IndexPath path) {
-    const ListaDeJogos lista = jogos().gameList();
+    const GameList lista = jogos().gameList();
     const auto linha = static_cast<size_t>(std::max(0, path.row));
     const bool temJogo = linha < lista.size() && lista[linha];
     // 1. Each row keeps the cell made for its index (kept by index, so that rows shown out of
@@ -252,7 +252,7 @@ void MultiplayerInitialViewController::getGameOponentsFacebookInfo() {
     std::vector<std::string> ids;
     {
         PerformanceMeasure lista("View : getGameOponentsFacebookInfo - gamelist");
-        const ListaDeJogos jogosAgora = jogos().gameList();
+        const GameList jogosAgora = jogos().gameList();
         PerformanceMeasure laco("View : getGameOponentsFacebookInfo - for");
         for (const auto& jogo : jogosAgora) {
             if (!jogo) continue;

@@ -6,7 +6,7 @@
 
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
-#include "Multiplayer/texto.h"
+#include "Multiplayer/MultiplayerText.h"
 #include "progression/ProgressionGameState.h"
 #include "app/util/Utils.h"
 #include "platform/core/calendar.h"
@@ -76,21 +76,21 @@ std::string MultiplayerUtils::getTableItemKey(const std::string& id, const std::
 }
 
 std::string MultiplayerUtils::adjustName(const std::string& name) {
-    const std::string limpo = multiplayer_texto::trimBlanksAndLineBreaks(name);
+    const std::string limpo = multiplayer_text::trimBlanksAndLineBreaks(name);
     const size_t primeiroBranco = limpo.find(' ');
     if (primeiroBranco == std::string::npos) return limpo;
     const std::string primeira = limpo.substr(0, primeiroBranco);
     const std::string ultima = limpo.substr(limpo.rfind(' ') + 1);
-    auto letras = multiplayer_texto::codePoints(ultima);
+    auto letras = multiplayer_text::codePoints(ultima);
     if (!letras || letras->empty()) return name;
     std::string inicial;
-    multiplayer_texto::appendUtf8(inicial, letras->front());
+    multiplayer_text::appendUtf8(inicial, letras->front());
     return primeira + " " + inicial + ".";
 }
 
 int MultiplayerUtils::getIndexByLevel(int level, int world) { return level + 8 * world - 9; }
 
-void MultiplayerUtils::randomLevel(int& level, int& world, const ListaDeJogos& gameList, int otherPlayerVictories,
+void MultiplayerUtils::randomLevel(int& level, int& world, const GameList& gameList, int otherPlayerVictories,
                                    const std::string& mineId, const std::string& otherUserId,
                                    const MultiplayerGame* currentGame) {
     std::vector<std::string> usados;
@@ -135,8 +135,8 @@ std::map<std::string, std::string> MultiplayerUtils::parseQueryString(const std:
         const size_t igual = parte.find('=');
         if (igual != std::string_view::npos) {
             const std::string_view valor = parte.substr(igual + 1);
-            auto chave = multiplayer_texto::percentDecode(parte.substr(0, igual));
-            auto texto = multiplayer_texto::percentDecode(valor.substr(0, valor.find('=')));
+            auto chave = multiplayer_text::percentDecode(parte.substr(0, igual));
+            auto texto = multiplayer_text::percentDecode(valor.substr(0, valor.find('=')));
             // A pair whose escapes do not decode is left out.
             if (chave && texto) pares[*chave] = *texto;
         }
@@ -176,7 +176,7 @@ bool MultiplayerUtils::isUserIdOfGuest(const std::optional<std::string>& userId)
 
 std::optional<std::string> MultiplayerUtils::md5FromString(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
-    const platform::Bytes digest = platform::md5(multiplayer_texto::lowerCase(*text));
+    const platform::Bytes digest = platform::md5(multiplayer_text::lowerCase(*text));
     std::string hex;
     for (unsigned char byte : digest) {
         char par[3];
@@ -243,11 +243,11 @@ bool MultiplayerUtils::isValidUrl(const std::string& url) {
         if (digitos < 1 || digitos > 5 || (fim < semPorta.size() && semPorta[fim] != '/')) return false;
         semPorta.erase(doisPontos, digitos + 1);
     }
-    auto letras = multiplayer_texto::codePoints(semPorta);
+    auto letras = multiplayer_text::codePoints(semPorta);
     if (!letras) return false;
     unsigned estados = Host;
     for (char32_t c : *letras) {
-        const bool palavra = multiplayer_texto::isWordCharacter(c);
+        const bool palavra = multiplayer_text::isWordCharacter(c);
         const bool traco = c == '-' || c == '|' || c == '_';
         const bool separador = c == '.' || c == '|' || c == '/';
         unsigned proximos = 0;

@@ -26,7 +26,7 @@ public:
     // level + 8 * world - 9: world 1 level 1 is 0.
     static int getIndexByLevel(int level, int world);
     // Chooses the level and world of a new turn (main thread).
-    static void randomLevel(int& level, int& world, const ListaDeJogos& gameList, int otherPlayerVictories,
+    static void randomLevel(int& level, int& world, const GameList& gameList, int otherPlayerVictories,
                             const std::string& mineId, const std::string& otherUserId,
                             const MultiplayerGame* currentGame);
     // Keys and values of a link's query, percent escapes undone.

@@ -13,8 +13,6 @@
 
 namespace {
 
-using Medida = PerformanceMeasure;
-
 }  // namespace
 
 RankingUnit::RankingUnit(std::string id, const std::string& nome, int valor)
@@ -63,7 +61,7 @@ void RankingManager::setAllUserPlayingGames(const std::optional<std::vector<User
 }
 
 void RankingManager::requestGeneralRankingList(RankingManagerDelegate* delegate, const std::string& currentUserId, int type) {
-    Medida m("requestGeneralRankingList");
+    PerformanceMeasure m("requestGeneralRankingList");
     RankingManagerUnit& u = getRankingUnitForType(type);
     if (delegate) delegate->handleReceiveGeneralRankingList(u.rankingSortedList());
     const bool permitido = ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn() || type == kAllGamesUsers;
@@ -80,11 +78,11 @@ void RankingManager::requestGeneralRankingList(RankingManagerDelegate* delegate,
             GameThreadManager::sharedGameThreadManager().addBlock(
                 [this, &u, currentUserId] {
                     {
-                        Medida c("Ranking: getting getCachedUserInformationForUserId");
+                        PerformanceMeasure c("Ranking: getting getCachedUserInformationForUserId");
                         if (auto eu = ZulFacebookManager::getInstance().getCachedUserInformationForUserId(currentUserId))
                             u.usersToRetrieveInformation.emplace_back(eu->facebookId, eu->name);
                     }
-                    Medida f("Ranking: requestCurrentUserFriendsWithPictures");
+                    PerformanceMeasure f("Ranking: requestCurrentUserFriendsWithPictures");
                     ZulFacebookManager::getInstance().requestCurrentUserFriendsWithPictures(false, 1, this, 30);
                 },
                 operationQueueId_);
@@ -101,30 +99,30 @@ void RankingManager::requestGeneralRankingList(RankingManagerDelegate* delegate,
 }
 
 void RankingManager::handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) {
-    Medida m("handleReceivedCurrentUserFriends");
+    PerformanceMeasure m("handleReceivedCurrentUserFriends");
     RankingManagerUnit& u = getRankingUnitForType(kFriends);
     for (const auto& [id, amigo] : friends) u.usersToRetrieveInformation.emplace_back(amigo.facebookId, amigo.name);
     requestInformationOfUsersByRankingType(kFriends);
 }
 
 void RankingManager::requestInformationOfUsersByRankingType(int type) {
-    Medida fora("requestInformationOfUsersByRankingType (Outside Thread)");
+    PerformanceMeasure fora("requestInformationOfUsersByRankingType (Outside Thread)");
     RankingManagerUnit& u = getRankingUnitForType(type);
     GameThreadManager::sharedGameThreadManager().addBlock(
         [&u] {
-            Medida m("requestInformationOfUsersByRankingType");
+            PerformanceMeasure m("requestInformationOfUsersByRankingType");
             std::vector<std::string> ids;
             for (const User& usuario : u.usersToRetrieveInformation)
                 if (!usuario.getUserId().empty()) ids.push_back(usuario.getUserId());
             std::map<std::string, int> valores;
             {
-                Medida g("Ranking: getting user information");
+                PerformanceMeasure g("Ranking: getting user information");
                 if (!ids.empty())
                     if (auto lidos = DynamoUserDao::getGeneralRankingValueForListOfUsers(ids)) valores = std::move(*lidos);
             }
             std::vector<RankingUnit> lista;
             {
-                Medida s("Ranking: sorting list");
+                PerformanceMeasure s("Ranking: sorting list");
                 for (const User& usuario : u.usersToRetrieveInformation) {
                     auto it = valores.find(usuario.getUserId());
                     if (usuario.getUserId().empty() || it == valores.end() || it->second < 0) continue;
@@ -139,7 +137,7 @@ void RankingManager::requestInformationOfUsersByRankingType(int type) {
                 u.rankingSortedList_ = lista;
             }
             {
-                Medida r("Ranking: sending response to delegate");
+                PerformanceMeasure r("Ranking: sending response to delegate");
                 std::lock_guard trava(u.unitLock);
                 if (u.delegate) {
                     RankingManagerDelegate* delegate = u.delegate;
@@ -154,7 +152,7 @@ void RankingManager::requestInformationOfUsersByRankingType(int type) {
 }
 
 int RankingManager::getCachedPlayerWins(const std::string& userId, const std::string& currentUserId) {
-    Medida m("getCachedPlayerWins");
+    PerformanceMeasure m("getCachedPlayerWins");
     RankingManagerUnit& amigos = getRankingUnitForType(kFriends);
     int valor = -1;
     bool vazia = true;
@@ -170,7 +168,7 @@ int RankingManager::getCachedPlayerWins(const std::string& userId, const std::st
 }
 
 void RankingManager::updateRankingForId(const std::string& userId, int value) {
-    Medida m("updateRankingForId");
+    PerformanceMeasure m("updateRankingForId");
     if (userId.empty()) return;
     GameThreadManager::sharedGameThreadManager().addBlock(
         [userId, value] { DynamoUserDao::setGeneralRankingValue(value, userId); }, operationQueueId_);

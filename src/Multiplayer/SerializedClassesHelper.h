@@ -32,17 +32,17 @@ public:
 
     // --- Track encoding -----------------------------------------------------------------------
     // "null" for no run or an empty one; nothing when compression fails.
-    static std::optional<std::string> convertDataPointsArrayToData(const Corrida* points);
+    static std::optional<std::string> convertDataPointsArrayToData(const RacePoints* points);
     // The run of a track string; nothing for "null" and for broken or oversized tracks.
-    static std::optional<Corrida> convertStringToDataPoint(std::string_view track);
+    static std::optional<RacePoints> convertStringToDataPoint(std::string_view track);
 
     // --- Cloud game item ----------------------------------------------------------------------
-    static AtributosDoItem createDictionaryFromGame(const MultiplayerGame& game);
-    static AtributosDoItem createDictionaryFromGameOnlyComments(const MultiplayerGame& game);
+    static ItemAttributes createDictionaryFromGame(const MultiplayerGame& game);
+    static ItemAttributes createDictionaryFromGameOnlyComments(const MultiplayerGame& game);
     // The turn of the "lt" / "ct" keys; nothing when "ltn" / "ctn" is missing.
-    static std::shared_ptr<GameTurn> deserializeLastTurn(const ItemDaNuvem& item);
-    static std::shared_ptr<GameTurn> deserializeCurrentTurn(const ItemDaNuvem& item);
-    static std::shared_ptr<MultiplayerGame> deserializeGame(const ItemDaNuvem& item, const std::string& currentUser);
+    static std::shared_ptr<GameTurn> deserializeLastTurn(const platform::CloudItem& item);
+    static std::shared_ptr<GameTurn> deserializeCurrentTurn(const platform::CloudItem& item);
+    static std::shared_ptr<MultiplayerGame> deserializeGame(const platform::CloudItem& item, const std::string& currentUser);
 
     // --- Local JSON ---------------------------------------------------------------------------
     static platform::Json serializeDataPoints(const DataPoints& point);

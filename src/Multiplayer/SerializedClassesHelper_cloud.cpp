@@ -15,16 +15,16 @@ std::string tempo(float segundos) {
     return texto;
 }
 
-void poeComentario(AtributosDoItem& item, const std::string& chave, const std::optional<std::string>& comentario) {
+void poeComentario(ItemAttributes& item, const std::string& chave, const std::optional<std::string>& comentario) {
     if (!DataHelper::isEmpty(comentario)) item[chave] = *comentario;
 }
 
-void poeTrilha(AtributosDoItem& item, const std::string& chave, const Corrida& corrida) {
+void poeTrilha(ItemAttributes& item, const std::string& chave, const RacePoints& corrida) {
     if (auto trilha = SerializedClassesHelper::convertDataPointsArrayToData(&corrida)) item[chave] = *trilha;
 }
 
 // The keys of one turn under the prefix "lt" (previous turn) or "ct" (current turn).
-void poeTurno(AtributosDoItem& item, const std::string& p, const GameTurn& t) {
+void poeTurno(ItemAttributes& item, const std::string& p, const GameTurn& t) {
     item[p + "n"] = inteiro(t.turn);
     item[p + "w"] = inteiro(t.mundo);
     item[p + "l"] = inteiro(t.fase);
@@ -39,12 +39,12 @@ void poeTurno(AtributosDoItem& item, const std::string& p, const GameTurn& t) {
     poeComentario(item, p + "ocm", t.oponnentComments);
 }
 
-const AttributeValue* atributo(const ItemDaNuvem& item, const std::string& chave) {
+const AttributeValue* atributo(const platform::CloudItem& item, const std::string& chave) {
     auto it = item.find(chave);
     return it == item.end() ? nullptr : &it->second;
 }
 
-std::shared_ptr<GameTurn> leTurno(const ItemDaNuvem& item, const std::string& p) {
+std::shared_ptr<GameTurn> leTurno(const platform::CloudItem& item, const std::string& p) {
     if (!atributo(item, p + "n")) return nullptr;
     auto turno = std::make_shared<GameTurn>(
         DataHelper::getInt(atributo(item, p + "n")), DataHelper::getInt(atributo(item, p + "l")),
@@ -63,8 +63,8 @@ std::shared_ptr<GameTurn> leTurno(const ItemDaNuvem& item, const std::string& p)
 
 }  // namespace
 
-AtributosDoItem SerializedClassesHelper::createDictionaryFromGame(const MultiplayerGame& game) {
-    AtributosDoItem item;
+ItemAttributes SerializedClassesHelper::createDictionaryFromGame(const MultiplayerGame& game) {
+    ItemAttributes item;
     item["id"] = game.gameId;
     if (auto md5 = MultiplayerUtils::md5FromString(game.gameId)) item["md5"] = *md5;
     item["cru"] = game.creatorUser.getUserId();
@@ -85,8 +85,8 @@ AtributosDoItem SerializedClassesHelper::createDictionaryFromGame(const Multipla
     return item;
 }
 
-AtributosDoItem SerializedClassesHelper::createDictionaryFromGameOnlyComments(const MultiplayerGame& game) {
-    AtributosDoItem item;
+ItemAttributes SerializedClassesHelper::createDictionaryFromGameOnlyComments(const MultiplayerGame& game) {
+    ItemAttributes item;
     if (game.minorTurn) {
         item["ltn"] = inteiro(game.minorTurn->turn);
         poeComentario(item, "ltccm", game.minorTurn->creatorComments);
@@ -99,15 +99,15 @@ AtributosDoItem SerializedClassesHelper::createDictionaryFromGameOnlyComments(co
     return item;
 }
 
-std::shared_ptr<GameTurn> SerializedClassesHelper::deserializeLastTurn(const ItemDaNuvem& item) {
+std::shared_ptr<GameTurn> SerializedClassesHelper::deserializeLastTurn(const platform::CloudItem& item) {
     return leTurno(item, "lt");
 }
 
-std::shared_ptr<GameTurn> SerializedClassesHelper::deserializeCurrentTurn(const ItemDaNuvem& item) {
+std::shared_ptr<GameTurn> SerializedClassesHelper::deserializeCurrentTurn(const platform::CloudItem& item) {
     return leTurno(item, "ct");
 }
 
-std::shared_ptr<MultiplayerGame> SerializedClassesHelper::deserializeGame(const ItemDaNuvem& item,
+std::shared_ptr<MultiplayerGame> SerializedClassesHelper::deserializeGame(const platform::CloudItem& item,
                                                                           const std::string& currentUser) {
     const std::string criador = DataHelper::getString(atributo(item, "cru")).value_or("");
     User creator(criador, DataHelper::getString(atributo(item, "cna")));

@@ -44,16 +44,16 @@ std::optional<std::string> textoDe(const Json& objeto, const char* nome) {
     return v->get<std::string>();
 }
 
-Json corridaParaJson(const Corrida& corrida) {
+Json corridaParaJson(const RacePoints& corrida) {
     Json lista = Json::array();
     for (const DataPoints& p : corrida) lista.push_back(SerializedClassesHelper::serializeDataPoints(p));
     return lista;
 }
 
-std::optional<Corrida> corridaDe(const Json& objeto, const char* nome) {
+std::optional<RacePoints> corridaDe(const Json& objeto, const char* nome) {
     const Json* v = membro(objeto, nome);
     if (!v || !v->is_array()) return std::nullopt;
-    Corrida corrida;
+    RacePoints corrida;
     corrida.reserve(v->size());
     for (const Json& amostra : *v)
         if (auto p = SerializedClassesHelper::deserializeDataPoints(amostra)) corrida.push_back(*p);
@@ -159,7 +159,7 @@ platform::Value SerializedClassesHelper::serializeDynamoRequest(const GenericDyn
 
 std::shared_ptr<GenericDynamoRequest> SerializedClassesHelper::deserializeDynamoRequest(const platform::Value& record) {
     if (!record.isDict()) return nullptr;
-    std::optional<AtributosDoItem> atributos;
+    std::optional<ItemAttributes> atributos;
     if (record["dr_attrib"].isDict()) {
         atributos.emplace();
         for (const auto& [chave, valor] : record["dr_attrib"].asDict())

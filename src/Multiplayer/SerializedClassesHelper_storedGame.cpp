@@ -28,9 +28,9 @@ int indiceDe(std::string_view nome, const std::string_view* nomes, int quantos) 
     return -1;
 }
 
-class LeitorDoJogo {
+class StoredGameReader {
 public:
-    explicit LeitorDoJogo(std::string_view texto) : t_(texto) {}
+    explicit StoredGameReader(std::string_view texto) : t_(texto) {}
 
     // Splits the text into the runs and the rest; false when the fast reader gives up.
     bool separa() {
@@ -43,7 +43,7 @@ public:
 
     const std::string& resto() const { return resto_; }
     // The run read for turn `turno` (0 minor, 1 bigger) and side `lado` (0 creator, 1 opponent).
-    std::optional<Corrida>& corrida(int turno, int lado) { return corridas_[turno][lado]; }
+    std::optional<RacePoints>& corrida(int turno, int lado) { return corridas_[turno][lado]; }
 
 private:
     static bool espaco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -80,11 +80,11 @@ private:
     }
 
     // After a member or an entry: ',' (another follows), `fecho` (the last) or a fault.
-    enum class Depois { outro, fim, falha };
-    Depois depois(char fecho) {
+    enum class Next { other, end, failure };
+    Next depois(char fecho) {
         espacos();
-        if (ve(',') || ve(fecho)) return t_[i_++] == ',' ? Depois::outro : Depois::fim;
-        return Depois::falha;
+        if (ve(',') || ve(fecho)) return t_[i_++] == ',' ? Next::other : Next::end;
+        return Next::failure;
     }
 
     // The members of an object after its '{': at `nivel` 0 the game, at 1 the turn `turno`.
@@ -105,7 +105,7 @@ private:
                 if (!membros(1, qual)) return false;
             } else if (qual >= 0 && nivel == 1 && ve('[')) {
                 const size_t inicio = i_;
-                Corrida c;
+                RacePoints c;
                 if (!amostras(c)) return false;
                 if (!c.empty()) {
                     copia(inicio);
@@ -116,8 +116,8 @@ private:
             } else if (!pulaValor()) {
                 return false;
             }
-            const Depois d = depois('}');
-            if (d != Depois::outro) return d == Depois::fim;
+            const Next d = depois('}');
+            if (d != Next::other) return d == Next::end;
         }
     }
 
@@ -145,7 +145,7 @@ private:
     }
 
     // An array of samples after its '[' has been seen.
-    bool amostras(Corrida& c) {
+    bool amostras(RacePoints& c) {
         ++i_;
         espacos();
         if (ve(']')) return ++i_, true;
@@ -158,18 +158,18 @@ private:
             if (ve('}')) {
                 ++i_;
             } else {
-                for (Depois d = Depois::outro; d == Depois::outro;) {
+                for (Next d = Next::other; d == Next::other;) {
                     const auto n = nomeDoMembro();
                     const int campo = n ? indiceDe(*n, kCampos, 6) : -1;
                     if (campo < 0 || !numero(v[campo])) return false;
                     d = depois('}');
-                    if (d == Depois::falha) return false;
+                    if (d == Next::failure) return false;
                 }
             }
             c.emplace_back(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
                            static_cast<float>(v[3]), static_cast<float>(v[4]), inteiro(v[5]));
-            const Depois d = depois(']');
-            if (d != Depois::outro) return d == Depois::fim;
+            const Next d = depois(']');
+            if (d != Next::other) return d == Next::end;
         }
     }
 
@@ -232,13 +232,13 @@ private:
     size_t i_ = 0;
     size_t copiado_ = 0;
     std::string resto_;
-    std::optional<Corrida> corridas_[2][2];
+    std::optional<RacePoints> corridas_[2][2];
 };
 
 }  // namespace
 
 std::shared_ptr<MultiplayerGame> SerializedClassesHelper::deserializeStoredMultiplayerGame(std::string_view text) {
-    LeitorDoJogo leitor(text);
+    StoredGameReader leitor(text);
     if (leitor.separa()) {
         Json resto = Json::parse(leitor.resto(), nullptr, /*allow_exceptions=*/false);
         if (!resto.is_discarded()) {

@@ -45,7 +45,7 @@ int inteiroLimitado(double valor) {
 
 // The numbers of one flat JSON array, at most kMaisValores of them; anything else (another
 // kind of value, nesting, too many numbers, broken text) stops the reading.
-class LeitorDeNumeros : public nlohmann::json_sax<platform::Json> {
+class NumberReader : public nlohmann::json_sax<platform::Json> {
 public:
     std::vector<double> valores;
 
@@ -74,7 +74,7 @@ private:
 
 }  // namespace
 
-std::optional<std::string> SerializedClassesHelper::convertDataPointsArrayToData(const Corrida* points) {
+std::optional<std::string> SerializedClassesHelper::convertDataPointsArrayToData(const RacePoints* points) {
     if (!points || points->empty()) return kSemTrilha;
     std::string json;
     json.reserve(points->size() * kValoresPorAmostra * 7 + 2);
@@ -98,16 +98,16 @@ std::optional<std::string> SerializedClassesHelper::convertDataPointsArrayToData
     return DataHelper::getStringFromGZipData(*gzip);
 }
 
-std::optional<Corrida> SerializedClassesHelper::convertStringToDataPoint(std::string_view track) {
+std::optional<RacePoints> SerializedClassesHelper::convertStringToDataPoint(std::string_view track) {
     if (track == kSemTrilha) return std::nullopt;  // an empty run, not a damaged one
     auto bytes = DataHelper::getGZipDataFromString(track);
     if (!bytes) return std::nullopt;
     auto json = DataHelper::gzipInflate(*bytes, kMaiorTrilhaInflada);
     if (!json) return std::nullopt;
-    LeitorDeNumeros leitor;
+    NumberReader leitor;
     if (!platform::Json::sax_parse(*json, &leitor)) return std::nullopt;
     const std::vector<double>& v = leitor.valores;
-    Corrida corrida;
+    RacePoints corrida;
     corrida.reserve(v.size() / kValoresPorAmostra);
     // Each group of six is one sample; numbers after the last whole group are left over.
     for (size_t i = 0; i + kValoresPorAmostra <= v.size(); i += kValoresPorAmostra) {

@@ -21,21 +21,21 @@ constexpr double kLoadingTickSeconds = 0.5;
 constexpr int kOrigemModeSelection = 3;  // ShopOrigin "Mode Selection"
 
 // The three paid modes.
-struct ModoPago {
+struct PaidMode {
     PenguinType tipo;
     const char* label;
     const char* bigImage;
     const char* smallImage;
     const char* productId;
 };
-constexpr ModoPago kModosPagos[] = {
+constexpr PaidMode kModosPagos[] = {
     {kPenguinKidsMode, "Kids Mode", "choose_big_kids.png", "choose_mode_kids.png", "dedozedezoz.kidsMode"},
     {kPenguinSuper, "Super Dozivuz", "choose_big_super.png", "choose_mode_super.png", "dedozedezoz.superPenguin"},
     {kPenguinMagic, "Magic Dozivuz", "choose_big_magic.png", "choose_mode_magic.png", "dedozedezoz.magicPenguin"},
 };
 
-const ModoPago* modoPago(PenguinType tipo) {
-    for (const ModoPago& m : kModosPagos)
+const PaidMode* modoPago(PenguinType tipo) {
+    for (const PaidMode& m : kModosPagos)
         if (m.tipo == tipo) return &m;
     return nullptr;
 }
@@ -45,7 +45,7 @@ ShopViewController* lojaDaSelecao() { return AppDelegate::shared().controladorLo
 }  // namespace
 
 std::string ModeSelectionViewController::productIdOf(PenguinType tipo) {
-    const ModoPago* m = modoPago(tipo);
+    const PaidMode* m = modoPago(tipo);
     return m ? m->productId : "";
 }
 
@@ -63,7 +63,7 @@ ModeSelectionViewController::ModeSelectionViewController() : VantoroViewControll
             outlet(nome + "ButtonLock", &buttonLock[b]);
             outlet(nome + "UnlockButton", &unlockButton[b]);
         }
-        action(kAcoes[b], [this, b] { handleButtonClick(static_cast<Botao>(b)); });
+        action(kAcoes[b], [this, b] { handleButtonClick(static_cast<ModeButton>(b)); });
     }
     outlet("loadingLabel", &loadingLabel);
     outlet("activityIndicator", &activityIndicator);
@@ -172,7 +172,7 @@ void ModeSelectionViewController::updateButtonsAndLabels() {
     for (int b = kBig; b <= kMiddle; ++b) {
         const PenguinType tipo = currentProduct[b];
         bool comprado = true;
-        if (const ModoPago* m = modoPago(tipo)) {
+        if (const PaidMode* m = modoPago(tipo)) {
             mostra(b, b == kBig ? m->bigImage : m->smallImage, m->label);
             comprado = isBought(tipo);
         } else if (auto it = commonPenguinsDictionary.find(tipo); it != commonPenguinsDictionary.end()) {
@@ -201,7 +201,7 @@ void ModeSelectionViewController::centerButton(platform::Button* b, platform::Vi
 
 // --- Presses ------------------------------------------------------------------------------------------
 
-void ModeSelectionViewController::handleButtonClick(Botao b) { tryToUseProductToStartLevel(currentProduct[b], b); }
+void ModeSelectionViewController::handleButtonClick(ModeButton b) { tryToUseProductToStartLevel(currentProduct[b], b); }
 
 void ModeSelectionViewController::tryToUseProductToStartLevel(PenguinType tipo, int botao) {
     // 1.
@@ -261,8 +261,8 @@ void ModeSelectionViewController::handleOnShopTransactionCompleted(const std::st
     if (shop) shop->deregisterShopEventListener(this);
     stop(shopRequestTimeoutTimer_);
     // 2-3.
-    const ModoPago* m = nullptr;
-    for (const ModoPago& modo : kModosPagos)
+    const PaidMode* m = nullptr;
+    for (const PaidMode& modo : kModosPagos)
         if (productId == modo.productId) m = &modo;
     if (m && isBought(m->tipo)) {
         shop->usePenguin(m->tipo);

@@ -41,7 +41,7 @@ class ModeSelectionViewController : public VantoroViewController,
                                     public platform::AlertDelegate {
 public:
     // The buttons, by the index the presses pass.
-    enum Botao { kBig = 0, kLeft = 1, kRight = 2, kMiddle = 3 };
+    enum ModeButton { kBig = 0, kLeft = 1, kRight = 2, kMiddle = 3 };
 
     ModeSelectionViewController();
     ~ModeSelectionViewController() override;
@@ -72,7 +72,7 @@ public:
     std::map<PenguinType, ModeSelectionCommonPenguinInfo> commonPenguinsDictionary;
 
     // --- Buttons and the forwarded actions -------------------------------------------------------------
-    void handleButtonClick(Botao b);  // handleBiggerButtonClick ... handleSmallerMiddleButtonClick
+    void handleButtonClick(ModeButton b);  // handleBiggerButtonClick ... handleSmallerMiddleButtonClick
     void noAds();
     void retry();
     void next();

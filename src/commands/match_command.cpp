@@ -53,124 +53,151 @@ std::string winner(const Race& first, const Race& second) {
     return second.time <= first.time ? second.side : first.side;
 }
 
-}  // namespace
+struct Options {
+    std::filesystem::path other;
+    int turns = 3;
+};
 
-int matchCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch) {
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "vantoro match: %s\n", message.c_str());
+    return 2;
+}
+
+// Step 1: the options; the exit status of a usage error when they are wrong.
+std::optional<int> readOptions(const std::vector<std::string>& arguments, Options& options) {
     const std::vector<std::string> words = splitFlagValues(arguments);
     std::optional<std::filesystem::path> other;
-    int turns = 3;
     for (size_t i = 0; i < words.size(); i += 2) {  // an option and its value
-        if (!isFlagWord(words[i]))
-            return (std::fprintf(stderr, "vantoro match: %s\n", unexpectedArgumentMessage(words[i]).c_str()), 2);
-        if (i + 1 >= words.size()) return (std::fprintf(stderr, "vantoro match: %s needs a value\n", words[i].c_str()), 2);
+        if (!isFlagWord(words[i])) return usageError(unexpectedArgumentMessage(words[i]));
+        if (i + 1 >= words.size()) return usageError(words[i] + " needs a value");
         const std::string& value = words[i + 1];
         if (words[i] == "--with") {
             other = value;
         } else if (words[i] == "--turns") {
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), turns);
-            if (error != std::errc() || end != value.data() + value.size() || turns < 1 || turns > 20)
-                return (std::fputs("vantoro match: --turns: 1 to 20\n", stderr), 2);
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.turns);
+            if (error != std::errc() || end != value.data() + value.size() || options.turns < 1 || options.turns > 20)
+                return usageError("--turns: 1 to 20");
         } else {
-            return (std::fprintf(stderr, "vantoro match: unknown option %s\n", words[i].c_str()), 2);
+            return usageError("unknown option " + words[i]);
         }
     }
-    if (!other) return (std::fputs("vantoro match: give the other profile: --with DIR\n", stderr), 2);
-    const std::filesystem::path ownProfile = platform::Profile::shared().root();
-    if (std::filesystem::weakly_canonical(*other) == std::filesystem::weakly_canonical(ownProfile))
-        return (std::fputs("vantoro match: the two players need two profiles\n", stderr), 2);
-    // The match takes no profile lock (player A is a run of its own on this profile); its lines
-    // go to a log of their own there, standard error only with --verbose.
-    const auto log = ownProfile / "Library" / "Logs" / "match.log";
-    if (!platform::openConsoleLog(log, launch.verbose))
-        std::fprintf(stderr, "vantoro match: cannot write the log %s; its lines go to standard error\n", log.c_str());
-    signal(SIGPIPE, SIG_IGN);
+    if (!other) return usageError("give the other profile: --with DIR");
+    options.other = *other;
+    return std::nullopt;
+}
 
+// Step 2: the two match players, A on this profile holding the finger down, B on the other
+// diving and gliding in a rhythm.
+void startPlayers(Side (&sides)[2], const Options& options, const std::filesystem::path& ownProfile,
+                  const platform::LaunchOptions& launch) {
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     auto startPlayer = [&](const std::filesystem::path& profile, const char* name, const char* touches) {
         std::vector<std::string> a{program, "--data-dir", profile.string(), "--device", launch.device};
         if (launch.settingsFile) a.insert(a.end(), {"--settings", launch.settingsFile->string()});
         if (launch.verbose) a.push_back("--verbose");
-        a.insert(a.end(), {"match-player", "--turns", std::to_string(turns), "--name", name, "--touches", touches});
+        a.insert(a.end(),
+                 {"match-player", "--turns", std::to_string(options.turns), "--name", name, "--touches", touches});
         return ChildProcess::start(a);
     };
-    Side sides[2];
     sides[0].label = "A";
     sides[1].label = "B";
     sides[0].process = startPlayer(ownProfile, "Player A", "hold");
-    sides[1].process = startPlayer(*other, "Player B", "rhythm");
-    if (!sides[0].process.running() || !sides[1].process.running()) return fail("cannot start the players");
+    sides[1].process = startPlayer(options.other, "Player B", "rhythm");
+}
 
-    bool created = false;
-    std::string error;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLongestMatchSeconds);
-    auto send = [](Side& l, const Json& request) { l.process.writeLine(request.dump()); };
-    auto both = [&](auto condition) { return condition(sides[0]) && condition(sides[1]); };
+// Step 3: the match itself, as the players tell it: both ready, A creates the match and both
+// race their turns until both are done, then both report what they hold.
+class MatchTalk {
+public:
+    explicit MatchTalk(Side (&sides)[2]) : sides_(sides) {}
+
+    // False with error() set when a player failed, ended early or the match took too long.
+    bool play() {
+        bool ok = listen([&] { return both([](const Side& l) { return l.ready; }); });
+        if (ok) {
+            send(sides_[0], {{"cmd", "create"}, {"id", sides_[1].id}, {"name", sides_[1].name}});
+            ok = listen([&] { return created_ && both([](const Side& l) { return l.done; }); });
+        }
+        if (ok) {
+            for (Side& l : sides_) send(l, {{"cmd", "report"}});
+            ok = listen([&] { return both([](const Side& l) { return l.report.has_value(); }); });
+        }
+        for (Side& l : sides_) {
+            send(l, {{"cmd", "quit"}});
+            l.process.wait(30.0);
+        }
+        return ok;
+    }
+    const std::string& error() const { return error_; }
+
+private:
+    static void send(Side& l, const Json& request) { l.process.writeLine(request.dump()); }
+    template <class Condition>
+    bool both(Condition condition) const {
+        return condition(sides_[0]) && condition(sides_[1]);
+    }
 
     // Events until every player has said what the phase waits for.
-    auto listen = [&](auto end) -> bool {
+    template <class End>
+    bool listen(End end) {
         while (!end()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                error = "the match took too long";
+            if (std::chrono::steady_clock::now() > deadline_) {
+                error_ = "the match took too long";
                 return false;
             }
-            pollfd fds[2] = {{sides[0].process.outputDescriptor(), POLLIN, 0},
-                             {sides[1].process.outputDescriptor(), POLLIN, 0}};
+            pollfd fds[2] = {{sides_[0].process.outputDescriptor(), POLLIN, 0},
+                             {sides_[1].process.outputDescriptor(), POLLIN, 0}};
             poll(fds, 2, 200);
             for (int i = 0; i < 2; ++i) {
-                Side& l = sides[i];
-                Side& o = sides[1 - i];
+                Side& l = sides_[i];
                 const bool alive = l.process.pump();
-                while (l.process.hasLine()) {
-                    const auto line = l.process.readLine(0);
-                    const auto event = line ? platform::parseJson(*line, "match-player event") : std::nullopt;
-                    if (!event || !event->is_object()) continue;
-                    const std::string kind = event->value("event", "");
-                    platform::logf("match: %s %s", l.label.c_str(), line->c_str());
-                    if (kind == "ready") {
-                        l.ready = true;
-                        l.id = event->value("id", "");
-                        l.name = event->value("name", "");
-                    } else if (kind == "done") {
-                        // The player who completed the last turn sends no push: the other looks.
-                        if (!l.done && !o.done) send(o, {{"cmd", "sync"}});
-                        l.done = true;
-                    } else if (kind == "created") {
-                        created = true;
-                    } else if (kind == "report") {
-                        l.report = *event;
-                    } else if (kind == "error") {
-                        error = l.label + ": " + event->value("message", "");
-                        return false;
-                    }
-                }
+                while (l.process.hasLine())
+                    if (!take(l, sides_[1 - i], l.process.readLine(0))) return false;
                 if (!alive) {
-                    error = "player " + l.label + " ended early";
+                    error_ = "player " + l.label + " ended early";
                     return false;
                 }
             }
         }
         return true;
-    };
+    }
 
-    bool ok = listen([&] { return both([](const Side& l) { return l.ready; }); });
-    if (ok) {
-        send(sides[0], {{"cmd", "create"}, {"id", sides[1].id}, {"name", sides[1].name}});
-        ok = listen([&] { return created && both([](const Side& l) { return l.done; }); });
+    // One line of player `l` (`o` is the other); false for a player's error.
+    bool take(Side& l, Side& o, const std::optional<std::string>& line) {
+        const auto event = line ? platform::parseJson(*line, "match-player event") : std::nullopt;
+        if (!event || !event->is_object()) return true;
+        const std::string kind = event->value("event", "");
+        platform::logf("match: %s %s", l.label.c_str(), line->c_str());
+        if (kind == "ready") {
+            l.ready = true;
+            l.id = event->value("id", "");
+            l.name = event->value("name", "");
+        } else if (kind == "done") {
+            // The player who completed the last turn sends no push: the other looks.
+            if (!l.done && !o.done) send(o, {{"cmd", "sync"}});
+            l.done = true;
+        } else if (kind == "created") {
+            created_ = true;
+        } else if (kind == "report") {
+            l.report = *event;
+        } else if (kind == "error") {
+            error_ = l.label + ": " + event->value("message", "");
+            return false;
+        }
+        return true;
     }
-    if (ok) {
-        for (Side& l : sides) send(l, {{"cmd", "report"}});
-        ok = listen([&] { return both([](const Side& l) { return l.report.has_value(); }); });
-    }
-    for (Side& l : sides) {
-        send(l, {{"cmd", "quit"}});
-        l.process.wait(30.0);
-    }
-    if (!ok) return fail(error);
 
-    // The turns of the whole match (a match resumed by another run counts the races of the
-    // earlier runs too), as each player kept its races: by turn, in the order they were raced.
-    const Json& reportA = *sides[0].report;
-    const Json& reportB = *sides[1].report;
+    Side (&sides_)[2];
+    bool created_ = false;
+    std::string error_;
+    const std::chrono::steady_clock::time_point deadline_ =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kLongestMatchSeconds));
+};
+
+// Step 4: the turns of the whole match (a match resumed by another run counts the races of the
+// earlier runs too), as each player kept its races: by turn, in the order they were raced.
+std::map<int, std::vector<Race>> racesByTurn(const Json& reportA, const Json& reportB) {
     std::map<int, std::vector<Race>> races;
     for (const auto& [side, report] : {std::pair{"A", &reportA}, {"B", &reportB}})
         for (const Json& c : report->value("races", Json::array()))
@@ -178,28 +205,27 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
                 {side, c.value("time", 0.0), c.value("world", 0), c.value("level", 0), c.value("ghost", false)});
     for (auto& [turn, turnRaces] : races)
         std::stable_sort(turnRaces.begin(), turnRaces.end(), [](const Race& a, const Race& b) { return !a.ghost && b.ghost; });
-    // The turns by the win rule, against the wins the match holds.
+    return races;
+}
+
+// Step 5: each turn with its times and its winner by the win rule; `wins` counts those winners.
+Json judgeTurns(const std::map<int, std::vector<Race>>& races, std::map<std::string, int>& wins) {
     Json turnsJson = Json::array();
-    std::map<std::string, int> expectedWins{{"A", 0}, {"B", 0}};
     for (const auto& [turn, turnRaces] : races) {
         Json t{{"turn", turn}, {"world", turnRaces.front().world}, {"level", turnRaces.front().level}};
         for (const Race& c : turnRaces) t[c.side] = c.time;
         if (turnRaces.size() >= 2) {
             const std::string v = winner(turnRaces[0], turnRaces[1]);
             t["winner"] = v.empty() ? Json(nullptr) : Json(v);
-            if (!v.empty()) ++expectedWins[v];
+            if (!v.empty()) ++wins[v];
         }
         turnsJson.push_back(std::move(t));
     }
-    const Json cloud = reportA.value("cloud", Json());
-    const bool agree = cloud.is_object() && reportA.value("local", Json()) == cloud &&
-                           reportB.value("local", Json()) == cloud && reportB.value("cloud", Json()) == cloud &&
-                           reportA.value("pending", 1) == 0 && reportB.value("pending", 1) == 0;
-    const bool aIsCreator = cloud.is_object() && cloud.value("cru", "") == sides[0].id;
-    auto winsOf = [&](const char* key) { return std::stoi(cloud.is_object() ? cloud.value(key, "0") : "0"); };
-    const std::map<std::string, int> matchWins{{"A", winsOf(aIsCreator ? "cwc" : "owc")},
-                                               {"B", winsOf(aIsCreator ? "owc" : "cwc")}};
-    // Where a store differs from the cloud's item: attribute names (runs are long).
+    return turnsJson;
+}
+
+// Step 6: where the stores differ from the cloud's item: attribute names (runs are long).
+Json differencesFromCloud(const Json& cloud, const Json& reportA, const Json& reportB) {
     Json differences = Json::array();
     auto compare = [&](const char* who, const Json& copy) {
         if (!copy.is_object() || !cloud.is_object()) {
@@ -214,10 +240,48 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     compare("A local", reportA.value("local", Json()));
     compare("B local", reportB.value("local", Json()));
     compare("B cloud", reportB.value("cloud", Json()));
+    return differences;
+}
+
+}  // namespace
+
+int matchCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch) {
+    Options options;
+    if (const std::optional<int> usage = readOptions(arguments, options)) return *usage;
+    const std::filesystem::path ownProfile = platform::Profile::shared().root();
+    if (std::filesystem::weakly_canonical(options.other) == std::filesystem::weakly_canonical(ownProfile))
+        return usageError("the two players need two profiles");
+    // The match takes no profile lock (player A is a run of its own on this profile); its lines
+    // go to a log of their own there, standard error only with --verbose.
+    const auto log = ownProfile / "Library" / "Logs" / "match.log";
+    if (!platform::openConsoleLog(log, launch.verbose))
+        std::fprintf(stderr, "vantoro match: cannot write the log %s; its lines go to standard error\n", log.c_str());
+    signal(SIGPIPE, SIG_IGN);
+
+    Side sides[2];
+    startPlayers(sides, options, ownProfile, launch);
+    if (!sides[0].process.running() || !sides[1].process.running()) return fail("cannot start the players");
+    MatchTalk talk(sides);
+    if (!talk.play()) return fail(talk.error());
+
+    const Json& reportA = *sides[0].report;
+    const Json& reportB = *sides[1].report;
+    std::map<std::string, int> expectedWins{{"A", 0}, {"B", 0}};
+    const Json turnsJson = judgeTurns(racesByTurn(reportA, reportB), expectedWins);
+    // The wins the match holds, and whether both stores hold the cloud's item.
+    const Json cloud = reportA.value("cloud", Json());
+    const bool agree = cloud.is_object() && reportA.value("local", Json()) == cloud &&
+                           reportB.value("local", Json()) == cloud && reportB.value("cloud", Json()) == cloud &&
+                           reportA.value("pending", 1) == 0 && reportB.value("pending", 1) == 0;
+    const bool aIsCreator = cloud.is_object() && cloud.value("cru", "") == sides[0].id;
+    auto winsOf = [&](const char* key) { return std::stoi(cloud.is_object() ? cloud.value(key, "0") : "0"); };
+    const std::map<std::string, int> matchWins{{"A", winsOf(aIsCreator ? "cwc" : "owc")},
+                                               {"B", winsOf(aIsCreator ? "owc" : "cwc")}};
+    const Json differences = differencesFromCloud(cloud, reportA, reportB);
     Json result{{"game", reportA.value("game", "")},
                 {"players",
                  {{"A", {{"id", sides[0].id}, {"name", sides[0].name}, {"profile", ownProfile.string()}}},
-                  {"B", {{"id", sides[1].id}, {"name", sides[1].name}, {"profile", other->string()}}}}},
+                  {"B", {{"id", sides[1].id}, {"name", sides[1].name}, {"profile", options.other.string()}}}}},
                 {"turns", turnsJson},
                 {"wins", matchWins},
                 {"winsByTheRule", expectedWins},

@@ -118,7 +118,7 @@ void keepRace(const std::string& game, const Json& race) {
 }
 
 // The cloud item form of a match, without what only says who wrote it last, from where.
-Json comparableForm(const AtributosDoItem& item) {
+Json comparableForm(const ItemAttributes& item) {
     Json form = Json::object();
     for (const auto& [key, value] : item)
         if (!value.empty() && key != "uuu" && key != "ua" && key != "crdp" && key != "opdp" && key != "crav")
@@ -197,7 +197,7 @@ public:
         for (; alertsSeen_ < alerts.size(); ++alertsSeen_)
             emit({{"event", "alert"}, {"title", alerts[alertsSeen_].first}, {"message", alerts[alertsSeen_].second}});
         if (racing_ || holding_ || gamesManager().isSyncing()) return;
-        const ListaDeJogos list = gamesManager().gameList();
+        const GameList list = gamesManager().gameList();
         if (list.empty() || !list.front()) return;
         std::shared_ptr<MultiplayerGame> game = list.front();
         if (completedTurns(*game) >= options_.turns) {
@@ -239,7 +239,7 @@ private:
         arguments.insert(arguments.end(), {"race", "--world", std::to_string(world), "--level", std::to_string(level),
                                            "--penguin", std::to_string(options_.penguin), "--touches", options_.touches,
                                            "--record", (folder / "run.bin").string()});
-        const Corrida& ghost = game->getOtherUserPoints();
+        const RacePoints& ghost = game->getOtherUserPoints();
         const float ghostTime = game->getOtherTime();
         if (!ghost.empty()) {
             std::vector<RaceFrame> frames(kTamanhoDaCorrida);
@@ -284,7 +284,7 @@ private:
         const double tenths = std::fabs(static_cast<double>(time)) * 10.0;
         const size_t frames = std::min<size_t>(tenths < kTamanhoDaCorrida ? static_cast<size_t>(tenths) + 3 : kTamanhoDaCorrida,
                                                 recorded->size());
-        Corrida points;
+        RacePoints points;
         for (size_t i = 0; i < frames; ++i) {
             const RaceFrame& q = (*recorded)[i];
             points.emplace_back(q.x, q.y, q.vx, q.vy, q.angle, q.flags);
@@ -317,7 +317,7 @@ private:
     void report() {
         GameSyncronizer::waitUntilIdle();
         const auto user = gamesManager().currentUser();
-        const ListaDeJogos list = gamesManager().gameList();
+        const GameList list = gamesManager().gameList();
         const std::string id = !list.empty() && list.front() ? list.front()->getGameId() : std::string();
         const std::string userId = user ? user->getUserId() : std::string();
         const auto mainHandle = platform::RunLoop::main().handle();
@@ -332,7 +332,7 @@ private:
                     answer["local"] = comparableForm(SerializedClassesHelper::createDictionaryFromGame(*local));
                 const auto cloudRead = DynamoGameSessionDao::readGame(id);
                 if (cloudRead.item) {
-                    AtributosDoItem texts;
+                    ItemAttributes texts;
                     for (const auto& [key, value] : *cloudRead.item)
                         if (value.s) texts[key] = *value.s;
                     answer["cloud"] = comparableForm(texts);

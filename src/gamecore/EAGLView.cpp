@@ -13,8 +13,8 @@
 
 namespace {
 
-FuncoesDeFramebuffer procuraFuncoes(platform::GlContext& context) {
-    FuncoesDeFramebuffer f;
+FramebufferFunctions procuraFuncoes(platform::GlContext& context) {
+    FramebufferFunctions f;
     f.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(context.procAddress("glGenFramebuffersOES"));
     f.del = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(context.procAddress("glDeleteFramebuffersOES"));
     f.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(context.procAddress("glBindFramebufferOES"));
@@ -27,10 +27,10 @@ FuncoesDeFramebuffer procuraFuncoes(platform::GlContext& context) {
 
 }  // namespace
 
-FuncoesDeFramebuffer funcoesDeFramebuffer(platform::GlContext& context) {
+FramebufferFunctions funcoesDeFramebuffer(platform::GlContext& context) {
     // The addresses hold for every context (EGL and GLX promise it): looked up once, not in
     // every frame (the game view binds its framebuffer and the sky is copied in each one).
-    static FuncoesDeFramebuffer guardadas;
+    static FramebufferFunctions guardadas;
     if (!guardadas.ok()) guardadas = procuraFuncoes(context);
     return guardadas;
 }
@@ -62,7 +62,7 @@ void EAGLView::setContext(platform::GlContext* context) {
 void EAGLView::createFramebuffer() {
     if (!contextUsable() || defaultFramebuffer_ != 0) return;
     if (!context_->makeCurrent()) return;
-    const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*context_);
+    const FramebufferFunctions f = funcoesDeFramebuffer(*context_);
     if (!f.ok()) {
         platform::logf("Failed to make complete framebuffer object %x", 0u);
         return;
@@ -104,7 +104,7 @@ void EAGLView::deleteFramebuffer() {
     if (defaultFramebuffer_ == 0 && colorRenderbuffer_ == 0) return;
     if (!context_->makeCurrent()) return;
     if (defaultFramebuffer_ != 0) {
-        const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*context_);
+        const FramebufferFunctions f = funcoesDeFramebuffer(*context_);
         GLuint fb = defaultFramebuffer_;
         if (f.ok()) {
             f.bind(GL_FRAMEBUFFER_OES, 0);
@@ -123,7 +123,7 @@ bool EAGLView::setFramebuffer() {
     if (!contextUsable() || !context_->makeCurrent()) return false;
     if (defaultFramebuffer_ == 0) createFramebuffer();
     if (defaultFramebuffer_ == 0) return false;
-    const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*context_);
+    const FramebufferFunctions f = funcoesDeFramebuffer(*context_);
     f.bind(GL_FRAMEBUFFER_OES, defaultFramebuffer_);
     glViewport(0, 0, framebufferWidth_, framebufferHeight_);
     return true;

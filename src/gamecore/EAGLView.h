@@ -55,9 +55,9 @@ public:
 
     // Fingers on the surface (or on a view over it that does not take them) go to the screen.
     // A cancelled finger counts as lifted.
-    using Toques = std::function<void(const platform::TouchList&, const platform::TouchEvent&)>;
-    Toques onTouchesBegan;
-    Toques onTouchesEnded;
+    using TouchHandler = std::function<void(const platform::TouchList&, const platform::TouchEvent&)>;
+    TouchHandler onTouchesBegan;
+    TouchHandler onTouchesEnded;
     void touchesBegan(const platform::TouchList& touches, const platform::TouchEvent& event) override;
     void touchesEnded(const platform::TouchList& touches, const platform::TouchEvent& event) override;
     void touchesCancelled(const platform::TouchList& touches, const platform::TouchEvent& event) override;

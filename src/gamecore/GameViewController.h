@@ -14,8 +14,8 @@
 // with a modal screen, which stops the display link and pauses the core; when the screen shows
 // again the level waits for a touch.
 //
-// What the game core shows and hides on this screen is kept in the TextoNaTela and
-// VisivelNaTela members of its GameScreenState, so the core can run (tests, the race runner)
+// What the game core shows and hides on this screen is kept in the ShownText and
+// ShownVisibility members of its GameScreenState, so the core can run (tests, the race runner)
 // without the views.
 // Depends on: app_screens (VantoroViewController), the game core, progression (shop, record,
 // offers), platform ui and core; the delegate, the menus and multiplayer through the hooks the

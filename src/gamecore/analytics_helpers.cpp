@@ -25,14 +25,14 @@ std::string decorado(const char* formato, const std::string& texto, int a, int b
 }
 }  // namespace
 
-Parametros GameLogic::parametros() {
+Parameters GameLogic::parametros() {
     const GameCoreState& s = gameCore();
     const Records* r = ProgressionGameState::records();
     const ShopState* loja = ProgressionGameState::shop();
     const int fase = s.faseAtual;
     const int mundo = s.mundoAtual;
     const bool semFase = (fase == 0 || mundo == 0);
-    Parametros p;
+    Parameters p;
     p["Quantas vezes abriu o app"] = stringWithN(r ? r->nActive : 0);
     p["Quantas vezes jogou a fase"] = semFase ? "N/A" : stringWithN(r ? r->vezesJogadasFase(fase, mundo) : 0);
     p["Quantas vezes jogou a fase desde a ultima estrela"] =
@@ -48,32 +48,32 @@ Parametros GameLogic::parametros() {
 }
 
 void GameLogic::eventoFlurryE(const std::string& nome) {
-    const Parametros p = parametros();
+    const Parameters p = parametros();
     GameAnalytics::sendEvent(nome, &p);
 }
 
-void GameLogic::eventoFlurryE(const std::string& nome, const Parametros* withParameters) {
+void GameLogic::eventoFlurryE(const std::string& nome, const Parameters* withParameters) {
     GameAnalytics::sendEvent(nome, withParameters);
 }
 
 void GameLogic::eventoFlurryMFE(const std::string& texto) {
     const GameCoreState& s = gameCore();
-    const Parametros p = parametros();
+    const Parameters p = parametros();
     GameAnalytics::sendEvent(decorado("Mundo %d; fase %d; %s", texto, s.mundoAtual, s.faseAtual, false), &p);
 }
 
 void GameLogic::eventoFlurryEMF(const std::string& texto) {
     const GameCoreState& s = gameCore();
-    const Parametros p = parametros();
+    const Parameters p = parametros();
     GameAnalytics::sendEvent(decorado("%s; Mundo %d; fase %d", texto, s.mundoAtual, s.faseAtual, true), &p);
 }
 
-void GameLogic::novoEventoFlurryEMF(const std::string& texto, const Parametros* comParametros) {
+void GameLogic::novoEventoFlurryEMF(const std::string& texto, const Parameters* comParametros) {
     const GameCoreState& s = gameCore();
     GameAnalytics::sendEvent(decorado("%s_%d_%d", texto, s.mundoAtual, s.faseAtual, true), comParametros);
 }
 
-void GameLogic::novoEventoFlurryUnicoEMF(const std::string& texto, const Parametros* comParametros) {
+void GameLogic::novoEventoFlurryUnicoEMF(const std::string& texto, const Parameters* comParametros) {
     const GameCoreState& s = gameCore();
     GameAnalyticsOneTimeEvents::sharedInstance().sendOneTimeEvent(
         decorado("%s_%d_%d", texto, s.mundoAtual, s.faseAtual, true), comParametros);

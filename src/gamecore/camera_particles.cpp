@@ -14,7 +14,7 @@ namespace {
 int aleatorio20() { return static_cast<int>(GameLogic::random().next32() % 20); }
 
 // The penguin's trail parked out of view.
-void estacionaRastros(ParticulasDeImpulso& p) {
+void estacionaRastros(BoostParticles& p) {
     for (int k = 0; k < kParticulas; ++k) {
         p.rastros[k].x = -static_cast<float>(k % 50) * 0.1f;
         p.rastros[k].y = -2.0f - static_cast<float>(aleatorio20() - 10) / 100.0f;
@@ -42,7 +42,7 @@ void GameLogic::moveParticulas(double dt, double agora) {
     for (Vec2& floco : s.sFlocosDeNeve) {
         if (floco.y < -1.0f) floco.y = s.tetoDaNeve;
     }
-    ParticulasDeImpulso& p = s.impulsoPinguim;
+    BoostParticles& p = s.impulsoPinguim;
     // 2. Four seconds after the last burst the trail is parked.
     if (p.contadorDeRastros != 0 && agora - s.lastExplosionTime > 4.0) {
         p.contadorDeRastros = 0;

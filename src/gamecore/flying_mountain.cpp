@@ -93,7 +93,7 @@ void FlyingMountain::generateVertexesWithNumberOfMountains(int numberOfMountains
     montanhasVertices_.assign(tamanho, Vec2{});
     tetoVertices_.assign(tamanho, Vec2{});
     montanhasTexCoords_.assign(tamanho, Vec2{});
-    montanhasCores_.assign(tamanho, Cor{});
+    montanhasCores_.assign(tamanho, Color{});
     ultimaLinha_ = std::min(numberOfMountains, maxMountainIndex_) - 1;
     if (minMountainIndex_ < 0) return;
 
@@ -111,7 +111,7 @@ void FlyingMountain::generateVertexesWithNumberOfMountains(int numberOfMountains
         montaLinhaDaMontanha(xMontanhas_, yMontanhas_, h, c, t, slideFactor, y, &montanhasVertices_[b],
                              &montanhasTexCoords_[b], &montanhasCores_[b]);
         Vec2 texDoTeto[kMaxColunas + 3];
-        Cor coresDoTeto[kMaxColunas + 3];
+        Color coresDoTeto[kMaxColunas + 3];
         montaLinhaDaMontanha(xTeto_, yTeto_, h, c, t, slideFactor, y, &tetoVertices_[b], texDoTeto, coresDoTeto);
     }
 }

@@ -108,7 +108,7 @@ private:
     float yReference_ = 0.0f;
     // Meshes, sized to the island's rows when built (row i at i * (C + 3)).
     std::vector<Vec2> montanhasVertices_;
-    std::vector<Cor> montanhasCores_;
+    std::vector<Color> montanhasCores_;
     std::vector<Vec2> montanhasTexCoords_;
     std::vector<Vec2> tetoVertices_;
     std::vector<uint16_t> verticesIndices_;

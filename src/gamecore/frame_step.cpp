@@ -380,7 +380,7 @@ void GameLogic::teleportUphill() {
     s.lastTeleportPosition = alvo;
     s.sPinguim = {alvo.x, alvo.y + kRaioDoPinguim};
     s.vPinguim = {s.velocidadeDeTeleporte, 0.0f};
-    ParticulasDeImpulso& p = s.impulsoPinguim;
+    BoostParticles& p = s.impulsoPinguim;
     const int c = p.contadorDeAneis++;
     for (int k = 50 * (c % 10); k < 50 * (c % 10) + 50; ++k) p.aneis[k] = Vec2{};
     s.lastExplosionTime = GameLogic::agora();

@@ -9,7 +9,7 @@ namespace platform {
 class GlContext;
 }
 
-struct FuncoesDeFramebuffer {
+struct FramebufferFunctions {
     PFNGLGENFRAMEBUFFERSOESPROC gen = nullptr;
     PFNGLDELETEFRAMEBUFFERSOESPROC del = nullptr;
     PFNGLBINDFRAMEBUFFEROESPROC bind = nullptr;
@@ -19,4 +19,4 @@ struct FuncoesDeFramebuffer {
     bool ok() const { return gen && del && bind && texture2D && status && attachment; }
 };
 
-FuncoesDeFramebuffer funcoesDeFramebuffer(platform::GlContext& context);
+FramebufferFunctions funcoesDeFramebuffer(platform::GlContext& context);

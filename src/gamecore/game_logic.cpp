@@ -79,7 +79,7 @@ void GameLogic::inicia() {
     // 10.
     s.tempoPassado = 0.0;
     s.proximoPontoDeControle = 2;
-    for (ParticulasDeImpulso* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
+    for (BoostParticles* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
         p->contadorDeAneis = 0;
         p->contadorDeRastros = 0;
     }
@@ -153,7 +153,7 @@ void GameLogic::tryToUseSuperFish() {
     if (loja->estoqueDePeixes == 0) loja->ranOutOfFish();
     platform::logf("estoque = %d", loja->estoqueDePeixes);
     // 3. A new burst of rings and trail stars.
-    ParticulasDeImpulso& p = s.impulsoPinguim;
+    BoostParticles& p = s.impulsoPinguim;
     const int a = p.contadorDeAneis;
     const int r = p.contadorDeRastros;
     ++p.contadorDeAneis;

@@ -26,9 +26,9 @@ struct GameCoreHost;
 struct MultiplayerRaceHandOver;
 
 // Event parameters: string keys to string values. A null pointer stands for "no parameters".
-using Parametros = std::map<std::string, std::string>;
+using Parameters = std::map<std::string, std::string>;
 // A player's picture on the multiplayer result (premultiplied pixels); null when there is none.
-using Foto = std::shared_ptr<const platform::Image>;
+using Picture = std::shared_ptr<const platform::Image>;
 
 class GameLogic {
 public:
@@ -146,7 +146,7 @@ public:
     // are not shown.
     static bool carregaMultiplayerFase(int fase, int doMundo, bool comFantasma, const RaceFrame* nosPontos,
                                        float tempo, const std::string& meuNome, const std::string& nomeAdversario,
-                                       int motoAdversaria, Foto minhaFoto, Foto fotoAdversario, int minhasVitorias,
+                                       int motoAdversaria, Picture minhaFoto, Picture fotoAdversario, int minhasVitorias,
                                        int minhasDerrotas, const std::string& meusComentarios,
                                        const std::string& adversarioComentarios);
     // Replays a finished turn: both runs (1200 frames each; null: an empty run) side by side,
@@ -156,7 +156,7 @@ public:
                                             const RaceFrame* corridaAdversario, float meuTempo,
                                             float tempoAdversario, const std::string& meuNome,
                                             const std::string& nomeAdversario, int minhaMoto, int motoAdversaria,
-                                            Foto minhaFoto, Foto fotoAdversario, int minhasVitorias,
+                                            Picture minhaFoto, Picture fotoAdversario, int minhasVitorias,
                                             int minhasDerrotas, const std::string& meusComentarios,
                                             const std::string& adversarioComentarios);
     // The recorder: called by the frame step with the race frame number (tenths of race time).
@@ -179,12 +179,12 @@ public:
 
     // --- Analytics helpers (analytics_helpers.cpp) ------------------------------------------
     static void eventoFlurryE(const std::string& nome);
-    static void eventoFlurryE(const std::string& nome, const Parametros* withParameters);
+    static void eventoFlurryE(const std::string& nome, const Parameters* withParameters);
     static void eventoFlurryMFE(const std::string& texto);
     static void eventoFlurryEMF(const std::string& texto);
-    static void novoEventoFlurryEMF(const std::string& texto, const Parametros* comParametros);
-    static void novoEventoFlurryUnicoEMF(const std::string& texto, const Parametros* comParametros);
-    static Parametros parametros();
+    static void novoEventoFlurryEMF(const std::string& texto, const Parameters* comParametros);
+    static void novoEventoFlurryUnicoEMF(const std::string& texto, const Parameters* comParametros);
+    static Parameters parametros();
     static std::string stringWithN(int n);
     static std::string stringWithTempo(float t);
 

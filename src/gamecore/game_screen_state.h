@@ -1,5 +1,5 @@
 // GameScreenState: the game screen as the game core sees it. What the core shows and hides on
-// the screen is kept in the TextoNaTela, VisivelNaTela and FotoNaTela members below, so the core
+// the screen is kept in the ShownText, ShownVisibility and ShownPicture members below, so the core
 // can run (tests, the race runner) without the views; the methods are the screen's answers to
 // the level's end, its game over and its offers, which do nothing here. The game screen
 // (GameViewController) derives from it and fills the methods in.
@@ -16,46 +16,46 @@ public:
     GameScreenState& operator=(const GameScreenState&) = delete;
 
     // Play labels and buttons.
-    TextoNaTela waitingText{"Touch to start!"};
-    VisivelNaTela waitingTextVisible{false};
-    TextoNaTela bestTimeInitialText;
-    VisivelNaTela bestTimeInitialTextVisible{false};
-    VisivelNaTela skipWatchButtonVisible{false};
-    VisivelNaTela pauseButtonVisible{true};
-    VisivelNaTela superFishButtonVisible{true};
+    ShownText waitingText{"Touch to start!"};
+    ShownVisibility waitingTextVisible{false};
+    ShownText bestTimeInitialText;
+    ShownVisibility bestTimeInitialTextVisible{false};
+    ShownVisibility skipWatchButtonVisible{false};
+    ShownVisibility pauseButtonVisible{true};
+    ShownVisibility superFishButtonVisible{true};
     // The two overlays.
-    VisivelNaTela fimDaFaseViewVisible{false};
-    VisivelNaTela fimDaFaseMultiplayerViewVisible{false};
+    ShownVisibility fimDaFaseViewVisible{false};
+    ShownVisibility fimDaFaseMultiplayerViewVisible{false};
     // Level-cleared overlay (fimDaFaseView): the texts and the visibility the level end sets.
-    TextoNaTela levelCleardText;
-    TextoNaTela yourTimeText;
-    TextoNaTela yourTimeOnlyText;
-    TextoNaTela nextStarText;
-    VisivelNaTela nextStarVisible{false};
-    VisivelNaTela estrelaAVisible{false};
-    VisivelNaTela estrelaBVisible{false};
-    VisivelNaTela estrelaCVisible{false};
-    VisivelNaTela botaoNextVisible{false};
-    VisivelNaTela bannerVisible{true};
-    VisivelNaTela noAdsButtonVisible{true};
-    VisivelNaTela levelClearedYourTimeAndBestTimeViewVisible{false};
-    VisivelNaTela levelClearedYourTimeOnlyViewVisible{false};
+    ShownText levelCleardText;
+    ShownText yourTimeText;
+    ShownText yourTimeOnlyText;
+    ShownText nextStarText;
+    ShownVisibility nextStarVisible{false};
+    ShownVisibility estrelaAVisible{false};
+    ShownVisibility estrelaBVisible{false};
+    ShownVisibility estrelaCVisible{false};
+    ShownVisibility botaoNextVisible{false};
+    ShownVisibility bannerVisible{true};
+    ShownVisibility noAdsButtonVisible{true};
+    ShownVisibility levelClearedYourTimeAndBestTimeViewVisible{false};
+    ShownVisibility levelClearedYourTimeOnlyViewVisible{false};
     // Multiplayer result overlay (fimDaFaseMultiplayerView), filled by the multiplayer race.
-    TextoNaTela multiplayerClearedText;
-    TextoNaTela meuNome;
-    TextoNaTela meuTempo;
-    TextoNaTela nomeAdversario;
-    TextoNaTela tempoAdversario;
-    TextoNaTela lblMyWinCount{"0"};
-    TextoNaTela lblOtherWinCount{"0"};
-    FotoNaTela myImage{"PDMulti_barra-avatar.png"};
-    FotoNaTela otherImage{"PDMulti_barra-avatar.png"};
-    VisivelNaTela myTrofeuVisible{false};
-    VisivelNaTela otherTrofeuVisible{false};
-    VisivelNaTela shareButtonVisible{true};
-    VisivelNaTela btnReplayVideoVisible{true};  // the replay button: it replays only a watched turn
+    ShownText multiplayerClearedText;
+    ShownText meuNome;
+    ShownText meuTempo;
+    ShownText nomeAdversario;
+    ShownText tempoAdversario;
+    ShownText lblMyWinCount{"0"};
+    ShownText lblOtherWinCount{"0"};
+    ShownPicture myImage{"PDMulti_barra-avatar.png"};
+    ShownPicture otherImage{"PDMulti_barra-avatar.png"};
+    ShownVisibility myTrofeuVisible{false};
+    ShownVisibility otherTrofeuVisible{false};
+    ShownVisibility shareButtonVisible{true};
+    ShownVisibility btnReplayVideoVisible{true};  // the replay button: it replays only a watched turn
     // The pause screen's game-over line (controladorPause's percentClearedLabel).
-    TextoNaTela percentClearedText;
+    ShownText percentClearedText;
 
     // --- What the game core asks of the screen ---------------------------------------------
     // The level-cleared overlay over a finished level; the failed level; the game-over screen.

@@ -68,7 +68,7 @@ inline constexpr int kParticulas = 500;            // snow flakes, trail stars, 
 inline constexpr float kRaioDoPinguim = 0.06f;
 
 // A set of boost particles (the penguin's or a ghost's): the star trail and the star ring.
-struct ParticulasDeImpulso {
+struct BoostParticles {
     Vec2 rastros[kParticulas];
     Vec2 aneis[kParticulas];
     int contadorDeRastros = 0;
@@ -151,7 +151,7 @@ struct GameCoreState {
     float fatorDeDeslizamento = 0.5f;
     Vec2 montanhasVertices[kMaxVerticesDasMontanhas];
     Vec2 montanhasTexCoords[kMaxVerticesDasMontanhas];
-    Cor montanhasCores[kMaxVerticesDasMontanhas];
+    Color montanhasCores[kMaxVerticesDasMontanhas];
     int numeroDeVerticesDasMontanhas = 0;  // (C + 3) * N handed to the buffers
 
     // Hill buffers (GL names, the triangle indices and their count; gl_setup.cpp).
@@ -192,9 +192,9 @@ struct GameCoreState {
     Vec2 sFlocosDeNeve[kParticulas];
     Vec2 velocidadesDosFlocos[10];   // snow drift
     Vec2 velocidadesDosRastros[10];  // trail velocities
-    ParticulasDeImpulso impulsoPinguim;
-    ParticulasDeImpulso impulsoFantasmaJogador;
-    ParticulasDeImpulso impulsoFantasmaAdversario;
+    BoostParticles impulsoPinguim;
+    BoostParticles impulsoFantasmaJogador;
+    BoostParticles impulsoFantasmaAdversario;
     double lastExplosionTimeFantasmaJogador = 0.0;
     double lastExplosionTimeFantasmaAdversario = 0.0;
 

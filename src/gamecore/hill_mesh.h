@@ -8,4 +8,4 @@
 // Builds row h (control points 2h, 2h+1, 2h+2 of x and y) into vert/tex/cor, which point at
 // the row's first vertex. t is the ground sprite record's ten numbers.
 void montaLinhaDaMontanha(const float* x, const float* y, int h, int colunas, const float* t, float deslizamento,
-                          float base, Vec2* vert, Vec2* tex, Cor* cor);
+                          float base, Vec2* vert, Vec2* tex, Color* cor);

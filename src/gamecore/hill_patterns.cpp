@@ -5,13 +5,13 @@
 
 // ---- The run writer ----
 
-PerfilDeMontanhas::PerfilDeMontanhas(double alturaInicial) {
+MountainProfile::MountainProfile(double alturaInicial) {
     GameCoreState& s = gameCore();
     s.montanhasX[0] = 0.0f;
     s.montanhasY[0] = static_cast<float>(alturaInicial);
 }
 
-void PerfilDeMontanhas::passo(double dx, double dy) {
+void MountainProfile::passo(double dx, double dy) {
     GameCoreState& s = gameCore();
     if (ponto_ + 1 >= kMaxPontosDeControle) {
         return;  // the arrays are full; the level data never gets here
@@ -21,12 +21,12 @@ void PerfilDeMontanhas::passo(double dx, double dy) {
     ++ponto_;
 }
 
-void PerfilDeMontanhas::morro(double a, double r, double b, double f) {
+void MountainProfile::morro(double a, double r, double b, double f) {
     passo(a, r);
     passo(b, -f);
 }
 
-void PerfilDeMontanhas::morros(int k, double a, double r, double b, double f) {
+void MountainProfile::morros(int k, double a, double r, double b, double f) {
     for (int i = 0; i < k; ++i) {
         morro(a, r, b, f);
     }
@@ -46,12 +46,12 @@ void poePonto(int i, double x, double y) {
 // third and the sixth with the four hills of B laid after their first two. Positions are
 // summed in double precision and each point stored once.
 void padrao7() {
-    struct Morro {
+    struct HillShape {
         double a, r, b, f;
     };
     constexpr double t = 1.0 / 3.0;
-    const Morro motivoA[4] = {{4 * t, t, 4 * t, 1.0}, {t, t, 4 * t, 2 * t}, {4 * t, 2 * t, t, t}, {4 * t, 1.0, 4 * t, t}};
-    const Morro motivoB[4] = {{1.0, 4 * t, 4 * t, 4 * t}, {t, 0.5, 5.0 / 6.0, 0.5}, {5.0 / 6.0, 0.5, t, 0.5}, {4 * t, 4 * t, 1.0, 4 * t}};
+    const HillShape motivoA[4] = {{4 * t, t, 4 * t, 1.0}, {t, t, 4 * t, 2 * t}, {4 * t, 2 * t, t, t}, {4 * t, 1.0, 4 * t, t}};
+    const HillShape motivoB[4] = {{1.0, 4 * t, 4 * t, 4 * t}, {t, 0.5, 5.0 / 6.0, 0.5}, {5.0 / 6.0, 0.5, t, 0.5}, {4 * t, 4 * t, 1.0, 4 * t}};
 
     double x = 5.0 / 3.0;
     double y = 4.0;
@@ -61,7 +61,7 @@ void padrao7() {
     y = 11.0 / 3.0;
     poePonto(2, x, y);
     int ponto = 2;
-    auto poeMorro = [&](const Morro& m) {
+    auto poeMorro = [&](const HillShape& m) {
         x += m.a;
         y += m.r;
         poePonto(++ponto, x, y);
@@ -73,7 +73,7 @@ void padrao7() {
         poeMorro(motivoA[0]);
         poeMorro(motivoA[1]);
         if (g % 3 == 2) {
-            for (const Morro& m : motivoB) {
+            for (const HillShape& m : motivoB) {
                 poeMorro(m);
             }
         }
@@ -130,7 +130,7 @@ namespace {
 // An eight-hill motif twice at half-width 1.5, twice at half-width 2 and a last run of small hills.
 void padrao2_1() {
     gameCore().numeroDeMontanhas = 43;
-    PerfilDeMontanhas p(3.5);
+    MountainProfile p(3.5);
     for (int vez = 0; vez < 2; ++vez) {
         p.morros(3, 1.5, 0.5, 1.5, 0.5);
         p.morro(1.5, 1.5, 1.5, 1.5);
@@ -153,7 +153,7 @@ void padrao2_1() {
 // Three passes of small hills, a stepped descent ending in a drop, six dips and (twice) a climb.
 void padrao2_4() {
     gameCore().numeroDeMontanhas = 75;
-    PerfilDeMontanhas p(8);
+    MountainProfile p(8);
     for (int passagem = 0; passagem < 3; ++passagem) {
         p.morros(4, 0.6, 0.4, 0.6, 0.4);
         p.morros(8, 0.5, passagem == 0 ? -0.2 : -0.3, 0.6, 0.3);
@@ -176,7 +176,7 @@ void padrao2_4() {
 
 void padrao2_5() {
     gameCore().numeroDeMontanhas = 31;
-    PerfilDeMontanhas p(5.5);
+    MountainProfile p(5.5);
     p.morros(3, 0.5, 0.5, 1, 0.8);
     for (int k = 0; k < 5; ++k) {
         p.morro(2, 1, 0.75, 0.5);
@@ -196,7 +196,7 @@ void padrao2_5() {
 
 void padrao2_6() {
     constexpr double t = 1.0 / 3.0;
-    PerfilDeMontanhas p(3);
+    MountainProfile p(3);
     auto quatroMorros = [&](bool terminaSubindo) {
         p.morro(2, t, 1, 5.0 / 6.0);
         p.morro(1, 7.0 / 6.0, 4 * t, 2 * t);
@@ -228,7 +228,7 @@ void padrao2_6() {
 // Two troughs of eight narrow dips between tall walls.
 void padrao2_8() {
     gameCore().numeroDeMontanhas = 51;
-    PerfilDeMontanhas p(8);
+    MountainProfile p(8);
     p.morros(3, 1.5, 1, 1.5, 1);
     p.morro(2, 2, 1, 1);
     p.morro(0.5, -1, 2, -3);

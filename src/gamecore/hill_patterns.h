@@ -10,10 +10,10 @@
 #pragma once
 
 // Writes hill runs into the level's control points from point 0 onwards.
-class PerfilDeMontanhas {
+class MountainProfile {
 public:
     // Point 0 at (0, alturaInicial).
-    explicit PerfilDeMontanhas(double alturaInicial);
+    explicit MountainProfile(double alturaInicial);
 
     void morro(double a, double r, double b, double f);
     void morros(int k, double a, double r, double b, double f);

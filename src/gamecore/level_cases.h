@@ -4,7 +4,7 @@
 #include "gamecore/types.h"
 
 // What a level case writes besides the game core's state; lives only during one call.
-struct ListasDaFase {
+struct LevelLists {
     int lugaresDosPeixes[100] = {};  // fish places: indices into the control points
     Vec2 peixesFixos[100];           // pinned fish places (world 6)
     bool temPeixeFixo[100] = {};
@@ -23,11 +23,11 @@ struct ListasDaFase {
 
 // World cases: each writes N, the control points 0 to 2N-2, the fish list and count, the star
 // times (not world 6) and the level's own settings for gameCore().faseAtual.
-void carregaFaseDoMundo1(ListasDaFase& listas);
-void carregaFaseDoMundo2(ListasDaFase& listas);
-void carregaFaseDoMundo3(ListasDaFase& listas);
-void carregaFaseDoMundo5(ListasDaFase& listas);
-void carregaFaseDoMundo6(ListasDaFase& listas);
+void carregaFaseDoMundo1(LevelLists& listas);
+void carregaFaseDoMundo2(LevelLists& listas);
+void carregaFaseDoMundo3(LevelLists& listas);
+void carregaFaseDoMundo5(LevelLists& listas);
+void carregaFaseDoMundo6(LevelLists& listas);
 
 // Profiles shared between worlds 3 and 5 (world 5 flattens the small hills).
 void perfilDoMundo3Fase1(bool morrosPequenosPlanos);

@@ -169,7 +169,7 @@ std::vector<LevelSummary> montaResumos() {
     return v;
 }
 
-class Relatorio {
+class Report {
 public:
     template <typename... T>
     void erro(const T&... partes) {
@@ -202,7 +202,7 @@ std::vector<std::string> checkLevel(const LevelSummary& r) {
     s.fatorDeDeslizamento = 0.5f;
     carregaFase();
 
-    Relatorio rel;
+    Report rel;
     const int n = s.numeroDeMontanhas;
     if (n != r.hills) {
         rel.erro("hills: ", n, " instead of ", r.hills);

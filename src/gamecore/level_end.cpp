@@ -171,7 +171,7 @@ void fimDaFase() {
     const bool oferta = loja && loja->clearedFase(fase, mundo, popUp);
     if (tela) tela->setLevelClearedScreenButtons();
     // 23. Events.
-    const Parametros p{{"attempts", formata("%d", records ? records->vezesJogadasFase(fase, mundo) : 0)},
+    const Parameters p{{"attempts", formata("%d", records ? records->vezesJogadasFase(fase, mundo) : 0)},
                        {"firstTimeStars", formata("%d", novas)}};
     GameLogic::novoEventoFlurryUnicoEMF("CompletedLevel", &p);
     ZulCommonEvents::winLevel(GameLogic::getLevelGeneralNumber(), nullptr);
@@ -226,7 +226,7 @@ void GameLogic::levelAttemptHasFinishedWithResult(unsigned result) {
     Records* records = ProgressionGameState::records();
     if (records != nullptr && records->nEstrelasFase(s.faseAtual, s.mundoAtual) > 0) return;
     if (s.isMultiplayer || s.currentLevelAttemptHasFinished) return;
-    const Parametros p{{"description", descricaoDoResultado(result)}};
+    const Parameters p{{"description", descricaoDoResultado(result)}};
     novoEventoFlurryEMF("LevelAttempts", &p);
     s.currentLevelAttemptHasFinished = true;
 }

@@ -59,7 +59,7 @@ void semeiaParticulas(GameCoreState& s) {
         drift.x = 0.0f;
         drift.y = -0.15f * static_cast<float>(aleatorio(20)) / 20.0f;
     }
-    for (ParticulasDeImpulso* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
+    for (BoostParticles* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
         for (int k = 0; k < kParticulas; ++k) {
             p->rastros[k].x = -0.08f * static_cast<float>(k % 50);
             p->rastros[k].y = -2.0f - static_cast<float>(aleatorio(20) - 10) / 100.0f;
@@ -71,7 +71,7 @@ void semeiaParticulas(GameCoreState& s) {
         v.x = -2.0f - static_cast<float>(r1) / 20.0f;
         v.y = static_cast<float>(r2 - 10) / 200.0f;
     }
-    for (ParticulasDeImpulso* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
+    for (BoostParticles* p : {&s.impulsoPinguim, &s.impulsoFantasmaJogador, &s.impulsoFantasmaAdversario}) {
         for (Vec2& anel : p->aneis) anel = Vec2{};
     }
 }
@@ -144,7 +144,7 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     if (isMultiplayer) {
         char mundoFase[32];
         std::snprintf(mundoFase, sizeof mundoFase, "%d_%d", doMundo, fase);
-        const Parametros p{{"world_level", mundoFase}};
+        const Parameters p{{"world_level", mundoFase}};
         eventoFlurryE("Start Multiplayer Race", &p);
     } else {
         eventoFlurryEMF("Load");
@@ -223,14 +223,14 @@ namespace {
 // The cosines that shape a hill row's surface depend only on the hill's three x values and its
 // number of columns, and the floors and ceilings of floating islands repeat the hills under
 // them: each row's are worked out once and kept for the level starts that follow.
-struct ChaveDaCurva {
+struct CurveKey {
     std::uint32_t x0, x1, x2;  // the bits of the floats: the same bits give the same cosines
     int n;
-    bool operator==(const ChaveDaCurva&) const = default;
+    bool operator==(const CurveKey&) const = default;
 };
 
-struct HashDaCurva {
-    size_t operator()(const ChaveDaCurva& k) const {
+struct CurveKeyHash {
+    size_t operator()(const CurveKey& k) const {
         std::uint64_t h = k.x0;
         for (const std::uint64_t v : {static_cast<std::uint64_t>(k.x1), static_cast<std::uint64_t>(k.x2),
                                       static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.n))})
@@ -248,8 +248,8 @@ std::uint32_t bits(float v) {
 // The cosine of each surface column i (2 ... n + 1), as montaLinhaDaMontanha takes them: the
 // upper half of the sweep against the crest's right side, the lower half against its left.
 const std::vector<double>& cossenosDaCurva(float x0, float x1, float x2, int n) {
-    thread_local std::unordered_map<ChaveDaCurva, std::vector<double>, HashDaCurva> curvas;
-    const ChaveDaCurva chave{bits(x0), bits(x1), bits(x2), n};
+    thread_local std::unordered_map<CurveKey, std::vector<double>, CurveKeyHash> curvas;
+    const CurveKey chave{bits(x0), bits(x1), bits(x2), n};
     if (auto it = curvas.find(chave); it != curvas.end()) return it->second;
     if (curvas.size() >= 1024) curvas.clear();
     std::vector<double> c(static_cast<size_t>(std::max(n + 2, 2)), 0.0);
@@ -271,9 +271,9 @@ const std::vector<double>& cossenosDaCurva(float x0, float x1, float x2, int n) 
 }  // namespace
 
 void montaLinhaDaMontanha(const float* montanhasX, const float* montanhasY, int h, int n, const float* t,
-                          float deslizamento, float base, Vec2* vert, Vec2* tex, Cor* cor) {
-    const Cor azulado{100, 100, 255, 255};
-    const Cor branco{255, 255, 255, 255};
+                          float deslizamento, float base, Vec2* vert, Vec2* tex, Color* cor) {
+    const Color azulado{100, 100, 255, 255};
+    const Color branco{255, 255, 255, 255};
     const float x0 = montanhasX[2 * h], x1 = montanhasX[2 * h + 1], x2 = montanhasX[2 * h + 2];
     const float y0 = montanhasY[2 * h], y1 = montanhasY[2 * h + 1], y2 = montanhasY[2 * h + 2];
 

@@ -17,7 +17,7 @@
 #include "gamecore/sprite_records.h"
 #include "progression/ShopState.h"
 
-void ListasDaFase::defineContagem(int n) { gameCore().numeroDePeixes = std::clamp(n, 0, kMaxPeixes); }
+void LevelLists::defineContagem(int n) { gameCore().numeroDePeixes = std::clamp(n, 0, kMaxPeixes); }
 
 void defineTempos(float umaEstrela, float duasEstrelas, float tresEstrelas) {
     GameCoreState& s = gameCore();
@@ -128,7 +128,7 @@ bool usandoModoKids() {
 
 void carregaFase() {
     GameCoreState& s = gameCore();
-    ListasDaFase listas;
+    LevelLists listas;
 
     // 1. Reset.
     s.lastTeleportPosition = {0.0f, 0.0f};

@@ -4,12 +4,12 @@
 #include "gamecore/hill_patterns.h"
 #include "gamecore/level_cases.h"
 
-void carregaFaseDoMundo1(ListasDaFase& listas) {
+void carregaFaseDoMundo1(LevelLists& listas) {
     GameCoreState& s = gameCore();
     switch (s.faseAtual) {
         case 1: {
             s.numeroDeMontanhas = 36;
-            PerfilDeMontanhas p(1);
+            MountainProfile p(1);
             p.morros(4, 0.6, 0.4, 0.6, 0.4);
             p.morros(8, 0.9, 0.6, 0.9, 0.6);
             p.morros(12, 1.2, 0.8, 1.2, 0.8);
@@ -20,7 +20,7 @@ void carregaFaseDoMundo1(ListasDaFase& listas) {
         case 2: {
             // Small hills, a nine-step descent, long hills, small hills.
             s.numeroDeMontanhas = 36;
-            PerfilDeMontanhas p(16);
+            MountainProfile p(16);
             p.morros(4, 0.6, 0.4, 0.6, 0.4);
             p.morros(8, 0.3, 0.1, 1.2, 0.8);
             p.morro(0.3, 0.1, 1.0, 0.7);
@@ -34,7 +34,7 @@ void carregaFaseDoMundo1(ListasDaFase& listas) {
         case 3: {
             // Three steep hills, then a long hill and a short hill by turns.
             s.numeroDeMontanhas = 29;
-            PerfilDeMontanhas p(1);
+            MountainProfile p(1);
             p.morro(0.6, 0.5, 0.7, 0.5);
             p.morro(0.7, 0.5, 0.7, 0.5);
             p.morro(0.7, 0.5, 0.6, 0.5);
@@ -51,7 +51,7 @@ void carregaFaseDoMundo1(ListasDaFase& listas) {
         case 4: {
             // Three steep hills, then a four-hill motif with a dip below the start.
             s.numeroDeMontanhas = 27;
-            PerfilDeMontanhas p(2.5);
+            MountainProfile p(2.5);
             p.morros(3, 0.5, 0.5, 0.5, 0.5);
             for (int k = 0; k < 6; ++k) {
                 p.morro(1, 0.3, 1, 1.3);
@@ -66,7 +66,7 @@ void carregaFaseDoMundo1(ListasDaFase& listas) {
         case 5: {
             // A flat run stepping down, a long ramp, then three runs of thirteen hills.
             s.numeroDeMontanhas = 52;
-            PerfilDeMontanhas p(1);
+            MountainProfile p(1);
             p.morro(0.75, 0, 0.75, 0);
             for (int k = 0; k < 5; ++k) {
                 p.morro(0.8, 0, 0.1, 0.1);
@@ -83,7 +83,7 @@ void carregaFaseDoMundo1(ListasDaFase& listas) {
         case 6: {
             // Three hills, then a four-hill motif that goes 0.5 deeper each time.
             s.numeroDeMontanhas = 27;
-            PerfilDeMontanhas p(10);
+            MountainProfile p(10);
             p.morros(3, 0.5, 0.5, 0.5, 0.5);
             for (int k = 0; k < 6; ++k) {
                 p.morro(1.25, 0.25, 1.25, 0.25 + 0.35 + 0.5 * k);

@@ -3,7 +3,7 @@
 #include "gamecore/hill_patterns.h"
 #include "gamecore/level_cases.h"
 
-void carregaFaseDoMundo2(ListasDaFase& listas) {
+void carregaFaseDoMundo2(LevelLists& listas) {
     GameCoreState& s = gameCore();
     switch (s.faseAtual) {
         case 1:
@@ -13,7 +13,7 @@ void carregaFaseDoMundo2(ListasDaFase& listas) {
         case 2: {
             // Small hills, then a four-hill motif of long slopes and short steps to the end.
             s.numeroDeMontanhas = 80;
-            PerfilDeMontanhas p(1);
+            MountainProfile p(1);
             p.morros(4, 0.5, 0.4, 0.5, 0.4);
             for (int k = 0; k < 19; ++k) {
                 p.morro(1.6, -0.3, 0.1, 0.2);
@@ -32,7 +32,7 @@ void carregaFaseDoMundo2(ListasDaFase& listas) {
         case 3: {
             // Hills that grow one after the other: wider by 0.2, higher by 0.15.
             s.numeroDeMontanhas = 30;
-            PerfilDeMontanhas p(16);
+            MountainProfile p(16);
             for (int i = 0; i < 29; ++i) {
                 const double meiaLargura = 0.5 + 0.2 * i;
                 p.morro(meiaLargura, 0.2 + 0.15 * i, meiaLargura, 0.25 + 0.15 * i);
@@ -60,7 +60,7 @@ void carregaFaseDoMundo2(ListasDaFase& listas) {
             // The same sequence twice: small hills, a descent, three short flats, a jump ramp,
             // a big hill and a run of long hills.
             s.numeroDeMontanhas = 55;
-            PerfilDeMontanhas p(19);
+            MountainProfile p(19);
             for (const int longos : {13, 12}) {
                 p.morros(4, 1, 0.5, 1, 0.5);
                 p.morros(6, 1, 0.1, 2, 0.8);

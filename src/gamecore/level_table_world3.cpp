@@ -7,7 +7,7 @@
 // Drops and flats, a long ramp, then fifteen small hills (flat in world 5, and wider).
 void perfilDoMundo3Fase1(bool morrosPequenosPlanos) {
     gameCore().numeroDeMontanhas = 36;
-    PerfilDeMontanhas p(8);
+    MountainProfile p(8);
     p.morro(0.5, 0.5, 0.5, 0.5);
     for (int k = 0; k < 5; ++k) {
         p.morros(2, 2.2, 0, 2.2, 0);
@@ -26,7 +26,7 @@ void perfilDoMundo3Fase1(bool morrosPequenosPlanos) {
 // Two big uneven hills and four small hills, seven times (the last hill is the run-out).
 void perfilDoMundo3Fase5(bool morrosPequenosPlanos) {
     gameCore().numeroDeMontanhas = 42;
-    PerfilDeMontanhas p(8);
+    MountainProfile p(8);
     const double alturaPequena = morrosPequenosPlanos ? 0.0 : 0.5;
     for (int k = 0; k < 7; ++k) {
         p.morro(1.5, 3, 2.5, 6);
@@ -39,7 +39,7 @@ void perfilDoMundo3Fase5(bool morrosPequenosPlanos) {
 // hills and a few hills to the end. World 5 climbs less and descends less.
 void perfilDoMundo3Fase7(bool subidaSuave) {
     gameCore().numeroDeMontanhas = 60;
-    PerfilDeMontanhas p(6);
+    MountainProfile p(6);
     p.morro(1, 0.5, 1, 0.5);
     for (int i = 0; i < 9; ++i) {
         const double altura = 0.9 - 0.05 * i;
@@ -62,7 +62,7 @@ void perfilDoMundo3Fase7(bool subidaSuave) {
     p.morros(4, 1, 0.5, 1, 0.5);
 }
 
-void carregaFaseDoMundo3(ListasDaFase& listas) {
+void carregaFaseDoMundo3(LevelLists& listas) {
     GameCoreState& s = gameCore();
     switch (s.faseAtual) {
         case 1:
@@ -74,7 +74,7 @@ void carregaFaseDoMundo3(ListasDaFase& listas) {
         case 2: {
             // A three-hill motif, a nine-step descent, the motif again lower, three low hills.
             s.numeroDeMontanhas = 52;
-            PerfilDeMontanhas p(8);
+            MountainProfile p(8);
             auto motivo = [&](int vezes) {
                 for (int k = 0; k < vezes; ++k) {
                     p.morro(2, 2, 1, 1);
@@ -95,7 +95,7 @@ void carregaFaseDoMundo3(ListasDaFase& listas) {
         case 3: {
             // Big falls between uneven hills and a climb of six hills, twice; then five hills.
             s.numeroDeMontanhas = 36;
-            PerfilDeMontanhas p(20);
+            MountainProfile p(20);
             for (int vez = 0; vez < 2; ++vez) {
                 p.morro(1, 0.5, 3, 3.5);
                 p.morro(2, 0.5, 2, 1);
@@ -116,7 +116,7 @@ void carregaFaseDoMundo3(ListasDaFase& listas) {
         case 4: {
             // A few hills down, ten inverted hills, a big rise, then long low hills.
             s.numeroDeMontanhas = 28;
-            PerfilDeMontanhas p(6);
+            MountainProfile p(6);
             p.morro(1, 0.5, 2, 1.7);
             p.morro(1, 0.3, 2, 1.5);
             p.morro(1, 0.3, 2, 1.4);
@@ -136,7 +136,7 @@ void carregaFaseDoMundo3(ListasDaFase& listas) {
         case 6: {
             // Uneven hills and their mirror by turns.
             s.numeroDeMontanhas = 36;
-            PerfilDeMontanhas p(6);
+            MountainProfile p(6);
             for (int i = 0; i < 35; ++i) {
                 if (i % 2 == 0) {
                     p.morro(1.7, 0.85, 3.5, 1.15);
@@ -157,7 +157,7 @@ void carregaFaseDoMundo3(ListasDaFase& listas) {
         case 8: {
             // Runs of wide hills of different heights.
             s.numeroDeMontanhas = 27;
-            PerfilDeMontanhas p(2.5);
+            MountainProfile p(2.5);
             p.morros(6, 2, 0.5, 2, 0.5);
             p.morro(2.5, 0.8, 3, 1.6);
             p.morros(6, 3, 1.2, 3, 1.2);

@@ -26,12 +26,12 @@ void amplitudeEmTodos(float amplitude) { amplitudes({{gameCore().numeroDeMontanh
 
 }  // namespace
 
-void carregaFaseDoMundo5(ListasDaFase& listas) {
+void carregaFaseDoMundo5(LevelLists& listas) {
     GameCoreState& s = gameCore();
     switch (s.faseAtual) {
         case 1: {
             s.numeroDeMontanhas = 30;
-            PerfilDeMontanhas p(7);
+            MountainProfile p(7);
             p.morros(29, 1, 0.4, 1, 0.6);
             amplitudeEmTodos(-0.5f);
             defineTempos(20, 14, 11);
@@ -40,7 +40,7 @@ void carregaFaseDoMundo5(ListasDaFase& listas) {
         case 2: {
             // Every slope falls: a straight slope under the waves.
             s.numeroDeMontanhas = 36;
-            PerfilDeMontanhas p(8.5);
+            MountainProfile p(8.5);
             p.morros(35, 1, -0.1, 1, 0.1);
             amplitudeEmTodos(-0.5f);
             defineTempos(21, 15, 12);

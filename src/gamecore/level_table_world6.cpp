@@ -50,13 +50,13 @@ void ilhaSobreOChao(FlyingMountain& ilha, int i0, int i1, float altura) {
 }
 
 // Pins fish `peixe` on the floor at the first point of hill `morro` of the island.
-void prendePeixe(ListasDaFase& listas, int peixe, const FlyingMountain& ilha, int morro) {
+void prendePeixe(LevelLists& listas, int peixe, const FlyingMountain& ilha, int morro) {
     listas.peixesFixos[peixe] = ilha.getFloorFirstPointForMountainIndex(morro);
     listas.temPeixeFixo[peixe] = true;
 }
 
 // Appends a fish to the list (its place is the hill index) and pins it on the island.
-void acrescentaPeixePreso(ListasDaFase& listas, const FlyingMountain& ilha, int morro) {
+void acrescentaPeixePreso(LevelLists& listas, const FlyingMountain& ilha, int morro) {
     GameCoreState& s = gameCore();
     const int peixe = s.numeroDePeixes;
     if (peixe >= kMaxPeixes) {
@@ -67,9 +67,9 @@ void acrescentaPeixePreso(ListasDaFase& listas, const FlyingMountain& ilha, int 
     s.numeroDePeixes = peixe + 1;
 }
 
-void fase1(ListasDaFase& listas) {
+void fase1(LevelLists& listas) {
     gameCore().numeroDeMontanhas = 27;
-    PerfilDeMontanhas p(30);
+    MountainProfile p(30);
     p.morro(0.65, 0.5, 0.65, 0.5);
     p.morros(2, 1.5, 0.2, 1.5, 1.2);
     p.morros(7, 0.9, 0.3, 0.9, 0.3);
@@ -99,9 +99,9 @@ void fase1(ListasDaFase& listas) {
     acrescentaPeixePreso(listas, segunda, 17);
 }
 
-void fase2(ListasDaFase& listas) {
+void fase2(LevelLists& listas) {
     gameCore().numeroDeMontanhas = 90;
-    PerfilDeMontanhas p(1);
+    MountainProfile p(1);
     p.morros(10, 0.815, 0.4, 0.815, 0.4);
     // Nine groups of eight hills, 8.7 units each: a dip under each island and a hill after it.
     for (int k = 0; k < 9; ++k) {
@@ -115,12 +115,12 @@ void fase2(ListasDaFase& listas) {
     p.morros(6, 0.5, 0.3, 0.5, 0.3);
     p.morro(0.4, 0.3, 0.4, 0.3);
 
-    struct Ponto {
+    struct ControlPoint {
         double x;
         float sobe, desce;
     };
     // The first island's hills 10 to 16; island k is the same 8.7k further right.
-    const Ponto forma[7][2] = {
+    const ControlPoint forma[7][2] = {
         {{16.3, 0.0f, 0.0f}, {16.5, 0.25f, -0.4f}},   {{16.7, 0.5f, -0.25f}, {16.9, 0.75f, -0.4f}},
         {{17.1, 1.0f, -0.25f}, {17.3, 1.25f, -0.4f}}, {{18.9, 0.75f, -0.25f}, {20.5, 1.25f, -0.4f}},
         {{20.6, 1.25f, -0.25f}, {20.8, 1.0f, -0.4f}}, {{21.0, 0.75f, -0.25f}, {21.2, 0.5f, -0.4f}},
@@ -134,8 +134,8 @@ void fase2(ListasDaFase& listas) {
     for (int k = 0; k < 9; ++k) {
         FlyingMountain& ilha = novaIlha(3.8f, true);
         for (int m = 0; m < 7; ++m) {
-            const Ponto& a = forma[m][0];
-            const Ponto& b = forma[m][1];
+            const ControlPoint& a = forma[m][0];
+            const ControlPoint& b = forma[m][1];
             ilha.addNewPointToMountainAtIndex(10 + 8 * k + m, static_cast<float>(a.x + 8.7 * k), a.sobe, a.desce,
                                               static_cast<float>(b.x + 8.7 * k), b.sobe, b.desce);
         }
@@ -143,9 +143,9 @@ void fase2(ListasDaFase& listas) {
     }
 }
 
-void fase3(ListasDaFase& listas) {
+void fase3(LevelLists& listas) {
     gameCore().numeroDeMontanhas = 54;
-    PerfilDeMontanhas p(1);
+    MountainProfile p(1);
     p.morros(12, 1, 1.0, 1.2, 0.25);
     p.morros(14, 1.2, 0.25, 1.2, 0.25);
     p.morros(9, 0.8, 0.2, 1.4, 1.2);
@@ -157,9 +157,9 @@ void fase3(ListasDaFase& listas) {
     ilhaSobreOChao(novaIlha(6.05f), 37, 48, 1.0f);
 }
 
-void fase4(ListasDaFase& listas) {
+void fase4(LevelLists& listas) {
     gameCore().numeroDeMontanhas = 40;
-    PerfilDeMontanhas p(30);
+    MountainProfile p(30);
     p.morros(3, 1, 1.0, 1, 0.2);
     p.morro(1, 1.1, 1, 0.3);
     p.morros(4, 0.8, 0.2, 1.2, 2.325);
@@ -178,9 +178,9 @@ void fase4(ListasDaFase& listas) {
     prendePeixe(listas, 7, quarta, 22);
 }
 
-void fase6(ListasDaFase& listas) {
+void fase6(LevelLists& listas) {
     gameCore().numeroDeMontanhas = 32;
-    PerfilDeMontanhas p(3);
+    MountainProfile p(3);
     p.morros(6, 2.2, 1.2, 2.2, 0.3);
     p.morros(5, 1.5, 0.2, 2.5, 1.68);
     p.morros(6, 1.5, 0.8, 1.5, 0.8);
@@ -201,9 +201,9 @@ void fase6(ListasDaFase& listas) {
     prendePeixe(listas, 7, quinta, 26);
 }
 
-void fase7(ListasDaFase& listas) {
+void fase7(LevelLists& listas) {
     gameCore().numeroDeMontanhas = 51;
-    PerfilDeMontanhas p(10);
+    MountainProfile p(10);
     p.morros(2, 1, 0.3, 1, 1.6);
     p.morro(1, 0.3, 0.77, 1.6);
     p.morros(11, 0.9, 0.8, 0.9, 0.8);
@@ -227,9 +227,9 @@ void fase7(ListasDaFase& listas) {
     prendePeixe(listas, 2, sexta, 23);
 }
 
-void fase8(ListasDaFase& listas) {
+void fase8(LevelLists& listas) {
     gameCore().numeroDeMontanhas = 44;
-    PerfilDeMontanhas p(10);
+    MountainProfile p(10);
     p.morros(14, 1, 0.6, 1, 0.6);
     p.morro(1, -0.8, 1, -0.8);
     p.morros(7, 1, 0.6, 1, 0.6);
@@ -317,7 +317,7 @@ const WorldInfoManager& tabelaPadrao() {
 
 }  // namespace
 
-void carregaFaseDoMundo6(ListasDaFase& listas) {
+void carregaFaseDoMundo6(LevelLists& listas) {
     GameCoreState& s = gameCore();
 
     // 1. Sprite records.

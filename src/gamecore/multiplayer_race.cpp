@@ -50,7 +50,7 @@ std::string emSegundos(float tempo) {
 
 std::string inteiro(int n) { return std::to_string(n); }
 
-enum class Desfecho { Ganhou, Perdeu, Empate, Enviado };
+enum class Outcome { Won, Lost, Tie, Sent };
 
 // A replay stands still until the first touch: the line under "Watching result" says so.
 void mostraToqueParaAssistir() {
@@ -64,7 +64,7 @@ void mostraToqueParaAssistir() {
 
 bool GameLogic::carregaMultiplayerFase(int fase, int doMundo, bool comFantasma, const RaceFrame* nosPontos,
                                        float tempo, const std::string& meuNome, const std::string& nomeAdversario,
-                                       int motoAdversaria, Foto minhaFoto, Foto fotoAdversario, int minhasVitorias,
+                                       int motoAdversaria, Picture minhaFoto, Picture fotoAdversario, int minhasVitorias,
                                        int minhasDerrotas, const std::string&, const std::string&) {
     if (!nivelExiste(fase, doMundo)) return false;
     GameCoreState& s = gameCore();
@@ -96,7 +96,7 @@ bool GameLogic::carregaWatchMultiplayerFase(int fase, int doMundo, const RaceFra
                                             const RaceFrame* corridaAdversario, float meuTempo,
                                             float tempoAdversario, const std::string& meuNome,
                                             const std::string& nomeAdversario, int minhaMoto, int motoAdversaria,
-                                            Foto minhaFoto, Foto fotoAdversario, int minhasVitorias,
+                                            Picture minhaFoto, Picture fotoAdversario, int minhasVitorias,
                                             int minhasDerrotas, const std::string&, const std::string&) {
     if (!nivelExiste(fase, doMundo)) return false;
     GameCoreState& s = gameCore();
@@ -178,17 +178,17 @@ void GameLogic::fimDaFaseMultiplayer() {
     const float outro = s.tempoDoAdversario;
     // 5. The outcome; "compared" when there is an opponent's run.
     const bool comparado = s.temFantasma || s.isWatching;
-    Desfecho desfecho;
+    Outcome desfecho;
     if (eu <= 0.0f) {
-        desfecho = !comparado ? Desfecho::Enviado : (outro < 0.0f ? Desfecho::Empate : Desfecho::Perdeu);
+        desfecho = !comparado ? Outcome::Sent : (outro < 0.0f ? Outcome::Tie : Outcome::Lost);
     } else if (comparado) {
-        desfecho = (outro < 0.0f || eu <= outro) ? Desfecho::Ganhou : Desfecho::Perdeu;
+        desfecho = (outro < 0.0f || eu <= outro) ? Outcome::Won : Outcome::Lost;
     } else {
-        desfecho = Desfecho::Enviado;
+        desfecho = Outcome::Sent;
     }
     if (!s.isWatching) {
-        if (desfecho == Desfecho::Ganhou) ++s.vitoriasDoJogador;
-        if (desfecho == Desfecho::Perdeu) ++s.vitoriasDoAdversario;
+        if (desfecho == Outcome::Won) ++s.vitoriasDoJogador;
+        if (desfecho == Outcome::Lost) ++s.vitoriasDoAdversario;
     }
     // 4-6. The result overlay.
     if (GameScreenState* tela = s.controladorJogo) {
@@ -206,7 +206,7 @@ void GameLogic::fimDaFaseMultiplayer() {
         tela->meuNome = s.nomeDoJogador;
         tela->meuTempo = eu <= 0.0f ? std::string("Fail") : emSegundos(eu);
         tela->nomeAdversario = s.nomeDoAdversario;
-        tela->tempoAdversario = desfecho == Desfecho::Enviado ? std::string("- - -")
+        tela->tempoAdversario = desfecho == Outcome::Sent ? std::string("- - -")
                                 : outro < 0.0f                 ? std::string("Fail")
                                                                : emSegundos(outro);
         tela->myImage.mostraImagem(kAvatar);
@@ -214,13 +214,13 @@ void GameLogic::fimDaFaseMultiplayer() {
         tela->otherImage.mostraImagem(kAvatar);
         tela->otherImage.mostraFoto(s.fotoDoAdversario);
         switch (desfecho) {
-            case Desfecho::Ganhou: tela->multiplayerClearedText = "You win!"; break;
-            case Desfecho::Perdeu: tela->multiplayerClearedText = "You lose!"; break;
-            case Desfecho::Empate: tela->multiplayerClearedText = "It is a tie!"; break;
-            case Desfecho::Enviado: tela->multiplayerClearedText = "Race sent"; break;
+            case Outcome::Won: tela->multiplayerClearedText = "You win!"; break;
+            case Outcome::Lost: tela->multiplayerClearedText = "You lose!"; break;
+            case Outcome::Tie: tela->multiplayerClearedText = "It is a tie!"; break;
+            case Outcome::Sent: tela->multiplayerClearedText = "Race sent"; break;
         }
-        tela->myTrofeuVisible = desfecho == Desfecho::Ganhou;
-        tela->otherTrofeuVisible = desfecho == Desfecho::Perdeu;
+        tela->myTrofeuVisible = desfecho == Outcome::Won;
+        tela->otherTrofeuVisible = desfecho == Outcome::Lost;
         tela->lblMyWinCount = inteiro(s.vitoriasDoJogador);
         tela->lblOtherWinCount = inteiro(s.vitoriasDoAdversario);
     }

@@ -66,7 +66,7 @@ void desenhaEstrela(float x, float y, float tamanho) {
 // The stars of a set's active rings, each of size escala * (6 - 2.5 * x0) with x0 the x of the
 // first particle of its ring (its radius): the stars shrink as the ring grows. `passo` draws
 // every passo-th particle.
-void desenhaAneis(const ParticulasDeImpulso& p, unsigned atlas, float escala, int passo) {
+void desenhaAneis(const BoostParticles& p, unsigned atlas, float escala, int passo) {
     const int ativos = std::min(50 * p.contadorDeAneis, kParticulas);
     if (ativos <= 0) return;
     glBindTexture(GL_TEXTURE_2D, atlas);
@@ -78,7 +78,7 @@ void desenhaAneis(const ParticulasDeImpulso& p, unsigned atlas, float escala, in
 }
 
 // Rings expand by a fixed step each drawing.
-void expandeAneis(ParticulasDeImpulso& p) {
+void expandeAneis(BoostParticles& p) {
     const int ativos = std::min(50 * p.contadorDeAneis, kParticulas);
     for (int k = 0; k < ativos; ++k) {
         const float a = static_cast<float>(2.0 * 3.14159 * k / 50.0);
@@ -88,7 +88,7 @@ void expandeAneis(ParticulasDeImpulso& p) {
 }
 
 // A ghost's trail parked out of view, as the penguin's is.
-void estacionaRastros(ParticulasDeImpulso& p) {
+void estacionaRastros(BoostParticles& p) {
     for (int k = 0; k < kParticulas; ++k) {
         p.rastros[k].x = -static_cast<float>(k % 50) * 0.1f;
         p.rastros[k].y = -2.0f - static_cast<float>(static_cast<int>(GameLogic::random().next32() % 20) - 10) / 100.0f;
@@ -132,7 +132,7 @@ bool copiaCeu(GameCoreState& s, const GLint janela[4]) {
     GLint desenhando = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &desenhando);
     if (desenhando == 0) return false;
-    const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*platform::GlContext::current());
+    const FramebufferFunctions f = funcoesDeFramebuffer(*platform::GlContext::current());
     if (!f.ok()) return false;
     GLint tipo = 0, alvo = 0;
     f.attachment(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_OES, &tipo);
@@ -271,7 +271,7 @@ void setPassoSemDesenho(bool semDesenho) { gPassoSemDesenho = semDesenho; }
 void apagaCeu(GameCoreState& s) {
     if (temContextoGL()) {
         if (s.ceuFramebuffer != 0) {
-            const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*platform::GlContext::current());
+            const FramebufferFunctions f = funcoesDeFramebuffer(*platform::GlContext::current());
             if (f.ok()) f.del(1, &s.ceuFramebuffer);
         }
         if (s.texturaDoCeu != 0) glDeleteTextures(1, &s.texturaDoCeu);
@@ -473,7 +473,7 @@ void GameLogic::desenhaCorridaPinguimFantasma(const RaceFrame* corrida, int tama
     for (int i = std::max(frameAnterior + 1, 0); i <= k; ++i) impulso = impulso || (corrida[i].flags & 4) != 0;
     // 4. The ghost's own particles.
     const bool oponente = representaFantasmaDoOponente;
-    ParticulasDeImpulso& p = oponente ? s.impulsoFantasmaAdversario : s.impulsoFantasmaJogador;
+    BoostParticles& p = oponente ? s.impulsoFantasmaAdversario : s.impulsoFantasmaJogador;
     double& relogioDoImpulso = oponente ? s.lastExplosionTimeFantasmaAdversario : s.lastExplosionTimeFantasmaJogador;
     int& batidaDeAsa = oponente ? s.batidaDeAsaFantasmaAdversario : s.batidaDeAsaFantasmaJogador;
     const float* cor = oponente ? kCorFantasmaAdversario : kCorFantasmaJogador;

@@ -13,14 +13,14 @@
 #include "platform/ui/label.h"
 #include "platform/ui/view.h"
 
-class TextoNaTela {
+class ShownText {
 public:
-    explicit TextoNaTela(std::string inicial = {}) : texto_(std::move(inicial)) {}
-    TextoNaTela(const TextoNaTela&) = delete;
+    explicit ShownText(std::string inicial = {}) : texto_(std::move(inicial)) {}
+    ShownText(const ShownText&) = delete;
     // Assigning one to another copies the text only (a = b = "..." sets both).
-    TextoNaTela& operator=(const TextoNaTela& outro) { return *this = outro.texto_; }
+    ShownText& operator=(const ShownText& outro) { return *this = outro.texto_; }
 
-    TextoNaTela& operator=(std::string texto) {
+    ShownText& operator=(std::string texto) {
         texto_ = std::move(texto);
         if (label_) label_->setText(texto_);
         return *this;
@@ -40,13 +40,13 @@ private:
     platform::Label* label_ = nullptr;
 };
 
-class VisivelNaTela {
+class ShownVisibility {
 public:
-    explicit VisivelNaTela(bool inicial) : visivel_(inicial) {}
-    VisivelNaTela(const VisivelNaTela&) = delete;
-    VisivelNaTela& operator=(const VisivelNaTela& outro) { return *this = outro.visivel_; }
+    explicit ShownVisibility(bool inicial) : visivel_(inicial) {}
+    ShownVisibility(const ShownVisibility&) = delete;
+    ShownVisibility& operator=(const ShownVisibility& outro) { return *this = outro.visivel_; }
 
-    VisivelNaTela& operator=(bool visivel) {
+    ShownVisibility& operator=(bool visivel) {
         visivel_ = visivel;
         if (view_) view_->setHidden(!visivel_);
         return *this;
@@ -64,11 +64,11 @@ private:
     platform::View* view_ = nullptr;
 };
 
-class FotoNaTela {
+class ShownPicture {
 public:
-    explicit FotoNaTela(std::string imagem = {}) : imagem_(std::move(imagem)) {}
-    FotoNaTela(const FotoNaTela&) = delete;
-    FotoNaTela& operator=(const FotoNaTela&) = delete;
+    explicit ShownPicture(std::string imagem = {}) : imagem_(std::move(imagem)) {}
+    ShownPicture(const ShownPicture&) = delete;
+    ShownPicture& operator=(const ShownPicture&) = delete;
 
     // A bundle image by name; drops the picture.
     void mostraImagem(std::string imagem) {

@@ -13,7 +13,7 @@ struct Vec2 {
 };
 
 // A vertex colour, four bytes R, G, B, A.
-struct Cor {
+struct Color {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 

@@ -128,21 +128,21 @@ namespace {
 
 // The table: twelve groups in table order, their achievements, and their prerequisites by row
 // number (1 to 12) in the order they are added.
-struct LinhaDaConquista {
+struct AchievementRow {
     const char* id;
     int necessario;
     const char* descricao;
     const char* segundoTexto = nullptr;  // the description when null
     bool mostra = true;                  // a banner and the group check on completion
 };
-struct LinhaDoGrupo {
+struct GroupRow {
     const char* id;  // null for the counters
-    std::vector<LinhaDaConquista> conquistas;
+    std::vector<AchievementRow> conquistas;
     std::vector<int> requisitos;
 };
 
-const std::vector<LinhaDoGrupo>& tabela() {
-    static const auto* linhas = new std::vector<LinhaDoGrupo>{
+const std::vector<GroupRow>& tabela() {
+    static const auto* linhas = new std::vector<GroupRow>{
         {"kAchivGroupRetroBike",
          {{"kAchivMultiplayerWins", 5, "Win %d games on multiplayer.", "Has %d wins of %d necessary"},
           {"kAchivLikeKivoraPage", 1, "Like Kivora Page"}},
@@ -190,9 +190,9 @@ const std::vector<LinhaDoGrupo>& tabela() {
 
 void AchievementsManager::reset() {
     grupos_.clear();
-    for (const LinhaDoGrupo& linha : tabela()) {
+    for (const GroupRow& linha : tabela()) {
         auto grupo = std::make_shared<AchievementGroup>(linha.id ? std::optional<std::string>(linha.id) : std::nullopt);
-        for (const LinhaDaConquista& c : linha.conquistas) {
+        for (const AchievementRow& c : linha.conquistas) {
             grupo->addAchievement(std::make_shared<Achievement>(false, c.id, c.necessario, 0, this, c.descricao,
                                                                 c.segundoTexto ? c.segundoTexto : c.descricao,
                                                                 c.mostra));

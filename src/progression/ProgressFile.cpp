@@ -53,8 +53,8 @@ bool formaCerta(const Value& arquivo) {
 }
 }  // namespace
 
-ProgressFile::Leitura ProgressFile::ler(const std::filesystem::path& arquivo) {
-    Leitura leitura;
+ProgressFile::ReadResult ProgressFile::ler(const std::filesystem::path& arquivo) {
+    ReadResult leitura;
     Value lido;
     std::optional<Value> curto;  // the file itself, when all it lacked was its length
     auto le = [&](const std::filesystem::path& caminho) {
@@ -78,15 +78,15 @@ ProgressFile::Leitura ProgressFile::ler(const std::filesystem::path& arquivo) {
     switch (kept.source) {
         case platform::KeptFileSource::missing: return leitura;
         case platform::KeptFileSource::lost:
-            leitura.estado = Leitura::Estado::Ilegivel;
+            leitura.estado = ReadResult::State::Unreadable;
             if (!curto) {
                 leitura.progresso = Value(Value::Array{});
                 return leitura;
             }
             lido = std::move(*curto);
             break;
-        case platform::KeptFileSource::file: leitura.estado = Leitura::Estado::Lido; break;
-        case platform::KeptFileSource::copy: leitura.estado = Leitura::Estado::Restaurado; break;
+        case platform::KeptFileSource::file: leitura.estado = ReadResult::State::Read; break;
+        case platform::KeptFileSource::copy: leitura.estado = ReadResult::State::Restored; break;
     }
     leitura.playMusic = lido.size() < 2 || lido[1].asBool();
     leitura.playSoundFX = lido.size() < 3 || lido[2].asBool();
@@ -94,10 +94,10 @@ ProgressFile::Leitura ProgressFile::ler(const std::filesystem::path& arquivo) {
     return leitura;
 }
 
-ProgressFile::Inicializacao ProgressFile::initializeRecords(Records& records, const std::filesystem::path& arquivo) {
-    Inicializacao inicio;
-    Leitura leitura = ler(arquivo);
-    if (leitura.estado == Leitura::Estado::Ausente) {
+ProgressFile::Initialization ProgressFile::initializeRecords(Records& records, const std::filesystem::path& arquivo) {
+    Initialization inicio;
+    ReadResult leitura = ler(arquivo);
+    if (leitura.estado == ReadResult::State::Missing) {
         records.reset();
         return inicio;
     }

@@ -28,26 +28,27 @@ public:
     // Documents/nometres.plist of the shared profile.
     static std::filesystem::path filePath();
 
-    struct Leitura {
-        // Restaurado: the file could not be read or had gone, its copy of the last good save was read.
-        enum class Estado { Ausente, Lido, Restaurado, Ilegivel } estado = Estado::Ausente;
+    struct ReadResult {
+        // Restored: the file could not be read or had gone, its copy of the last good save was read.
+        enum class State { Missing, Read, Restored, Unreadable } estado = State::Missing;
         platform::Value progresso;  // element 0 (an array) when read
         bool playMusic = true;
         bool playSoundFX = true;
         std::optional<std::filesystem::path> movidoPara;  // where an unreadable file went
     };
     // Reads the file (or its copy); moves an unreadable one aside.
-    static Leitura ler(const std::filesystem::path& arquivo = filePath());
+    static ReadResult ler(const std::filesystem::path& arquivo = filePath());
 
-    struct Inicializacao {
+    struct Initialization {
         bool playMusic = true;
         bool playSoundFX = true;
         bool isNewUserOpeningApp = true;
     };
+    using Inicializacao = Initialization;  // the name the delegate still uses
     // Loads the progress into `records`: inicia with element 0 when the file exists (from its
     // copy, or an empty array, when it could not be read: the player is told of that through
     // platform::reportDamageToPlayer), reset when there is none.
-    static Inicializacao initializeRecords(Records& records, const std::filesystem::path& arquivo = filePath());
+    static Initialization initializeRecords(Records& records, const std::filesystem::path& arquivo = filePath());
 
     // Writes [toObject, playMusic, playSoundFX] atomically, then its copy. False when it could
     // not be written (the old file then stays as it was).

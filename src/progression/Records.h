@@ -40,7 +40,6 @@ public:
     explicit Records(ShopState* loja = nullptr);
 
     ShopState* loja() const { return loja_; }
-    void setLoja(ShopState* loja) { loja_ = loja; }
 
     // --- Loading and saving ----------------------------------------------------------------
     void inicia(const platform::Value& array);

@@ -7,15 +7,15 @@
 using platform::Value;
 
 // One user-defaults entry: its key and the field it keeps (a flag, or the lives).
-struct ShopState::Entrada {
+struct ShopState::Entry {
     std::string chave;
     bool ShopState::*flag = nullptr;
     int ShopState::*numero = nullptr;
     bool compra = false;  // an outfit or world the player owns
 };
 
-const std::vector<ShopState::Entrada>& ShopState::entradas() {
-    static const auto* lista = new std::vector<Entrada>{
+const std::vector<ShopState::Entry>& ShopState::entradas() {
+    static const auto* lista = new std::vector<Entry>{
         {"comprouSoldierPenguin", &ShopState::comprouSoldierPenguin, nullptr, true},
         {"comprouZombiePenguin", &ShopState::comprouZombiePenguin, nullptr, true},
         {"comprouSpacemanPenguin", &ShopState::comprouSpacemanPenguin, nullptr, true},

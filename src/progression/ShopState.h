@@ -108,8 +108,8 @@ protected:
     virtual void update() {}
 
 private:
-    struct Entrada;
-    static const std::vector<Entrada>& entradas();
+    struct Entry;
+    static const std::vector<Entry>& entradas();
     // Reads the user-defaults entries (all, or only the outfit and world purchases).
     void recuperaEntradasGuardadas(bool soCompras);
     bool* flagDeUso(PenguinType tipo);

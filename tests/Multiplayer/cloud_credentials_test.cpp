@@ -22,9 +22,9 @@
 
 namespace {
 
-using Chaves = AmazonKeyChainWrapper;
+using Keys = AmazonKeyChainWrapper;
 
-std::string item(const char* sufixo) { return Chaves::getValueFromKeyChain(Chaves::itemName(sufixo)).value_or(""); }
+std::string item(const char* sufixo) { return Keys::getValueFromKeyChain(Keys::itemName(sufixo)).value_or(""); }
 
 bool hexMinusculo(const std::string& texto) {
     return texto.size() == 32 && texto.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -46,7 +46,7 @@ TEST_F(Credentials, AFreshInstallRegistersGetsATokenAndKeepsItInTheKeychain) {
     EXPECT_TRUE(hexMinusculo(item("UID")));
     EXPECT_TRUE(hexMinusculo(item("KEY")));
     EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices WHERE uid = '" + item("UID") + "'"), 1);
-    const double expira = Chaves::convertStringToDate(item("AWSExpirationDate"));
+    const double expira = Keys::convertStringToDate(item("AWSExpirationDate"));
     EXPECT_NEAR(expira - (relogio.now() + platform::kReferenceDateUnixSeconds), 12 * 3600, 60);
     EXPECT_EQ(db->credentials(), (platform::CloudCredentials{item("AWSAccessKey"), item("AWSSecretKey"),
                                                              item("AWSSecurityToken")}));
@@ -71,22 +71,22 @@ TEST_F(Credentials, AFreshInstallRegistersGetsATokenAndKeepsItInTheKeychain) {
 
 TEST_F(Credentials, CredentialsCountAsExpiredAQuarterOfAnHourEarly) {
     const double agora = relogio.now() + platform::kReferenceDateUnixSeconds;
-    EXPECT_TRUE(Chaves::areCredentialsExpired()) << "no expiry stored";
-    struct Caso {
+    EXPECT_TRUE(Keys::areCredentialsExpired()) << "no expiry stored";
+    struct Case {
         double minutos;
         bool expirada;
     } casos[] = {{14, true}, {16, false}, {-5, true}, {15.5, false}};
     for (const auto& caso : casos) {
         const long long ms = static_cast<long long>((agora + caso.minutos * 60) * 1000);
-        Chaves::storeValueInKeyChain(std::to_string(ms), Chaves::itemName("AWSExpirationDate"));
-        EXPECT_EQ(Chaves::areCredentialsExpired(), caso.expirada) << caso.minutos;
+        Keys::storeValueInKeyChain(std::to_string(ms), Keys::itemName("AWSExpirationDate"));
+        EXPECT_EQ(Keys::areCredentialsExpired(), caso.expirada) << caso.minutos;
     }
-    EXPECT_EQ(Chaves::convertStringToDate("1700000000999"), 1700000000.0) << "the milliseconds are cut";
-    EXPECT_EQ(Chaves::convertStringToDate("junk"), 0.0);
-    Chaves::storeCredentialsInKeyChain("a", "s", "t", std::to_string(static_cast<long long>(agora + 3600) * 1000));
-    EXPECT_TRUE(Chaves::getCredentialsFromKeyChain());
-    platform::Keychain::shared().remove(Chaves::itemName("AWSSecurityToken"));
-    EXPECT_FALSE(Chaves::getCredentialsFromKeyChain()) << "one missing";
+    EXPECT_EQ(Keys::convertStringToDate("1700000000999"), 1700000000.0) << "the milliseconds are cut";
+    EXPECT_EQ(Keys::convertStringToDate("junk"), 0.0);
+    Keys::storeCredentialsInKeyChain("a", "s", "t", std::to_string(static_cast<long long>(agora + 3600) * 1000));
+    EXPECT_TRUE(Keys::getCredentialsFromKeyChain());
+    platform::Keychain::shared().remove(Keys::itemName("AWSSecurityToken"));
+    EXPECT_FALSE(Keys::getCredentialsFromKeyChain()) << "one missing";
 }
 
 class Renewal : public CloudTest {};
@@ -99,9 +99,9 @@ TEST_F(Renewal, ExpiredCredentialsAreRenewedOnceUnderTheLockWhileBothQueuesAsk) 
     // The stored credentials run out in 14 minutes (the cloud signs its answers with real time,
     // so fresh ones always look fresh: the stored expiry stands for the time gone by).
     const double agora = relogio.now() + platform::kReferenceDateUnixSeconds;
-    Chaves::storeValueInKeyChain(std::to_string(static_cast<long long>((agora + 14 * 60) * 1000)),
-                                 Chaves::itemName("AWSExpirationDate"));
-    ASSERT_TRUE(Chaves::areCredentialsExpired());
+    Keys::storeValueInKeyChain(std::to_string(static_cast<long long>((agora + 14 * 60) * 1000)),
+                                 Keys::itemName("AWSExpirationDate"));
+    ASSERT_TRUE(Keys::areCredentialsExpired());
     auto& filas = GameThreadManager::sharedGameThreadManager();
     std::latch largada(2);
     std::atomic<int> escritos{0};
@@ -157,7 +157,7 @@ TEST_F(Credentials, WithTheServerUnreachableThePopUpShowsOnceAnOutageAndEachCall
     EXPECT_TRUE(DynamoUserDao::findOpponentIds("100")) << "the cloud answers again";
     EXPECT_EQ(avisos().size(), 1u);
     cloud.stop();
-    Chaves::storeValueInKeyChain("1000", Chaves::itemName("AWSExpirationDate"));
+    Keys::storeValueInKeyChain("1000", Keys::itemName("AWSExpirationDate"));
     faltaDe25();
     EXPECT_EQ(avisos(), (std::vector<std::pair<std::string, std::string>>(2, aviso))) << "a new outage";
     EXPECT_EQ(AmazonClientManager::problemCount(), 50);
@@ -190,7 +190,7 @@ TEST_F(Credentials, CaughtFailuresAreHandledByKind) {
 TEST_F(Credentials, AnIncompleteIdentityIsWipedAndTheNextCallRegistersAnew) {
     AmazonClientManager::ddb();
     const std::string uid = item("UID");
-    platform::Keychain::shared().remove(Chaves::itemName("KEY"));
+    platform::Keychain::shared().remove(Keys::itemName("KEY"));
     AmazonClientManager::problemValidatingCredentials();
     EXPECT_TRUE(platform::Keychain::shared().names().empty());
     relogio.advance(1);
@@ -212,7 +212,7 @@ TEST_F(Credentials, AfterTheCloudsDataWasReplacedTheDeviceRegistersAgainOnceAndG
         for (const auto& entrada : std::filesystem::directory_iterator(cloud.dataDir()))
             std::filesystem::remove_all(entrada.path());
         ASSERT_TRUE(cloud.start(true));
-        if (expiradas) Chaves::storeValueInKeyChain("1000", Chaves::itemName("AWSExpirationDate"));
+        if (expiradas) Keys::storeValueInKeyChain("1000", Keys::itemName("AWSExpirationDate"));
         EXPECT_TRUE(DynamoUserDao::findOpponentIds("100")) << "the call went on";
         EXPECT_NE(item("UID"), antes) << "a new identity";
         EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices"), 1) << "registered once";
@@ -228,18 +228,18 @@ TEST_F(Credentials, OnlyADeviceTheServerDoesNotKnowRegistersAgain) {
     AmazonClientManager::ddb();
     const std::string uid = item("UID");
     AmazonTVMClient cliente(cloud.url(), false);
-    Chaves::storeValueInKeyChain(std::string(32, 'f'), Chaves::itemName("KEY"));
+    Keys::storeValueInKeyChain(std::string(32, 'f'), Keys::itemName("KEY"));
     const auto assinadaErrada = cliente.getToken();
     ASSERT_TRUE(assinadaErrada);
     EXPECT_EQ(assinadaErrada->code, 500) << "a wrong signature is not an unknown device";
 
-    Chaves::storeValueInKeyChain("1000", Chaves::itemName("AWSExpirationDate"));
+    Keys::storeValueInKeyChain("1000", Keys::itemName("AWSExpirationDate"));
     EXPECT_THROW(AmazonClientManager::ddb(), platform::CloudClientError);
     EXPECT_EQ(item("UID"), uid) << "the identity stays";
     EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices"), 1) << "nothing registered";
     EXPECT_EQ(AmazonClientManager::problemCount(), 1);
 
-    Chaves::registerDeviceId(std::string(32, '1'), std::string(32, '2'));
+    Keys::registerDeviceId(std::string(32, '1'), std::string(32, '2'));
     const auto desconhecido = cliente.getToken();
     ASSERT_TRUE(desconhecido);
     EXPECT_EQ(desconhecido->code, 401);
@@ -250,7 +250,7 @@ TEST_F(Credentials, OnlyADeviceTheServerDoesNotKnowRegistersAgain) {
 }
 
 TEST_F(Credentials, TokenRequestsAndAnswers) {
-    struct Caso {
+    struct Case {
         const char* texto;
         const char* codificado;
     } casos[] = {{"2013-05-15T12:00:00Z", "2013-05-15T12%3A00%3A00Z"},
@@ -284,11 +284,11 @@ TEST_F(Credentials, TokenRequestsAndAnswers) {
     EXPECT_FALSE(JSONUtilities::getJSONElement("x name: v", "name"));
 
     // A device the server does not know: the refusal is code 401 and nothing is stored.
-    Chaves::registerDeviceId(std::string(32, '1'), std::string(32, '2'));
+    Keys::registerDeviceId(std::string(32, '1'), std::string(32, '2'));
     AmazonTVMClient cliente(cloud.url(), false);
     EXPECT_EQ(cliente.getToken()->code, 401);
     EXPECT_TRUE(item("AWSAccessKey").empty());
-    Chaves::wipeKeyChain();
+    Keys::wipeKeyChain();
     EXPECT_EQ(cliente.getToken(), nullptr) << "no key, no request";
 }
 

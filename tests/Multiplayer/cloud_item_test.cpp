@@ -27,10 +27,10 @@ std::shared_ptr<MultiplayerGame> jogoNoTerceiroTurno() {
 
 TEST_F(CloudItem, EveryAttributeIsWrittenUnderItsName) {
     const auto jogo = jogoNoTerceiroTurno();
-    const AtributosDoItem item = SerializedClassesHelper::createDictionaryFromGame(*jogo);
-    const Corrida& c1 = jogo->minorTurn->creatorPoints;
-    const Corrida& o1 = jogo->minorTurn->oponnentPoints;
-    const Corrida& c2 = jogo->biggerTurn->creatorPoints;
+    const ItemAttributes item = SerializedClassesHelper::createDictionaryFromGame(*jogo);
+    const RacePoints& c1 = jogo->minorTurn->creatorPoints;
+    const RacePoints& o1 = jogo->minorTurn->oponnentPoints;
+    const RacePoints& c2 = jogo->biggerTurn->creatorPoints;
     const std::map<std::string, std::string> esperado = {
         {"id", "b7_1234"},
         {"md5", *MultiplayerUtils::md5FromString("b7_1234")},
@@ -149,19 +149,19 @@ TEST_F(CloudItem, ActivityDamagedTracksAndMissingNames) {
 
 TEST_F(CloudItem, TheCommentOnlyUpdateCarriesTheTurnNumberAndTheComments) {
     const auto jogo = jogoNoTerceiroTurno();
-    const AtributosDoItem esperado = {{"ltn", "2"}, {"ltocm", "caí\nfeio"}, {"ctccm", "vai!"}};
+    const ItemAttributes esperado = {{"ltn", "2"}, {"ltocm", "caí\nfeio"}, {"ctccm", "vai!"}};
     EXPECT_EQ(SerializedClassesHelper::createDictionaryFromGameOnlyComments(*jogo), esperado);
 }
 
 TEST_F(CloudItem, AttributeValuesReadAsTextNumbersAndTruths) {
-    struct Caso {
+    struct Case {
         std::optional<AttributeValue> valor;
         std::optional<std::string> texto;
         int inteiro;
         bool verdade;
         float real;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {std::nullopt, std::nullopt, 0, false, 0.0f},
         {AttributeValue::string("42"), "42", 42, true, 42.0f},
         {AttributeValue::number("-7.250"), "-7.250", -7, true, -7.25f},
@@ -188,7 +188,7 @@ TEST_F(CloudItem, AttributeValuesReadAsTextNumbersAndTruths) {
 }
 
 TEST_F(CloudItem, APendingWriteRecordKeepsItsActionAndAttributes) {
-    GenericDynamoRequest pedido("b7_1234", "ABC", GenericDynamoRequest::kComentarios, AtributosDoItem{{"ltn", "2"}}, 3);
+    GenericDynamoRequest pedido("b7_1234", "ABC", GenericDynamoRequest::kComments, ItemAttributes{{"ltn", "2"}}, 3);
     const auto registro = SerializedClassesHelper::serializeDynamoRequest(pedido);
     EXPECT_EQ(registro["dr_action"].asInteger(), 5);
     EXPECT_EQ(registro["dr_attrib"]["ltn"].asString(), "2");
@@ -200,7 +200,7 @@ TEST_F(CloudItem, APendingWriteRecordKeepsItsActionAndAttributes) {
     EXPECT_EQ(lido->attributtes, pedido.attributtes);
     EXPECT_EQ(lido->errorCount, 3);
 
-    GenericDynamoRequest semAtributos("1", "2", GenericDynamoRequest::kAssocia, std::nullopt, 0);
+    GenericDynamoRequest semAtributos("1", "2", GenericDynamoRequest::kAssociate, std::nullopt, 0);
     auto semContagem = SerializedClassesHelper::serializeDynamoRequest(semAtributos);
     EXPECT_FALSE(semContagem.contains("dr_attrib"));
     semContagem.erase("dr_errorcount");

@@ -283,10 +283,10 @@ TEST_F(Configuration, TheLevelLimitFollowsStarsVictoriesAndVersions) {
         records.reset();
         for (int i = 0; n > 0; ++i, n -= 3) records.setNEstrelas(std::min(n, 3), i % 8 + 1, i / 8 + 1);
     };
-    struct Caso {
+    struct Case {
         int estrelas, minhas, deles, versao, limite;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {20, 5, 1000, 1, 6}, {50, 30, 20, 1, 17}, {80, 10, 1000, 1, 23}, {80, 10, 1000, 5, 55},
         {80, 10, 1000, 6, 63}, {80, 1000, 0, 6, 6}, {0, 11, 1000, 1, 17}, {34, 26, 26, 4, 23},
     };

@@ -59,8 +59,8 @@ testsupport::AppHarness::Options opcoes() {
 }
 
 // A run of `n` samples whose x counts up from `x0`.
-Corrida amostras(int n, float x0) {
-    Corrida c;
+RacePoints amostras(int n, float x0) {
+    RacePoints c;
     for (int i = 0; i < n; ++i) c.emplace_back(x0 + static_cast<float>(i), 5.0f, 1.0f, -1.0f, 12.5f, i % 4);
     return c;
 }
@@ -254,8 +254,8 @@ void picturesOf(const platform::Json& node, std::vector<std::string>& names) {
 // Each pop-up's phone and pad layout binds to its screen without a complaint, names only pictures
 // of the bundle and lies inside the device's screen.
 TEST(FlowLayouts, EveryPopUpLayoutBindsAndFitsItsScreen) {
-    using Faz = std::function<std::shared_ptr<platform::ViewController>(const std::string&)>;
-    const std::pair<const char*, Faz> telas[] = {
+    using Does = std::function<std::shared_ptr<platform::ViewController>(const std::string&)>;
+    const std::pair<const char*, Does> telas[] = {
         {"RandomFacebookOptionPopUpViewController", [](const std::string& n) { return std::make_shared<RandomFacebookOptionPopUpViewController>(n); }},
         {"EnterTextPopUpViewController", [](const std::string& n) { return std::make_shared<EnterTextPopUpViewController>(n, "", nullptr); }},
         {"LinkToCreateGameViewController", [](const std::string& n) { return std::make_shared<LinkToCreateGameViewController>(n); }},
@@ -292,12 +292,12 @@ TEST(FlowLayouts, EveryPopUpLayoutBindsAndFitsItsScreen) {
 // --- Entering and leaving ------------------------------------------------------------------------------------
 
 TEST_F(Flow, TheLoginFollowsTheABGroupAndTheLoginsPresent) {
-    struct Caso {
+    struct Case {
         int grupo;
         bool convidadoPresente;
         bool entraComoConvidado;  // else the social sign-in is asked for
     } casos[] = {{0, false, true}, {0, true, true}, {1, false, false}, {1, true, true}, {2, true, false}, {2, false, false}};
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(testing::Message() << "group " << c.grupo << (c.convidadoPresente ? " with" : " without") << " a guest");
         MultiplayerFlowManager::resetForTests();
         GuestManager::resetForTests();
@@ -383,7 +383,7 @@ TEST_F(Flow, TheRandomPopUpsBackgroundGoesHomeAndATextEntryWithoutTitleAsksForAV
     app.advance(0.5);
     EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
 
-    struct Texto : EnterTextPopUpDelegate {
+    struct Text : EnterTextPopUpDelegate {
         std::vector<std::string> recebidos;
         int cancelados = 0;
         void handleText(const std::string& t) override { recebidos.push_back(t); }
@@ -451,7 +451,7 @@ TEST_F(Flow, GameLinksAreCheckedAndOnlyAnotherPlayersLinkStartsAGame) {
     ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
     esperaOJogador();
     const std::string eu = jogos().currentUser()->getUserId();
-    struct Caso {
+    struct Case {
         std::optional<std::string> link;
         const char* alerta;
     } casos[] = {
@@ -462,7 +462,7 @@ TEST_F(Flow, GameLinksAreCheckedAndOnlyAnotherPlayersLinkStartsAGame) {
         {"vantoro://newgame?id=1;rm%20-rf&name=Ann", "Invalid new game"},
         {"vantoro://newgame?id=" + eu + "&name=Me", "Racing against yourself?"},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.link.value_or("(none)"));
         fluxo().handleUrl(c.link);
         app.advance(0.6);
@@ -598,7 +598,7 @@ TEST_F(Flow, TheLinkScreenCopiesMailsOrSaysThereIsNoMailProgramOpensAFriendsLink
 TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameLinkIsTaken) {
     testsupport::LinkOpener opener;
     ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
-    struct Caso {
+    struct Case {
         std::string link;
         const char* alerta;
     } casos[] = {
@@ -606,7 +606,7 @@ TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameL
         {curtoGuardado("SignIn1", "vantoro://authorize?code=abc&state=not-ours"), "Not a valid link"},
         {testsupport::CloudProcess::shared().url() + "/s/Zz9Zz9", ""},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.link);
         ASSERT_EQ(c.link.rfind("http://", 0), 0u);
         colaLink(c.link);
@@ -915,7 +915,7 @@ TEST_F(Flow, MenuOnThePauseScreenOfARaceGoesHomeWithTheMatchStillThePlayersMove)
 // --- MULTIPLAYER from a paused level --------------------------------------------------------------------------
 
 // A row of the login table, tried from the pause screen of a level.
-struct LoginDaPausa {
+struct PauseLoginRow {
     const char* nome;
     int grupo;
     bool convidado;      // a guest logged in before
@@ -924,7 +924,7 @@ struct LoginDaPausa {
     const char* fim;     // "guest" or "social": the multiplayer home with that login; "level": the paused level
 };
 
-class PauseLogin : public Flow, public testing::WithParamInterface<LoginDaPausa> {
+class PauseLogin : public Flow, public testing::WithParamInterface<PauseLoginRow> {
 protected:
     GameViewController& jogo() { return *delegate().controladorJogo; }
     void pressiona(const std::string& outlet) {
@@ -936,7 +936,7 @@ protected:
 // MULTIPLAYER on the pause screen ends the level only when multiplayer starts: a sign-in that is
 // cancelled or fails leaves the pause screen over the level, which plays on after RESUME.
 TEST_P(PauseLogin, MultiplayerFromThePauseScreenEndsInMultiplayerOrOnTheLevelThatPlaysOn) {
-    const LoginDaPausa& c = GetParam();
+    const PauseLoginRow& c = GetParam();
     testsupport::SocialRoad road(testsupport::CloudProcess::shared(), app.profileDir(), nullptr);
     road.pickAccount(testsupport::kAliceId);
     ZoraduvAROverEvedeza::sharedABTestManager().processGroupForTest("kABTEST_unlockMultiplayer", 1000, true,
@@ -989,16 +989,16 @@ TEST_P(PauseLogin, MultiplayerFromThePauseScreenEndsInMultiplayerOrOnTheLevelTha
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRowOfTheLoginTable, PauseLogin,
-    testing::Values(LoginDaPausa{"Group0Nobody", 0, false, false, "", "guest"},
-                    LoginDaPausa{"Group0Guest", 0, true, false, "", "guest"},
-                    LoginDaPausa{"Group0SignedIn", 0, false, true, "", "social"},
-                    LoginDaPausa{"Group1Guest", 1, true, false, "", "guest"},
-                    LoginDaPausa{"Group1SignInCancelled", 1, false, false, "cancel", "guest"},
-                    LoginDaPausa{"Group1SignsIn", 1, false, false, "accept", "social"},
-                    LoginDaPausa{"Group2GuestSignInCancelled", 2, true, false, "cancel", "level"},
-                    LoginDaPausa{"Group2SignInFailed", 2, false, false, "fail", "level"},
-                    LoginDaPausa{"Group2SignsIn", 2, false, false, "accept", "social"}),
-    [](const testing::TestParamInfo<LoginDaPausa>& info) { return std::string(info.param.nome); });
+    testing::Values(PauseLoginRow{"Group0Nobody", 0, false, false, "", "guest"},
+                    PauseLoginRow{"Group0Guest", 0, true, false, "", "guest"},
+                    PauseLoginRow{"Group0SignedIn", 0, false, true, "", "social"},
+                    PauseLoginRow{"Group1Guest", 1, true, false, "", "guest"},
+                    PauseLoginRow{"Group1SignInCancelled", 1, false, false, "cancel", "guest"},
+                    PauseLoginRow{"Group1SignsIn", 1, false, false, "accept", "social"},
+                    PauseLoginRow{"Group2GuestSignInCancelled", 2, true, false, "cancel", "level"},
+                    PauseLoginRow{"Group2SignInFailed", 2, false, false, "fail", "level"},
+                    PauseLoginRow{"Group2SignsIn", 2, false, false, "accept", "social"}),
+    [](const testing::TestParamInfo<PauseLoginRow>& info) { return std::string(info.param.nome); });
 
 }  // namespace
 

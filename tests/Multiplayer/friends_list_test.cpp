@@ -23,7 +23,7 @@
 namespace {
 
 // What the list tells the screen it was opened from.
-struct Pai : ZulFacebookUsersListViewControllerParent {
+struct Parent : ZulFacebookUsersListViewControllerParent {
     void handleZulFacebookUsersListViewControllerStartedActionThatRequiresLoading() override { ++carregando; }
     void handleZulFacebookUsersListViewControllerFinishedActionThatRequiresLoading() override { --carregando; }
     void handleZulFacebookUsersListViewControllerIsReadyToBeDismissedWithSelectedUser(const std::optional<ZulFacebookUser>& user,
@@ -113,7 +113,7 @@ protected:
 
     testsupport::CloudProcess cloud;
     std::unique_ptr<testsupport::SocialRoad> road;
-    Pai pai;
+    Parent pai;
 };
 
 TEST_F(FriendsList, TwentyFiveFriendsShowInLetterSectionsWithAnIndex) {
@@ -219,7 +219,7 @@ TEST_F(FriendsList, TwentyFriendsAreOnePlainListAndInvitesMarkTheFriendInvited) 
 
 TEST_F(FriendsList, TheAccountPanelShowsTheSignedInPlayerOrTheGuest) {
     abre(platform::DeviceKind::Phone, agora());
-    struct Dono : ZulFacebookUserAccountViewControllerParentEventListener {
+    struct Owner : ZulFacebookUserAccountViewControllerParentEventListener {
         void handleCancelAccountInformationExhibition() override { ++fecha; }
         void handlePerformLogout() override { ++sai; }
         int fecha = 0, sai = 0;

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(GameTables, AMatchItemIsWrittenAndReadBackByQueryAndBatchRead) {
     const auto jogo = partida("111", "222");
-    GenericDynamoRequest pedido(jogo->gameId, md5(jogo->gameId), GenericDynamoRequest::kPutSemCondicao,
+    GenericDynamoRequest pedido(jogo->gameId, md5(jogo->gameId), GenericDynamoRequest::kPutUnconditional,
                                 SerializedClassesHelper::createDictionaryFromGame(*jogo), 0);
     ASSERT_TRUE(DynamoDao::execute(pedido, "111", nullptr, nullptr));
 
@@ -82,7 +82,7 @@ TEST_F(GameTables, AMatchItemIsWrittenAndReadBackByQueryAndBatchRead) {
 
     const auto turno = DynamoGameSessionDao::selectTurnWithGameId(jogo->gameId);
     ASSERT_TRUE(turno);
-    EXPECT_EQ(*turno, (ItemDaNuvem{{"ctn", V::string("3")}}));
+    EXPECT_EQ(*turno, (platform::CloudItem{{"ctn", V::string("3")}}));
     EXPECT_TRUE(DynamoGameSessionDao::checkIfGameExists(jogo->gameId));
 
     const auto lote = DynamoGameSessionDao::selectGamesFromGameList({"222", "333"}, "111");
@@ -95,7 +95,7 @@ TEST_F(GameTables, AMatchItemIsWrittenAndReadBackByQueryAndBatchRead) {
 }
 
 TEST_F(GameTables, MatchWritesCarryTheTurnConditionTable) {
-    struct Caso {
+    struct Case {
         const char* nome;
         std::optional<std::map<std::string, std::string>> guardado;  // what the cloud holds
         std::map<std::string, std::string> escrito;
@@ -140,11 +140,11 @@ TEST_F(GameTables, MatchWritesCarryTheTurnConditionTable) {
 
 TEST_F(GameTables, CommentUpdatesExpectTheirTurn) {
     ASSERT_EQ(DynamoGameSessionDao::put("c", md5("c"), comoItem(turnos("c", 4, 5, true, false)), "", false, false), 0);
-    GenericDynamoRequest velho("c", md5("c"), GenericDynamoRequest::kComentarios,
-                               AtributosDoItem{{"ltn", "3"}, {"ltccm", "old turn"}}, 0);
+    GenericDynamoRequest velho("c", md5("c"), GenericDynamoRequest::kComments,
+                               ItemAttributes{{"ltn", "3"}, {"ltccm", "old turn"}}, 0);
     EXPECT_EQ(DynamoGameSessionDao::update("c", md5("c"), velho.getDynamoPropertiesDictionaryToUpdate()), 3);
-    GenericDynamoRequest certo("c", md5("c"), GenericDynamoRequest::kComentarios,
-                               AtributosDoItem{{"ltn", "4"}, {"ltccm", "boa!"}, {"ctocm", ""}}, 0);
+    GenericDynamoRequest certo("c", md5("c"), GenericDynamoRequest::kComments,
+                               ItemAttributes{{"ltn", "4"}, {"ltccm", "boa!"}, {"ctocm", ""}}, 0);
     EXPECT_EQ(DynamoGameSessionDao::update("c", md5("c"), certo.getDynamoPropertiesDictionaryToUpdate()), 0);
     EXPECT_EQ(*DynamoGameSessionDao::selectWithGameId("c")->at("ltccm").s, "boa!");
     EXPECT_EQ(DynamoGameSessionDao::deleteItem("c", md5("c")), 0);

@@ -63,12 +63,12 @@ TEST_F(GamesManager, TheListShowsThePlayersMoveWithFriendsFirstMostWinsFirst) {
 TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesAtIt) {
     ipod();
     ASSERT_EQ(GameLevelManager::gameListLimit(), 100);
-    struct Caso {
+    struct Case {
         int jogos;
         bool alerta;
         bool cria;
     } casos[] = {{98, false, true}, {99, true, true}, {100, true, false}, {101, true, true}, {120, true, true}};
-    for (const Caso& caso : casos) {
+    for (const Case& caso : casos) {
         SCOPED_TRACE(caso.jogos);
         GameLevelManager::resetForTests();
         MultiplayerFlowManager::resetForTests();
@@ -126,12 +126,12 @@ TEST_F(GamesManager, ProgressRebuildsTheHomeScreenOnlyAtTheStartAndTheEnd) {
 }
 
 TEST_F(GamesManager, AFailedFirstRaceOfATurnRaisesThePoorPlayerLevel) {
-    struct Caso {
+    struct Case {
         float tempo;
         bool correuAntes;  // the opponent has a run in the turn
         int nivel;
     } casos[] = {{-1.0f, false, 1}, {0.0f, false, 0}, {-1.0f, true, 0}};
-    for (const Caso& caso : casos) {
+    for (const Case& caso : casos) {
         SCOPED_TRACE(caso.tempo);
         std::filesystem::remove(PoorPlayerIndicatorManager::filePath());
         PoorPlayerIndicatorManager::resetForTests();
@@ -175,10 +175,10 @@ TEST_F(GamesManager, TheWinsTotalIsTheLargerCountPlusTheErasedWins) {
     jogos().replaceGame(jogo(7, 0, 1));
     jogos().replaceGame(jogo(8, 0, 1));  // 2 in the list
     PoorPlayerIndicatorManager::sharedPoorPlayerIndicatorManager().handleIndicatorKey("werased", 1, "1");
-    struct Caso {
+    struct Case {
         int sincronizadas, total;  // the last synchronisation's count; the list's 2 or it, plus 1 erased
     } casos[] = {{3, 4}, {1, 3}};
-    for (const Caso& caso : casos) {
+    for (const Case& caso : casos) {
         jogos().handleTotalWins(caso.sincronizadas);
         jogos().updateWinnings();
         for (const auto& a : conquistasDeVitorias()) EXPECT_EQ(a->getNumber(), caso.total) << caso.sincronizadas;
@@ -186,12 +186,12 @@ TEST_F(GamesManager, TheWinsTotalIsTheLargerCountPlusTheErasedWins) {
 }
 
 TEST_F(GamesManager, ATurnIsWonByTheFasterFinishedRun) {
-    struct Caso {
+    struct Case {
         float meu, outro;
         bool venceu;
     } casos[] = {{41.2f, 41.2f, false}, {41.2f, -3.0f, true}, {-3.0f, 41.2f, false}, {-3.0f, -3.0f, false},
                  {30.0f, 41.2f, true}, {50.0f, 41.2f, false}};
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         auto j = jogo(7, 0);
         j->minorTurn->creatorTime = c.meu;
         j->minorTurn->oponnentTime = c.outro;

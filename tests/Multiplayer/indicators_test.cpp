@@ -10,7 +10,7 @@
 
 namespace {
 
-class Pai : public ZulFacebookUsersListViewControllerParent {
+class Parent : public ZulFacebookUsersListViewControllerParent {
 public:
     void handleZulFacebookUsersListViewControllerStartedActionThatRequiresLoading() override { eventos.push_back("loading"); }
     void handleZulFacebookUsersListViewControllerFinishedActionThatRequiresLoading() override { eventos.push_back("loaded"); }
@@ -30,7 +30,7 @@ TEST_F(RandomOpponents, APickRunsOneAtATimeAndEndsInOneAnswer) {
     auto sqs = AmazonClientManager::sqs();
     ASSERT_TRUE(sqs);
     sqs->sendMessage(AmazonClientManager::queueUrl(ZulFacebookRandomAppUserRequestManager::kQueueName), "bRIVAL");
-    Pai pai, outro;
+    Parent pai, outro;
     RandomGameManager& aleatorio = RandomGameManager::sharedRandomGameManager();
     aleatorio.registerParent(&pai);
     aleatorio.setFacebooksIdsNotAllowedDuringRandomSelection(std::vector<std::string>{"1", "2"});

@@ -38,10 +38,10 @@ std::shared_ptr<MultiplayerGame> jogo(const std::string& eu, const std::string& 
 
 GenericDynamoRequest pedido(const std::string& jogoId, const std::string& ltn = "1") {
     return GenericDynamoRequest(jogoId, *MultiplayerUtils::md5FromString(jogoId), GenericDynamoRequest::kPut,
-                                AtributosDoItem{{"id", jogoId}, {"ltn", ltn}}, 0);
+                                ItemAttributes{{"id", jogoId}, {"ltn", ltn}}, 0);
 }
 
-std::vector<std::string> chaves(const ListaDePendentes& lista) {
+std::vector<std::string> chaves(const PendingRequests& lista) {
     std::vector<std::string> out;
     for (const auto& p : lista) out.push_back(p->hashKey + "#" + std::to_string(p->genericId));
     return out;

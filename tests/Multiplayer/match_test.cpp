@@ -34,20 +34,20 @@ using platform::Json;
 // as it came (the Host it was signed for included; the cloud checks the signature against what
 // arrives), unless `responde` answers it first with a status and a body. It counts the match
 // writes (PutItem on the match table) it answered itself.
-class ProxyDaBase {
+class DatabaseProxy {
 public:
-    using Resposta = std::optional<std::pair<int, std::string>>;
+    using Answer = std::optional<std::pair<int, std::string>>;
     // Called with the request and whether it is a match write; any thread of the proxy.
-    using Responde = std::function<Resposta(const httplib::Request&, bool escritaDePartida)>;
+    using Answers = std::function<Answer(const httplib::Request&, bool escritaDePartida)>;
 
-    ProxyDaBase(int portaDaNuvem, Responde responde) : portaDaNuvem_(portaDaNuvem), responde_(std::move(responde)) {
+    DatabaseProxy(int portaDaNuvem, Answers responde) : portaDaNuvem_(portaDaNuvem), responde_(std::move(responde)) {
         const auto trata = [this](const httplib::Request& pedido, httplib::Response& resposta) { repassa(pedido, resposta); };
         servidor_.Post(".*", trata);
         servidor_.Get(".*", trata);
         porta_ = servidor_.bind_to_any_port("127.0.0.1");  // listening: connections wait for the thread
         thread_ = std::thread([this] { servidor_.listen_after_bind(); });
     }
-    ~ProxyDaBase() {
+    ~DatabaseProxy() {
         servidor_.stop();
         thread_.join();
     }
@@ -58,7 +58,7 @@ private:
     void repassa(const httplib::Request& pedido, httplib::Response& resposta) {
         const bool escritaDePartida = pedido.get_header_value("X-Amz-Target").ends_with(".PutItem") &&
                                       pedido.body.find("\"revarid_uvar_ivazovod_arod\"") != std::string::npos;
-        if (const Resposta propria = responde_(pedido, escritaDePartida)) {
+        if (const Answer propria = responde_(pedido, escritaDePartida)) {
             if (escritaDePartida) ++respondidas_;
             resposta.status = propria->first;
             resposta.set_content(propria->second, "application/x-amz-json-1.0");
@@ -87,7 +87,7 @@ private:
     }
 
     int portaDaNuvem_;
-    Responde responde_;
+    Answers responde_;
     httplib::Server servidor_;
     int porta_ = 0;
     std::thread thread_;
@@ -115,7 +115,7 @@ protected:
     std::filesystem::path arquivoDeAjustes() const { return pasta / "settings.json"; }
     // The settings with the database behind `proxy` and the pauses between a waiting write's
     // tries short (a fifth of a second doubling to a second), in a file of their own.
-    std::filesystem::path ajustesComProxy(const ProxyDaBase& proxy) const {
+    std::filesystem::path ajustesComProxy(const DatabaseProxy& proxy) const {
         auto ajustes = platform::parseJson(testsupport::readFile(arquivoDeAjustes()));
         (*ajustes)["cloudDatabaseEndpoint"] = proxy.url();
         (*ajustes)["cloudResendFirstPauseSeconds"] = 0.2;
@@ -127,11 +127,11 @@ protected:
     // B starts and waits for its turn; A creates a match against B, races its first turn and is
     // killed with the turn kept as a pending write, not yet in the cloud. The match's id and A's
     // "raced" event.
-    struct TurnoRetido {
+    struct HeldTurn {
         std::string id;
         Json corrida;
     };
-    std::optional<TurnoRetido> turnoRetido(ChildProcess& b) {
+    std::optional<HeldTurn> turnoRetido(ChildProcess& b) {
         b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
         ChildProcess a = ChildProcess::start(comando(perfilA.path(), {"match-player", "--turns", "1", "--hold-after-race"}));
         const auto prontoB = ate(b, "ready");
@@ -141,11 +141,11 @@ protected:
         if (!corrida || !ate(a, "held")) return std::nullopt;
         a.kill();  // SIGKILL: the turn is stored as a pending write, not yet in the cloud
         const auto tabelas = platform::parseJson(cloud.command({"tables"}));
-        return TurnoRetido{(*tabelas)["revarid_uvar_ivazovod_arod"][0]["id"]["S"].get<std::string>(), *corrida};
+        return HeldTurn{(*tabelas)["revarid_uvar_ivazovod_arod"][0]["id"]["S"].get<std::string>(), *corrida};
     }
     // A, started again as `deNovo`, sends the kept turn: B hears it and races against it; A's
     // database, the cloud and the time A raced agree. Both players end.
-    void turnoChega(ChildProcess& deNovo, ChildProcess& b, const TurnoRetido& retido) {
+    void turnoChega(ChildProcess& deNovo, ChildProcess& b, const HeldTurn& retido) {
         ASSERT_TRUE(ate(deNovo, "ready"));
         ASSERT_TRUE(ate(b, "done")) << "B heard the turn and raced against it";
         deNovo.writeLine(R"({"cmd": "sync"})");
@@ -317,7 +317,7 @@ TEST_F(Match, ATurnTheCloudAnswers503ForLongerThanFourTriesArrivesAtTheEnd) {
     ASSERT_TRUE(retido);
     constexpr int kRecusas = 10 * 4;  // ten tries; the client tries each 5xx four times
     std::atomic<int> recusadas{0};
-    ProxyDaBase proxy(cloud.port(), [&](const httplib::Request&, bool escritaDePartida) -> ProxyDaBase::Resposta {
+    DatabaseProxy proxy(cloud.port(), [&](const httplib::Request&, bool escritaDePartida) -> DatabaseProxy::Answer {
         if (recusadas >= kRecusas) return std::nullopt;
         if (escritaDePartida) ++recusadas;
         return std::pair{503, std::string(R"({"__type": "com.amazonaws.dynamodb.v20111205#ServiceUnavailableException",)"
@@ -335,7 +335,7 @@ TEST_F(Match, ATurnTheCloudRefusesForGoodIsToldAndTheMatchIsThePlayersMoveAgain)
     ChildProcess b;
     const auto retido = turnoRetido(b);
     ASSERT_TRUE(retido);
-    ProxyDaBase proxy(cloud.port(), [](const httplib::Request&, bool escritaDePartida) -> ProxyDaBase::Resposta {
+    DatabaseProxy proxy(cloud.port(), [](const httplib::Request&, bool escritaDePartida) -> DatabaseProxy::Answer {
         if (!escritaDePartida) return std::nullopt;
         return std::pair{400, std::string(R"({"__type": "com.amazon.coral.validate#ValidationException",)"
                                           R"( "message": "One or more parameter values were invalid"})")};

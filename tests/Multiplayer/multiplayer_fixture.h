@@ -112,8 +112,8 @@ protected:
 };
 
 // Samples of a run for tests: `n` samples at x = 0, 1, 2, ... with state 1.
-inline Corrida corridaDe(int n, float inicio = 0.0f) {
-    Corrida c;
+inline RacePoints corridaDe(int n, float inicio = 0.0f) {
+    RacePoints c;
     for (int i = 0; i < n; ++i) c.emplace_back(inicio + static_cast<float>(i), 0.5f, 3.0f, -1.0f, 12.0f, 1);
     return c;
 }

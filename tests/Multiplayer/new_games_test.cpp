@@ -11,7 +11,7 @@
 
 namespace {
 
-class TelaDoLink : public GameLevelManagerGetLinkDelegate {
+class LinkScreen : public GameLevelManagerGetLinkDelegate {
 public:
     void setLink(const std::string& link, const std::optional<std::string>& ShortLink) override {
         recebidos.emplace_back(link, ShortLink);
@@ -49,7 +49,7 @@ TEST(GameLinks, ALinkIsPercentEncodedAndReadsBackAsItWasMade) {
 }
 
 TEST_F(NewGames, AShortLinkIsMadeOnceKeptAndGivenAtOnceTheNextTime) {
-    TelaDoLink tela;
+    LinkScreen tela;
     jogos().tryToSetLinkToDelegate(&tela);
     ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return !tela.recebidos.empty(); }));
     const auto [longo, curto] = tela.recebidos[0];
@@ -65,7 +65,7 @@ TEST_F(NewGames, AShortLinkIsMadeOnceKeptAndGivenAtOnceTheNextTime) {
     EXPECT_EQ(MultiplayerConfiguration::sharedMultiplayerConfiguration().shortLinkList().at(longo), *curto);
 
     // The next time: at once, while a request still refreshes the pair.
-    TelaDoLink outra;
+    LinkScreen outra;
     jogos().tryToSetLinkToDelegate(&outra);
     ASSERT_EQ(outra.recebidos.size(), 1u) << "given before any answer";
     EXPECT_EQ(outra.recebidos[0].second, curto);
@@ -76,7 +76,7 @@ TEST_F(NewGames, AShortLinkIsMadeOnceKeptAndGivenAtOnceTheNextTime) {
 
 TEST_F(NewGames, WithoutAShortLinkTheScreenGetsTheLongOne) {
     platform::Settings::shared().setString("shortLinkServiceURL", cloud.url("/no/such/service"));
-    TelaDoLink tela;
+    LinkScreen tela;
     jogos().tryToSetLinkToDelegate(&tela);
     ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return !tela.recebidos.empty(); }));
     EXPECT_EQ(tela.recebidos[0].second, std::nullopt);

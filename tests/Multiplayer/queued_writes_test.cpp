@@ -14,7 +14,7 @@
 
 #include "Multiplayer/DynamoDao.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
-#include "Multiplayer/DynamoResultado.h"
+#include "Multiplayer/DynamoResult.h"
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "cloud_fixture.h"
 #include "platform/cloud/cloud_errors.h"
@@ -40,7 +40,7 @@ bool pedidoEsperaNaNuvem(int porta) {
     return false;
 }
 
-struct PushGravado : PushService {
+struct RecordedPush : PushService {
     std::vector<std::tuple<std::string, std::string, int>> enviados;
     void sendPush(const User& sender, const User& opponent, int type) override {
         enviados.emplace_back(sender.getUserId(), opponent.getUserId(), type);
@@ -60,7 +60,7 @@ std::shared_ptr<MultiplayerGame> esperandoOOponente() {
 
 class QueuedWrites : public CloudTest {
 protected:
-    std::shared_ptr<GenericDynamoRequest> fila(int action, std::optional<AtributosDoItem> atributos,
+    std::shared_ptr<GenericDynamoRequest> fila(int action, std::optional<ItemAttributes> atributos,
                                                const std::string& id = "1_2") {
         auto pedido = std::make_shared<GenericDynamoRequest>(id, *MultiplayerUtils::md5FromString(id), action,
                                                              std::move(atributos), 0);
@@ -81,8 +81,8 @@ protected:
 TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
     const auto jogo = esperandoOOponente();
     ASSERT_EQ(jogo->getCurrentState(), 1);
-    const ListaDeJogos lista{jogo};
-    PushGravado push;
+    const GameList lista{jogo};
+    RecordedPush push;
     std::vector<std::string> desistencias;
     const auto aviso = platform::NotificationCenter::shared().addObserver(
         DynamoDao::kDesistiuDoPedido,
@@ -94,12 +94,12 @@ TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
     EXPECT_TRUE(DynamoDao::execute(*escrita, "1", &lista, &push));
     EXPECT_EQ(push.enviados, (std::vector<std::tuple<std::string, std::string, int>>{{"1", "2", 1}}));
     MultiplayerDBManager::sharedMultiplayerDBManager().deletePendingUpload(*escrita);
-    GenericDynamoRequest outroJogo("9_8", "x", GenericDynamoRequest::kPutSemCondicao, AtributosDoItem{{"ltn", "1"}}, 0);
+    GenericDynamoRequest outroJogo("9_8", "x", GenericDynamoRequest::kPutUnconditional, ItemAttributes{{"ltn", "1"}}, 0);
     EXPECT_TRUE(DynamoDao::execute(outroJogo, "1", &lista, &push));
     EXPECT_EQ(push.enviados.size(), 1u) << "no push for a match not in the list";
 
     // 2, four times: counted and kept three times, then given up and the game told.
-    auto recusada = fila(GenericDynamoRequest::kComentarios, AtributosDoItem{{"id", "another id"}});
+    auto recusada = fila(GenericDynamoRequest::kComments, ItemAttributes{{"id", "another id"}});
     for (int vez = 1; vez <= 3; ++vez) {
         EXPECT_FALSE(DynamoDao::execute(*recusada, "1", &lista, &push));
         EXPECT_EQ(errosGuardados(), vez);
@@ -118,7 +118,7 @@ TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
     outra->gameId = "1_3";
     ASSERT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(*jogo));
     ASSERT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(*outra));
-    auto atrasada = fila(GenericDynamoRequest::kComentarios, AtributosDoItem{{"ltn", "0"}, {"ltccm", "late"}});
+    auto atrasada = fila(GenericDynamoRequest::kComments, ItemAttributes{{"ltn", "0"}, {"ltccm", "late"}});
     EXPECT_TRUE(DynamoDao::execute(*atrasada, "1", &lista, &push));
     EXPECT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().hasGameExpired("1_3"));
     EXPECT_FALSE(MultiplayerDBManager::sharedMultiplayerDBManager().hasGameExpired("1_2"));
@@ -127,12 +127,12 @@ TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
 
     // 4: no network, however often: kept, not counted, nobody told.
     cloud.stop();
-    auto semRede = fila(GenericDynamoRequest::kApaga, std::nullopt);
+    auto semRede = fila(GenericDynamoRequest::kDelete, std::nullopt);
     for (int vez = 0; vez < 6; ++vez) EXPECT_FALSE(DynamoDao::execute(*semRede, "1", &lista, &push));
     EXPECT_EQ(errosGuardados(), 0);
-    for (int action : {GenericDynamoRequest::kAssocia, GenericDynamoRequest::kDesassocia, GenericDynamoRequest::kPut,
-                       GenericDynamoRequest::kComentarios}) {
-        GenericDynamoRequest r("1_2", "2", action, AtributosDoItem{{"ltn", "1"}}, 0);
+    for (int action : {GenericDynamoRequest::kAssociate, GenericDynamoRequest::kDissociate, GenericDynamoRequest::kPut,
+                       GenericDynamoRequest::kComments}) {
+        GenericDynamoRequest r("1_2", "2", action, ItemAttributes{{"ltn", "1"}}, 0);
         EXPECT_FALSE(DynamoDao::execute(r, "1", &lista, &push)) << action;
         EXPECT_EQ(r.errorCount, 0) << action;
     }
@@ -147,7 +147,7 @@ TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
 TEST_F(QueuedWrites, OnlyDefiniteRefusalsCountTowardGivingAWriteUp) {
     using platform::CloudClientError;
     using platform::CloudServiceError;
-    struct Caso {
+    struct Case {
         std::function<void()> falha;
         int resultado;
         const char* porque;
@@ -155,7 +155,7 @@ TEST_F(QueuedWrites, OnlyDefiniteRefusalsCountTowardGivingAWriteUp) {
     const auto servico = [](const char* nome, const char* mensagem, int status) {
         return [=] { throw CloudServiceError(nome, mensagem, status); };
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {servico("ValidationException", "Cannot update attribute id", 400), 2, "a request the service refuses"},
         {servico("SerializationException", "", 400), 2, "a body it cannot read"},
         {servico("AccessDeniedException", "", 400), 2, "not allowed"},
@@ -181,11 +181,11 @@ TEST_F(QueuedWrites, OnlyDefiniteRefusalsCountTowardGivingAWriteUp) {
         {[] { throw CloudClientError("The cloud database's answer could not be read.", "CloudDatabase", -1); }, 4,
          "an unreadable answer"},
     };
-    for (const Caso& caso : casos) {
+    for (const Case& caso : casos) {
         try {
             caso.falha();
         } catch (const std::exception& falha) {
-            EXPECT_EQ(dynamo_resultado::daFalha(falha), caso.resultado) << caso.porque << ": " << falha.what();
+            EXPECT_EQ(dynamo_result::fromFailure(falha), caso.resultado) << caso.porque << ": " << falha.what();
         }
     }
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-class Lista : public RankingManagerDelegate {
+class List : public RankingManagerDelegate {
 public:
     void handleReceiveGeneralRankingList(const std::vector<RankingUnit>& list) override {
         std::vector<std::string> linha;
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(Ranking, TheListIsFetchedAtMostOnceAMinuteSortedByValueThenName) {
-    Lista tela;
+    List tela;
     ranking().requestGeneralRankingList(&tela, kEu, RankingManager::kAllGamesUsers);
     ASSERT_EQ(tela.recebidas.size(), 1u);
     EXPECT_TRUE(tela.recebidas[0].empty()) << "the cached list, empty before the first fetch";
@@ -68,7 +68,7 @@ TEST_F(Ranking, TheLatestRequesterWhileAFetchRunsGetsTheFreshList) {
             sinal.wait(espera, [&] { return solta; });
         },
         GameSyncronizer::kOperationQueueId);
-    Lista primeira, segunda;
+    List primeira, segunda;
     ranking().requestGeneralRankingList(&primeira, kEu, RankingManager::kAllGamesUsers);
     ranking().requestGeneralRankingList(&segunda, kEu, RankingManager::kAllGamesUsers);
     {
@@ -83,7 +83,7 @@ TEST_F(Ranking, TheLatestRequesterWhileAFetchRunsGetsTheFreshList) {
 }
 
 TEST_F(Ranking, TheFriendsListNeedsAFacebookSessionSoAGuestsOpponentsAnswerMinusOne) {
-    Lista tela;
+    List tela;
     ranking().requestGeneralRankingList(&tela, kEu, RankingManager::kFriends);
     assenta();
     EXPECT_EQ(tela.recebidas.size(), 1u) << "a guest's friends list is never fetched";

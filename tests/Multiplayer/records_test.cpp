@@ -30,13 +30,13 @@ void corre(MultiplayerGame& jogo, float tempo, int amostras = 5) {
 
 }  // namespace
 
-struct LinhaDeTurno {
+struct TurnRow {
     bool criador, meu, deles, abertoPorMim, viu, anterior;
     int estado;
 };
 
 TEST_F(MatchRecords, TheStateOfATurnFollowsWhoHasRacedIt) {
-    const LinhaDeTurno linhas[] = {
+    const TurnRow linhas[] = {
         // previous turn
         {true, false, false, true, false, true, 0},
         {true, false, true, true, false, true, 0},
@@ -58,8 +58,8 @@ TEST_F(MatchRecords, TheStateOfATurnFollowsWhoHasRacedIt) {
     for (const auto& l : linhas) {
         const std::string eu = l.criador ? kA : kB;
         GameTurn t(1, 1, 1, 0, 0, l.abertoPorMim ? eu : std::string("outro"), 0, 0);
-        (l.criador ? t.creatorPoints : t.oponnentPoints) = l.meu ? corridaDe(2) : Corrida{};
-        (l.criador ? t.oponnentPoints : t.creatorPoints) = l.deles ? corridaDe(2) : Corrida{};
+        (l.criador ? t.creatorPoints : t.oponnentPoints) = l.meu ? corridaDe(2) : RacePoints{};
+        (l.criador ? t.oponnentPoints : t.creatorPoints) = l.deles ? corridaDe(2) : RacePoints{};
         EXPECT_EQ(t.getCurrentState(l.criador, eu, l.viu, l.anterior), l.estado)
             << "creator " << l.criador << " mine " << l.meu << " theirs " << l.deles << " opened by me "
             << l.abertoPorMim << " seen " << l.viu << " previous " << l.anterior;
@@ -113,14 +113,14 @@ TEST_F(MatchRecords, AMatchGoesThroughItsStatesOnBothDevices) {
     EXPECT_EQ(vistoPor(*a, kB)->getCurrentState(), 1);
 }
 
-struct LinhaDeVitoria {
+struct WinRow {
     const char* caso;
     float deles, meu;
     int minhasVitorias, vitoriasDeles;
 };
 
 TEST_F(MatchRecords, TheWinRuleComparesTheSecondRaceWithTheFirst) {
-    const LinhaDeVitoria linhas[] = {
+    const WinRow linhas[] = {
         {"both failed", -7.25f, -3.0f, 0, 0},
         {"theirs failed", -7.25f, 40.0f, 1, 0},
         {"mine failed, however short", 40.0f, -0.5f, 0, 1},

@@ -39,11 +39,11 @@ TEST(MultiplayerLayouts, EveryVariantBindsAndNamesOnlyPicturesThatExist) {
     MultiplayerInitialCell::registerLayoutType();
     RankingViewCell::registerLayoutType();
     ZulFacebookUserCell::registerLayoutType();
-    using Faz = std::function<std::shared_ptr<platform::ViewController>()>;
+    using Does = std::function<std::shared_ptr<platform::ViewController>()>;
     const struct {
         const char* nome;
         std::vector<const char*> variantes;
-        Faz faz;
+        Does faz;
     } telas[] = {
         {"MultiplayerInitialViewController", {"", "Iphone5", "iPad"}, [] { return std::make_shared<MultiplayerInitialViewController>(); }},
         {"MultiplayerInitialCellViewController", {"", "Iphone5", "iPad"},

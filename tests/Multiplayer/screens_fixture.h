@@ -93,7 +93,7 @@ protected:
     }
     // A pending write of the match `gameId` in the local database.
     static void pendente(const std::string& gameId) {
-        GenericDynamoRequest pedido(gameId, "", GenericDynamoRequest::kPut, AtributosDoItem{{"id", gameId}}, 0);
+        GenericDynamoRequest pedido(gameId, "", GenericDynamoRequest::kPut, ItemAttributes{{"id", gameId}}, 0);
         MultiplayerDBManager::sharedMultiplayerDBManager().insertPendingUpload(pedido, kEu);
     }
     // A finger on the middle of `view`; false when the view is hidden or missing.

@@ -21,8 +21,8 @@ std::string comoTexto(const std::shared_ptr<MultiplayerGame>& jogo) {
     return jogo ? platform::writeJson(*SerializedClassesHelper::serializeMultiplayerGame(jogo.get())) : "(none)";
 }
 
-Corrida corrida(int amostras, float fase) {
-    Corrida c;
+RacePoints corrida(int amostras, float fase) {
+    RacePoints c;
     for (int i = 0; i < amostras; ++i) {
         const float t = static_cast<float>(i) * 0.1f + fase;
         c.emplace_back(t * 4.5f, 1.5f + std::sin(t) * 0.8f, -4.5f + std::cos(t), std::cos(t) * 1e-7f,

@@ -14,7 +14,7 @@
 namespace {
 
 // What a full synchronisation told its delegate, in order (its calls come on the queue).
-class Gravador : public GameLevelManagerReceiveGameDelegate {
+class Recorder : public GameLevelManagerReceiveGameDelegate {
 public:
     void handleReceiveGame(std::shared_ptr<MultiplayerGame> game, const std::string&) override { anota("game " + game->getGameId()); }
     void handleRemoveGamesWithoutOponnent(const std::vector<std::string>& ids) override {
@@ -73,7 +73,7 @@ TEST_F(Synchroniser, ASynchronisationComesInBatchesThenTheWinsTotalAndTheEnd) {
         vitorias += i % 2;
         naNuvem(*jogo);
     }
-    Gravador gravador;
+    Recorder gravador;
     sincronizador().syncAllGames(kEu, &gravador);
     assenta();
     EXPECT_EQ(gravador.sem("game "),
@@ -87,20 +87,20 @@ TEST_F(Synchroniser, ASynchronisationComesInBatchesThenTheWinsTotalAndTheEnd) {
 TEST_F(Synchroniser, StoredMatchesComeFirstOnceARunAndNoOpponentsEndAtOnce) {
     for (const char* outro : {"201", "202", "203"})
         MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(*partida(kEu, outro, 1, kEu));
-    Gravador primeiro;
+    Recorder primeiro;
     sincronizador().syncAllGames(kEu, &primeiro);
     assenta();
     // The cloud knows no opponents: the stored matches were shown, then dropped with them.
     EXPECT_EQ(primeiro.lista(), (std::vector<std::string>{"game 100_201", "game 100_202", "game 100_203", "progress 0/0",
                                                           "opponents 0", "progress 0/0", "finished", "progress 0/0"}));
     for (const char* outro : {"201"}) MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(*partida(kEu, outro, 1, kEu));
-    Gravador segundo;
+    Recorder segundo;
     sincronizador().syncAllGames(kEu, &segundo);
     assenta();
     EXPECT_EQ(segundo.sem("progress"), (std::vector<std::string>{"opponents 0", "finished"})) << "straight to the cloud";
     GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
     MultiplayerDBManager::sharedMultiplayerDBManager().insertMultiplayerGame(*partida(kEu, "201", 1, kEu));
-    Gravador terceiro;
+    Recorder terceiro;
     sincronizador().syncAllGames(kEu, &terceiro);
     assenta();
     EXPECT_EQ(terceiro.lista().front(), "game 100_201") << "after a logout, first again";
@@ -116,7 +116,7 @@ TEST_F(Synchroniser, ANewMatchQueuesItsItemAndBothLinksInOrderAndKeepsThemOfflin
     ASSERT_EQ(fila.size(), 3u);
     EXPECT_EQ(fila[0]->action, GenericDynamoRequest::kPut);
     EXPECT_EQ(fila[0]->attributtes->at("ltn"), "1");
-    EXPECT_EQ(fila[1]->action, GenericDynamoRequest::kAssocia);
+    EXPECT_EQ(fila[1]->action, GenericDynamoRequest::kAssociate);
     EXPECT_EQ(fila[1]->hashKey + ">" + fila[1]->rangeKey, "100>200");
     EXPECT_EQ(fila[2]->hashKey + ">" + fila[2]->rangeKey, "200>100");
     EXPECT_TRUE(guardado(id())) << "stored locally all the same";
@@ -193,10 +193,10 @@ TEST_F(Synchroniser, AWaitingWriteIsSentAgainWithAGrowingPauseUntilTheCloudAnswe
 // problems; after the cloud answered again, the next outage is told again.
 TEST_F(Synchroniser, AnOfflinePlayerWhoseCredentialsRanOutHearsOfItOnceAnOutageWhileAWriteWaits) {
     // The longest pause five seconds, a minute again at the end.
-    struct Pausas {
+    struct Pauses {
         testsupport::TempDir pasta;
-        explicit Pausas(int maior) { escreve(maior); }
-        ~Pausas() { escreve(GameSyncronizer::kLongestResendPause); }
+        explicit Pauses(int maior) { escreve(maior); }
+        ~Pauses() { escreve(GameSyncronizer::kLongestResendPause); }
         void escreve(double maior) {
             testsupport::writeFile(pasta.path() / "s.json",
                                    platform::Json{{"cloudResendLongestPauseSeconds", maior}}.dump());
@@ -300,7 +300,7 @@ TEST_F(Synchroniser, CreatingAMatchWithAnExistingAnUnknownAndANewPlayer) {
 }
 
 TEST_F(Synchroniser, AGuestsMatchesMoveToFacebookOrNothingMovesWhenOneCannotBeRead) {
-    class Resposta : public GameSyncronizerDelegate {
+    class Answer : public GameSyncronizerDelegate {
     public:
         void handleUserHasGames(bool) override {}
         void handleFinishedMigratingSucess(bool ok) override { resultado = ok; }
@@ -326,7 +326,7 @@ TEST_F(Synchroniser, AGuestsMatchesMoveToFacebookOrNothingMovesWhenOneCannotBeRe
     ASSERT_EQ(resposta.resultado, true);
     // The converted match's put and links first, then the guest's unlinks and the delete of its item.
     using R = GenericDynamoRequest;
-    EXPECT_EQ(acoes, (std::vector<int>{R::kPutSemCondicao, R::kAssocia, R::kAssocia, R::kDesassocia, R::kDesassocia, R::kApaga}));
+    EXPECT_EQ(acoes, (std::vector<int>{R::kPutUnconditional, R::kAssociate, R::kAssociate, R::kDissociate, R::kDissociate, R::kDelete}));
     EXPECT_EQ(pendentes("555"), 0u) << "every write sent";
     const std::string velho = MultiplayerUtils::getTableItemKey("b7", kOutro);
     const std::string novo = MultiplayerUtils::getTableItemKey("555", kOutro);

@@ -25,13 +25,13 @@ protected:
 
 // Ten samples a second of world 1 level 1, raced with the finger held, as the game core
 // records its frames: position, velocity, the velocity's angle and the flag bits.
-Corrida corridaGravada() {
+RacePoints corridaGravada() {
     RaceOptions o;
     o.world = 1;
     o.level = 1;
     o.touches = {{0.0, true}, {9.0, false}, {12.0, true}};
     o.seed = 7;
-    Corrida amostras;
+    RacePoints amostras;
     long quadro = 0;
     runRace(o, [&] {
         if (quadro++ % 6 != 0 || amostras.size() >= SerializedClassesHelper::kMaiorCorrida) return false;
@@ -45,7 +45,7 @@ Corrida corridaGravada() {
 }
 
 // Each value times 100 in single precision, toward zero, as the track stores it.
-platform::Json inteirosDe(const Corrida& corrida) {
+platform::Json inteirosDe(const RacePoints& corrida) {
     platform::Json inteiros = platform::Json::array();
     for (const auto& p : corrida) {
         for (float v : {p.getX(), p.getY(), p.getVelocityX(), p.getVelocityY(), p.getAngle()})
@@ -64,7 +64,7 @@ print(json.dumps(json.loads(gzip.decompress(text.encode('latin-1')))))
 }  // namespace
 
 TEST_F(Track, ARecordedRaceComesBackToAHundredthAndPythonReadsTheSameIntegers) {
-    const Corrida gravada = corridaGravada();
+    const RacePoints gravada = corridaGravada();
     ASSERT_GT(gravada.size(), 100u);
     bool voou = false, tocou = false;
     for (const auto& p : gravada) voou |= (p.getState() & 2) != 0, tocou |= (p.getState() & 1) != 0;
@@ -96,7 +96,7 @@ TEST_F(Track, ARecordedRaceComesBackToAHundredthAndPythonReadsTheSameIntegers) {
 }
 
 TEST_F(Track, TheTrackTextIsCompactJsonOfSixIntegersASample) {
-    const Corrida um{DataPoints(1.5f, -0.25f, 3.0f, 0.0f, 12.34f, 1)};
+    const RacePoints um{DataPoints(1.5f, -0.25f, 3.0f, 0.0f, 12.34f, 1)};
     const auto trilha = SerializedClassesHelper::convertDataPointsArrayToData(&um);
     ASSERT_TRUE(trilha);
     const auto bytes = DataHelper::getGZipDataFromString(*trilha);
@@ -105,14 +105,14 @@ TEST_F(Track, TheTrackTextIsCompactJsonOfSixIntegersASample) {
     EXPECT_EQ(static_cast<unsigned char>((*bytes)[0]), 0x1f);  // the gzip wrapper
     EXPECT_EQ(static_cast<unsigned char>((*bytes)[1]), 0x8b);
 
-    const Corrida borda{DataPoints(0.999f, -0.999f, 1.239f, -1.239f, 0.0f, 5)};
+    const RacePoints borda{DataPoints(0.999f, -0.999f, 1.239f, -1.239f, 0.0f, 5)};
     const auto lida = SerializedClassesHelper::convertStringToDataPoint(*SerializedClassesHelper::convertDataPointsArrayToData(&borda));
     ASSERT_TRUE(lida);
     EXPECT_EQ((*lida)[0], DataPoints(0.99f, -0.99f, 1.23f, -1.23f, 0.0f, 5));
 }
 
 TEST_F(Track, TheEmptyRunIsNull) {
-    const Corrida vazia;
+    const RacePoints vazia;
     EXPECT_EQ(SerializedClassesHelper::convertDataPointsArrayToData(nullptr), "null");
     EXPECT_EQ(SerializedClassesHelper::convertDataPointsArrayToData(&vazia), "null");
     testsupport::LogCapture log;
@@ -169,7 +169,7 @@ TEST_F(Track, TextOutsideLatin1IsNoTrack) {
 TEST_F(Track, ARunReadBackIsWrittenAgainWithTheSameIntegers) {
     // Positions far along the hills and every sign: a run that goes from device to device (read
     // from a track, written again with the match) keeps every hundredth.
-    Corrida corrida;
+    RacePoints corrida;
     for (int i = 0; i < 1200; ++i) {
         const float t = static_cast<float>(i);
         corrida.emplace_back(t * 3.7311f, std::sin(t) * 9.13f - 2.0f, 4.5f + std::cos(t * 0.7f) * 3.3f,

@@ -52,11 +52,11 @@ TEST_F(Utilities, ShortNamesGuestIdsAndDigests) {
 }
 
 TEST_F(Utilities, GameLinkQueries) {
-    using Pares = std::map<std::string, std::string>;
-    EXPECT_EQ(MultiplayerUtils::parseQueryString("id=1&name=A%20B&junk"), (Pares{{"id", "1"}, {"name", "A B"}}));
-    EXPECT_EQ(MultiplayerUtils::parseQueryString("a=1=2&a=3&=4"), (Pares{{"a", "3"}, {"", "4"}}));
-    EXPECT_EQ(MultiplayerUtils::parseQueryString("n=%E2%82%AC+x"), (Pares{{"n", "€+x"}}));
-    EXPECT_EQ(MultiplayerUtils::parseQueryString("bad=%zz&half=%E2%82&ok=1"), (Pares{{"ok", "1"}}));
+    using Pairs = std::map<std::string, std::string>;
+    EXPECT_EQ(MultiplayerUtils::parseQueryString("id=1&name=A%20B&junk"), (Pairs{{"id", "1"}, {"name", "A B"}}));
+    EXPECT_EQ(MultiplayerUtils::parseQueryString("a=1=2&a=3&=4"), (Pairs{{"a", "3"}, {"", "4"}}));
+    EXPECT_EQ(MultiplayerUtils::parseQueryString("n=%E2%82%AC+x"), (Pairs{{"n", "€+x"}}));
+    EXPECT_EQ(MultiplayerUtils::parseQueryString("bad=%zz&half=%E2%82&ok=1"), (Pairs{{"ok", "1"}}));
     EXPECT_TRUE(MultiplayerUtils::parseQueryString("").empty());
 }
 
@@ -114,12 +114,12 @@ TEST_F(Utilities, TheLevelOfANewTurnComesFromTheRotation) {
     }
 }
 
-struct LinhaDeDisponibilidade {
+struct AvailabilityRow {
     bool remoto, novos, jaAtivado, proprio, disponivel;
 };
 
 TEST_F(Utilities, TheMultiplayerSwitch) {
-    const LinhaDeDisponibilidade linhas[] = {
+    const AvailabilityRow linhas[] = {
         {true, true, false, true, true},    {true, false, false, true, false}, {true, false, true, true, true},
         {false, true, true, true, false},   {true, true, true, false, false},  {false, false, false, false, false},
     };

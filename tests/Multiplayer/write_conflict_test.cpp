@@ -32,11 +32,11 @@ TEST_F(WriteConflicts, ANewMatchReplacesTheOldEndedMatchOfTheSamePlayers) {
 }
 
 TEST_F(WriteConflicts, DeletesOfAnUnracedMatchAndOfAMatchThatJustRolledReachTheCloud) {
-    struct Caso {
+    struct Case {
         const char* nome;
         int voltas;  // turns completed before the delete
     } casos[] = {{"nobody raced", 0}, {"a turn just rolled", 2}};
-    for (const Caso& caso : casos) {
+    for (const Case& caso : casos) {
         SCOPED_TRACE(caso.nome);
         auto jogo = partida(kEu, kOutro, 3, kEu);
         for (int volta = 0; volta < caso.voltas; ++volta) {
@@ -105,7 +105,7 @@ TEST_F(WriteConflicts, ATurnSentAgainAfterACrashIsInTheCloudOnce) {
     assenta();
     const auto depois = DynamoGameSessionDao::selectWithGameId(id());
     ASSERT_TRUE(depois);
-    auto semHora = [](ItemDaNuvem item) {
+    auto semHora = [](platform::CloudItem item) {
         item.erase("ua");
         return item;
     };
@@ -119,12 +119,12 @@ TEST_F(WriteConflicts, ATurnSentAgainAfterACrashIsInTheCloudOnce) {
 }
 
 TEST_F(WriteConflicts, TwoPlayersCreatingTheMatchAtOnceKeepBothRunsOrTheLoserIsTold) {
-    struct Caso {
+    struct Case {
         const char* nome;
         int faseDoOutro;
         bool ambas;
     } casos[] = {{"the same level: both first runs kept", 4, true}, {"another level: the other's run kept", 6, false}};
-    for (const Caso& caso : casos) {
+    for (const Case& caso : casos) {
         SCOPED_TRACE(caso.nome);
         MultiplayerFlowManager::resetForTests();
         // The other player's device created the match and raced it first.

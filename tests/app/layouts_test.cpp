@@ -116,12 +116,12 @@ void expectInside(const platform::View& view, platform::Point origin, platform::
 // it, and every view lies inside it. A tile and the offer banner keep their phone size on a
 // four-inch phone (they have no variant of their own there).
 TEST(Layouts, TheShopsLayoutsFitEachDevicesScreen) {
-    struct Tela {
+    struct Screen {
         const char* nome;
         std::function<std::shared_ptr<platform::ViewController>()> faz;
         bool inteira;  // fills the screen
     };
-    const Tela telas[] = {
+    const Screen telas[] = {
         {"ShopViewController", [] { return std::make_shared<ShopViewController>(); }, true},
         {"ShopAchievementItemViewController", [] { return std::make_shared<ShopAchievementItemViewController>(); }, false},
         {"NewBikeAnimationViewController", [] { return std::make_shared<NewBikeAnimationViewController>(); }, true},
@@ -134,7 +134,7 @@ TEST(Layouts, TheShopsLayoutsFitEachDevicesScreen) {
         const char* variante;
         platform::Size tela;
     } aparelhos[] = {{"", {480, 320}}, {"Iphone5", {568, 320}}, {"iPad", {1024, 768}}};
-    for (const Tela& t : telas) {
+    for (const Screen& t : telas) {
         for (const auto& a : aparelhos) {
             fs::path file = layoutFolder() / (std::string(t.nome) + a.variante + ".json");
             if (!t.inteira && std::string(a.variante) == "Iphone5") {

@@ -56,11 +56,11 @@ TEST(GameLinks, OnlySoundGameLinksAreAccepted) {
 // holds controls, turns the text around it or shows nothing is refused; names of any script are
 // taken.
 TEST(GameLinks, ANameMustBeWellFormedTextThatShows) {
-    struct Caso {
+    struct Case {
         const char* nome;  // percent-escaped, as in the link
         const char* porque;
     };
-    const Caso recusados[] = {
+    const Case recusados[] = {
         {"%ED%A0%80%E2%80%AEevil%C2%9B", "a surrogate, an override and a C1 control"},
         {"a%ED%A0%80", "a surrogate (U+D800)"},
         {"a%ED%BF%BFb", "a surrogate (U+DFFF)"},
@@ -88,7 +88,7 @@ TEST(GameLinks, ANameMustBeWellFormedTextThatShows) {
         {"%CC%81%CC%81", "combining marks with nothing to sit on"},
         {"%EF%B8%8F", "a variation selector"},
     };
-    for (const Caso& caso : recusados) {
+    for (const Case& caso : recusados) {
         const std::string link = std::string("vantoro://newgame?id=1&name=") + caso.nome;
         EXPECT_FALSE(parseGameLink(link)) << caso.porque << ": " << link;
     }

@@ -22,7 +22,7 @@
 namespace {
 
 using shelltest::ShellTest;
-using Botao = ModeSelectionViewController::Botao;
+using ModeButton = ModeSelectionViewController::ModeButton;
 
 class ModeSelection : public ShellTest {
 protected:
@@ -78,17 +78,17 @@ TEST_F(ModeSelection, TheButtonsFollowThePenguinInUse) {
         shop().usePenguin(c.inUse);
         screen().viewWillAppear(false);
         EXPECT_EQ(labels(), c.labels) << c.inUse;
-        EXPECT_EQ(screen().buttonImageView[Botao::kBig]->imageName(), c.bigImage) << c.inUse;
+        EXPECT_EQ(screen().buttonImageView[ModeButton::kBig]->imageName(), c.bigImage) << c.inUse;
     }
     // Unbought paid modes carry their lock and buy mark; with the locks switched off only the
     // marks stay, centred in their areas.
-    for (int b : {Botao::kLeft, Botao::kRight, Botao::kMiddle}) {
+    for (int b : {ModeButton::kLeft, ModeButton::kRight, ModeButton::kMiddle}) {
         EXPECT_FALSE(screen().buttonLock[b]->isHidden());
         EXPECT_FALSE(screen().unlockButton[b]->isHidden());
     }
     RemoteConfig::sharedInstance().showModeSelectionLocks = false;
     screen().updateButtonsAndLabels();
-    for (int b : {Botao::kLeft, Botao::kRight, Botao::kMiddle}) {
+    for (int b : {ModeButton::kLeft, ModeButton::kRight, ModeButton::kMiddle}) {
         EXPECT_TRUE(screen().buttonLock[b]->isHidden());
         EXPECT_FALSE(screen().unlockButton[b]->isHidden());
         EXPECT_FLOAT_EQ(screen().unlockButton[b]->frame().midX(), screen().buttonView[b]->frame().midX());
@@ -152,7 +152,7 @@ TEST_F(ModeSelection, AWaitRefusesPressesForTenSecondsAndGivesUpAfterTwoMinutes)
     EXPECT_EQ(screen().productRequired, "dedozedezoz.kidsMode");
     EXPECT_TRUE(screen().activityIndicator->isAnimating());
     EXPECT_FALSE(screen().loadingLabel->isHidden());
-    EXPECT_EQ(labels()[Botao::kBig], "Kids Mode");
+    EXPECT_EQ(labels()[ModeButton::kBig], "Kids Mode");
 
     // The label counts its dots every half second (the press was 0.5 s ago).
     std::vector<std::string> seen = {screen().loadingLabel->text()};
@@ -175,7 +175,7 @@ TEST_F(ModeSelection, AWaitRefusesPressesForTenSecondsAndGivesUpAfterTwoMinutes)
     EXPECT_EQ(app.topAlert()->title(), "Failed to connect");
     EXPECT_EQ(app.topAlert()->message(), "Unable to connect to the Appstore.");
     EXPECT_FALSE(screen().waitingForShop);
-    EXPECT_EQ(labels()[Botao::kBig], "Classic Mode");
+    EXPECT_EQ(labels()[ModeButton::kBig], "Classic Mode");
     EXPECT_FALSE(screen().activityIndicator->isAnimating());
     EXPECT_TRUE(screen().loadingLabel->isHidden());
     EXPECT_FALSE(shop().isRegistered(&screen()));

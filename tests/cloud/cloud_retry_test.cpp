@@ -13,20 +13,20 @@
 
 namespace {
 
-struct Resposta {
+struct Answer {
     int status;
     std::string body;
 };
 
 // A service that answers its requests from a script, then with `depois`.
-class Roteiro {
+class Script {
 public:
-    Roteiro(std::deque<Resposta> script, Resposta depois, const char* tipo)
+    Script(std::deque<Answer> script, Answer depois, const char* tipo)
         : script_(std::move(script)), depois_(std::move(depois)),
           server_([this, tipo](httplib::Server& s) {
               s.Post(".*", [this, tipo](const httplib::Request&, httplib::Response& r) {
                   std::lock_guard trava(lock_);
-                  Resposta a = depois_;
+                  Answer a = depois_;
                   if (!script_.empty()) {
                       a = script_.front();
                       script_.pop_front();
@@ -40,8 +40,8 @@ public:
 
 private:
     std::mutex lock_;
-    std::deque<Resposta> script_;
-    Resposta depois_;
+    std::deque<Answer> script_;
+    Answer depois_;
     nettest::LocalHttpServer server_;
 };
 
@@ -57,23 +57,23 @@ std::string falhaDe(const std::function<void()>& f) {
 }
 
 TEST(CloudRetries, BusyAnswersAreTriedAgainAFewTimesOtherRefusalsAreNot) {
-    struct Caso {
+    struct Case {
         const char* nome;
-        std::deque<Resposta> roteiro;
+        std::deque<Answer> roteiro;
         std::string resultado;
         size_t pedidos;
     };
-    const Resposta ok{200, R"({"ConsumedCapacityUnits": 1})"};
-    const Caso casos[] = {
+    const Answer ok{200, R"({"ConsumedCapacityUnits": 1})"};
+    const Case casos[] = {
         {"two 5xx, then written", {{500, "{}"}, {503, "{}"}}, "nothing", 3},
         {"throttled, then written", {{400, erroJson("ProvisionedThroughputExceededException")}}, "nothing", 2},
         {"always failing", {{500, "{}"}, {500, "{}"}, {500, "{}"}, {500, "{}"}}, "InternalServerError", 4},
         {"a condition is not tried again", {{400, erroJson("ConditionalCheckFailedException")}}, "ConditionalCheckFailedException", 1},
         {"a bad request is not tried again", {{400, erroJson("ValidationException")}}, "ValidationException", 1},
     };
-    for (const Caso& caso : casos) {
+    for (const Case& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        Roteiro servico(caso.roteiro, ok, "application/x-amz-json-1.0");
+        Script servico(caso.roteiro, ok, "application/x-amz-json-1.0");
         platform::CloudDatabaseClient db(servico.url("/"), "us-east-1", {"AKID", "secret", "token"});
         EXPECT_EQ(falhaDe([&] { db.putItem("t", {{"id", platform::CloudAttributeValue::string("1")}}); }), caso.resultado);
         EXPECT_EQ(servico.pedidos(), caso.pedidos);
@@ -87,7 +87,7 @@ TEST(CloudRetries, TheQueueClientWaitsOutThrottlingToo) {
     const std::string enviado =
         "<SendMessageResponse><SendMessageResult><MD5OfMessageBody>c4ca4238a0b923820dcc509a6f75849b</MD5OfMessageBody>"
         "<MessageId>m1</MessageId></SendMessageResult></SendMessageResponse>";
-    Roteiro servico({{403, throttled}}, {200, enviado}, "text/xml");
+    Script servico({{403, throttled}}, {200, enviado}, "text/xml");
     platform::CloudQueueClient sqs("us-east-1", {"AKID", "secret", "token"});
     EXPECT_EQ(sqs.sendMessage(servico.url("/000000000000/q"), "1"), "m1");
     EXPECT_EQ(servico.pedidos(), 2u);

@@ -63,7 +63,7 @@ protected:
 
 TEST_F(Database, ConditionalPutsTable) {
     db->putItem(kJogos, jogo("1_2", "4"));
-    struct Caso {
+    struct Case {
         const char* nome;
         platform::CloudExpected condicao;
         const char* resultado;

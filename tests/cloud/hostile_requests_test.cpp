@@ -66,7 +66,7 @@ TEST_F(HostileRequests, BodiesOverTheirRoutesBoundAndWithoutLengthAreRefusedFrom
     const std::string length = "Content-Length: " + std::to_string(kHundredMegabytes) + "\r\n";
     const std::string database = "X-Amz-Target: DynamoDB_20111205.PutItem\r\nContent-Type: application/x-amz-json-1.0\r\n";
     const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
-    struct Caso {
+    struct Case {
         const char* nome;
         std::string request;
         int status;

@@ -243,8 +243,8 @@ TEST_F(Relay, BadPollsAndBadRequestsAreRefused) {
 }
 
 // Another device of the same cloud, with credentials of its own.
-struct OutroAparelho {
-    explicit OutroAparelho(const testsupport::CloudProcess& cloud)
+struct OtherDevice {
+    explicit OtherDevice(const testsupport::CloudProcess& cloud)
         : credenciais(cloudtest::issueCredentials(cloud)),
           db(cloud.url("/"), "us-east-1", credenciais) {}
     platform::CloudCredentials credenciais;
@@ -287,7 +287,7 @@ TEST_F(Relay, AWaitMustComeFromTheDeviceItsTokenBelongsTo) {
 
 TEST_F(Relay, WritesOfAnotherDeviceInThePlayerTableChangeNothingForAToken) {
     tokens("200", {kTokenA});
-    OutroAparelho intruso(cloud);
+    OtherDevice intruso(cloud);
     const auto escreve = [&](const std::string& jogador, const std::string& acao) {
         intruso.db.updateItem("ravivev_uzuru_zuri", {V::string(jogador), V::string("M" + jogador)},
                               {{"dts", {V::stringSet({kTokenA}), acao}}});

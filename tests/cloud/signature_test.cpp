@@ -17,7 +17,7 @@ using platform::HttpRequest;
 
 const char* kQueue = "/000000000000/vodirov_ovav_azedodazuzuzu_dede";
 
-struct Pedido {
+struct Request {
     std::string nome;
     std::string service;
     HttpRequest request;
@@ -33,7 +33,7 @@ HttpRequest pedido(const std::string& method, const std::string& url, std::vecto
     return r;
 }
 
-std::vector<Pedido> pedidos(const testsupport::CloudProcess& cloud) {
+std::vector<Request> pedidos(const testsupport::CloudProcess& cloud) {
     const std::string item = platform::writeJson(platform::Json{
         {"TableName", "revarid_uvar_ivazovod_arod"},
         {"Item", {{"id", {{"S", "12_34"}}}, {"md5", {{"S", "ABCD"}}}, {"cna", {{"S", "Olá, Zoë ☃ & \"amigos\""}}}}}});

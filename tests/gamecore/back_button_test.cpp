@@ -49,7 +49,7 @@ protected:
     }
 };
 
-struct Caso {
+struct Case {
     const char* nome;
     int fase;  // of world 1, waiting for its first touch
     // Brings the screen or alert up over world 1 level 1, waiting for its first touch.
@@ -61,7 +61,7 @@ struct Caso {
 platform::ViewController* topo(testsupport::AppHarness& app) { return app.window().topViewController(); }
 
 // Every payment the store starts while it listens.
-struct Pagamentos : platform::StoreObserver {
+struct Payments : platform::StoreObserver {
     std::vector<std::string> iniciados;
     void updatedTransactions(const platform::TransactionList& transactions) override {
         for (const auto& t : transactions)
@@ -72,7 +72,7 @@ struct Pagamentos : platform::StoreObserver {
 bool semAlerta(testsupport::AppHarness& app) { return app.topAlert() == nullptr; }
 
 TEST_F(BackButton, EscDeclinesClosesOrGoesBackAndNeverStartsAPayment) {
-    const std::vector<Caso> casos = {
+    const std::vector<Case> casos = {
         {"offer alert (its cancel button is \"Get it!\")", 1,
          [](auto&, auto&, ShopViewController& loja) {
              RemoteConfig::sharedInstance().useCustomizedOfferPopup = 0;
@@ -158,7 +158,7 @@ TEST_F(BackButton, EscDeclinesClosesOrGoesBackAndNeverStartsAPayment) {
          },
          [](auto& app, GameViewController& tela, auto&) { return topo(app) == tela.controladorPause.get(); }},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.nome);
         SetUp();
         AppDelegate& delegate = AppDelegate::shared();
@@ -171,7 +171,7 @@ TEST_F(BackButton, EscDeclinesClosesOrGoesBackAndNeverStartsAPayment) {
         app.advance(0.5);
         GameViewController& tela = *delegate.controladorJogo;
         ShopViewController& loja = *delegate.controladorLoja;
-        Pagamentos pagamentos;
+        Payments pagamentos;
         platform::Store::shared().addObserver(&pagamentos);
         app.advance(0.1);
         pagamentos.iniciados.clear();  // what an earlier run left unfinished is told first

@@ -471,8 +471,8 @@ TEST_P(Cards, TheLeaderboardPageShowsEachTimeBesideItsName) {
             if (valor != nome && valor->style.alignment == platform::TextAlignment::Right && std::abs(meio(valor) - meio(nome)) < 1)
                 linhas.emplace_back(nome->text(), valor->text());
     }
-    using Linhas = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(linhas, (Linhas{{"Your best", "448.39 s"}, {"Latest", "461.20 s"}, {"Earlier", "448.39 s"}, {"Earlier", "450.12 s"}}));
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(linhas, (Rows{{"Your best", "448.39 s"}, {"Latest", "461.20 s"}, {"Earlier", "448.39 s"}, {"Earlier", "450.12 s"}}));
     // The card behind them is a rounded panel, not a plain rectangle.
     const auto melhor = std::find_if(textos.begin(), textos.end(), [](platform::Label* l) { return l->text() == "Your best"; });
     ASSERT_NE(melhor, textos.end());

@@ -66,13 +66,13 @@ TEST(PenguinSprites, AnAtlasQuadPutsTheAnchorOnThePointAndGrowsDownwardsInV) {
 
 // The outfit sheets are 512x1024 pixels, the atlas square: a quad keeps its sprite's shape.
 TEST(PenguinSprites, QuadsKeepTheSpritesShapeOnSheetsAndOnTheAtlas) {
-    struct Caso {
+    struct Case {
         int tipo;
         bool atlas;
         float pixelsPorU, pixelsPorV;
     };
-    for (const Caso c : {Caso{0, true, 1024, 1024}, Caso{0, false, 512, 1024}, Caso{6, true, 512, 1024},
-                         Caso{13, false, 512, 1024}}) {
+    for (const Case c : {Case{0, true, 1024, 1024}, Case{0, false, 512, 1024}, Case{6, true, 512, 1024},
+                         Case{13, false, 512, 1024}}) {
         const SpriteRecord* r = nullptr;
         Vec2 q[4];
         carregaPinguim(&r, q, true, false, nullptr, true, c.tipo, c.atlas);
@@ -90,13 +90,13 @@ TEST(PenguinSprites, QuadsKeepTheSpritesShapeOnSheetsAndOnTheAtlas) {
 }
 
 TEST(PenguinSprites, OutfitsPickTheirOwnRecordsAndUnknownTypesTheNormalOnes) {
-    struct Caso {
+    struct Case {
         int tipo;
         bool atlas;
         const SpriteRecord* andaFechado;
         const SpriteRecord* voaAberto;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {0, true, &pinguimTexCoordsAnda, &pinguimTexCoordsVoaAsa1},
         {0, false, &normalAndarBracofechadoTexCoords, &normalVoarBracoabertoTexCoords},
         {4, true, &magoAndarBracofechadoTexCoords, &magoVoarBracoabertoTexCoords},
@@ -107,7 +107,7 @@ TEST(PenguinSprites, OutfitsPickTheirOwnRecordsAndUnknownTypesTheNormalOnes) {
     };
     resetGameCore();
     gameCore().gameState = kGameStateRodando;
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         const SpriteRecord* r = nullptr;
         Vec2 q[4];
         carregaPinguim(&r, q, true, false, nullptr, true, c.tipo, c.atlas);
@@ -258,9 +258,9 @@ protected:
 
 // The colours a picture without the penguin would have: the background's texel for the sky,
 // the ground strip's texels for the hills.
-class Modelo {
+class Model {
 public:
-    Modelo(platform::Image atlas, const SpriteRecord* fundo, const SpriteRecord* chao)
+    Model(platform::Image atlas, const SpriteRecord* fundo, const SpriteRecord* chao)
         : atlas_(std::move(atlas)), fundo_(fundo) {
         // Every texel the strip's five pairs span.
         const float* t = chao->c;
@@ -298,24 +298,24 @@ private:
     std::vector<Rgb> coresDoChao_;
 };
 
-struct CasoDeMundo {
+struct WorldCase {
     int mundo, fase, pinguim;
     double tempo;
     const char* aparelho;
     const char* toques;  // "hold", or a script
 };
 
-void PrintTo(const CasoDeMundo& c, std::ostream* os) {
+void PrintTo(const WorldCase& c, std::ostream* os) {
     *os << "world " << c.mundo << " level " << c.fase << " penguin " << c.pinguim << " at " << c.tempo << " s on "
         << c.aparelho;
 }
 
-class WorldFrames : public DrawTest, public ::testing::WithParamInterface<CasoDeMundo> {};
+class WorldFrames : public DrawTest, public ::testing::WithParamInterface<WorldCase> {};
 
 // A level of every world at a race time: the sky where nothing is in front of it, the hills
 // filled with their ground strip below the surface, and the penguin at its place.
 TEST_P(WorldFrames, SkyHillsAndPenguinAreWhereTheyMustBe) {
-    const CasoDeMundo caso = GetParam();
+    const WorldCase caso = GetParam();
     usaAparelho(caso.aparelho);
     RaceOptions o;
     o.world = caso.mundo;
@@ -347,7 +347,7 @@ TEST_P(WorldFrames, SkyHillsAndPenguinAreWhereTheyMustBe) {
                                       : caso.mundo == 4 ? "TexturaRainbow.png"
                                                         : "TexturaHawaii_Old.png"));
     ASSERT_NE(atlas, nullptr);
-    const Modelo modelo(*atlas, st.fundoTexCoords, st.montanhaTexCoords);
+    const Model modelo(*atlas, st.fundoTexCoords, st.montanhaTexCoords);
 
     // The penguin's box on screen: 0.15 units around its anchor, which is on its body whatever
     // its pose; 0.4 units around it is kept clear of the sky and hill checks.
@@ -433,12 +433,12 @@ TEST_P(WorldFrames, SkyHillsAndPenguinAreWhereTheyMustBe) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWorld, WorldFrames,
-    ::testing::Values(CasoDeMundo{1, 1, 0, 3.0, "phone", "hold"}, CasoDeMundo{2, 1, 6, 3.0, "phone", "hold"},
-                      CasoDeMundo{3, 2, 13, 5.0, "pad", "0 down\n1.5 up\n2.5 down\n4 up\n"},
-                      CasoDeMundo{4, 3, 7, 6.0, "phone4", "0 down\n1.5 up\n2.5 down\n4 up\n"},
-                      CasoDeMundo{5, 3, 8, 6.0, "phone", "0 down\n1.5 up\n2.5 down\n4 up\n"},
-                      CasoDeMundo{6, 1, 9, 2.0, "phone", "hold"}),
-    [](const ::testing::TestParamInfo<CasoDeMundo>& i) { return "World" + std::to_string(i.param.mundo); });
+    ::testing::Values(WorldCase{1, 1, 0, 3.0, "phone", "hold"}, WorldCase{2, 1, 6, 3.0, "phone", "hold"},
+                      WorldCase{3, 2, 13, 5.0, "pad", "0 down\n1.5 up\n2.5 down\n4 up\n"},
+                      WorldCase{4, 3, 7, 6.0, "phone4", "0 down\n1.5 up\n2.5 down\n4 up\n"},
+                      WorldCase{5, 3, 8, 6.0, "phone", "0 down\n1.5 up\n2.5 down\n4 up\n"},
+                      WorldCase{6, 1, 9, 2.0, "phone", "hold"}),
+    [](const ::testing::TestParamInfo<WorldCase>& i) { return "World" + std::to_string(i.param.mundo); });
 
 // Worlds 2 and 3 draw their hills twice: untextured in the world's colour, then textured a
 // little lower, leaving a coloured rim along the crests.
@@ -614,7 +614,7 @@ TEST_F(DrawTest, ALevelOrAFramebufferOfAnotherSizeShowsItsOwnSky) {
 // sky's framebuffer go with the sky.
 TEST_F(DrawTest, TheSkyCopiedIntoAFramebufferTextureShowsTheFramesOfTheSkyDrawn) {
     const int w = contexto->pixelWidth(), h = contexto->pixelHeight();
-    const FuncoesDeFramebuffer f = funcoesDeFramebuffer(*contexto);
+    const FramebufferFunctions f = funcoesDeFramebuffer(*contexto);
     ASSERT_TRUE(f.ok());
     auto renderbuffers = [&](const char* nome) { return contexto->procAddress(nome); };
     const auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(renderbuffers("glGenRenderbuffersOES"));

@@ -111,17 +111,17 @@ TEST(FlyingMountain, APenguinWellClearOfTheIslandIsLeftAlone) {
 }
 
 TEST(FlyingMountain, SegmentsCrossWhenTheyMeetOrLieOnOneLine) {
-    struct Caso {
+    struct Case {
         float c[8];
         bool cruza;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {{0, 0, 2, 2, 0, 2, 2, 0}, true},
         {{0, 0, 2, 2, 3, 3, 4, 4}, true},  // collinear, even apart
         {{0, 0, 2, 2, 0, 1, 1, 2}, false},
         {{0, 0, 2, 0, 2, 0, 3, 1}, true},  // touching
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         EXPECT_EQ(isCross(c.c[0], c.c[1], c.c[2], c.c[3], c.c[4], c.c[5], c.c[6], c.c[7]), c.cruza);
     }
 }

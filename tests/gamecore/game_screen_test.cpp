@@ -411,16 +411,16 @@ TEST_F(GameScreen, LevelEndButtonsFollowTheAdRemoval) {
     EXPECT_TRUE(tela.noAdsButton->isHidden());
 }
 
-struct Aparelho {
+struct Device {
     const char* nome;
     float largura, altura;    // points
     int pixelsX, pixelsY;     // the GL surface
     float margemDoPause;      // the pause button's distance from the right edge
 };
 
-void PrintTo(const Aparelho& a, std::ostream* os) { *os << a.nome; }
+void PrintTo(const Device& a, std::ostream* os) { *os << a.nome; }
 
-class GameScreenOnEveryDevice : public GameScreen, public ::testing::WithParamInterface<Aparelho> {
+class GameScreenOnEveryDevice : public GameScreen, public ::testing::WithParamInterface<Device> {
 protected:
     // World 2 level 1 on the device, half a second in, waiting for the first touch.
     void SetUp() override {
@@ -439,7 +439,7 @@ protected:
 };
 
 TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
-    const Aparelho a = GetParam();
+    const Device a = GetParam();
     testsupport::AppHarness& app = *harness;
     GameViewController& tela = *AppDelegate::shared().controladorJogo;
     EAGLView& gl = *tela.glView();
@@ -472,7 +472,7 @@ TEST_P(GameScreenOnEveryDevice, TheScreenAndItsSurfaceFitTheDevice) {
 // With the views over it hidden, the window shows the surface's frame pixel for pixel: each
 // pixel of the picture is the frame's own, not a mix of its neighbours.
 TEST_P(GameScreenOnEveryDevice, TheWindowShowsTheSurfacesFramePixelForPixel) {
-    const Aparelho a = GetParam();
+    const Device a = GetParam();
     testsupport::AppHarness& app = *harness;
     GameViewController& tela = *AppDelegate::shared().controladorJogo;
     EAGLView& gl = *tela.glView();
@@ -492,9 +492,9 @@ TEST_P(GameScreenOnEveryDevice, TheWindowShowsTheSurfacesFramePixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GameScreenOnEveryDevice,
-                         ::testing::Values(Aparelho{"phone", 480, 320, 960, 640, 8},
-                                           Aparelho{"phone4", 568, 320, 1136, 640, 8},
-                                           Aparelho{"pad", 1024, 768, 1024, 768, 16}),
+                         ::testing::Values(Device{"phone", 480, 320, 960, 640, 8},
+                                           Device{"phone4", 568, 320, 1136, 640, 8},
+                                           Device{"pad", 1024, 768, 1024, 768, 16}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 // The race in a real window, on virtual time so that it runs as fast as the headless one: the

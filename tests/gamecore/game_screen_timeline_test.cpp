@@ -27,26 +27,26 @@
 namespace {
 
 // Where the race stood when a finger moved: steps since the start, race time, the penguin.
-struct Momento {
+struct Moment {
     long long passos = 0;
     double tempo = 0;
     float x = 0, y = 0, vx = 0, vy = 0;
-    bool operator==(const Momento&) const = default;
+    bool operator==(const Moment&) const = default;
 };
 
-struct Corrida {
+struct Race {
     bool terminou = false;
     bool acabouOTempo = false;
     double tempo = 0;  // the finish time, or the race time at the end
     int estrelas = 0;
-    std::vector<Momento> momentos;
-    bool operator==(const Corrida&) const = default;
+    std::vector<Moment> momentos;
+    bool operator==(const Race&) const = default;
 };
 
-void PrintTo(const Corrida& c, std::ostream* os) {
+void PrintTo(const Race& c, std::ostream* os) {
     *os << (c.terminou ? "finished" : c.acabouOTempo ? "time's up" : "unfinished") << " in " << c.tempo << " s, "
         << c.estrelas << " stars;";
-    for (const Momento& m : c.momentos)
+    for (const Moment& m : c.momentos)
         *os << " [" << m.passos << " steps, " << m.tempo << " s, (" << m.x << ", " << m.y << ") v (" << m.vx << ", "
             << m.vy << ")]";
 }
@@ -91,7 +91,7 @@ protected:
     // past the moment a finger moves, which a real machine would stamp on the touch anyway).
     // Each race starts the frames afresh and touches half a second later, so every race starts
     // at the same moment of the timeline's step.
-    static Corrida corre(testsupport::AppHarness& app, double hertz, bool atrasos) {
+    static Race corre(testsupport::AppHarness& app, double hertz, bool atrasos) {
         GameViewController& tela = *AppDelegate::shared().controladorJogo;
         platform::ManualClock& relogio = app.host().clock();
         const platform::Point centro = app.window().bounds().center();
@@ -115,10 +115,10 @@ protected:
         }
 
         const GameCoreState& s = gameCore();
-        Corrida c;
+        Race c;
         long long passosAntes = 0;
         auto anota = [&] {
-            c.momentos.push_back(Momento{tela.linhaDoTempo().stepsTaken() - passosAntes, s.tempoSoFar, s.sPinguim.x,
+            c.momentos.push_back(Moment{tela.linhaDoTempo().stepsTaken() - passosAntes, s.tempoSoFar, s.sPinguim.x,
                                          s.sPinguim.y, s.vPinguim.x, s.vPinguim.y});
         };
         // The first touch takes the steps due before it; the race's steps count from there.
@@ -162,18 +162,18 @@ TEST_F(GameScreenTimeline, TheSameFingersGiveTheSameRaceAtAnyDisplayRateAndOnABu
     ASSERT_TRUE(app.start(delegate));
     app.advance(0.5);
 
-    const Corrida referencia = corre(app, 60, false);
+    const Race referencia = corre(app, 60, false);
     ASSERT_TRUE(referencia.terminou) << ::testing::PrintToString(referencia);
     EXPECT_GT(referencia.estrelas, 0);
     ASSERT_EQ(referencia.momentos.size(), 6u) << ::testing::PrintToString(referencia);
     // Race time counts whole steps of the timeline.
     EXPECT_NEAR(referencia.tempo * 60.0, std::round(referencia.tempo * 60.0), 1e-6);
 
-    struct Caso {
+    struct Case {
         double hertz;
         bool atrasos;
     };
-    for (const Caso c : {Caso{75, false}, Caso{120, false}, Caso{144, false}, Caso{144, true}}) {
+    for (const Case c : {Case{75, false}, Case{120, false}, Case{144, false}, Case{144, true}}) {
         SCOPED_TRACE(std::to_string(c.hertz) + " Hz" + (c.atrasos ? ", frames late at random" : ""));
         EXPECT_EQ(corre(app, c.hertz, c.atrasos), referencia);
     }

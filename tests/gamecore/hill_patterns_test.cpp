@@ -76,7 +76,7 @@ TEST_F(HillPatternsTest, PatternSixLeavesTheCountToTheLevel) {
 }
 
 TEST_F(HillPatternsTest, EachPointAddsItsStepInDoublePrecision) {
-    PerfilDeMontanhas p(1);
+    MountainProfile p(1);
     p.morros(4, 0.6, 0.4, 0.6, 0.4);
     float x = 0.0f;
     for (int i = 1; i <= 8; ++i) {

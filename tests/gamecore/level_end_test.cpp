@@ -154,21 +154,21 @@ TEST_F(LevelEnd, OnlyABetterTimeIsStoredAndReported) {
 
 TEST_F(LevelEnd, LevelClearedTextsStarsAndUnlocksFollowTheTime) {
     // Star times of the hand-built level: 30, 20 and 10 s.
-    struct Caso {
+    struct Case {
         double tempo;
         const char* seuTempo;
         const char* proximaEstrela;
         bool a, b, c;
         int estrelas;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {9.0, "Your time: 9.0s", "3 new stars!!! New best time!", true, true, true, 3},
         {15.0, "Your time: 15.0s", "2 new stars!!! Time for 3 stars: 10.0 s", true, true, false, 2},
         {25.0, "Your time: 25.0s", "One new star! Time for 2 stars: 20.0 s", true, false, false, 1},
         {30.04, "Your time: 30.0s", "One new star! Time for 2 stars: 20.0 s", true, false, false, 1},  // same tenth
         {30.06, "Your time: 30.1s", "Time for 1 star: 30.0 s", false, false, false, 0},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.tempo);
         novoJogo();
         terminaEm(c.tempo);
@@ -292,13 +292,13 @@ TEST_F(LevelEnd, ARaceOutOfTimeShowsTheGameOverWithTheShareCleared) {
 }
 
 TEST_F(LevelEnd, TheGameOverShareIsCutTowardZero) {
-    struct Caso {
+    struct Case {
         float x;
         const char* texto;
     };
     // The hand-built level's finish line is at x = 38.
-    for (const Caso c : {Caso{37.9f, "You've cleared\n99% of level 3"}, Caso{19.0f, "You've cleared\n50% of level 3"},
-                         Caso{0.3f, "You've cleared\n0% of level 3"}}) {
+    for (const Case c : {Case{37.9f, "You've cleared\n99% of level 3"}, Case{19.0f, "You've cleared\n50% of level 3"},
+                         Case{0.3f, "You've cleared\n0% of level 3"}}) {
         comecaFase(nivelPlano, 1, 3);
         s().sPinguim.x = c.x;
         gameOver();

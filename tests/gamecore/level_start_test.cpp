@@ -62,19 +62,19 @@ TEST_F(LevelStart, EveryStartCountsAPlayAndEndsWaitingForATouch) {
 }
 
 TEST_F(LevelStart, ButtonsFollowTheReplayAndTheFishStock) {
-    struct Caso {
+    struct Case {
         const char* nome;
         bool multiplayer, assistindo;
         int estoque;
         bool pular, pausa, superPeixe;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {"single player with fish", false, false, 3, false, true, true},
         {"single player without fish", false, false, 0, false, true, false},
         {"replay", true, true, 3, true, false, false},
     };
     GameLogic::setLevelTable(nivelPlano);
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.nome);
         loja().estoqueDePeixes = c.estoque;
         ASSERT_TRUE(GameLogic::carregaFase(1, 1, c.multiplayer, c.assistindo, 0, 0));
@@ -154,18 +154,18 @@ TEST_F(LevelStart, AHillCountBeyondTheArraysIsCut) {
 
 TEST_F(LevelStart, FishArePlacedOnControlPointsUntilThePlacesLeaveTheHills) {
     nivelPlano();  // N = 20: places 0 ... 39
-    struct Caso {
+    struct Case {
         std::vector<int> lugares;
         int numero;
         int colocados;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {{4, 8, 18}, 3, 3},
         {{4, 8, 40, 12}, 4, 2},
         {{4, -3, 12}, 3, 1},
         {{4}, 0, 0},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         s().numeroDePeixes = c.numero;
         s().montanhasY[8] = 0.25f;
         GameLogic::poePeixes(s().peixes, c.lugares.data(), s().montanhasX, s().montanhasY);

@@ -59,7 +59,7 @@ bool iguais(const RaceFrame& a, const RaceFrame& b) {
 // Frame k of a recorded run is the state at the first screen frame whose race time t has
 // floor(10 t) = k, whatever the screen's rate.
 TEST_F(MultiplayerRace, FrameKHoldsTheFirstScreenFrameOfTenthK) {
-    struct Estado {
+    struct State {
         double t;
         RaceFrame quadro;
         bool terminou;
@@ -73,7 +73,7 @@ TEST_F(MultiplayerRace, FrameKHoldsTheFirstScreenFrameOfTenthK) {
         o.fps = fps;
         o.touches = {{0.0, true}, {3.0, false}, {4.0, true}};
         o.record = pasta / "run.bin";
-        std::vector<Estado> estados;
+        std::vector<State> estados;
         const RaceResult r = runRace(o, [&] {
             const GameCoreState& st = gameCore();
             const Vec2 p = st.sPinguim, v = st.vPinguim;
@@ -93,7 +93,7 @@ TEST_F(MultiplayerRace, FrameKHoldsTheFirstScreenFrameOfTenthK) {
         int conferidos = 0;
         for (int k = 0; k < ultimo; ++k) {
             const auto primeiro = std::find_if(estados.begin(), estados.end(),
-                                               [k](const Estado& e) { return static_cast<int>(e.t * 10.0) == k; });
+                                               [k](const State& e) { return static_cast<int>(e.t * 10.0) == k; });
             ASSERT_NE(primeiro, estados.end()) << "tenth " << k;
             ASSERT_TRUE(iguais((*gravada)[k], primeiro->quadro))
                 << "tenth " << k << ": " << descreve((*gravada)[k]) << " != " << descreve(primeiro->quadro);
@@ -169,7 +169,7 @@ TEST_F(MultiplayerRace, TheRecorderMarksSuperFishOncePerTenthAndStopsAt1199) {
 
 TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOpponent) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Caso {
+    struct Case {
         const char* nome;
         bool fantasma, assistindo;
         float eu, outro;  // the player's time (negative: the run failed), the opponent's
@@ -179,7 +179,7 @@ TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOppone
         bool minhaTaca, outraTaca;
         int vitorias, derrotas;  // from 2 and 3
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {"sent", false, false, 12.34f, 20.0f, "Race sent", "12.34s", "- - -", false, false, 2, 3},
         {"sent, failed", false, false, -12.34f, 20.0f, "Race sent", "Fail", "- - -", false, false, 2, 3},
         {"faster", true, false, 10.0f, 12.0f, "You win!", "10.00s", "12.00s", true, false, 3, 3},
@@ -195,7 +195,7 @@ TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOppone
         {"replay, both failed", true, true, -10.0f, -12.0f, "It is a tie!", "Fail", "Fail", false, false, 2, 3},
     };
     const std::vector<RaceFrame> run = corridaReta();
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.nome);
         MultiplayerFlowManager::resetForTests();
         GameLogic::setLevelTable(nivelPlano);
@@ -245,15 +245,15 @@ TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOppone
 // The frames handed over with a run: those of its time, plus the two a replay moves towards,
 // never more than a run holds. The ghost's own count follows the opponent's time.
 TEST_F(MultiplayerRace, FrameCountsFollowTheTimesAndStopAt1200) {
-    struct Caso {
+    struct Case {
         float tempo;
         int doFantasma;  // meaningful frames of a ghost with that time
         int entregues;   // frames handed over for a race of that time
     };
-    const Caso casos[] = {{12.34f, 124, 126}, {-12.34f, 124, 126}, {0.05f, 1, 3}, {119.95f, 1200, 1200},
+    const Case casos[] = {{12.34f, 124, 126}, {-12.34f, 124, 126}, {0.05f, 1, 3}, {119.95f, 1200, 1200},
                           {150.0f, 1200, 1200}, {-1e30f, 1200, 1200}};
     const std::vector<RaceFrame> run = corridaReta();
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.tempo);
         MultiplayerFlowManager::resetForTests();
         corridaContra(&run, c.tempo);
@@ -328,7 +328,7 @@ TEST_F(MultiplayerRace, GivingUpIsAFailedRun) {
 // since an earlier level's touch, nor since the reference date), and the frames after it go on.
 TEST_F(MultiplayerRace, GivingUpOrSkippingWhileTheClockStandsAddsNoTime) {
     const std::vector<RaceFrame> run = corridaReta();
-    struct Caso {
+    struct Case {
         const char* nome;
         double corre;   // seconds raced before (0: never touched)
         bool pausa;     // paused and resumed before giving up
@@ -336,7 +336,7 @@ TEST_F(MultiplayerRace, GivingUpOrSkippingWhileTheClockStandsAddsNoTime) {
     } casos[] = {{"given up before the first touch", 0, false, false},
                  {"given up after a pause", 2, true, false},
                  {"replay skipped before it began", 0, false, true}};
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.nome);
         s().ultimoPlay = 0.0;  // a touch long ago (or never)
         if (c.replay) {

@@ -42,14 +42,14 @@ TEST_F(Physics, TheFirstFrameAfterALevelStartOnlyTakesTheTime) {
 }
 
 TEST_F(Physics, GravityFollowsTheFingerTheOutfitAndTheMode) {
-    struct Caso {
+    struct Case {
         const char* nome;
         int pinguim;
         bool dedo;
         float vy0;
         float g;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {"diving", 0, true, -1.0f, -20.0f},
         {"diving, super", 2, true, -1.0f, -20.0f * 1.2f},
         {"rising with the finger down", 0, true, 0.0f, -20.0f * 0.7f},
@@ -57,7 +57,7 @@ TEST_F(Physics, GravityFollowsTheFingerTheOutfitAndTheMode) {
         {"gliding, kids", 1, false, -1.0f, -2.5f / 1.3f},
         {"gliding, magic", 4, false, -1.0f, -2.5f},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.nome);
         comecaFase(nivelPlano, 1, 1, c.pinguim);
         noAr(s(), {0.0f, c.vy0});
@@ -95,19 +95,19 @@ TEST_F(Physics, InTheSeaWorldThePenguinNeverMovesBackwards) {
 }
 
 TEST_F(Physics, OnTheGroundTheSpeedAlongItIsHeldAtTheMinimum) {
-    struct Caso {
+    struct Case {
         const char* nome;
         int pinguim;
         bool dedo;
         bool chegou;
         float minimo;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {"finger up", 0, false, false, 1.0f},    {"finger down", 0, true, false, 0.8f},
         {"super, finger up", 2, false, false, 2.0f}, {"magic, finger up", 4, false, false, 2.0f},
         {"after the finish", 0, false, true, 0.0f},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.nome);
         comecaFase(nivelPlano, 1, 1, c.pinguim);
         if (c.chegou) {
@@ -123,11 +123,11 @@ TEST_F(Physics, OnTheGroundTheSpeedAlongItIsHeldAtTheMinimum) {
 
 TEST_F(Physics, FishAreEatenWithinReachOnly) {
     comecaFase(nivelPlano);
-    struct Caso {
+    struct Case {
         float distancia;
         bool comido;
     };
-    for (const Caso c : {Caso{0.3f, false}, Caso{0.29f, true}}) {
+    for (const Case c : {Case{0.3f, false}, Case{0.29f, true}}) {
         s().numeroDePeixes = 1;
         s().peixes[0] = {1.0f, 0.0f};
         EXPECT_EQ(comeuPeixe(1.0f, c.distancia), c.comido) << c.distancia;
@@ -163,7 +163,7 @@ TEST_F(Physics, FishSearchStaysInsideTheList) {
 }
 
 TEST_F(Physics, PassingAControlPointFastOnTheGroundGoesPlum) {
-    struct Caso {
+    struct Case {
         const char* nome;
         int pinguim;
         float vx;
@@ -172,14 +172,14 @@ TEST_F(Physics, PassingAControlPointFastOnTheGroundGoesPlum) {
         std::vector<std::string> sons;
         float ganho;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {"slow", 2, 3.9f, true, false, {}, 0.0f},
         {"fast on the ground", 2, 4.5f, true, false, {"plum"}, 0.0f},
         {"fast in the air", 2, 4.5f, false, false, {}, 0.0f},
         {"after the finish", 2, 4.5f, true, true, {}, 0.0f},
         {"magic", 4, 4.5f, true, false, {"plum", "toin"}, 3.0f},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.nome);
         comecaFase(nivelPlano, 1, 1, c.pinguim);
         s().proximoPontoDeControle = 6;
@@ -284,18 +284,18 @@ TEST_F(Physics, AWaveClockAheadOfTheNewLevelIsFirstSetBack) {
 TEST_F(Physics, BinarySearchesAnswerTheLastIndexNotAboveTheValue) {
     const float subindo[] = {0, 1, 2, 3};
     const float descendo[] = {3, 2, 1, 0};
-    struct Caso {
+    struct Case {
         const float* valores;
         int lo, hi;
         float v;
         int esperado;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {subindo, 0, 3, 2.5f, 2}, {subindo, 0, 3, 5.0f, 2}, {subindo, 0, 3, -1.0f, 0},
         {subindo, 0, 3, 1.0f, 1}, {subindo, 2, 2, 9.0f, 2}, {subindo, 1, 2, 9.0f, 1},
         {descendo, 0, 3, 2.5f, 0}, {descendo, 0, 3, 0.5f, 2}, {descendo, 0, 3, 1.0f, 1},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         EXPECT_EQ(indexMaxBeforeValue(c.valores, c.lo, c.hi, c.v), c.esperado) << c.v;
         Vec2 pontos[4];
         for (int i = 0; i < 4; ++i) pontos[i] = {c.valores[i], 7.0f};

@@ -120,11 +120,11 @@ TEST_F(PlayState, TerminaUnloadsTheLevel) {
 }
 
 TEST_F(PlayState, ABestTimeOfSixtyOrZeroHidesTheLabel) {
-    struct Caso {
+    struct Case {
         float melhor;
         bool visivel;
     };
-    for (const Caso c : {Caso{60.0f, false}, Caso{42.5f, true}}) {
+    for (const Case c : {Case{60.0f, false}, Case{42.5f, true}}) {
         records().reset();
         if (c.melhor != 60.0f) records().fezTempo(c.melhor, 1, 1);
         carrega();
@@ -139,11 +139,11 @@ TEST_F(PlayState, TheCameraZoomsOutForTallScenes) {
     carrega();
     s().initialZoomWasSet = true;
     for (float& y : s().montanhasY) y = 0.3f;  // the bottom of the view stays at 0.3 - 0.3
-    struct Caso {
+    struct Case {
         float y;
         float zoom;
     };
-    for (const Caso c : {Caso{3.2f, 2.0096f}, Caso{1.0f, 1.0f}, Caso{0.5f, 1.0f}}) {
+    for (const Case c : {Case{3.2f, 2.0096f}, Case{1.0f, 1.0f}, Case{0.5f, 1.0f}}) {
         s().chaoSuavizado = 0.3f;
         GameLogic::atualizaCamera({5.5f, c.y}, {0.0f, 0.0f});
         EXPECT_NEAR(s().zoomDaCamera, c.zoom, 1e-4) << c.y;
@@ -176,7 +176,7 @@ TEST_F(PlayState, CountAndTimeLabels) {
 }
 
 TEST_F(PlayState, EventsCarryTheWorldAndLevelAndTheStandardParameters) {
-    Parametros p = GameLogic::parametros();
+    Parameters p = GameLogic::parametros();
     EXPECT_EQ(p["Quantas vezes jogou a fase"], "N/A");
     EXPECT_EQ(p["Quantas estrelas tem no mundo"], "N/A");
     EXPECT_EQ(p["Quantas estrelas tem"], "0");

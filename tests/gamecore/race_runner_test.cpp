@@ -121,11 +121,11 @@ TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(o->seed, 12u);
     ASSERT_EQ(o->touches.size(), 1u);
     EXPECT_TRUE(o->touches[0].down);
-    struct Ruim {
+    struct Bad {
         std::vector<std::string> palavras;
         std::string mensagem;
     };
-    const Ruim ruins[] = {
+    const Bad ruins[] = {
         {{"--world", "7", "--level", "1"}, "--world: worlds are 1 to 6"},
         {{"--world", "0", "--level", "1"}, "--world: worlds are 1 to 6"},
         {{"--world", "1", "--level", "9"}, "--level: levels are 1 to 8"},
@@ -140,7 +140,7 @@ TEST_F(RaceRunner, CommandWordsAreCheckedBeforeAnythingRuns) {
         {{"--world=1", "--level=1", "--penguin=99"}, "--penguin: the outfits are 0 (classic) to 13 (spaceman)"},
         {{"--world", "1", "--level", "1", "--ghost-time", "3"}, "--ghost FILE and --ghost-time T go together"},
     };
-    for (const Ruim& r : ruins) {
+    for (const Bad& r : ruins) {
         erro.clear();
         EXPECT_FALSE(parseRaceArguments(r.palavras, &erro)) << r.mensagem;
         EXPECT_EQ(erro, r.mensagem);
@@ -171,8 +171,8 @@ std::vector<ScheduledTouch> ritmo(double baixo, double cima) {
 }  // namespace
 
 TEST_F(RaceRunner, EveryWorldHasALevelARhythmicFingerFinishes) {
-    struct Caso { int mundo, fase; double baixo, cima; };
-    const Caso casos[] = {
+    struct Case { int mundo, fase; double baixo, cima; };
+    const Case casos[] = {
         {1, 1, 1.2, 1.3}, {2, 6, 0.8, 0.6}, {3, 8, 2.0, 0.1},
         {4, 1, 0.4, 1.2}, {5, 1, 1.2, 1.3}, {6, 1, 0.7, 0.6},
     };

@@ -127,7 +127,7 @@ protected:
 // on top with its layout, tells where it was opened from, and its back button returns to the
 // screen that opened it.
 TEST_F(ShopScreen, TheShopOpensFromEveryScreenWithAShopButtonAndGoesBackToIt) {
-    struct Caso {
+    struct Case {
         const char* nome;
         bool multiplayer;  // multiplayer available, shop and achievements apart
         std::vector<const char*> caminho;  // buttons tapped from the main menu
@@ -139,7 +139,7 @@ TEST_F(ShopScreen, TheShopOpensFromEveryScreenWithAShopButtonAndGoesBackToIt) {
         {"play menu's achievements", true, {"playButton", "achievementsButton"}, "Open Shop: Achievements", true},
         {"game over", false, {}, "Open Shop: Game Over", false},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(c.nome);
         SetUp();
         if (c.multiplayer) {
@@ -555,7 +555,7 @@ TEST_F(ShopScreen, PauseButtonSetsFollowAdsMultiplayerAndTheRace) {
     GameViewController& tela = *AppDelegate::shared().controladorJogo;
     PauseViewController& pausa = *tela.controladorPause;
     pausa.loadViewIfNeeded();
-    struct Caso {
+    struct Case {
         bool semAnuncios, multiplayer, corrida;
         platform::View* PauseViewController::*esperado;
     } casos[] = {
@@ -566,7 +566,7 @@ TEST_F(ShopScreen, PauseButtonSetsFollowAdsMultiplayerAndTheRace) {
         {false, true, true, &PauseViewController::multiplayerButtonsView},
         {true, false, true, &PauseViewController::multiplayerButtonsView},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         loja.comprouNoAds = c.semAnuncios;
         RemoteConfig::sharedInstance().multiplayerEnabled = c.multiplayer;
         RemoteConfig::sharedInstance().displayMultiplayerButtonAtPauseScreen = true;

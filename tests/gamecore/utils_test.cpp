@@ -20,19 +20,19 @@ private:
     platform::DeviceProfile anterior_ = platform::DeviceProfile::current();
 };
 
-struct Tela {
+struct Screen {
     platform::DeviceKind kind;
     float largura, altura;
     bool quatroPolegadas, retina, pad;
 };
 
 TEST_F(UtilsTest, ScreenQuestionsFollowTheDevice) {
-    const Tela casos[] = {
+    const Screen casos[] = {
         {platform::DeviceKind::Phone, 320, 480, false, true, false},
         {platform::DeviceKind::Phone4, 320, 568, true, true, false},
         {platform::DeviceKind::Pad, 768, 1024, false, false, true},
     };
-    for (const Tela& c : casos) {
+    for (const Screen& c : casos) {
         usa(platform::DeviceProfile::make(c.kind));
         SCOPED_TRACE(platform::DeviceProfile::current().name);
         EXPECT_EQ(Utils::getScreenWidth(), c.largura);

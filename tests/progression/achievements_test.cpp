@@ -27,7 +27,7 @@ const char* const kGrupos[] = {"kAchivGroupRetroBike",   "kAchivGroupNinjaBike",
                                "kAchivGroupBeatOthersBike", "kAchivGroupEasyBike", "kAchivGroupCreateGameBike"};
 
 // A delegate that writes down the groups it is told of.
-struct Ouvinte : AchievementCompletedDelegate {
+struct Listener : AchievementCompletedDelegate {
     std::vector<std::string> grupos;
     void hasCompletedAchievementGroup(const std::string& id) override { grupos.push_back(id); }
 };
@@ -67,8 +67,8 @@ TEST_F(AchievementsTest, AFreshTableOpensItsGroupsAlongTheChain) {
     EXPECT_EQ(vitorias[1]->numberNecessaryToComplete(), 999999);
     EXPECT_TRUE(conquistas().getPendingAchievement("kAchivNoSuchThing").empty());
 
-    using Lista = std::vector<std::string>;
-    EXPECT_EQ(ativos(), (Lista{"kAchivGroupRetroBike", "kAchivGroupBronzeBike", "kAchivGroupEasyBike"}));
+    using List = std::vector<std::string>;
+    EXPECT_EQ(ativos(), (List{"kAchivGroupRetroBike", "kAchivGroupBronzeBike", "kAchivGroupEasyBike"}));
     // Each completion opens the group whose unfinished prerequisites drop to two.
     const struct {
         const char* completo;
@@ -82,7 +82,7 @@ TEST_F(AchievementsTest, AFreshTableOpensItsGroupsAlongTheChain) {
         SCOPED_TRACE(passo.completo);
         completa(passo.completo);
         EXPECT_TRUE(grupo(passo.completo)->isCompleted());
-        const Lista agora = ativos();
+        const List agora = ativos();
         EXPECT_EQ(agora.size(), ++abertos);
         EXPECT_NE(std::find(agora.begin(), agora.end(), passo.abre), agora.end());
     }
@@ -147,7 +147,7 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
     EXPECT_EQ(std::ranges::count(testsupport::loggedEventNames(),
                          "Shop Completed Achievement - Soldier Dozivuz"),
               1);
-    Ouvinte ouvinte;
+    Listener ouvinte;
     conquistas().setCompletedAchievementGroupDelegate(&ouvinte);
     EXPECT_FALSE(grupo("kAchivGroupEasyBike")->hasJustCompleted());
     // The last achievement of Bronze completes it: told once, its banner waits for the first.

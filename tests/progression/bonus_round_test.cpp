@@ -126,15 +126,15 @@ TEST_F(BonusRoundTest, NoWheelOnceThePaidPenguinsAreBoughtAndAnEmptyListTakesAny
 
 TEST_F(BonusRoundTest, AStopPressPicksTheRestingPlaceAndThePrize) {
     // f seconds into a turn -> stop position and prize (1: 40 percent, 0: 50 percent).
-    struct Caso {
+    struct Case {
         float f, p;
         int premio;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {0.25f, 0.275f, 1}, {0.35f, 0.325f, 1}, {0.5f, 0.575f, 0}, {0.65f, 0.625f, 0}, {0.75f, 0.775f, 1},
         {0.85f, 0.825f, 1}, {0.95f, 0.0625f, 0}, {0.05f, 0.0875f, 0}, {0.15f, 0.125f, 0}, {0.2f, 0.25f, 1},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         const float p = BonusRoundViewController::stopPositionFor(c.f);
         EXPECT_NEAR(p, c.p, 1e-5f) << c.f;
         EXPECT_EQ(BonusRoundViewController::getDiscountBasedOnPercentage(p), c.premio) << c.f;

@@ -35,7 +35,7 @@
 namespace {
 
 // The three screens, each photographed by `foto` once it is up; `passo` moves virtual time.
-struct Cenas {
+struct Scenes {
     std::function<void(double)> passo;
     std::function<bool(const std::string&)> foto;
     platform::Window* janela = nullptr;
@@ -71,11 +71,11 @@ struct Cenas {
 };
 
 // Mean colour of a rectangle of pixels.
-struct Cor {
+struct Color {
     double r = 0, g = 0, b = 0;
 };
-Cor media(const platform::Image& foto, int x0, int y0, int w, int h) {
-    Cor c;
+Color media(const platform::Image& foto, int x0, int y0, int w, int h) {
+    Color c;
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x) {
             const std::uint8_t* p = foto.pixel(x, y);
@@ -147,7 +147,7 @@ TEST_F(BonusScreens, DayCardsWheelAndDiscountShopHeadless) {
     ASSERT_TRUE(app.start(delegate()));
     app.advance(1.0);
     platform::Image cartas, roda, loja;
-    Cenas cenas;
+    Scenes cenas;
     cenas.janela = &app.window();
     cenas.passo = [&](double s) { app.advance(s); };
     cenas.foto = [&](const std::string& nome) {
@@ -158,8 +158,8 @@ TEST_F(BonusScreens, DayCardsWheelAndDiscountShopHeadless) {
     ASSERT_EQ(cenas.mostra(), 0);
     // Phone at scale 2. Beside the fish, today's card (x 109..193 points) is warm, the next one
     // (x 199..283) cool.
-    const Cor hoje = media(cartas, 2 * 113, 2 * 150, 2 * 8, 2 * 40);
-    const Cor amanha = media(cartas, 2 * 203, 2 * 150, 2 * 8, 2 * 40);
+    const Color hoje = media(cartas, 2 * 113, 2 * 150, 2 * 8, 2 * 40);
+    const Color amanha = media(cartas, 2 * 203, 2 * 150, 2 * 8, 2 * 40);
     EXPECT_GT(hoje.r, hoje.b + 30);
     EXPECT_GT(amanha.b, amanha.r);
     // The fifth card's stars keep clear of its title ("Day 5"): no star yellow under the middle
@@ -172,12 +172,12 @@ TEST_F(BonusScreens, DayCardsWheelAndDiscountShopHeadless) {
         }
     EXPECT_EQ(amarelos, 0);
     // The wheel rests on 50 percent: the yellow highlight of the top sector under the pointer.
-    const Cor destaque = media(roda, 2 * 160, 2 * 67, 2 * 6, 2 * 6);
+    const Color destaque = media(roda, 2 * 160, 2 * 67, 2 * 6, 2 * 6);
     EXPECT_GT(destaque.r, 200);
     EXPECT_GT(destaque.g, 170);
     EXPECT_LT(destaque.b, destaque.r - 60);
     // The discount shop's blue panel, once the white cover has faded.
-    const Cor painel = media(loja, 2 * 16, 2 * 150, 2 * 8, 2 * 20);
+    const Color painel = media(loja, 2 * 16, 2 * 150, 2 * 8, 2 * 20);
     EXPECT_GT(painel.b, painel.r + 40);
 }
 
@@ -201,7 +201,7 @@ int cenasNaJanela(const std::filesystem::path& pasta) {
     if (!host) return 101;
     host->setFramesPerSecond(5);
     if (!host->launch(AppDelegate::shared())) return 102;
-    Cenas cenas;
+    Scenes cenas;
     cenas.janela = &host->window();
     cenas.passo = [&](double s) {
         for (double t = 0; t < s; t += 0.1) {

@@ -47,14 +47,14 @@ protected:
 
 TEST_F(DailyBonusTest, TheStreakFollowsTheNextDayRuleAcrossMonthsAndYears) {
     // (last check, today) -> streak after a stored streak of 5, reward due, console line.
-    struct Caso {
+    struct Case {
         int ultimoDia, ultimoMes;
         int ano, mes, dia;
         int dias;
         bool recompensa;
         const char* linha;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {14, 5, 2013, 5, 15, 6, true, "mais um dia"},
         {15, 5, 2013, 5, 15, 5, false, "mesmo dia"},
         {13, 5, 2013, 5, 15, 1, true, "nova sequencia"},
@@ -72,7 +72,7 @@ TEST_F(DailyBonusTest, TheStreakFollowsTheNextDayRuleAcrossMonthsAndYears) {
         {14, 5, 2013, 6, 15, 1, true, "nova sequencia"},   // a month later
         {0, 0, 2013, 5, 15, 1, true, "nova sequencia"},    // never checked: a streak of 1
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         SCOPED_TRACE(std::to_string(c.ultimoDia) + "/" + std::to_string(c.ultimoMes) + " -> " +
                      std::to_string(c.dia) + "/" + std::to_string(c.mes));
         hoje(c.ano, c.mes, c.dia);

@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(Offers, TheLevelCounterNamesAProduct) {
-    struct Caso {
+    struct Case {
         int levels;
         bool gameOver;
         bool superBought, girlBought;
@@ -64,7 +64,7 @@ TEST_F(Offers, TheLevelCounterNamesAProduct) {
         {44, true, false, false, "dedozedezoz.kidsMode"},     {53, true, false, false, "dedozedezoz.magicPenguin"},
         {33, true, false, false, "dedozedezoz.fishes3"},      {5, true, false, false, ""},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         shop->comprouSuperPenguin = c.superBought;
         shop->comprouPenguinGirl = c.girlBought;
         EXPECT_EQ(shop->getProductIdToBeOfferedWithLevelsPlayed(c.levels, c.gameOver), c.produto)
@@ -73,10 +73,10 @@ TEST_F(Offers, TheLevelCounterNamesAProduct) {
 }
 
 TEST_F(Offers, GameOversNeverMoveTheCounterOntoAnOfferAndTheThirdOffersFish) {
-    struct Caso {
+    struct Case {
         int antes, depois;
     } casos[] = {{4, 4}, {32, 32}, {10, 10}, {19, 19}, {6, 7}, {65, 65}};
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         shop->levelsPlayed = c.antes;
         shop->gameOvers = 0;
         shop->gameOverOffers = 1;  // the run's fish offer was made
@@ -289,7 +289,7 @@ TEST_F(Offers, ThePenguinOfferNamesTheFirstUnboughtByLevel) {
     EXPECT_FALSE(m.shouldShowBikeOfferForLevel(7, 1));
 }
 
-struct Delegado : OfferPenguinDelegate {
+struct Delegate : OfferPenguinDelegate {
     std::vector<std::string> chamadas;
     void startedShopTransfer() override { chamadas.push_back("started"); }
     void finishedShopTransferWithSucess() override { chamadas.push_back("success"); }
@@ -298,7 +298,7 @@ struct Delegado : OfferPenguinDelegate {
 
 TEST_F(Offers, ThePenguinBannerBuysOnlyItsOwnPenguin) {
     auto pai = std::make_shared<platform::View>(platform::Rect{0, 0, 480, 320});
-    Delegado d;
+    Delegate d;
     auto oferta = std::make_shared<OfferPenguinViewController>();
     oferta->addOfferToView(pai.get(), "dedozedezoz.magicPenguin", &d);
     EXPECT_EQ(oferta->view()->superview(), pai.get());
@@ -323,7 +323,7 @@ TEST_F(Offers, ThePenguinBannerBuysOnlyItsOwnPenguin) {
 TEST_F(Offers, AFailedBannerPurchaseRemovesTheOfferAtOnce) {
     platform::Store::shared().setAnswer(platform::StoreAnswer::Fail);
     auto pai = std::make_shared<platform::View>(platform::Rect{0, 0, 480, 320});
-    Delegado d;
+    Delegate d;
     auto oferta = std::make_shared<OfferPenguinViewController>();
     oferta->addOfferToView(pai.get(), "dedozedezoz.kidsMode", &d);
     oferta->buy();

@@ -42,7 +42,7 @@ for path, n, version in zip(args[0::3], args[1::3], args[2::3]):
     plistlib.dump([progress(int(version))[:int(n)], True, False], f)
 )";
 
-struct Linha {
+struct Row {
     int n, versao;
     int estrelasMundo1, estrelasMundo3, estrelasMundo5;
     bool shouldAskRating;
@@ -55,17 +55,17 @@ struct Linha {
     bool redirecionado, resetouInesperadamente;
 };
 
-std::ostream& operator<<(std::ostream& os, const Linha& l) { return os << "n=" << l.n << " v" << l.versao; }
+std::ostream& operator<<(std::ostream& os, const Row& l) { return os << "n=" << l.n << " v" << l.versao; }
 
-extern const Linha kLinhas[17];
+extern const Row kLinhas[17];
 
 // Every case's file is written by one Python run before the cases run.
-class ProgressFileLoad : public progtest::ProgressionTest, public ::testing::WithParamInterface<Linha> {
+class ProgressFileLoad : public progtest::ProgressionTest, public ::testing::WithParamInterface<Row> {
 protected:
     static void SetUpTestSuite() {
         arquivos = new testsupport::TempDir();
         std::vector<std::string> argumentos;
-        for (const Linha& l : kLinhas) {
+        for (const Row& l : kLinhas) {
             argumentos.push_back(arquivo(l).string());
             argumentos.push_back(std::to_string(l.n));
             argumentos.push_back(std::to_string(l.versao));
@@ -77,7 +77,7 @@ protected:
         delete arquivos;
         arquivos = nullptr;
     }
-    static std::filesystem::path arquivo(const Linha& l) {
+    static std::filesystem::path arquivo(const Row& l) {
         return *arquivos / ("progress-" + std::to_string(l.n) + "-v" + std::to_string(l.versao) + ".plist");
     }
     static testsupport::TempDir* arquivos;
@@ -85,7 +85,7 @@ protected:
 testsupport::TempDir* ProgressFileLoad::arquivos = nullptr;
 
 TEST_P(ProgressFileLoad, OlderLengthsAndVersionsLoadAsTheyShould) {
-    const Linha& l = GetParam();
+    const Row& l = GetParam();
     std::filesystem::copy_file(arquivo(l), ProgressFile::filePath());
 
     auto inicio = ProgressFile::initializeRecords(records);
@@ -119,25 +119,25 @@ TEST_P(ProgressFileLoad, OlderLengthsAndVersionsLoadAsTheyShould) {
 // Stars: 16 a world when kept. Fish: 3 from a reset shop or 10 from the stored one, plus 3 for
 // version 45 or older (0 when there is no version). The same day as the stored streak day
 // (15 May) keeps the stored streak of 4.
-const Linha kLinhas[17] = {
+const Row kLinhas[17] = {
     //    n   ver  w1  w3  w5  ask  act peixes best  best5 popup dias  mp    int  redir reset
-    Linha{0,   46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
-    Linha{133, 46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
-    Linha{134, 46, 16,  0,  0, true, 8,  6,  60.0f, 60.0f, false, 1, false, -1, false, false},
-    Linha{135, 46, 16, 16,  0, false, 8, 3,  60.0f, 60.0f, false, 1, false, -1, false, false},
-    Linha{136, 46, 16, 16,  0, false, 8, 10, 60.0f, 60.0f, false, 1, false, -1, false, false},
-    Linha{168, 46, 16, 16,  0, false, 8, 10, 60.0f, 60.0f, false, 1, false, -1, false, false},
-    Linha{169, 46, 16, 16,  0, false, 8, 10, 30.5f, 60.0f, true,  1, false, -1, false, false},
-    Linha{264, 46, 16, 16,  0, false, 8, 10, 30.5f, 60.0f, true,  1, false, -1, false, false},
-    Linha{265, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 1, false, -1, false, false},
-    Linha{267, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 1, false, -1, false, false},
-    Linha{268, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, false, -1, false, false},
-    Linha{269, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,  -1, false, false},
-    Linha{270, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, false, false},
-    Linha{271, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, true,  false},
-    Linha{271, 45, 16, 16, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false},
-    Linha{271, 20, 16, 16, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false},
-    Linha{271, 19, 16,  0, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false}};
+    Row{0,   46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
+    Row{133, 46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
+    Row{134, 46, 16,  0,  0, true, 8,  6,  60.0f, 60.0f, false, 1, false, -1, false, false},
+    Row{135, 46, 16, 16,  0, false, 8, 3,  60.0f, 60.0f, false, 1, false, -1, false, false},
+    Row{136, 46, 16, 16,  0, false, 8, 10, 60.0f, 60.0f, false, 1, false, -1, false, false},
+    Row{168, 46, 16, 16,  0, false, 8, 10, 60.0f, 60.0f, false, 1, false, -1, false, false},
+    Row{169, 46, 16, 16,  0, false, 8, 10, 30.5f, 60.0f, true,  1, false, -1, false, false},
+    Row{264, 46, 16, 16,  0, false, 8, 10, 30.5f, 60.0f, true,  1, false, -1, false, false},
+    Row{265, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 1, false, -1, false, false},
+    Row{267, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 1, false, -1, false, false},
+    Row{268, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, false, -1, false, false},
+    Row{269, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,  -1, false, false},
+    Row{270, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, false, false},
+    Row{271, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, true,  false},
+    Row{271, 45, 16, 16, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false},
+    Row{271, 20, 16, 16, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false},
+    Row{271, 19, 16,  0, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false}};
 INSTANTIATE_TEST_SUITE_P(Lengths, ProgressFileLoad, ::testing::ValuesIn(kLinhas));
 
 class ProgressFileTest : public progtest::ProgressionTest {};
@@ -180,14 +180,14 @@ TEST_F(ProgressFileTest, WithoutAFileTheGameStartsNew) {
 }
 
 TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
-    struct Caso {
+    struct Case {
         const char* oque;
         std::string bytes;
     };
     // A whole progress array whose entries are texts: read as numbers they would all be 0.
     std::string textos;
     for (int i = 0; i < Records::kTamanhoDoArray; ++i) textos += "<string>3</string>";
-    const Caso casos[] = {
+    const Case casos[] = {
         {"damaged bytes", "<?xml version=\"1.0\"?><plist><array><integer>1"},
         {"entries of the wrong kind",
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><array>" + textos + "</array></array></plist>"},
@@ -195,7 +195,7 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
         {"no progress array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><true/></array></plist>"},
     };
     int n = 0;
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         // No copy of a good save beside it either.
         std::filesystem::remove(ProgressFile::filePath().string() + ".bak0");
         testsupport::writeFile(ProgressFile::filePath(), c.bytes);

@@ -44,7 +44,7 @@ void depoisDeEscrever(platform::AtomicWriteStep passo) {
 }
 
 // Hears of the purchase before the shop does.
-struct Espiao : platform::StoreObserver {
+struct Spy : platform::StoreObserver {
     void updatedTransactions(const platform::TransactionList& transactions) override {
         for (const auto& t : transactions)
             if (t->state == platform::TransactionState::Purchased) chegouEm("purchased");
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
     platform::Store store(argv[2], platform::Profile::shared().root() / "Library/Store/ledger.sqlite");
     store.setAnswer(platform::StoreAnswer::Buy);
-    Espiao espiao;
+    Spy espiao;
     store.addObserver(&espiao);
     ShopViewController shop;
     shop.setStore(&store);

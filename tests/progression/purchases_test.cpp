@@ -28,7 +28,7 @@ std::filesystem::path catalogo() {
     return std::filesystem::path(src ? src : ".") / "assets/store/catalog.json";
 }
 
-struct Ouvinte : ShopEventListener {
+struct Listener : ShopEventListener {
     std::vector<std::pair<std::string, bool>> ouvidos;
     void handleOnShopTransactionCompleted(const std::string& id, bool ok) override { ouvidos.emplace_back(id, ok); }
 };
@@ -97,7 +97,7 @@ protected:
     bool falhaAoSalvar = false;
 };
 
-struct LinhaDeCompra {
+struct PurchaseRow {
     std::string id;
     int peixes = 0, estrelas = 0, vidas = 0, gasto = 0;
     PenguinType emUso = kPenguinClassic;
@@ -105,7 +105,7 @@ struct LinhaDeCompra {
 };
 
 TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
-    const std::vector<LinhaDeCompra> tabela = {
+    const std::vector<PurchaseRow> tabela = {
         {"dedozedezoz.superPenguin", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
         {"dedozedezoz.superPenguin40off", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
         {"dedozedezoz.superPenguin50off", 0, 0, 0, 5, kPenguinSuper, "Shop Super Dozivuz - pagou"},
@@ -144,11 +144,11 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
     };
     std::vector<std::string> arquivos;
     std::string esperado;
-    for (const LinhaDeCompra& l : tabela) {
+    for (const PurchaseRow& l : tabela) {
         SCOPED_TRACE(l.id);
         semProgresso();
         abreLoja();
-        Ouvinte a, b;
+        Listener a, b;
         shop->registerShopEventListener(&a);
         shop->registerShopEventListener(&b);
         const int peixes = shop->estoqueDePeixes, estrelas = shop->estrelasBonus, vidas = shop->livesRemaining;
@@ -200,18 +200,18 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
 namespace {
 
 TEST_F(PurchasesTest, CancelFailureAndOfflineGrantNothingWithTheirAlertAndReports) {
-    struct Caso {
+    struct Case {
         StoreAnswer resposta;
         bool offline;
         bool alerta;
         std::string relatorio;
     };
-    for (const Caso& c : {Caso{StoreAnswer::Cancel, false, false, "IAP_02_PaymentFailed"},
-                          Caso{StoreAnswer::Fail, false, true, "IAP_02_PaymentCancelled"},
-                          Caso{StoreAnswer::Buy, true, true, "IAP_02_PaymentCancelled"}}) {
+    for (const Case& c : {Case{StoreAnswer::Cancel, false, false, "IAP_02_PaymentFailed"},
+                          Case{StoreAnswer::Fail, false, true, "IAP_02_PaymentCancelled"},
+                          Case{StoreAnswer::Buy, true, true, "IAP_02_PaymentCancelled"}}) {
         loja_->setAnswer(c.resposta);
         loja_->setOffline(c.offline);
-        Ouvinte a;
+        Listener a;
         shop->registerShopEventListener(&a);
         const int peixes = shop->estoqueDePeixes;
         const size_t antes = quantosEventos();
@@ -292,7 +292,7 @@ TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
 TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsItOnce) {
     falhaAoSalvar = true;
     const int peixes = shop->estoqueDePeixes;
-    Ouvinte ouvinte;  // a screen waiting for the purchase (a cover, a "Processing" banner)
+    Listener ouvinte;  // a screen waiting for the purchase (a cover, a "Processing" banner)
     shop->registerShopEventListener(&ouvinte);
     compra("dedozedezoz.fishes15", 6);
     EXPECT_EQ(shop->estoqueDePeixes, peixes);
@@ -470,13 +470,13 @@ std::string compraMortaEm(const std::filesystem::path& perfil, const std::string
 // grants the purchase exactly once at the next start: lasting products, fish and lives alike,
 // whatever outfit was in use, and the day's bonus (due at that start) is paid once too.
 TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) {
-    struct Caso {
+    struct Case {
         std::string produto;
         int peixes, vidas, gasto;
         bool ShopState::*comprou;  // a lasting product's flag, or nullptr
         PenguinType emUso;          // kPenguinClassic: the outfit in use before stays
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {"dedozedezoz.superPenguin", 0, 0, 5, &ShopState::comprouSuperPenguin, kPenguinSuper},
         {"dedozedezoz.soldierPenguin", 0, 0, 0, &ShopState::comprouSoldierPenguin, kPenguinSoldier},
         {"dedozedezoz.fishes15", 15, 0, 3, nullptr, kPenguinClassic},
@@ -484,7 +484,7 @@ TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) 
     };
     const PenguinType roupasAntes[] = {kPenguinClassic, kPenguinNinja};
     for (const PenguinType roupa : roupasAntes) {
-        for (const Caso& c : casos) {
+        for (const Case& c : casos) {
             // Every point of the purchase, until the purchase ends before the point.
             for (int escrita = 0; escrita < 40; ++escrita) {
                 const std::string ponto = escrita == 0 ? "purchased" : "write-" + std::to_string(escrita);

@@ -87,12 +87,12 @@ TEST_F(RecordsTest, RisingStarsClearThePlaysSinceTheLastStar) {
 
 TEST_F(RecordsTest, BadIndexesAreReportedAndAnsweredNeutrally) {
     records.reset();
-    struct Caso {
+    struct Case {
         std::function<int()> chamada;
         const char* evento;
         int resposta;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {[&] { return records.nEstrelasFase(9, 1); }, "Erro: Index fase 9 is out of range (nEstrelasFase)", 0},
         {[&] { return records.nEstrelasFase(1, 0); }, "Erro: Index mundo 0 is out of range (nEstrelasFase)", 0},
         {[&] { records.setNEstrelas(3, 0, 1); return records.nEstrelasMundo(1); },
@@ -114,7 +114,7 @@ TEST_F(RecordsTest, BadIndexesAreReportedAndAnsweredNeutrally) {
         {[&] { return records.vezesJogadasDesdeUltimaEstrelaFase(1, -3); },
          "Erro: Index mundo -3 is out of range (vezesJogadasDesdeUltima)", -1},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         const size_t antes = quantosEventos();
         EXPECT_EQ(c.chamada(), c.resposta) << c.evento;
         const auto novos = eventosDesde(antes);
@@ -180,17 +180,17 @@ TEST_F(RecordsTest, ReminderTextsCountWorldsOneToSix) {
 
 TEST_F(RecordsTest, StreakOfTheLoaderFollowsTheCalendar) {
     // Stored last day -> today (15 May): the streak and the fish granted at load.
-    struct Caso {
+    struct Case {
         int dia, mes, dias;
         int diasDepois, peixes;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {14, 5, 6, 7, 3 + 8},  // the day before: one more day, streak + 1 fish
         {15, 5, 6, 6, 3},      // the same day: nothing
         {13, 5, 6, 1, 3 + 2},  // a day missed: a new streak of 1, 2 fish
         {0, 0, 0, 1, 3 + 2},   // never checked
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         ShopState outraLoja;
         Records r(&outraLoja);
         const size_t alertas = window->alertCount();

@@ -86,18 +86,18 @@ print(value('comprouRainbow'), value('comprouBrazil'), value('livesRemaining'), 
 }
 
 TEST_F(ShopStateTest, ShortArraysReadWhatTheyHold) {
-    struct Caso {
+    struct Case {
         size_t n;
         bool magic;
         size_t precos;
         int peixes;
         bool evento;
     };
-    const Caso casos[] = {
+    const Case casos[] = {
         {0, false, 0, 0, true},  {10, false, 0, 0, true}, {11, false, 0, 9, false},
         {12, false, 0, 9, false}, {13, true, 0, 9, false}, {14, true, 1, 9, false},
     };
-    for (const Caso& c : casos) {
+    for (const Case& c : casos) {
         const size_t antes = quantosEventos();
         ShopState s;
         s.inicia(arrayDaLoja(c.n));

@@ -84,12 +84,12 @@ TEST_F(RemoteConfigDocument, TextsReadAsNumbersAndTruthsAndOnlyListsOrObjectsOut
     EXPECT_EQ(config.interstitialsTimeDelta, 90.5);
     EXPECT_EQ(config.ratingMode, "3");
     EXPECT_TRUE(log.contains("\"retention_days\" should be a list but is an object; it keeps its value")) << log.all();
-    struct Verdade {
+    struct Truth {
         const char* texto;
         bool valor;
     };
-    for (const Verdade& v : {Verdade{"1", true}, Verdade{"0", false}, Verdade{"true", true}, Verdade{"false", false},
-                             Verdade{"YES", true}, Verdade{"no", false}, Verdade{" 007", true}, Verdade{"", false}}) {
+    for (const Truth& v : {Truth{"1", true}, Truth{"0", false}, Truth{"true", true}, Truth{"false", false},
+                             Truth{"YES", true}, Truth{"no", false}, Truth{" 007", true}, Truth{"", false}}) {
         config.applyMapping(Json{{"defaults", {{"multiplayer_is_hidden", v.texto}}}});
         EXPECT_EQ(config.multiplayerIsHidden, v.valor) << '"' << v.texto << '"';
     }

@@ -103,7 +103,7 @@ void generateShopScreenImages(const std::filesystem::path& out) {
         cairo_set_source_rgb(cr, 0.9, 0.25, 0.2);
         cairo_stroke(cr);
     });
-    struct Botao {
+    struct Button {
         const char* nome;
         int w, h;
         Rgb cor;
@@ -116,8 +116,8 @@ void generateShopScreenImages(const std::filesystem::path& out) {
         {"btn_useit.png", 110, 40, verde, "USE IT"},    {"btn_close_wide.png", 110, 40, vermelho, "CLOSE"},
         {"btn_like.png", 44, 24, azul, "LIKE"},
     };
-    for (const Botao& b : botoes) {
-        const Botao c = b;
+    for (const Button& b : botoes) {
+        const Button c = b;
         saveUi(out, c.nome, c.w, c.h, [c](cairo_t* cr, double w, double h) { pillButton(cr, 0, 0, w, h, c.cor, c.texto); });
     }
     saveUi(out, "btn_close.png", 40, 40, [vermelho](cairo_t* cr, double w, double h) {

@@ -18,13 +18,11 @@ CallerQueue CallerQueue::current() {
     if (!RunLoop::main().isCurrentThread()) {
         if (SerialQueue* serial = SerialQueue::current()) {
             CallerQueue queue;
-            queue.isMain_ = false;
             queue.serial_ = serial;
             return queue;
         }
         if (tDeclared) {
             CallerQueue queue;
-            queue.isMain_ = false;
             queue.declared_ = tDeclared;
             return queue;
         }

@@ -24,14 +24,12 @@ public:
     static CallerQueue main();
     // Queues `work` on that queue (never runs it in place).
     void run(std::function<void()> work) const;
-    bool isMain() const { return isMain_; }
 
     // Declares, for the calling thread, how work reaches the operation queue it runs (queues of
     // game code whose threads are not SerialQueues). An empty function removes the declaration.
     static void declareThreadQueue(Enqueue enqueue);
 
 private:
-    bool isMain_ = true;
     RunLoop::Handle mainLoop_;
     SerialQueue* serial_ = nullptr;
     Enqueue declared_;

@@ -149,7 +149,6 @@ public:
     void start();
     void stop();  // the "invalidate" of the platform
     bool isRunning() const { return running_; }
-    double frameInterval() const { return 1.0 / framesPerSecond_; }
     // Fires one frame now (used by hosts that pace frames themselves).
     void tick();
 

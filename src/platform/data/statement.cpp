@@ -52,8 +52,6 @@ bool Statement::bindBlob(int index, std::string_view bytes) {
 
 bool Statement::bindNull(int index) { return prepared_ && record(sqlite3_bind_null(prepared_->handle, index)); }
 
-bool Statement::clearBindings() { return prepared_ && record(sqlite3_clear_bindings(prepared_->handle)); }
-
 Statement::Step Statement::step() {
     if (!prepared_) return Step::Error;
     const int code = sqlite3_step(prepared_->handle);

@@ -36,7 +36,6 @@ public:
     bool bindText(int index, std::string_view utf8);
     bool bindBlob(int index, std::string_view bytes);  // an empty blob stays an empty blob, not NULL
     bool bindNull(int index);
-    bool clearBindings();
 
     Step step();
     // Rewinds so the statement can run again (also after a failed step); the bindings stay.

@@ -88,7 +88,6 @@ public:
     // Launches and turns until quit. The exit status: 0.
     int run(ApplicationDelegate& delegate);
     int run(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options);
-    bool quitRequested() const { return quit_; }
 
     // Draws the ui Window into the back buffer (what a display link frame does before presenting).
     void drawFrame();

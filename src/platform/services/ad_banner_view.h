@@ -54,7 +54,6 @@ public:
     static Size standardSizeFitting(Size frame);
 
     const std::string& provider() const { return provider_; }
-    void setProvider(std::string provider) { provider_ = std::move(provider); }
     const std::string& adUnitID() const { return adUnitID_; }
     void setAdUnitID(std::string unit) { adUnitID_ = std::move(unit); }
     ViewController* rootViewController = nullptr;  // not owned

@@ -181,6 +181,4 @@ std::vector<std::filesystem::path> CrashReporter::start(const std::string& apiKe
     return announceWaitingReports(folder);
 }
 
-bool CrashReporter::isStarted() { return gStarted; }
-
 }  // namespace platform

@@ -18,8 +18,6 @@ public:
     // Installs the handler on the first call (later calls only point it at `folder`) and returns
     // the reports of earlier runs that were waiting, after logging them.
     static std::vector<std::filesystem::path> start(const std::string& apiKey, const std::filesystem::path& folder);
-    // True once a handler is installed.
-    static bool isStarted();
 };
 
 }  // namespace platform

@@ -101,7 +101,6 @@ void LeaderboardScreen::loadView() {
     button->setTitleColor(Color::white());
     if (Label* t = button->titleLabel()) t->setFont("DejaVuSans-Bold", 15 * k);
     button->addAction(ControlEvent::TouchUpInside, [this](Control&) { done(); });
-    doneButton_ = button.get();
     root->addSubview(button);
     setView(root);
 }

@@ -34,10 +34,6 @@ public:
         done();
         return true;
     }
-    Button* doneButton() const { return doneButton_; }
-
-private:
-    Button* doneButton_ = nullptr;
 };
 
 }  // namespace platform

@@ -20,12 +20,12 @@ bool gFails = false;
 
 // A renewed token the keychain could not keep, for the keychain folder it belongs to: it holds
 // for this run.
-struct TokenSemChaveiro {
+struct TokenWithoutKeychain {
     std::filesystem::path pasta;
     std::string token;
 };
-std::optional<TokenSemChaveiro>& tokenSemChaveiro() {
-    static auto* t = new std::optional<TokenSemChaveiro>();
+std::optional<TokenWithoutKeychain>& tokenSemChaveiro() {
+    static auto* t = new std::optional<TokenWithoutKeychain>();
     return *t;
 }
 }  // namespace
@@ -61,7 +61,7 @@ std::string PushRegistration::renewDeviceToken() {
     Keychain& chaveiro = Keychain::shared();
     if (!chaveiro.set(kRenewedTokenItem, hexEncode(token))) {
         logLine("notifications: the new push token could not be kept; it holds for this run only");
-        tokenSemChaveiro() = TokenSemChaveiro{chaveiro.folder(), token};
+        tokenSemChaveiro() = TokenWithoutKeychain{chaveiro.folder(), token};
     }
     return token;
 }

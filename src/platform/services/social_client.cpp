@@ -161,18 +161,12 @@ void SocialFrictionlessRecipients::prefetch() {
             }
             std::lock_guard lock(self->mutex_);
             self->recipients_ = std::move(ids);
-            self->prefetched_ = !error;
         });
 }
 
 std::vector<std::string> SocialFrictionlessRecipients::recipients() const {
     std::lock_guard lock(mutex_);
     return recipients_;
-}
-
-bool SocialFrictionlessRecipients::hasPrefetched() const {
-    std::lock_guard lock(mutex_);
-    return prefetched_;
 }
 
 // --- The client ------------------------------------------------------------------------------------------

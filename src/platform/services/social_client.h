@@ -106,12 +106,10 @@ class SocialFrictionlessRecipients : public std::enable_shared_from_this<SocialF
 public:
     void prefetch();
     std::vector<std::string> recipients() const;
-    bool hasPrefetched() const;
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> recipients_;
-    bool prefetched_ = false;
 };
 
 enum class SocialDialogResult { completed, notCompleted };
@@ -203,7 +201,6 @@ private:
     bool takeSignInAnswer(const QueryItems& items);
     bool takeDialogAnswer(const QueryItems& items);
     void exchangeCode(const PendingSignIn& signIn, const std::string& code);
-    void openWithToken(const SocialToken& token);
     // Starts the social opener for `url`; `onExit` gets its exit status on the main run loop (0: the
     // browser took the page), -1 when it could not be started. True when it was started.
     bool runOpenerFor(const std::string& url, std::function<void(int status)> onExit);

@@ -134,7 +134,6 @@ public:
     void setAnswer(StoreAnswer answer) { answer_ = answer; }
     StoreAnswer answer() const { return answer_; }
     void setOffline(bool offline) { offline_ = offline; }
-    bool isOffline() const { return offline_; }
     // Seconds before the store answers a request or a payment (0.3 by default).
     void setResponseDelay(double seconds) { delay_ = seconds; }
 

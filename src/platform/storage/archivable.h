@@ -70,7 +70,6 @@ private:
 // read, as does fail().
 class ArchiveDecoder {
 public:
-    bool containsKey(std::string_view key) const;
     std::int64_t decodeInt(std::string_view key, std::int64_t fallback = 0);
     double decodeDouble(std::string_view key, double fallback = 0.0);
     bool decodeBool(std::string_view key, bool fallback = false);
@@ -106,6 +105,5 @@ using ArchivableFactory = std::function<std::shared_ptr<Archivable>(ArchiveDecod
 
 // Registers (or replaces) the decoding function of `className`. Thread-safe.
 void registerArchivableClass(const std::string& className, ArchivableFactory factory);
-void unregisterArchivableClass(const std::string& className);
 
 }  // namespace platform

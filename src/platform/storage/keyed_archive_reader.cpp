@@ -207,8 +207,6 @@ const Value* ArchiveDecoder::field(std::string_view key) const {
     return it == fields_.end() ? nullptr : &it->second;
 }
 
-bool ArchiveDecoder::containsKey(std::string_view key) const { return field(key) != nullptr; }
-
 std::int64_t ArchiveDecoder::decodeInt(std::string_view key, std::int64_t fallback) {
     const Value* v = field(key);
     if (!v) return fallback;
@@ -281,11 +279,6 @@ bool ArchiveDecoder::failed() const { return !reader_.error().empty(); }
 void registerArchivableClass(const std::string& className, ArchivableFactory factory) {
     std::lock_guard lock(registryMutex());
     registry().insert_or_assign(className, std::move(factory));
-}
-
-void unregisterArchivableClass(const std::string& className) {
-    std::lock_guard lock(registryMutex());
-    registry().erase(className);
 }
 
 Result<Value> unarchivePropertyList(const Value& archive) {

@@ -28,7 +28,6 @@ public:
     const T& operator*() const& { return *value_; }
     T* operator->() { return &*value_; }
     const T* operator->() const { return &*value_; }
-    T valueOr(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
 
     // Empty when ok().
     const std::string& error() const { return error_; }

@@ -11,12 +11,6 @@ void Control::removeActions(ControlEvent event) {
     std::erase_if(actions_, [event](const auto& entry) { return entry.first == event; });
 }
 
-bool Control::hasActions(ControlEvent event) const {
-    for (const auto& entry : actions_)
-        if (entry.first == event) return true;
-    return false;
-}
-
 void Control::sendActions(ControlEvent event) {
     auto keep = weak_from_this().lock();  // an action may remove this control from its screen
     std::vector<Action> due;

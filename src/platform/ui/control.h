@@ -32,11 +32,9 @@ public:
     virtual void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected) { selected_ = selected; }
-    bool isTracking() const { return tracking_; }
 
     void addAction(ControlEvent event, Action action);
     void removeActions(ControlEvent event);
-    bool hasActions(ControlEvent event) const;
     // Runs the actions registered for `event`, in the order they were added.
     void sendActions(ControlEvent event);
 

@@ -63,8 +63,6 @@ Point PanGestureRecognizer::translationIn(const View* target) const {
     return currentWindow_ - origin_;
 }
 
-void PanGestureRecognizer::setTranslation(Point translation) { origin_ = currentWindow_ - translation; }
-
 namespace {
 const Touch* findFinger(const TouchList& touches, const Touch* finger) {
     for (const Touch* t : touches)

@@ -75,10 +75,8 @@ public:
     using GestureRecognizer::GestureRecognizer;
     float minimumDistance = 10;
 
-    // Movement since the finger went down (or since the last setTranslation), in `target`'s
-    // coordinates scale (window when null).
+    // Movement since the finger went down, in `target`'s coordinates scale (window when null).
     Point translationIn(const View* target) const;
-    void setTranslation(Point translation);
 
     void touchesBegan(const TouchList& touches, const TouchEvent& event) override;
     void touchesMoved(const TouchList& touches, const TouchEvent& event) override;

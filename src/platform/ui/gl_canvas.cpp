@@ -27,7 +27,6 @@ namespace {
 struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    bool axisAligned() const { return b == 0 && c == 0; }
 };
 
 struct State {
@@ -170,15 +169,6 @@ GlCanvas::~GlCanvas() {
         if (entry.second.name) glDeleteTextures(1, &entry.second.name);
 }
 
-void GlCanvas::releaseImage(const std::string& name) {
-    auto it = impl_->images.find(name);
-    if (it == impl_->images.end()) return;
-    if (it->second.name) glDeleteTextures(1, &it->second.name);
-    impl_->images.erase(it);
-}
-
-size_t GlCanvas::imageTextureCount() const { return impl_->images.size(); }
-size_t GlCanvas::textTextureCount() const { return impl_->texts.size(); }
 size_t GlCanvas::pictureTextureCount() const { return impl_->pictures.size(); }
 
 PixelRect letterbox(Size picture, int surfaceWidth, int surfaceHeight) {

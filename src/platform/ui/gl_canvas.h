@@ -38,10 +38,6 @@ public:
     void beginFrame(Size points, PixelRect picture, int surfaceWidthPx, int surfaceHeightPx);
     void endFrame();
 
-    // Frees the texture of bundle image `name` (one drawn once); drawing it again loads it again.
-    void releaseImage(const std::string& name);
-    size_t imageTextureCount() const;
-    size_t textTextureCount() const;
     size_t pictureTextureCount() const;
 
     void fillRect(const Rect& rect, Color color) override;

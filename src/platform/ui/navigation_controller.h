@@ -21,7 +21,6 @@ public:
     std::vector<std::shared_ptr<ViewController>> popToRoot(bool animated);
 
     ViewController* topViewController() const { return stack_.empty() ? nullptr : stack_.back().get(); }
-    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
 
     void loadView() override;
 

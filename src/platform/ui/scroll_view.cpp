@@ -47,8 +47,6 @@ ScrollView::ScrollView(Rect frame) : View(frame), pan_(std::make_shared<DragReco
 
 ScrollView::~ScrollView() { pan_->detach(); }
 
-PanGestureRecognizer& ScrollView::panRecognizer() const { return *pan_; }
-
 void ScrollView::setContentSize(Size size) {
     contentSize_ = size;
     setNeedsLayout();

@@ -43,7 +43,6 @@ public:
 
     // True from the moment a finger starts dragging until the touch that dragged is over.
     bool isDragging() const { return dragging_; }
-    PanGestureRecognizer& panRecognizer() const;
 
 private:
     class DragRecognizer;

@@ -206,11 +206,6 @@ std::vector<TableViewCell*> TableView::visibleCells() const {
     return cells;
 }
 
-void TableView::scrollToRow(IndexPath path) {
-    Rect row = rectForRow(path);
-    setContentOffset({0, std::clamp(row.minY(), 0.f, maximumOffset().y)});
-}
-
 void TableView::scrollToSection(int section) {
     Rect header = rectForHeader(section);
     setContentOffset({0, std::clamp(header.minY(), 0.f, maximumOffset().y)});

@@ -114,11 +114,9 @@ public:
     std::vector<TableViewCell*> visibleCells() const;
     const std::vector<std::string>& indexTitles() const { return indexTitles_; }
 
-    void scrollToRow(IndexPath path);  // brings the row to the top, as far as the content allows
     void scrollToSection(int section);
     void selectRow(IndexPath path);
     void deselectRow(IndexPath path);
-    std::optional<IndexPath> selectedRow() const { return selected_; }
 
     void layoutSubviews() override;
 

@@ -26,7 +26,6 @@ public:
 
     // Location in `target`'s coordinates (window coordinates when `target` is null).
     Point locationIn(const View* target) const;
-    Point previousLocationIn(const View* target) const;
 
 private:
     friend class Window;

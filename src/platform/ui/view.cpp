@@ -247,8 +247,4 @@ Point Touch::locationIn(const View* target) const {
     return target ? target->convertFromWindow(windowLocation) : windowLocation;
 }
 
-Point Touch::previousLocationIn(const View* target) const {
-    return target ? target->convertFromWindow(previousWindowLocation) : previousWindowLocation;
-}
-
 }  // namespace platform

@@ -47,13 +47,6 @@ void AdsAdapterClasses::setInterstitialClass(const std::string& name, Interstiti
         classes().interstitials.erase(name);
 }
 
-void AdsAdapterClasses::setRewardedVideoClass(const std::string& name, RewardedVideoAdapterClass make) {
-    if (make)
-        classes().videos[name] = std::move(make);
-    else
-        classes().videos.erase(name);
-}
-
 // The networks of this build. The MoPub and promo interstitial adapters and the Vungle and
 // AdColony video adapters do not exist.
 void AdsAdapterClasses::registerBuiltInClasses() {

@@ -36,7 +36,6 @@ public:
     static const RewardedVideoAdapterClass* rewardedVideoClass(const std::string& name);
     // Adds or replaces a class; an empty function removes it (tests leave networks out so).
     static void setInterstitialClass(const std::string& name, InterstitialAdapterClass make);
-    static void setRewardedVideoClass(const std::string& name, RewardedVideoAdapterClass make);
     // Every adapter of this build registered again, and nothing else (tests).
     static void registerBuiltInClasses();
 };

@@ -61,7 +61,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-platform::Json fromParametros(const Parametros* parameters) {
+platform::Json fromParametros(const Parameters* parameters) {
     if (parameters == nullptr) return nullptr;
     platform::Json object = platform::Json::object();
     for (const auto& [key, value] : *parameters) object[key] = value;
@@ -100,7 +100,7 @@ void GameAnalytics::sendEvent(const std::string& name, const platform::Json* wit
     ZulAnalytics::shared().tagEvent(name, given ? *withParameters : platform::Json(nullptr));
 }
 
-void GameAnalytics::sendEvent(const std::string& name, const Parametros* withParameters) {
+void GameAnalytics::sendEvent(const std::string& name, const Parameters* withParameters) {
     const platform::Json parameters = fromParametros(withParameters);
     sendEvent(name, withParameters ? &parameters : static_cast<const platform::Json*>(nullptr));
 }
@@ -167,7 +167,7 @@ void GameAnalyticsOneTimeEvents::resetForTests() {
     oneTimeSlot() = nullptr;
 }
 
-void GameAnalyticsOneTimeEvents::sendOneTimeEvent(const std::string& name, const Parametros* withSpecificInformation) {
+void GameAnalyticsOneTimeEvents::sendOneTimeEvent(const std::string& name, const Parameters* withSpecificInformation) {
     if (contains(arrayWithEventsAlreadySent, name)) return;
     // The game core's event entry hands name and parameters on unchanged to the facade.
     GameAnalytics::sendEvent("[ONE TIME EVENT] " + name, withSpecificInformation);

@@ -13,7 +13,8 @@
 
 #include "platform/data/json.h"
 
-using Parametros = std::map<std::string, std::string>;
+using Parameters = std::map<std::string, std::string>;
+using Parametros = Parameters;  // the name the shop still uses
 
 class GameAnalytics {
 public:
@@ -23,7 +24,7 @@ public:
     static void sendEvent(const std::string& name);
     // WithParameters: an object of texts and numbers, or none.
     static void sendEvent(const std::string& name, const platform::Json* withParameters);
-    static void sendEvent(const std::string& name, const Parametros* withParameters);
+    static void sendEvent(const std::string& name, const Parameters* withParameters);
     // Maker's client only, with the value as the attribute "value".
     static void sendEvent(const std::string& name, double withValue);
     static void sendEvent(const std::string& name, double withValue, const std::string& andInfo);
@@ -67,7 +68,7 @@ public:
     static GameAnalyticsOneTimeEvents& sharedInstance();
     static void resetForTests();
 
-    void sendOneTimeEvent(const std::string& name, const Parametros* withSpecificInformation = nullptr);
+    void sendOneTimeEvent(const std::string& name, const Parameters* withSpecificInformation = nullptr);
 
     std::vector<std::string> arrayWithEventsAlreadySent;
 

@@ -73,8 +73,8 @@ TEST_F(SocialGuest, AGameCenterNameReplacesAMadeUpOneAtTheNextSave) {
 
 // --- The move ---------------------------------------------------------------------------------------------
 
-Corrida samples(int n, float start = 0.0f) {
-    Corrida run;
+RacePoints samples(int n, float start = 0.0f) {
+    RacePoints run;
     for (int i = 0; i < n; ++i) run.emplace_back(start + static_cast<float>(i), 0.5f, 3.0f, -1.0f, 12.0f, 1);
     return run;
 }

@@ -20,8 +20,6 @@ public:
     void setInformationForUser(const std::optional<ZulFacebookUser>& user);
     void setInformationForCurrentUser(const std::optional<ZulFacebookUser>& user);
     static std::optional<std::string> getDataForImage(const ZulFacebookUser::Picture& picture);
-    // Waits for the queued writes (tests).
-    void waitForWrites() { queue_.drain(); }
 
 private:
     ZulFacebookPersistanceManager();

@@ -24,11 +24,11 @@ int listasVivas = 0;
 ZulFacebookManager& socialFacade() { return ZulFacebookManager::getInstance(); }
 
 // The letter header's geometry on this device (points).
-struct Cabecalho {
+struct SectionHeader {
     platform::Rect view, label, image;
     float fontSize;
 };
-Cabecalho cabecalhoDoAparelho() {
+SectionHeader cabecalhoDoAparelho() {
     const platform::ScreenMetrics& tela = platform::ScreenMetrics::current();
     if (tela.idiom == platform::Idiom::Pad) return {{0, 0, 700, 20}, {15, 0, 60, 20}, {-7, 0, 658, 22}, 17};
     if (tela.isFourInchPhone()) return {{0, 0, 348, 20}, {25, 0, 60, 20}, {15, 0, 348, 22}, 14};
@@ -324,7 +324,7 @@ std::string ZulFacebookUsersListViewController::titleForHeader(platform::TableVi
 std::shared_ptr<platform::View> ZulFacebookUsersListViewController::viewForHeader(platform::TableView& table, int section) {
     const std::string letra = titleForHeader(table, section);
     if (letra.empty()) return std::make_shared<platform::View>();
-    const Cabecalho medidas = cabecalhoDoAparelho();
+    const SectionHeader medidas = cabecalhoDoAparelho();
     auto cabecalho = std::make_shared<platform::View>(medidas.view);
     cabecalho->setBackgroundColor(platform::Color::clear());
     cabecalho->addSubview(std::make_shared<platform::ImageView>(medidas.image, "sectionHeader.png"));

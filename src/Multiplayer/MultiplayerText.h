@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace multiplayer_texto {
+namespace multiplayer_text {
 
 // The code points of `text`; nothing when it is not valid UTF-8.
 std::optional<std::vector<char32_t>> codePoints(std::string_view text);
@@ -29,4 +29,4 @@ float floatFromText(std::string_view text);
 // True for a leading "Y", "y", "T", "t" or digit 1-9 (after blanks, a sign and leading zeros).
 bool boolFromText(std::string_view text);
 
-}  // namespace multiplayer_texto
+}  // namespace multiplayer_text

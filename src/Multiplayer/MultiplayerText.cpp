@@ -1,4 +1,4 @@
-#include "Multiplayer/texto.h"
+#include "Multiplayer/MultiplayerText.h"
 
 #include "platform/core/utf8.h"
 #include "platform/crypto/encoding.h"
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <wctype.h>
 
-namespace multiplayer_texto {
+namespace multiplayer_text {
 namespace {
 
 // The C library's Unicode character classes, whatever the process locale is.
@@ -142,4 +142,4 @@ bool boolFromText(std::string_view text) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-}  // namespace multiplayer_texto
+}  // namespace multiplayer_text

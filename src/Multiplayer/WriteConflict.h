@@ -1,4 +1,4 @@
-// ConflitoDeEscrita: what becomes of a queued match write (the item, or its comments) whose turn
+// WriteConflict: what becomes of a queued match write (the item, or its comments) whose turn
 // condition failed because the cloud's match is not the one the write was built on. Such a
 // write is never simply dropped: the match is read again from the cloud and the player's change
 // is laid over it where it fits, then written under a condition on exactly what was read:
@@ -10,7 +10,7 @@
 //   - the write holds everything the cloud holds and more: it is written as it is;
 //   - otherwise the other player's turn stays and the player's own runs are raced into the
 //     cloud's match when their turn and level are still open for him there, with the comments;
-//     what cannot be laid over it is told to the player (`contado`).
+//     what cannot be laid over it is told to the player (`Told`).
 //
 // A write that loses the race for the cloud again is retried on the newer match, three rounds
 // at most. Background queues only.
@@ -22,31 +22,31 @@
 #include "Multiplayer/GenericDynamoRequest.h"
 #include "Multiplayer/MultiplayerGame.h"
 
-class ConflitoDeEscrita {
+class WriteConflict {
 public:
-    static constexpr int kRodadas = 3;
+    static constexpr int kRounds = 3;
 
-    enum class Desfecho {
-        Escrito,         // the player's change is in the cloud now
-        NadaAEscrever,   // the cloud already had it (or there is nothing left to write)
-        Contado,         // the cloud's match stays; the player's change could not be kept
-        SemRede,         // no network: the write stays queued as it is
-        Erro,            // any other failure: counts as a failed attempt
+    enum class Outcome {
+        Written,         // the player's change is in the cloud now
+        NothingToWrite,  // the cloud already had it (or there is nothing left to write)
+        Told,            // the cloud's match stays; the player's change could not be kept
+        NoNetwork,       // no network: the write stays queued as it is
+        Error,           // any other failure: counts as a failed attempt
     };
-    struct Resultado {
-        Desfecho desfecho = Desfecho::Erro;
+    struct Result {
+        Outcome desfecho = Outcome::Error;
         std::shared_ptr<MultiplayerGame> jogo;  // the match as the cloud now holds it, for the player
     };
 
     // `request` is an action-0 write (the match item) or an action-5 write (its comments) of
     // `userId` whose condition failed.
-    static Resultado resolve(const GenericDynamoRequest& request, const std::string& userId);
+    static Result resolve(const GenericDynamoRequest& request, const std::string& userId);
 
     // Whether every run of `a` is in `b` as well (turns `b` has already left behind count as
     // held), on the same levels.
-    static bool contidoEm(const MultiplayerGame& a, const MultiplayerGame& b);
+    static bool containedIn(const MultiplayerGame& a, const MultiplayerGame& b);
     // Lays the runs of `userId` in `pendente` that `jogo` lacks over `jogo`, racing each into
     // its turn when that turn is the one `userId` races next there on the same level. False when
     // a run could not be laid over it; `mudou` tells whether anything was.
-    static bool reaplica(const MultiplayerGame& pendente, MultiplayerGame& jogo, bool& mudou);
+    static bool reapply(const MultiplayerGame& pendente, MultiplayerGame& jogo, bool& mudou);
 };

@@ -12,14 +12,14 @@
 #pragma once
 #include <exception>
 
-namespace dynamo_resultado {
+namespace dynamo_result {
 
-enum : int { kEscrito = 0, kErro = 2, kCondicaoFalhou = 3, kSemRede = 4 };
+enum : int { kWritten = 0, kError = 2, kConditionFailed = 3, kNoNetwork = 4 };
 
 // Whether `falha` refuses the write for good (result 2) rather than for now.
-bool recusaDefinitiva(const std::exception& falha);
+bool refusedForGood(const std::exception& falha);
 // The result of a write that failed with `falha`; reports every failure but the network's and
 // a failed condition.
-int daFalha(const std::exception& falha);
+int fromFailure(const std::exception& falha);
 
-}  // namespace dynamo_resultado
+}  // namespace dynamo_result

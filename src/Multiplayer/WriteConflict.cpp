@@ -1,17 +1,17 @@
-// A match write whose condition failed, laid over the cloud's match (see ConflitoDeEscrita.h).
-#include "Multiplayer/ConflitoDeEscrita.h"
+// A match write whose condition failed, laid over the cloud's match (see WriteConflict.h).
+#include "Multiplayer/WriteConflict.h"
 
 #include <cmath>
 
 #include "Multiplayer/DynamoGameSessionDao.h"
-#include "Multiplayer/DynamoResultado.h"
+#include "Multiplayer/DynamoResult.h"
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "platform/core/log.h"
 
 namespace {
 
-using Desfecho = ConflitoDeEscrita::Desfecho;
-using Resultado = ConflitoDeEscrita::Resultado;
+using Outcome = WriteConflict::Outcome;
+using Result = WriteConflict::Result;
 
 GameTurn* turnoDeNumero(const MultiplayerGame& jogo, int numero) {
     if (jogo.minorTurn && jogo.minorTurn->turn == numero) return jogo.minorTurn.get();
@@ -21,7 +21,7 @@ GameTurn* turnoDeNumero(const MultiplayerGame& jogo, int numero) {
 
 // The side of `userId` in a turn of `jogo`.
 bool ehCriador(const MultiplayerGame& jogo, const std::string& userId) { return jogo.creatorUser.getUserId() == userId; }
-const Corrida& corridaDe(const MultiplayerGame& jogo, const GameTurn& t, const std::string& userId) {
+const RacePoints& corridaDe(const MultiplayerGame& jogo, const GameTurn& t, const std::string& userId) {
     return ehCriador(jogo, userId) ? t.creatorPoints : t.oponnentPoints;
 }
 float tempoDe(const MultiplayerGame& jogo, const GameTurn& t, const std::string& userId) {
@@ -58,7 +58,7 @@ void rolaSeCompleto(MultiplayerGame& jogo, const MultiplayerGame& pendente) {
 }
 
 // The expectation that the cloud's match is still the one just read.
-platform::CloudExpected condicaoExata(const ItemDaNuvem& item) {
+platform::CloudExpected condicaoExata(const platform::CloudItem& item) {
     platform::CloudExpected condicao;
     for (const char* nome : {"ltn", "ctn", "gia"}) {
         auto it = item.find(nome);
@@ -68,16 +68,16 @@ platform::CloudExpected condicaoExata(const ItemDaNuvem& item) {
     return condicao;
 }
 
-Resultado pelaEscrita(int resultado, Desfecho seEscrito, std::shared_ptr<MultiplayerGame> jogo) {
+Result pelaEscrita(int resultado, Outcome seEscrito, std::shared_ptr<MultiplayerGame> jogo) {
     switch (resultado) {
-        case dynamo_resultado::kEscrito: return {seEscrito, std::move(jogo)};
-        case dynamo_resultado::kSemRede: return {Desfecho::SemRede, nullptr};
-        default: return {Desfecho::Erro, nullptr};
+        case dynamo_result::kWritten: return {seEscrito, std::move(jogo)};
+        case dynamo_result::kNoNetwork: return {Outcome::NoNetwork, nullptr};
+        default: return {Outcome::Error, nullptr};
     }
 }
 
 // The comment of the write, for the side of the player it was read for.
-std::optional<std::string> comentarioDaEscrita(const AtributosDoItem& atributos, bool criador) {
+std::optional<std::string> comentarioDaEscrita(const ItemAttributes& atributos, bool criador) {
     static constexpr const char* kDoCriador[] = {"ctccm", "ltccm"};
     static constexpr const char* kDoOponente[] = {"ctocm", "ltocm"};
     for (const char* chave : criador ? kDoCriador : kDoOponente) {
@@ -89,7 +89,7 @@ std::optional<std::string> comentarioDaEscrita(const AtributosDoItem& atributos,
 
 }  // namespace
 
-bool ConflitoDeEscrita::contidoEm(const MultiplayerGame& a, const MultiplayerGame& b) {
+bool WriteConflict::containedIn(const MultiplayerGame& a, const MultiplayerGame& b) {
     const int passados = b.minorTurn ? b.minorTurn->turn : 0;
     for (const GameTurn* t : {a.minorTurn.get(), a.biggerTurn.get()}) {
         if (!t || t->turn < passados || (t->creatorPoints.empty() && t->oponnentPoints.empty())) continue;
@@ -103,12 +103,12 @@ bool ConflitoDeEscrita::contidoEm(const MultiplayerGame& a, const MultiplayerGam
     return true;
 }
 
-bool ConflitoDeEscrita::reaplica(const MultiplayerGame& pendente, MultiplayerGame& jogo, bool& mudou) {
+bool WriteConflict::reapply(const MultiplayerGame& pendente, MultiplayerGame& jogo, bool& mudou) {
     const std::string eu = jogo.getCurrentUserId();
     bool tudo = true;
     for (const GameTurn* t : {pendente.minorTurn.get(), pendente.biggerTurn.get()}) {
         if (!t) continue;
-        const Corrida& minha = corridaDe(pendente, *t, eu);
+        const RacePoints& minha = corridaDe(pendente, *t, eu);
         if (!minha.empty()) {
             GameTurn* alvo = turnoDeNumero(jogo, t->turn);
             if (alvo && !corridaDe(jogo, *alvo, eu).empty()) {
@@ -133,68 +133,68 @@ bool ConflitoDeEscrita::reaplica(const MultiplayerGame& pendente, MultiplayerGam
     return tudo;
 }
 
-ConflitoDeEscrita::Resultado ConflitoDeEscrita::resolve(const GenericDynamoRequest& request, const std::string& userId) {
-    if (!request.attributtes) return {Desfecho::NadaAEscrever, nullptr};
-    const bool comentarios = request.action == GenericDynamoRequest::kComentarios;
+WriteConflict::Result WriteConflict::resolve(const GenericDynamoRequest& request, const std::string& userId) {
+    if (!request.attributtes) return {Outcome::NothingToWrite, nullptr};
+    const bool comentarios = request.action == GenericDynamoRequest::kComments;
     const auto pendente =
         comentarios ? nullptr : SerializedClassesHelper::deserializeGame(itemDeTextos(*request.attributtes), userId);
-    for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    for (int rodada = 0; rodada < kRounds; ++rodada) {
         const auto leitura = DynamoGameSessionDao::readGame(request.hashKey);
-        if (leitura.resultado == dynamo_resultado::kSemRede) return {Desfecho::SemRede, nullptr};
-        if (leitura.resultado != dynamo_resultado::kEscrito) return {Desfecho::Erro, nullptr};
+        if (leitura.resultado == dynamo_result::kNoNetwork) return {Outcome::NoNetwork, nullptr};
+        if (leitura.resultado != dynamo_result::kWritten) return {Outcome::Error, nullptr};
         if (!leitura.item) {
             // The match is gone from the cloud: a delete or a comment has nothing left to do; any
             // other change cannot be kept (the match is not brought back).
-            if (comentarios || !pendente->isActive) return {Desfecho::NadaAEscrever, nullptr};
+            if (comentarios || !pendente->isActive) return {Outcome::NothingToWrite, nullptr};
             platform::logf("multiplayer: the match %s is no longer in the cloud; the player's move is dropped",
                            request.hashKey.c_str());
-            return {Desfecho::Contado, nullptr};
+            return {Outcome::Told, nullptr};
         }
         const auto nuvem = SerializedClassesHelper::deserializeGame(*leitura.item, userId);
         const platform::CloudExpected condicao = condicaoExata(*leitura.item);
 
         if (comentarios) {
             const auto comentario = comentarioDaEscrita(*request.attributtes, nuvem->isUserCreator);
-            if (!comentario) return {Desfecho::NadaAEscrever, nuvem};
+            if (!comentario) return {Outcome::NothingToWrite, nuvem};
             auto jogo = nuvem->copiaInteira();
             jogo->updateComment(comentario);
-            const AtributosDoItem depois = SerializedClassesHelper::createDictionaryFromGameOnlyComments(*jogo);
+            const ItemAttributes depois = SerializedClassesHelper::createDictionaryFromGameOnlyComments(*jogo);
             if (depois == SerializedClassesHelper::createDictionaryFromGameOnlyComments(*nuvem))
-                return {Desfecho::NadaAEscrever, nuvem};
+                return {Outcome::NothingToWrite, nuvem};
             const int r = DynamoGameSessionDao::update(
                 request.hashKey, request.rangeKey,
                 GenericDynamoRequest(request.hashKey, request.rangeKey, request.action, depois, 0)
                     .getDynamoPropertiesDictionaryToUpdate());
-            if (r == dynamo_resultado::kCondicaoFalhou) continue;
-            return pelaEscrita(r, Desfecho::Escrito, jogo);
+            if (r == dynamo_result::kConditionFailed) continue;
+            return pelaEscrita(r, Outcome::Written, jogo);
         }
 
         std::shared_ptr<MultiplayerGame> jogo;
         bool contar = false;
         if (!pendente->isActive) {
-            if (!nuvem->isActive) return {Desfecho::NadaAEscrever, nuvem};
+            if (!nuvem->isActive) return {Outcome::NothingToWrite, nuvem};
             jogo = nuvem->copiaInteira();
             jogo->setStatus(false);
         } else if (!nuvem->isActive) {
-            if (!novo(*pendente)) return {Desfecho::Contado, nuvem};  // the other player deleted it
+            if (!novo(*pendente)) return {Outcome::Told, nuvem};  // the other player deleted it
             jogo = pendente;  // a new match over an old, ended one
-        } else if (contidoEm(*pendente, *nuvem)) {
-            return {Desfecho::NadaAEscrever, nuvem};
-        } else if (contidoEm(*nuvem, *pendente)) {
+        } else if (containedIn(*pendente, *nuvem)) {
+            return {Outcome::NothingToWrite, nuvem};
+        } else if (containedIn(*nuvem, *pendente)) {
             jogo = pendente;
         } else {
             jogo = nuvem->copiaInteira();
             bool mudou = false;
-            contar = !reaplica(*pendente, *jogo, mudou);
-            if (!mudou) return {contar ? Desfecho::Contado : Desfecho::NadaAEscrever, nuvem};
+            contar = !reapply(*pendente, *jogo, mudou);
+            if (!mudou) return {contar ? Outcome::Told : Outcome::NothingToWrite, nuvem};
         }
         const platform::CloudItem item =
             GenericDynamoRequest(request.hashKey, request.rangeKey, GenericDynamoRequest::kPut,
                                  SerializedClassesHelper::createDictionaryFromGame(*jogo), 0)
                 .getDynamoPropertiesDictionary();
         const int r = DynamoGameSessionDao::putWithExpected(request.hashKey, request.rangeKey, item, condicao);
-        if (r == dynamo_resultado::kCondicaoFalhou) continue;
-        return pelaEscrita(r, contar ? Desfecho::Contado : Desfecho::Escrito, jogo);
+        if (r == dynamo_result::kConditionFailed) continue;
+        return pelaEscrita(r, contar ? Outcome::Told : Outcome::Written, jogo);
     }
-    return {Desfecho::Erro, nullptr};
+    return {Outcome::Error, nullptr};
 }
