@@ -14,7 +14,7 @@
 #include "platform/ui/label.h"
 #include "progression/AchievementsAlertViewController.h"
 #include "progression/AchievementsManager.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 #include "progression_fixture.h"
 #include "support/python.h"
 

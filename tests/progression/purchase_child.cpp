@@ -20,7 +20,7 @@
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/storage/property_list.h"
 #include "platform/ui/activity_indicator.h"
 #include "progression/ProgressFile.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 #include "progression_fixture.h"
 #include "support/log_capture.h"
 #include "support/no_room.h"
