@@ -141,10 +141,10 @@ bool MultiplayerFlowManager::isGameScreenInFront() const {
 }
 
 void MultiplayerFlowManager::showShop() {
-    ShopViewController* loja = ShopViewController::shopScreen();
+    std::shared_ptr<VantoroViewController> loja = VantoroViewController::shopScreen();
     if (!loja || loja->isModal() || !navigationController) return;
     ShopViewController::sendShopDisplayEvent(5);
-    navigationController->present(loja->shared_from_this(), true);
+    navigationController->present(std::move(loja), true);
 }
 
 void MultiplayerFlowManager::receivedShowShop(const platform::Notification& notification) {

@@ -80,7 +80,6 @@ AppDelegate::AppDelegate()
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
-    loja_->salvaProgresso = [this] { return saveRecords(); };
     connectLibraries();
 }
 

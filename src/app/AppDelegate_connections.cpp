@@ -39,7 +39,7 @@ void AppDelegate::connectLibraries() {
     // and the game's events through this.
     ProgressionGameState::set(ProgressionGameState{
         [self]() -> Records* { return self() ? self()->recordsJogo : nullptr; },
-        [self]() -> ShopState* { return self() ? self()->controladorLoja : nullptr; },
+        [self]() -> Shop* { return self() ? self()->controladorLoja : nullptr; },
         [self] { return self() && self()->saveRecords(); },
         [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         [](const std::string& name) { GameLogic::eventoFlurryE(name); },
@@ -127,7 +127,7 @@ void AppDelegate::connectLibraries() {
     VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
         std::shared_ptr<ShopViewController> tela = loja.lock();
         if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
-        return std::static_pointer_cast<platform::ViewController>(tela);
+        return std::shared_ptr<VantoroViewController>(std::move(tela));
     };
     VantoroViewController::shopUseItEvent = [] { ShopViewController::sendShopDisplayEvent(kShopDisplayUseIt); };
 }

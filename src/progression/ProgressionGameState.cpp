@@ -13,7 +13,7 @@ Records* ProgressionGameState::records() {
     return s.recordsJogo ? s.recordsJogo() : nullptr;
 }
 
-ShopState* ProgressionGameState::shop() {
+Shop* ProgressionGameState::shop() {
     const auto& s = current();
     return s.controladorLoja ? s.controladorLoja() : nullptr;
 }

@@ -76,8 +76,12 @@ void VantoroViewController::showShop(bool achievements) {
     presentShopScreen(achievements);
 }
 
+std::shared_ptr<VantoroViewController> VantoroViewController::shopScreen(bool achievements) {
+    return shopScreenProvider ? shopScreenProvider(achievements) : nullptr;
+}
+
 void VantoroViewController::presentShopScreen(bool achievements) {
-    std::shared_ptr<platform::ViewController> loja = shopScreenProvider ? shopScreenProvider(achievements) : nullptr;
+    std::shared_ptr<VantoroViewController> loja = shopScreen(achievements);
     if (!loja) {
         platform::logf("%s: there is no shop screen to open", layoutName().c_str());
         return;

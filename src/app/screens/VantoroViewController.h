@@ -48,8 +48,10 @@ public:
     virtual void showShop(bool achievements);
     // Presents the shop screen over this one, animated (on its achievements layout when asked).
     void presentShopScreen(bool achievements);
+    // The shop screen (on its achievements layout when asked); none while the delegate has set none.
+    static std::shared_ptr<VantoroViewController> shopScreen(bool achievements = false);
     // The shop screen, set by the application delegate, which owns it.
-    static inline std::function<std::shared_ptr<platform::ViewController>(bool achievements)> shopScreenProvider;
+    static inline std::function<std::shared_ptr<VantoroViewController>(bool achievements)> shopScreenProvider;
     // The shop's display event "Use it" (source 7), set by the application delegate beside the
     // shop screen. Unset, no event is sent.
     static inline std::function<void()> shopUseItEvent;

@@ -26,6 +26,7 @@
 #include "progression/ProgressionGameState.h"
 #include "gamecore/game_core_host.h"
 #include "app/util/SharedHook.h"
+#include "progression/ShopProducts.h"
 
 double GameViewController::frequenciaDaTela = 60.0;
 
@@ -39,7 +40,7 @@ GameViewController* GameViewController::gameScreen() {
 
 namespace {
 
-ShopViewController* loja() { return ShopViewController::shopScreen(); }
+Shop* loja() { return ProgressionGameState::shop(); }
 bool comprouNoAds() { return loja() != nullptr && loja()->comprouNoAds; }
 bool multiplayerDesbloqueado() {
     Records* records = ProgressionGameState::records();
@@ -376,7 +377,7 @@ void GameViewController::shop() {
     if (GameLogic::isPaused()) return;
     stopActivityIndicators();
     ShopViewController::sendShopDisplayEvent(3);  // "Level Cleared"
-    if (ShopViewController* tela = ShopViewController::shopScreen()) presentaComPausa(tela->shared_from_this());
+    if (std::shared_ptr<VantoroViewController> tela = shopScreen()) presentaComPausa(std::move(tela));
 }
 
 void GameViewController::gameOver() {
@@ -510,8 +511,8 @@ bool GameViewController::bannerActionShouldBegin(platform::AdBannerView&, bool) 
 }
 
 void GameViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {
-    if (productId == "rozidirezid.azuduDezur" || productId == "dedozedezoz.livesMedium" ||
-        productId == "dedozedezoz.livesBig") {
+    if (productId == ShopProducts::kLivesSmall || productId == ShopProducts::kLivesMedium ||
+        productId == ShopProducts::kLivesBig) {
         if (lblLivesRemaining) {
             char texto[16];
             std::snprintf(texto, sizeof texto, "%d", loja() ? loja()->livesRemaining : 0);

@@ -14,10 +14,11 @@
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
 #include "progression/ProgressionGameState.h"
+#include "progression/ShopProducts.h"
 
 namespace {
 
-ShopViewController* lojaDoJogo() { return ShopViewController::shopScreen(); }
+Shop* lojaDoJogo() { return ProgressionGameState::shop(); }
 bool semAnuncios() { return lojaDoJogo() != nullptr && lojaDoJogo()->comprouNoAds; }
 bool multiplayerLiberado() {
     Records* records = ProgressionGameState::records();
@@ -29,20 +30,20 @@ bool usaMultiplayer() {
     return usa && usa();
 }
 
-constexpr const char* kProdutoNoAds = "zadovivuvur.avOde";
+constexpr const char* kProdutoNoAds = ShopProducts::kNoAds;
 
 }  // namespace
 
 const RecommendedPenguinInfo& PauseViewController::kidsModePenguinInfo() {
-    static const RecommendedPenguinInfo info{"Kids Mode", "shop_kids.png", "dedozedezoz.kidsMode", 1};
+    static const RecommendedPenguinInfo info{"Kids Mode", "shop_kids.png", ShopProducts::kKidsMode, 1};
     return info;
 }
 const RecommendedPenguinInfo& PauseViewController::superPenguinInfo() {
-    static const RecommendedPenguinInfo info{"Super Dozivuz", "shop_super.png", "dedozedezoz.superPenguin", 2};
+    static const RecommendedPenguinInfo info{"Super Dozivuz", "shop_super.png", ShopProducts::kSuperPenguin, 2};
     return info;
 }
 const RecommendedPenguinInfo& PauseViewController::magicPenguinInfo() {
-    static const RecommendedPenguinInfo info{"Magic Dozivuz", "shop_magic.png", "dedozedezoz.magicPenguin", 4};
+    static const RecommendedPenguinInfo info{"Magic Dozivuz", "shop_magic.png", ShopProducts::kMagicPenguin, 4};
     return info;
 }
 
@@ -153,7 +154,7 @@ void PauseViewController::gameOver() {
 }
 
 void PauseViewController::updateRecommendedPenguin() {
-    ShopViewController* l = lojaDoJogo();
+    Shop* l = lojaDoJogo();
     const bool kids = l && l->comprouKidsMode, super = l && l->comprouSuperPenguin, magic = l && l->comprouMagicPenguin;
     // 1.
     int i = recommendedPenguinIndex + 1;
@@ -183,7 +184,7 @@ const RecommendedPenguinInfo* PauseViewController::getCurrentlyRecommendedPengui
 }
 
 bool PauseViewController::isRecommendedPenguinBought(const RecommendedPenguinInfo& offer) {
-    ShopViewController* l = lojaDoJogo();
+    Shop* l = lojaDoJogo();
     if (l == nullptr) return false;
     if (offer.penguinProductId == kidsModePenguinInfo().penguinProductId) return l->comprouKidsMode;
     if (offer.penguinProductId == magicPenguinInfo().penguinProductId) return l->comprouMagicPenguin;
@@ -371,7 +372,7 @@ void PauseViewController::recommendedPenguinButtonPressed() {
     if (offer == nullptr || isRecommendedPenguinBought(*offer)) return;
     if (recommendedPenguinActivityIndicator) recommendedPenguinActivityIndicator->startAnimating();
     if (lojaDoJogo()) lojaDoJogo()->registerShopEventListener(this);
-    if (ShopViewController* l = lojaDoJogo()) l->buyProduct(offer->penguinProductId, 4);  // "Recommended"
+    if (Shop* l = lojaDoJogo()) l->buyProduct(offer->penguinProductId, 4);  // "Recommended"
 }
 
 void PauseViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {

@@ -4,14 +4,16 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "progression/screens/BonusRoundViewController.h"
+#include "progression/ProgressionGameState.h"
+#include "progression/ShopProducts.h"
 #include "progression/screens/ShopViewController.h"
 #include "services/analytics/GameAnalytics.h"
 
 namespace {
-ShopViewController* lojaDoBonus() { return ShopViewController::shopScreen(); }
+Shop* lojaDoBonus() { return ProgressionGameState::shop(); }
 
 bool possui(int slot) {
-    const ShopViewController* l = lojaDoBonus();
+    const Shop* l = lojaDoBonus();
     if (l == nullptr) return false;
     switch (slot) {
         case 0: return l->comprouKidsMode;
@@ -21,7 +23,7 @@ bool possui(int slot) {
 }
 
 // The store's price text of a product ("Get it" while unpriced).
-std::string preco(const ShopViewController* l, const std::string& produto) {
+std::string preco(const Shop* l, const std::string& produto) {
     return l ? l->getPriceForProductIdentifier(produto) : "Get it";
 }
 
@@ -30,11 +32,15 @@ void mostra(platform::Label* rotulo, const std::string& texto) {
 }
 }  // namespace
 
-const std::array<BonusRoundShopViewController::Slot, 3> BonusRoundShopViewController::kSlots = {{
-    {"dedozedezoz.kidsMode", "dedozedezoz.kidsMode40off", "dedozedezoz.kidsMode50off"},
-    {"dedozedezoz.magicPenguin", "dedozedezoz.magicPenguin40off", "dedozedezoz.magicPenguin50off"},
-    {"dedozedezoz.superPenguin", "dedozedezoz.superPenguin40off", "dedozedezoz.superPenguin50off"},
-}};
+// The three penguins the round sells cheaper, each at its two discounted tiers.
+const std::array<BonusRoundShopViewController::Slot, 3> BonusRoundShopViewController::kSlots = [] {
+    std::array<Slot, 3> slots{};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const ShopProducts::Product* p = ShopProducts::discounted()[i];
+        slots[i] = {p->id, p->id40off, p->id50off};
+    }
+    return slots;
+}();
 
 BonusRoundShopViewController::BonusRoundShopViewController() : VantoroViewController("BonusRoundShopViewController") {
     outlet("lblOldPrice1", &lblOldPrice1);
@@ -65,7 +71,7 @@ void BonusRoundShopViewController::viewDidLoad() {
     VantoroViewController::viewDidLoad();
     adjustView(view());
     // 1.
-    const ShopViewController* l = lojaDoBonus();
+    const Shop* l = lojaDoBonus();
     mostra(lblOldPrice1, preco(l, kSlots[0].produto));
     mostra(lblOldPrice2, preco(l, kSlots[1].produto));
     mostra(lblOldPrice3, preco(l, kSlots[2].produto));
@@ -102,7 +108,7 @@ void BonusRoundShopViewController::updateStringsForDiscount() {
 
 void BonusRoundShopViewController::updateLabelsForDiscount() {
     if (imgDiscountImage) imgDiscountImage->setImageName(discountImage);
-    const ShopViewController* l = lojaDoBonus();
+    const Shop* l = lojaDoBonus();
     mostra(lblBuy1, preco(l, product1Identifier));
     mostra(lblBuy2, preco(l, product2Identifier));
     mostra(lblBuy3, preco(l, product3Identifier));
@@ -121,7 +127,7 @@ void BonusRoundShopViewController::updateBuyOrHasItViews() {
 // --- Buying -----------------------------------------------------------------------------------------------
 
 void BonusRoundShopViewController::startBuyProcessForIdentifier(const std::string& productId) {
-    ShopViewController* l = lojaDoBonus();
+    Shop* l = lojaDoBonus();
     if (l == nullptr || !compraEmCurso.empty()) return;  // one purchase at a time: the cover is up
     if (viewLoading) viewLoading->setHidden(false);
     compraEmCurso = productId;
@@ -130,7 +136,7 @@ void BonusRoundShopViewController::startBuyProcessForIdentifier(const std::strin
 }
 
 void BonusRoundShopViewController::paraDeOuvir() {
-    if (ShopViewController* l = lojaDoBonus()) l->deregisterShopEventListener(this);
+    if (Shop* l = lojaDoBonus()) l->deregisterShopEventListener(this);
 }
 
 void BonusRoundShopViewController::handleOnShopTransactionCompleted(const std::string& productId, bool sucesso) {

@@ -9,12 +9,14 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "progression/ProgressionGameState.h"
 #include "progression/screens/ShopViewController.h"
 #include "progression/screens/picture_fit.h"
 #include "services/analytics/DoroduvOzurOzorevize.h"
+#include "progression/ShopProducts.h"
 
 namespace {
-ShopViewController* loja() { return ShopViewController::shopScreen(); }
+Shop* loja() { return ProgressionGameState::shop(); }
 }  // namespace
 
 OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController("OfferPenguinViewController") {
@@ -27,11 +29,11 @@ OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController
     action("close", [this] { close(); });
 }
 
-OfferPenguinViewController::~OfferPenguinViewController() { if (ShopViewController* l = loja()) l->deregisterShopEventListener(this); }
+OfferPenguinViewController::~OfferPenguinViewController() { if (Shop* l = loja()) l->deregisterShopEventListener(this); }
 
 int OfferPenguinViewController::penguinTypeForProduct(const std::string& id) {
-    if (id == "dedozedezoz.magicPenguin") return kPenguinMagic;
-    if (id == "dedozedezoz.superPenguin") return kPenguinSuper;
+    if (id == ShopProducts::kMagicPenguin) return kPenguinMagic;
+    if (id == ShopProducts::kSuperPenguin) return kPenguinSuper;
     return kPenguinKidsMode;
 }
 
@@ -88,7 +90,7 @@ void OfferPenguinViewController::removeOfferAnimated(bool animated) {
 void OfferPenguinViewController::close() {
     removeOfferAnimated(true);
     waiting_ = false;
-    if (ShopViewController* l = loja()) l->deregisterShopEventListener(this);
+    if (Shop* l = loja()) l->deregisterShopEventListener(this);
 }
 
 void OfferPenguinViewController::prepareToProcess() {
@@ -110,9 +112,9 @@ void OfferPenguinViewController::buy() {
     prepareToProcess();
     if (delegate) delegate->startedShopTransfer();
     sendEvent("03. Clicked Get It");
-    if (ShopViewController* l = loja()) l->registerShopEventListener(this);
+    if (Shop* l = loja()) l->registerShopEventListener(this);
     waiting_ = true;
-    if (ShopViewController* l = loja()) l->buyProduct(productToOfferId, 5);  // "RecommendedInGamePopup"
+    if (Shop* l = loja()) l->buyProduct(productToOfferId, 5);  // "RecommendedInGamePopup"
 }
 
 void OfferPenguinViewController::handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {
@@ -123,11 +125,11 @@ void OfferPenguinViewController::handleOnShopTransactionCompleted(const std::str
     // The game screen lets go of its offer when it pauses after a failed purchase: this offer
     // lives on until its handler is done.
     const std::shared_ptr<platform::ViewController> vivo = shared_from_this();
-    if (ShopViewController* l = loja()) l->deregisterShopEventListener(this);
+    if (Shop* l = loja()) l->deregisterShopEventListener(this);
     if (withSuccess) {
         sendEvent("04. Finished Purchased");
         // The penguin just bought races the level the player keeps failing.
-        if (ShopViewController* l = loja()) l->usePenguin(penguinTypeForProduct(productToOfferId));
+        if (Shop* l = loja()) l->usePenguin(penguinTypeForProduct(productToOfferId));
         if (delegate) delegate->finishedShopTransferWithSucess();
     } else {
         sendEvent("05. Purchased Cancelled");

@@ -1,10 +1,12 @@
 #include "progression/screens/PopUpPersonalizadoViewController.h"
 
 #include "platform/ui/animation.h"
+#include "progression/ProgressionGameState.h"
 #include "progression/screens/ShopViewController.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
+#include "progression/ShopProducts.h"
 
 
 PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string title_, std::string message_,
@@ -28,13 +30,13 @@ PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string t
     action("dismissPopup", [this] { dismissPopup(); });
 }
 
-PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this); }
+PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { if (Shop* l = ProgressionGameState::shop()) l->deregisterShopEventListener(this); }
 
 std::string PopUpPersonalizadoViewController::pictureForProduct(const std::string& id) {
-    if (id == "dedozedezoz.fishes3" || id == "dedozedezoz.fishes15" || id == "dedozedezoz.fishes50") return "";
-    if (id == "dedozedezoz.penguinGirl") return "offer_pinguinette.png";
-    if (id == "dedozedezoz.kidsMode") return "offer_kids.png";
-    if (id == "dedozedezoz.magicPenguin") return "offer_magic.png";
+    if (id == ShopProducts::kFishes3 || id == ShopProducts::kFishes15 || id == ShopProducts::kFishes50) return "";
+    if (id == ShopProducts::kPenguinette) return "offer_pinguinette.png";
+    if (id == ShopProducts::kKidsMode) return "offer_kids.png";
+    if (id == ShopProducts::kMagicPenguin) return "offer_magic.png";
     return "offer_super.png";
 }
 
@@ -74,7 +76,7 @@ void PopUpPersonalizadoViewController::showOnTopOfEverything() {
 }
 
 void PopUpPersonalizadoViewController::getItButtonWasPressed() {
-    if (ShopViewController* l = ShopViewController::shopScreen()) l->registerShopEventListener(this);
+    if (Shop* l = ProgressionGameState::shop()) l->registerShopEventListener(this);
     if (delegate) delegate->handleTriedToBuyProduct(penguin);
     hideButton0();
 }
@@ -92,7 +94,7 @@ void PopUpPersonalizadoViewController::showButton0() {
 void PopUpPersonalizadoViewController::handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {
     // Only the result of this pop-up's own product counts.
     if (productId != penguin) return;
-    if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this);
+    if (Shop* l = ProgressionGameState::shop()) l->deregisterShopEventListener(this);
     if (withSuccess) {
         dismiss();
     } else {
@@ -101,7 +103,7 @@ void PopUpPersonalizadoViewController::handleOnShopTransactionCompleted(const st
 }
 
 void PopUpPersonalizadoViewController::dismiss() {
-    if (ShopViewController* l = ShopViewController::shopScreen()) l->deregisterShopEventListener(this);
+    if (Shop* l = ProgressionGameState::shop()) l->deregisterShopEventListener(this);
     const bool wasOnScreen = onScreen_;
     onScreen_ = false;
     if (isViewLoaded()) {

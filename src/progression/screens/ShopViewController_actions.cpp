@@ -1,11 +1,11 @@
-// The shop's card actions (each starts a purchase from the shop screen) and its analytics
-// funnel and shop-opened events.
+// The shop's card actions (each starts a purchase from the shop screen) and its spinner.
 #include <string>
 
 #include "gamecore/game_logic.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/view.h"
 #include "progression/screens/ShopViewController.h"
+#include "progression/ShopProducts.h"
 
 // --- Spinner ---------------------------------------------------------------------------------------
 
@@ -55,69 +55,36 @@ void ShopViewController::penguinCardAction(PenguinType tipo, bool comprado, cons
 }
 
 void ShopViewController::buySuperPenguin() {
-    penguinCardAction(kPenguinSuper, comprouSuperPenguin, "dedozedezoz.superPenguin", "superPenguin",
+    penguinCardAction(kPenguinSuper, comprouSuperPenguin, ShopProducts::kSuperPenguin, "superPenguin",
                       "Shop Super Dozivuz - clicou unlock");
 }
 void ShopViewController::buyPenguinGirl() {
-    penguinCardAction(kPenguinGirl, comprouPenguinGirl, "dedozedezoz.penguinGirl", "penguinGirl",
+    penguinCardAction(kPenguinGirl, comprouPenguinGirl, ShopProducts::kPenguinette, "penguinGirl",
                       "Shop Dozivuz Girl - clicou unlock");
 }
 void ShopViewController::buyKidsMode() {
-    penguinCardAction(kPenguinKidsMode, comprouKidsMode, "dedozedezoz.kidsMode", "kidsMode", "Shop Kids Mode - clicou unlock");
+    penguinCardAction(kPenguinKidsMode, comprouKidsMode, ShopProducts::kKidsMode, "kidsMode", "Shop Kids Mode - clicou unlock");
 }
 void ShopViewController::buyMagicPenguin() {
-    penguinCardAction(kPenguinMagic, comprouMagicPenguin, "dedozedezoz.magicPenguin", "magicPenguin",
+    penguinCardAction(kPenguinMagic, comprouMagicPenguin, ShopProducts::kMagicPenguin, "magicPenguin",
                       "Shop Magic Dozivuz - clicou unlock");
 }
 void ShopViewController::buyNoAds() {
     if (comprouNoAds) return;
-    cardAction("zadovivuvur.avOde", "noAds", "Shop No Ads - clicou unlock");
+    cardAction(ShopProducts::kNoAds, "noAds", "Shop No Ads - clicou unlock");
 }
-void ShopViewController::buy3Fishes() { cardAction("dedozedezoz.fishes3", "fishes", "Shop Fishes 3  - clicou unlock"); }
-void ShopViewController::buy15Fishes() { cardAction("dedozedezoz.fishes15", "fishes", "Shop Fishes 15 - clicou unlock"); }
-void ShopViewController::buy50Fishes() { cardAction("dedozedezoz.fishes50", "fishes", "Shop Fish 50 - clicou unlock"); }
-void ShopViewController::buyOneStar() { cardAction("dedozedezoz.star", "stars", "Shop Star 1 - clicou unlock"); }
-void ShopViewController::buy5Stars() { cardAction("dedozedezoz.stars5", "stars", "Shop Star 5 - clicou unlock"); }
-void ShopViewController::buy30Stars() { cardAction("dedozedezoz.stars30", "stars", "Shop Star 30 - clicou unlock"); }
-void ShopViewController::buyLivesSmall() { cardAction("rozidirezid.azuduDezur", "", "Lives Small - clicou Buy"); }
-void ShopViewController::buyLivesMedium() { cardAction("dedozedezoz.livesMedium", "", "Lives Medium - clicou Buy"); }
-void ShopViewController::buyLivesBig() { cardAction("dedozedezoz.livesBig", "", "Lives Big - clicou Buy"); }
+void ShopViewController::buy3Fishes() { cardAction(ShopProducts::kFishes3, "fishes", "Shop Fishes 3  - clicou unlock"); }
+void ShopViewController::buy15Fishes() { cardAction(ShopProducts::kFishes15, "fishes", "Shop Fishes 15 - clicou unlock"); }
+void ShopViewController::buy50Fishes() { cardAction(ShopProducts::kFishes50, "fishes", "Shop Fish 50 - clicou unlock"); }
+void ShopViewController::buyOneStar() { cardAction(ShopProducts::kStar, "stars", "Shop Star 1 - clicou unlock"); }
+void ShopViewController::buy5Stars() { cardAction(ShopProducts::kStars5, "stars", "Shop Star 5 - clicou unlock"); }
+void ShopViewController::buy30Stars() { cardAction(ShopProducts::kStars30, "stars", "Shop Star 30 - clicou unlock"); }
+void ShopViewController::buyLivesSmall() { cardAction(ShopProducts::kLivesSmall, "", "Lives Small - clicou Buy"); }
+void ShopViewController::buyLivesMedium() { cardAction(ShopProducts::kLivesMedium, "", "Lives Medium - clicou Buy"); }
+void ShopViewController::buyLivesBig() { cardAction(ShopProducts::kLivesBig, "", "Lives Big - clicou Buy"); }
 
 void ShopViewController::tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) {
     if (cardViews.count(andAchievementGroupId)) spinnerOn(andAchievementGroupId, tileStripX);
     buyProduct(productId, kShopOriginShopView);
     GameLogic::eventoFlurryE("Shop Pinguim Enfeite - clicou unlock");
 }
-
-// --- Analytics ---------------------------------------------------------------------------------------
-
-std::string ShopViewController::textoDoVerbo(int verb) {
-    static const char* const kTextos[] = {"clicou", "pagou", "falhou", "mostrou"};
-    return verb >= 0 && verb < 4 ? kTextos[verb] : std::to_string(verb);
-}
-
-std::string ShopViewController::textoDaOrigem(int origin) {
-    static const char* const kTextos[] = {"Shop View",       "Achievements", "Offer Popup",           "Mode Selection",
-                                          "Recommended",     "RecommendedInGamePopup", "BonusRound"};
-    return origin >= 0 && origin < 7 ? kTextos[origin] : std::to_string(origin);
-}
-
-std::string ShopViewController::textoDaFonte(int source) {
-    static const char* const kTextos[] = {"First Screen", "World Screen", "Pause",        "Level Cleared",
-                                          "Game Over",    "Multiplayer",  "Achievements", "Use it"};
-    return source >= 0 && source < 8 ? kTextos[source] : std::to_string(source);
-}
-
-void ShopViewController::sendShopEvent(int verb, int fromOrigin, const std::string& forProductId) {
-    if (forProductId.empty()) {
-        sendShopEvent(verb, fromOrigin);
-        return;
-    }
-    GameLogic::eventoFlurryE(textoDaOrigem(fromOrigin) + ": " + forProductId + ": " + textoDoVerbo(verb));
-}
-
-void ShopViewController::sendShopEvent(int verb, int fromOrigin) {
-    GameLogic::eventoFlurryE(textoDaOrigem(fromOrigin) + ": " + textoDoVerbo(verb));
-}
-
-void ShopViewController::sendShopDisplayEvent(int source) { GameLogic::eventoFlurryE("Open Shop: " + textoDaFonte(source)); }

@@ -9,6 +9,7 @@
 #include "platform/core/run_loop.h"
 #include "progression/screens/ShopViewController.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "progression/ShopProducts.h"
 
 namespace {
 
@@ -24,28 +25,28 @@ struct TextosDaOferta {
 
 const std::array<TextosDaOferta, 7>& textos() {
     static const std::array<TextosDaOferta, 7> t = {{
-        {"dedozedezoz.fishes15", "Get Some Fishes!",
+        {ShopProducts::kFishes15, "Get Some Fishes!",
          "Seems like you could use some fishes to give your penguin 15 super boosts whenever you need it. ",
          "Get Some Fishes!",
          "Seems like you could use some fishes to give your penguin 15 super boosts whenever you need it."},
-        {"dedozedezoz.fishes3", "You ran out of fish!",
+        {ShopProducts::kFishes3, "You ran out of fish!",
          "Seems like you could use some fishes to give your penguin 3 super boosts whenever you need it. ",
          "Get Some Fishes!",
          "Seems like you could use some fishes to give your penguin 3 super boosts whenever you need it."},
-        {"dedozedezoz.fishes50", "Get 50 Super Fishes!",
+        {ShopProducts::kFishes50, "Get 50 Super Fishes!",
          "Seems like you could use some fishes to give your penguin 50 super boosts whenever you need it. ",
          "Get Some Fishes!",
          "Seems like you could use some fishes to give your penguin 50 super boosts whenever you need it."},
-        {"dedozedezoz.superPenguin", "Unlock Super Dozivuz!",
+        {ShopProducts::kSuperPenguin, "Unlock Super Dozivuz!",
          "Do you want to fly higher faster and have more control?\n Unlock the Super Dozivuz!", "Super Dozivuz",
          "Do you want to fly higher faster and have more control?"},
-        {"dedozedezoz.penguinGirl", "Unlock Penguinette!",
+        {ShopProducts::kPenguinette, "Unlock Penguinette!",
          "Do you want to be able to control a cute Dozivuz Girl?\n Unlock Penguinette!", "Penguinette",
          "Do you want to be able to control a cute Dozivuz Girl?"},
-        {"dedozedezoz.kidsMode", "Unlock Kids Mode!",
+        {ShopProducts::kKidsMode, "Unlock Kids Mode!",
          "Get rid of the bear and make flying easier.\n Unlock the Kids Mode!", "Kids Mode",
          "Get rid of the bear and make flying easier."},
-        {"dedozedezoz.magicPenguin", "Unlock Magic Dozivuz!",
+        {ShopProducts::kMagicPenguin, "Unlock Magic Dozivuz!",
          "Teleport uphill and get a magic boost for every perfect slide.\n Unlock the Magic Dozivuz!",
          "Magic Dozivuz", "Teleport uphill and get a magic boost for every perfect slide."},
     }};
@@ -59,7 +60,7 @@ const TextosDaOferta* textosDe(const std::string& produto) {
 }
 
 bool ehPeixe(const std::string& p) {
-    return p == "dedozedezoz.fishes3" || p == "dedozedezoz.fishes15" || p == "dedozedezoz.fishes50";
+    return p == ShopProducts::kFishes3 || p == ShopProducts::kFishes15 || p == ShopProducts::kFishes50;
 }
 
 // A game over never moves the counter onto an offer value.
@@ -69,11 +70,11 @@ bool ehValorDeOferta(int n) { return n == 5 || n == 11 || n == 20 || n % 33 == 0
 
 std::string ShopViewController::getProductIdToBeOfferedWithLevelsPlayed(int levels, bool inGameOver) const {
     const int k = inGameOver ? levels - 33 : levels;
-    if (k == 5) return comprouSuperPenguin ? "" : "dedozedezoz.superPenguin";
-    if (k == 11) return comprouKidsMode ? "" : "dedozedezoz.kidsMode";
-    if (k == 20) return comprouMagicPenguin ? "" : "dedozedezoz.magicPenguin";
-    if (k == 33) return comprouPenguinGirl ? "dedozedezoz.fishes3" : "dedozedezoz.penguinGirl";
-    if (k % 33 == 0) return "dedozedezoz.fishes3";
+    if (k == 5) return comprouSuperPenguin ? "" : ShopProducts::kSuperPenguin;
+    if (k == 11) return comprouKidsMode ? "" : ShopProducts::kKidsMode;
+    if (k == 20) return comprouMagicPenguin ? "" : ShopProducts::kMagicPenguin;
+    if (k == 33) return comprouPenguinGirl ? ShopProducts::kFishes3 : ShopProducts::kPenguinette;
+    if (k % 33 == 0) return ShopProducts::kFishes3;
     return "";
 }
 
@@ -129,10 +130,10 @@ bool ShopViewController::clearedFase(int, int, bool isDisplayingPopup) {
 }
 
 void ShopViewController::ranOutOfFish() {
-    waitingToOffer = gasto == 0 ? "dedozedezoz.fishes3" : gasto <= 3 ? "dedozedezoz.fishes15" : "dedozedezoz.fishes50";
+    waitingToOffer = gasto == 0 ? ShopProducts::kFishes3 : gasto <= 3 ? ShopProducts::kFishes15 : ShopProducts::kFishes50;
 }
 
-void ShopViewController::offerFish() { offerProduct(gasto > 3 ? "dedozedezoz.fishes50" : "dedozedezoz.fishes15"); }
+void ShopViewController::offerFish() { offerProduct(gasto > 3 ? ShopProducts::kFishes50 : ShopProducts::kFishes15); }
 
 void ShopViewController::offerProduct(const std::string& productId, double afterDelay) {
     platform::RunLoop::main().after(afterDelay, [this, productId] { offerProduct(productId); });
@@ -149,8 +150,8 @@ void ShopViewController::tryOfferProduct(const std::string& productId) {
 void ShopViewController::tryOfferSomeProduct() {
     offerCountdownActive = false;
     ++countDownOffers;
-    static const char* const kCiclo[5] = {"dedozedezoz.fishes50", "dedozedezoz.kidsMode", "dedozedezoz.superPenguin",
-                                          "dedozedezoz.magicPenguin", "dedozedezoz.penguinGirl"};
+    static const char* const kCiclo[5] = {ShopProducts::kFishes50, ShopProducts::kKidsMode, ShopProducts::kSuperPenguin,
+                                          ShopProducts::kMagicPenguin, ShopProducts::kPenguinette};
     const bool comprado[5] = {false, comprouKidsMode, comprouSuperPenguin, comprouMagicPenguin, comprouPenguinGirl};
     // The fish slot always qualifies, so at most four steps are skipped.
     while (comprado[countDownOffers % 5]) ++countDownOffers;
@@ -206,13 +207,13 @@ void ShopViewController::alertButtonClicked(platform::Alert& alert, int buttonIn
 void ShopViewController::handleTriedToBuyProduct(const std::string& productId) {
     if (productId == kNada) return;
     static const std::pair<const char*, void (ShopViewController::*)()> kCompras[] = {
-        {"dedozedezoz.fishes15", &ShopViewController::buy15Fishes},
-        {"dedozedezoz.fishes3", &ShopViewController::buy3Fishes},
-        {"dedozedezoz.fishes50", &ShopViewController::buy50Fishes},
-        {"dedozedezoz.superPenguin", &ShopViewController::buySuperPenguin},
-        {"dedozedezoz.penguinGirl", &ShopViewController::buyPenguinGirl},
-        {"dedozedezoz.kidsMode", &ShopViewController::buyKidsMode},
-        {"dedozedezoz.magicPenguin", &ShopViewController::buyMagicPenguin},
+        {ShopProducts::kFishes15, &ShopViewController::buy15Fishes},
+        {ShopProducts::kFishes3, &ShopViewController::buy3Fishes},
+        {ShopProducts::kFishes50, &ShopViewController::buy50Fishes},
+        {ShopProducts::kSuperPenguin, &ShopViewController::buySuperPenguin},
+        {ShopProducts::kPenguinette, &ShopViewController::buyPenguinGirl},
+        {ShopProducts::kKidsMode, &ShopViewController::buyKidsMode},
+        {ShopProducts::kMagicPenguin, &ShopViewController::buyMagicPenguin},
     };
     bool achou = false;
     for (const auto& [id, compra] : kCompras) {

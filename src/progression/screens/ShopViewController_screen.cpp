@@ -23,6 +23,7 @@
 #include "progression/screens/ShopAchievementItemViewController.h"
 #include "progression/screens/ShopViewController.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "progression/ShopProducts.h"
 
 namespace {
 
@@ -121,10 +122,9 @@ ShopViewController::ShopViewController() : VantoroViewController("ShopViewContro
 void ShopViewController::createAchievements() {
     orderedAchievements.clear();
     achievementItensInformationDictionary.clear();
-    static const char* const kGrupos[] = {"kAchivGroupEasyBike",       "kAchivGroupRetroBike",  "kAchivGroupBronzeBike",
-                                          "kAchivGroupNinjaBike",      "kAchivGroupCreateGameBike", "kAchivGroupPoliceBike",
-                                          "kAchivGroupSilverBike",     "kAchivGroupBeatOthersBike", "kAchivGroupGhostBike"};
-    for (int i = 0; i < 9; ++i) createOrderedAchievement(kGrupos[i], kPenguinSoldier + i);
+    // The outfits in the product table's order (types 5 to 13), each with its group.
+    for (const ShopProducts::Product& p : ShopProducts::table())
+        if (p.grupo) createOrderedAchievement(p.grupo, p.tipo);
 }
 
 void ShopViewController::createOrderedAchievement(const std::string& groupId, PenguinType tipo) {
@@ -135,16 +135,16 @@ void ShopViewController::createOrderedAchievement(const std::string& groupId, Pe
         const char* figura;
     };
     static const Linha kLinhas[] = {
-        {&ShopState::comprouSoldierPenguin, &ShopState::useSoldierPenguin, "dedozedezoz.soldierPenguin", "shop_soldado"},
-        {&ShopState::comprouNinjaPenguin, &ShopState::useNinjaPenguin, "dedozedezoz.ninjaPenguin", "shop_ninja"},
-        {&ShopState::comprouGreaserPenguin, &ShopState::useGreaserPenguin, "dedozedezoz.greaserPenguin", "shop_quiffo"},
-        {&ShopState::comprouZombiePenguin, &ShopState::useZombiePenguin, "dedozedezoz.zombiePenguin", "shop_zumbi"},
-        {&ShopState::comprouPunkPenguin, &ShopState::usePunkPenguin, "dedozedezoz.punkPenguin", "shop_punk"},
-        {&ShopState::comprouVikingPenguin, &ShopState::useVikingPenguin, "dedozedezoz.vikingPenguin", "shop_barbaro"},
-        {&ShopState::comprouFirefighterPenguin, &ShopState::useFirefighterPenguin, "dedozedezoz.firefighterPenguin",
+        {&ShopState::comprouSoldierPenguin, &ShopState::useSoldierPenguin, ShopProducts::kSoldierPenguin, "shop_soldado"},
+        {&ShopState::comprouNinjaPenguin, &ShopState::useNinjaPenguin, ShopProducts::kNinjaPenguin, "shop_ninja"},
+        {&ShopState::comprouGreaserPenguin, &ShopState::useGreaserPenguin, ShopProducts::kGreaserPenguin, "shop_quiffo"},
+        {&ShopState::comprouZombiePenguin, &ShopState::useZombiePenguin, ShopProducts::kZombiePenguin, "shop_zumbi"},
+        {&ShopState::comprouPunkPenguin, &ShopState::usePunkPenguin, ShopProducts::kPunkPenguin, "shop_punk"},
+        {&ShopState::comprouVikingPenguin, &ShopState::useVikingPenguin, ShopProducts::kVikingPenguin, "shop_barbaro"},
+        {&ShopState::comprouFirefighterPenguin, &ShopState::useFirefighterPenguin, ShopProducts::kFirefighterPenguin,
          "shop_bombeiro"},
-        {&ShopState::comprouBearSuitPenguin, &ShopState::useBearSuitPenguin, "dedozedezoz.bearSuit", "shop_bear"},
-        {&ShopState::comprouSpacemanPenguin, &ShopState::useSpacemanPenguin, "dedozedezoz.spacemanPenguin", "shop_space"},
+        {&ShopState::comprouBearSuitPenguin, &ShopState::useBearSuitPenguin, ShopProducts::kBearSuit, "shop_bear"},
+        {&ShopState::comprouSpacemanPenguin, &ShopState::useSpacemanPenguin, ShopProducts::kSpacemanPenguin, "shop_space"},
     };
     orderedAchievements.push_back(groupId);
     ShopAchievementInformation card;
@@ -161,7 +161,7 @@ void ShopViewController::createOrderedAchievement(const std::string& groupId, Pe
     } else {
         card.boughtStatus = &comprouSuperPenguin;
         card.useStatus = &useSuperPenguin;
-        card.shopItemId = "dedozedezoz.superPenguin";
+        card.shopItemId = ShopProducts::kSuperPenguin;
         card.imageFileName = card.imageFileNameInactive = "shop_super.png";
     }
     achievementItensInformationDictionary[groupId] = card;
@@ -173,6 +173,10 @@ const ShopAchievementInformation* ShopViewController::cardOfGroup(const std::str
 }
 
 // --- Screen life ----------------------------------------------------------------------------------------
+
+void ShopViewController::pricesArrived() {
+    if (isViewLoaded()) update();
+}
 
 void ShopViewController::viewDidLoad() {
     requestProductData();
@@ -347,10 +351,10 @@ void ShopViewController::configureOldPenguinsImages() {
 }
 
 void ShopViewController::updatePriceForItens() {
-    tryToSetPriceForLabel(superPenguinLabel, "dedozedezoz.superPenguin");
-    tryToSetPriceForLabel(penguinGirlLabel, "dedozedezoz.penguinGirl");
-    tryToSetPriceForLabel(kidsModeLabel, "dedozedezoz.kidsMode");
-    tryToSetPriceForLabel(magicPenguinLabel, "dedozedezoz.magicPenguin");
+    tryToSetPriceForLabel(superPenguinLabel, ShopProducts::kSuperPenguin);
+    tryToSetPriceForLabel(penguinGirlLabel, ShopProducts::kPenguinette);
+    tryToSetPriceForLabel(kidsModeLabel, ShopProducts::kKidsMode);
+    tryToSetPriceForLabel(magicPenguinLabel, ShopProducts::kMagicPenguin);
     for (size_t i = 0; i < kPacks.size(); ++i)
         if (packPriceLabels[i]) packPriceLabels[i]->setText(cachedPrice(kPacks[i].productId).value_or("---"));
 }
@@ -420,7 +424,7 @@ void ShopViewController::update() {
         if (starsLabel) starsLabel->setText(std::to_string(estrelasBonus));
         if (fishesLabel) fishesLabel->setText(std::to_string(estoqueDePeixes));
     }
-    if (salvaProgresso && !concedendo_) salvaProgresso();
+    if (!isGranting()) ProgressionGameState::save();
     if (!isViewLoaded()) return;
     mostra(sellAllButton, false);
     updatePriceForItens();
