@@ -124,10 +124,12 @@ void AppDelegate::connectLibraries() {
     });
     // Every full screen opens this shop screen (on its achievements layout when asked), and
     // tells the shop's display event when the player is sent there to use an item.
-    VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
-        std::shared_ptr<ShopViewController> tela = loja.lock();
-        if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
-        return std::shared_ptr<VantoroViewController>(std::move(tela));
-    };
-    VantoroViewController::shopUseItEvent = [] { ShopViewController::sendShopDisplayEvent(kShopDisplayUseIt); };
+    VantoroViewController::setShopScreenHook(ShopScreenHook{
+        [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
+            std::shared_ptr<ShopViewController> tela = loja.lock();
+            if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
+            return std::shared_ptr<VantoroViewController>(std::move(tela));
+        },
+        [] { ShopViewController::sendShopDisplayEvent(kShopDisplayUseIt); },
+    });
 }

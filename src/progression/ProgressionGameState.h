@@ -9,6 +9,7 @@
 // Depends on: Shop.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "progression/Shop.h"
@@ -23,7 +24,7 @@ struct ProgressionGameState {
     std::function<void(const std::string&)> eventoFlurryE;  // GameLogic's, with the level's parameters
 
     static void set(ProgressionGameState state);
-    static const ProgressionGameState& current();
+    static std::shared_ptr<const ProgressionGameState> current();
 
     // The fields' answers, the unset ones included.
     static Records* records();

@@ -58,21 +58,16 @@ bool ZulFacebookRandomAppUserRequestManager::isExchangeableId(const std::string&
     return id.size() <= 20 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-namespace {
-// Set on the main thread, read on the exchange's queues.
-SharedHook<RandomAppUserQueue>& randomQueue() { return hookSlot<SharedHook<RandomAppUserQueue>>(); }
-}  // namespace
-
-void ZulFacebookRandomAppUserRequestManager::setQueue(RandomAppUserQueue queue) { randomQueue().set(std::move(queue)); }
+void ZulFacebookRandomAppUserRequestManager::setQueue(RandomAppUserQueue queue) { setHook(std::move(queue)); }
 
 std::string ZulFacebookRandomAppUserRequestManager::queueUrl() {
-    const RandomAppUserQueue fila = randomQueue().get();
-    return fila.queueUrl ? fila.queueUrl(kQueueName) : std::string();
+    const auto fila = readHook<RandomAppUserQueue>();  // read on the exchange's queues
+    return fila->queueUrl ? fila->queueUrl(kQueueName) : std::string();
 }
 
 bool ZulFacebookRandomAppUserRequestManager::withSqs(const std::function<void(platform::CloudQueueClient&)>& call) {
-    const RandomAppUserQueue fila = randomQueue().get();
-    return fila.withSqs && fila.withSqs(call);
+    const auto fila = readHook<RandomAppUserQueue>();  // read on the exchange's queues
+    return fila->withSqs && fila->withSqs(call);
 }
 
 // --- The taking-period test --------------------------------------------------------------------------------

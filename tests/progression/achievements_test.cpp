@@ -125,7 +125,7 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
     MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(true);
     ShopViewController shop;
     int salvamentos = 0;
-    ProgressionGameState state = ProgressionGameState::current();
+    ProgressionGameState state = *ProgressionGameState::current();
     state.saveRecords = [&] { ++salvamentos; return true; };
     ProgressionGameState::set(std::move(state));
     conquistas().setCompletedAchievementGroupDelegate(&shop);

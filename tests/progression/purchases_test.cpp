@@ -63,7 +63,7 @@ protected:
         shop->setStore(loja_.get());
         registros = std::make_unique<Records>(shop.get());
         // The shop saves the progress file through ProgressionGameState, as the delegate connects it.
-        ProgressionGameState state = ProgressionGameState::current();
+        ProgressionGameState state = *ProgressionGameState::current();
         state.saveRecords = [this] { return falhaAoSalvar ? false : ProgressFile::saveRecords(*registros, true, true); };
         ProgressionGameState::set(std::move(state));
         ProgressFile::initializeRecords(*registros);

@@ -5,6 +5,7 @@
 #include "app/util/layout_types.h"
 #include "platform/core/log.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "app/util/SharedHook.h"
 
 VantoroViewController::VantoroViewController(std::string className) : ViewController(std::move(className)) {
     registerShellLayoutTypes();
@@ -65,7 +66,7 @@ void VantoroViewController::receivedShowShop(const platform::Notification& notif
     if (notification.name != kPressedUseItOfShopViewController) return;
     // The shop's display event "Use it" (source 7), once: from the screen on display, which opens
     // the shop (or, when it is the shop, turns to its achievements). Screens under it stay quiet.
-    if (isModal() && shopUseItEvent) shopUseItEvent();
+    if (const auto hook = readHook<ShopScreenHook>(); isModal() && hook->shopUseItEvent) hook->shopUseItEvent();
     showShop(true);
 }
 
@@ -77,8 +78,11 @@ void VantoroViewController::showShop(bool achievements) {
 }
 
 std::shared_ptr<VantoroViewController> VantoroViewController::shopScreen(bool achievements) {
-    return shopScreenProvider ? shopScreenProvider(achievements) : nullptr;
+    const auto hook = readHook<ShopScreenHook>();
+    return hook->shopScreen ? hook->shopScreen(achievements) : nullptr;
 }
+
+void VantoroViewController::setShopScreenHook(ShopScreenHook hook) { setHook(std::move(hook)); }
 
 void VantoroViewController::presentShopScreen(bool achievements) {
     std::shared_ptr<VantoroViewController> loja = shopScreen(achievements);

@@ -15,6 +15,15 @@
 #include "platform/core/notification_center.h"
 #include "platform/ui/view_controller.h"
 
+class VantoroViewController;
+
+// The shop screen (owned by the application delegate) and its display event "Use it" (source
+// 7). Unset, there is no shop screen to open and no event is sent.
+struct ShopScreenHook {
+    std::function<std::shared_ptr<VantoroViewController>(bool achievements)> shopScreen;
+    std::function<void()> shopUseItEvent;
+};
+
 class VantoroViewController : public platform::ViewController {
 public:
     // initWithClassName: the screen's class name names its layout file.
@@ -50,11 +59,7 @@ public:
     void presentShopScreen(bool achievements);
     // The shop screen (on its achievements layout when asked); none while the delegate has set none.
     static std::shared_ptr<VantoroViewController> shopScreen(bool achievements = false);
-    // The shop screen, set by the application delegate, which owns it.
-    static inline std::function<std::shared_ptr<VantoroViewController>(bool achievements)> shopScreenProvider;
-    // The shop's display event "Use it" (source 7), set by the application delegate beside the
-    // shop screen. Unset, no event is sent.
-    static inline std::function<void()> shopUseItEvent;
+    static void setShopScreenHook(ShopScreenHook hook);
 
     // Presents over this screen: through the guard when the remote switch
     // useViewControllerPresentManager is on, else straight away. False when the guard dropped it.

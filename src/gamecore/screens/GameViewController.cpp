@@ -30,9 +30,9 @@
 
 double GameViewController::frequenciaDaTela = 60.0;
 
-void GameViewController::setHost(GameScreenHost host) { hookSlot<GameScreenHost>() = std::move(host); }
+void GameViewController::setHost(GameScreenHost host) { setHook(std::move(host)); }
 
-const GameScreenHost& GameViewController::host() { return hookSlot<GameScreenHost>(); }
+std::shared_ptr<const GameScreenHost> GameViewController::host() { return readHook<GameScreenHost>(); }
 
 GameViewController* GameViewController::gameScreen() {
     return dynamic_cast<GameViewController*>(gamecorehost::controladorJogo());
@@ -49,14 +49,14 @@ bool multiplayerDesbloqueado() {
 bool multiplayerDisponivel() { return ProgressionGameState::multiplayerAvailable(); }
 // The world screen's retry, next, menu and no-ads, which the level-end buttons call.
 void noMundo(const std::function<void()> GameScreenHost::*acao) {
-    if (const auto& f = GameViewController::host().*acao) f();
+    if (const auto& f = (*GameViewController::host()).*acao) f();
 }
 platform::MusicPlayer* musicaDoMenu() {
-    const auto& musica = GameViewController::host().audioPlayer;
+    const auto& musica = GameViewController::host()->audioPlayer;
     return musica ? musica() : nullptr;
 }
 void escolheLogin(GameViewController* tela, std::function<void()> antesDeSair = {}) {
-    if (const auto& escolhe = GameViewController::host().addChooseLoginToCurrentView) escolhe(tela, std::move(antesDeSair));
+    if (const auto& escolhe = GameViewController::host()->addChooseLoginToCurrentView) escolhe(tela, std::move(antesDeSair));
 }
 
 
@@ -441,7 +441,7 @@ void GameViewController::goToMultiplayer() {
             GameLogic::levelAttemptHasFinishedWithResult(0);
             GameLogic::termina();
         });
-    } else if (const auto& trancado = host().showMultiplayerLockedPopup) {
+    } else if (const auto& trancado = host()->showMultiplayerLockedPopup) {
         trancado();
     }
 }

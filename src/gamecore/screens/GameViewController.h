@@ -87,7 +87,7 @@ public:
 
     // The game around the game and pause screens (see GameScreenHost).
     static void setHost(GameScreenHost host);
-    static const GameScreenHost& host();
+    static std::shared_ptr<const GameScreenHost> host();
     // The game core's game screen as this screen (none unset).
     static GameViewController* gameScreen();
 

@@ -26,7 +26,7 @@ bool multiplayerLiberado() {
 }
 GameViewController* jogo() { return GameViewController::gameScreen(); }
 bool usaMultiplayer() {
-    const auto& usa = GameViewController::host().shouldUseMultiplayer;
+    const auto& usa = GameViewController::host()->shouldUseMultiplayer;
     return usa && usa();
 }
 
@@ -329,10 +329,10 @@ void PauseViewController::goMenu() {
         GameLogic::levelAttemptHasFinishedWithResult(0);
         GameLogic::termina();
         dismiss(false);
-        if (const auto& casa = GameViewController::host().callMultiplayerMainController) casa();
+        if (const auto& casa = GameViewController::host()->callMultiplayerMainController) casa();
         return;
     }
-    if (const auto& fecha = GameViewController::host().dismissScreensAbove) fecha();
+    if (const auto& fecha = GameViewController::host()->dismissScreensAbove) fecha();
     GameLogic::levelAttemptHasFinishedWithResult(0);
     GameLogic::termina();
 }
@@ -356,7 +356,7 @@ void PauseViewController::shopGameOver() {
 void PauseViewController::goMultiplayer() {
     if (multiplayerLiberado() && ProgressionGameState::multiplayerAvailable()) {
         if (GameViewController* tela = jogo()) tela->goToMultiplayer();
-    } else if (const auto& trancado = GameViewController::host().showMultiplayerLockedPopup) {
+    } else if (const auto& trancado = GameViewController::host()->showMultiplayerLockedPopup) {
         trancado();
     }
 }
@@ -364,7 +364,7 @@ void PauseViewController::goMultiplayer() {
 void PauseViewController::noAds() {
     if (lojaDoJogo()) lojaDoJogo()->registerShopEventListener(this);
     for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
-    if (const auto& semAds = GameViewController::host().noAds) semAds();
+    if (const auto& semAds = GameViewController::host()->noAds) semAds();
 }
 
 void PauseViewController::recommendedPenguinButtonPressed() {

@@ -11,18 +11,18 @@ ShopViewController::~ShopViewController() {
 PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) { return ShopProducts::typeOfGroup(groupId); }
 
 namespace {
-const ShopGameState& shopGameState() { return hookSlot<ShopGameState>(); }
+std::shared_ptr<const ShopGameState> shopGameState() { return readHook<ShopGameState>(); }
 }  // namespace
 
-void ShopViewController::setGameState(ShopGameState state) { hookSlot<ShopGameState>() = std::move(state); }
+void ShopViewController::setGameState(ShopGameState state) { setHook(std::move(state)); }
 
 std::string ShopViewController::currentUserName() {
-    const auto& s = shopGameState();
-    std::optional<std::string> nome = s.currentUserName ? s.currentUserName() : std::nullopt;
+    const auto s = shopGameState();
+    std::optional<std::string> nome = s->currentUserName ? s->currentUserName() : std::nullopt;
     return nome.value_or("Player");
 }
 
 bool ShopViewController::isUsingSeparateLayoutForShopAndAchievements() {
-    const auto& s = shopGameState();
-    return s.isUsingSeparateLayoutForShopAndAchievements && s.isUsingSeparateLayoutForShopAndAchievements();
+    const auto s = shopGameState();
+    return s->isUsingSeparateLayoutForShopAndAchievements && s->isUsingSeparateLayoutForShopAndAchievements();
 }
