@@ -8,7 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "gamecore/EAGLView.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_state.h"
 #include "platform/core/log.h"
 #include "platform/device/device_profile.h"

@@ -8,7 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "gamecore/EAGLView.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "headless_game.h"

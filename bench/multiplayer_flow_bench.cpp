@@ -12,9 +12,9 @@
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/RankingViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
+#include "Multiplayer/ZulFacebookUsersListViewController.h"
 #include "Multiplayer/MultiplayerUtils.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "headless_game.h"
 

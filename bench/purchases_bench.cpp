@@ -16,8 +16,9 @@
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressFile.h"
+#include "progression/ProgressionGameState.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void BM_purchase(benchmark::State& state) {
             ShopViewController shop;
             shop.setStore(&store);
             Records records(&shop);
-            shop.salvaProgresso = [&records] { return ProgressFile::saveRecords(records, true, true); };
+            ProgressionGameState::set({nullptr, nullptr, [&records] { return ProgressFile::saveRecords(records, true, true); }});
             ProgressFile::initializeRecords(records);
             loop.advance(1);
             Listener ouvinte;
@@ -58,6 +59,7 @@ void BM_purchase(benchmark::State& state) {
                 while (ouvinte.respostas == antes) loop.advance(0.1);
             }
             shop.deregisterShopEventListener(&ouvinte);
+            ProgressionGameState::set({});
         }
         platform::RunLoop::setMain(nullptr);
         ZulFileSaver::setUserDefaults(nullptr);

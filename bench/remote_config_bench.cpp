@@ -14,7 +14,7 @@
 #include "app/util/ZulFileSaver.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
-#include "progression/WorldInfoManager.h"
+#include "progression/worldinfo/WorldInfoManager.h"
 #include "services/remote_config/RemoteConfig.h"
 
 namespace {

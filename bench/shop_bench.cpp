@@ -12,7 +12,7 @@
 #include "platform/gfx/gl_context.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookModuleCache/QVOFacebookCache.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookSessionWithCache.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/QVOFacebookModuleCache/QVOFacebookCache.h"
+#include "social/QVOFacebookSessionWithCache.h"
+#include "social/ZulFacebookManager.h"
 #include "app/util/ZulFileSaver.h"
 #include "cloud_process.h"
 #include "platform/core/clock.h"

@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/GuestManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/RankingViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
-#include "app/VantoroViewController.h"
+#include "Multiplayer/ZulFacebookUsersListViewController.h"
+#include "app/screens/VantoroViewController.h"
 #include "app/util/Utils.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 #include "platform/ui/alert.h"
 

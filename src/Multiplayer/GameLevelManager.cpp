@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/GuestManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"

@@ -33,7 +33,7 @@
 
 #include "Multiplayer/GameSyncronizer.h"
 #include "Multiplayer/MultiplayerGame.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "app/util/AsyncronousConnection.h"
 
 class Achievement;

@@ -2,7 +2,7 @@
 // friends, the wins total and the multiplayer achievements (see GameLevelManager.h).
 #include <algorithm>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"

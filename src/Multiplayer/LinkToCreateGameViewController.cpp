@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/GuestManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/log.h"

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 

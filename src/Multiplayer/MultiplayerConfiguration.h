@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "app/util/AsyncronousConnection.h"
 #include "platform/storage/plist_value.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Multiplayer/DataHelper.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerText.h"
 #include "progression/ProgressionGameState.h"

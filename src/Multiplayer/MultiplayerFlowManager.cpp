@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestToFacebookHelper.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookRandomAppUserRequestManager.h"
+#include "social/GuestManager.h"
+#include "Multiplayer/GuestToFacebookHelper.h"
+#include "social/ZulFacebookManager.h"
+#include "social/ZulFacebookRandomAppUserRequestManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/RankingViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
+#include "Multiplayer/ZulFacebookUsersListViewController.h"
 #include "app/util/GameLink.h"
 #include "app/util/Utils.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
@@ -23,7 +23,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/navigation_controller.h"
 #include "progression/AchievementsManager.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 #include "services/analytics/DoroduvOzurOzorevize.h"
 
 namespace {
@@ -141,10 +141,10 @@ bool MultiplayerFlowManager::isGameScreenInFront() const {
 }
 
 void MultiplayerFlowManager::showShop() {
-    ShopViewController* loja = ShopViewController::shopScreen();
+    std::shared_ptr<VantoroViewController> loja = VantoroViewController::shopScreen();
     if (!loja || loja->isModal() || !navigationController) return;
     ShopViewController::sendShopDisplayEvent(5);
-    navigationController->present(loja->shared_from_this(), true);
+    navigationController->present(std::move(loja), true);
 }
 
 void MultiplayerFlowManager::receivedShowShop(const platform::Notification& notification) {

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "gamecore/race_frame.h"
 #include "platform/ui/alert.h"

@@ -4,15 +4,15 @@
 #include <cstdlib>
 
 #include "Multiplayer/DataPoints.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/RankingViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
-#include "gamecore/GameViewController.h"
+#include "Multiplayer/ZulFacebookUsersListViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "services/analytics/PerformanceManager.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Multiplayer/DataHelper.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestToFacebookHelper.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookListenerRelay.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/GuestManager.h"
+#include "Multiplayer/GuestToFacebookHelper.h"
+#include "social/ZulFacebookListenerRelay.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameSyncronizer.h"
 #include "Multiplayer/MultiplayerUtils.h"

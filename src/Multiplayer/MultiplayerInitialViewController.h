@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "Multiplayer/MultiplayerInitialCell.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerPopUps.h"

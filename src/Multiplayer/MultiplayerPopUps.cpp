@@ -3,7 +3,7 @@
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MyViewToPassTouches.h"
 #include "Multiplayer/RandomGameManager.h"
-#include "app/VantoroViewController.h"
+#include "app/screens/VantoroViewController.h"
 #include "app/util/Utils.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"

@@ -1,7 +1,7 @@
 // A random opponent through the Facebook facade (see RandomGameManager.h).
 #include "Multiplayer/RandomGameManager.h"
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/ZulFacebookManager.h"
 
 RandomGameManager& RandomGameManager::sharedRandomGameManager() {
     static auto* manager = new RandomGameManager();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 
 // What the Facebook friends list (and a random pick) tells the screen it was opened from.
 // Results: 0 a random pick, 1 cancelled, 2 a friend chosen, 3 log out.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/GameSyncronizer.h"
 #include "Multiplayer/GameThreadManager.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Multiplayer/User.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "platform/core/run_loop.h"
 
 // One row of a ranking list.

@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookListenerRelay.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/ZulFacebookListenerRelay.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
-#include "app/VantoroViewController.h"
+#include "app/screens/VantoroViewController.h"
 #include "app/util/layout_types.h"
 
 // Stands in for the screen as the ranking manager's requester, which may answer after the

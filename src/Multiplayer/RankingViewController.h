@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/RankingViewCell.h"
 #include "platform/ui/table_view.h"

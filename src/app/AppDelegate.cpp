@@ -9,20 +9,20 @@
 #include "app/MainMenuViewController.h"
 #include "app/ModeSelectionViewController.h"
 #include "app/PlayMenuViewController.h"
-#include "app/VantoroViewController.h"
+#include "app/screens/VantoroViewController.h"
 
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerGameState.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/GuestManager.h"
+#include "social/ZulFacebookManager.h"
 #include "app/util/Utils.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/services/store.h"
 #include "platform/storage/user_defaults.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "platform/audio/music_player.h"
 #include "platform/core/console_log.h"
@@ -45,8 +45,8 @@
 #include "services/promo/RatingPopupManager.h"
 #include "progression/ProgressFile.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
-#include "progression/WorldInfoManager.h"
+#include "progression/screens/ShopViewController.h"
+#include "progression/worldinfo/WorldInfoManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "services/analytics/DoroduvOzurOzorevize.h"
@@ -80,7 +80,6 @@ AppDelegate::AppDelegate()
     controladorLoja = loja_.get();
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
-    loja_->salvaProgresso = [this] { return saveRecords(); };
     connectLibraries();
 }
 

@@ -25,7 +25,7 @@
 #include <optional>
 #include <string>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "platform/data/json.h"
 #include "platform/host/application.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/MainMenuViewController.h"
 #include "app/PushNotificationManager.h"
-#include "app/VantoroViewController.h"
+#include "app/screens/VantoroViewController.h"
 #include "app/WorldViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerGameState.h"
@@ -14,17 +14,17 @@
 #include "Multiplayer/User.h"
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/ChooseLoginTypeViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookRandomAppUserRequestManager.h"
+#include "social/ZulFacebookRandomAppUserRequestManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameThreadManager.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_core_host.h"
 #include "gamecore/game_logic.h"
-#include "progression/BonusRoundToViewManager.h"
+#include "progression/screens/BonusRoundToViewManager.h"
 #include "progression/ProgressionGameState.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 #include "services/ads/InterstitialsManager.h"
 #include "services/analytics/UserRetentionManager.h"
 #include "services/promo/RatingPopupManager.h"
@@ -39,7 +39,7 @@ void AppDelegate::connectLibraries() {
     // and the game's events through this.
     ProgressionGameState::set(ProgressionGameState{
         [self]() -> Records* { return self() ? self()->recordsJogo : nullptr; },
-        [self]() -> ShopState* { return self() ? self()->controladorLoja : nullptr; },
+        [self]() -> Shop* { return self() ? self()->controladorLoja : nullptr; },
         [self] { return self() && self()->saveRecords(); },
         [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         [](const std::string& name) { GameLogic::eventoFlurryE(name); },
@@ -124,10 +124,12 @@ void AppDelegate::connectLibraries() {
     });
     // Every full screen opens this shop screen (on its achievements layout when asked), and
     // tells the shop's display event when the player is sent there to use an item.
-    VantoroViewController::shopScreenProvider = [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
-        std::shared_ptr<ShopViewController> tela = loja.lock();
-        if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
-        return std::static_pointer_cast<platform::ViewController>(tela);
-    };
-    VantoroViewController::shopUseItEvent = [] { ShopViewController::sendShopDisplayEvent(kShopDisplayUseIt); };
+    VantoroViewController::setShopScreenHook(ShopScreenHook{
+        [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
+            std::shared_ptr<ShopViewController> tela = loja.lock();
+            if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
+            return std::shared_ptr<VantoroViewController>(std::move(tela));
+        },
+        [] { ShopViewController::sendShopDisplayEvent(kShopDisplayUseIt); },
+    });
 }

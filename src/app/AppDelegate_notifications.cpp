@@ -11,7 +11,7 @@
 #include "app/MainMenuViewController.h"
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"

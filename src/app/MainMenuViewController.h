@@ -11,8 +11,8 @@
 #pragma once
 #include <memory>
 
-#include "app/VantoroViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
+#include "app/screens/VantoroViewController.h"
+#include "social/ZulFacebookManagerEventListener.h"
 #include "platform/ui/alert.h"
 
 namespace platform {

@@ -4,14 +4,15 @@
 #include "app/MainMenuViewController.h"
 #include "app/PlayMenuViewController.h"
 #include "app/WorldViewController.h"
-#include "gamecore/GameViewController.h"
-#include "progression/ShopViewController.h"
+#include "gamecore/screens/GameViewController.h"
+#include "progression/screens/ShopViewController.h"
 #include "platform/core/run_loop.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "progression/ShopProducts.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ struct PaidMode {
     const char* productId;
 };
 constexpr PaidMode kModosPagos[] = {
-    {kPenguinKidsMode, "Kids Mode", "choose_big_kids.png", "choose_mode_kids.png", "dedozedezoz.kidsMode"},
-    {kPenguinSuper, "Super Dozivuz", "choose_big_super.png", "choose_mode_super.png", "dedozedezoz.superPenguin"},
-    {kPenguinMagic, "Magic Dozivuz", "choose_big_magic.png", "choose_mode_magic.png", "dedozedezoz.magicPenguin"},
+    {kPenguinKidsMode, "Kids Mode", "choose_big_kids.png", "choose_mode_kids.png", ShopProducts::kKidsMode},
+    {kPenguinSuper, "Super Dozivuz", "choose_big_super.png", "choose_mode_super.png", ShopProducts::kSuperPenguin},
+    {kPenguinMagic, "Magic Dozivuz", "choose_big_magic.png", "choose_mode_magic.png", ShopProducts::kMagicPenguin},
 };
 
 const PaidMode* modoPago(PenguinType tipo) {

@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "app/VantoroViewController.h"
+#include "app/screens/VantoroViewController.h"
 #include "platform/ui/alert.h"
 #include "progression/PenguinType.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 
 namespace platform {
 class ActivityIndicator;

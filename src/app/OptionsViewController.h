@@ -12,9 +12,9 @@
 #pragma once
 #include <memory>
 
-#include "app/VantoroViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManagerEventListener.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserAccountViewController.h"
+#include "app/screens/VantoroViewController.h"
+#include "social/ZulFacebookManagerEventListener.h"
+#include "social/ZulFacebookUserAccountViewController.h"
 
 namespace platform {
 class Button;

@@ -12,9 +12,9 @@
 #include <array>
 #include <memory>
 
-#include "app/VantoroViewController.h"
+#include "app/screens/VantoroViewController.h"
 #include "platform/ui/alert.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 
 namespace platform {
 class ActivityIndicator;

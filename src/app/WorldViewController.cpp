@@ -5,14 +5,14 @@
 #include "app/AppDelegate.h"
 #include "app/ModeSelectionViewController.h"
 #include "app/util/Utils.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "services/ads/BannersManager.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 #include "services/remote_config/RemoteConfig.h"
 
 namespace {

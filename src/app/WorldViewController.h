@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "app/VantoroViewController.h"
-#include "platform/services/ad_banner_view.h"
+#include "app/screens/VantoroViewController.h"
+#include "platform/ads/ad_banner_view.h"
 
 namespace platform {
 class Button;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "Multiplayer/DynamoGameSessionDao.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "social/GuestManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameThreadManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"

@@ -22,7 +22,7 @@
 #include "platform/storage/atomic_file.h"
 #include "platform/storage/output_file.h"
 #include "platform/storage/profile.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 
 namespace {
 

@@ -6,32 +6,45 @@
 #include "gamecore/game_logic.h"
 
 namespace {
-const GameCoreHost& coreHost() { return hookSlot<GameCoreHost>(); }
+std::shared_ptr<const GameCoreHost> coreHost() { return readHook<GameCoreHost>(); }
 }  // namespace
 
-void GameLogic::setHost(GameCoreHost host) { hookSlot<GameCoreHost>() = std::move(host); }
+void GameLogic::setHost(GameCoreHost host) { setHook(std::move(host)); }
 
 void GameLogic::setMultiplayerHandOver(MultiplayerRaceHandOver handOver) {
-    hookSlot<MultiplayerRaceHandOver>() = std::move(handOver);
+    setHook(std::move(handOver));
 }
 
-const MultiplayerRaceHandOver& GameLogic::multiplayerHandOver() { return hookSlot<MultiplayerRaceHandOver>(); }
+std::shared_ptr<const MultiplayerRaceHandOver> GameLogic::multiplayerHandOver() { return readHook<MultiplayerRaceHandOver>(); }
 
 namespace gamecorehost {
-GameScreenState* controladorJogo() { return coreHost().controladorJogo ? coreHost().controladorJogo() : nullptr; }
-
-const WorldInfoManager* worldInfoManager() {
-    return coreHost().worldInfoManager ? coreHost().worldInfoManager() : nullptr;
+GameScreenState* controladorJogo() {
+    const auto host = coreHost();
+    return host->controladorJogo ? host->controladorJogo() : nullptr;
 }
 
-bool playMusic() { return coreHost().playMusic ? coreHost().playMusic() : true; }
+const WorldInfoManager* worldInfoManager() {
+    const auto host = coreHost();
+    return host->worldInfoManager ? host->worldInfoManager() : nullptr;
+}
 
-bool playSoundFX() { return coreHost().playSoundFX ? coreHost().playSoundFX() : true; }
+bool playMusic() {
+    const auto host = coreHost();
+    return host->playMusic ? host->playMusic() : true;
+}
 
-bool useEnhancedGraphics() { return coreHost().useEnhancedGraphics ? coreHost().useEnhancedGraphics() : false; }
+bool playSoundFX() {
+    const auto host = coreHost();
+    return host->playSoundFX ? host->playSoundFX() : true;
+}
+
+bool useEnhancedGraphics() {
+    const auto host = coreHost();
+    return host->useEnhancedGraphics ? host->useEnhancedGraphics() : false;
+}
 
 bool showBonusRoundOnTopOfController(GameScreenState* tela, int fase, int mundo) {
-    const auto& mostra = coreHost().showBonusRoundOnTopOfController;
-    return mostra ? mostra(tela, fase, mundo) : false;
+    const auto host = coreHost();
+    return host->showBonusRoundOnTopOfController ? host->showBonusRoundOnTopOfController(tela, fase, mundo) : false;
 }
 }  // namespace gamecorehost

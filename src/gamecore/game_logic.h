@@ -205,7 +205,7 @@ public:
     // The game around the core and the multiplayer flow's end of a race (game_core_host.h).
     static void setHost(GameCoreHost host);
     static void setMultiplayerHandOver(MultiplayerRaceHandOver handOver);
-    static const MultiplayerRaceHandOver& multiplayerHandOver();
+    static std::shared_ptr<const MultiplayerRaceHandOver> multiplayerHandOver();
 };
 
 // Plain functions of the game core.

@@ -13,7 +13,7 @@
 #include "gamecore/hill_patterns.h"
 #include "gamecore/level_cases.h"
 #include "gamecore/sprite_records.h"
-#include "progression/WorldInfoManager.h"
+#include "progression/worldinfo/WorldInfoManager.h"
 
 namespace {
 

@@ -165,7 +165,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     s.chegouNoFimDaFase = true;
     if (s.gameState == kGameStateRodando || s.gameState == kGameStateTerminado)
         s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
-    if (const auto& volta = GameLogic::multiplayerHandOver().isGoingBackToMenu) volta();
+    if (const auto& volta = GameLogic::multiplayerHandOver()->isGoingBackToMenu) volta();
     PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
     medidas.startMeasure("fimDaFaseMultiplayer");
     // 3. The player's time (a replay keeps the stored one).
@@ -228,17 +228,17 @@ void GameLogic::fimDaFaseMultiplayer() {
     s.jaTerminou = true;
     // 8. The hand-over: the run's meaningful frames (those of its time, plus the ones a replay
     //    moves towards), never more than the run holds.
-    const MultiplayerRaceHandOver& fluxo = GameLogic::multiplayerHandOver();
+    const auto fluxo = GameLogic::multiplayerHandOver();
     if (s.isWatching) {
         medidas.startMeasure("FimDaFase: finishedShowingRace");
-        if (fluxo.finishedShowingRace) fluxo.finishedShowingRace();
+        if (fluxo->finishedShowingRace) fluxo->finishedShowingRace();
         medidas.finishMeasure("FimDaFase: finishedShowingRace", true);
     } else {
         const double decimos = std::fabs(static_cast<double>(s.tempoDoJogador)) * 10.0;
         const int quadros = decimos < kTamanhoDaCorrida ? static_cast<int>(decimos) + 3 : kTamanhoDaCorrida;
         medidas.startMeasure("FimDaFase: finishedRaceWithBestTime");
-        if (fluxo.finishedRaceWithBestTime) {
-            fluxo.finishedRaceWithBestTime(s.tempoDoJogador, s.corridaMinhaBest, std::min(quadros, kTamanhoDaCorrida),
+        if (fluxo->finishedRaceWithBestTime) {
+            fluxo->finishedRaceWithBestTime(s.tempoDoJogador, s.corridaMinhaBest, std::min(quadros, kTamanhoDaCorrida),
                                            s.tipoDoPinguimDoUsuario, nullptr, false);
         }
         medidas.finishMeasure("FimDaFase: finishedRaceWithBestTime", true);
@@ -253,7 +253,7 @@ void GameLogic::multiplayerNext() {
         s.nomeDoAdversario.clear();
         termina();
     }
-    if (const auto& fim = GameLogic::multiplayerHandOver().finishedViewingResults) fim();
+    if (const auto& fim = GameLogic::multiplayerHandOver()->finishedViewingResults) fim();
 }
 
 void GameLogic::multiplayerRetry() {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/BaseViewController.h"
+#include "app/screens/BaseViewController.h"
 #include "platform/core/log.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/layout_loader.h"

@@ -13,7 +13,7 @@
 #include <array>
 #include <memory>
 
-#include "app/VantoroViewController.h"
+#include "app/screens/VantoroViewController.h"
 #include "progression/DailyBonusCardView.h"
 
 namespace platform {

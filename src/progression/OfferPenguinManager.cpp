@@ -7,6 +7,7 @@
 #include "progression/ProgressionGameState.h"
 #include "progression/ShopState.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "progression/ShopProducts.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ void OfferPenguinManager::save() {
 std::string OfferPenguinManager::bikeToOfferForLevel(int level, int) const {
     const ShopState* loja = ProgressionGameState::shop();
     std::vector<std::string> lista;
-    if (!loja || !loja->comprouMagicPenguin) lista.push_back("dedozedezoz.magicPenguin");
-    if (!loja || !loja->comprouSuperPenguin) lista.push_back("dedozedezoz.superPenguin");
-    if (!loja || !loja->comprouKidsMode) lista.push_back("dedozedezoz.kidsMode");
+    if (!loja || !loja->comprouMagicPenguin) lista.push_back(ShopProducts::kMagicPenguin);
+    if (!loja || !loja->comprouSuperPenguin) lista.push_back(ShopProducts::kSuperPenguin);
+    if (!loja || !loja->comprouKidsMode) lista.push_back(ShopProducts::kKidsMode);
     if (lista.empty()) return "";
     const int n = static_cast<int>(lista.size());
     return lista[((level % n) + n) % n];

@@ -4,31 +4,31 @@
 
 #include "app/util/SharedHook.h"
 
-void ProgressionGameState::set(ProgressionGameState state) { hookSlot<ProgressionGameState>() = std::move(state); }
+void ProgressionGameState::set(ProgressionGameState state) { setHook(std::move(state)); }
 
-const ProgressionGameState& ProgressionGameState::current() { return hookSlot<ProgressionGameState>(); }
+std::shared_ptr<const ProgressionGameState> ProgressionGameState::current() { return readHook<ProgressionGameState>(); }
 
 Records* ProgressionGameState::records() {
-    const auto& s = current();
-    return s.recordsJogo ? s.recordsJogo() : nullptr;
+    const auto s = current();
+    return s->recordsJogo ? s->recordsJogo() : nullptr;
 }
 
-ShopState* ProgressionGameState::shop() {
-    const auto& s = current();
-    return s.controladorLoja ? s.controladorLoja() : nullptr;
+Shop* ProgressionGameState::shop() {
+    const auto s = current();
+    return s->controladorLoja ? s->controladorLoja() : nullptr;
 }
 
 bool ProgressionGameState::save() {
-    const auto& s = current();
-    return s.saveRecords ? s.saveRecords() : false;
+    const auto s = current();
+    return s->saveRecords ? s->saveRecords() : false;
 }
 
 bool ProgressionGameState::multiplayerAvailable() {
-    const auto& s = current();
-    return s.isMultiplayerModeAvailable ? s.isMultiplayerModeAvailable() : false;
+    const auto s = current();
+    return s->isMultiplayerModeAvailable ? s->isMultiplayerModeAvailable() : false;
 }
 
 void ProgressionGameState::event(const std::string& name) {
-    const auto& s = current();
-    if (s.eventoFlurryE) s.eventoFlurryE(name);
+    const auto s = current();
+    if (s->eventoFlurryE) s->eventoFlurryE(name);
 }

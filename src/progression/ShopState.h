@@ -1,8 +1,8 @@
 // The shop's state: everything the player has bought or chosen (outfits, play modes, worlds,
 // the outfit in use, no-ads), the fish stock, the bought bonus stars, the lives and the
-// money-spent score, and its stored form. The shop screen and purchase engine,
-// ShopViewController (the application delegate's controladorLoja), is built on this class; the
-// rest of the game reads and changes the state through it.
+// money-spent score, and its stored form. The shop with its purchase engine, Shop (the
+// application delegate's controladorLoja, whose screen is ShopViewController), is built on this
+// class; the rest of the game reads and changes the state through it.
 //
 // Stored form: the 14-entry shop array inside the progress array (entry 135 of
 // "nometres.plist"), and 24 encrypted user-defaults entries (ZulFileSaver) for the newer
@@ -99,7 +99,7 @@ public:
     virtual void ranOutOfFish() {}
 
 protected:
-    // Hooks for the shop screen and purchase engine; the model does nothing here.
+    // Steps of the purchase engine and the shop screen; the state alone does nothing here.
     // initShop: a new empty listener list.
     virtual void initShop() {}
     // After a restore or a reset: payment-queue observer, price request, outfit cards.

@@ -9,10 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookSessionWithCache.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserAccountViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
+#include "social/GuestManager.h"
+#include "social/QVOFacebookSessionWithCache.h"
+#include "social/ZulFacebookUserAccountViewController.h"
+#include "Multiplayer/ZulFacebookUsersListViewController.h"
 #include "platform/core/clock.h"
 #include "support/card_layout.h"
 #include "support/screen_check.h"

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "gamecore/game_state.h"
-#include "progression/ShopViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "progression/screens/ShopViewController.h"
+#include "social/GuestManager.h"
 #include "platform/gfx/snapshot.h"
 #include "support/card_layout.h"
 #include "support/python.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Multiplayer/AmazonClientManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookRandomAppUserRequestManager.h"
+#include "social/ZulFacebookRandomAppUserRequestManager.h"
 #include "sync_fixture.h"
 
 namespace {

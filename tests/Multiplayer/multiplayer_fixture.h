@@ -22,7 +22,7 @@
 #include "platform/net/reachability.h"
 #include "app/AppDelegate.h"
 #include "progression/AchievementsManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "social/ZulFacebookManager.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/services/store.h"
 #include "platform/core/calendar.h"

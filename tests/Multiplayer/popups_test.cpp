@@ -7,7 +7,7 @@
 // player over the snow. Kept as <build>/screenshots/popup_*.png.
 #include "screens_fixture.h"
 
-#include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
+#include "social/GuestManager.h"
 #include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 #include "platform/services/pasteboard.h"

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUserAccountViewController.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookUsersListViewController.h"
+#include "social/ZulFacebookUserAccountViewController.h"
+#include "Multiplayer/ZulFacebookUsersListViewController.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/MyViewToPassTouches.h"
 #include "Multiplayer/RankingViewController.h"

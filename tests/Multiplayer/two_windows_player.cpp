@@ -51,7 +51,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
 #include "commands/command_start.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_state.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"

@@ -11,13 +11,13 @@
 #include "app/ModeSelectionViewController.h"
 #include "app/PlayMenuViewController.h"
 #include "app/WorldViewController.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "platform/services/store.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // offer pop-up and the daily-bonus screen load through that adjustment.
 #include "shell_fixture.h"
 
-#include "app/BaseViewController.h"
+#include "app/screens/BaseViewController.h"
 #include "app/MainMenuViewController.h"
 #include "platform/device/device_profile.h"
 #include "platform/host/device_screen.h"
 #include "platform/ui/screen_metrics.h"
 #include "progression/DailyBonusViewController.h"
-#include "progression/PopUpPersonalizadoViewController.h"
+#include "progression/screens/PopUpPersonalizadoViewController.h"
 
 namespace {
 

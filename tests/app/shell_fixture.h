@@ -10,8 +10,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/PushNotificationManager.h"
-#include "app/ViewControllersPresentationManager.h"
-#include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
+#include "app/screens/ViewControllersPresentationManager.h"
+#include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/services/push_relay.h"

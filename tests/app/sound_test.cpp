@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "commands/race_runner.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "platform/audio/music_player.h"
 #include "platform/storage/profile.h"
 #include "support/temp_dir.h"

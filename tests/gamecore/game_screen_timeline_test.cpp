@@ -12,8 +12,8 @@
 
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "app/AppDelegate.h"
-#include "app/ViewControllersPresentationManager.h"
-#include "gamecore/GameViewController.h"
+#include "app/screens/ViewControllersPresentationManager.h"
+#include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/level_table.h"

@@ -16,8 +16,8 @@
 #include "platform/storage/profile.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "progression/AchievementsManager.h"
-#include "progression/BonusRoundToViewManager.h"
-#include "progression/BonusRoundViewController.h"
+#include "progression/screens/BonusRoundToViewManager.h"
+#include "progression/screens/BonusRoundViewController.h"
 #include "support/python.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gamecore/level_table.h"
 #include "gamecore_fixture.h"
 #include "platform/data/json.h"
-#include "progression/WorldInfoManager.h"
+#include "progression/worldinfo/WorldInfoManager.h"
 
 // Names a level in failure messages.
 void PrintTo(const LevelSummary& r, std::ostream* os) { *os << "world " << r.world << " level " << r.level; }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/data/json.h"
-#include "progression/WorldInfoManager.h"
+#include "progression/worldinfo/WorldInfoManager.h"
 
 namespace {
 

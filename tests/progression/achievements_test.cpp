@@ -14,7 +14,8 @@
 #include "platform/ui/label.h"
 #include "progression/AchievementsAlertViewController.h"
 #include "progression/AchievementsManager.h"
-#include "progression/ShopViewController.h"
+#include "progression/ProgressionGameState.h"
+#include "progression/screens/ShopViewController.h"
 #include "progression_fixture.h"
 #include "support/python.h"
 
@@ -124,7 +125,9 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
     MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(true);
     ShopViewController shop;
     int salvamentos = 0;
-    shop.salvaProgresso = [&] { ++salvamentos; return true; };
+    ProgressionGameState state = *ProgressionGameState::current();
+    state.saveRecords = [&] { ++salvamentos; return true; };
+    ProgressionGameState::set(std::move(state));
     conquistas().setCompletedAchievementGroupDelegate(&shop);
     ASSERT_EQ(conquistas().getPendingAchievement("kAchivGetStars").size(), 1u);
     EXPECT_TRUE(conquistas().getPendingAchievement("kAchivGetStars")[0]->setNumber(12));

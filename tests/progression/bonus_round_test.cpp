@@ -10,17 +10,17 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/VantoroViewController.h"
+#include "app/screens/VantoroViewController.h"
 #include "platform/core/random.h"
 #include "platform/services/store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
-#include "progression/BonusRoundShopViewController.h"
-#include "progression/BonusRoundToViewManager.h"
-#include "progression/BonusRoundViewController.h"
-#include "progression/ShopViewController.h"
-#include "progression/TurningImageView.h"
+#include "progression/screens/BonusRoundShopViewController.h"
+#include "progression/screens/BonusRoundToViewManager.h"
+#include "progression/screens/BonusRoundViewController.h"
+#include "progression/screens/ShopViewController.h"
+#include "progression/screens/TurningImageView.h"
 #include "progression_fixture.h"
 #include "services/remote_config/RemoteConfig.h"
 

@@ -9,9 +9,9 @@
 #include "platform/ui/button.h"
 #include "platform/ui/view.h"
 #include "progression/OfferPenguinManager.h"
-#include "progression/OfferPenguinViewController.h"
-#include "progression/PopUpPersonalizadoViewController.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/OfferPenguinViewController.h"
+#include "progression/screens/PopUpPersonalizadoViewController.h"
+#include "progression/screens/ShopViewController.h"
 #include "progression_fixture.h"
 #include "services/remote_config/RemoteConfig.h"
 

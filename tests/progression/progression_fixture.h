@@ -58,7 +58,7 @@ protected:
         testsupport::startLocalAnalytics();
         // Progression asks the game's multiplayer switch and sends the game's events, as the
         // application delegate connects them; the record and the shop stay the delegate's.
-        previousGameState_ = ProgressionGameState::current();
+        previousGameState_ = *ProgressionGameState::current();
         ProgressionGameState state = previousGameState_;
         state.isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); };
         state.eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); };

@@ -19,8 +19,9 @@
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressFile.h"
+#include "progression/ProgressionGameState.h"
 #include "progression/Records.h"
-#include "progression/ShopViewController.h"
+#include "progression/screens/ShopViewController.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     ShopViewController shop;
     shop.setStore(&store);
     Records records(&shop);
-    shop.salvaProgresso = [&records] { return ProgressFile::saveRecords(records, true, true); };
+    ProgressionGameState::set({nullptr, nullptr, [&records] { return ProgressFile::saveRecords(records, true, true); }});
     ProgressFile::initializeRecords(records);
     loop.advance(1);
     comprando = true;

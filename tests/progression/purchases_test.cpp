@@ -13,7 +13,8 @@
 #include "platform/storage/property_list.h"
 #include "platform/ui/activity_indicator.h"
 #include "progression/ProgressFile.h"
-#include "progression/ShopViewController.h"
+#include "progression/ProgressionGameState.h"
+#include "progression/screens/ShopViewController.h"
 #include "progression_fixture.h"
 #include "support/log_capture.h"
 #include "support/no_room.h"
@@ -61,7 +62,10 @@ protected:
         shop = std::make_unique<ShopViewController>();
         shop->setStore(loja_.get());
         registros = std::make_unique<Records>(shop.get());
-        shop->salvaProgresso = [this] { return falhaAoSalvar ? false : ProgressFile::saveRecords(*registros, true, true); };
+        // The shop saves the progress file through ProgressionGameState, as the delegate connects it.
+        ProgressionGameState state = *ProgressionGameState::current();
+        state.saveRecords = [this] { return falhaAoSalvar ? false : ProgressFile::saveRecords(*registros, true, true); };
+        ProgressionGameState::set(std::move(state));
         ProgressFile::initializeRecords(*registros);
         loop.advance(1);
     }
@@ -330,7 +334,7 @@ TEST_F(PurchasesTest, LastingPurchasesComeBackFromTheLedgerWhenTheGamesRecordOfT
         recarregaPreferencias();
         // A player of some days: today's bonus was paid at an earlier start, none is due.
         abreLoja();
-        ASSERT_TRUE(shop->salvaProgresso());
+        ASSERT_TRUE(ProgressionGameState::save());
         abreLoja();
         for (const char* id : {"dedozedezoz.soldierPenguin", "dedozedezoz.sahara", "dedozedezoz.kidsMode",
                                "dedozedezoz.fishes15", "rozidirezid.azuduDezur"})
@@ -382,7 +386,7 @@ TEST_F(PurchasesTest, AnEmptiedLedgerAndALostKeychainInEitherOrderKeepEveryLasti
         semProgresso();
         recarregaPreferencias();
         abreLoja();
-        ASSERT_TRUE(shop->salvaProgresso());
+        ASSERT_TRUE(ProgressionGameState::save());
         abreLoja();
         for (const char* id : {"dedozedezoz.soldierPenguin", "dedozedezoz.sahara", "dedozedezoz.kidsMode",
                                "dedozedezoz.fishes15"})
@@ -504,7 +508,7 @@ TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) 
                         shop->comprouNinjaPenguin = true;
                         shop->useItem(roupa);
                     }
-                    ASSERT_TRUE(shop->salvaProgresso());
+                    ASSERT_TRUE(ProgressionGameState::save());
                 }
                 const int bonus = registros->diasSeguidos + 2;  // tomorrow's: one day more, plus one
                 const int peixes = shop->estoqueDePeixes + bonus, vidas = shop->livesRemaining, gasto = shop->gasto;

@@ -6,8 +6,8 @@
 
 #include "ads_fixture.h"
 #include "platform/device/settings.h"
-#include "platform/services/ad_screen.h"
-#include "platform/services/interstitial_network.h"
+#include "platform/ads/ad_screen.h"
+#include "platform/ads/interstitial_network.h"
 #include "platform/ui/view_controller.h"
 #include "services/ads/AdsController.h"
 #include "services/ads/AdsControllerInterstitialAppLovin.h"

@@ -9,7 +9,7 @@
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/notification_center.h"
 #include "platform/net/http_types.h"
-#include "progression/WorldInfoManager.h"
+#include "progression/worldinfo/WorldInfoManager.h"
 #include "remote_config_fixture.h"
 #include "services/remote_config/RemoteConfig.h"
 

@@ -9,7 +9,7 @@
 #include "commands/race_runner.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
-#include "progression/WorldInfoManager.h"
+#include "progression/worldinfo/WorldInfoManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/cloud_process.h"

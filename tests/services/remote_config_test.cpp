@@ -6,7 +6,7 @@
 #include "app/util/ZulFileSaver.h"
 #include "platform/crypto/encoding.h"
 #include "platform/device/device_profile.h"
-#include "progression/WorldInfoManager.h"
+#include "progression/worldinfo/WorldInfoManager.h"
 #include "remote_config_fixture.h"
 #include "services/remote_config/LinksManager.h"
 #include "services/remote_config/RemoteConfig.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
-#include "platform/services/ad_screen.h"
+#include "platform/ads/ad_screen.h"
 #include "services/ads/AdsControllerRewardedVideo.h"
 #include "services/ads/AdsControllerRewardedVideoAppLovin.h"
 #include "support/link_opener.h"

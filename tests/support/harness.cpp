@@ -11,7 +11,7 @@
 #include "platform/storage/profile.h"
 #ifdef VANTORO_HARNESS_GAME
 #include "Multiplayer/AmazonClientManager.h"
-#include "gamecore/GameViewController.h"
+#include "gamecore/screens/GameViewController.h"
 #include "support/analytics_events.h"
 #endif
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/services/ad_banner_view.h"
+#include "platform/ads/ad_banner_view.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"

@@ -7,7 +7,7 @@
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
-#include "platform/services/interstitial_network.h"
+#include "platform/ads/interstitial_network.h"
 #include "platform/storage/user_defaults.h"
 #include "services/ads/AdsAdapterClasses.h"
 #include "services/ads/AdsControllerBannerDelegates.h"

@@ -7,7 +7,7 @@
 // when a MoPub banner opens its full-screen view. The InMobi listener has no operations.
 // Main thread.
 #pragma once
-#include "platform/services/ad_banner_view.h"
+#include "platform/ads/ad_banner_view.h"
 
 namespace platform {
 class ViewController;

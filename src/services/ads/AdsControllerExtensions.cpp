@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/services/ad_banner_view.h"
+#include "platform/ads/ad_banner_view.h"
 #include "services/promo/ZulPromoBannerView.h"
 
 namespace {

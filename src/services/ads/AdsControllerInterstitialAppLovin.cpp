@@ -1,7 +1,7 @@
 #include "services/ads/AdsControllerInterstitialAppLovin.h"
 
 #include "platform/device/settings.h"
-#include "platform/services/ad_screen.h"
+#include "platform/ads/ad_screen.h"
 #include "services/analytics/AdsControllerEvents.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/ad_client.h"
+#include "platform/ads/ad_client.h"
 #include "services/ads/AdsControllerInterstitialProtocol.h"
 
 class AdsControllerInterstitialAppLovin : public AdsControllerInterstitialProtocol,

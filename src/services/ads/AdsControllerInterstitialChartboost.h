@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/interstitial_network.h"
+#include "platform/ads/interstitial_network.h"
 #include "services/ads/AdsControllerInterstitialProtocol.h"
 
 class AdsControllerInterstitialChartboost : public AdsControllerInterstitialProtocol,

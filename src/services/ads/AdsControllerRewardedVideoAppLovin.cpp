@@ -4,7 +4,7 @@
 
 #include "platform/core/notification_center.h"
 #include "platform/device/settings.h"
-#include "platform/services/ad_screen.h"
+#include "platform/ads/ad_screen.h"
 #include "services/analytics/AdsControllerEvents.h"
 
 namespace {

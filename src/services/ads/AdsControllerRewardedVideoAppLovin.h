@@ -6,7 +6,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/services/ad_client.h"
+#include "platform/ads/ad_client.h"
 #include "services/ads/AdsControllerRewardedVideoProtocol.h"
 
 class AdsControllerRewardedVideoAppLovin : public AdsControllerRewardedVideoProtocol,

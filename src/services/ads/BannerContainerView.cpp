@@ -1,7 +1,7 @@
 #include "services/ads/BannerContainerView.h"
 
 #include "app/util/Utils.h"
-#include "platform/services/ad_banner_view.h"
+#include "platform/ads/ad_banner_view.h"
 #include "platform/ui/view_controller.h"
 #include "services/ads/BannerController.h"
 #include "services/promo/ZulPromoBannerView.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/core/notification_center.h"
-#include "platform/services/ad_banner_view.h"
+#include "platform/ads/ad_banner_view.h"
 
 namespace platform {
 class View;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/ad_banner_view.h"
+#include "platform/ads/ad_banner_view.h"
 
 namespace platform {
 class View;

@@ -1,16 +1,12 @@
 #include "services/ads/InterstitialsManager.h"
 
+#include "app/util/SharedHook.h"
 #include "app/util/Utils.h"
 #include "platform/core/run_loop.h"
 #include "services/ads/AdsController.h"
 #include "services/remote_config/RemoteConfig.h"
 
 namespace {
-
-AdsGameState& gameState() {
-    static auto* state = new AdsGameState();
-    return *state;
-}
 
 std::function<void(const std::string&)>& observer() {
     static auto* seen = new std::function<void(const std::string&)>();
@@ -19,7 +15,7 @@ std::function<void(const std::string&)>& observer() {
 
 }  // namespace
 
-void InterstitialsManager::setGameState(AdsGameState state) { gameState() = std::move(state); }
+void InterstitialsManager::setGameState(AdsGameState state) { setHook(std::move(state)); }
 
 void InterstitialsManager::setObserverForTests(std::function<void(const std::string&)> seen) {
     observer() = std::move(seen);
@@ -31,17 +27,17 @@ bool InterstitialsManager::isFromVersionThatisNOTAllowedInterstitials() { return
 bool InterstitialsManager::areinterstitialsEnabled() {
     const RemoteConfig& config = RemoteConfig::sharedInstance();
     if (!config.adsControllerIsEnabled || !config.interstitialsAreEnabled) return false;
-    const AdsGameState& state = gameState();
-    if (state.comprouNoAds && state.comprouNoAds()) return false;
-    const int firstSeen = state.interstitialsConfigurationWhenFirstOpened ? state.interstitialsConfigurationWhenFirstOpened() : 0;
+    const auto state = readHook<AdsGameState>();
+    if (state->comprouNoAds && state->comprouNoAds()) return false;
+    const int firstSeen = state->interstitialsConfigurationWhenFirstOpened ? state->interstitialsConfigurationWhenFirstOpened() : 0;
     if (firstSeen < config.interstitialsEnabledMinimumVersion) return false;
     return !isFromVersionThatisNOTAllowedInterstitials();
 }
 
 void InterstitialsManager::showInterstitial(const std::string& location) {
     if (observer()) observer()(location);
-    const AdsGameState& state = gameState();
-    const bool ratingPending = state.shouldAskRating && state.shouldAskRating();
+    const auto state = readHook<AdsGameState>();
+    const bool ratingPending = state->shouldAskRating && state->shouldAskRating();
     if (areinterstitialsEnabled() && !ratingPending) AdsController::instance().showInterstitialAtLocation(location);
 }
 

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "app/util/SharedHook.h"
 #include "app/util/Utils.h"
 #include "platform/core/clock.h"
 #include "platform/storage/keyed_archive.h"
 #include "services/analytics/DoroduvOzurOzorevize.h"
 #include "services/analytics/ZulUserRetentionManager.h"
 #include "services/analytics/analytics_install.h"
-
-namespace {
-std::function<void(bool)>& newUserListener() {
-    static auto* listener = new std::function<void(bool)>();
-    return *listener;
-}
-}  // namespace
 
 void UserRetentionManager::registerArchiveClass() {
     platform::registerArchivableClass(kFileName, [](platform::ArchiveDecoder& decoder) {
@@ -64,11 +58,11 @@ void UserRetentionManager::setNewUserOfApp(bool newUser) {
         isUserBeingConsideredForRetention = newUser;
         save();
     }
-    if (newUserListener()) newUserListener()(newUser);
+    if (const auto hook = readHook<RetentionGameState>(); hook->newUserOfApp) hook->newUserOfApp(newUser);
 }
 
 void UserRetentionManager::setNewUserListener(std::function<void(bool newUser)> listener) {
-    newUserListener() = std::move(listener);
+    setHook(RetentionGameState{std::move(listener)});
 }
 
 void UserRetentionManager::userHasEnteredApplicationWithTimeToSendEvent(const std::vector<int>& days) {

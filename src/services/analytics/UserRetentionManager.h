@@ -13,6 +13,11 @@
 
 #include "app/util/AbstractFileSaver.h"
 
+// Who hears the new-install flag (the A/B tests). Unset, nobody is told.
+struct RetentionGameState {
+    std::function<void(bool newUser)> newUserOfApp;
+};
+
 class UserRetentionManager : public AbstractFileSaver {
 public:
     static constexpr const char* kFileName = "UserRetentionManager";

@@ -1,26 +1,18 @@
 #include "services/promo/RatingPopupManager.h"
 
+#include "app/util/SharedHook.h"
 #include "services/analytics/GameAnalytics.h"
 #include "services/analytics/ZulCommonEvents.h"
 #include "services/promo/promo_links.h"
 #include "services/remote_config/LinksManager.h"
 #include "services/remote_config/RemoteConfig.h"
 
-namespace {
-
-RatingGameState& gameState() {
-    static auto* state = new RatingGameState();
-    return *state;
-}
-
-}  // namespace
-
 RatingPopupManager& RatingPopupManager::sharedInstance() {
     static auto* instance = new RatingPopupManager();
     return *instance;
 }
 
-void RatingPopupManager::setGameState(RatingGameState state) { gameState() = std::move(state); }
+void RatingPopupManager::setGameState(RatingGameState state) { setHook(std::move(state)); }
 
 void RatingPopupManager::showRatingPopup() {
     if (RemoteConfig::sharedInstance().ratingMode == "TwoPopups") showRatingPrePopup();
@@ -55,7 +47,7 @@ void RatingPopupManager::showRatingLastPopup() {
 
 void RatingPopupManager::alertButtonClicked(platform::Alert&, int buttonIndex) {
     const RemoteConfig& config = RemoteConfig::sharedInstance();
-    RatingGameState& game = gameState();
+    const auto game = readHook<RatingGameState>();
     if (popUpToShow == kPrePopup) {
         // 1.
         if (buttonIndex == (config.ratingPrePopupInvertButtons ? 1 : 0)) {
@@ -68,7 +60,7 @@ void RatingPopupManager::alertButtonClicked(platform::Alert&, int buttonIndex) {
     } else if (popUpToShow == kRatingPopup) {
         // 2.
         if (buttonIndex == (config.ratingInvertButtons ? 1 : 0)) {
-            if (game.setWasRedirectedToRatingPage) game.setWasRedirectedToRatingPage(true);
+            if (game->setWasRedirectedToRatingPage) game->setWasRedirectedToRatingPage(true);
             promo::openLink(LinksManager::getRatingLink());
             sendEvent("Rating - clicou <Rate it> ");
             ZulCommonEvents::ratingAccepted();
@@ -76,7 +68,7 @@ void RatingPopupManager::alertButtonClicked(platform::Alert&, int buttonIndex) {
             sendEvent("Rating - clicou <No, thanks> ");
             ZulCommonEvents::ratingRefused();
         }
-        if (game.saveRecords) game.saveRecords();
+        if (game->saveRecords) game->saveRecords();
     }
 }
 
@@ -86,9 +78,9 @@ void RatingPopupManager::sendEvent(const std::string& name) {
 }
 
 void RatingPopupManager::checkUserReturnFromRatingPage() {
-    RatingGameState& game = gameState();
-    if (!game.wasRedirectedToRatingPage || !game.wasRedirectedToRatingPage()) return;
-    if (game.setWasRedirectedToRatingPage) game.setWasRedirectedToRatingPage(false);
+    const auto game = readHook<RatingGameState>();
+    if (!game->wasRedirectedToRatingPage || !game->wasRedirectedToRatingPage()) return;
+    if (game->setWasRedirectedToRatingPage) game->setWasRedirectedToRatingPage(false);
     sendEvent("Returned from rating page");
-    if (game.saveRecords) game.saveRecords();
+    if (game->saveRecords) game->saveRecords();
 }

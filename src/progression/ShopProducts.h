@@ -1,0 +1,101 @@
+// ShopProducts: the one table of the products the store sells the game: their ids, what each
+// grants when paid or restored (an outfit or play mode put in use, a bought flag, fish, bonus
+// stars or lives, the money-spent score, the "pagou" event), the discount tiers of the three
+// penguins the bonus round sells cheaper, the worlds by number, the outfits by achievement group,
+// and the ids whose prices the shop asks the store for. Every other file names a product through
+// the constants here.
+// Main thread only (a constant table).
+// Depends on: ShopState (its flags and counters), PenguinType.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "progression/PenguinType.h"
+
+class ShopState;
+
+namespace ShopProducts {
+
+// The play modes and penguins of the shop's four cards, each with its two discounted tiers.
+inline constexpr const char* kSuperPenguin = "dedozedezoz.superPenguin";
+inline constexpr const char* kSuperPenguin40off = "dedozedezoz.superPenguin40off";
+inline constexpr const char* kSuperPenguin50off = "dedozedezoz.superPenguin50off";
+inline constexpr const char* kPenguinette = "dedozedezoz.penguinGirl";
+inline constexpr const char* kKidsMode = "dedozedezoz.kidsMode";
+inline constexpr const char* kKidsMode40off = "dedozedezoz.kidsMode40off";
+inline constexpr const char* kKidsMode50off = "dedozedezoz.kidsMode50off";
+inline constexpr const char* kMagicPenguin = "dedozedezoz.magicPenguin";
+inline constexpr const char* kMagicPenguin40off = "dedozedezoz.magicPenguin40off";
+inline constexpr const char* kMagicPenguin50off = "dedozedezoz.magicPenguin50off";
+// No ads (and the id whose price the shop asks for beside it, which nothing buys).
+inline constexpr const char* kNoAds = "zadovivuvur.avOde";
+inline constexpr const char* kNoAdsPriceAsked = "dedozedezoz.noAds";
+// Fish, bonus stars and lives.
+inline constexpr const char* kFishes3 = "dedozedezoz.fishes3";
+inline constexpr const char* kFishes15 = "dedozedezoz.fishes15";
+inline constexpr const char* kFishes50 = "dedozedezoz.fishes50";
+inline constexpr const char* kStar = "dedozedezoz.star";
+inline constexpr const char* kStars5 = "dedozedezoz.stars5";
+inline constexpr const char* kStars30 = "dedozedezoz.stars30";
+inline constexpr const char* kLivesSmall = "rozidirezid.azuduDezur";
+inline constexpr const char* kLivesMedium = "dedozedezoz.livesMedium";
+inline constexpr const char* kLivesBig = "dedozedezoz.livesBig";
+// Worlds 2 to 6.
+inline constexpr const char* kSahara = "dedozedezoz.sahara";
+inline constexpr const char* kBrazil = "dedozedezoz.brazil";
+inline constexpr const char* kRainbow = "dedozedezoz.rainbow";
+inline constexpr const char* kHawaii = "dedozedezoz.hawaii";
+inline constexpr const char* kFlyingMountains = "dedozedezoz.flyingmountains";
+// The outfits won with achievement groups (types 5 to 13), which the store sells too.
+inline constexpr const char* kSoldierPenguin = "dedozedezoz.soldierPenguin";
+inline constexpr const char* kNinjaPenguin = "dedozedezoz.ninjaPenguin";
+inline constexpr const char* kGreaserPenguin = "dedozedezoz.greaserPenguin";
+inline constexpr const char* kZombiePenguin = "dedozedezoz.zombiePenguin";
+inline constexpr const char* kPunkPenguin = "dedozedezoz.punkPenguin";
+inline constexpr const char* kVikingPenguin = "dedozedezoz.vikingPenguin";
+inline constexpr const char* kFirefighterPenguin = "dedozedezoz.firefighterPenguin";
+inline constexpr const char* kBearSuit = "dedozedezoz.bearSuit";
+inline constexpr const char* kSpacemanPenguin = "dedozedezoz.spacemanPenguin";
+
+// One row of the table: what a paid or restored product grants. A product with discounted
+// tiers grants the same under each of its ids.
+struct Product {
+    const char* id;
+    const char* id40off = nullptr;        // the bonus round's tiers, for the three penguins it sells
+    const char* id50off = nullptr;
+    PenguinType tipo = kPenguinClassic;   // an outfit or mode (1-13): its bought flag set, put in use
+    bool ShopState::*comprou = nullptr;   // a flag without a type (no-ads, worlds)
+    int ShopState::*contador = nullptr;   // fish, bonus stars or lives
+    int quantidade = 0;
+    int gasto = 0;                        // added to the money-spent score
+    const char* evento = "";              // the "pagou" event; "%@" is the product id
+    const char* grupo = nullptr;          // an outfit's achievement group
+    bool priceAsked = false;              // its prices (every tier) are asked for at start
+
+    bool sells(const std::string& productId) const;
+};
+
+// Every product, in the table's order: the four cards, no-ads, fish, stars, lives, the worlds,
+// then the outfits (types 5 to 13 in order).
+const std::vector<Product>& table();
+// The row that sells `productId` (any tier), or nullptr.
+const Product* find(const std::string& productId);
+// The row of an outfit or mode (1-13), or nullptr.
+const Product* ofType(PenguinType tipo);
+// The outfit an achievement group unlocks (5 to 13); 0 for a group without an outfit.
+PenguinType typeOfGroup(const std::string& groupId);
+// The bought flag of an outfit or mode (1-13) in `loja`; nullptr for any other type.
+bool* boughtFlagOfType(ShopState& loja, PenguinType tipo);
+// The bought flag a lasting product sets (an outfit or mode, a world, no-ads); nullptr for fish,
+// stars, lives and unknown ids.
+bool* boughtFlag(ShopState& loja, const std::string& productId);
+// Fish, stars and lives: used up, never restored.
+bool isConsumable(const std::string& productId);
+// World 2 to 6's product; nullptr for any other number.
+const char* world(int mundo);
+// The ids whose prices the shop asks the store for, then the outfits' (by achievement group id).
+const std::vector<std::string>& pricesAsked();
+// The penguins the bonus round sells at a discount, in its slots' order: kids mode, magic, super.
+const std::vector<const Product*>& discounted();
+
+}  // namespace ShopProducts

@@ -1,0 +1,28 @@
+#include "progression/screens/ShopViewController.h"
+
+#include "app/util/SharedHook.h"
+#include "progression/ShopProducts.h"
+#include "progression/screens/NewBikeAnimationViewController.h"
+
+ShopViewController::~ShopViewController() {
+    if (unlockAnimation) unlockAnimation->close();
+}
+
+PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) { return ShopProducts::typeOfGroup(groupId); }
+
+namespace {
+std::shared_ptr<const ShopGameState> shopGameState() { return readHook<ShopGameState>(); }
+}  // namespace
+
+void ShopViewController::setGameState(ShopGameState state) { setHook(std::move(state)); }
+
+std::string ShopViewController::currentUserName() {
+    const auto s = shopGameState();
+    std::optional<std::string> nome = s->currentUserName ? s->currentUserName() : std::nullopt;
+    return nome.value_or("Player");
+}
+
+bool ShopViewController::isUsingSeparateLayoutForShopAndAchievements() {
+    const auto s = shopGameState();
+    return s->isUsingSeparateLayoutForShopAndAchievements && s->isUsingSeparateLayoutForShopAndAchievements();
+}

@@ -1,0 +1,233 @@
+// The shop's offers after levels: a counter of cleared levels and game overs names a product at
+// 5, 11, 20, 33 and the further multiples of 33; the third game over in a row offers fish; an
+// empty fish stock leaves a fish offer waiting for the level end; the minute after a purchase
+// offers the next unbought product of a cycle. An offer is an alert, or the game's own pop-up
+// when the remote switch useCustomizedOfferPopup is on; accepting it buys through the shop.
+#include <array>
+
+#include "gamecore/game_logic.h"
+#include "platform/core/run_loop.h"
+#include "progression/screens/ShopViewController.h"
+#include "services/remote_config/RemoteConfig.h"
+#include "progression/ShopProducts.h"
+
+namespace {
+
+constexpr const char* kNada = "nada";
+
+struct TextosDaOferta {
+    const char* produto;
+    const char* tituloAlerta;
+    const char* mensagemAlerta;
+    const char* tituloPopup;
+    const char* mensagemPopup;
+};
+
+const std::array<TextosDaOferta, 7>& textos() {
+    static const std::array<TextosDaOferta, 7> t = {{
+        {ShopProducts::kFishes15, "Get Some Fishes!",
+         "Seems like you could use some fishes to give your penguin 15 super boosts whenever you need it. ",
+         "Get Some Fishes!",
+         "Seems like you could use some fishes to give your penguin 15 super boosts whenever you need it."},
+        {ShopProducts::kFishes3, "You ran out of fish!",
+         "Seems like you could use some fishes to give your penguin 3 super boosts whenever you need it. ",
+         "Get Some Fishes!",
+         "Seems like you could use some fishes to give your penguin 3 super boosts whenever you need it."},
+        {ShopProducts::kFishes50, "Get 50 Super Fishes!",
+         "Seems like you could use some fishes to give your penguin 50 super boosts whenever you need it. ",
+         "Get Some Fishes!",
+         "Seems like you could use some fishes to give your penguin 50 super boosts whenever you need it."},
+        {ShopProducts::kSuperPenguin, "Unlock Super Dozivuz!",
+         "Do you want to fly higher faster and have more control?\n Unlock the Super Dozivuz!", "Super Dozivuz",
+         "Do you want to fly higher faster and have more control?"},
+        {ShopProducts::kPenguinette, "Unlock Penguinette!",
+         "Do you want to be able to control a cute Dozivuz Girl?\n Unlock Penguinette!", "Penguinette",
+         "Do you want to be able to control a cute Dozivuz Girl?"},
+        {ShopProducts::kKidsMode, "Unlock Kids Mode!",
+         "Get rid of the bear and make flying easier.\n Unlock the Kids Mode!", "Kids Mode",
+         "Get rid of the bear and make flying easier."},
+        {ShopProducts::kMagicPenguin, "Unlock Magic Dozivuz!",
+         "Teleport uphill and get a magic boost for every perfect slide.\n Unlock the Magic Dozivuz!",
+         "Magic Dozivuz", "Teleport uphill and get a magic boost for every perfect slide."},
+    }};
+    return t;
+}
+
+const TextosDaOferta* textosDe(const std::string& produto) {
+    for (const TextosDaOferta& t : textos())
+        if (produto == t.produto) return &t;
+    return nullptr;
+}
+
+bool ehPeixe(const std::string& p) {
+    return p == ShopProducts::kFishes3 || p == ShopProducts::kFishes15 || p == ShopProducts::kFishes50;
+}
+
+// A game over never moves the counter onto an offer value.
+bool ehValorDeOferta(int n) { return n == 5 || n == 11 || n == 20 || n % 33 == 0; }
+
+}  // namespace
+
+std::string ShopViewController::getProductIdToBeOfferedWithLevelsPlayed(int levels, bool inGameOver) const {
+    const int k = inGameOver ? levels - 33 : levels;
+    if (k == 5) return comprouSuperPenguin ? "" : ShopProducts::kSuperPenguin;
+    if (k == 11) return comprouKidsMode ? "" : ShopProducts::kKidsMode;
+    if (k == 20) return comprouMagicPenguin ? "" : ShopProducts::kMagicPenguin;
+    if (k == 33) return comprouPenguinGirl ? ShopProducts::kFishes3 : ShopProducts::kPenguinette;
+    if (k % 33 == 0) return ShopProducts::kFishes3;
+    return "";
+}
+
+bool ShopViewController::noPendingOffer() {
+    if (waitingToOffer == kNada) return true;
+    const std::string produto = waitingToOffer;
+    waitingToOffer = kNada;
+    offerProduct(produto);
+    return false;
+}
+
+bool ShopViewController::gameOverFase(int, int) {
+    ++gameOvers;
+    if (!ehValorDeOferta(levelsPlayed + 1)) ++levelsPlayed;
+    if (!noPendingOffer()) return false;
+    if (gameOvers < 3) return false;
+    if (gameOverOffers == 0) {
+        requestProductData();
+        gameOverOffers = 1;
+        platform::RunLoop::main().after(0.4, [this] { offerFish(); });
+        return true;
+    }
+    if (!RemoteConfig::sharedInstance().useExtendedOffersOnGameOver) return false;
+    const std::string produto = getProductIdToBeOfferedWithLevelsPlayed(levelsPlayed, true);
+    if (produto.empty()) return false;
+    offerProduct(produto, 0.4);
+    return true;
+}
+
+bool ShopViewController::clearedFase(int, int, bool isDisplayingPopup) {
+    gameOvers = 0;
+    const bool segurada = wasDisplayingPopUpDuringLastOffer;
+    std::string produto;
+    if (noPendingOffer()) {
+        ++levelsPlayed;
+        wasDisplayingPopUpDuringLastOffer = false;
+        produto = getProductIdToBeOfferedWithLevelsPlayed(levelsPlayed, false);
+        if (!produto.empty() && isDisplayingPopup) {
+            wasDisplayingPopUpDuringLastOffer = true;
+            --levelsPlayed;
+            produto.clear();
+        }
+    }
+    if (segurada) ++levelsPlayed;
+    if (produto.empty()) return false;
+    if (ehPeixe(produto)) {
+        // The fish offer is chosen again by the money spent: 15 or 50 fish.
+        platform::RunLoop::main().after(0.4, [this] { offerFish(); });
+    } else {
+        offerProduct(produto, 0.4);
+    }
+    return true;
+}
+
+void ShopViewController::ranOutOfFish() {
+    waitingToOffer = gasto == 0 ? ShopProducts::kFishes3 : gasto <= 3 ? ShopProducts::kFishes15 : ShopProducts::kFishes50;
+}
+
+void ShopViewController::offerFish() { offerProduct(gasto > 3 ? ShopProducts::kFishes50 : ShopProducts::kFishes15); }
+
+void ShopViewController::offerProduct(const std::string& productId, double afterDelay) {
+    platform::RunLoop::main().after(afterDelay, [this, productId] { offerProduct(productId); });
+}
+
+void ShopViewController::tryOfferProduct(const std::string& productId) {
+    if (GameLogic::isPlaying()) {
+        waitingToOffer = productId;
+    } else {
+        offerProduct(productId);
+    }
+}
+
+void ShopViewController::tryOfferSomeProduct() {
+    offerCountdownActive = false;
+    ++countDownOffers;
+    static const char* const kCiclo[5] = {ShopProducts::kFishes50, ShopProducts::kKidsMode, ShopProducts::kSuperPenguin,
+                                          ShopProducts::kMagicPenguin, ShopProducts::kPenguinette};
+    const bool comprado[5] = {false, comprouKidsMode, comprouSuperPenguin, comprouMagicPenguin, comprouPenguinGirl};
+    // The fish slot always qualifies, so at most four steps are skipped.
+    while (comprado[countDownOffers % 5]) ++countDownOffers;
+    tryOfferProduct(kCiclo[countDownOffers % 5]);
+}
+
+void ShopViewController::offerProduct(const std::string& productId) {
+    kProdutoOferecido = productId;
+    const TextosDaOferta* t = textosDe(productId);
+    if (RemoteConfig::sharedInstance().useCustomizedOfferPopup != 0) {
+        if (t == nullptr) {
+            GameLogic::eventoFlurryE(
+                "erro: Shop- Product offer - entrou na funcao offerProduct mas nao sabe que prod offerecer ");
+            if (controller) controller->showOnTopOfEverything();
+            return;
+        }
+        // A pop-up still on screen goes before the new one takes its place.
+        if (controller) {
+            std::shared_ptr<PopUpPersonalizadoViewController> antigo = std::move(controller);
+            antigo->delegate = nullptr;
+            antigo->dismiss();
+        }
+        controller = std::make_shared<PopUpPersonalizadoViewController>(t->tituloPopup, t->mensagemPopup, "GET IT",
+                                                                         productId, this);
+        controller->showOnTopOfEverything();
+        return;
+    }
+    if (t == nullptr) {
+        GameLogic::eventoFlurryE(
+            "erro: Shop- Product offer - entrou na funcao offerProduct mas nao sabe que prod offerecer ");
+    } else {
+        offerAlert = platform::Alert::make(t->tituloAlerta, t->mensagemAlerta, this, "Get it!", {"No Thanks"});
+        // Its cancel button buys: the back button says no thanks instead.
+        offerAlert->setBackButtonIndex(1);
+        // It comes up on its own over whatever screen is there: a click it took from that screen
+        // goes on there once the player says no thanks.
+        offerAlert->setPassesClickOnWhenDeclined(true);
+    }
+    ShopViewController::sendShopEvent(3, 2, productId);  // "mostrou", "Offer Popup"
+    if (t != nullptr) offerAlert->show();
+}
+
+void ShopViewController::alertButtonClicked(platform::Alert& alert, int buttonIndex) {
+    if (buttonIndex == 0) {
+        if (kProdutoOferecido != kNada) buyProduct(kProdutoOferecido, 2);  // "Offer Popup"
+        GameLogic::eventoFlurryE("Shop: PADRAO - Product offer - clicou <Get it!> ");
+    } else {
+        GameLogic::eventoFlurryE("Shop: PADRAO - Product offer - clicou <No, thanks> ");
+    }
+    if (&alert == offerAlert.get()) offerAlert.reset();
+}
+
+void ShopViewController::handleTriedToBuyProduct(const std::string& productId) {
+    if (productId == kNada) return;
+    static const std::pair<const char*, void (ShopViewController::*)()> kCompras[] = {
+        {ShopProducts::kFishes15, &ShopViewController::buy15Fishes},
+        {ShopProducts::kFishes3, &ShopViewController::buy3Fishes},
+        {ShopProducts::kFishes50, &ShopViewController::buy50Fishes},
+        {ShopProducts::kSuperPenguin, &ShopViewController::buySuperPenguin},
+        {ShopProducts::kPenguinette, &ShopViewController::buyPenguinGirl},
+        {ShopProducts::kKidsMode, &ShopViewController::buyKidsMode},
+        {ShopProducts::kMagicPenguin, &ShopViewController::buyMagicPenguin},
+    };
+    bool achou = false;
+    for (const auto& [id, compra] : kCompras) {
+        if (productId == id) {
+            (this->*compra)();
+            achou = true;
+            break;
+        }
+    }
+    if (!achou) GameLogic::eventoFlurryE("erro: Product offer - clicou <Get it!>, mas nao encontramos o produto");
+    GameLogic::eventoFlurryE("Shop: CUSTOMIZADO - Product offer - clicou <Get it!> ");
+}
+
+void ShopViewController::handlePopupWasDimissed() {
+    // Let go on the next turn: the pop-up is still running the call that told us.
+    if (controller) platform::RunLoop::main().post([held = std::move(controller)] {});
+}
