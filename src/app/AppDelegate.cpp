@@ -220,7 +220,7 @@ void AppDelegate::initializeRecords() {
     recordsJogo = records_.get();
     recordsJogo->contaDiasSeguidos = !headlessRun;
     // 2. The progress file, or a new game.
-    const ProgressFile::Inicializacao inicio = ProgressFile::initializeRecords(*recordsJogo, filePath());
+    const ProgressFile::Initialization inicio = ProgressFile::initializeRecords(*recordsJogo, filePath());
     playMusic = inicio.playMusic;
     playSoundFX = inicio.playSoundFX;
     isNewUserOpeningApp = inicio.isNewUserOpeningApp;

@@ -44,7 +44,6 @@ public:
         bool playSoundFX = true;
         bool isNewUserOpeningApp = true;
     };
-    using Inicializacao = Initialization;  // the name the delegate still uses
     // Loads the progress into `records`: inicia with element 0 when the file exists (from its
     // copy, or an empty array, when it could not be read: the player is told of that through
     // platform::reportDamageToPlayer), reset when there is none.

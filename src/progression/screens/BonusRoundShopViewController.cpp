@@ -145,7 +145,7 @@ void BonusRoundShopViewController::handleOnShopTransactionCompleted(const std::s
     compraEmCurso.clear();
     paraDeOuvir();
     if (sucesso) {
-        const Parametros p{{"product", productId}};
+        const Parameters p{{"product", productId}};
         GameAnalytics::sendEvent("[BonusRound] BoughtBike", &p);
     }
     updateBuyOrHasItViews();

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kNada = "nada";
 
-struct TextosDaOferta {
+struct OfferTexts {
     const char* produto;
     const char* tituloAlerta;
     const char* mensagemAlerta;
@@ -23,8 +23,8 @@ struct TextosDaOferta {
     const char* mensagemPopup;
 };
 
-const std::array<TextosDaOferta, 7>& textos() {
-    static const std::array<TextosDaOferta, 7> t = {{
+const std::array<OfferTexts, 7>& textos() {
+    static const std::array<OfferTexts, 7> t = {{
         {ShopProducts::kFishes15, "Get Some Fishes!",
          "Seems like you could use some fishes to give your penguin 15 super boosts whenever you need it. ",
          "Get Some Fishes!",
@@ -53,8 +53,8 @@ const std::array<TextosDaOferta, 7>& textos() {
     return t;
 }
 
-const TextosDaOferta* textosDe(const std::string& produto) {
-    for (const TextosDaOferta& t : textos())
+const OfferTexts* textosDe(const std::string& produto) {
+    for (const OfferTexts& t : textos())
         if (produto == t.produto) return &t;
     return nullptr;
 }
@@ -160,7 +160,7 @@ void ShopViewController::tryOfferSomeProduct() {
 
 void ShopViewController::offerProduct(const std::string& productId) {
     kProdutoOferecido = productId;
-    const TextosDaOferta* t = textosDe(productId);
+    const OfferTexts* t = textosDe(productId);
     if (RemoteConfig::sharedInstance().useCustomizedOfferPopup != 0) {
         if (t == nullptr) {
             GameLogic::eventoFlurryE(

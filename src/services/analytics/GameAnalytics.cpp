@@ -61,7 +61,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-platform::Json fromParametros(const Parameters* parameters) {
+platform::Json fromParameters(const Parameters* parameters) {
     if (parameters == nullptr) return nullptr;
     platform::Json object = platform::Json::object();
     for (const auto& [key, value] : *parameters) object[key] = value;
@@ -101,7 +101,7 @@ void GameAnalytics::sendEvent(const std::string& name, const platform::Json* wit
 }
 
 void GameAnalytics::sendEvent(const std::string& name, const Parameters* withParameters) {
-    const platform::Json parameters = fromParametros(withParameters);
+    const platform::Json parameters = fromParameters(withParameters);
     sendEvent(name, withParameters ? &parameters : static_cast<const platform::Json*>(nullptr));
 }
 

@@ -14,7 +14,6 @@
 #include "platform/data/json.h"
 
 using Parameters = std::map<std::string, std::string>;
-using Parametros = Parameters;  // the name the shop still uses
 
 class GameAnalytics {
 public:
