@@ -136,9 +136,19 @@ bool SocialStore::areFriends(std::int64_t a, std::int64_t b) {
 
 std::optional<std::string> SocialStore::picture(std::int64_t id) {
     std::lock_guard lock(store_.lock());
-    auto find = bound(store_.database(), "SELECT picture FROM social_users WHERE id = ?1", id);
-    if (!find.isValid() || find.step() != Step::Row) return std::nullopt;
-    return find.columnBlob(0);
+    std::string png, name;
+    {
+        auto find = bound(store_.database(), "SELECT picture, name FROM social_users WHERE id = ?1", id);
+        if (!find.isValid() || find.step() != Step::Row) return std::nullopt;
+        png = find.columnBlob(0);
+        name = find.columnText(1);
+    }
+    if (!png.empty()) return png;
+    // A user's picture is drawn the first time it is asked for, from his name, and kept: most
+    // users' pictures are never asked for, and a new store seeds thirty users.
+    png = drawSocialPicture(id, name);
+    execute(store_.database(), "UPDATE social_users SET picture = ?2 WHERE id = ?1", id, png);
+    return png;
 }
 
 std::optional<SocialUser> SocialStore::addUser(std::string_view name, std::int64_t id, bool isAppUser,
@@ -175,7 +185,7 @@ std::optional<SocialUser> SocialStore::addUserLocked(std::string_view name, std:
         if (!execute(db,
                      "INSERT INTO social_users (id, name, is_app_user, picture, created) VALUES (?1, ?2, ?3, ?4, ?5) "
                      "ON CONFLICT (id) DO NOTHING",
-                     id, *clean, isAppUser, drawSocialPicture(id, *clean), cloudNow())) {
+                     id, *clean, isAppUser, std::string(), cloudNow())) {  // the picture: drawn when asked for
             *error = db.lastErrorMessage();
             return std::nullopt;
         }

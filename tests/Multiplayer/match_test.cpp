@@ -7,17 +7,16 @@
 // starts again.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "commands/child_process.h"
 #include "platform/data/json.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -131,16 +130,14 @@ TEST_F(Match, AMatchResumedAfterItsCommandWasKilledIsJudgedWhole) {
     {
         ChildProcess primeira = ChildProcess::start(comando(perfilA.path(), palavras));
         const auto registro = perfilA.path() / "Library" / "Logs" / "match.log";
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        bool turnoCompleto = false;
-        while (!turnoCompleto && std::chrono::steady_clock::now() < limite) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool turnoCompleto = testsupport::waitUntil([&] {
             std::ifstream linhas(registro);
             for (std::string linha; std::getline(linhas, linha);)
-                turnoCompleto |= linha.find("match: B ") != std::string::npos &&
-                                 linha.find("\"event\":\"raced\"") != std::string::npos &&
-                                 linha.find("\"turn\":1") != std::string::npos;
-        }
+                if (linha.find("match: B ") != std::string::npos && linha.find("\"event\":\"raced\"") != std::string::npos &&
+                    linha.find("\"turn\":1") != std::string::npos)
+                    return true;
+            return false;
+        });
         ASSERT_TRUE(turnoCompleto) << "B raced turn 1";
         primeira.kill();
     }

@@ -4,8 +4,6 @@
 // remote-notification path (the handler gets its user information, a synchronisation starts);
 // away from the window the desktop shows its text as well. Credentials the relay no longer takes
 // are renewed, and the waits go on.
-#include <chrono>
-#include <thread>
 
 #include "platform/core/clock.h"
 
@@ -15,6 +13,7 @@
 #include "platform/services/push_relay.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -61,16 +60,13 @@ protected:
         jogos.sendPushNotificationToken(delegate().pushNotificationToken);  // the token joins the player's record
         GameSyncronizer::waitUntilIdle();
     }
-    // Sends a push of `tipo` and waits until the game has it, virtual time going on meanwhile (the
-    // relay's tries again are timed by it).
+    // Sends a push of `tipo` and waits until the game has it (the cloud's relay delivers it in
+    // real time), virtual time going on meanwhile at real time's pace (the relay's tries again
+    // are timed by it).
     bool empurraEEspera(int tipo) {
         const int antes = platform::PushRelay::shared().delivered();
         empurra(tipo);
-        for (int i = 0; i < 3000 && platform::PushRelay::shared().delivered() <= antes; ++i) {
-            app.advance(0.1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return platform::PushRelay::shared().delivered() > antes;
+        return testsupport::advanceUntil(app, [&] { return platform::PushRelay::shared().delivered() > antes; }, 0.1);
     }
     static constexpr const char* kChaves[] = {"tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint"};
     std::vector<std::string> anteriores;

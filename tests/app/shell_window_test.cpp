@@ -30,6 +30,7 @@
 #include "services/analytics/ZulAnalytics.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/xvfb.h"
 
 extern char** environ;
@@ -161,11 +162,9 @@ private:
     pid_t pid_ = -1;
 };
 
-// Polls `ready` for up to a generous limit (a start-up under a loaded machine); not a speed test.
-template <class F> bool waitFor(F ready) {
-    for (int i = 0; i < 600 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return ready();
-}
+// Polls `ready` until it holds (the game is another process: a real-time wait, with the tests'
+// generous limit for a start-up on a loaded machine); not a speed test.
+template <class F> bool waitFor(F ready) { return testsupport::waitUntil(ready); }
 
 // Sets up what processes of the built program need here (no sound; SDL's D-Bus connection,
 // whose library keeps a buffer at exit, left out of the leak report, the same exception the test
@@ -226,6 +225,11 @@ TEST(ShellWindow, ASecondWindowHandsItselfToTheRunningGameAndARaceWaitsForIt) {
     GameProcess game({program, "--data-dir", data});
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(profile / "vantoro.sock") || !game.running(); }));
     ASSERT_TRUE(game.running()) << testsupport::readFile(logFile);
+    // Its start-up over (a game still loading may keep its main loop from answering for longer
+    // than a second window waits, on a busy machine), the second window comes.
+    ASSERT_TRUE(waitFor([&] {
+        return testsupport::readFile(logFile).find("multiplayer: started") != std::string::npos || !game.running();
+    })) << testsupport::readFile(logFile);
 
     auto second = testsupport::runCommand({program, "--data-dir", data, "play", "--world", "2"});
     EXPECT_EQ(second.exitCode, 0) << second.output;
