@@ -3,9 +3,9 @@
 //   PutItemRoundTrip, QueryRoundTrip: one signed PutItem / Query of a match item answered by
 //   vantoro-cloud on 127.0.0.1 (aim: under 2 ms each).
 //   EightClientsWriteMatches: 8 clients, each on its own thread with its own credentials, writing
-//   250 match items each; items per second count only the writes the cloud acknowledged and
-//   that are read back afterwards (aim: 3,000 or more); "failed" counts refused writes and
-//   "lost" acknowledged ones not read back (both must stay 0).
+//   250 match items each; items per second count only the writes the cloud acknowledged (each
+//   on the disk before its answer) and that are read back afterwards (aim: 2,000 or more);
+//   "failed" counts refused writes and "lost" acknowledged ones not read back (both must stay 0).
 //   EightClientsWriteMatchesBesideSlowClients: the same while 100 slow connections from another
 //   address stay open (aim: within 20 % of the above).
 //   ConfigBesideSlowClientsAndLongPolls/S/P: a request for the configuration document on a
@@ -18,15 +18,24 @@
 //   values); the time is the configuration's, "wait_ms" the push wait's on average,
 //   "slowest_ms" the slowest of either.
 //   MemoryAfterInflatedUploads: vantoro-cloud's resident memory ("resident_mb") after 100
-//   analytics uploads sent with Content-Encoding gzip, each inflating to 7.5 MB, from 16
-//   clients at once (aim: back under 100 MB).
+//   analytics uploads sent with Content-Encoding gzip, each a batch of records inflating to
+//   7.5 MB under an application key of its own, from 16 clients at once (aim: back under 100 MB),
+//   and the size of its store's files then ("store_mb": its bound of 64 MiB and what SQLite
+//   keeps besides; aim: under 200 MB).
+//   ConfigBesideIdleConnectionsPastTheCap: a request for the configuration document, as above,
+//   while an idle crowd of 4,100 connections (past the cap of 4,000; half never speak, half
+//   were answered and are kept alive) is kept up, each closed one opened again (aim: under 0.1
+//   s; "failed" must stay 0).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -307,25 +316,109 @@ BENCHMARK(ConfigAndPushWaitBesideHeavyQueries)->Iterations(10)->UseManualTime()-
 void MemoryAfterInflatedUploads(benchmark::State& state) {
     Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, "uploads");
     if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
-    const auto corpo = platform::gzipCompress(std::string(7 * 1024 * 1024 + 512 * 1024, 'x'));
-    if (!corpo) return state.SkipWithError("cannot compress");
-    const std::string pedido = "POST /api/v2/applications/bench/uploads HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                               "Content-Type: application/x-gzip\r\nContent-Encoding: gzip\r\nConnection: close\r\n"
-                               "Content-Length: " + std::to_string(corpo->size()) + "\r\n\r\n" + *corpo;
-    std::atomic<int> feitas{0}, respondidas{0};
+    // Upload n: a batch of its own whose records inflate to 7.5 MB, under a key of its own.
+    const auto pedido = [](int n) {
+        std::string texto = "{\"seq\":1,\"dt\":\"h\",\"u\":\"batch-" + std::to_string(n) + "\"}\n";
+        const std::string registro = "{\"dt\":\"e\",\"n\":\"" + std::string(1000, 'x') + "\"}\n";
+        while (texto.size() < 7 * 1024 * 1024 + 512 * 1024) texto += registro;
+        const auto corpo = platform::gzipCompress(texto);
+        return "POST /api/v2/applications/bench-" + std::to_string(n) + "/uploads HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+               "Content-Type: application/x-gzip\r\nContent-Encoding: gzip\r\nConnection: close\r\n"
+               "Content-Length: " + std::to_string(corpo ? corpo->size() : 0) + "\r\n\r\n" + corpo.value_or("");
+    };
+    std::atomic<int> feitas{0}, respondidas{0}, guardadas{0};
     for (auto _ : state) {
         std::vector<std::thread> clientes;
         for (int i = 0; i < 16; ++i)
             clientes.emplace_back([&] {
-                while (feitas++ < 100)
-                    if (benchsupport::exchange(nuvemPropria.port, pedido).status != 0) ++respondidas;
+                for (int n; (n = feitas++) < 100;) {
+                    const auto resposta = benchsupport::exchange(nuvemPropria.port, pedido(n), 300);
+                    if (resposta.status != 0) ++respondidas;
+                    if (resposta.status == 200) ++guardadas;
+                }
             });
         for (auto& t : clientes) t.join();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     state.counters["resident_mb"] = benchsupport::residentMegabytes(nuvemPropria.pid);
     state.counters["answered"] = respondidas.load();
+    state.counters["kept"] = guardadas.load();
+    std::error_code semTamanho;
+    double bytes = 0;
+    for (const char* arquivo : {"cloud.sqlite", "cloud.sqlite-wal"})
+        bytes += static_cast<double>(std::filesystem::file_size(nuvemPropria.dataDir() / arquivo, semTamanho));
+    state.counters["store_mb"] = bytes / (1024 * 1024);
 }
 BENCHMARK(MemoryAfterInflatedUploads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Idle connections kept up past the cloud's cap: half never speak, half had an answer and are
+// kept alive; each one the cloud closes is opened again at once (from a thread of its own).
+class IdleCrowd {
+public:
+    IdleCrowd(int port, int count) : port_(port), sockets_(static_cast<size_t>(count), -1) {
+        for (size_t i = 0; i < sockets_.size(); ++i) sockets_[i] = open(i);
+        thread_ = std::thread([this] {
+            std::vector<pollfd> prontas(sockets_.size());
+            while (running_) {
+                for (size_t i = 0; i < sockets_.size(); ++i) prontas[i] = {sockets_[i], POLLIN, 0};
+                if (::poll(prontas.data(), prontas.size(), 20) <= 0) continue;
+                for (size_t i = 0; i < sockets_.size(); ++i) {
+                    if (prontas[i].fd >= 0 && prontas[i].revents == 0) continue;
+                    char sobra[4096];  // an answer is read and dropped; a close is seen as nothing to read
+                    if (prontas[i].fd >= 0 && ::recv(prontas[i].fd, sobra, sizeof sobra, 0) > 0) continue;
+                    if (sockets_[i] >= 0) ::close(sockets_[i]);
+                    sockets_[i] = open(i);
+                    ++reopened_;
+                }
+            }
+        });
+    }
+    ~IdleCrowd() {
+        running_ = false;
+        thread_.join();
+        for (int s : sockets_)
+            if (s >= 0) ::close(s);
+    }
+    int reopened() const { return reopened_; }
+
+private:
+    int open(size_t i) const {
+        const int s = benchsupport::connectFrom(benchsupport::loopbackAddress(static_cast<int>(i)), port_);
+        if (s >= 0 && i % 2 == 0) {
+            static const char kPedido[] = "GET /vantoro/ab.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            (void)::send(s, kPedido, sizeof kPedido - 1, MSG_NOSIGNAL);
+        }
+        return s;
+    }
+
+    int port_;
+    std::vector<int> sockets_;
+    std::atomic<bool> running_{true};
+    std::atomic<int> reopened_{0};
+    std::thread thread_;
+};
+
+void ConfigBesideIdleConnectionsPastTheCap(benchmark::State& state) {
+    // Room for the crowd and the requests among this program's descriptors.
+    if (rlimit arquivos{}; getrlimit(RLIMIT_NOFILE, &arquivos) == 0 && arquivos.rlim_cur < 5000) {
+        arquivos.rlim_cur = std::min<rlim_t>(arquivos.rlim_max, 5000);
+        setrlimit(RLIMIT_NOFILE, &arquivos);
+    }
+    Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, "crowd");
+    if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    IdleCrowd multidao(nuvemPropria.port, 4100);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Timings t;
+    for (auto _ : state) {
+        const auto e = benchsupport::exchange(nuvemPropria.port, kConfigRequest, 10);
+        t.note(e);
+        state.SetIterationTime(e.seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    state.counters["failed"] = t.failed;
+    state.counters["slowest_ms"] = t.slowest * 1000;
+    state.counters["crowd_reopened"] = multidao.reopened();
+}
+BENCHMARK(ConfigBesideIdleConnectionsPastTheCap)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

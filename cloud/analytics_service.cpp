@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "cloud_text.h"
 #include "http_server.h"
 #include "platform/data/gzip.h"
 #include "platform/data/json.h"
@@ -56,7 +57,7 @@ bool AnalyticsService::prepare(std::string* error) {
         "CREATE TABLE IF NOT EXISTS analytics_scripted_answers (id INTEGER PRIMARY KEY AUTOINCREMENT, "
         "  status INTEGER NOT NULL);");
     if (!ok) *error = "cannot prepare the analytics tables: " + store_.database().lastErrorMessage();
-    return ok;
+    return ok && ledger_.prepare(store_.database(), error);
 }
 
 std::optional<int> AnalyticsService::takeScriptedAnswer() {
@@ -115,6 +116,17 @@ AnalyticsService::Answer AnalyticsService::acceptUpload(const Upload& upload) {
         batches.back().records.emplace_back(kind, std::string(line));
     }
 
+    // The text and every line are kept (lines of batches taken before are not kept again).
+    const auto lineBytes = [](const std::string& line) {
+        return static_cast<std::int64_t>(line.size()) + AnalyticsLedger::kRowBytes;
+    };
+    std::int64_t bytes = lineBytes(*text);
+    for (const Batch& batch : batches) {
+        bytes += lineBytes(batch.header);
+        for (const auto& record : batch.records) bytes += lineBytes(record.second);
+    }
+    if (const std::string why = ledger_.tooLarge(bytes); !why.empty()) return fail(413, "the upload is not kept: " + why);
+
     std::lock_guard lock(store_.lock());
     platform::Database& db = store_.database();
     const double received = nowSeconds();
@@ -139,7 +151,11 @@ AnalyticsService::Answer AnalyticsService::acceptUpload(const Upload& upload) {
             !done(addBatch)) {
             return fail(500, "the store refused a batch");
         }
-        if (db.changes() == 0) continue;  // taken before: sent again after a lost answer
+        if (db.changes() == 0) {  // taken before: sent again after a lost answer
+            bytes -= lineBytes(batch.header);
+            for (const auto& record : batch.records) bytes -= lineBytes(record.second);
+            continue;
+        }
         std::vector<std::pair<std::string, std::string>> lines = {{"h", batch.header}};
         lines.insert(lines.end(), batch.records.begin(), batch.records.end());
         for (const auto& [kind, line] : lines) {
@@ -151,16 +167,25 @@ AnalyticsService::Answer AnalyticsService::acceptUpload(const Upload& upload) {
             ++kept;
         }
     }
+    if (!ledger_.note(db, upload.appKey, AnalyticsLedger::Kind::upload, uploadId, bytes) ||
+        !ledger_.keepWithinBounds(db, upload.appKey))
+        return fail(500, "the store refused to note the upload");
     if (!transaction.commit()) return fail(500, "the store could not commit");
     return {200, "{\"records\":" + std::to_string(kept) + "}\n"};
 }
 
 AnalyticsService::Answer AnalyticsService::acceptAttribution(const std::string& appKey, std::string_view body) {
+    const std::int64_t bytes = static_cast<std::int64_t>(body.size()) + AnalyticsLedger::kRowBytes;
+    if (const std::string why = ledger_.tooLarge(bytes); !why.empty())
+        return fail(413, "the attribution is not kept: " + why);
     std::lock_guard lock(store_.lock());
-    Statement add = store_.database().prepare(
-        "INSERT INTO analytics_attributions (received, app_key, body) VALUES (?1, ?2, ?3)");
-    if (!add.isValid() || !add.bindDouble(1, nowSeconds()) || !add.bindText(2, appKey) || !add.bindText(3, body) ||
-        !done(add)) {
+    platform::Database& db = store_.database();
+    platform::Transaction transaction(db);
+    Statement add = db.prepare("INSERT INTO analytics_attributions (received, app_key, body) VALUES (?1, ?2, ?3)");
+    if (!transaction.isActive() || !add.isValid() || !add.bindDouble(1, nowSeconds()) || !add.bindText(2, appKey) ||
+        !add.bindText(3, body) || !done(add) ||
+        !ledger_.note(db, appKey, AnalyticsLedger::Kind::attribution, db.lastInsertRowId(), bytes) ||
+        !ledger_.keepWithinBounds(db, appKey) || !transaction.commit()) {
         return fail(500, "the store refused the attribution");
     }
     return {200, "{}\n"};
@@ -183,21 +208,41 @@ AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view 
         if (event.contains("parameters") && !event["parameters"].is_object())
             return fail(400, which + "\"parameters\" must be an object");
     }
+    struct Kept {
+        std::string session, name, parameters;
+        double time;
+    };
+    std::vector<Kept> kept;
+    std::int64_t bytes = 0;
+    for (const platform::Json& event : events) {
+        const platform::Json parameters = event.contains("parameters") ? event["parameters"] : platform::Json::object();
+        kept.push_back({event.value("session", ""), event["name"].get<std::string>(), platform::writeJson(parameters),
+                        event.value("time", 0.0)});
+        bytes += static_cast<std::int64_t>(kept.back().session.size() + kept.back().name.size() +
+                                           kept.back().parameters.size()) +
+                 AnalyticsLedger::kRowBytes;
+    }
+    if (const std::string why = ledger_.tooLarge(bytes); !why.empty()) return fail(413, "the events are not kept: " + why);
+    const std::string app = batch->contains("apiKey") && (*batch)["apiKey"].is_string() ? (*batch)["apiKey"].get<std::string>()
+                                                                                        : std::string();
     std::lock_guard lock(store_.lock());
     platform::Database& db = store_.database();
     platform::Transaction transaction(db);
+    const auto noted = transaction.isActive() ? ledger_.note(db, app, AnalyticsLedger::Kind::events, 0, bytes) : std::nullopt;
+    if (!noted) return fail(500, "the store refused the events");
     Statement add = db.prepare(
-        "INSERT INTO analytics_service_events (received, session, name, parameters, time) VALUES (?1, ?2, ?3, ?4, ?5)");
+        "INSERT INTO analytics_service_events (received, session, name, parameters, time, batch) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     const double received = nowSeconds();
-    for (const platform::Json& event : events) {
+    for (const Kept& event : kept) {
         add.reset();
-        const platform::Json parameters = event.contains("parameters") ? event["parameters"] : platform::Json::object();
-        if (!add.bindDouble(1, received) || !add.bindText(2, event.value("session", "")) ||
-            !add.bindText(3, event["name"].get<std::string>()) || !add.bindText(4, platform::writeJson(parameters)) ||
-            !add.bindDouble(5, event.value("time", 0.0)) || !done(add)) {
+        if (!add.bindDouble(1, received) || !add.bindText(2, event.session) || !add.bindText(3, event.name) ||
+            !add.bindText(4, event.parameters) || !add.bindDouble(5, event.time) || !add.bindInt64(6, *noted) ||
+            !done(add)) {
             return fail(500, "the store refused an event");
         }
     }
+    if (!ledger_.keepWithinBounds(db, app)) return fail(500, "the store refused the events");
     if (!transaction.commit()) return fail(500, "the store could not commit");
     return {200, "{}\n"};
 }
@@ -239,6 +284,11 @@ bool AnalyticsService::print(std::int64_t since, bool serviceEvents, std::string
         }
     }
     return true;
+}
+
+void AnalyticsService::printKept() {
+    std::lock_guard lock(store_.lock());
+    std::printf("%s\n", listing(AnalyticsLedger::summary(store_.database())).c_str());
 }
 
 void AnalyticsService::registerRoutes(HttpServer& server) {

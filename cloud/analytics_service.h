@@ -14,9 +14,14 @@
 //        texts, "parameters" an object, "time" a number; 200, or 400 naming what is wrong.
 // Refusals are plain text: the reason and a line end.
 //
+// What it keeps is bounded (analytics_ledger.h): per application (the upload's and
+// attribution's KEY, the events' "apiKey") and in all, the oldest dropped first and counted; a
+// body that would keep more than a bound by itself is refused (413).
+//
 // Tests script the next answers of the upload route (`vantoro-cloud analytics-answer STATUS...`):
 // each queued status answers one upload, whose batches are then not kept.
-// `vantoro-cloud analytics [--since T] [--service]` prints what was kept as JSON lines.
+// `vantoro-cloud analytics [--since T] [--service]` prints what was kept as JSON lines;
+// `vantoro-cloud analytics --kept` how much each application keeps and what was dropped.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,6 +29,7 @@
 #include <optional>
 #include <vector>
 
+#include "analytics_ledger.h"
 #include "cloud_store.h"
 #include "http_server.h"
 
@@ -31,7 +37,7 @@ namespace cloud {
 
 class AnalyticsService {
 public:
-    explicit AnalyticsService(CloudStore& store) : store_(store) {}
+    explicit AnalyticsService(CloudStore& store, AnalyticsBounds bounds = {}) : store_(store), ledger_(bounds) {}
 
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
@@ -59,11 +65,14 @@ public:
     // Prints the kept records (or the service's events) received at or after `since` (seconds
     // since 1970), one JSON object a line, in the order they came.
     bool print(std::int64_t since, bool serviceEvents, std::string* error);
+    // Prints how much is kept and what was dropped (AnalyticsLedger::summary).
+    void printKept();
 
 private:
     std::optional<int> takeScriptedAnswer();
 
     CloudStore& store_;
+    AnalyticsLedger ledger_;
 };
 
 }  // namespace cloud

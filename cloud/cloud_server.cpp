@@ -29,21 +29,24 @@ namespace {
 
 // Everything a running server holds, made in dependency order.
 struct Services {
-    explicit Services(double tokenLifetimeSeconds = TokenVendingService::kDefaultLifetimeSeconds,
-                      double socialTokenLifetimeSeconds = SocialCredentials::kDefaultTokenLifetime)
-        : tokens(store, tokenLifetimeSeconds), social(store, socialTokenLifetimeSeconds) {
+    explicit Services(const ServerOptions& options = {})
+        : analytics(store, options.analytics),
+          tokens(store, options.tokenLifetimeSeconds),
+          queues(store, tokens.lookupFunction(), options.queueBytes),
+          pushRelay(store, tokens.lookupFunction(), options.parkedPushes),
+          social(store, options.socialTokenLifetimeSeconds) {
         // The player table's device tokens are the relay's to register.
         database.setWatch(&pushRelay.registry());
     }
 
     CloudStore store;
     FileService files{store};
-    AnalyticsService analytics{store};
+    AnalyticsService analytics;
     TokenVendingService tokens;
     DatabaseService database{store, tokens.lookupFunction()};
-    QueueService queues{store, tokens.lookupFunction()};
+    QueueService queues;
     ShortLinkService shortLinks{store};
-    PushRelayService pushRelay{store, tokens.lookupFunction()};
+    PushRelayService pushRelay;
     SocialService social;
     AdService ads{store};
 
@@ -74,12 +77,13 @@ int runServer(const ServerOptions& options) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    Services services(options.tokenLifetimeSeconds, options.socialTokenLifetimeSeconds);
+    Services services(options);
     if (!services.open(options.dataDir)) return 1;
     services.files.seedDefaults();
 
     ServerLimits limits;
     limits.readSeconds = options.readSeconds;
+    limits.connections = options.connections;
     // Connections that wait cost only a descriptor: as many as the system lets a process open.
     if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
         files.rlim_cur = files.rlim_max;
@@ -88,6 +92,8 @@ int runServer(const ServerOptions& options) {
             limits.connections = std::min<std::size_t>(limits.connections, files.rlim_cur - 64);
     }
     HttpServer server(limits);
+    // A write is acknowledged once it is on the disk.
+    server.beforeEachAnswer([&services] { services.store.makeDurable(); });
     services.files.registerRoutes(server);
     services.analytics.registerRoutes(server);
     services.tokens.registerRoutes(server);
@@ -98,9 +104,11 @@ int runServer(const ServerOptions& options) {
     services.ads.registerRoutes(server);
     // The database, the queues and the short links share the root: the database's requests name
     // their operation in X-Amz-Target, the short-link requests carry JSON, the queues' name their
-    // queue in a form parameter.
-    enum class Root { database, shortLinks, queues };
+    // queue in a form parameter. A queue call in the JSON protocol names "AmazonSQS.<Action>" in
+    // X-Amz-Target: the queues refuse it, saying which protocol they speak.
+    enum class Root { database, shortLinks, queues, queuesInJson };
     const auto serviceOf = [](const Request& request) {
+        if (request.header("X-Amz-Target").starts_with("AmazonSQS.")) return Root::queuesInJson;
         if (request.hasHeader("X-Amz-Target")) return Root::database;
         if (request.header("Content-Type").starts_with("application/json")) return Root::shortLinks;
         return Root::queues;
@@ -112,6 +120,7 @@ int runServer(const ServerOptions& options) {
                 case Root::database: return DatabaseService::refuse(request, response, status, why);
                 case Root::shortLinks: return ShortLinkService::refuse(request, response, status, why);
                 case Root::queues: return QueueService::refuse(request, response, status, why);
+                case Root::queuesInJson: return QueueService::refuseInJson(request, response, status, why);
             }
         },
         [&services, serviceOf](const Request& request, Response& response) {
@@ -119,6 +128,7 @@ int runServer(const ServerOptions& options) {
                 case Root::database: return services.database.handle(request, response);
                 case Root::shortLinks: return services.shortLinks.handle(request, response);
                 case Root::queues: return services.queues.handleAtRoot(request, response);
+                case Root::queuesInJson: return QueueService::refuseJsonProtocol(request, response);
             }
         });
     if (options.pushRelay) {
@@ -233,9 +243,13 @@ int scriptAnalyticsAnswers(const std::filesystem::path& dataDir, const std::vect
     return 0;
 }
 
-int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents) {
+int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents, bool kept) {
     Services services;
     if (!services.open(dataDir)) return 1;
+    if (kept) {
+        services.analytics.printKept();
+        return 0;
+    }
     std::string error;
     if (!services.analytics.print(since, serviceEvents, &error)) {
         std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());

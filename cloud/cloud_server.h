@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "analytics_ledger.h"
+#include "push_relay_service.h"
+#include "queue_service.h"
+
 namespace cloud {
 
 struct ServerOptions {
@@ -16,6 +20,12 @@ struct ServerOptions {
     bool pushRelay = true;                    // take push requests off their queue (--no-push-relay: leave them)
     double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
     double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing
+    // Open connections at once (at most the descriptors the system lets it open, less 64); past
+    // them the connection idle longest makes room for a new one.
+    std::size_t connections = 4000;
+    AnalyticsBounds analytics;  // what the analytics sink keeps
+    std::int64_t queueBytes = QueueService::kDefaultMostBytes;      // what a message queue holds
+    int parkedPushes = PushRelayService::kDefaultMostParked;        // pushes kept for players without a device
 };
 
 // Runs the server in the foreground. Standard output gets one line once it listens:
@@ -41,8 +51,9 @@ int sendPromotion(const std::filesystem::path& dataDir, const std::string& token
 int scriptAnalyticsAnswers(const std::filesystem::path& dataDir, const std::vector<int>& statuses);
 
 // `vantoro-cloud analytics [--since T] [--service]`: prints the kept analytics records (or the
-// analytics service's events) received at or after T, seconds since 1970, as JSON lines.
-int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents);
+// analytics service's events) received at or after T, seconds since 1970, as JSON lines; with
+// `--kept` (`kept`), how much each application keeps and what was dropped, as one JSON object.
+int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents, bool kept);
 
 // `vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S]`: an ad provider's settings.
 int configureAdProvider(const std::filesystem::path& dataDir, const std::string& provider,

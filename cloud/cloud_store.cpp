@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+
+#include "platform/data/statement.h"
 
 namespace cloud {
 
@@ -38,9 +41,52 @@ bool CloudStore::open(const std::filesystem::path& dataDir, std::string* error) 
     database_.setBusyTimeout(std::chrono::seconds(5));
     // Each write of the database and queues commits on its own: a write-ahead log keeps that
     // cheap, lets the readers read meanwhile, and other processes (the command-line tools,
-    // readers in tests) still see every committed write.
+    // readers in tests) still see every committed write. A commit does not wait for the disk
+    // (NORMAL: the log is synced at checkpoints); makeDurable() syncs it before an answer.
     database_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    if (observer_.open(file_, platform::Database::OpenMode::ReadOnly)) observer_.setBusyTimeout(std::chrono::seconds(5));
     return true;
+}
+
+CloudStore::~CloudStore() {
+    if (database_.isOpen()) makeDurable();
+}
+
+std::int64_t CloudStore::committedVersion() {
+    if (auto s = observer_.prepare("PRAGMA data_version"); s.isValid() && s.step() == platform::Statement::Step::Row)
+        return s.columnInt64(0);
+    return -1;
+}
+
+void CloudStore::makeDurable() {
+    std::unique_lock guard(syncLock_);
+    // The version moves on whenever a connection (this process's writer, or another process)
+    // has committed since the observer last looked: every commit made before this call is at or
+    // under it, and a sync that begins at a version makes everything under it durable. One sync
+    // runs at a time (the disk does not take two faster); whoever comes meanwhile waits for it,
+    // or for the next when it came too late for this one.
+    const std::int64_t version = committedVersion();
+    for (;;) {
+        if (version >= 0 && version <= durableVersion_) return;
+        if (!syncing_) break;
+        synced_.wait(guard);
+    }
+    syncing_ = true;
+    const std::int64_t begun = committedVersion();
+    guard.unlock();
+    // Syncing the log's file makes every commit written to it durable, whichever descriptor
+    // wrote it; without a log (no write yet), the database file is synced.
+    int file = ::open((file_.string() + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) file = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        ::fdatasync(file);
+        ::close(file);
+    }
+    guard.lock();
+    syncing_ = false;
+    ++syncsDone_;
+    durableVersion_ = std::max(durableVersion_, begun);
+    synced_.notify_all();
 }
 
 CloudStore::Reader CloudStore::reader() {

@@ -5,7 +5,14 @@
 // write-ahead log lets them read the last committed state while a write goes on), so that no
 // read waits for another. Other processes (the put-file command) may write the same file at
 // the same time.
+//
+// A write is acknowledged only once it is durable: commits go to the write-ahead log without
+// waiting for the disk, and makeDurable(), which the server calls before each answer, syncs the
+// log once for every commit made before it (a group commit: writers that come while a sync runs
+// share the next one, and none holds the store's lock meanwhile).
 #pragma once
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -34,8 +41,22 @@ public:
         std::unique_ptr<platform::Database> connection_;
     };
 
+    CloudStore() = default;
+    // Makes what this process wrote durable before it goes (the commands' writes).
+    ~CloudStore();
+    CloudStore(const CloudStore&) = delete;
+    CloudStore& operator=(const CloudStore&) = delete;
+
     // Opens (creating) data-dir/cloud.sqlite. False, with the reason in `error`, on failure.
     bool open(const std::filesystem::path& dataDir, std::string* error);
+    // Returns once every write committed before the call (by any connection) is on the disk:
+    // the write-ahead log is synced, unless nothing was committed since the last sync. Any thread.
+    void makeDurable();
+    // How many times makeDurable() synced the log.
+    long syncs() {
+        std::lock_guard guard(syncLock_);
+        return syncsDone_;
+    }
 
     platform::Database& database() { return database_; }
     std::mutex& lock() { return lock_; }
@@ -49,6 +70,19 @@ private:
     std::filesystem::path file_;
     std::mutex readersLock_;
     std::vector<std::unique_ptr<platform::Database>> readers_;  // idle read-only connections
+    // The observer's data_version (under syncLock_): it moves whenever a commit was made since
+    // the observer last looked; -1 when it cannot be read.
+    std::int64_t committedVersion();
+
+    // makeDurable()'s, under syncLock_: a read-only connection that watches the commits, whether
+    // a sync runs, the latest version a finished one began at (all under it is durable), and how
+    // many finished.
+    std::mutex syncLock_;
+    std::condition_variable synced_;
+    platform::Database observer_;
+    bool syncing_ = false;
+    std::int64_t durableVersion_ = -1;
+    long syncsDone_ = 0;
 };
 
 // The data folder used when none is given: $XDG_DATA_HOME/vantoro-cloud, else

@@ -2,6 +2,42 @@
 
 namespace cloud {
 
+namespace {
+
+// C0, DEL and C1.
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool turnsDirection(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+// LRM, RLM and ALM.
+bool isDirectionMark(char32_t c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
+bool isNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+// What letters and emoji are written with though it shows nothing by itself: the zero-width
+// non-joiner and joiner, variation selectors, tags.
+bool joinsOrSelects(char32_t c) {
+    return c == 0x200C || c == 0x200D || (c >= 0x180B && c <= 0x180D) || c == 0x180F || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xE0020 && c <= 0xE007F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+// The other characters that show nothing and can hide between letters: Unicode's default-ignorable
+// code points (zero-width space, word joiner, byte-order mark, soft hyphen, invisible operators,
+// fillers) and the interlinear annotation marks.
+bool isHidden(char32_t c) {
+    return c == 0x00AD || c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 || c == 0x180E ||
+           c == 0x200B || (c >= 0x2060 && c <= 0x2065) || (c >= 0x206A && c <= 0x206F) || c == 0x3164 || c == 0xFEFF ||
+           c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF && !joinsOrSelects(c));
+}
+bool isLineSeparator(char32_t c) { return c == 0x2028 || c == 0x2029; }
+// Spaces of every width (Unicode's White_Space) and the blank braille pattern.
+bool isSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           isLineSeparator(c) || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0x2800;
+}
+bool isVisible(char32_t c) {
+    return !isSpace(c) && !isControl(c) && !turnsDirection(c) && !isDirectionMark(c) && !isNoncharacter(c) &&
+           !joinsOrSelects(c) && !isHidden(c);
+}
+
+}  // namespace
+
 bool eachCodePoint(std::string_view text, const std::function<bool(char32_t)>& take) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -37,6 +73,33 @@ bool holdsDirectionOverride(std::string_view utf8) {
         return !found;
     });
     return found;
+}
+
+std::string nameProblem(std::string_view name) {
+    std::string problem;
+    bool visible = false;
+    const bool utf8 = eachCodePoint(name, [&](char32_t c) {
+        if (isControl(c)) problem = "a control character";
+        else if (isLineSeparator(c)) problem = "a line or paragraph separator";
+        else if (isNoncharacter(c)) problem = "a noncharacter";
+        else if (turnsDirection(c) || isDirectionMark(c)) problem = "a direction override, isolate or mark";
+        else if (isHidden(c)) problem = "a character that shows nothing between letters";
+        visible = visible || isVisible(c);
+        return problem.empty();
+    });
+    if (!problem.empty()) return problem;
+    if (!utf8) return "text that is not UTF-8";
+    return visible ? "" : "no visible character";
+}
+
+bool isGameLinkName(std::string_view name) {
+    bool visible = false;
+    return eachCodePoint(name,
+                         [&](char32_t c) {
+                             visible = visible || isVisible(c);
+                             return !isControl(c) && !turnsDirection(c);
+                         }) &&
+           visible;
 }
 
 std::string listing(const platform::Json& json, int indent) {

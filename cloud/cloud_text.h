@@ -1,7 +1,8 @@
 // Text that enters vantoro-cloud and text it prints. What is kept must be UTF-8 (JSON, the
-// store's listings and the answers carry it); names shown to other players must also not turn the
-// text around them (no direction overrides). A listing never stops at a byte that is not UTF-8
-// (a store made before the checks may hold one): it is written as U+FFFD.
+// store's listings and the answers carry it); names shown to other players must also show what
+// they are: nothing that turns the text around them, breaks its line or hides between its
+// letters, and at least one character that can be seen. A listing never stops at a byte that is
+// not UTF-8 (a store made before the checks may hold one): it is written as U+FFFD.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,18 @@ bool eachCodePoint(std::string_view text, const std::function<bool(char32_t)>& t
 bool isUtf8(std::string_view text);
 // U+202A-U+202E and U+2066-U+2069, which turn the direction of the text that follows.
 bool holdsDirectionOverride(std::string_view utf8);
+
+// Why `name` cannot be the name of a social user, or "" when it can. A name is UTF-8 without
+// control characters (C0, DEL, C1), line or paragraph separators, noncharacters, direction
+// overrides, embeddings, isolates or marks (LRM, RLM, ALM), or characters that take no room
+// between letters (zero-width spaces, word joiners, the byte-order mark, soft hyphens, the
+// invisible operators and fillers), and it has at least one visible character (not only spaces,
+// NBSP and the like). The zero-width joiner and non-joiner stay allowed: scripts such as Persian
+// and the emoji's sequences are written with them, as are the variation selectors and tags.
+std::string nameProblem(std::string_view name);
+// Whether the name of a game link may be shortened: UTF-8 without control characters (C0, DEL,
+// C1) or direction overrides and isolates, with at least one visible character.
+bool isGameLinkName(std::string_view name);
 
 // JSON for the command-line listings, `indent` spaces a level.
 std::string listing(const platform::Json& json, int indent = 2);

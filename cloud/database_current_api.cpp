@@ -69,7 +69,15 @@ Json performCurrent(Store& store, const std::string& operation, const Json& requ
             refusal.type = "com.amazonaws.dynamodb.v20120810#" + refusal.type.substr(older.size());
         throw;
     }
-    throw coralRefusal("UnknownOperationException", "");
+    throw unknownOperation();
+}
+
+Refusal unknownOperation() {
+    return coralRefusal("UnknownOperationException",
+                        "This database does not answer that operation. It answers the game's API of version 2011-12-05 "
+                        "(X-Amz-Target DynamoDB_20111205.PutItem, GetItem, UpdateItem, DeleteItem, Query, BatchGetItem, "
+                        "CreateTable, DescribeTable and ListTables) and, of version 2012-08-10, which standard tools "
+                        "speak, only DynamoDB_20120810.GetItem, DescribeTable and ListTables.");
 }
 
 }  // namespace cloud::db

@@ -60,5 +60,8 @@ Json listTables(Store& store, const Json& request);
 
 // The 2012-08-10 operations (GetItem, DescribeTable, ListTables) in that version's shapes.
 Json performCurrent(Store& store, const std::string& operation, const Json& request);
+// The refusal of an operation neither version answers (UnknownOperationException), which says
+// what is answered.
+Refusal unknownOperation();
 
 }  // namespace cloud::db

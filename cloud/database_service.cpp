@@ -61,7 +61,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
         if (operation == "CreateTable") return db::createTable(store, request);
         if (operation == "DescribeTable") return db::describeTable(store, request);
         if (operation == "ListTables") return db::listTables(store, request);
-        throw db::coralRefusal("UnknownOperationException", "");
+        throw db::unknownOperation();
     });
 }
 
@@ -88,6 +88,7 @@ void DatabaseService::refuse(const Request&, Response& response, int status, con
     const char* name = status == 411   ? "com.amazon.coral.service#MissingContentLengthException"
                        : status == 413 ? "com.amazon.coral.service#RequestEntityTooLargeException"
                        : status == 415 ? "com.amazon.coral.service#UnsupportedMediaTypeException"
+                       : status == 501 ? "com.amazon.coral.service#NotImplementedException"
                        : status >= 500 ? "com.amazonaws.dynamodb.v20111205#InternalServerError"
                                        : "com.amazon.coral.service#SerializationException";
     stampAnswer(response);
@@ -110,7 +111,8 @@ void DatabaseService::handle(const Request& request, Response& response) {
         return send(response, perform(target.substr(kTargetPrefix.size()), request.body, verdict.device));
     if (target.starts_with(kCurrentTargetPrefix))
         return send(response, performCurrent(target.substr(kCurrentTargetPrefix.size()), request.body));
-    send(response, {400, Json{{"__type", "com.amazon.coral.service#UnknownOperationException"}, {"message", ""}}});
+    const db::Refusal unknown = db::unknownOperation();
+    send(response, {unknown.status, Json{{"__type", unknown.type}, {"message", unknown.message}}});
 }
 
 }  // namespace cloud

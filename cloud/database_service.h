@@ -22,7 +22,8 @@
 // consistent). Failures come as the service words them: status 400 with {"__type":
 // "...#Name", "message": ...} (ConditionalCheckFailedException, ValidationException,
 // ResourceNotFoundException, ResourceInUseException, LimitExceededException,
-// SerializationException, UnknownOperationException, and the signature's refusals:
+// SerializationException, UnknownOperationException (saying which versions and operations are
+// answered), and the signature's refusals:
 // MissingAuthenticationTokenException, IncompleteSignatureException, UnrecognizedClientException,
 // ExpiredTokenException, InvalidSignatureException), 500 InternalServerError. A request of more
 // than 1 MB is refused before it is read (413 RequestEntityTooLargeException).

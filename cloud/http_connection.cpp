@@ -10,6 +10,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -80,7 +81,14 @@ void Connection::stop() {
     });
 }
 
+void Connection::closeIfIdle() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+        if (self->phase_ == Phase::waiting) self->close();
+    });
+}
+
 void Connection::close() {
+    idleSince_ = 0;
     if (phase_ == Phase::closed) return;
     phase_ = Phase::closed;
     beast::error_code ignored;
@@ -101,7 +109,9 @@ void Connection::awaitRequest() {
         return readHead();
     }
     stream_.expires_after(seconds(core_->limits.idleSeconds));
+    idleSince_ = Clock::now().time_since_epoch().count();
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
+        self->idleSince_ = 0;
         if (error || n == 0) return self->close();
         self->buffer_.commit(n);
         self->firstByte_ = Clock::now();
@@ -150,6 +160,9 @@ void Connection::headRead(beast::error_code error) {
     }
     takeHead();
     stream_.expires_at(firstByte_ + seconds(core_->readSeconds(route_->limits)));
+    // HTTP/1.1 names the server in exactly one Host header (an HTTP/1.0 request may leave it out).
+    if (const auto hosts = request_.headers.count("Host"); hosts > 1 || (hosts == 0 && parser_->get().version() >= 11))
+        return refuse(400, "An HTTP/1.1 request names its server in one Host header.", true);
     if (request_.target.size() > core_->limits.targetBytes)
         return refuse(414, "The request's address is longer than " + std::to_string(core_->limits.targetBytes) +
                                " bytes; a long text goes in the body.",
@@ -172,13 +185,32 @@ void Connection::headRead(beast::error_code error) {
 }
 
 bool Connection::refusedBeforeBody() {
+    // Transfer codings, in the order they were applied: chunked must come last (else the body's
+    // end is unknown), and it is the only one applied here.
+    std::vector<std::string> codings;
+    for (auto [field, end] = request_.headers.equal_range("Transfer-Encoding"); field != end; ++field)
+        for (std::string_view list = field->second; !list.empty();) {
+            const size_t comma = list.find(',');
+            std::string coding(list.substr(0, comma));
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            coding.erase(0, coding.find_first_not_of(" \t"));
+            coding.erase(coding.find_last_not_of(" \t") + 1);
+            if (!coding.empty()) codings.push_back(std::move(coding));
+        }
+    const auto notChunked = std::find_if(codings.begin(), codings.end(),
+                                         [](const std::string& c) { return strcasecmp(c.c_str(), "chunked") != 0; });
+    if (!codings.empty() && !parser_->chunked()) {
+        refuse(400, "A body's last transfer coding must be chunked.", true);
+        return true;
+    }
+    if (notChunked != codings.end()) {
+        refuse(501, "The transfer coding " + *notChunked + " is not applied here; only chunked is.", true);
+        return true;
+    }
     if (!carriesBody(request_.method)) return false;
     const auto& limits = route_->limits;
-    const std::string encoding = request_.header("Transfer-Encoding");
     const auto length = parser_->content_length();
-    if (!encoding.empty() && !parser_->chunked())
-        refuse(400, "The only transfer coding taken is chunked.", true);
-    else if (!length && !parser_->chunked() && request_.method != "DELETE")
+    if (!length && !parser_->chunked() && request_.method != "DELETE")
         refuse(411, "The request must say its body's length in Content-Length.", true);
     else if (length && *length > limits.bodyBytes)
         refuse(413, "The request's body of " + std::to_string(*length) + " bytes is larger than the " +
@@ -277,6 +309,7 @@ void Connection::handle() {
         } catch (...) {
             answer = failed("unknown failure");
         }
+        if (core_->beforeAnswer) core_->beforeAnswer();
         return answer;
     };
     if (!route_->limits.aside) return send(run());

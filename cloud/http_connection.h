@@ -53,6 +53,9 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     double readSeconds(const RouteLimits& route) const { return route.readSeconds > 0 ? route.readSeconds : limits.readSeconds; }
 
     void accept();
+    // Closes the connection that has waited longest for a request (kept alive or not yet
+    // speaking), so that a new one can take its place; false when none waits.
+    bool closeLongestIdle();
     // Ends serving once no connection is left, or at `deadline`.
     void endWhenQuiet(std::chrono::steady_clock::time_point deadline);
     // Keeps a live connection known, so that shutdown reaches it; its place in the list.
@@ -60,6 +63,7 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     void forget(std::list<std::weak_ptr<Connection>>::iterator position);
 
     ServerLimits limits;
+    std::function<void()> beforeAnswer;  // HttpServer::beforeEachAnswer
     std::vector<Route> routes;
     Route fallback;
     // One I/O context a thread: a connection stays on the thread it was given, so that its steps
@@ -92,6 +96,14 @@ public:
     void stop();
     // Sends an answer given later (on the connection's strand).
     void answerLater(Response response);
+    // When it waits for a request (kept alive, or not yet speaking): since when, on the steady
+    // clock's ticks; 0 while it reads, answers or has closed. Any thread.
+    Clock::rep idleSince() const { return idleSince_; }
+    // Takes it as the one to close, when it is idle since `since` (the server's crowd is full):
+    // false when another took it first or it has spoken meanwhile. Any thread.
+    bool claimIdle(Clock::rep since) { return idleSince_.compare_exchange_strong(since, 0); }
+    // Closes it if it still waits for a request (it may have spoken meanwhile).
+    void closeIfIdle();
 
 private:
     enum class Phase { waiting, reading, handling, writing, closed };
@@ -132,6 +144,7 @@ private:
     std::string remote_;
     std::list<std::weak_ptr<Connection>>::iterator position_;  // in the server's list
     bool tracked_ = false;
+    std::atomic<Clock::rep> idleSince_{0};
 };
 
 }  // namespace cloud

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "http_connection.h"
 
@@ -97,7 +98,7 @@ void HttpServer::Core::accept() {
             pause->async_wait([this, pause](boost::system::error_code) { accept(); });
             return;
         }
-        if (open >= limits.connections) {
+        if (open >= limits.connections && !closeLongestIdle()) {
             boost::system::error_code ignored;
             socket.close(ignored);
         } else {
@@ -107,6 +108,37 @@ void HttpServer::Core::accept() {
         }
         accept();
     });
+}
+
+bool HttpServer::Core::closeLongestIdle() {
+    // A few tries: the one found may speak, or end, before it is taken.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Looked at under the lock, let go outside it: a connection whose last holder is this
+        // list ends as it is let go, and forgets itself under the same lock.
+        std::vector<std::shared_ptr<Connection>> seen;
+        std::size_t longest = 0;
+        Connection::Clock::rep since = 0;
+        {
+            std::lock_guard guard(lock);
+            seen.reserve(connections.size());
+            for (const auto& weak : connections) {
+                auto connection = weak.lock();
+                if (!connection) continue;
+                const auto idle = connection->idleSince();
+                if (idle != 0 && (since == 0 || idle < since)) {
+                    longest = seen.size();
+                    since = idle;
+                }
+                seen.push_back(std::move(connection));
+            }
+        }
+        if (since == 0) return false;
+        if (seen[longest]->claimIdle(since)) {
+            seen[longest]->closeIfIdle();
+            return true;
+        }
+    }
+    return false;
 }
 
 HttpServer::HttpServer(ServerLimits limits) : limits_(limits), core_(std::make_shared<Core>(limits)) {}
@@ -135,6 +167,8 @@ void HttpServer::after(double seconds, std::function<void()> call) {
         if (!error) call();
     });
 }
+
+void HttpServer::beforeEachAnswer(std::function<void()> call) { core_->beforeAnswer = std::move(call); }
 
 int HttpServer::bindTo(const std::string& host, int port, std::string* error) {
     boost::system::error_code failure;

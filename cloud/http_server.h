@@ -13,7 +13,9 @@
 // bound (413). The request's head (at most `headBytes`) and body must arrive within the route's
 // read time from its first byte, and its answer be written within the route's answer time; past
 // either, the connection is closed. A kept-alive connection waits `idleSeconds` for its next
-// request. Refusals come in the route's own service's error shape (its Refusal).
+// request. An HTTP/1.1 request without one Host header is refused (400), as is a body whose last
+// transfer coding is not chunked (400) or that names another transfer coding besides (501: only
+// chunked is applied). Refusals come in the route's own service's error shape (its Refusal).
 //
 //   server.post(R"(/uploads/([^/]+))", {.bodyBytes = 1 << 20, .inflatedBytes = 8 << 20},
 //               plainRefusal, handler);                         // handler sees request.body
@@ -43,7 +45,7 @@ struct RouteLimits {
     bool aside = false;
 };
 
-// Writes a refusal of `request` into `answer`: its status (400, 411, 413, 415, 500) and why.
+// Writes a refusal of `request` into `answer`: its status (400, 411, 413, 415, 500, 501) and why.
 using Refusal = std::function<void(const Request& request, Response& answer, int status, const std::string& why)>;
 // A refusal as plain text: the sentence and a line end.
 void plainRefusal(const Request& request, Response& answer, int status, const std::string& why);
@@ -52,7 +54,10 @@ struct ServerLimits {
     std::size_t threads = 16;           // handlers run at once
     std::size_t targetBytes = 8 * 1024;  // the request line's path and query (longer: 414)
     std::size_t asideThreads = 4;       // of the routes that run aside
-    std::size_t connections = 4000;     // open connections at once; more are closed at once
+    // Open connections at once. A new one past them takes the place of the one that has waited
+    // longest for a request (kept alive, or not yet speaking), which is closed; when none waits
+    // (all read, answer or hold a long-lived request), the new one is closed at once.
+    std::size_t connections = 4000;
     double idleSeconds = 5;             // a kept-alive connection's wait for its next request
     double readSeconds = 10;            // a request's read time where its route gives none
     std::size_t headBytes = 32 * 1024;  // request line and headers
@@ -101,6 +106,10 @@ public:
 
     // Runs `call` on one of the server's threads `seconds` from now (while it serves).
     void after(double seconds, std::function<void()> call);
+    // A call every handler's answer waits for before it is sent (made once, before serving):
+    // the store makes the handler's writes durable there, so that an answer never acknowledges
+    // a write a crash could still take back. Not for answers given later.
+    void beforeEachAnswer(std::function<void()> call);
 
     // Listens on `host`:`port` (0: a free port). The port, or -1 with the reason in `error`
     // ("in use" when another program listens there: the port is never shared).

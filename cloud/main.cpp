@@ -1,6 +1,8 @@
 // vantoro-cloud: the local stand-in for the maker's servers that the game talks to.
 //
 //   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
+//                 [--connections N] [--analytics-bytes B] [--analytics-app-bytes B] [--queue-bytes B]
+//                 [--parked-pushes N]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
@@ -9,7 +11,7 @@
 //   vantoro-cloud pushes [--data-dir D]            print the pushes kept for games as JSON
 //   vantoro-cloud push --token T --promo FILE [--data-dir D]
 //                                                  a promotional push for the game of token T
-//   vantoro-cloud analytics [--since T] [--service] [--data-dir D]
+//   vantoro-cloud analytics [--since T] [--service | --kept] [--data-dir D]
 //                                                  print the analytics kept, as JSON lines
 //   vantoro-cloud analytics-answer STATUS... [--data-dir D]
 //                                                  answer the next analytics uploads so
@@ -18,6 +20,7 @@
 //   vantoro-cloud ads [--data-dir D]               print the ads served and their reports
 //   vantoro-cloud ads-provider NAME [--fill-rate R] [--answer-delay S] [--data-dir D]
 //                                                  change an ad provider's settings
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -33,14 +36,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS] [--read-timeout SECONDS]\n"
-    "                     [--no-push-relay]\n"
+    "                     [--no-push-relay] [--connections N]\n"
     "                     [--social-token-lifetime SECONDS]\n"
+    "                     [--analytics-bytes BYTES] [--analytics-app-bytes BYTES]\n"
+    "                     [--queue-bytes BYTES] [--parked-pushes N]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
     "       vantoro-cloud pushes [--data-dir D]\n"
     "       vantoro-cloud push --token T --promo FILE [--data-dir D]\n"
-    "       vantoro-cloud analytics [--since T] [--service] [--data-dir D]\n"
+    "       vantoro-cloud analytics [--since T] [--service | --kept] [--data-dir D]\n"
     "       vantoro-cloud analytics-answer STATUS... [--data-dir D]\n"
     "       vantoro-cloud social list [--data-dir D]\n"
     "       vantoro-cloud social add-user NAME... [--id ID] [--game] [--data-dir D]\n"
@@ -59,13 +64,21 @@ constexpr const char* kUsage =
     "data folder (default $XDG_DATA_HOME/vantoro-cloud, made 0700) keeps the state in\n"
     "cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by default). A\n"
     "request's head and body must arrive within --read-timeout seconds (10 by default) where its\n"
-    "address sets no time of its own.\n"
+    "address sets no time of its own. It holds at most --connections connections at once (4000,\n"
+    "and no more than its descriptors allow); past them, the one that has waited longest for a\n"
+    "request makes room for a new one.\n"
+    "What it keeps is bounded: the analytics sink keeps at most --analytics-bytes in all (64 MiB)\n"
+    "and --analytics-app-bytes for one application (32 MiB), dropping the oldest first; a message\n"
+    "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; the push relay keeps\n"
+    "at most --parked-pushes pushes for players without a device (10000).\n"
     "put-file replaces a document, also while the server runs. tables and queue print\n"
     "what the database and a queue hold, as JSON; pushes what the relay keeps. push keeps a\n"
     "promotional push for the game of device token T: FILE is a JSON object (\"url\", \"sp\", \"ti\",\n"
     "\"msg\", \"bl\", \"br\"), sent as its user information with \"dt\" = \"promo\".\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
-    "events), received at or after T (seconds since 1970), one JSON object a line.\n"
+    "events), received at or after T (seconds since 1970), one JSON object a line; with --kept,\n"
+    "how many bytes, uploads, records, events and attributions each application keeps and what\n"
+    "was dropped to keep within the bounds, as one JSON object.\n"
     "analytics-answer makes the next analytics uploads get these HTTP statuses, one each.\n"
     "It is also a small social network for the game (/graph, /dialog): social list prints its\n"
     "users, friendships, requests and posts as JSON, social add-user adds users (--game: who\n"
@@ -85,7 +98,7 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
     std::vector<std::string> words;
     std::int64_t since = 0;
-    bool serviceEvents = false;
+    bool serviceEvents = false, keptOnly = false;
     std::optional<double> fillRate, answerDelay;
     std::optional<std::string> pushToken, promoFile;
     cloud::ServerOptions options;
@@ -96,8 +109,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--service") {
-            serviceEvents = true;
+        if (arg == "--service" || arg == "--kept") {
+            (arg == "--service" ? serviceEvents : keptOnly) = true;
             continue;
         }
         if (arg == "--no-push-relay") {
@@ -128,6 +141,21 @@ int main(int argc, char** argv) {
         // The social commands take options of their own.
         if (!words.empty() && words[0] == "social" && arg != "--data-dir") {
             words.push_back(arg);
+            continue;
+        }
+        if (arg == "--connections" || arg == "--analytics-bytes" || arg == "--analytics-app-bytes" ||
+            arg == "--queue-bytes" || arg == "--parked-pushes") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            std::int64_t number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > (1LL << 40))
+                return usageError(arg + ": a whole number above 0");
+            if (arg == "--connections") options.connections = static_cast<std::size_t>(number);
+            if (arg == "--analytics-bytes") options.analytics.bytes = number;
+            if (arg == "--analytics-app-bytes") options.analytics.bytesPerApplication = number;
+            if (arg == "--queue-bytes") options.queueBytes = number;
+            if (arg == "--parked-pushes") options.parkedPushes = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
             continue;
         }
         if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime" ||
@@ -187,7 +215,7 @@ int main(int argc, char** argv) {
     }
     if (words[0] == "analytics") {
         if (words.size() != 1) return usageError("analytics takes no words");
-        return cloud::printAnalytics(options.dataDir, since, serviceEvents);
+        return cloud::printAnalytics(options.dataDir, since, serviceEvents, keptOnly);
     }
     if (words[0] == "social") return cloud::socialCommand(options.dataDir, {words.begin() + 1, words.end()});
     if (words[0] == "analytics-answer") {

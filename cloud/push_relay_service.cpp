@@ -6,6 +6,7 @@
 
 #include "cloud_http.h"
 #include "platform/data/statement.h"
+#include "queue_service.h"
 #include "sql_bind.h"
 #include "token_vending_service.h"
 
@@ -33,23 +34,51 @@ Response answerOf(int status, const platform::Json& body) {
     return response;
 }
 
-// Keeps a push for `token` (or, without one, for `user` until he has a token), and drops the
-// oldest past the bound of its kind.
-bool keep(platform::Database& db, const std::optional<std::string>& token, const std::string& user,
-          const std::string& payload, const std::string& sender) {
+// Drops pushes of one receiver (`where`, a condition on ?1, `receiver`) until its pushes from
+// `sender` are at most `perSender` (the sender's oldest go) and all its pushes at most `most`:
+// past that, the sender who holds the most of them loses its oldest, so that no sender's flood
+// pushes out what others sent.
+bool keepWithin(platform::Database& db, const std::string& where, const std::string& receiver, const std::string& sender,
+                int perSender, int most) {
+    const std::string ofSender = where + " AND COALESCE(sender, '') = ?2";
+    if (!execute(db,
+                 "DELETE FROM push_outbox WHERE " + ofSender + " AND id NOT IN (SELECT id FROM push_outbox WHERE " +
+                     ofSender + " ORDER BY id DESC LIMIT ?3)",
+                 receiver, sender, perSender))
+        return false;
+    for (;;) {
+        auto count = bound(db, "SELECT COUNT(*) FROM push_outbox WHERE " + where, receiver);
+        if (!count.isValid() || count.step() != Step::Row) return false;
+        if (count.columnInt64(0) <= most) return true;
+        count.finalize();
+        auto largest = bound(db,
+                             "SELECT COALESCE(sender, '') FROM push_outbox WHERE " + where +
+                                 " GROUP BY 1 ORDER BY COUNT(*) DESC, MIN(id) LIMIT 1",
+                             receiver);
+        if (!largest.isValid() || largest.step() != Step::Row) return false;
+        const std::string holder = largest.columnText(0);
+        largest.finalize();
+        if (!execute(db, "DELETE FROM push_outbox WHERE id = (SELECT MIN(id) FROM push_outbox WHERE " + ofSender + ")",
+                     receiver, holder) ||
+            db.changes() == 0)
+            return false;
+    }
+}
+
+}  // namespace
+
+bool PushRelayService::keep(platform::Database& db, const std::optional<std::string>& token, const std::string& user,
+                            const std::string& payload, const std::string& sender) {
     if (!execute(db, "INSERT INTO push_outbox (token, user_id, payload, created, sender) VALUES (?1, ?2, ?3, ?4, ?5)",
                  token, user, payload, cloudNow(), sender.empty() ? std::nullopt : std::optional(sender)))
         return false;
-    if (token)
-        return execute(db,
-                       "DELETE FROM push_outbox WHERE token = ?1 AND id NOT IN "
-                       "(SELECT id FROM push_outbox WHERE token = ?1 ORDER BY id DESC LIMIT ?2)",
-                       *token, PushRelayService::kMostPerToken);
-    return execute(db,
-                   "DELETE FROM push_outbox WHERE token IS NULL AND user_id = ?1 AND id NOT IN "
-                   "(SELECT id FROM push_outbox WHERE token IS NULL AND user_id = ?1 ORDER BY id DESC LIMIT ?2)",
-                   user, PushRelayService::kMostWithoutToken);
+    if (token) return keepWithin(db, "token = ?1", *token, sender, kMostFromOneSender, kMostPerToken);
+    // Kept for a player without a token: within his bounds, and all such pushes within theirs.
+    return keepWithin(db, "token IS NULL AND user_id = ?1", user, sender, kMostFromOneSender, kMostWithoutToken) &&
+           keepWithin(db, "token IS NULL AND ?1 = ?1", "", sender, mostParked_, mostParked_);  // (all conditions take ?1)
 }
+
+namespace {
 
 // The pushes of `token` past `after`, as a wait's answer lists them.
 platform::Json pushesFor(platform::Database& db, const std::string& token, long long after) {
@@ -105,6 +134,7 @@ int PushRelayService::relayQueuedRequests() {
     };
     std::vector<Queued> requests;
     {
+        QueueService::dropExpired(db, kPushQueue);
         auto pick = bound(db,
                           "SELECT id, body, COALESCE(sender_id, '') FROM queue_messages WHERE queue = ?1 AND "
                           "visible_at <= ?2 ORDER BY id LIMIT ?3",

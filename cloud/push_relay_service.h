@@ -21,8 +21,11 @@
 // device that first waited for it or first registered it).
 //
 // A push whose recipient has no token yet is kept for the player and handed to his first one.
-// Pushes are kept for 7 days at most; a token keeps its newest 100, a player without a token
-// his newest 20. A request that is not a push request (not a JSON object with the texts "fu"
+// Pushes are kept for 7 days at most. A token keeps at most 20 from each sender (the device that
+// queued them; a sender's oldest go first) and 100 in all, a player without a token 20 from each
+// sender and 20 in all, and all players without a token together at most `mostParked` (10,000
+// unless said); past a bound of all, the sender who holds the most loses its oldest, so that
+// one sender's flood never pushes out what others sent. A request that is not a push request (not a JSON object with the texts "fu"
 // and "mt") is dropped with a line on standard error. Pushes live in the store (push_outbox),
 // so they survive restarts of the relay and of the games.
 #pragma once
@@ -31,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -49,11 +53,13 @@ class PushRelayService {
 public:
     static constexpr int kLongestWaitSeconds = 25;
     static constexpr double kPushLifetimeSeconds = 7 * 86400;
+    static constexpr int kMostFromOneSender = 20;  // for one token, or one player without a token
     static constexpr int kMostPerToken = 100;
     static constexpr int kMostWithoutToken = 20;
+    static constexpr int kDefaultMostParked = 10000;  // for all players without a token
 
-    PushRelayService(CloudStore& store, CredentialLookup lookup)
-        : store_(store), lookup_(std::move(lookup)), registry_(store) {}
+    PushRelayService(CloudStore& store, CredentialLookup lookup, int mostParked = kDefaultMostParked)
+        : store_(store), lookup_(std::move(lookup)), registry_(store), mostParked_(mostParked) {}
     ~PushRelayService();
 
     bool prepare(std::string* error);
@@ -90,6 +96,10 @@ private:
         Responder responder;
     };
 
+    // Keeps a push for `token` (or, without one, for `user` until he has a token) from `sender`
+    // (a device, "" for the cloud's own), and keeps its receiver within the bounds.
+    bool keep(platform::Database& db, const std::optional<std::string>& token, const std::string& user,
+              const std::string& payload, const std::string& sender);
     void wait(const Request& request, Responder responder);
     // Answers `waiter` with its token's pushes (none when `empty`), and forgets it.
     void finish(const std::shared_ptr<Waiter>& waiter, bool empty);
@@ -103,6 +113,7 @@ private:
     CloudStore& store_;
     CredentialLookup lookup_;
     PushRegistry registry_;
+    int mostParked_;
     HttpServer* server_ = nullptr;
     std::mutex signalLock_;
     std::condition_variable newWork_;  // the taking thread

@@ -140,20 +140,42 @@ bool QueueService::isQueue(const std::string& name) {
 
 bool QueueService::prepare(std::string* error) {
     std::lock_guard lock(store_.lock());
-    if (!store_.database().exec(
-            "CREATE TABLE IF NOT EXISTS queue_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, queue TEXT NOT NULL, "
-            "message_id TEXT NOT NULL, body TEXT NOT NULL, sent REAL NOT NULL, visible_at REAL NOT NULL, "
-            "receipt TEXT, receive_count INTEGER NOT NULL DEFAULT 0);"
-            "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at)") ||
-        !addColumn(store_.database(), "queue_messages", "sender_id", "TEXT")) {
-        *error = "cannot prepare the queue table: " + store_.database().lastErrorMessage();
+    auto& db = store_.database();
+    // What each queue holds (queue_sizes) is counted by the store itself, whoever sends or deletes;
+    // a store made before it is counted once, as the count begins.
+    const bool made =
+        db.exec("CREATE TABLE IF NOT EXISTS queue_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, queue TEXT NOT NULL, "
+                "message_id TEXT NOT NULL, body TEXT NOT NULL, sent REAL NOT NULL, visible_at REAL NOT NULL, "
+                "receipt TEXT, receive_count INTEGER NOT NULL DEFAULT 0);"
+                "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at);"
+                "CREATE INDEX IF NOT EXISTS queue_messages_by_age ON queue_messages (queue, sent)") &&
+        addColumn(db, "queue_messages", "sender_id", "TEXT") && db.exec("BEGIN IMMEDIATE") &&
+        db.exec("CREATE TABLE IF NOT EXISTS queue_sizes (queue TEXT PRIMARY KEY, bytes INTEGER NOT NULL);"
+                "INSERT INTO queue_sizes (queue, bytes) SELECT queue, SUM(length(CAST(body AS BLOB)) + 64) "
+                "  FROM queue_messages WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'queue_sizes_on_send') "
+                "  GROUP BY queue;"
+                "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_send AFTER INSERT ON queue_messages BEGIN "
+                "  INSERT INTO queue_sizes (queue, bytes) VALUES (new.queue, length(CAST(new.body AS BLOB)) + 64) "
+                "  ON CONFLICT (queue) DO UPDATE SET bytes = bytes + excluded.bytes; END;"
+                "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_delete AFTER DELETE ON queue_messages BEGIN "
+                "  UPDATE queue_sizes SET bytes = bytes - (length(CAST(old.body AS BLOB)) + 64) WHERE queue = old.queue; "
+                "END") &&
+        db.exec("COMMIT");
+    if (!made) {
+        *error = "cannot prepare the queue table: " + db.lastErrorMessage();
+        db.exec("ROLLBACK");
         return false;
     }
     return true;
 }
 
+bool QueueService::dropExpired(platform::Database& db, const std::string& queue) {
+    return execute(db, "DELETE FROM queue_messages WHERE queue = ?1 AND sent < ?2", queue, cloudNow() - kRetentionSeconds);
+}
+
 platform::Json QueueService::dump(const std::string& queue) {
     std::lock_guard lock(store_.lock());
+    dropExpired(store_.database(), queue);
     platform::Json list = platform::Json::array();
     auto s = store_.database().prepare(
         "SELECT message_id, body, receive_count, visible_at, sender_id FROM queue_messages WHERE queue = ?1 ORDER BY id");
@@ -172,11 +194,37 @@ void QueueService::refuse(const Request&, Response& response, int status, const 
     const char* code = status == 411   ? "MissingContentLength"
                        : status == 413 ? "RequestEntityTooLarge"
                        : status == 415 ? "UnsupportedMediaType"
+                       : status == 501 ? "NotImplemented"
                        : status >= 500 ? "InternalError"
                                        : "InvalidRequest";
     stampAnswer(response);
     response.status = status;
     response.setContent(errorDocument({code, why, status}), "text/xml");
+}
+
+namespace {
+
+// A refusal in the JSON protocol's shape; its clients name the error by the header, in the query
+// protocol's names.
+void refuseInJsonAs(Response& response, int status, const std::string& code, const std::string& why) {
+    stampAnswer(response);
+    response.status = status;
+    response.setHeader("x-amzn-query-error", "AWS.SimpleQueueService." + code + (status >= 500 ? ";Receiver" : ";Sender"));
+    response.setContent(platform::Json{{"__type", "com.amazonaws.sqs#" + code}, {"message", why}}.dump(),
+                        "application/x-amz-json-1.0");
+}
+
+}  // namespace
+
+void QueueService::refuseInJson(const Request&, Response& response, int status, const std::string& why) {
+    refuseInJsonAs(response, status, status >= 500 ? "InternalError" : "InvalidRequest", why);
+}
+
+void QueueService::refuseJsonProtocol(const Request&, Response& response) {
+    refuseInJsonAs(response, 400, "UnsupportedOperation",
+                   "These queues speak only the query protocol of version 2012-11-05 (POST of Action=... and its "
+                   "parameters as a form, answered in XML), which botocore sends up to 1.31; the JSON protocol "
+                   "(X-Amz-Target AmazonSQS.*) of later versions is not answered.");
 }
 
 void QueueService::registerRoutes(HttpServer& server) {
@@ -233,13 +281,16 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         Parameters p;
         parseForm(query, p);
         parseForm(form, p);
-        if (p.count("Action") && p["Action"] == "GetQueueUrl" && path.empty()) return {200, queueUrl(p, host)};
+        const std::string action = p.count("Action") ? p["Action"] : "";
+        if (action != "GetQueueUrl" && action != "SendMessage" && action != "ReceiveMessage" && action != "DeleteMessage")
+            throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+        if (action == "GetQueueUrl" && path.empty()) return {200, queueUrl(p, host)};
         if (account != kQueueAccount || !isQueue(queue))
             throw nonExistentQueue();
-        const std::string action = p.count("Action") ? p["Action"] : "";
         std::lock_guard lock(store_.lock());
         auto& db = store_.database();
         const double now = cloudNow();
+        if (!dropExpired(db, queue)) throw storeFailure();
         std::string result;
         if (action == "SendMessage") {
             if (!p.count("MessageBody") || p["MessageBody"].empty())
@@ -249,6 +300,16 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
                 throw QueueRefusal{"InvalidParameterValue", "One or more parameters are invalid. Reason: Message must be shorter than 262144 bytes."};
             if (!validMessageText(body))
                 throw QueueRefusal{"InvalidMessageContents", "Invalid binary character in the message body."};
+            auto held = bound(db, "SELECT bytes FROM queue_sizes WHERE queue = ?1", queue);
+            const auto step = held.isValid() ? held.step() : platform::Statement::Step::Error;
+            if (step == platform::Statement::Step::Error) throw storeFailure();
+            const std::int64_t holds = step == platform::Statement::Step::Row ? held.columnInt64(0) : 0;
+            held.finalize();
+            if (holds + static_cast<std::int64_t>(body.size()) + 64 > mostBytes_)
+                throw QueueRefusal{"OverLimit",
+                                   "The queue holds " + std::to_string(holds) + " bytes of messages and takes at most " +
+                                       std::to_string(mostBytes_) + "; it takes more once messages are deleted or expire.",
+                                   403};
             const std::string messageId = randomRequestId();
             if (!execute(db,
                          "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id) "

@@ -13,13 +13,18 @@
 // ApproximateReceiveCount or All asks for those attributes of each message, SenderId naming the
 // device whose credentials sent it), DeleteMessage (ReceiptHandle: the latest receipt of a
 // message deletes it; an older receipt of ours does nothing). Every message keeps the device
-// that sent it. Failures are <ErrorResponse>
+// that sent it. A message is kept for the queues' retention period (their MessageRetentionPeriod,
+// 4 days) and then dropped, received or not; a queue holds at most `mostBytes` (16 MiB unless
+// said; its messages' bodies and 64 bytes a message), past which SendMessage is refused with
+// OverLimit (403) until messages are deleted or expire. Failures are <ErrorResponse>
 // answers: AWS.SimpleQueueService.NonExistentQueue, MissingParameter, InvalidParameterValue,
-// InvalidMessageContents, ReceiptHandleIsInvalid, InvalidAction (400) and the signature's
+// InvalidMessageContents, ReceiptHandleIsInvalid, InvalidAction (400), OverLimit (403) and the signature's
 // refusals MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
-// SignatureDoesNotMatch (403). A request's form may take 1 MB (a largest message, every byte of
+// SignatureDoesNotMatch (403). A call in the JSON protocol of later clients is answered 400
+// UnsupportedOperation, naming the protocol spoken here. A request's form may take 1 MB (a largest message, every byte of
 // it escaped); a larger one is refused before it is read, 413 RequestEntityTooLarge.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,7 +41,11 @@ inline constexpr const char* kQueueAccount = "000000000000";
 
 class QueueService {
 public:
-    QueueService(CloudStore& store, CredentialLookup lookup) : store_(store), lookup_(std::move(lookup)) {}
+    static constexpr double kRetentionSeconds = 4 * 86400;
+    static constexpr std::int64_t kDefaultMostBytes = 16LL << 20;
+
+    QueueService(CloudStore& store, CredentialLookup lookup, std::int64_t mostBytes = kDefaultMostBytes)
+        : store_(store), lookup_(std::move(lookup)), mostBytes_(mostBytes) {}
 
     bool prepare(std::string* error);
     // The queues' own URLs, "/<account>/<name>".
@@ -44,6 +53,8 @@ public:
     // A request to the service's root that names its queue in the parameter QueueUrl.
     void handleAtRoot(const Request& request, Response& response);
     static bool isQueue(const std::string& name);
+    // Drops the messages of `queue` past the retention period (under the store's lock).
+    static bool dropExpired(platform::Database& db, const std::string& queue);
     // Called (on the request's thread) after a message was put on a queue, with the queue's name.
     void setOnMessage(std::function<void(const std::string& queue)> onMessage) { onMessage_ = std::move(onMessage); }
 
@@ -52,6 +63,12 @@ public:
     // A refusal by the HTTP server (a body too large, without a length) in the queues' shape.
     static void refuse(const Request& request, Response& response, int status,
                        const std::string& why);
+    // A call in the queues' JSON protocol (POST / with X-Amz-Target AmazonSQS.*, which botocore
+    // sends from 1.32 on), which they do not speak: 400 UnsupportedOperation in that protocol's
+    // error shape, saying that they speak the query protocol of version 2012-11-05.
+    static void refuseJsonProtocol(const Request& request, Response& response);
+    // A refusal by the HTTP server of such a call, in the same shape.
+    static void refuseInJson(const Request& request, Response& response, int status, const std::string& why);
 
     // The messages a queue holds, oldest first: [{"MessageId", "Body", "ReceiveCount", "Visible",
     // "SenderId"}].
@@ -73,6 +90,7 @@ private:
 
     CloudStore& store_;
     CredentialLookup lookup_;
+    std::int64_t mostBytes_;
     std::function<void(const std::string&)> onMessage_;
 };
 

@@ -1,6 +1,7 @@
 #include "short_link_service.h"
 
 #include "cloud_http.h"
+#include "cloud_text.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/json.h"
 #include "platform/data/statement.h"
@@ -38,10 +39,33 @@ bool ShortLinkService::prepare(std::string* error) {
 
 bool ShortLinkService::isGameLink(const std::string& link) {
     if (link.size() > kLongestLink) return false;
-    if (!link.starts_with("vantoro://") && !link.starts_with("Vantoro://")) return false;
     for (char c : link)
         if (c < 0x21 || c > 0x7e) return false;
-    return true;
+    std::string_view rest(link);
+    if (!rest.starts_with("vantoro://") && !rest.starts_with("Vantoro://")) return false;
+    rest.remove_prefix(std::string_view("vantoro://").size());
+    const size_t query = rest.find('?');
+    if (query == std::string_view::npos || rest.find('#') != std::string_view::npos) return false;
+    if (const std::string_view where = rest.substr(0, query); where != "newgame" && where != "newgame/") return false;
+    // One player's id and name, the name one a player can read.
+    int ids = 0, names = 0;
+    bool hasId = false, readable = false;
+    for (std::string_view entries = rest.substr(query + 1); !entries.empty();) {
+        const size_t amp = entries.find('&');
+        const std::string_view entry = entries.substr(0, amp);
+        entries = amp == std::string_view::npos ? std::string_view() : entries.substr(amp + 1);
+        const size_t eq = entry.find('=');
+        const std::string_view key = entry.substr(0, eq), value = eq == std::string_view::npos ? "" : entry.substr(eq + 1);
+        if (key == "id") {
+            ++ids;
+            hasId = !value.empty();
+        }
+        if (key == "name") {
+            ++names;
+            readable = isGameLinkName(percentDecoded(value, false));
+        }
+    }
+    return ids == 1 && names == 1 && hasId && readable;
 }
 
 ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
@@ -49,7 +73,8 @@ ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
     if (!request || !request->is_object() || !request->contains("url") || !(*request)["url"].is_string())
         return refusal("the body must be a JSON object with the text \"url\"");
     const std::string link = (*request)["url"].get<std::string>();
-    if (!isGameLink(link)) return refusal("only game links (vantoro://...) are shortened");
+    if (!isGameLink(link))
+        return refusal("only game links (vantoro://newgame?id=...&name=...) with a name a player can read are shortened");
     std::lock_guard lock(store_.lock());
     platform::Database& db = store_.database();
     std::string code;

@@ -5,9 +5,12 @@
 //           {"url": ..., "short": ...}; the same link posted again gets the same short link
 //   GET  /s/CODE   302 to the game link; 404 for a code never given
 //
-// Only game links are shortened (the scheme "vantoro" or "Vantoro", at most 2 KiB of visible
-// ASCII), so a short link never sends a browser anywhere else; anything else is 400. The pairs
-// live in the store (short_links).
+// Only game links are shortened ("vantoro://newgame?..." or "Vantoro://newgame?...", at most
+// 2 KiB of visible ASCII, with one "id" and one "name"), so a short link never sends a browser
+// anywhere else, nor a sign-in's answer anywhere; anything else is 400. The name, percent-decoded,
+// must be one a player can read (isGameLinkName: UTF-8 without control characters or direction
+// overrides and isolates, with a visible character), since the game that opens the link shows it
+// and writes it. The pairs live in the store (short_links).
 #pragma once
 #include <string>
 

@@ -100,6 +100,9 @@ void SocialDialogs::handle(const std::string& method, const std::string& path, c
     } else if (path == "oauth/create" && post) {
         const auto signIn = readSignIn(request, response);
         if (!signIn) return;
+        // A name refused makes no account, and takes nothing from the accounts that may be made.
+        if (const std::string refused = SocialStore::nameRefusal(param(request, "name")); !refused.empty())
+            return signInPage(response, *signIn, 400, "Cannot create that account: " + refused + ".");
         if (!accounts_.take())
             return signInPage(response, *signIn, 429, "Too many accounts were made just now; try again in a minute.");
         std::string problem;

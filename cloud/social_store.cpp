@@ -36,17 +36,11 @@ SocialUser userFrom(platform::Statement& s, int first = 0) {
     return {s.columnInt64(first), s.columnText(first + 1), s.columnInt(first + 2) != 0};
 }
 
-// A display name as kept: blanks trimmed at both ends; nothing when empty, too long, not UTF-8,
-// or holding a control character or a direction override (which would turn the text around the
-// name wherever it is shown).
-std::optional<std::string> cleanName(std::string_view name) {
+// A display name as kept: blanks trimmed at both ends.
+std::string_view trimmed(std::string_view name) {
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    if (name.empty() || name.size() > SocialStore::kMaxNameBytes || !isUtf8(name) || holdsDirectionOverride(name))
-        return std::nullopt;
-    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-        return std::nullopt;
-    return std::string(name);
+    return name;
 }
 
 }  // namespace
@@ -136,19 +130,21 @@ bool SocialStore::areFriends(std::int64_t a, std::int64_t b) {
 
 std::optional<std::string> SocialStore::picture(std::int64_t id) {
     std::lock_guard lock(store_.lock());
-    std::string png, name;
-    {
-        auto find = bound(store_.database(), "SELECT picture, name FROM social_users WHERE id = ?1", id);
-        if (!find.isValid() || find.step() != Step::Row) return std::nullopt;
-        png = find.columnBlob(0);
-        name = find.columnText(1);
-    }
-    if (!png.empty()) return png;
-    // A user's picture is drawn the first time it is asked for, from his name, and kept: most
-    // users' pictures are never asked for, and a new store seeds thirty users.
-    png = drawSocialPicture(id, name);
-    execute(store_.database(), "UPDATE social_users SET picture = ?2 WHERE id = ?1", id, png);
-    return png;
+    auto find = bound(store_.database(), "SELECT picture FROM social_users WHERE id = ?1", id);
+    if (!find.isValid() || find.step() != Step::Row) return std::nullopt;
+    return find.columnBlob(0);
+}
+
+std::string SocialStore::nameRefusal(std::string_view name) {
+    name = trimmed(name);
+    std::string problem;
+    if (name.empty()) problem = "is empty";
+    else if (name.size() > kMaxNameBytes) problem = "is longer";
+    else if (const std::string unseen = nameProblem(name); !unseen.empty()) problem = "holds " + unseen;
+    else return "";
+    return "a name is 1 to " + std::to_string(kMaxNameBytes) +
+           " bytes of UTF-8 text with a visible character, without control characters, line breaks, direction marks "
+           "or characters hidden between letters (this one " + problem + ")";
 }
 
 std::optional<SocialUser> SocialStore::addUser(std::string_view name, std::int64_t id, bool isAppUser,
@@ -160,12 +156,11 @@ std::optional<SocialUser> SocialStore::addUser(std::string_view name, std::int64
 std::optional<SocialUser> SocialStore::addUserLocked(std::string_view name, std::int64_t id, bool isAppUser,
                                                      std::string* error) {
     auto& db = store_.database();
-    const auto clean = cleanName(name);
-    if (!clean) {
-        *error = "a name is 1 to " + std::to_string(kMaxNameBytes) +
-                 " bytes of UTF-8 text without control characters or direction overrides";
+    if (const std::string refused = nameRefusal(name); !refused.empty()) {
+        *error = refused;
         return std::nullopt;
     }
+    const std::string clean(trimmed(name));
     if (id < 0 || id > 999999999999999999) {
         *error = "an id is 1 to 18 digits";
         return std::nullopt;
@@ -185,11 +180,11 @@ std::optional<SocialUser> SocialStore::addUserLocked(std::string_view name, std:
         if (!execute(db,
                      "INSERT INTO social_users (id, name, is_app_user, picture, created) VALUES (?1, ?2, ?3, ?4, ?5) "
                      "ON CONFLICT (id) DO NOTHING",
-                     id, *clean, isAppUser, std::string(), cloudNow())) {  // the picture: drawn when asked for
+                     id, clean, isAppUser, drawSocialPicture(id, clean), cloudNow())) {
             *error = db.lastErrorMessage();
             return std::nullopt;
         }
-        if (db.changes() > 0) return SocialUser{id, *clean, isAppUser};
+        if (db.changes() > 0) return SocialUser{id, clean, isAppUser};
     }
     *error = "the id " + std::to_string(id) + " is taken";
     return std::nullopt;

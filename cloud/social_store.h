@@ -55,12 +55,14 @@ public:
     // Friends of `id` in SQLite's byte order of their names.
     std::vector<SocialUser> friendsOf(std::int64_t id);
     bool areFriends(std::int64_t a, std::int64_t b);
-    // The user's square picture (PNG), drawn from his name the first time it is asked for.
     std::optional<std::string> picture(std::int64_t id);
 
-    // A new user named `name` (trimmed; 1 to 64 bytes, no control characters) with the id
-    // `id`, or the next free id when `id` is 0. Nothing, with the reason in `error`, when the
-    // name or id is refused or taken.
+    // Why `name` cannot be a user's name once trimmed (empty, longer than 64 bytes, or refused by
+    // nameProblem), as a sentence; "" when it can.
+    static std::string nameRefusal(std::string_view name);
+    // A new user named `name` (trimmed; refused as nameRefusal says) with the id
+    // `id`, or the next free id when `id` is 0. Its picture is drawn at once. Nothing, with the
+    // reason in `error`, when the name or id is refused or taken.
     std::optional<SocialUser> addUser(std::string_view name, std::int64_t id, bool isAppUser, std::string* error);
     bool befriend(std::int64_t a, std::int64_t b, std::string* error);
     void markAppUser(std::int64_t id);

@@ -9,6 +9,7 @@
 #include "platform/crypto/encoding.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/statement.h"
+#include "sql_bind.h"
 
 namespace cloud {
 
@@ -61,11 +62,30 @@ bool TokenVendingService::prepare(std::string* error) {
             "CREATE TABLE IF NOT EXISTS tvm_devices (uid TEXT PRIMARY KEY, device_key TEXT NOT NULL, "
             "registered REAL NOT NULL);"
             "CREATE TABLE IF NOT EXISTS tvm_credentials (access_key TEXT PRIMARY KEY, secret_key TEXT NOT NULL, "
-            "session_token TEXT NOT NULL, uid TEXT NOT NULL, issued REAL NOT NULL, expires REAL NOT NULL)")) {
+            "session_token TEXT NOT NULL, uid TEXT NOT NULL, issued REAL NOT NULL, expires REAL NOT NULL);"
+            "CREATE INDEX IF NOT EXISTS tvm_credentials_by_expiry ON tvm_credentials (expires);"
+            "CREATE INDEX IF NOT EXISTS tvm_credentials_by_device ON tvm_credentials (uid)") ||
+        !addColumn(store_.database(), "tvm_devices", "seen", "REAL")) {
         *error = "cannot prepare the token tables: " + store_.database().lastErrorMessage();
         return false;
     }
+    sweep(store_.database());
     return true;
+}
+
+void TokenVendingService::sweep(platform::Database& db) {
+    const double now = cloudNow();
+    if (now < nextSweep_) return;
+    nextSweep_ = now + 3600;
+    // A device is seen when it registers or asks for credentials (one registered before that was
+    // noted counts from its registration).
+    const bool swept =
+        execute(db, "DELETE FROM tvm_credentials WHERE expires < ?1", now - kExpiredKeptSeconds) &&
+        execute(db, "DELETE FROM tvm_devices WHERE COALESCE(seen, registered) < ?1", now - kUnseenDeviceSeconds) &&
+        execute(db, "DELETE FROM tvm_credentials WHERE uid NOT IN (SELECT uid FROM tvm_devices)");
+    if (!swept) return;
+    std::lock_guard cache(cacheLock_);
+    cache_.clear();  // looked up again from the store, which keeps only the live ones
 }
 
 std::optional<IssuedCredentials> TokenVendingService::lookup(const std::string& accessKey) {
@@ -104,13 +124,17 @@ void TokenVendingService::registerDevice(const Request& request, Response& respo
     if (step == platform::Statement::Step::Row) {
         // A registered device keeps its key: nobody else may take its identity over.
         if (!sameText(find.columnText(0), key)) return answer(response, 409, "device already registered\n");
+        find.finalize();
+        if (!execute(db, "UPDATE tvm_devices SET seen = ?2 WHERE uid = ?1", uid, cloudNow()))
+            return answer(response, 500, "store failure\n");
         return answer(response, 200, "OK");
     }
-    auto insert = db.prepare("INSERT INTO tvm_devices (uid, device_key, registered) VALUES (?1, ?2, ?3)");
-    if (step != platform::Statement::Step::Done || !insert.isValid() || !insert.bindText(1, uid) ||
-        !insert.bindText(2, key) || !insert.bindDouble(3, cloudNow()) ||
-        insert.step() != platform::Statement::Step::Done)
+    find.finalize();
+    if (step != platform::Statement::Step::Done ||
+        !execute(db, "INSERT INTO tvm_devices (uid, device_key, registered, seen) VALUES (?1, ?2, ?3, ?3)", uid, key,
+                 cloudNow()))
         return answer(response, 500, "store failure\n");
+    sweep(db);
     answer(response, 200, "OK");
 }
 
@@ -133,6 +157,10 @@ void TokenVendingService::getToken(const Request& request, Response& response) {
     if (std::fabs(*signedAt - now) > kTimestampWindowSeconds)
         return answer(response, 403, "timestamp too far from the server's time\n");
 
+    find.finalize();
+    if (!execute(db, "UPDATE tvm_devices SET seen = ?2 WHERE uid = ?1", uid, now))
+        return answer(response, 500, "store failure\n");
+    sweep(db);
     IssuedCredentials issued;
     const std::string accessKey = "ASIA" + randomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
     issued.secretKey = randomText(40, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");

@@ -16,8 +16,11 @@
 //                                     after its name, as devices read it. 401 for an
 //                                     unknown device or a wrong signature; 403 when T is more
 //                                     than 15 minutes from the server's clock; 400 otherwise.
-// Credentials run for the lifetime given at start (12 hours unless --token-lifetime says).
-// Keys, secrets and tokens are never printed.
+// Credentials run for the lifetime given at start (12 hours unless --token-lifetime says), and
+// are forgotten a day after they ran out (till then a request signed with them is refused as
+// expired); a device that has neither registered nor asked for credentials for 90 days is
+// forgotten with its credentials (it registers again). Both are swept at start and then at most
+// once an hour, as devices come. Keys, secrets and tokens are never printed.
 #pragma once
 #include <map>
 #include <mutex>
@@ -34,6 +37,8 @@ namespace cloud {
 class TokenVendingService {
 public:
     static constexpr double kDefaultLifetimeSeconds = 12 * 3600;
+    static constexpr double kExpiredKeptSeconds = 86400;
+    static constexpr double kUnseenDeviceSeconds = 90 * 86400;
 
     TokenVendingService(CloudStore& store, double lifetimeSeconds) : store_(store), lifetime_(lifetimeSeconds) {}
 
@@ -50,8 +55,13 @@ public:
     }
 
 private:
+    // Forgets expired credentials and devices long unseen (under the store's lock), when the last
+    // sweep is an hour old.
+    void sweep(platform::Database& db);
+
     CloudStore& store_;
     double lifetime_;
+    double nextSweep_ = 0;
     std::mutex cacheLock_;
     std::map<std::string, IssuedCredentials> cache_;  // issued credentials never change
 };

@@ -1,5 +1,6 @@
 #include "Multiplayer/AmazonClientManager.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
@@ -21,6 +22,9 @@ struct Estado {
     std::shared_ptr<platform::CloudQueueClient> sqs;
     std::unique_ptr<AmazonTVMClient> tvm;
     int problemas = 0;
+    // The player heard of the problems since the last call the cloud answered: an outage is
+    // told once, however long it lasts and however many writes wait meanwhile.
+    std::atomic<bool> avisado{false};
 };
 
 Estado& estado() {
@@ -152,6 +156,7 @@ void AmazonClientManager::withDdb(const std::function<void(platform::CloudDataba
         const auto db = ddb();
         try {
             call(*db);
+            estado().avisado = false;  // the cloud answered: a problem after this is a new one
             return;
         } catch (const platform::CloudServiceError& falha) {
             if (renovou || !recusaAsCredenciais(falha.errorName())) throw;
@@ -166,6 +171,7 @@ bool AmazonClientManager::withSqs(const std::function<void(platform::CloudQueueC
         if (!fila) return false;
         try {
             call(*fila);
+            estado().avisado = false;
             return true;
         } catch (const platform::CloudServiceError& falha) {
             if (renovou || !recusaAsCredenciais(falha.errorName())) throw;
@@ -177,8 +183,7 @@ bool AmazonClientManager::withSqs(const std::function<void(platform::CloudQueueC
 void AmazonClientManager::problemValidatingCredentials() {
     std::lock_guard trava(estado().trava);
     wipeAllCredentialsFromKeyChain();
-    if (estado().problemas % kProblemasPorAviso == 0) {
-        estado().problemas = 0;
+    if (!estado().avisado.exchange(true)) {
         platform::RunLoop::main().post([] {
             MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
                 "Problem connecting", "Please check time/date on your device and your internet connection.", true);
@@ -240,4 +245,5 @@ void AmazonClientManager::resetForTests() {
     clearCredentials();
     estado().tvm.reset();
     estado().problemas = 0;
+    estado().avisado = false;
 }

@@ -3,16 +3,18 @@
 // client out it checks the stored credentials and, when they are missing or about to expire,
 // registers the device and fetches new ones from the token-vending server, under one class-wide
 // lock (the only lock held across network calls: renewal blocks the other cloud callers until it
-// ends). It also turns cloud failures into the "Problem connecting" pop-up (at most once every
-// 20 problems) and analytics events.
+// ends). It also turns cloud failures into the "Problem connecting" pop-up and analytics events:
+// the pop-up once an outage (from the first problem until a call the cloud answers), so a player
+// offline with expired credentials hears of it once, not at every try of a waiting write.
 //
 //   try {
 //       AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) { db.putItem(...); });
 //   } catch (const std::exception& e) { AmazonClientManager::exceptionHappened(e); }
 //
 // A device the token-vending server no longer knows (the cloud's data was reset, or the service
-// forgot it) registers again, once, and goes on: a token request answered 401 makes a new
-// identity; a call whose credentials the service refuses renews them and is made once more.
+// forgot it) registers again, once, and goes on: a token request the server answers with "unknown
+// device" (401) makes a new identity, while any other refusal (a wrong signature) keeps it; a call
+// whose credentials the service refuses renews them and is made once more.
 //
 // Class operations and class state only. Callers are background queues; the pop-up and the
 // events go to the main run loop.
@@ -32,8 +34,7 @@
 
 class AmazonClientManager {
 public:
-    static constexpr int kProblemasPorAviso = 20;
-    // The token-vending server's answer to a device it does not know.
+    // The token-vending client's code for a device the server does not know.
     static constexpr int kDispositivoDesconhecido = 401;
 
     // The database client after a successful validation; otherwise handles the problem and throws
@@ -53,6 +54,8 @@ public:
     // -999 and above) or a refusal of the credentials by the service counts as a credential
     // problem; every service failure sends "AWS: service exception"; network failures do nothing.
     static void exceptionHappened(const std::exception& failure);
+    // Wipes the credentials (the whole identity when it is incomplete), shows the pop-up when it
+    // is the outage's first problem, counts the problem and sends "AWS: error validating credentials".
     static void problemValidatingCredentials();
     static AmazonTVMClient& tvm();
     static void clearCredentials();

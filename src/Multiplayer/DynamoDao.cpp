@@ -24,6 +24,23 @@ void avisaDesistencia(const GenericDynamoRequest& request) {
     platform::RunLoop::main().post([aviso] { platform::NotificationCenter::shared().post(aviso); });
 }
 
+// A match write given up: the player's turn never reached the cloud. The match is brought back
+// to what the cloud holds (the turn is his to race again), or, when the cloud cannot be read
+// now, left for the next synchronisation to read again; the push service tells the player.
+void devolveOJogo(const GenericDynamoRequest& request, const std::string& userId, PushService* pushService) {
+    const auto escrito = request.attributtes
+                             ? SerializedClassesHelper::deserializeGame(itemDeTextos(*request.attributtes), userId)
+                             : nullptr;
+    const auto leitura = DynamoGameSessionDao::readGame(request.hashKey);
+    const auto naNuvem = leitura.item ? SerializedClassesHelper::deserializeGame(*leitura.item, userId) : nullptr;
+    MultiplayerDBManager& banco = MultiplayerDBManager::sharedMultiplayerDBManager();
+    if (naNuvem)
+        banco.updateInsertMultiplayerGame(*naNuvem);
+    else
+        banco.expireAllGames(userId);
+    if (pushService) pushService->turnNotSent(naNuvem, escrito ? escrito->getOtherUser().getName() : std::string());
+}
+
 }  // namespace
 
 bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId, const ListaDeJogos* gameList,
@@ -87,6 +104,7 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
     request.errorCount += 1;
     if (request.errorCount > kMaisErros) {
         avisaDesistencia(request);
+        if (request.action == GenericDynamoRequest::kPut) devolveOJogo(request, userId, pushService);
         return true;
     }
     MultiplayerDBManager::sharedMultiplayerDBManager().updatePendingUpload(request);

@@ -9,9 +9,13 @@
 //             over the cloud's match (ConflitoDeEscrita), the local copy refreshed and the push
 //             service told; the request is done, or kept when the network went away meanwhile,
 //             or counted as a failure when that failed
-//   result 2  (or an unknown action) one more error; after the fourth the request is given up,
-//             with a log line and the notification kDesistiuDoPedido on the main run loop
-//             (user info: "hashKey", "action"); otherwise the count is stored and it is kept
+//   result 2  a definite refusal (or an unknown action): one more error; after the fourth the
+//             request is given up, with a log line and the notification kDesistiuDoPedido on
+//             the main run loop (user info: "hashKey", "action"); a match write given up brings
+//             the local match back to the cloud's (or leaves it for the next synchronisation to
+//             read) and the push service tells the player (turnNotSent); otherwise the count is
+//             stored and it is kept. Only definite refusals count (DynamoResultado.h): a busy or
+//             failing service, credentials to renew and the network keep a write waiting
 // Match writes (action 0) always carry the turn condition (DynamoGameSessionDao). Background
 // queues only.
 // Depends on: ConflitoDeEscrita, DynamoGameSessionDao, DynamoUserDao, MultiplayerDBManager, PushService,

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string_view>
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/DataHelper.h"
@@ -10,6 +11,7 @@
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "platform/cloud/cloud_errors.h"
+#include "platform/cloud/cloud_transport.h"
 
 namespace {
 
@@ -63,6 +65,28 @@ std::optional<ItemDaNuvem> consulta(const std::string& gameId, const std::vector
 
 namespace dynamo_resultado {
 
+bool recusaDefinitiva(const std::exception& falha) {
+    if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha)) {
+        const std::string& nome = servico->errorName();
+        // Credentials the service does not take (unknown, expired, signed with what is not
+        // theirs) are mended by renewing them; a signing time off the service's clock by
+        // correcting it; a busy or failing service by waiting.
+        static constexpr std::string_view kCredenciais[] = {
+            "UnrecognizedClientException", "ExpiredTokenException", "InvalidClientTokenId", "ExpiredToken",
+            "MissingAuthenticationTokenException", "IncompleteSignatureException", "InvalidSignatureException",
+            "SignatureDoesNotMatch"};
+        for (std::string_view credencial : kCredenciais)
+            if (nome == credencial) return false;
+        return servico->status() >= 400 && servico->status() < 500 &&
+               !platform::isRetryableCloudFailure(servico->status(), nome) &&
+               !platform::isSigningTimeRefusal(nome, servico->what());
+    }
+    // A client that could not read an answer may read the next one; anything else failed while
+    // the request was being made of the write itself (a text that cannot be sent), which no
+    // waiting mends.
+    return dynamic_cast<const platform::CloudClientError*>(&falha) == nullptr;
+}
+
 int daFalha(const std::exception& falha) {
     if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha);
         servico && servico->errorName() == "ConditionalCheckFailedException")
@@ -71,7 +95,7 @@ int daFalha(const std::exception& falha) {
         cliente && cliente->isNetworkFailure())
         return kSemRede;
     AmazonClientManager::exceptionHappened(falha);
-    return kErro;
+    return recusaDefinitiva(falha) ? kErro : kSemRede;
 }
 
 }  // namespace dynamo_resultado

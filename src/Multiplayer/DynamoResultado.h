@@ -1,8 +1,14 @@
 // Result numbers of the cloud writes, and how a failure becomes one:
-//   0 written; 2 any other failure, handed to the cloud client manager;
+//   0 written;
+//   2 a definite refusal: the service answered 4xx and neither throttling, nor credentials it
+//     does not take (unknown, expired, wrongly signed), nor a signing time off its clock; or the
+//     request could not be made of the write at all. Handed to the cloud client manager; a
+//     queued write given up after a few of these;
 //   3 the service's condition failed (ConditionalCheckFailedException);
-//   4 no usable network (a failure of the platform's URL loading, code below -999), not
-//     reported: the write waits for the network, however long.
+//   4 not now: no usable network (a failure of the platform's URL loading, code below -999, not
+//     reported), or a failure that time mends (the service busy or failing, 5xx; credentials to
+//     renew; the clock to correct; an answer the client could not read), reported as 2 is. The
+//     write waits, however long.
 #pragma once
 #include <exception>
 
@@ -10,7 +16,10 @@ namespace dynamo_resultado {
 
 enum : int { kEscrito = 0, kErro = 2, kCondicaoFalhou = 3, kSemRede = 4 };
 
-// The result of a write that failed with `falha`; reports it when the result is 2.
+// Whether `falha` refuses the write for good (result 2) rather than for now.
+bool recusaDefinitiva(const std::exception& falha);
+// The result of a write that failed with `falha`; reports every failure but the network's and
+// a failed condition.
 int daFalha(const std::exception& falha);
 
 }  // namespace dynamo_resultado

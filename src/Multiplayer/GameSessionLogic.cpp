@@ -166,12 +166,10 @@ void GameSessionLogic::deleteGame(const MultiplayerGame& game, PushService* push
 
 bool GameSessionLogic::updateGame(const MultiplayerGame& game, bool replaceLast) {
     GenericDynamoRequest nova = escritaDoJogo(game, GenericDynamoRequest::kPut);
-    if (replaceLast)
-        banco().replacePendingUpload(nova, game.getCurrentUserId());
-    else
-        banco().insertPendingUpload(nova, game.getCurrentUserId());
+    const bool guardada = replaceLast ? banco().replacePendingUpload(nova, game.getCurrentUserId())
+                                      : banco().insertPendingUpload(nova, game.getCurrentUserId());
     banco().updateMultiplayerGame(game);
-    return false;
+    return guardada;
 }
 
 void GameSessionLogic::updateGameComments(const MultiplayerGame& game, PushService*) {

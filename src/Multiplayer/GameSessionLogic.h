@@ -43,7 +43,8 @@ public:
     // from the first that fails; the local copy is rewritten; the queue is sent.
     void deleteGame(const MultiplayerGame& game, PushService* pushService);
     // A finished turn: its item is queued (taking the place of the same turn's write with
-    // `replaceLast`) and the local copy rewritten; nothing is sent. Always false.
+    // `replaceLast`) and the local copy rewritten; nothing is sent. True when the write is
+    // stored; false when the store could not keep it (it waits in memory for this run).
     bool updateGame(const MultiplayerGame& game, bool replaceLast);
     // A new comment (the local copy is already rewritten): its update is queued.
     void updateGameComments(const MultiplayerGame& game, PushService* pushService);

@@ -15,6 +15,7 @@
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
+#include "platform/device/settings.h"
 #include "services/analytics/PerformanceManager.h"
 
 namespace {
@@ -74,13 +75,21 @@ void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const plat
             return;
         }
         if (r.timer && r.timer->isValid()) return;  // a try is already due
-        r.pausa = r.pausa <= 0 ? kFirstResendPause : std::min(r.pausa * 2, kLongestResendPause);
+        const auto [primeira, maior] = resendPauses();
+        r.pausa = r.pausa <= 0 ? primeira : std::min(r.pausa * 2, maior);
         r.timer = platform::RunLoop::main().after(r.pausa, [this, userId] {
             // Only while that player is still the one signed in.
             const auto eu = GameLevelManager::sharedGameLevelManager().currentUser();
             if (eu && eu->getUserId() == userId) syncSendAllPendingUploadsByUserId(userId);
         });
     });
+}
+
+std::pair<double, double> GameSyncronizer::resendPauses() {
+    // Settings may shorten them (a test of a long outage); never to a busy loop.
+    const platform::Settings& ajustes = platform::Settings::shared();
+    const double primeira = std::max(0.05, ajustes.number("cloudResendFirstPauseSeconds", kFirstResendPause));
+    return {primeira, std::max(primeira, ajustes.number("cloudResendLongestPauseSeconds", kLongestResendPause))};
 }
 
 double GameSyncronizer::nextResendPause() {
@@ -207,13 +216,19 @@ void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, 
         jogos.replaceGame(game);
         jogos.updateMainScreen();
     });
-    auto guarda = noDePontos([instantaneo, replaceLast] {
+    auto guarda = noDePontos([instantaneo, replaceLast, volta = principal()] {
         Medida m("syncSendPointsGame");
+        bool guardada = false;
         try {
-            logica().updateGame(*instantaneo, replaceLast);
+            guardada = logica().updateGame(*instantaneo, replaceLast);
         } catch (const std::exception& falha) {
             AmazonClientManager::exceptionHappened(falha);
         }
+        // A turn the device could not store is never shown as sent: the player hears of it.
+        if (!guardada)
+            volta.post([outro = instantaneo->getOtherUser().getName()] {
+                MultiplayerFlowManager::sharedFlowManager().turnNotSaved(outro);
+            });
     });
     filas().addDependencyFrom(guarda, kOperationQueueId);
 }
@@ -285,6 +300,17 @@ void GameSyncronizer::gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, 
         MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
             "Game changed", "The game with " + outro + " changed before your move reached it. Your move could not be kept.",
             true);
+    });
+}
+
+void GameSyncronizer::turnNotSent(std::shared_ptr<MultiplayerGame> game, const std::string& opponentName) {
+    gameChangedInCloud(std::move(game), false);
+    const std::string outro = opponentName.empty() ? std::string("your opponent") : opponentName;
+    platform::logf("multiplayer: a turn in the game with %s could not be sent", outro.c_str());
+    platform::RunLoop::main().post([outro] {
+        // Over a race too (it pauses): the turn is lost unless raced again.
+        MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
+            kTurnNotSentTitle, "Your turn in the game with " + outro + " could not be sent.", true, true);
     });
 }
 

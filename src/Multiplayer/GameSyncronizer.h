@@ -8,9 +8,12 @@
 //
 // A finished race and the upload of the queue run on the send-points queue and make the work
 // then waiting on the general queue wait for them, so a synchronisation already queued sees the
-// new turn. Writes still waiting after an upload (the cloud away) are sent again by themselves,
-// after a pause that doubles from kFirstResendPause up to kLongestResendPause, until none waits. It is also the push service of the cloud writes: it turns a request to notify an
-// opponent into a push request on the message queue.
+// new turn. Writes still waiting after an upload (the cloud away, busy or failing) are sent again
+// by themselves, after a pause that doubles from kFirstResendPause up to kLongestResendPause
+// (the settings "cloudResendFirstPauseSeconds" and "cloudResendLongestPauseSeconds"), until none
+// waits, however long that takes. It is also the push service of the cloud writes: it turns a
+// request to notify an opponent into a push request on the message queue, and tells the player
+// of a turn whose write was given up.
 //
 // Answers marked "main queue" run on the main run loop that was current when the request was
 // made; the calls of a synchronisation (GameLevelManagerReceiveGameDelegate) run on the general
@@ -24,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Multiplayer/MultiplayerGame.h"
 #include "Multiplayer/PushService.h"
@@ -84,6 +88,7 @@ public:
     static constexpr const char* kOperationQueueToSendPointsId = "GameSyncronizerSendPointsThreadId";
     static constexpr double kFirstResendPause = 1;     // seconds
     static constexpr double kLongestResendPause = 60;  // seconds
+    static constexpr const char* kTurnNotSentTitle = "Turn not sent";
 
     static GameSyncronizer& sharedGameSyncronizer();
     // Whether the stored matches were handed out once in this run (or since the last logout).
@@ -105,6 +110,9 @@ public:
     // PushService: a push request for `opponent` from `sender` (0 nudge, 2 newuser, else challenge).
     void sendPush(const User& sender, const User& opponent, int type) override;
     void gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, bool changeLost) override;
+    // The games manager takes the cloud's match (when read) and the player hears that his turn
+    // could not be sent (the pop-up kTurnNotSentTitle).
+    void turnNotSent(std::shared_ptr<MultiplayerGame> game, const std::string& opponentName) override;
     void updateCommentsToGame(std::shared_ptr<MultiplayerGame> game);
     void logout(const std::string& userId);
     // Main queue: the existing match made current, or the new one created, then `block`; an
@@ -136,6 +144,8 @@ public:
     static void waitUntilIdle();
     // Tests: the pause before the waiting writes are sent again (0 when no try is due).
     static double nextResendPause();
+    // The first and the longest pause between tries, as the settings give them.
+    static std::pair<double, double> resendPauses();
 
 private:
     GameSyncronizer();

@@ -8,6 +8,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/core/log.h"
+#include "platform/core/run_loop.h"
 #include "platform/host/application.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
@@ -42,6 +43,12 @@ void mostra(platform::View* view, bool visivel) {
 
 void habilita(platform::Button* botao, bool ligado) {
     if (botao) botao->setEnabled(ligado);
+}
+
+void semProgramaDeCorreio() {
+    platform::Alert::make("No mail program", "No mail program could be opened on this computer. Copy the link and send it "
+                          "to your friend another way.", nullptr, "OK")
+        ->show();
 }
 
 void linkInvalido() { platform::Alert::make("Not a valid link", "The link entered is not valid.", nullptr, "OK")->show(); }
@@ -159,6 +166,13 @@ void LinkToCreateGameViewController::goBack() {
 void LinkToCreateGameViewController::copy() {
     if (linkText_.empty()) return;
     platform::Pasteboard::setString(platform::Pasteboard::kGeneral, getLink());
+    // The player sees that it went: the button says so for a moment.
+    if (!btnCopy) return;
+    btnCopy->setTitle(kCopiado);
+    if (copiedSign_) copiedSign_->invalidate();
+    copiedSign_ = platform::RunLoop::main().after(kTempoDoCopiado, [tela = weak_from_this(), botao = btnCopy] {
+        if (tela.lock()) botao->setTitle(kCopiar);
+    });
 }
 
 std::string LinkToCreateGameViewController::mailLink() const {
@@ -171,12 +185,20 @@ std::string LinkToCreateGameViewController::mailLink() const {
 void LinkToCreateGameViewController::sendEmail() {
     if (getLink().empty()) return;
     // No mail composer tells the desktop whether the mail went: the invitation counts once the
-    // desktop's mail program was opened with it (its opener ended well).
+    // desktop's mail program was opened with it (its opener ended well). Without one, the player
+    // is told, as a desktop without text messages tells it for SMS.
     const bool abriu = platform::UrlOpener::open(mailLink(), {"mailto"}, [](int status) {
-        if (status == 0) MultiplayerConfiguration::sharedMultiplayerConfiguration().hasSendEmail();
-        else platform::logf("game link: the mail program's opener ended with status %d", status);
+        if (status == 0) {
+            MultiplayerConfiguration::sharedMultiplayerConfiguration().hasSendEmail();
+            return;
+        }
+        platform::logf("game link: the mail program's opener ended with status %d", status);
+        semProgramaDeCorreio();
     });
-    if (!abriu) platform::logLine("game link: no mail program could be started");
+    if (!abriu) {
+        platform::logLine("game link: no mail program could be started");
+        semProgramaDeCorreio();
+    }
 }
 
 // A desktop sends no text messages (the game counts its text-message achievement at start for

@@ -23,6 +23,7 @@ using platform::Value;
 namespace {
 
 constexpr const char* kNomeDoArquivo = "multiplayerConfig.plist";
+constexpr const char* kDono = "Your multiplayer settings file";  // the file, as the player is told of it
 constexpr const char* kCaminhoDoDocumento = "/vantoro/config.json";
 constexpr double kMenorEspera = 2.0;
 constexpr double kMaiorEspera = 600.0;
@@ -192,19 +193,20 @@ void MultiplayerConfiguration::load() {
     std::lock_guard lock(lock_);
     reset();
     // A file that cannot be read is kept aside, so that the next save does not write over it,
-    // and the copy of the last good save is read instead; without one every field keeps its
-    // default.
+    // and the copy of the last good save is read instead (as it is when the file has gone);
+    // without one every field keeps its default. An empty dictionary is no file the game wrote:
+    // every save writes the settings' keys.
     Value lido;
     auto le = [&lido](const std::filesystem::path& caminho) {
         auto valor = platform::readPropertyListFile(caminho);
-        if (!valor || !valor->isDict()) return false;
+        if (!valor || !valor->isDict() || valor->asDict().empty()) return false;
         lido = std::move(*valor);
         return true;
     };
     const platform::KeptFileRead kept = platform::readKeptFile(filePath(), le, [](const std::filesystem::path& caminho) {
         return platform::moveDamagedFileAside(caminho, "multiplayer settings");
     });
-    platform::reportKeptFileDamage(kept, filePath(), "Your multiplayer settings file",
+    platform::reportKeptFileDamage(kept, filePath(), kDono,
                                    "what they held at your last save", "they start again from their defaults");
     if (kept.source == platform::KeptFileSource::file || kept.source == platform::KeptFileSource::copy) leArquivo(lido);
 }
@@ -280,7 +282,7 @@ Value MultiplayerConfiguration::paraArquivo() const {
 
 void MultiplayerConfiguration::save() {
     std::lock_guard lock(lock_);
-    if (const auto bytes = platform::writePropertyList(paraArquivo())) platform::writeKeptFile(filePath(), *bytes);
+    if (const auto bytes = platform::writePropertyList(paraArquivo())) platform::writeKeptFile(filePath(), *bytes, kDono);
 }
 
 void MultiplayerConfiguration::updateConfigurationFromServer() {

@@ -1,6 +1,7 @@
 // MultiplayerConfiguration: the multiplayer settings the maker sets remotely and the device's
 // own multiplayer bookkeeping, kept together in "multiplayerConfig.plist" (documents folder),
-// with a copy of its last good save beside it (".bak0") that takes its place when it is damaged.
+// with a copy of its last good save beside it (".bak0") that takes its place when it is damaged
+// or has gone.
 //
 // The settings are top-level members of the game's configuration document
 // ("/vantoro/config.json" on the file server), fetched here without an entity tag and read with

@@ -59,7 +59,13 @@ MultiplayerDBManager& MultiplayerDBManager::sharedMultiplayerDBManager() {
     return *manager;
 }
 
-void MultiplayerDBManager::resetForTests() { sharedMultiplayerDBManager().cachedPendingUploadList_ = {}; }
+void MultiplayerDBManager::resetForTests() {
+    // Without the database's lock: asking for it would open the store before the test lays its
+    // files out.
+    MultiplayerDBManager& m = sharedMultiplayerDBManager();
+    m.cachedPendingUploadList_ = {};
+    m.naMemoria_.clear();
+}
 
 void MultiplayerDBManager::esqueceLista() {
     std::lock_guard lock(banco().dbLock());
@@ -127,16 +133,40 @@ bool MultiplayerDBManager::deleteMultiplayerGame(const MultiplayerGame* game) {
     return banco().deleteGameById(game->getGameId());
 }
 
+void MultiplayerDBManager::guardaNaMemoria(const GenericDynamoRequest& request, const std::string& userId) {
+    platform::logf("multiplayerDB: a pending write of %s could not be stored; it waits in memory until sent",
+                   request.hashKey.c_str());
+    GenericDynamoRequest pedido = request;
+    pedido.genericId = --ultimoIdNaMemoria_;
+    naMemoria_.push_back({userId, std::move(pedido)});
+}
+
+bool MultiplayerDBManager::apagaDaMemoria(int genericId) {
+    for (auto it = naMemoria_.begin(); it != naMemoria_.end(); ++it)
+        if (it->pedido.genericId == genericId) {
+            naMemoria_.erase(it);
+            return true;
+        }
+    return false;
+}
+
 bool MultiplayerDBManager::insertPendingUpload(const GenericDynamoRequest& request, const std::string& userId) {
     std::lock_guard lock(banco().dbLock());
     esqueceLista();
     auto bytes = arquivoDoPedido(request);
-    return bytes && banco().insertPendingUploadWithBlob(*bytes, userId);
+    if (bytes && banco().insertPendingUploadWithBlob(*bytes, userId)) return true;
+    guardaNaMemoria(request, userId);
+    return false;
 }
 
 bool MultiplayerDBManager::updatePendingUpload(const GenericDynamoRequest& request) {
     std::lock_guard lock(banco().dbLock());
     esqueceLista();
+    if (request.genericId < 0) {
+        for (NaMemoria& guardado : naMemoria_)
+            if (guardado.pedido.genericId == request.genericId) guardado.pedido = request;
+        return false;
+    }
     auto bytes = arquivoDoPedido(request);
     return bytes && banco().updatePendingUploadWithBlob(*bytes, request.genericId);
 }
@@ -144,6 +174,7 @@ bool MultiplayerDBManager::updatePendingUpload(const GenericDynamoRequest& reque
 bool MultiplayerDBManager::deletePendingUpload(const GenericDynamoRequest& request) {
     std::lock_guard lock(banco().dbLock());
     esqueceLista();
+    if (request.genericId < 0) return apagaDaMemoria(request.genericId);
     return banco().deleteUploadByBlobString(request.genericId);
 }
 
@@ -154,7 +185,10 @@ bool MultiplayerDBManager::replacePendingUpload(GenericDynamoRequest& request, c
         if (guardado->hashKey != request.hashKey || !mesmoAtributo(*guardado, request, "ltn", false) ||
             !mesmoAtributo(*guardado, request, "ctn", true))
             continue;
-        if (guardado->genericId < 0) break;
+        if (guardado->genericId < 0) {
+            apagaDaMemoria(guardado->genericId);  // the store may take its successor
+            break;
+        }
         request.genericId = guardado->genericId;
         return updatePendingUpload(request);
     }
@@ -177,6 +211,8 @@ ListaDePendentes MultiplayerDBManager::selectAllPendingUploadsByUserId(const std
         pedido->genericId = ids[i];
         lista.push_back(std::move(pedido));
     }
+    for (const NaMemoria& guardado : naMemoria_)
+        if (guardado.usuario == userId) lista.push_back(std::make_shared<GenericDynamoRequest>(guardado.pedido));
     cachedPendingUploadList_ = {true, userId, lista};
     return lista;
 }

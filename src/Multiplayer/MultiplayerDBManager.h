@@ -3,7 +3,10 @@
 // "gameDictionary") into stored rows and back, stamps games with the time of their last local
 // write, tells whether a stored game has expired (older than the configuration's local expiry
 // time), and keeps the last pending-write list it read, for the player it was read for; every
-// change of the pending table drops it.
+// change of the pending table drops it. A pending write the store cannot keep (the database
+// refuses the row, or a text of the write cannot be archived) is held in memory for the run,
+// under a negative id, handed out after the stored ones and sent as they are: it stays pending
+// until it is sent or the game ends.
 // One instance, made on first use. The synchroniser's two queues, never the main thread; the
 // database's lock also guards the cached list.
 // Depends on: MultiplayerLocalDB, SerializedClassesHelper, MultiplayerConfiguration (the
@@ -21,7 +24,7 @@ using ListaDePendentes = std::vector<std::shared_ptr<GenericDynamoRequest>>;
 class MultiplayerDBManager {
 public:
     static MultiplayerDBManager& sharedMultiplayerDBManager();
-    // Tests: forgets the cached pending list.
+    // Tests: forgets the cached pending list and the writes held in memory.
     static void resetForTests();
 
     // Stores the game under its id for its current user, stamped now.
@@ -45,19 +48,30 @@ public:
     bool deleteMultiplayerGamesNotIn(const std::vector<std::string>& opponentIds, const std::string& userId);
     bool deleteMultiplayerGame(const MultiplayerGame* game);
 
+    // True when the write is stored; false when it is only held in memory for the run.
     bool insertPendingUpload(const GenericDynamoRequest& request, const std::string& userId);
     // Rewrites the row of the request's genericId.
     bool updatePendingUpload(const GenericDynamoRequest& request);
     bool deletePendingUpload(const GenericDynamoRequest& request);
     // Takes the place (and row id) of a stored write of the same game and turns, else is added
-    // at the end of the queue.
+    // at the end of the queue. True when it is stored.
     bool replacePendingUpload(GenericDynamoRequest& request, const std::string& userId);
-    // The owner's pending writes, oldest first, each with its row id in genericId.
+    // The owner's pending writes, oldest first, each with its row id in genericId; then those
+    // held in memory, with their negative ids.
     ListaDePendentes selectAllPendingUploadsByUserId(const std::string& userId);
 
 private:
     MultiplayerDBManager() = default;
     void esqueceLista();
+    void guardaNaMemoria(const GenericDynamoRequest& request, const std::string& userId);
+    bool apagaDaMemoria(int genericId);
+
+    struct NaMemoria {
+        std::string usuario;
+        GenericDynamoRequest pedido;
+    };
+    std::vector<NaMemoria> naMemoria_;
+    int ultimoIdNaMemoria_ = 0;
 
     struct ListaGuardada {
         bool cheia = false;

@@ -107,6 +107,11 @@ public:
                                   const std::string* userComments, bool replaceLast);
     void finishedViewingResults();
     void finishedShowingRace();
+    // The turn just raced against `opponentName` could not be stored for sending: the result
+    // overlay stops saying it was sent, and the pop-up kTurnNotSavedTitle says it waits in
+    // memory (sent while the game runs, lost if it ends first).
+    void turnNotSaved(const std::string& opponentName);
+    static constexpr const char* kTurnNotSavedTitle = "Turn not saved";
 
     // --- Loading overlay and alerts --------------------------------------------------------------
     void showLoading(const std::string& text);

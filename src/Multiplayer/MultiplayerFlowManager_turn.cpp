@@ -6,6 +6,7 @@
 #include "Multiplayer/DataPoints.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
@@ -90,6 +91,9 @@ bool MultiplayerFlowManager::recusaNivelNovo(int fase, int mundo) {
 void MultiplayerFlowManager::pushGameScreen() {
     GameViewController* tela = GameViewController::gameScreen();
     if (!tela || !navigationController || isGameScreenInFront()) return;
+    // A game started from the link screen is done with it: back from the race, the home screen
+    // shows the match, not the friend's link.
+    if (linkScreen_ && linkScreen_->isShown()) linkScreen_->goBack();
     navigationController->push(tela->shared_from_this(), true);
 }
 
@@ -177,6 +181,17 @@ void MultiplayerFlowManager::finishedViewingResults() {
     gerenciadorDeJogos().updateAchievementsWhenFinishedRace();
     gerenciadorDeJogos().finishedViewingResults();
     gerenciadorDeJogos().recoverAllInformationFromCurrentGame(true);
+}
+
+void MultiplayerFlowManager::turnNotSaved(const std::string& opponentName) {
+    GameLogic::multiplayerTurnNotSaved();
+    const std::string outro = opponentName.empty() ? std::string("your opponent") : opponentName;
+    // Over the result overlay too: the race is over.
+    justShowPopUpWithTitle(kTurnNotSavedTitle,
+                           "Your turn in the game with " + outro +
+                               " could not be saved on this computer. It is sent while the game runs; if the game "
+                               "closes first, it is lost.",
+                           true);
 }
 
 void MultiplayerFlowManager::finishedShowingRace() {

@@ -1,20 +1,39 @@
 #include "Multiplayer/MultiplayerGameState.h"
 
-#include "app/util/SharedHook.h"
+#include <mutex>
 
 namespace {
-// Set on the main thread, read from the cloud's threads too.
-SharedHook<MultiplayerGameState>& multiplayerGameState() { return hookSlot<SharedHook<MultiplayerGameState>>(); }
+
+struct Valores {
+    std::mutex trava;
+    std::optional<std::string> token;
+    std::optional<std::string> pais;
+};
+
+// Never destroyed: other threads may still read it while the program ends.
+Valores& valores() {
+    static auto* v = new Valores();
+    return *v;
+}
+
 }  // namespace
 
-void MultiplayerGameState::set(MultiplayerGameState state) { multiplayerGameState().set(std::move(state)); }
+void MultiplayerGameState::setPushToken(std::optional<std::string> token) {
+    std::lock_guard trava(valores().trava);
+    valores().token = std::move(token);
+}
+
+void MultiplayerGameState::setCountryCodeForPush(std::optional<std::string> code) {
+    std::lock_guard trava(valores().trava);
+    valores().pais = std::move(code);
+}
 
 std::optional<std::string> MultiplayerGameState::pushToken() {
-    const MultiplayerGameState s = multiplayerGameState().get();
-    return s.pushNotificationToken ? s.pushNotificationToken() : std::nullopt;
+    std::lock_guard trava(valores().trava);
+    return valores().token;
 }
 
 std::optional<std::string> MultiplayerGameState::countryCodeForPush() {
-    const MultiplayerGameState s = multiplayerGameState().get();
-    return s.specificCountryCodeForPush ? s.specificCountryCodeForPush() : std::nullopt;
+    std::lock_guard trava(valores().trava);
+    return valores().pais;
 }

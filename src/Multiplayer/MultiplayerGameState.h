@@ -1,21 +1,19 @@
-// MultiplayerGameState: what multiplayer reaches of the application: the device's push token
-// and the country code the pushes are kept under. The application delegate sets it when it is
-// made. Unset (or a field left empty), it answers as a delegate just made would: no push token,
-// no country code.
-// Any thread (the token is read by the games manager, the country code by the player table's
-// writes).
+// MultiplayerGameState: what multiplayer knows of the application: the device's push token and
+// the country code the pushes are kept under. The application sets them on the main thread when
+// they change (the token when the registration answers, the country code when the push section of
+// the remote configuration arrives); until then, and once the application is gone, there is none.
+// They are values kept under a lock, never a look into the application: the cloud's queues read
+// them while the main thread changes them.
+// Any thread.
 // Depends on: nothing but the standard library.
 #pragma once
-#include <functional>
 #include <optional>
 #include <string>
 
-struct MultiplayerGameState {
-    std::function<std::optional<std::string>()> pushNotificationToken;       // lower-case hex
-    std::function<std::optional<std::string>()> specificCountryCodeForPush;  // PushNotificationManager's
-
-    static void set(MultiplayerGameState state);
-    // The fields' answers, the unset ones included.
+class MultiplayerGameState {
+public:
+    static void setPushToken(std::optional<std::string> token);            // lower-case hex
+    static void setCountryCodeForPush(std::optional<std::string> code);    // PushNotificationManager's
     static std::optional<std::string> pushToken();
     static std::optional<std::string> countryCodeForPush();
 };

@@ -3,6 +3,7 @@
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MyViewToPassTouches.h"
 #include "Multiplayer/RandomGameManager.h"
+#include "app/VantoroViewController.h"
 #include "app/util/Utils.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
@@ -28,6 +29,8 @@ void MultiplayerInterfaceViewController::loadView() {
         quadro.origin = {0, 0};
         v->setFrame(quadro);
     }
+    // What the phone's layout holds stays in the middle of the wider screen, its veil over all of it.
+    VantoroViewController::centreContent(v, quadro.size.width);
 }
 
 bool MultiplayerInterfaceViewController::isShown() const {

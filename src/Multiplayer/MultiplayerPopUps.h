@@ -3,7 +3,8 @@
 // offers a random opponent, a friend or a game link. Each is laid out in
 // assets/ui/<class>.json, with the pad variant the flow names ("...Ipad" or "...iPad").
 // Main thread only.
-// Depends on: platform ui, the multiplayer flow, the random-opponent manager.
+// Depends on: platform ui, the multiplayer flow, the random-opponent manager, the shell's screen
+// base (centring on the four-inch phone).
 #pragma once
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ class TextField;
 class ZulFacebookUsersListViewControllerParent;
 
 // The base of the multiplayer pop-ups: on a four-inch phone a view smaller than the landscape
-// screen is stretched over all of it; elsewhere its frame is left as laid out.
+// screen is stretched over all of it, what it holds kept in the middle (its backdrop widened
+// with it); elsewhere its frame is left as laid out.
 class MultiplayerInterfaceViewController : public platform::ViewController {
 public:
     explicit MultiplayerInterfaceViewController(std::string layoutName);

@@ -1,5 +1,6 @@
 #include "Multiplayer/texto.h"
 
+#include "platform/core/utf8.h"
 #include "platform/crypto/encoding.h"
 
 #include <locale.h>
@@ -22,39 +23,7 @@ locale_t unicodeLocale() {
 
 }  // namespace
 
-std::optional<std::vector<char32_t>> codePoints(std::string_view text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra;
-        char32_t cp;
-        if (lead < 0x80) {
-            extra = 0, cp = lead;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            extra = 1, cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            extra = 2, cp = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            extra = 3, cp = lead & 0x07;
-        } else {
-            return std::nullopt;
-        }
-        if (i + extra >= text.size()) return std::nullopt;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last code point are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return std::nullopt;
-        out.push_back(cp);
-        i += extra + 1;
-    }
-    return out;
-}
+std::optional<std::vector<char32_t>> codePoints(std::string_view text) { return platform::utf8CodePoints(text); }
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

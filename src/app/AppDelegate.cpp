@@ -14,6 +14,7 @@
 #include "app/PushNotificationManager.h"
 #include "app/WorldViewController.h"
 #include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/MultiplayerGameState.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/ZulFacebookManager.h"
@@ -85,12 +86,15 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate() {
     *alive_ = false;
+    // Gone with it: the push token and the push section's country code.
+    MultiplayerGameState::setPushToken(std::nullopt);
+    MultiplayerGameState::setCountryCodeForPush(std::nullopt);
     stopDesktopServices();
     if (adsController) adsController->setIsInterstitialEnabled(false);
 }
 
 template <class F> void AppDelegate::later(double delay, F step) {
-    platform::RunLoop::main().after(delay, [alive = std::weak_ptr<bool>(alive_), step] {
+    platform::RunLoop::main().after(delay, [alive = std::weak_ptr<std::atomic<bool>>(alive_), step] {
         if (auto vivo = alive.lock(); vivo && *vivo) step();
     });
 }
@@ -162,7 +166,7 @@ void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
     std::shared_ptr<PlayMenuViewController> play = mainMenu_->controladorPlayMenu;
     std::shared_ptr<WorldViewController> world = play->controladorMundo;
     world->setMundo(choice.world);
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<std::atomic<bool>> alive = alive_;
     mainMenu_->present(play, false, [this, alive, play, world, choice] {
         play->present(world, false, [this, alive, world, choice] {
             auto vivo = alive.lock();
@@ -177,6 +181,13 @@ void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
 void AppDelegate::startDesktopServices() {
     // The guest account takes the player's Game Center name in place of a made-up one.
     GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
+    // Damage found once the window is open (a copy that cannot be written at a save) is told as
+    // it comes; what the loading finds is told with the rest when the progress is loaded.
+    platform::setDamageReportListener([alive = std::weak_ptr<std::atomic<bool>>(alive_), this] {
+        platform::RunLoop::main().post([alive, this] {
+            if (auto vivo = alive.lock(); vivo && *vivo && recordsAreLoaded && !headlessRun) tellPlayerAboutProfile();
+        });
+    });
     missedNotification_.reset();
     for (const platform::LocalNotification& missed : platform::LocalNotifications::shared().start())
         if (missed.userInfo.is_object() && !missed.userInfo.empty()) missedNotification_ = missed;
@@ -190,6 +201,7 @@ void AppDelegate::startDesktopServices() {
 }
 
 void AppDelegate::stopDesktopServices() {
+    platform::setDamageReportListener({});
     linkSocket_.reset();
     platform::PushRelay::shared().stop();
     platform::LocalNotifications::shared().stop();
@@ -333,7 +345,7 @@ void AppDelegate::updateRemoteConfig() {
     // 5-6.
     RemoteConfig& config = RemoteConfig::sharedInstance();
     config.executeBlockWhenDownloaded(
-        [alive = std::weak_ptr<bool>(alive_), this] {
+        [alive = std::weak_ptr<std::atomic<bool>>(alive_), this] {
             auto vivo = alive.lock();
             if (!vivo || !*vivo) return;
             if (recordsAreLoaded)

@@ -19,6 +19,7 @@
 // library of the game. It connects the lower libraries' hooks when it is made
 // (AppDelegate_connections.cpp).
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -81,7 +82,7 @@ public:
     WorldInfoManager* worldInfoManager = nullptr;
     std::optional<platform::LocalNotification> localNotificationReceivedAtStartup;
     std::optional<platform::Json> remoteNotificationInformationReceivedAtStartup;
-    std::optional<std::string> pushNotificationToken;  // lower-case hex; none until registered
+    std::optional<std::string> pushNotificationToken;  // lower-case hex; none until registered (set by setPushToken)
     std::optional<std::string> gameCenterName;         // nothing assigns it
     // The multiplayer initialisation has run to its end; a game link waiting to be handled.
     bool hasFinishedInitialization = false;
@@ -116,6 +117,8 @@ public:
     void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
     void didRegisterForRemoteNotifications(platform::Application& app, const std::string& deviceToken) override;
     void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override;
+    // Sets pushNotificationToken and hands it to multiplayer (MultiplayerGameState).
+    void setPushToken(std::optional<std::string> token);
     // Schedules the reminders and registers for pushes; a device registered before hears its
     // pushes through the relay from then on, with or without multiplayer.
     void registerForPushNotifications();
@@ -182,7 +185,7 @@ private:
     std::optional<platform::LocalNotification> missedNotification_;
     void stopDesktopServices();
     // Whatever a call scheduled on the run loop needs to know that this delegate still lives.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     template <class F> void later(double delay, F step);
 
     std::shared_ptr<ShopViewController> loja_;  // a screen: shared, as presented screens are

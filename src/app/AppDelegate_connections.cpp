@@ -31,7 +31,7 @@
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 void AppDelegate::connectLibraries() {
-    const auto self = [alive = std::weak_ptr<bool>(alive_), this]() -> AppDelegate* {
+    const auto self = [alive = std::weak_ptr<std::atomic<bool>>(alive_), this]() -> AppDelegate* {
         auto vivo = alive.lock();
         return vivo && *vivo ? this : nullptr;
     };
@@ -74,8 +74,8 @@ void AppDelegate::connectLibraries() {
         [] { MultiplayerFlowManager::sharedFlowManager().finishedShowingRace(); },
         [] { MultiplayerFlowManager::sharedFlowManager().finishedViewingResults(); },
     });
-    // The game and pause screens reach the menu music, the world screen and the multiplayer entry
-    // through this.
+    // The game and pause screens reach the menu music, the world screen, the multiplayer entry and
+    // the multiplayer home screen through this.
     const auto mundo = [self](void (WorldViewController::*acao)()) {
         return [self, acao] {
             if (WorldViewController* m = self() ? self()->controladorMundo() : nullptr) (m->*acao)();
@@ -94,15 +94,12 @@ void AppDelegate::connectLibraries() {
         },
         [] { return MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer(); },
         [] { MultiplayerUtils::showMultiplayerLockedPopup(); },
+        [] { MultiplayerFlowManager::sharedFlowManager().callMainController(); },
     });
-    // Multiplayer sends the push token to the cloud, under the country code the pushes want.
-    MultiplayerGameState::set(MultiplayerGameState{
-        [self]() -> std::optional<std::string> { return self() ? self()->pushNotificationToken : std::nullopt; },
-        [self]() -> std::optional<std::string> {
-            const PushNotificationManager* push = self() ? self()->pushNotificationManager : nullptr;
-            return push ? push->getSpecificCountryCodeForPush() : std::nullopt;
-        },
-    });
+    // Multiplayer sends the push token to the cloud, under the country code the pushes want: values
+    // the delegate sets as they change (the cloud's queues read them), none yet.
+    MultiplayerGameState::setPushToken(std::nullopt);
+    MultiplayerGameState::setCountryCodeForPush(std::nullopt);
     // The social module's random-user exchange runs over multiplayer's cloud queue.
     ZulFacebookRandomAppUserRequestManager::setQueue(
         RandomAppUserQueue{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});

@@ -15,6 +15,7 @@
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerGameState.h"
 #include "services/promo/NotificationHandler.h"
 #include "platform/core/log.h"
 #include "platform/crypto/encoding.h"
@@ -50,6 +51,17 @@ std::optional<platform::CloudCredentials> deviceCredentials(bool renew) {
     return AmazonKeyChainWrapper::getCredentialsFromKeyChain();
 }
 
+// The relay gives this device's token to another device: the cloud forgot this device (or its
+// identity was lost) and it registered again under a new identity, while the relay kept the
+// token bound to the old one. The game owns its token: it makes a new one and registers it as at
+// its first registration, so the player's row gets it and the relay waits with it.
+void renewPushToken() {
+    platform::logLine("notifications: the push token belongs to another device: a new one is registered");
+    platform::PushRegistration::renewDeviceToken();
+    platform::PushRegistration::registerForRemoteNotificationTypes(
+        platform::kRemoteNotificationAlert | platform::kRemoteNotificationBadge | platform::kRemoteNotificationSound);
+}
+
 }  // namespace
 
 // --- Reminders and push registration ---------------------------------------------------------------
@@ -69,6 +81,7 @@ void AppDelegate::startPushRelay(const std::string& token) {
     const std::string relay = platform::Settings::shared().string("pushRelayURL");
     if (relay.empty()) return;
     platform::PushRelay::shared().setCredentialSource(deviceCredentials);
+    platform::PushRelay::shared().setTokenRefusedHandler(renewPushToken);
     platform::PushRelay::shared().start(remote_config::secureServerURL(relay), token);
 }
 
@@ -76,19 +89,24 @@ void AppDelegate::sendNotification() { LocalNotificationManager::scheduleLocalNo
 
 void AppDelegate::clearAllNotifications() { LocalNotificationManager::clearAllNotifications(); }
 
+void AppDelegate::setPushToken(std::optional<std::string> token) {
+    pushNotificationToken = std::move(token);
+    MultiplayerGameState::setPushToken(pushNotificationToken);
+}
+
 void AppDelegate::didRegisterForRemoteNotifications(platform::Application&, const std::string& deviceToken) {
     if (deviceToken.empty()) {
-        pushNotificationToken.reset();
+        setPushToken(std::nullopt);
         return;
     }
-    pushNotificationToken = platform::hexEncode(deviceToken);  // lower-case, no separators
+    setPushToken(platform::hexEncode(deviceToken));  // lower-case, no separators
     GameLevelManager::sharedGameLevelManager().sendPushNotificationToken(pushNotificationToken);
     startPushRelay(*pushNotificationToken);
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotifications(platform::Application&, const std::string& error) {
     platform::logf("notifications: push registration failed (%s)", error.c_str());
-    pushNotificationToken.reset();
+    setPushToken(std::nullopt);
 }
 
 // --- Received notifications -------------------------------------------------------------------------

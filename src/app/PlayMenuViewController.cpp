@@ -57,10 +57,12 @@ PlayMenuViewController::~PlayMenuViewController() {
 // --- Set-up and appearance -------------------------------------------------------------------------
 
 void PlayMenuViewController::viewDidLoad() {
-    // The worlds' area: a column of worlds on a pad, all of them at once on a phone.
+    // The worlds' area shows all eight worlds at once, below the screen's fixed buttons, on every
+    // device: nothing scrolls (on a pad no world starts below the bottom edge or passes under
+    // the buttons).
     if (scrollView) {
         const bool pad = platform::ScreenMetrics::current().idiom == platform::Idiom::Pad;
-        scrollView->setContentSize(pad ? platform::Size{1024, 930} : platform::Size{100, 320});
+        scrollView->setContentSize(pad ? scrollView->frame().size : platform::Size{100, 320});
     }
     VantoroViewController::viewDidLoad();
 }

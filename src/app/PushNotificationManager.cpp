@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Multiplayer/MultiplayerGameState.h"
 #include "platform/core/log.h"
 #include "platform/device/device_profile.h"
 
@@ -23,6 +24,8 @@ void PushNotificationManager::setValues(const platform::Json& value, const std::
     }
     specificCountryCodesToSendPush = listAt(value, "specific_country_codes_to_send_push");
     countryCodesPushAtStartup = listAt(value, "country_codes_push_at_startup");
+    // The player table's writes read it on the cloud's queues: handed over as a value.
+    MultiplayerGameState::setCountryCodeForPush(getSpecificCountryCodeForPush());
 }
 
 std::optional<std::string> PushNotificationManager::getSpecificCountryCodeForPush() const {

@@ -2,6 +2,8 @@
 // section. It keeps the section's country lists: the countries whose players file their push
 // token under their country ("specific_country_codes_to_send_push") and those asked for push
 // permission at start-up ("country_codes_push_at_startup"); "all" stands for every country.
+// Each section it takes also sets the country code the player table's writes file the token
+// under (MultiplayerGameState), which the cloud's queues read.
 // Main thread only.
 #pragma once
 #include <optional>

@@ -43,13 +43,19 @@ void VantoroViewController::adjustView(platform::View* view) {
 
 void VantoroViewController::centreOnFourInchDisplay(platform::View* view) {
     if (!view || !isFourInchDisplay()) return;
-    const platform::Rect antes = view->frame();
+    const float antes = view->frame().size.width;
     adjustView(view);
+    centreContent(view, antes);
+}
+
+void VantoroViewController::centreContent(platform::View* view, float widthBefore) {
+    if (!view) return;
     const float largura = view->frame().size.width;
-    const float desvio = (largura - antes.size.width) / 2;
+    const float desvio = (largura - widthBefore) / 2;
+    if (desvio <= 0) return;
     for (const auto& sub : view->subviews()) {
         platform::Rect f = sub->frame();
-        if (f.origin.x <= 0 && f.size.width >= antes.size.width) f.size.width = largura;
+        if (f.origin.x <= 0 && f.size.width >= widthBefore) f.size.width = largura;
         else f.origin.x += desvio;
         sub->setFrame(f);
     }

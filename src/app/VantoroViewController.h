@@ -37,6 +37,9 @@ public:
     // screen, a subview that filled it (a backdrop) is widened with it, the others move to the
     // middle. Nothing elsewhere.
     static void centreOnFourInchDisplay(platform::View* view);
+    // For a view that was `widthBefore` points wide when its subviews were laid out and is wider
+    // now: a subview that filled it is widened with it, the others move to the middle.
+    static void centreContent(platform::View* view, float widthBefore);
 
     void receivedShowShop(const platform::Notification& notification);
     // YES while this screen is the one on display (from viewWillAppear to viewWillDisappear).

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "app/util/GameLink.h"
+#include "platform/core/log.h"
 #include "platform/host/window_host.h"
 #include "platform/services/link_socket.h"
 
@@ -25,6 +27,16 @@ int openCommand(const std::vector<std::string>& arguments, CommandStart& start) 
     }
     // A game already running with the profile takes the link (or refuses it) and this run ends.
     if (auto status = start.window(link)) return *status;
+    // None runs: the game this run would start takes a game link only (the social service's
+    // answers belong to a sign-in or dialog of a game that runs). Anything else is refused
+    // before the game starts, as a running game refuses it.
+    if (!parseGameLink(link)) {
+        platform::logLine("links: refused a link that is no sound game link; the game was not started");
+        std::fputs("vantoro open: the game takes no such link (a game link is vantoro://newgame?id=ID&name=NAME); "
+                   "the game was not started\n",
+                   stderr);
+        return 1;
+    }
     platform::ApplicationLaunchOptions options;
     options.url = link;
     options.sourceApplication = "vantoro open";

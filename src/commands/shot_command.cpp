@@ -59,7 +59,7 @@ std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& wo
     return o;
 }
 
-bool takeShot(const ShotOptions& options, std::string* error) {
+bool takeShot(const ShotOptions& options, std::string* error, std::string* warning) {
     const platform::ScreenSize pixels = platform::DeviceProfile::current().landscapePixels();
     std::unique_ptr<platform::GlContext> context =
         platform::createHeadlessContext(static_cast<int>(pixels.width), static_cast<int>(pixels.height));
@@ -91,10 +91,11 @@ bool takeShot(const ShotOptions& options, std::string* error) {
         if (error) *error = png.empty() ? "no frame to save" : why;
         return false;
     }
-    if (!result.saved) {
-        if (error) *error = "the race could not be saved in the profile " + platform::Profile::shared().root().string();
-        return false;
-    }
+    // The picture is the shot's product: a race whose stars the profile could not keep is told,
+    // and the shot stands.
+    if (!result.saved && warning)
+        *warning = "the race could not be saved in the profile " + platform::Profile::shared().root().string() +
+                   " (the picture is written)";
     return true;
 }
 
@@ -108,9 +109,11 @@ int shotCommand(const std::vector<std::string>& arguments, CommandStart& start) 
         return 2;
     }
     if (auto status = start.headless("shot")) return *status;
-    if (!takeShot(*options, &error)) {
+    std::string warning;
+    if (!takeShot(*options, &error, &warning)) {
         std::fprintf(stderr, "vantoro shot: %s\n", error.c_str());
         return 1;
     }
+    if (!warning.empty()) std::fprintf(stderr, "vantoro shot: warning: %s\n", warning.c_str());
     return 0;
 }

@@ -239,9 +239,15 @@ void GameViewController::viewDidAppear(bool animated) {
     startAnimation();
     // Space on the keyboard holds a finger on the surface while the screen is shown.
     platform::Application::shared().setKeyboardFingerTarget(sharedView());
+    // Esc while it came in: the pause, once this entrance is over (the screen lives for the run).
+    if (pausaAoEntrar_) {
+        pausaAoEntrar_ = false;
+        platform::RunLoop::main().post([this] { pause(); });
+    }
 }
 
 void GameViewController::viewWillDisappear(bool animated) {
+    pausaAoEntrar_ = false;
     // The offer goes without its closing animation: the player did not close it, so no
     // "Closed Offer" (a pause, or the pause after a failed purchase from the offer).
     if (offerController) {
@@ -354,15 +360,16 @@ void GameViewController::presentaComPausa(std::shared_ptr<platform::ViewControll
 }
 
 void GameViewController::pause() {
-    // Nothing to pause once the results show (a resign then leaves them as they are).
-    if (GameLogic::isPaused() || !isAppearing || fimDaFaseViewVisible) return;
+    // Nothing to pause once the results show, a level's or a multiplayer race's (a resign then
+    // leaves them as they are).
+    if (GameLogic::isPaused() || !isAppearing || fimDaFaseViewVisible || fimDaFaseMultiplayerViewVisible) return;
     alcancaOsPassos(false);
     stopActivityIndicators();
     presentaComPausa(controladorPause);
 }
 
 void GameViewController::resumeAfterActivation() {
-    if (isAppearing && fimDaFaseViewVisible && !GameLogic::isPaused()) startAnimation();
+    if (isAppearing && (fimDaFaseViewVisible || fimDaFaseMultiplayerViewVisible) && !GameLogic::isPaused()) startAnimation();
 }
 
 void GameViewController::shop() {
@@ -402,8 +409,14 @@ void GameViewController::noAds() {
 }
 
 bool GameViewController::handleBackAction() {
-    if (fimDaFaseViewVisible) menu();
-    else if (!fimDaFaseMultiplayerViewVisible) pause();
+    if (fimDaFaseViewVisible) {
+        menu();
+    } else if (!fimDaFaseMultiplayerViewVisible) {
+        // While the screen is still coming in (a level just opened, a race just pushed), the
+        // pause waits for it to be in.
+        if (isOnScreen() && !isAppearing) pausaAoEntrar_ = true;
+        else pause();
+    }
     return true;
 }
 

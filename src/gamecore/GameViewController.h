@@ -51,11 +51,11 @@ class MusicPlayer;
 }
 
 // What the game and pause screens reach of the game around them besides the game screen itself
-// (GameCoreHost's): the menu music, the world screen's actions, and the multiplayer entry (the
-// login choice over the screen, the multiplayer switch, the locked pop-up). The application
-// delegate sets it when it is made. Unset (or a field left empty), it answers as a delegate just
-// made would: no music player, no world screen (its actions do nothing), no login choice,
-// multiplayer switched off, no pop-up.
+// (GameCoreHost's): the menu music, the world screen's actions, the multiplayer entry (the
+// login choice over the screen, the multiplayer switch, the locked pop-up) and the way back to
+// the multiplayer home screen. The application delegate sets it when it is made. Unset (or a
+// field left empty), it answers as a delegate just made would: no music player, no world screen
+// (its actions do nothing), no login choice, multiplayer switched off, no pop-up, no home screen.
 struct GameScreenHost {
     std::function<platform::MusicPlayer*()> audioPlayer;
     // The world screen's retry, menu, next, noAds and dismissScreensAbove, when it exists.
@@ -70,6 +70,9 @@ struct GameScreenHost {
         addChooseLoginToCurrentView;
     std::function<bool()> shouldUseMultiplayer;        // MultiplayerConfiguration's switch
     std::function<void()> showMultiplayerLockedPopup;  // MultiplayerUtils's
+    // MultiplayerFlowManager's callMainController: back to the multiplayer home screen from a
+    // race the player leaves.
+    std::function<void()> callMultiplayerMainController;
 };
 
 class GameViewController : public VantoroViewController,
@@ -137,7 +140,7 @@ public:
     // --- Actions ---------------------------------------------------------------------------------
     void pause();
     // Back from the background: the frames stopped there start again where no pause screen
-    // took over (the level's results were showing).
+    // took over (a level's or a multiplayer race's results were showing).
     void resumeAfterActivation();
     void shop();
     void gameOver() override;
@@ -163,7 +166,8 @@ public:
     bool bannerActionShouldBegin(platform::AdBannerView& banner, bool willLeaveApplication) override;
     // The shop's answer at the end of a purchase.
     void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) override;
-    // Esc: the pause screen over a level, the world screen from the level-cleared overlay.
+    // Esc: the pause screen over a level (once the screen is in, when it is still coming in),
+    // the world screen from the level-cleared overlay.
     bool handleBackAction() override;
 
     // The level-end button bar for the ad and multiplayer state, and the multiplayer locks.
@@ -246,4 +250,5 @@ private:
     bool dandoPassos_ = false;  // inside the frame steps of one tick or touch
     EAGLView* glView_ = nullptr;
     bool firstAppearanceDone_ = false;
+    bool pausaAoEntrar_ = false;  // Esc came while the screen was coming in
 };

@@ -321,6 +321,16 @@ void PauseViewController::restart() {
 
 void PauseViewController::goMenu() {
     removeGameOverView();
+    if (GameLogic::getIsMultiplayer()) {
+        // No world screen lies under a multiplayer race: MENU leaves it for the multiplayer home
+        // screen. The race ends unfinished, so nothing of it is handed over or sent, and the match
+        // stays the player's move.
+        GameLogic::levelAttemptHasFinishedWithResult(0);
+        GameLogic::termina();
+        dismiss(false);
+        if (const auto& casa = GameViewController::host().callMultiplayerMainController) casa();
+        return;
+    }
     if (const auto& fecha = GameViewController::host().dismissScreensAbove) fecha();
     GameLogic::levelAttemptHasFinishedWithResult(0);
     GameLogic::termina();

@@ -1,10 +1,10 @@
 // PauseViewController: the pause screen, and the same screen in its game-over form when the
 // time limit runs out. The game screen holds the one instance (controladorPause) and presents
-// it over the level. Its buttons resume, restart, leave to the world screen, open the shop,
-// start multiplayer or buy the removal of ads; the game-over form also offers a paid play
-// mode, the recommended penguin, which slides in from the left. Which button set shows depends
-// on ads removed, multiplayer available and a multiplayer race. Layout: assets/ui/
-// PauseViewController.json (+ iPad and Iphone5 variants).
+// it over the level. Its buttons resume, restart, leave to the world screen (from a multiplayer
+// race to the multiplayer home screen), open the shop, start multiplayer or buy the removal of
+// ads; the game-over form also offers a paid play mode, the recommended penguin, which slides in
+// from the left. Which button set shows depends on ads removed, multiplayer available and a
+// multiplayer race. Layout: assets/ui/PauseViewController.json (+ iPad and Iphone5 variants).
 // Depends on: app_screens (VantoroViewController), the game core, progression (shop, record);
 // the game screen through the game core's host (GameViewController::gameScreen), the world
 // screen and multiplayer through the game screen's GameScreenHost.

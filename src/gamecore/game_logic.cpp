@@ -128,7 +128,11 @@ void GameLogic::unpause() {
     if (s.gameState != kGameStatePausado) return;
     s.gameState = kGameStateEsperando;
     if (!s.chegouNoFimDaFase) {
-        if (GameScreenState* tela = s.controladorJogo) tela->waitingTextVisible = true;
+        if (GameScreenState* tela = s.controladorJogo) {
+            tela->waitingTextVisible = true;
+            // A replay stands still again until a touch, and says so again.
+            if (s.isWatching) tela->bestTimeInitialTextVisible = true;
+        }
     }
 }
 

@@ -150,7 +150,8 @@ public:
                                        int minhasDerrotas, const std::string& meusComentarios,
                                        const std::string& adversarioComentarios);
     // Replays a finished turn: both runs (1200 frames each; null: an empty run) side by side,
-    // without physics, until the player's run ends.
+    // without physics, until the player's run ends. Like a level it waits for the first touch,
+    // which the line under "Watching result" asks for (kToqueParaAssistir).
     static bool carregaWatchMultiplayerFase(int fase, int doMundo, const RaceFrame* minhaCorrida,
                                             const RaceFrame* corridaAdversario, float meuTempo,
                                             float tempoAdversario, const std::string& meuNome,
@@ -166,10 +167,15 @@ public:
     static void multiplayerNext();
     // The pause screen's restart in a multiplayer race: gives the race up.
     static void multiplayerRetry();
+    // The finished race's turn could not be stored for sending: the result overlay, while it
+    // says "Race sent", says kCorridaNaoGuardada instead.
+    static void multiplayerTurnNotSaved();
+    static constexpr const char* kCorridaNaoGuardada = "Race not saved";
     // The skip button of a replay: ends it at once.
     static void skipWatch();
-    // The result overlay's replay button: the replay again from its start.
+    // The result overlay's replay button: the replay again from its start (waiting for a touch).
     static void replayWatchMultiplayer();
+    static constexpr const char* kToqueParaAssistir = "Touch to watch!";
 
     // --- Analytics helpers (analytics_helpers.cpp) ------------------------------------------
     static void eventoFlurryE(const std::string& nome);

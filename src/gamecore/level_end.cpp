@@ -187,6 +187,9 @@ void gameOver() {
     GameCoreState& s = gameCore();
     // 1.
     if (s.isMultiplayer) {
+        // A race given up while it was not running (waiting for its first touch, or paused,
+        // which already counted its running stretch) adds no time since its last touch.
+        if (s.gameState != kGameStateRodando) s.ultimoPlay = GameLogic::agora();
         s.gameState = kGameStateTerminado;
         GameLogic::fimDaFaseMultiplayer();
         GameLogic::levelAttemptHasFinishedWithResult(1);

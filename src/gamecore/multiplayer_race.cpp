@@ -52,6 +52,14 @@ std::string inteiro(int n) { return std::to_string(n); }
 
 enum class Desfecho { Ganhou, Perdeu, Empate, Enviado };
 
+// A replay stands still until the first touch: the line under "Watching result" says so.
+void mostraToqueParaAssistir() {
+    if (GameScreenState* tela = gameCore().controladorJogo) {
+        tela->bestTimeInitialText = GameLogic::kToqueParaAssistir;
+        tela->bestTimeInitialTextVisible = true;
+    }
+}
+
 }  // namespace
 
 bool GameLogic::carregaMultiplayerFase(int fase, int doMundo, bool comFantasma, const RaceFrame* nosPontos,
@@ -109,6 +117,7 @@ bool GameLogic::carregaWatchMultiplayerFase(int fase, int doMundo, const RaceFra
     s.vitoriasDoAdversario = minhasDerrotas;
     carregaFase(fase, doMundo, true, true, minhaMoto, motoAdversaria);
     if (GameScreenState* tela = s.controladorJogo) tela->waitingText = "Watching result";
+    mostraToqueParaAssistir();
     return true;
 }
 
@@ -150,9 +159,12 @@ void GameLogic::fimDaFaseMultiplayer() {
     GameCoreState& s = gameCore();
     // A result is decided and handed over once a level start.
     if (s.jaTerminou) return;
-    // 1-2.
+    // 1-2. The stretch since the last touch counts only when the race clock ran: a race given up
+    //      before its first touch or while paused, or a replay skipped before it began, has none
+    //      (its ultimoPlay is a touch of an earlier level, or none at all).
     s.chegouNoFimDaFase = true;
-    s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
+    if (s.gameState == kGameStateRodando || s.gameState == kGameStateTerminado)
+        s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
     if (const auto& volta = GameLogic::multiplayerHandOver().isGoingBackToMenu) volta();
     PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
     medidas.startMeasure("fimDaFaseMultiplayer");
@@ -248,6 +260,13 @@ void GameLogic::multiplayerRetry() {
     if (!gameCore().jaTerminou) gameOver();
 }
 
+void GameLogic::multiplayerTurnNotSaved() {
+    const GameCoreState& s = gameCore();
+    GameScreenState* tela = s.controladorJogo;
+    if (tela && s.isMultiplayer && s.jaTerminou && !s.isWatching && tela->multiplayerClearedText == "Race sent")
+        tela->multiplayerClearedText = kCorridaNaoGuardada;
+}
+
 void GameLogic::skipWatch() {
     const GameCoreState& s = gameCore();
     if (s.isWatching && s.isMultiplayer && !s.jaTerminou) fimDaFase();
@@ -255,5 +274,7 @@ void GameLogic::skipWatch() {
 
 void GameLogic::replayWatchMultiplayer() {
     const GameCoreState& s = gameCore();
-    if (s.isWatching && s.isMultiplayer) recarregaFase();
+    if (!s.isWatching || !s.isMultiplayer) return;
+    recarregaFase();
+    mostraToqueParaAssistir();
 }

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr const char* kChaveDaLista = "allAchievementsGroups";
+constexpr const char* kDono = "Your achievements file";  // the file, as the player is told of it
 constexpr int kContador = 999999;  // never reached: the counter groups never complete
 
 AchievementsManager* gManager = nullptr;
@@ -84,7 +85,7 @@ bool AchievementsManager::saveNow() const {
     for (const auto& grupo : grupos_) lista.emplace_back(grupo);
     platform::Value raiz(platform::Value::Dict{{kChaveDaLista, platform::Value(std::move(lista))}});
     const platform::Result<std::string> bytes = platform::archiveToBytes(raiz);
-    if (bytes && platform::writeKeptFile(filePath(), *bytes)) return true;
+    if (bytes && platform::writeKeptFile(filePath(), *bytes, kDono)) return true;
     platform::logf("the achievements could not be written to %s", filePath().c_str());
     return false;
 }
@@ -206,20 +207,19 @@ void AchievementsManager::reset() {
 void AchievementsManager::load() {
     registraClasses();
     const std::filesystem::path arquivo = filePath();
-    // A file that cannot be read, or whose list holds anything but groups, goes aside, and the
-    // copy of the last good save is read instead.
+    // A file that cannot be read, or whose list is not the table's groups in the table's order
+    // (none, fewer, anything but groups: no file the game wrote), goes aside, and the copy of the
+    // last good save is read instead, as it is when the file has gone.
     std::vector<std::shared_ptr<AchievementGroup>> grupos;
-    bool semLista = false;
     auto le = [&](const std::filesystem::path& caminho) {
         grupos.clear();
         platform::Result<platform::Value> raiz = platform::unarchiveFile(caminho);
         const platform::Value* lista = raiz && raiz->isDict() ? &(*raiz)[kChaveDaLista] : nullptr;
-        if (lista == nullptr || !(lista->isNull() || lista->isArray())) return false;
-        semLista = lista->isNull();
-        if (semLista) return true;
+        if (lista == nullptr || !lista->isArray() || lista->asArray().size() != tabela().size()) return false;
         for (const platform::Value& item : lista->asArray()) {
             auto g = item.objectAs<AchievementGroup>();
-            if (!g) return false;
+            const char* id = tabela()[grupos.size()].id;
+            if (!g || g->getGroupId() != (id ? std::optional<std::string>(id) : std::nullopt)) return false;
             grupos.push_back(std::move(g));
         }
         return true;
@@ -227,10 +227,10 @@ void AchievementsManager::load() {
     const platform::KeptFileRead kept = platform::readKeptFile(arquivo, le, [](const std::filesystem::path& caminho) {
         return poeArquivoIlegivelDeLado(caminho, "the achievements file");
     });
-    platform::reportKeptFileDamage(kept, arquivo, "Your achievements file", "what you had achieved by your last save",
+    platform::reportKeptFileDamage(kept, arquivo, kDono, "what you had achieved by your last save",
                                    "the achievements start again");
-    // No file, none that can be read, or a file without the list: a fresh table.
-    if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost || semLista) {
+    // No file, or none that can be read: a fresh table.
+    if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost) {
         reset();
         return;
     }

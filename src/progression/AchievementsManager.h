@@ -7,7 +7,8 @@
 // loop's queue: they run in the order they were asked for, after the current call returns. The
 // file is a keyed archive whose root is {"allAchievementsGroups": [the groups]}, written
 // atomically, with a copy of the last good save beside it (".bak0"). A file that exists but
-// cannot be read is moved aside ("...unreadable-N") and the copy read instead (a fresh table
+// cannot be read, or holds other than the table's twelve groups, is moved aside
+// ("...unreadable-N") and the copy read instead, as it is when the file has gone (a fresh table
 // without one); the player is told.
 //
 // Made on first use and never destroyed. Main thread only.
@@ -72,7 +73,7 @@ public:
 
     // A fresh table (every achievement at 0, nothing completed), then saved.
     void reset();
-    // Reads the file; a fresh table when there is none, or none that can be read.
+    // Reads the file (or its copy); a fresh table when there is none, or none that can be read.
     void load();
     // Writes the table now; false (and a log line) when it could not be written.
     bool saveNow() const;

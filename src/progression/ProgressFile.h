@@ -5,10 +5,12 @@
 //
 // Every save also writes the same bytes to "nometres.plist.bak0", the copy of the last good
 // save. A file that is there but cannot be read (not a property list, not an array, no progress
-// array in it, entries of the wrong kind) is moved aside as "nometres.plist.unreadable-N" before
+// array in it, entries of the wrong kind) or was cut short (a progress array of fewer than 134
+// entries, a shop array of 10 or fewer) is moved aside as "nometres.plist.unreadable-N" before
 // anything else happens, so the next save never overwrites what may still be recovered; the
-// copy then takes its place, and the player is told. Without a good copy the game starts as
-// after a lost progress (Records::inicia with an empty array), and the player is told so.
+// copy then takes its place, and the player is told. So does the copy of a file that has gone:
+// only neither is a first start. Without a good copy the game starts as after a lost progress
+// (Records::inicia with an empty array, or with the short one), and the player is told so.
 // Main thread only.
 // Depends on: Records, platform storage (profile, property lists).
 #pragma once
@@ -27,7 +29,7 @@ public:
     static std::filesystem::path filePath();
 
     struct Leitura {
-        // Restaurado: the file could not be read, its copy of the last good save was.
+        // Restaurado: the file could not be read or had gone, its copy of the last good save was read.
         enum class Estado { Ausente, Lido, Restaurado, Ilegivel } estado = Estado::Ausente;
         platform::Value progresso;  // element 0 (an array) when read
         bool playMusic = true;

@@ -185,11 +185,18 @@ void ShopAchievementItemViewController::updateLikeFacebookButtons() {
 }
 
 void ShopAchievementItemViewController::goToFacebookQVOPage() {
-    // The maker's page opens in the desktop's web browser, as every other link of the game.
-    if (!platform::UrlOpener::open(platform::Settings::shared().string("makerPageURL"), {"http", "https"}))
+    // The maker's page opens in the desktop's web browser, as every other link of the game; the
+    // like counts only once the browser took the page (its opener ended well).
+    const auto abriu = [](int status) {
+        if (status != 0) {
+            platform::logf("shop: the maker's page was not opened (its opener ended with status %d)", status);
+            return;
+        }
+        for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivLikeKivoraPage"))
+            a->addNumber();
+    };
+    if (!platform::UrlOpener::open(platform::Settings::shared().string("makerPageURL"), {"http", "https"}, abriu))
         platform::logLine("shop: the maker's page was not opened");
-    for (const auto& a : AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivLikeKivoraPage"))
-        a->addNumber();
     platform::RunLoop::main().after(3.0, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock()) updateAfterPressedLike();
     });

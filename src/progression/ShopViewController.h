@@ -19,6 +19,7 @@
 // the multiplayer player and switch through ProgressionGameState and ShopGameState, which the
 // application delegate sets.
 #pragma once
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -211,7 +212,7 @@ public:
     bool checkAchievementForGroup(const std::string& groupId, bool alreadyBought, int numberOfPenguinsUnlocked);
     void configureOldPenguinsImages();
     // The four penguin cards' buy buttons show the store's price of their product, "Unlock"
-    // while the store has given none.
+    // while the store has given none; the fish and star packs show theirs under their buttons.
     void updatePriceForItens();
     void tryToSetPriceForLabel(platform::Label* label, const std::string& productId);
     // The cached price text of a product, nothing while the store has given none.
@@ -257,6 +258,19 @@ public:
                     *magicPenguinLabel = nullptr, *noAdsLabel1 = nullptr, *noAdsLabel2 = nullptr,
                     *noAdsLabel3 = nullptr, *fishesLabel = nullptr, *starsLabel = nullptr;
     platform::View *noAdsView = nullptr, *noAdsAllCardView = nullptr, *superFishView = nullptr, *starView = nullptr;
+    // The price under each fish and star pack's button ("---" while the store has given none), in
+    // the order of kPacks.
+    struct Pack {
+        const char* outlet;
+        const char* productId;
+    };
+    static constexpr std::array<Pack, 6> kPacks{{{"fishes3PriceLabel", "dedozedezoz.fishes3"},
+                                                 {"fishes15PriceLabel", "dedozedezoz.fishes15"},
+                                                 {"fishes50PriceLabel", "dedozedezoz.fishes50"},
+                                                 {"starPriceLabel", "dedozedezoz.star"},
+                                                 {"stars5PriceLabel", "dedozedezoz.stars5"},
+                                                 {"stars30PriceLabel", "dedozedezoz.stars30"}}};
+    std::array<platform::Label*, kPacks.size()> packPriceLabels{};
     platform::Label *lblMultiplayerWins = nullptr, *lblConsecutiveWins = nullptr, *lblMaxConsecutiveWins = nullptr,
                     *lblFBFriendsPlaying = nullptr, *lblUserName = nullptr;
 

@@ -79,6 +79,7 @@ ShopViewController::ShopViewController() : VantoroViewController("ShopViewContro
     outlet("fishesLabel", &fishesLabel);
     outlet("starView", &starView);
     outlet("starsLabel", &starsLabel);
+    for (size_t i = 0; i < kPacks.size(); ++i) outlet(kPacks[i].outlet, &packPriceLabels[i]);
     outlet("sellAllButton", &sellAllButton);
     outlet("lblMultiplayerWins", &lblMultiplayerWins);
     outlet("lblConsecutiveWins", &lblConsecutiveWins);
@@ -350,6 +351,8 @@ void ShopViewController::updatePriceForItens() {
     tryToSetPriceForLabel(penguinGirlLabel, "dedozedezoz.penguinGirl");
     tryToSetPriceForLabel(kidsModeLabel, "dedozedezoz.kidsMode");
     tryToSetPriceForLabel(magicPenguinLabel, "dedozedezoz.magicPenguin");
+    for (size_t i = 0; i < kPacks.size(); ++i)
+        if (packPriceLabels[i]) packPriceLabels[i]->setText(cachedPrice(kPacks[i].productId).value_or("---"));
 }
 
 void ShopViewController::tryToSetPriceForLabel(platform::Label* label, const std::string& productId) {

@@ -129,23 +129,38 @@ TEST_F(Renewal, ExpiredCredentialsAreRenewedOnceUnderTheLockWhileBothQueuesAsk) 
     EXPECT_TRUE(avisos().empty());
 }
 
-TEST_F(Credentials, WithTheServerUnreachableTwentyFiveCallsShowThePopUpTwiceAndSend25Events) {
-    cloud.stop();
-    for (int i = 0; i < 25; ++i) {
-        try {
-            AmazonClientManager::ddb();
-            ADD_FAILURE() << "no client without credentials";
-        } catch (const platform::CloudClientError& e) {
-            EXPECT_EQ(e.code(), -1009);
-            EXPECT_EQ(e.domain(), "Validate credentials");
-            EXPECT_STREQ(e.what(), "AWS: error validating credentials");
+// An outage is told once, however many calls fail in it (a write waiting through a long one
+// tries again every minute); the next outage, after the cloud answered, is told again.
+TEST_F(Credentials, WithTheServerUnreachableThePopUpShowsOnceAnOutageAndEachCallSendsAnEvent) {
+    const auto faltaDe25 = [&] {
+        for (int i = 0; i < 25; ++i) {
+            try {
+                AmazonClientManager::ddb();
+                ADD_FAILURE() << "no client without credentials";
+            } catch (const platform::CloudClientError& e) {
+                EXPECT_EQ(e.code(), -1009);
+                EXPECT_EQ(e.domain(), "Validate credentials");
+                EXPECT_STREQ(e.what(), "AWS: error validating credentials");
+            }
         }
-    }
-    EXPECT_EQ(avisos(), (std::vector<std::pair<std::string, std::string>>(
-                            2, {"Problem connecting", "Please check time/date on your device and your internet connection."})));
+    };
+    const std::pair<std::string, std::string> aviso{"Problem connecting",
+                                                    "Please check time/date on your device and your internet connection."};
+    cloud.stop();
+    faltaDe25();
+    EXPECT_EQ(avisos(), (std::vector<std::pair<std::string, std::string>>(1, aviso)));
     EXPECT_EQ(eventos(), std::vector<std::string>(25, "AWS: error validating credentials"));
     EXPECT_FALSE(AmazonClientManager::sqs()) << "no queue client either";
     EXPECT_TRUE(platform::Keychain::shared().names().empty()) << "no identity was kept";
+
+    ASSERT_TRUE(cloud.start(true));
+    EXPECT_TRUE(DynamoUserDao::findOpponentIds("100")) << "the cloud answers again";
+    EXPECT_EQ(avisos().size(), 1u);
+    cloud.stop();
+    Chaves::storeValueInKeyChain("1000", Chaves::itemName("AWSExpirationDate"));
+    faltaDe25();
+    EXPECT_EQ(avisos(), (std::vector<std::pair<std::string, std::string>>(2, aviso))) << "a new outage";
+    EXPECT_EQ(AmazonClientManager::problemCount(), 50);
 }
 
 TEST_F(Credentials, CaughtFailuresAreHandledByKind) {
@@ -204,6 +219,34 @@ TEST_F(Credentials, AfterTheCloudsDataWasReplacedTheDeviceRegistersAgainOnceAndG
         EXPECT_EQ(AmazonClientManager::problemCount(), 0);
         EXPECT_TRUE(avisos().empty());
     }
+}
+
+// The token-vending server answers 401 both to a device it does not know and to a signature
+// made with the wrong key; only the first makes a new identity. A device whose key no longer
+// matches keeps its identity (no new registration, nothing taken over) and has a problem.
+TEST_F(Credentials, OnlyADeviceTheServerDoesNotKnowRegistersAgain) {
+    AmazonClientManager::ddb();
+    const std::string uid = item("UID");
+    AmazonTVMClient cliente(cloud.url(), false);
+    Chaves::storeValueInKeyChain(std::string(32, 'f'), Chaves::itemName("KEY"));
+    const auto assinadaErrada = cliente.getToken();
+    ASSERT_TRUE(assinadaErrada);
+    EXPECT_EQ(assinadaErrada->code, 500) << "a wrong signature is not an unknown device";
+
+    Chaves::storeValueInKeyChain("1000", Chaves::itemName("AWSExpirationDate"));
+    EXPECT_THROW(AmazonClientManager::ddb(), platform::CloudClientError);
+    EXPECT_EQ(item("UID"), uid) << "the identity stays";
+    EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices"), 1) << "nothing registered";
+    EXPECT_EQ(AmazonClientManager::problemCount(), 1);
+
+    Chaves::registerDeviceId(std::string(32, '1'), std::string(32, '2'));
+    const auto desconhecido = cliente.getToken();
+    ASSERT_TRUE(desconhecido);
+    EXPECT_EQ(desconhecido->code, 401);
+    EXPECT_EQ(desconhecido->message, AmazonTVMClient::kDispositivoDesconhecido);
+    EXPECT_NO_THROW(AmazonClientManager::ddb()) << "an unknown device registers again and goes on";
+    EXPECT_NE(item("UID"), std::string(32, '1'));
+    EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices"), 2);
 }
 
 TEST_F(Credentials, TokenRequestsAndAnswers) {

@@ -1,7 +1,7 @@
 // The multiplayer configuration: its members read from the configuration document served by a
 // real vantoro-cloud, unknown and wrongly typed members left out, retries doubling on the manual
-// clock, "multiplayerConfig.plist" as plistlib reads and writes it, and the bookkeeping: random
-// levels, paced requests, invitations.
+// clock, "multiplayerConfig.plist" as plistlib reads and writes it (and its copy, when the file
+// has gone or holds nothing), and the bookkeeping: random levels, paced requests, invitations.
 #include <cmath>
 #include <limits>
 
@@ -9,6 +9,7 @@
 #include "multiplayer_fixture.h"
 #include "platform/data/json.h"
 #include "platform/device/settings.h"
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/property_list.h"
 #include "progression/Records.h"
 #include "support/cloud_process.h"
@@ -194,6 +195,39 @@ plistlib.dump({'shouldUseMultiplayer': False, 'hasAskedForToken': True, 'minMult
     EXPECT_FALSE(c.hasSyncronizedAtLeastOnce());
     EXPECT_TRUE(c.shouldSendAppRequests());
     EXPECT_EQ(c.retentionDays(), platform::Value(platform::Value::Array{1, 7, 28}));
+}
+
+// The settings file deleted, or emptied to a dictionary with nothing in it (the game's saves
+// always hold its keys): the copy of the last good save comes back, in the file's place as
+// plistlib reads it, and the player is told.
+using ConfigurationFile = MultiplayerTest;
+TEST_F(ConfigurationFile, AMissingOrEmptyFileComesBackFromItsCopy) {
+    configuracao().setPokeDay("1_2");  // a save: the file and its copy
+    const int dia = configuracao().getLastPokeDay("1_2");
+    ASSERT_GT(dia, 0);
+    const std::string arquivo = MultiplayerConfiguration::filePath().string();
+    const struct {
+        const char* oque;
+        bool apaga;
+        std::string dito;
+    } casos[] = {
+        {"deleted", true, "was missing"},
+        {"an empty dictionary", false, "was damaged (kept as multiplayerConfig.plist.damaged)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        if (c.apaga) std::filesystem::remove(arquivo);
+        else ASSERT_EQ(testsupport::runPython("import plistlib, sys\nplistlib.dump({}, open(sys.argv[1], 'wb'))", {arquivo}).exitCode, 0);
+        platform::takeDamageReports();
+        MultiplayerConfiguration::resetForTests();
+        configuracao().load();
+        EXPECT_EQ(configuracao().getLastPokeDay("1_2"), dia);
+        EXPECT_EQ(platform::takeDamageReports(),
+                  std::vector<std::string>{"Your multiplayer settings file multiplayerConfig.plist " + c.dito +
+                                           "; what they held at your last save has been brought back."});
+        const auto lido = testsupport::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))['lastPokeDay'])", {arquivo});
+        EXPECT_EQ(lido.output, "{'1_2': " + std::to_string(dia) + "}\n");
+    }
 }
 
 TEST_F(Configuration, BookkeepingIsSavedAsItChanges) {

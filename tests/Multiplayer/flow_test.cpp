@@ -2,15 +2,19 @@
 // vantoro-cloud: the login choice by A/B group, the screens built once, Esc out of every
 // multiplayer screen, the loading overlay's count on every road, alerts during a race, game links
 // checked before anything acts on them, the game-link screen (clipboard, mail and text-message
-// links handed to the desktop's opener, a friend's link), and the hand-over of a turn to the game
-// core and back. Screens are kept in <build>/screenshots/flow_*.png.
+// links handed to the desktop's opener, a friend's link), the hand-over of a turn to the game
+// core and back, and a turn the computer cannot store never shown as sent. Screens are kept in
+// <build>/screenshots/flow_*.png.
 #include <functional>
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/MultiplayerLocalDB.h"
 #include "Multiplayer/Facebook/QVOFacebookModule/GuestManager.h"
 #include "Multiplayer/LinkToCreateGameViewController.h"
+#include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
@@ -36,6 +40,7 @@
 #include "support/cloud_process.h"
 #include "support/link_opener.h"
 #include "support/log_capture.h"
+#include "support/python.h"
 #include "support/social_road.h"
 #include "support/wait_until.h"
 
@@ -78,6 +83,9 @@ protected:
         ZulSecureUDID::sharedZulSecureUDID() = ZulSecureUDID();
         GuestManager::resetForTests();
         RandomGameManager::resetForTests();
+        // The multiplayer database of this test's profile, not the one of the test before.
+        MultiplayerLocalDB::resetForTests();
+        MultiplayerDBManager::resetForTests();
         RemoteConfig::sharedInstance().multiplayerEnabled = true;
         RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
         ASSERT_TRUE(app.start(delegate()));
@@ -154,9 +162,16 @@ protected:
     }
     // Taps the visible button titled `titulo`.
     bool tocaBotao(const std::string& titulo) {
+        return tocaBotaoQue([&](platform::Button& b) { return b.title(platform::ControlState::Normal) == titulo; });
+    }
+    // Taps the visible button drawn with the picture `imagem` (the pause screen's buttons).
+    bool tocaBotaoComImagem(const std::string& imagem) {
+        return tocaBotaoQue([&](platform::Button& b) { return b.backgroundImage(platform::ControlState::Normal) == imagem; });
+    }
+    bool tocaBotaoQue(const std::function<bool(platform::Button&)>& eEle) {
         std::function<platform::Button*(platform::View*)> procura = [&](platform::View* v) -> platform::Button* {
             if (!v || !v->isVisibleInTree()) return nullptr;
-            if (auto* b = dynamic_cast<platform::Button*>(v); b && b->title(platform::ControlState::Normal) == titulo) return b;
+            if (auto* b = dynamic_cast<platform::Button*>(v); b && eEle(*b)) return b;
             for (const auto& sub : v->subviews())
                 if (auto* achado = procura(sub.get())) return achado;
             return nullptr;
@@ -179,6 +194,24 @@ protected:
         const platform::HttpResponse resposta = platform::HttpClient::shared().perform(pedido);
         EXPECT_EQ(resposta.status, 201) << resposta.body;
         return resposta.headers.value("Location");
+    }
+    // The match's item in the cloud (`vantoro-cloud tables`).
+    static platform::Json itemNaNuvem(const std::string& id) {
+        const auto tabelas = platform::parseJson(testsupport::CloudProcess::shared().command({"tables"}));
+        if (tabelas)
+            for (const auto& item : (*tabelas)["revarid_uvar_ivazovod_arod"])
+                if (item["id"]["S"] == id) return item;
+        return platform::Json();
+    }
+    // A short link to `link` put straight into the cloud's store: the service shortens only sound
+    // game links, yet a short link (of another service, of a store written before) may lead anywhere.
+    static std::string curtoGuardado(const std::string& codigo, const std::string& link) {
+        const testsupport::CloudProcess& nuvem = testsupport::CloudProcess::shared();
+        const auto escrito = testsupport::runSqlite((nuvem.dataDir() / "cloud.sqlite").string(),
+                                                    "INSERT OR IGNORE INTO short_links (code, url, created) VALUES ('" +
+                                                        codigo + "', '" + link + "', 0)");
+        EXPECT_EQ(escrito.exitCode, 0) << escrito.output;
+        return nuvem.url("/s/" + codigo);
     }
     bool overlayNaFrente() const {
         return fluxo().loadingScreen && fluxo().loadingScreen->isViewLoaded() &&
@@ -444,7 +477,49 @@ TEST_F(Flow, GameLinksAreCheckedAndOnlyAnotherPlayersLinkStartsAGame) {
     EXPECT_FALSE(app.saveSnapshot("flow_link_race").empty());
 }
 
-TEST_F(Flow, TheLinkScreenCopiesMailsAndOpensAFriendsLinkAndADesktopSendsNoTextMessage) {
+// A turn whose write this computer cannot store (the opponent's name is bytes the store cannot
+// keep, as a link once let through) is never shown as sent: the result says it was not saved,
+// the player is told, and the write stays pending in memory until it goes out with the upload
+// when the results are left.
+TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    const std::string eu = jogos().currentUser()->getUserId();
+    ASSERT_TRUE(jogos().createNewGameWith("123", "\xED\xA0\x80\xE2\x80\xAE" "evil\xC2\x9B"));
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    const std::string id = jogos().gameList().at(0)->getGameId();
+    GameLogic::touchesBegan();  // the race runs a moment
+    app.advance(0.5);
+    GameLogic::touchesEnded();
+    GameLogic::multiplayerRetry();  // then it is given up: a failed run, the turn handed over
+    ASSERT_TRUE(espera([&] { return !fluxo().popUps.empty(); }));
+    EXPECT_EQ(fluxo().popUps.back().first, MultiplayerFlowManager::kTurnNotSavedTitle);
+    ASSERT_TRUE(gameCore().controladorJogo);
+    EXPECT_EQ(gameCore().controladorJogo->multiplayerClearedText.str(), GameLogic::kCorridaNaoGuardada)
+        << "not \"Race sent\"";
+    GameSyncronizer::waitUntilIdle();
+    bool turnoPendente = false;
+    for (const auto& escrita : MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(eu))
+        turnoPendente |= escrita->hashKey == id && escrita->action == GenericDynamoRequest::kPut &&
+                         escrita->attributtes && escrita->attributtes->count("ltcd") &&
+                         escrita->attributtes->at("ltcd") != "null";
+    EXPECT_TRUE(turnoPendente) << "the turn's write waits";
+    EXPECT_FALSE(app.saveSnapshot("flow_turn_not_saved").empty());
+
+    fechaAlertas();
+    GameLogic::multiplayerNext();  // the results left: the waiting writes go out
+    ASSERT_TRUE(espera([&] {
+        GameSyncronizer::waitUntilIdle();
+        return MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(eu).empty();
+    }));
+    const auto item = DynamoGameSessionDao::selectWithGameId(id);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->count("ltcd"));
+    EXPECT_NE(*item->at("ltcd").s, "null") << "the run reached the cloud";
+}
+
+TEST_F(Flow, TheLinkScreenCopiesMailsOrSaysThereIsNoMailProgramOpensAFriendsLinkAndSendsNoTextMessage) {
     testsupport::LinkOpener opener;
     ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
     const std::string link = linkMostrado();
@@ -470,11 +545,16 @@ TEST_F(Flow, TheLinkScreenCopiesMailsAndOpensAFriendsLinkAndADesktopSendsNoTextM
     EXPECT_EQ(platform::queryValue(*mail, "subject"), "Let's play vantoro!");
     EXPECT_EQ(platform::queryValue(*mail, "body"), "Click on the link to play vantoro with me: " + link);
     {
+        // No mail program: the player is told, and nothing counts.
         testsupport::LinkOpener semCorreio(1);
         app.tap("btnEmail");
         ASSERT_TRUE(semCorreio.waitForLinks(1));
         ASSERT_TRUE(espera([&] { return log.contains("opener ended with status 1"); }));
         EXPECT_FALSE(configuracao.hasPendingEmailAchievementCount()) << "no mail program took it";
+        ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
+        EXPECT_EQ(ultimoAlerta(), "No mail program");
+        EXPECT_FALSE(app.saveSnapshot("flow_link_no_mail_program").empty());
+        fechaAlertas();
     }
     app.tap("btnSMS");
     EXPECT_EQ(ultimoAlerta(), "Device not set");
@@ -488,7 +568,8 @@ TEST_F(Flow, TheLinkScreenCopiesMailsAndOpensAFriendsLinkAndADesktopSendsNoTextM
     EXPECT_EQ(ultimoAlerta(), "Not a valid link");
     fechaAlertas();
     colaLink(pagina);
-    ASSERT_TRUE(opener.waitForLinks(2));
+    // The page's answer comes on the game's main loop, which runs until the browser has it.
+    ASSERT_TRUE(espera([&] { return opener.links().size() >= 2; }));
     EXPECT_EQ(opener.links()[1], "http://" + pagina);
     colaLink(GameLevelManager::gameLinkFor(jogos().currentUser()->getUserId(), "Me"));
     EXPECT_EQ(ultimoAlerta(), "Racing against yourself?");
@@ -515,7 +596,7 @@ TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameL
         const char* alerta;
     } casos[] = {
         {encurta("vantoro://newgame?id=1;rm%20-rf&name=Ann"), "Not a valid link"},
-        {encurta("vantoro://authorize?code=abc&state=not-ours"), "Not a valid link"},
+        {curtoGuardado("SignIn1", "vantoro://authorize?code=abc&state=not-ours"), "Not a valid link"},
         {testsupport::CloudProcess::shared().url() + "/s/Zz9Zz9", ""},
     };
     for (const Caso& c : casos) {
@@ -527,7 +608,7 @@ TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameL
             EXPECT_EQ(ultimoAlerta(), c.alerta);
             fechaAlertas();
         } else {
-            ASSERT_TRUE(opener.waitForLinks(1));
+            ASSERT_TRUE(espera([&] { return !opener.links().empty(); }));
             EXPECT_EQ(opener.links()[0], c.link);
         }
         EXPECT_TRUE(jogos().gameList().empty());
@@ -653,6 +734,177 @@ TEST_F(Flow, AFinishedTurnIsReplayedWithBothRunsAndOtherStatesGoHome) {
     EXPECT_FALSE(jogos().getCurrentGame());
 }
 
+// A game started from the link screen closes it: after the race, NEXT shows the match on the
+// home screen, not the friend's link in the link screen.
+TEST_F(Flow, AGameStartedFromTheLinkScreenLeadsAfterItsRaceToTheMatchOnTheHomeScreen) {
+    ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
+    DynamoUserDao::setGeneralRankingValue(0, "125");  // the friend plays the game
+    colaLink("vantoro://newgame?id=125&name=Eva%20Mar");
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    // The race given up from the pause screen (RESTART) ends as a failed run: "Race sent".
+    ASSERT_TRUE(app.tap("pauseButton"));
+    app.advance(0.5);
+    ASSERT_TRUE(tocaBotaoComImagem("btn_retry.png"));
+    app.advance(0.5);
+    ASSERT_TRUE(gameCore().jaTerminou);
+    ASSERT_TRUE(app.tap("btnNextMultiplayer"));
+    ASSERT_TRUE(espera([&] { return fluxo().frontScreen() == fluxo().rootController.get(); }));
+    app.advance(0.5);
+    EXPECT_EQ(app.window().findView("tfdLinkPasted"), nullptr) << "the link screen is closed";
+    EXPECT_EQ(app.window().findView("btnCopy"), nullptr);
+    ASSERT_EQ(jogos().gameList().size(), 1u);
+    EXPECT_EQ(jogos().gameList()[0]->getOtherUser().getUserId(), "125");
+    EXPECT_EQ(jogos().gameList()[0]->getCurrentState(), 1) << "the friend's move now";
+    EXPECT_FALSE(app.saveSnapshot("flow_home_after_link_race").empty());
+    // The link screen opens again without the friend's link.
+    fluxo().callShowLinkScreen();
+    app.advance(0.1);
+    auto* campo = dynamic_cast<platform::TextField*>(app.window().findView("tfdLinkPasted"));
+    ASSERT_NE(campo, nullptr);
+    EXPECT_EQ(campo->text(), "");
+}
+
+// Esc before the first touch pauses a multiplayer race as it pauses a single-player level, also
+// when it comes while the game screen is still coming in; RESUME leaves it waiting for a touch.
+TEST_F(Flow, EscBeforeTheFirstTouchPausesARaceAsItPausesALevel) {
+    GameViewController& tela = *delegate().controladorJogo;
+    const auto pausado = [&] {
+        return app.window().topViewController() == tela.controladorPause.get() && gameCore().gameState == kGameStatePausado;
+    };
+    const auto retoma = [&] {
+        tela.controladorPause->resumeGame();
+        app.advance(0.5);
+        EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    };
+    // World 1 level 1 (its help first), Esc as it opens, then once it is in.
+    for (const char* b : {"playButton", "world1Button", "fase1Button"}) {
+        ASSERT_TRUE(app.tap(b)) << b;
+        app.advance(0.5);
+    }
+    ASSERT_TRUE(app.tap("helpPlayButton"));
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_TRUE(pausado()) << "a level that was opening";
+    retoma();
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_TRUE(pausado()) << "a level";
+    ASSERT_TRUE(tocaBotaoComImagem("btn_menu.png"));
+    app.advance(0.5);
+    for (int i = 0; i < 3 && app.window().topViewController() != &menu(); ++i) {
+        app.host().pressBack();
+        app.advance(0.5);
+    }
+    ASSERT_EQ(app.window().topViewController(), &menu());
+
+    // A race opened from the home screen, the same.
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    jogos().setCurrentGame(jogoContraFantasma(1, 1, 30));
+    fluxo().callNextControllerForCurrentGame();
+    ASSERT_TRUE(fluxo().isGameScreenInFront());
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_TRUE(pausado()) << "a race that was opening";
+    EXPECT_FALSE(app.saveSnapshot("flow_race_paused_by_esc").empty());
+    retoma();
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    EXPECT_TRUE(pausado()) << "a race";
+    retoma();
+    const float antes = gameCore().sPinguim.x;
+    const int dedo = app.host().touchDown(app.window().bounds().center());
+    app.advance(1);
+    app.host().touchUp(dedo, app.window().bounds().center());
+    EXPECT_EQ(gameCore().gameState, kGameStateRodando);
+    EXPECT_GT(gameCore().sPinguim.x, antes) << "the race plays on";
+}
+
+// --- The social sign-in without a browser -------------------------------------------------------------------------
+
+// A guest's Ranking and Log in on a desktop where no browser opens: the alert says that no browser
+// could be opened for the sign-in page (never the phone's settings), and the log tells only what
+// happened.
+TEST_F(Flow, ASignInWithoutABrowserSaysSoAndPointsToNoPhoneSettings) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    platform::Settings::shared().setString("socialOpener", "/bin/false");
+    for (const char* botao : {"goRanking", "createFacebookGame"}) {
+        SCOPED_TRACE(botao);
+        log.clear();
+        if (std::string(botao) == "goRanking") fluxo().rootController->goRanking();
+        else fluxo().rootController->createFacebookGame();
+        ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
+        platform::Alert* alerta = app.topAlert();
+        EXPECT_EQ(alerta->title(), "Facebook");
+        EXPECT_NE(alerta->message().find("No web browser could be opened for the sign-in page"), std::string::npos)
+            << alerta->message();
+        EXPECT_EQ(alerta->message().find("iOS"), std::string::npos) << alerta->message();
+        EXPECT_EQ(alerta->message().find("Settings"), std::string::npos) << alerta->message();
+        if (std::string(botao) == "goRanking") EXPECT_FALSE(app.saveSnapshot("flow_sign_in_without_browser").empty());
+        EXPECT_TRUE(log.contains("social: the sign-in failed (No web browser could be opened for the sign-in page.)"));
+        EXPECT_FALSE(log.contains("opened in the browser"));
+        EXPECT_FALSE(log.contains("the browser took the sign-in page"));
+        fechaAlertas();  // and the guest's own "still playing as a guest"
+        EXPECT_FALSE(ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn());
+    }
+}
+
+// --- Leaving a race -------------------------------------------------------------------------------------------
+
+// MENU on the pause screen of a race leaves it for the multiplayer home screen: the race ends
+// unfinished, nothing of it is handed over or sent to the cloud, and the match is still the
+// player's move, raced again from its row.
+TEST_F(Flow, MenuOnThePauseScreenOfARaceGoesHomeWithTheMatchStillThePlayersMove) {
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    DynamoUserDao::setGeneralRankingValue(0, "124");  // the friend plays the game
+    fluxo().handleUrl("vantoro://newgame?id=124&name=Ivo%20Reis");
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    ASSERT_EQ(jogos().gameList().size(), 1u);
+    const std::shared_ptr<MultiplayerGame> jogo = jogos().gameList()[0];
+    ASSERT_EQ(jogo->getCurrentState(), 0);
+    // The new match reaches the cloud on the synchroniser's queue (again after a pause when the
+    // cloud did not take it at once).
+    ASSERT_TRUE(espera([&] { return !itemNaNuvem(jogo->getGameId()).is_null(); }));
+    GameSyncronizer::waitUntilIdle();
+    app.advance(0.5);
+    const platform::Json naNuvem = itemNaNuvem(jogo->getGameId());
+
+    // A second of the race, then the pause screen's MENU.
+    const platform::Point meio = app.window().bounds().center();
+    const int dedo = app.host().touchDown(meio);
+    app.advance(1);
+    app.host().touchUp(dedo, meio);
+    ASSERT_EQ(gameCore().gameState, kGameStateRodando);
+    ASSERT_TRUE(app.tap("pauseButton"));
+    app.advance(0.5);
+    ASSERT_EQ(app.window().topViewController(), delegate().controladorJogo->controladorPause.get());
+    ASSERT_TRUE(tocaBotaoComImagem("btn_menu.png"));
+    app.advance(0.5);
+    EXPECT_EQ(app.window().topViewController(), fluxo().navigationController.get());
+    EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+    EXPECT_EQ(gameCore().gameState, kGameStateSemFase);
+    EXPECT_FALSE(app.saveSnapshot("flow_race_left_by_menu").empty());
+
+    EXPECT_EQ(fluxo().corridasEntregues, 0) << "no run handed over";
+    EXPECT_FALSE(jogos().getCurrentGame());
+    EXPECT_EQ(jogo->getCurrentState(), 0);
+    EXPECT_TRUE(jogo->getMyPoints().empty());
+    GameSyncronizer::waitUntilIdle();
+    app.advance(0.5);
+    EXPECT_EQ(itemNaNuvem(jogo->getGameId()), naNuvem) << "nothing sent";
+
+    // Its row races it again.
+    jogos().setCurrentGame(jogo);
+    jogos().recoverAllInformationFromCurrentGame(false);
+    app.advance(0.5);
+    EXPECT_TRUE(fluxo().isGameScreenInFront());
+    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+}
+
 // --- MULTIPLAYER from a paused level --------------------------------------------------------------------------
 
 // A row of the login table, tried from the pause screen of a level.
@@ -742,3 +994,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LoginDaPausa>& info) { return std::string(info.param.nome); });
 
 }  // namespace
+

@@ -5,6 +5,7 @@
 #include "Multiplayer/DynamoDao.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/MultiplayerGameState.h"
 #include "Multiplayer/SQSUtilities.h"
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "app/PushNotificationManager.h"
@@ -185,12 +186,11 @@ TEST_F(GameTables, OpponentSetsTokensAndCounters) {
     EXPECT_FALSE(DynamoUserDao::checkIfUserExists("nobody"));
 
     // Device tokens, also under the country's own set.
-    PushNotificationManager push;
-    push.specificCountryCodesToSendPush = std::vector<std::string>{"all"};
-    AppDelegate::shared().pushNotificationManager = &push;
     auto dispositivo = platform::DeviceProfile::current();
     dispositivo.countryCode = "US";
     platform::DeviceProfile::setCurrent(dispositivo);
+    PushNotificationManager push;
+    push.setValues(platform::Json{{"specific_country_codes_to_send_push", {"all"}}}, "PushNotifications");
     const std::string token(64, 'a');
     DynamoUserDao::associateFacebookId("10", " " + token + "\t");
     for (const std::string& ruim : {std::string(64, 'A'), std::string(63, 'a'), std::string(65, 'a')}) {
@@ -204,7 +204,8 @@ TEST_F(GameTables, OpponentSetsTokensAndCounters) {
     DynamoUserDao::disassociateFacebookId("10", token);
     item = AmazonClientManager::ddb()->query(DynamoUserDao::kTabela, V::string("10"));
     EXPECT_FALSE(item.items[0].contains("dts"));
-    AppDelegate::shared().pushNotificationManager = nullptr;
+    push.setValues(platform::Json::object(), "PushNotifications");
+    EXPECT_FALSE(MultiplayerGameState::countryCodeForPush()) << "a section without the list files under no country";
 
     // Counters and the ranking value.
     EXPECT_EQ(DynamoUserDao::getPoorPlayerIndicator("10"), 0);

@@ -277,14 +277,21 @@ TEST_F(LocalDB, ADamagedFileIsKeptAsideAndAFileThatCannotOpenIsLeftAlone) {
     EXPECT_EQ(db().selectAllPendingUploadsByUserId("1").size(), 1u);
 
     // A database that SQLite cannot open at all (here: a folder in its place) is not touched,
-    // and every operation answers nothing.
+    // and every operation answers nothing from it: a pending write it could not take waits in
+    // memory for the run, under a negative id, until it is sent.
     reinicia();
     fs::remove(MultiplayerLocalDB::MultiplayerLocalDBPath());
     fs::create_directories(MultiplayerLocalDB::MultiplayerLocalDBPath() / "x");
     testsupport::LogCapture log;
     EXPECT_FALSE(MultiplayerLocalDB::sharedMultiplayerLocalDB().isOpen());
     EXPECT_FALSE(db().insertPendingUpload(pedido("b"), "1"));
-    EXPECT_TRUE(db().selectAllPendingUploadsByUserId("1").empty());
+    const auto naMemoria = db().selectAllPendingUploadsByUserId("1");
+    ASSERT_EQ(naMemoria.size(), 1u);
+    EXPECT_LT(naMemoria[0]->genericId, 0);
+    EXPECT_EQ(naMemoria[0]->hashKey, pedido("b").hashKey);
+    EXPECT_TRUE(db().selectAllPendingUploadsByUserId("2").empty()) << "only its player's";
+    EXPECT_TRUE(db().deletePendingUpload(*naMemoria[0]));
+    EXPECT_TRUE(db().selectAllPendingUploadsByUserId("1").empty()) << "sent, it is gone";
     EXPECT_TRUE(fs::is_directory(MultiplayerLocalDB::MultiplayerLocalDBPath() / "x"));
     EXPECT_FALSE(fs::exists(arquivo() + ".damaged.1"));
 }

@@ -4,12 +4,19 @@
 // again here by Python's sqlite3 and json; the same profiles play again after the cloud's data
 // was replaced; a match whose command was killed is resumed and judged whole; and a player
 // killed with SIGKILL between finishing a race and its cloud write sends that turn once when it
-// starts again.
+// starts again, also when the cloud answers 503 for longer than four tries of it; a turn the
+// cloud refuses for good is told and raced again.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "commands/child_process.h"
 #include "platform/data/json.h"
@@ -22,7 +29,73 @@ namespace {
 
 using platform::Json;
 
+// A small proxy in front of the cloud's database on 127.0.0.1: each request goes on to the cloud
+// as it came (the Host it was signed for included; the cloud checks the signature against what
+// arrives), unless `responde` answers it first with a status and a body. It counts the match
+// writes (PutItem on the match table) it answered itself.
+class ProxyDaBase {
+public:
+    using Resposta = std::optional<std::pair<int, std::string>>;
+    // Called with the request and whether it is a match write; any thread of the proxy.
+    using Responde = std::function<Resposta(const httplib::Request&, bool escritaDePartida)>;
+
+    ProxyDaBase(int portaDaNuvem, Responde responde) : portaDaNuvem_(portaDaNuvem), responde_(std::move(responde)) {
+        const auto trata = [this](const httplib::Request& pedido, httplib::Response& resposta) { repassa(pedido, resposta); };
+        servidor_.Post(".*", trata);
+        servidor_.Get(".*", trata);
+        porta_ = servidor_.bind_to_any_port("127.0.0.1");  // listening: connections wait for the thread
+        thread_ = std::thread([this] { servidor_.listen_after_bind(); });
+    }
+    ~ProxyDaBase() {
+        servidor_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(porta_); }
+    int escritasRespondidas() const { return respondidas_; }
+
+private:
+    void repassa(const httplib::Request& pedido, httplib::Response& resposta) {
+        const bool escritaDePartida = pedido.get_header_value("X-Amz-Target").ends_with(".PutItem") &&
+                                      pedido.body.find("\"revarid_uvar_ivazovod_arod\"") != std::string::npos;
+        if (const Resposta propria = responde_(pedido, escritaDePartida)) {
+            if (escritaDePartida) ++respondidas_;
+            resposta.status = propria->first;
+            resposta.set_content(propria->second, "application/x-amz-json-1.0");
+            return;
+        }
+        httplib::Request adiante;
+        adiante.method = pedido.method;
+        adiante.path = pedido.target;
+        adiante.body = pedido.body;
+        for (const auto& [nome, valor] : pedido.headers)
+            if (nome != "REMOTE_ADDR" && nome != "REMOTE_PORT" && nome != "LOCAL_ADDR" && nome != "LOCAL_PORT")
+                adiante.headers.emplace(nome, valor);
+        httplib::Client cliente("127.0.0.1", portaDaNuvem_);
+        cliente.set_read_timeout(120);
+        httplib::Response daNuvem;
+        httplib::Error erro = httplib::Error::Success;
+        if (!cliente.send(adiante, daNuvem, erro)) {
+            resposta.status = 502;
+            return;
+        }
+        resposta.status = daNuvem.status;
+        for (const auto& [nome, valor] : daNuvem.headers)
+            if (nome != "Content-Length" && nome != "Transfer-Encoding" && nome != "Connection" && nome != "Content-Type")
+                resposta.headers.emplace(nome, valor);
+        resposta.set_content(daNuvem.body, daNuvem.get_header_value("Content-Type").c_str());
+    }
+
+    int portaDaNuvem_;
+    Responde responde_;
+    httplib::Server servidor_;
+    int porta_ = 0;
+    std::thread thread_;
+    std::atomic<int> respondidas_{0};
+};
+
 std::string programa() { return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro"; }
+
+std::optional<Json> ate(ChildProcess& jogador, const std::string& tipo, double segundos = 300);
 
 class Match : public ::testing::Test {
 protected:
@@ -39,6 +112,64 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     std::filesystem::path arquivoDeAjustes() const { return pasta / "settings.json"; }
+    // The settings with the database behind `proxy` and the pauses between a waiting write's
+    // tries short (a fifth of a second doubling to a second), in a file of their own.
+    std::filesystem::path ajustesComProxy(const ProxyDaBase& proxy) const {
+        auto ajustes = platform::parseJson(testsupport::readFile(arquivoDeAjustes()));
+        (*ajustes)["cloudDatabaseEndpoint"] = proxy.url();
+        (*ajustes)["cloudResendFirstPauseSeconds"] = 0.2;
+        (*ajustes)["cloudResendLongestPauseSeconds"] = 1;
+        const auto arquivo = pasta / "settings-proxy.json";
+        testsupport::writeFile(arquivo, ajustes->dump());
+        return arquivo;
+    }
+    // B starts and waits for its turn; A creates a match against B, races its first turn and is
+    // killed with the turn kept as a pending write, not yet in the cloud. The match's id and A's
+    // "raced" event.
+    struct TurnoRetido {
+        std::string id;
+        Json corrida;
+    };
+    std::optional<TurnoRetido> turnoRetido(ChildProcess& b) {
+        b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
+        ChildProcess a = ChildProcess::start(comando(perfilA.path(), {"match-player", "--turns", "1", "--hold-after-race"}));
+        const auto prontoB = ate(b, "ready");
+        if (!prontoB || !ate(a, "ready")) return std::nullopt;
+        a.writeLine(Json{{"cmd", "create"}, {"id", (*prontoB)["id"]}, {"name", "Bia"}}.dump());
+        const auto corrida = ate(a, "raced");
+        if (!corrida || !ate(a, "held")) return std::nullopt;
+        a.kill();  // SIGKILL: the turn is stored as a pending write, not yet in the cloud
+        const auto tabelas = platform::parseJson(cloud.command({"tables"}));
+        return TurnoRetido{(*tabelas)["revarid_uvar_ivazovod_arod"][0]["id"]["S"].get<std::string>(), *corrida};
+    }
+    // A, started again as `deNovo`, sends the kept turn: B hears it and races against it; A's
+    // database, the cloud and the time A raced agree. Both players end.
+    void turnoChega(ChildProcess& deNovo, ChildProcess& b, const TurnoRetido& retido) {
+        ASSERT_TRUE(ate(deNovo, "ready"));
+        ASSERT_TRUE(ate(b, "done")) << "B heard the turn and raced against it";
+        deNovo.writeLine(R"({"cmd": "sync"})");
+        ASSERT_TRUE(ate(deNovo, "done"));
+        deNovo.writeLine(R"({"cmd": "report"})");
+        const auto relatorio = ate(deNovo, "report");
+        ASSERT_TRUE(relatorio);
+        EXPECT_EQ((*relatorio)["pending"], 0);
+        EXPECT_EQ((*relatorio)["local"], (*relatorio)["cloud"]);
+        const Json item = itemNaNuvem(retido.id);
+        EXPECT_NE(item["ltcd"], "null") << "A's run";
+        EXPECT_NE(item["ltod"], "null") << "B's run against it";
+        EXPECT_NEAR(std::stod(item["ltct"].get<std::string>()), retido.corrida["time"].get<double>(), 0.001)
+            << "the time A raced before it stopped";
+        for (ChildProcess* p : {&deNovo, &b}) {
+            p->writeLine(R"({"cmd": "quit"})");
+            EXPECT_EQ(p->wait(120), 0);
+        }
+    }
+    std::vector<std::string> comandoCom(const std::filesystem::path& ajustes, const std::filesystem::path& perfil,
+                                        std::vector<std::string> palavras) const {
+        std::vector<std::string> a = comando(perfil, std::move(palavras));
+        a[4] = ajustes.string();  // after "--settings"
+        return a;
+    }
     std::vector<std::string> comando(const std::filesystem::path& perfil, std::vector<std::string> palavras) const {
         std::vector<std::string> a{programa(), "--data-dir", perfil.string(), "--settings", arquivoDeAjustes().string()};
         a.insert(a.end(), palavras.begin(), palavras.end());
@@ -153,7 +284,7 @@ TEST_F(Match, AMatchResumedAfterItsCommandWasKilledIsJudgedWhole) {
 }
 
 // Events of a match player until one of type `tipo` (nothing when it ends first).
-std::optional<Json> ate(ChildProcess& jogador, const std::string& tipo, double segundos = 300) {
+std::optional<Json> ate(ChildProcess& jogador, const std::string& tipo, double segundos) {
     while (auto linha = jogador.readLine(segundos)) {
         auto evento = platform::parseJson(*linha);
         if (evento && evento->value("event", "") == tipo) return evento;
@@ -162,41 +293,64 @@ std::optional<Json> ate(ChildProcess& jogador, const std::string& tipo, double s
 }
 
 TEST_F(Match, APlayerKilledBetweenItsRaceAndTheCloudWriteSendsTheTurnOnceWhenItStartsAgain) {
-    ChildProcess b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
-    ChildProcess a = ChildProcess::start(comando(perfilA.path(), {"match-player", "--turns", "1", "--hold-after-race"}));
-    const auto prontoB = ate(b, "ready");
-    ASSERT_TRUE(prontoB && ate(a, "ready"));
-    a.writeLine(Json{{"cmd", "create"}, {"id", (*prontoB)["id"]}, {"name", "Bia"}}.dump());
-    const auto corrida = ate(a, "raced");
-    ASSERT_TRUE(corrida);
-    ASSERT_TRUE(ate(a, "held"));
-    a.kill();  // SIGKILL: the turn is stored as a pending write, not yet in the cloud
-    const std::string id = [&] {
-        const auto tabelas = platform::parseJson(cloud.command({"tables"}));
-        return (*tabelas)["revarid_uvar_ivazovod_arod"][0]["id"]["S"].get<std::string>();
-    }();
-    EXPECT_EQ(banco(perfilA.path(), id), "1 stored\n");
-    EXPECT_EQ(itemNaNuvem(id)["ltcd"], "null") << "the new match is there, without the run";
+    ChildProcess b;
+    const auto retido = turnoRetido(b);
+    ASSERT_TRUE(retido);
+    EXPECT_EQ(banco(perfilA.path(), retido->id), "1 stored\n");
+    EXPECT_EQ(itemNaNuvem(retido->id)["ltcd"], "null") << "the new match is there, without the run";
 
     // Started again, it synchronises at once, and the write goes out; B hears it and races.
     ChildProcess deNovo = ChildProcess::start(comando(perfilA.path(), {"match-player", "--turns", "1"}));
+    turnoChega(deNovo, b, *retido);
+}
+
+// The cloud answers 503 (every database request) for longer than a waiting write's first four
+// tries, which once gave the turn up: started again behind a proxy that answers so for ten tries
+// of the turn's write, the player keeps it waiting and it arrives once the cloud answers; B races
+// against it.
+TEST_F(Match, ATurnTheCloudAnswers503ForLongerThanFourTriesArrivesAtTheEnd) {
+    ChildProcess b;
+    const auto retido = turnoRetido(b);
+    ASSERT_TRUE(retido);
+    constexpr int kRecusas = 10 * 4;  // ten tries; the client tries each 5xx four times
+    std::atomic<int> recusadas{0};
+    ProxyDaBase proxy(cloud.port(), [&](const httplib::Request&, bool escritaDePartida) -> ProxyDaBase::Resposta {
+        if (recusadas >= kRecusas) return std::nullopt;
+        if (escritaDePartida) ++recusadas;
+        return std::pair{503, std::string(R"({"__type": "com.amazonaws.dynamodb.v20111205#ServiceUnavailableException",)"
+                                          R"( "message": "Service unavailable"})")};
+    });
+    ChildProcess deNovo = ChildProcess::start(comandoCom(ajustesComProxy(proxy), perfilA.path(), {"match-player", "--turns", "1"}));
+    turnoChega(deNovo, b, *retido);
+    EXPECT_EQ(proxy.escritasRespondidas(), kRecusas) << "every one of the ten tries answered 503";
+}
+
+// A turn the cloud refuses for good (a 400 that is neither throttling nor a credential or clock
+// matter) is given up after its fourth try: the player is told, and the match is back at his
+// move, as the cloud holds it: he races the turn again.
+TEST_F(Match, ATurnTheCloudRefusesForGoodIsToldAndTheMatchIsThePlayersMoveAgain) {
+    ChildProcess b;
+    const auto retido = turnoRetido(b);
+    ASSERT_TRUE(retido);
+    ProxyDaBase proxy(cloud.port(), [](const httplib::Request&, bool escritaDePartida) -> ProxyDaBase::Resposta {
+        if (!escritaDePartida) return std::nullopt;
+        return std::pair{400, std::string(R"({"__type": "com.amazon.coral.validate#ValidationException",)"
+                                          R"( "message": "One or more parameter values were invalid"})")};
+    });
+    ChildProcess deNovo = ChildProcess::start(comandoCom(ajustesComProxy(proxy), perfilA.path(), {"match-player", "--turns", "1"}));
     ASSERT_TRUE(ate(deNovo, "ready"));
-    ASSERT_TRUE(ate(b, "done"));
-    deNovo.writeLine(R"({"cmd": "sync"})");
-    ASSERT_TRUE(ate(deNovo, "done"));
-    deNovo.writeLine(R"({"cmd": "report"})");
-    const auto relatorio = ate(deNovo, "report");
-    ASSERT_TRUE(relatorio);
-    EXPECT_EQ((*relatorio)["pending"], 0);
-    EXPECT_EQ((*relatorio)["local"], (*relatorio)["cloud"]);
-    const Json item = itemNaNuvem(id);
-    EXPECT_NE(item["ltcd"], "null") << "A's run";
-    EXPECT_NE(item["ltod"], "null") << "B's run against it";
-    EXPECT_NEAR(std::stod(item["ltct"].get<std::string>()), (*corrida)["time"].get<double>(), 0.001)
-        << "the time A raced before it was killed";
+    const auto aviso = ate(deNovo, "alert");
+    ASSERT_TRUE(aviso);
+    EXPECT_EQ((*aviso)["title"], "Turn not sent");
+    EXPECT_EQ((*aviso)["message"], "Your turn in the game with Bia could not be sent.");
+    EXPECT_EQ(proxy.escritasRespondidas(), 4) << "four tries";
+    const auto deNovoNaVez = ate(deNovo, "raced");
+    ASSERT_TRUE(deNovoNaVez) << "the match is the player's move again";
+    EXPECT_EQ((*deNovoNaVez)["turn"], 1);
+    EXPECT_EQ(itemNaNuvem(retido->id)["ltcd"], "null") << "nothing of the run reached the cloud";
     for (ChildProcess* p : {&deNovo, &b}) {
         p->writeLine(R"({"cmd": "quit"})");
-        EXPECT_EQ(p->wait(30), 0);
+        EXPECT_EQ(p->wait(120), 0);
     }
 }
 

@@ -1,19 +1,23 @@
 // The executor of queued cloud writes against a real vantoro-cloud, as a table over the results
 // 0, 2 (four times), 3 and 4: kept, refreshed, dropped as they must be, the challenge push after a
-// match write, the notice when a write is given up; and a write that survives its sender being
-// killed with SIGKILL in the middle of sending it, sent after the restart.
+// match write, the notice when a write is given up, which failures count toward that; and a
+// write that survives its sender being killed with SIGKILL in the middle of sending it, sent
+// after the restart.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "Multiplayer/DynamoDao.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
+#include "Multiplayer/DynamoResultado.h"
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "cloud_fixture.h"
+#include "platform/cloud/cloud_errors.h"
 #include "platform/core/notification_center.h"
 
 namespace {
@@ -135,6 +139,55 @@ TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
     EXPECT_TRUE(avisos().empty());
     EXPECT_EQ(desistencias.size(), 2u);
     platform::NotificationCenter::shared().removeObserver(aviso);
+}
+
+// Only a definite refusal counts toward giving a write up (result 2); a busy or failing service,
+// credentials to renew, a clock to correct, an unreadable answer and the network keep it waiting
+// (result 4), however long.
+TEST_F(QueuedWrites, OnlyDefiniteRefusalsCountTowardGivingAWriteUp) {
+    using platform::CloudClientError;
+    using platform::CloudServiceError;
+    struct Caso {
+        std::function<void()> falha;
+        int resultado;
+        const char* porque;
+    };
+    const auto servico = [](const char* nome, const char* mensagem, int status) {
+        return [=] { throw CloudServiceError(nome, mensagem, status); };
+    };
+    const Caso casos[] = {
+        {servico("ValidationException", "Cannot update attribute id", 400), 2, "a request the service refuses"},
+        {servico("SerializationException", "", 400), 2, "a body it cannot read"},
+        {servico("AccessDeniedException", "", 400), 2, "not allowed"},
+        {servico("ResourceNotFoundException", "", 400), 2, "no such table"},
+        {[] { throw std::runtime_error("the write's text cannot be sent"); }, 2, "a request that cannot be made"},
+        {servico("InternalServerError", "", 500), 4, "the service failed"},
+        {servico("ServiceUnavailable", "", 503), 4, "the service is away"},
+        {servico("UnknownError", "Bad Gateway", 502), 4, "a proxy in between failed"},
+        {servico("ProvisionedThroughputExceededException", "", 400), 4, "throttled"},
+        {servico("ThrottlingException", "", 400), 4, "throttled"},
+        {servico("UnrecognizedClientException", "", 400), 4, "credentials it does not know"},
+        {servico("ExpiredTokenException", "", 400), 4, "expired credentials"},
+        {servico("MissingAuthenticationTokenException", "", 400), 4, "unsigned"},
+        {servico("InvalidSignatureException", "Signature expired: 20130515T120000Z is now earlier than ...", 400), 4,
+         "the clock off"},
+        {servico("InvalidSignatureException", "The request signature we calculated does not match", 400), 4,
+         "signed with what is not the credentials'"},
+        {servico("ConditionalCheckFailedException", "", 400), 3, "the condition"},
+        {[] { throw CloudClientError("offline", "NSURLErrorDomain", -1009); }, 4, "offline"},
+        {[] { throw CloudClientError("timed out", "NSURLErrorDomain", -1001); }, 4, "a time-out"},
+        {[] { throw CloudClientError("AWS: error validating credentials", "Validate credentials", -1009); }, 4,
+         "no credentials to be had"},
+        {[] { throw CloudClientError("The cloud database's answer could not be read.", "CloudDatabase", -1); }, 4,
+         "an unreadable answer"},
+    };
+    for (const Caso& caso : casos) {
+        try {
+            caso.falha();
+        } catch (const std::exception& falha) {
+            EXPECT_EQ(dynamo_resultado::daFalha(falha), caso.resultado) << caso.porque << ": " << falha.what();
+        }
+    }
 }
 
 TEST_F(QueuedWrites, AWriteSurvivesItsSenderKilledMidSendAndGoesOutAfterTheRestart) {

@@ -188,6 +188,57 @@ TEST_F(Synchroniser, AWaitingWriteIsSentAgainWithAGrowingPauseUntilTheCloudAnswe
     EXPECT_EQ(GameSyncronizer::nextResendPause(), 0) << "no more tries";
 }
 
+// Offline with credentials that ran out, a waiting write tries again and again (here every five
+// seconds, for ten minutes): the player hears "Problem connecting" once, not once every twenty
+// problems; after the cloud answered again, the next outage is told again.
+TEST_F(Synchroniser, AnOfflinePlayerWhoseCredentialsRanOutHearsOfItOnceAnOutageWhileAWriteWaits) {
+    // The longest pause five seconds, a minute again at the end.
+    struct Pausas {
+        testsupport::TempDir pasta;
+        explicit Pausas(int maior) { escreve(maior); }
+        ~Pausas() { escreve(GameSyncronizer::kLongestResendPause); }
+        void escreve(double maior) {
+            testsupport::writeFile(pasta.path() / "s.json",
+                                   platform::Json{{"cloudResendLongestPauseSeconds", maior}}.dump());
+            EXPECT_TRUE(platform::Settings::shared().loadFile(pasta.path() / "s.json"));
+        }
+    } curtas(5);
+    const auto expiraAsCredenciais = [] {
+        AmazonKeyChainWrapper::storeValueInKeyChain("1000", AmazonKeyChainWrapper::itemName("AWSExpirationDate"));
+    };
+    const auto problemas = [&] {
+        int n = 0;
+        for (const auto& aviso : avisos()) n += aviso.first == "Problem connecting";
+        return n;
+    };
+    jogadaComANuvemParada();
+    expiraAsCredenciais();
+    sincronizador().syncSendAllPendingUploadsByUserId(kEu);
+    assenta();
+    for (int segundo = 0; segundo < 600; ++segundo) {
+        loop.advance(1);
+        assenta();
+    }
+    EXPECT_GE(AmazonClientManager::problemCount(), 100) << "it kept trying";
+    EXPECT_EQ(problemas(), 1);
+    EXPECT_EQ(pendentes(), 1u);
+
+    ASSERT_TRUE(cloud.start(true));
+    for (int segundo = 0; segundo < 60 && pendentes() > 0; ++segundo) {
+        loop.advance(1);
+        assenta();
+    }
+    EXPECT_EQ(pendentes(), 0u);
+    const auto jogo = daNuvem(id());
+    ASSERT_TRUE(jogo);
+    cloud.stop();
+    expiraAsCredenciais();
+    logica().updateGame(*jogo, false);  // another write waits
+    sincronizador().syncSendAllPendingUploadsByUserId(kEu);
+    assenta();
+    EXPECT_EQ(problemas(), 2) << "a new outage";
+}
+
 // The cloud away while a match was created: the match and its first turn, raced at once, are
 // written one after the other when it is back, and the opponent is challenged once.
 TEST_F(Synchroniser, AMatchCreatedWhileTheCloudWasAwayChallengesTheOpponentOnceForItsFirstTurn) {

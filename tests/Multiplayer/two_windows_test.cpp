@@ -300,10 +300,8 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_EQ(a.seen()["rows"][0].value("name", ""), nameB);
     EXPECT_EQ(a.seen()["rows"][0].value("counts", ""), "0 0 0") << a.seen().dump();
     EXPECT_EQ(a.seen().value("loggedAs", ""), nameA + " (Guest) - click here to change username");
-    // The link screen A joined from is still over its home screen; Esc closes it.
-    EXPECT_TRUE(hasLabel(a.seen(), "Got a link from a friend?"));
-    ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "escape"}}));
-    EXPECT_FALSE(hasLabel(a.describe(), "Got a link from a friend?")) << a.seen().dump();
+    // The link screen A joined from closed when the game started: NEXT shows the match itself.
+    EXPECT_FALSE(hasLabel(a.seen(), "Got a link from a friend?")) << a.seen().dump();
     EXPECT_TRUE(shows(a.seen(), kHome)) << a.seen().dump();
     a.shot("a_home_waiting");
 

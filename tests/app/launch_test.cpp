@@ -6,6 +6,8 @@
 // told to the player once.
 #include "shell_fixture.h"
 
+#include <functional>
+
 #include "platform/services/push_registration.h"
 
 #include "app/MainMenuViewController.h"
@@ -27,7 +29,50 @@
 namespace {
 
 using shelltest::ShellTest;
-using Launch = ShellTest;
+
+class Launch : public ShellTest {
+protected:
+    // A game saved (three stars on world 1's level 2, three multiplayer wins, a poke day) whose
+    // saved-game files `damage` then changes in the Documents folder before the game starts
+    // again; the poke day it saved.
+    int savedGameRestartedAfter(const std::function<void(const std::filesystem::path& documents)>& damage) {
+        EXPECT_TRUE(app.start(delegate()));
+        app.advance(0.05);
+        delegate().recordsJogo->setNEstrelas(3, 2, 1);
+        EXPECT_TRUE(delegate().saveRecords());
+        AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
+        conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivMultiplayerWins")->setNumber(3);
+        EXPECT_TRUE(conquistas.saveNow());
+        MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay("game-7");
+        const int diaDoToque = MultiplayerConfiguration::sharedMultiplayerConfiguration().getLastPokeDay("game-7");
+        EXPECT_GT(diaDoToque, 0);
+        EXPECT_TRUE(app.restart([&]() -> platform::ApplicationDelegate& {
+            damage(app.profileDir() / "Documents");
+            platform::Store::resetShared();
+            resetGameCore();
+            AchievementsManager::resetForTests();
+            MultiplayerConfiguration::resetForTests();
+            AppDelegate::resetForTests();
+            return AppDelegate::shared();
+        }));
+        app.advance(0.05);
+        return diaDoToque;
+    }
+    // What savedGameRestartedAfter saved is there again, and the alert on top tells `told`.
+    void expectTheSavedGameBack(int diaDoToque, const std::vector<std::string>& told) {
+        EXPECT_EQ(delegate().recordsJogo->nEstrelasFase(2, 1), 3);
+        EXPECT_EQ(AchievementsManager::sharedAchievementsManager()
+                      .getAchievementGroup("kAchivGroupRetroBike")
+                      ->getAchievement("kAchivMultiplayerWins")
+                      ->getNumber(),
+                  3);
+        EXPECT_EQ(MultiplayerConfiguration::sharedMultiplayerConfiguration().getLastPokeDay("game-7"), diaDoToque);
+        platform::Alert* alerta = app.topAlert();
+        ASSERT_NE(alerta, nullptr);
+        EXPECT_EQ(alerta->title(), "Your saved game");
+        for (const std::string& dito : told) EXPECT_NE(alerta->message().find(dito), std::string::npos) << alerta->message();
+    }
+};
 
 TEST_F(Launch, StepsRunInThePhonesOrder) {
     ASSERT_TRUE(app.start(delegate()));
@@ -178,47 +223,65 @@ print(len(p), len(p[0]), p[0][0], p[1], p[2], 'livesRemaining' in d)
 // comes back from the copy of its last good save, and one alert at the next start tells the
 // player what happened.
 TEST_F(Launch, DamagedSavedGameFilesComeBackFromTheirLastGoodSaveAndThePlayerIsTold) {
-    ASSERT_TRUE(app.start(delegate()));
-    app.advance(0.05);
-    delegate().recordsJogo->setNEstrelas(3, 2, 1);
-    ASSERT_TRUE(delegate().saveRecords());
-    AchievementsManager& conquistas = AchievementsManager::sharedAchievementsManager();
-    conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivMultiplayerWins")->setNumber(3);
-    ASSERT_TRUE(conquistas.saveNow());
-    MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay("game-7");
-    MultiplayerConfiguration::sharedMultiplayerConfiguration().save();
-    const int diaDoToque = MultiplayerConfiguration::sharedMultiplayerConfiguration().getLastPokeDay("game-7");
-    ASSERT_GT(diaDoToque, 0);
-
-    const std::filesystem::path documentos = app.profileDir() / "Documents";
-    ASSERT_TRUE(app.restart([&]() -> platform::ApplicationDelegate& {
+    const int diaDoToque = savedGameRestartedAfter([](const std::filesystem::path& documentos) {
         // Garbled, emptied, replaced by a folder.
         testsupport::writeFile(documentos / "nometres.plist", "<?xml version=\"1.0\"?><plist><array><integer>1");
         testsupport::writeFile(documentos / "penguinachievements.plist", "");
         std::filesystem::remove(documentos / "multiplayerConfig.plist");
         std::filesystem::create_directories(documentos / "multiplayerConfig.plist");
-        platform::Store::resetShared();
-        resetGameCore();
-        AchievementsManager::resetForTests();
-        MultiplayerConfiguration::resetForTests();
-        AppDelegate::resetForTests();
-        return AppDelegate::shared();
-    }));
-    app.advance(0.05);
-    EXPECT_EQ(delegate().recordsJogo->nEstrelasFase(2, 1), 3);
-    EXPECT_EQ(conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivMultiplayerWins")->getNumber(), 3);
-    EXPECT_EQ(MultiplayerConfiguration::sharedMultiplayerConfiguration().getLastPokeDay("game-7"), diaDoToque);
-    platform::Alert* alerta = app.topAlert();
-    ASSERT_NE(alerta, nullptr);
-    EXPECT_EQ(alerta->title(), "Your saved game");
-    for (const std::string dito :
-         {"Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); the progress of your "
-          "last good save has been brought back.",
-          "Your multiplayer settings file multiplayerConfig.plist was damaged (kept as multiplayerConfig.plist.damaged); "
-          "what they held at your last save has been brought back.",
-          "Your achievements file penguinachievements.plist was damaged (kept as penguinachievements.plist.unreadable-1); "
-          "what you had achieved by your last save has been brought back."})
-        EXPECT_NE(alerta->message().find(dito), std::string::npos) << alerta->message();
+    });
+    expectTheSavedGameBack(
+        diaDoToque,
+        {"Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); the progress of your "
+         "last good save has been brought back.",
+         "Your multiplayer settings file multiplayerConfig.plist was damaged (kept as multiplayerConfig.plist.damaged); "
+         "what they held at your last save has been brought back.",
+         "Your achievements file penguinachievements.plist was damaged (kept as penguinachievements.plist.unreadable-1); "
+         "what you had achieved by your last save has been brought back."});
+}
+
+// The progress, the achievements and the multiplayer settings deleted between two runs, their
+// copies left beside them: each comes back, and one alert at the next start tells the player.
+// Later, a copy that cannot be written (a folder in its place) is told in an alert at the save
+// that finds it, once, however often the game saves after.
+TEST_F(Launch, DeletedSavedGameFilesComeBackFromTheirCopiesAndACopyThatCannotBeWrittenIsToldOnce) {
+    const int diaDoToque = savedGameRestartedAfter([](const std::filesystem::path& documentos) {
+        for (const char* nome : {"nometres.plist", "penguinachievements.plist", "multiplayerConfig.plist"})
+            std::filesystem::remove(documentos / nome);
+    });
+    EXPECT_FALSE(delegate().isNewUserOpeningApp);
+    expectTheSavedGameBack(
+        diaDoToque,
+        {"Your progress file nometres.plist was missing; the progress of your last good save has been brought back.",
+         "Your multiplayer settings file multiplayerConfig.plist was missing; what they held at your last save has "
+         "been brought back.",
+         "Your achievements file penguinachievements.plist was missing; what you had achieved by your last save has "
+         "been brought back."});
+    // The alerts of the start answered (the day's bonus follows it), the game plays on.
+    std::vector<std::string> alertas;
+    const auto answerEach = [&] {
+        for (app.advance(0.1); platform::Alert* a = app.topAlert(); app.advance(0.1)) {
+            if (a->title() == "Your saved game") alertas.push_back(a->title() + ": " + a->message());
+            app.answerAlert(0);
+        }
+    };
+    answerEach();
+    ASSERT_EQ(alertas.size(), 1u);
+    alertas.clear();
+
+    const std::filesystem::path documentos = app.profileDir() / "Documents";
+    std::filesystem::remove(documentos / "nometres.plist.bak0");
+    std::filesystem::create_directories(documentos / "nometres.plist.bak0" / "inside");
+    for (int vez = 0; vez < 3; ++vez) {
+        // Each time the game loses the focus it saves.
+        app.application().resignActive();
+        app.application().becomeActive();
+        answerEach();
+    }
+    EXPECT_EQ(alertas, std::vector<std::string>{
+                           "Your saved game: Your progress file nometres.plist is saved, but its copy nometres.plist.bak0 "
+                           "cannot be written (something else is in its place): should the file be damaged, there is no "
+                           "copy to bring it back from."});
 }
 
 // A profile where nothing can be written (here, files may not grow at all): the player is told at

@@ -52,6 +52,61 @@ TEST(GameLinks, OnlySoundGameLinksAreAccepted) {
     }
 }
 
+// The name goes into the match and before other players' eyes: text that is not UTF-8, that
+// holds controls, turns the text around it or shows nothing is refused; names of any script are
+// taken.
+TEST(GameLinks, ANameMustBeWellFormedTextThatShows) {
+    struct Caso {
+        const char* nome;  // percent-escaped, as in the link
+        const char* porque;
+    };
+    const Caso recusados[] = {
+        {"%ED%A0%80%E2%80%AEevil%C2%9B", "a surrogate, an override and a C1 control"},
+        {"a%ED%A0%80", "a surrogate (U+D800)"},
+        {"a%ED%BF%BFb", "a surrogate (U+DFFF)"},
+        {"%C0%AFa", "an overlong '/'"},
+        {"%E0%80%AFa", "a three-byte overlong '/'"},
+        {"%F0%80%80%80a", "a four-byte overlong NUL"},
+        {"%F4%90%80%80", "past U+10FFFF"},
+        {"a%E2%82", "cut short"},
+        {"a%80", "a lone continuation byte"},
+        {"a%01", "a C0 control"},
+        {"a%7F", "DEL"},
+        {"Ana%C2%85", "a C1 control (NEL)"},
+        {"Ana%C2%9B", "a C1 control (CSI)"},
+        {"Ana%E2%80%AE", "a right-to-left override"},
+        {"Ana%E2%80%AA", "a left-to-right embedding"},
+        {"%E2%81%A6Ana", "a left-to-right isolate"},
+        {"Ana%E2%81%A9", "a pop directional isolate"},
+        {"%20%20", "spaces only"},
+        {"%C2%A0%E3%80%80", "no-break and ideographic spaces"},
+        {"%E2%80%8B%E2%80%8B", "zero-width spaces"},
+        {"%C2%AD", "a soft hyphen"},
+        {"%EF%BB%BF", "a byte-order mark"},
+        {"%E3%85%A4", "a Hangul filler"},
+        {"%E2%A0%80", "a blank braille pattern"},
+        {"%CC%81%CC%81", "combining marks with nothing to sit on"},
+        {"%EF%B8%8F", "a variation selector"},
+    };
+    for (const Caso& caso : recusados) {
+        const std::string link = std::string("vantoro://newgame?id=1&name=") + caso.nome;
+        EXPECT_FALSE(parseGameLink(link)) << caso.porque << ": " << link;
+    }
+    const std::pair<const char*, const char*> aceitos[] = {
+        {"Tom%C3%A1s", "Tomás"},
+        {"Jos%C3%A9%20e%CC%81", "Jos\xC3\xA9 e\xCC\x81"},
+        {"%E7%8E%8B%E5%B0%8F%E6%98%8E", "王小明"},
+        {"%D8%B9%D9%84%D9%8A", "علي"},
+        {"%F0%9F%90%A7", "🐧"},
+        {"%20Ana%20", " Ana "},
+    };
+    for (const auto& [nome, lido] : aceitos) {
+        const auto link = parseGameLink(std::string("vantoro://newgame?id=1&name=") + nome);
+        ASSERT_TRUE(link) << lido;
+        EXPECT_EQ(link->name, lido);
+    }
+}
+
 TEST_F(Links, AGameLinkWaitsForTheMultiplayerInitialisationThenReachesTheFlow) {
     RemoteConfig::sharedInstance().multiplayerEnabled = true;
     ASSERT_TRUE(app.start(delegate()));

@@ -4,7 +4,7 @@
 // for full screen; a resized window keeps the picture's shape, letterboxed, and clicks are read
 // through the same fit. And purchases there: kids mode bought on the mode selection by clicking
 // Buy in the store's confirmation dialog, and the Super Dozivuz in the shop opened from the main
-// menu, its picture checked by the window's pixels. Each screen is kept in
+// menu, its picture checked by the window's pixels, its strip scrolled by the mouse wheel. Each screen is kept in
 // <build>/screenshots/menus_window_*.png.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/window.h"
 #include "platform/services/store.h"
 #include "platform/ui/alert.h"
@@ -221,6 +222,20 @@ public:
                 if (d > 30) ++changed;
             }
         if (changed * 3 < total) return fail(59, "the window does not show the switch");
+
+        // The wheel over the strip scrolls it along, a fifth of the screen a notch, and back.
+        platform::ScrollView& strip = *shop.viewProdutos;
+        const float start = strip.contentOffset().x;
+        const float notch = strip.frame().size.width / 5;
+        const platform::Point over = strip.convertToWindow(strip.bounds().center());
+        testsupport::pushWheel(*host_, over, -2);
+        step(0.2);
+        if (strip.contentOffset().x != std::min(start + 2 * notch, strip.maximumOffset().x))
+            return fail(60, "the wheel turned down does not scroll the shop's strip along");
+        shot("shop_wheel");
+        testsupport::pushWheel(*host_, over, 2);
+        step(0.2);
+        if (strip.contentOffset().x != start) return fail(61, "the wheel turned up does not scroll the strip back");
         return 0;
     }
 
@@ -383,12 +398,12 @@ TEST(MenusWindow, KidsModeBoughtOnTheModeSelectionByClickingBuy) {
     EXPECT_GT(platform::loadPng(folder / "menus_window_store_dialog.png").width, 0);
 }
 
-// The shop from the main menu in the window: its picture read back from the window, and the
-// Super Dozivuz bought there by clicks.
+// The shop from the main menu in the window: its picture read back from the window, the Super
+// Dozivuz bought there by clicks, and its strip scrolled by the mouse wheel.
 TEST(MenusWindow, TheShopFromTheMainMenuBuysTheSuperDozivuzByClicks) {
     ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
     const std::filesystem::path folder = screenshots();
-    for (const char* screen : {"shop", "shop_bought"})
+    for (const char* screen : {"shop", "shop_bought", "shop_wheel"})
         std::filesystem::remove(folder / ("menus_window_" + std::string(screen) + ".png"));
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -396,6 +411,7 @@ TEST(MenusWindow, TheShopFromTheMainMenuBuysTheSuperDozivuzByClicks) {
 
     EXPECT_GT(platform::loadPng(folder / "menus_window_shop.png").width, 0);
     EXPECT_GT(platform::loadPng(folder / "menus_window_shop_bought.png").width, 0);
+    EXPECT_GT(platform::loadPng(folder / "menus_window_shop_wheel.png").width, 0);
 }
 
 }  // namespace

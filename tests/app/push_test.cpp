@@ -3,13 +3,19 @@
 // the game's long-lived request, signed with the device's credentials, brings it to the shell's
 // remote-notification path (the handler gets its user information, a synchronisation starts);
 // away from the window the desktop shows its text as well. Credentials the relay no longer takes
-// are renewed, and the waits go on.
+// are renewed, and the waits go on; a device the cloud forgot gets a new token and its pushes.
+#include <chrono>
+#include <thread>
 
 #include "platform/core/clock.h"
 
 #include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "shell_fixture.h"
+#include "platform/crypto/encoding.h"
+#include "platform/data/json.h"
 #include "platform/device/settings.h"
+#include "platform/services/push_registration.h"
 #include "platform/services/push_relay.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
@@ -116,6 +122,43 @@ TEST_F(PushesOfTheirOwnCloud, CredentialsTheCloudNoLongerKnowsAreRenewed) {
     ASSERT_TRUE(nuvem_.start(true));
     AmazonClientManager::wipeAllCredentials();  // the push request goes out with new ones
     ASSERT_TRUE(empurraEEspera(1)) << "the wait after the refusal was signed with renewed credentials";
+}
+
+// The cloud forgets the device itself (its token-vending records go; the relay keeps the token
+// bound to the old identity): the game registers under a new identity, the relay refuses the old
+// token as another device's, and the game makes a new token, puts it in its player's row as at
+// its first registration and waits with it: pushes reach it again.
+TEST_F(PushesOfTheirOwnCloud, ADeviceTheCloudForgotRegistersAgainWithANewTokenAndGetsPushesAgain) {
+    startPlaying();
+    ASSERT_TRUE(empurraEEspera(0));
+    const std::string antigo = *delegate().pushNotificationToken;
+    const auto uidAntigo = AmazonKeyChainWrapper::getUidForDevice();
+    nuvem_.stop();
+    const auto esquecido = testsupport::runSqlite((nuvem_.dataDir() / "cloud.sqlite").string(),
+                                                  "DELETE FROM tvm_devices; DELETE FROM tvm_credentials");
+    ASSERT_EQ(esquecido.exitCode, 0) << esquecido.output;
+    ASSERT_TRUE(nuvem_.start(true));
+
+    // The relay's next wait is refused (credentials, then the token): a new token is registered.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (delegate().pushNotificationToken == antigo && std::chrono::steady_clock::now() < limite) {
+        app.advance(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(delegate().pushNotificationToken);
+    EXPECT_NE(*delegate().pushNotificationToken, antigo) << "a new token";
+    EXPECT_NE(AmazonKeyChainWrapper::getUidForDevice(), uidAntigo) << "registered under a new identity";
+    EXPECT_EQ(platform::hexEncode(platform::PushRegistration::deviceToken()), *delegate().pushNotificationToken)
+        << "kept: the next registration answers it";
+    GameSyncronizer::waitUntilIdle();  // the token in the player's row
+    const auto tabelas = platform::parseJson(nuvem_.command({"tables"}));
+    ASSERT_TRUE(tabelas);
+    bool naLinha = false;
+    for (const auto& linha : (*tabelas)["ravivev_uzuru_zuri"])
+        if (linha["id"]["S"] == "b5" && linha.contains("dts"))
+            for (const auto& t : linha["dts"]["SS"]) naLinha |= t == *delegate().pushNotificationToken;
+    EXPECT_TRUE(naLinha) << tabelas->dump();
+    ASSERT_TRUE(empurraEEspera(1)) << "pushes reach the device again";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The shell in real windows under an X display (a private Xvfb when none is set): the desktop's
 // window events reach the delegate as the phone's background, foreground and terminate calls,
 // a link given to a second `vantoro open` process reaches the game already running (two real
-// processes of the built program), and a second window or a race on the same profile never
-// plays on it beside the running game.
+// processes of the built program), a second window or a race on the same profile never plays on
+// it beside the running game, and X errors never end the game (a window manager that quit, the
+// window destroyed or its connection killed from outside).
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "shell_fixture.h"
@@ -27,11 +30,13 @@
 #include "platform/host/window_host.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
+#include "platform/storage/profile_lock.h"
 #include "services/analytics/ZulAnalytics.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "support/xvfb.h"
+#include "x11_clients.h"
 
 extern char** environ;
 
@@ -148,6 +153,20 @@ public:
         }
     }
     bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    int pid() const { return pid_; }
+    // Waits up to `seconds` for it to end by itself: its exit status, or -1 (still running, or
+    // killed by a signal).
+    int exitStatusWithin(double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (pid_ <= 0) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // Asks the game to quit as the desktop does, and waits: its exit status, or -1.
     int quit() {
         if (pid_ <= 0) return -1;
@@ -168,10 +187,11 @@ template <class F> bool waitFor(F ready) { return testsupport::waitUntil(ready);
 
 // Sets up what processes of the built program need here (no sound; SDL's D-Bus connection,
 // whose library keeps a buffer at exit, left out of the leak report, the same exception the test
-// programs carry; its suppressions file in `scratch`), and gives the program.
+// programs carry, and the X protocol library's, which keeps an answer about a window destroyed
+// under the GL driver; its suppressions file in `scratch`), and gives the program.
 std::string prepareGameProcesses(const testsupport::TempDir& scratch) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\n");
+    testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\nleak:libxcb.so\n");
     setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
     return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
 }
@@ -251,6 +271,96 @@ TEST(ShellWindow, ASecondWindowHandsItselfToTheRunningGameAndARaceWaitsForIt) {
     auto stars = testsupport::runPython("import plistlib,sys; print(plistlib.load(open(sys.argv[1],'rb'))[0][0])",
                                         {(profile / "Documents" / "nometres.plist").string()});
     EXPECT_NE(stars.output, "0\n") << stars.output;
+}
+
+// What happens to the game's window from outside never ends the game through an X error. A
+// window manager that quits while the game runs leaves the root naming its check window, which
+// is gone: F11 then asks about a window that no longer exists, and the game goes on, taking the
+// display itself. A window destroyed by another program, or the game's X connection killed
+// (what xdotool's windowclose and windowkill do), ends the game as a close does: through the
+// background, which keeps the reminders for the days ahead, with status 0.
+TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseDoes) {
+    ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
+    testsupport::TempDir scratch;
+    const std::string program = prepareGameProcesses(scratch);
+    // Real processes on a loaded machine: minutes, not seconds.
+    static constexpr double kDeadline = 180;
+    const auto within = [](auto ready) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadline);
+        while (!ready() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return ready();
+    };
+    enum class Outside { WindowManagerQuitsThenF11, WindowDestroyed, ConnectionKilled };
+    const struct {
+        const char* what;
+        Outside outside;
+    } cases[] = {
+        {"a window manager that quits, then F11", Outside::WindowManagerQuitsThenF11},
+        {"the window destroyed by another program", Outside::WindowDestroyed},
+        {"the game's X connection killed", Outside::ConnectionKilled},
+    };
+    // A player's profile: one race run, so the game has a progress to load and to save.
+    testsupport::TempDir seed;
+    ASSERT_EQ(testsupport::runCommand({program, "--data-dir", seed.path().string(), "race", "--world", "1", "--level",
+                                       "1", "--touches", "hold"})
+                  .exitCode,
+              0);
+    // The launch count in the progress file, by plistlib: each start adds one, a save keeps it.
+    const auto launches = [](const std::filesystem::path& profile) {
+        return testsupport::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))[0][132])",
+                                      {(profile / "Documents" / "nometres.plist").string()})
+            .output;
+    };
+    const std::string launchedBefore = launches(seed.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The stand-in names itself on the root of the test's own X server only.
+        if (c.outside == Outside::WindowManagerQuitsThenF11 && !display().startedServer()) continue;
+        testsupport::TempDir profile;
+        std::filesystem::copy(seed.path(), profile.path(), std::filesystem::copy_options::recursive);
+        std::filesystem::remove(platform::ProfileLock::fileIn(profile.path()));
+        const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
+        std::optional<shelltest::WindowManagerStandIn> manager;
+        if (c.outside == Outside::WindowManagerQuitsThenF11) {
+            manager.emplace();
+            ASSERT_TRUE(manager->running());
+        }
+        GameProcess game({program, "--data-dir", profile.path().string()});
+        // Up and playing: the progress loaded, the window on the screen.
+        ASSERT_TRUE(within([&] {
+            return testsupport::readFile(logFile).find("tou carregando arquivo") != std::string::npos || !game.running();
+        })) << testsupport::readFile(logFile);
+        unsigned long window = 0;
+        ASSERT_TRUE(within([&] { return (window = shelltest::windowOfProcess(game.pid())) != 0 || !game.running(); }))
+            << testsupport::readFile(logFile);
+        ASSERT_NE(window, 0u) << testsupport::readFile(logFile);
+        switch (c.outside) {
+        case Outside::WindowManagerQuitsThenF11: {
+            manager->quit();
+            shelltest::pressF11(window);
+            // No window manager any more: the window takes the whole display itself.
+            EXPECT_TRUE(within([&] { return shelltest::windowSize(window) == shelltest::displaySize() || !game.running(); }));
+            EXPECT_TRUE(game.running()) << testsupport::readFile(logFile);
+            EXPECT_NE(testsupport::readFile(logFile).find("X error: BadWindow"), std::string::npos)
+                << testsupport::readFile(logFile);
+            EXPECT_EQ(game.quit(), 0);
+            continue;
+        }
+        case Outside::WindowDestroyed: shelltest::destroyWindow(window); break;
+        case Outside::ConnectionKilled: shelltest::killClientOf(window); break;
+        }
+        EXPECT_EQ(game.exitStatusWithin(kDeadline), 0) << testsupport::readFile(logFile);
+        // It went through the background: the progress saved (one launch more), the reminders
+        // ahead kept.
+        EXPECT_EQ(std::stoi(launches(profile.path())), std::stoi(launchedBefore) + 1);
+        const auto kept = platform::parseJson(testsupport::readFile(profile / "Library" / "notifications.json"));
+        const double now = static_cast<double>(std::time(nullptr)) - 978307200.0;  // seconds since 2001
+        int ahead = 0;
+        if (kept && kept->is_object() && kept->contains("notifications") && (*kept)["notifications"].is_array())
+            for (const platform::Json& n : (*kept)["notifications"]) ahead += n.value("fireDate", 0.0) > now ? 1 : 0;
+        EXPECT_GT(ahead, 0) << testsupport::readFile(logFile);
+    }
 }
 
 }  // namespace

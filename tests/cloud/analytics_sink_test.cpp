@@ -1,11 +1,15 @@
 // The analytics sink of vantoro-cloud: batches sent by Python's gzip are kept record by record
 // and printed back as JSON lines; a batch sent again after a lost answer is kept once; broken
 // bodies are refused; scripted answers answer uploads without keeping them; the analytics
-// service's batches are kept with their parameters.
+// service's batches are kept with their parameters; a flood of uploads and events keeps the
+// store within its bounds, the oldest dropped first and counted.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
+
+#include "platform/data/gzip.h"
 #include "platform/data/json.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
@@ -112,6 +116,72 @@ TEST_F(CloudAnalytics, KeepsTheServiceEventsAndAttributions) {
     EXPECT_EQ(printed({"--service"}),
               "{\"session\":\"S\",\"name\":\"StartLevel\",\"parameters\":{\"LevelDesc\":1},\"time\":1368612000.0}\n");
     EXPECT_EQ(post("/fb_install/com-kivora-vantoro", "fb_attrib_first=a", "application/x-www-form-urlencoded"), 200);
+}
+
+// Small bounds (2.5 MB in all, 1.6 MB an application) against 40 uploads that inflate to 250 KB
+// each (about 520 KB kept: the text and its records) from two applications, and a few batches of
+// the analytics service's events: 20 MB and more were they all kept.
+TEST(CloudAnalyticsBounds, AFloodOfUploadsAndEventsKeepsTheStoreWithinItsBoundsDroppingTheOldestFirst) {
+    testsupport::CloudProcess cloud({"--analytics-bytes", "2500000", "--analytics-app-bytes", "1600000"});
+    ASSERT_TRUE(cloud.running());
+    httplib::Client client("127.0.0.1", cloud.port());
+    client.set_read_timeout(120, 0);
+    const auto header = [](const std::string& batch) {
+        return "{\"seq\":1,\"dt\":\"h\",\"u\":\"" + batch + "\"}\n";
+    };
+    const auto upload = [&](const std::string& app, const std::string& batch, int records) {
+        std::string text = header(batch);
+        for (int i = 0; i < records; ++i)
+            text += "{\"dt\":\"e\",\"u\":\"" + batch + "-" + std::to_string(i) + "\",\"n\":\"" + std::string(1950, 'x') + "\"}\n";
+        const auto body = platform::gzipCompress(text);
+        const auto answer = client.Post(("/api/v2/applications/" + app + "/uploads").c_str(), *body, "application/x-gzip");
+        return answer ? answer->status : -1;
+    };
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(upload("app-a", "a" + std::to_string(i), 125), 200) << i;
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(upload("app-b", "b" + std::to_string(i), 125), 200) << i;
+    // One that would keep more than an application may keep by itself is refused, and keeps nothing.
+    EXPECT_EQ(upload("app-c", "c0", 1000), 413);
+    const std::string events = R"({"apiKey":"service","events":[)" + [] {
+        std::string list;
+        for (int i = 0; i < 100; ++i) list += std::string(i ? "," : "") + R"({"name":"E","parameters":{"p":")" + std::string(4000, 'y') + "\"}}";
+        return list;
+    }() + "]}";
+    for (int i = 0; i < 6; ++i) {
+        const auto answer = client.Post("/analytics-service/v1/events", events, "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200) << answer->body;
+    }
+
+    const auto kept = platform::parseJson(cloud.command({"analytics", "--kept"}));
+    ASSERT_TRUE(kept) << cloud.command({"analytics", "--kept"});
+    const platform::Json& apps = (*kept)["applications"];
+    EXPECT_LE((*kept)["bytes"].get<long long>(), 2500000) << kept->dump();
+    long long keptUploads = 0, keptRecords = 0;
+    for (const auto& [name, app] : apps.items()) {
+        EXPECT_LE(app["bytes"].get<long long>(), 1600000) << name;
+        keptUploads += app["uploads"].get<long long>();
+        keptRecords += app["records"].get<long long>();
+    }
+    EXPECT_FALSE(apps.contains("app-c"));
+    ASSERT_TRUE(apps.contains("app-b") && apps.contains("service")) << "the newest are kept: " << kept->dump();
+    EXPECT_GE(apps["app-b"]["uploads"].get<long long>(), 1);
+    EXPECT_GE(apps["service"]["events"].get<long long>(), 100);
+    const platform::Json& dropped = (*kept)["dropped"];
+    EXPECT_EQ(dropped["uploads"].get<long long>() + keptUploads, 40) << kept->dump();
+    EXPECT_EQ(dropped["records"].get<long long>(), dropped["uploads"].get<long long>() * 126)
+        << "each with its header and records";
+    EXPECT_EQ(keptRecords, keptUploads * 126);
+    EXPECT_GT(dropped["events"].get<long long>(), 0);
+
+    // The oldest went first: the first batch is no longer printed, the last one is.
+    const std::string printed = cloud.command({"analytics"});
+    EXPECT_EQ(printed.find(header("a0")), std::string::npos);
+    EXPECT_NE(printed.find(header("b9")), std::string::npos);
+    // And the store's files stay near the bounds.
+    std::uintmax_t bytes = 0;
+    for (const char* file : {"cloud.sqlite", "cloud.sqlite-wal"})
+        if (std::filesystem::exists(cloud.dataDir() / file)) bytes += std::filesystem::file_size(cloud.dataDir() / file);
+    EXPECT_LT(bytes, 12u << 20) << "the store's files";
 }
 
 }  // namespace

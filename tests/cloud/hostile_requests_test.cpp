@@ -2,7 +2,8 @@
 // bodies over each route's bound refused from their head alone, in each service's own error
 // shape, and those without a length at once; bodies sent past their bound cut; gzip bombs
 // stopped while they inflate; queue forms of the API's sizes; counters added exactly at their
-// limits; a query paged through; a target or content type left out of the signature.
+// limits; a query paged through; a target or content type left out of the signature; transfer
+// codings it does not apply and HTTP/1.1 requests without one Host refused as HTTP says.
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -98,6 +99,34 @@ TEST_F(HostileRequests, BodiesOverTheirRoutesBoundAndWithoutLengthAreRefusedFrom
         EXPECT_NE(answer->head.find("Connection: close"), std::string::npos);
         EXPECT_TRUE(connection.closedWithin(60)) << "the body's bytes are never taken for a request";
     }
+}
+
+TEST_F(HostileRequests, TransferCodingsItDoesNotApplyAndRequestsWithoutOneHostAreRefused) {
+    const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+    const std::string chunkedForm = "17\r\nAction=SendMessage&Mess\r\n0\r\n\r\n";
+    const struct {
+        const char* nome;
+        std::string request;
+        int status;
+    } casos[] = {
+        {"gzip, then chunked", post(kPushQueue, form + "Transfer-Encoding: gzip, chunked\r\n", chunkedForm), 501},
+        {"gzip and chunked on two lines",
+         post(kPushQueue, form + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", chunkedForm), 501},
+        {"chunked, then gzip", post(kPushQueue, form + "Transfer-Encoding: chunked, gzip\r\n", chunkedForm), 400},
+        {"HTTP/1.1 without Host", "GET /vantoro/config.json HTTP/1.1\r\n\r\n", 400},
+        {"two Hosts", "GET /vantoro/config.json HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
+        {"HTTP/1.0 without Host", "GET /vantoro/config.json HTTP/1.0\r\n\r\n", 200},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        cloudtest::RawConnection connection(cloud.port());
+        ASSERT_TRUE(connection.send(caso.request));
+        const auto answer = connection.answer(60);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, caso.status) << answer->head << answer->body;
+        if (caso.status != 200) EXPECT_TRUE(connection.closedWithin(60));
+    }
+    EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n") << "nothing was taken";
 }
 
 TEST_F(HostileRequests, BodiesSentPastTheirBoundAreCut) {

@@ -1,12 +1,16 @@
 // vantoro-cloud's HTTP server as a new service uses it: a route declares its own body bound where
 // it is registered; answers given later hold no thread, so a server of two threads holds fifty
 // of them and still answers others; an answer its client does not read is cut at its answer
-// time (here 1 s).
+// time (here 1 s); an answer is sent only after the call every answer waits for (where the store
+// makes the handler's writes durable).
 #include "http_server.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -104,6 +108,39 @@ TEST_F(Routes, AnAnswerItsClientDoesNotReadIsCutAtItsAnswerTime) {
     const std::string received = reader.untilClosed(60);
     EXPECT_TRUE(received.starts_with("HTTP/1.1 200")) << received.substr(0, 100);
     EXPECT_LT(received.size(), kLarge) << "cut before its end";
+}
+
+TEST(BeforeEachAnswer, AnAnswerIsSentOnlyAfterTheCallEveryAnswerWaitsFor) {
+    cloud::HttpServer server;
+    std::promise<void> entered, released;
+    std::shared_future<void> release = released.get_future().share();
+    std::once_flag once;
+    const auto letGo = [&] { std::call_once(once, [&] { released.set_value(); }); };
+    std::atomic<int> calls{0};
+    server.post("/write", {}, cloud::plainRefusal,
+                [](const cloud::Request&, cloud::Response& answer) { answer.setContent("written", "text/plain"); });
+    server.beforeEachAnswer([&] {
+        if (calls++ == 0) {
+            entered.set_value();
+            release.wait();
+        }
+    });
+    const int port = server.bindTo("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.serve(); });
+    const std::unique_ptr<void, std::function<void(void*)>> ending(&server, [&](void*) {
+        letGo();
+        server.shutdown();
+        serving.join();
+    });
+    cloudtest::RawConnection connection(port);
+    ASSERT_TRUE(connection.send("POST /write HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"));
+    ASSERT_EQ(entered.get_future().wait_for(120s), std::future_status::ready) << "the call was not made";
+    EXPECT_FALSE(connection.answer(0.2)) << "answered before the call returned";
+    letGo();
+    const auto answer = connection.answer(60);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "written");
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // long-poll of each of the recipient's device tokens, acknowledged by the next poll, kept while
 // nobody takes them (also across a restart of the cloud) and handed to a player's first token;
 // a token's pushes only for the device it belongs to, whatever others wait for or write in the
-// player table; the pushes kept bounded and dropped when old.
+// player table; the pushes kept bounded and dropped when old, one sender's flood never pushing
+// out what others sent, and those kept for players without a device bounded in all.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "cloud_test_support.h"
@@ -80,8 +82,41 @@ TEST(ShortLinks, OnlyGameLinksAreShortened) {
     EXPECT_EQ(pede("POST", cloud.url("/"), platform::Json{{"url", longo}}.dump(), "application/json").status, 400);
 }
 
+// Only a game link is shortened, and only when its name is one a player can read: valid UTF-8
+// without control characters or direction overrides and isolates, with something visible.
+TEST(ShortLinks, OnlyGameLinksWhoseNameAPlayerCanReadAreShortened) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    const std::pair<const char*, std::string> recusados[] = {
+        {"a sign-in's answer", "vantoro://authorize?code=abc&state=xyz"},
+        {"another game address", "vantoro://oldgame?id=1&name=Ann"},
+        {"no name", "vantoro://newgame?id=1"},
+        {"no id", "vantoro://newgame?name=Ann"},
+        {"two names", "vantoro://newgame?id=1&name=Ann&name=Bo"},
+        {"a surrogate", "vantoro://newgame?id=1&name=%ED%A0%80evil"},
+        {"an overlong form", "vantoro://newgame?id=1&name=%C0%AFx"},
+        {"a C0 control", "vantoro://newgame?id=1&name=a%01b"},
+        {"a C1 control", "vantoro://newgame?id=1&name=evil%C2%9B"},
+        {"NEL", "vantoro://newgame?id=1&name=a%C2%85b"},
+        {"a direction override", "vantoro://newgame?id=1&name=%E2%80%AEevil"},
+        {"a direction isolate", "vantoro://newgame?id=1&name=%E2%81%A6evil"},
+        {"only a zero-width space", "vantoro://newgame?id=1&name=%E2%80%8B"},
+        {"only NBSP and spaces", "vantoro://newgame?id=1&name=%C2%A0%20"},
+        {"the issue's link", "vantoro://newgame?id=1&name=%ED%A0%80%E2%80%AEevil%C2%9B"},
+    };
+    for (const auto& [caso, link] : recusados) {
+        const auto r = pede("POST", cloud.url("/"), platform::writeJson(platform::Json{{"url", link}}), "application/json");
+        EXPECT_EQ(r.status, 400) << caso << ": " << r.body;
+        EXPECT_FALSE(r.headers.contains("Location")) << caso;
+    }
+    for (const std::string link : {"vantoro://newgame?id=1&name=Zo%C3%AB", "Vantoro://newgame/?name=%E5%B0%8F%E6%98%8E&id=x",
+                                   "vantoro://newgame?id=1&name=%E2%80%8Bx"})
+        EXPECT_TRUE(encurta(cloud, link).starts_with(cloud.url("/s/"))) << link;
+}
+
 class Relay : public ::testing::Test {
 protected:
+    explicit Relay(std::vector<std::string> options = {}) : cloud(std::move(options)) {}
     void SetUp() override {
         ASSERT_TRUE(cloud.running());
         credenciais = cloudtest::issueCredentials(cloud);
@@ -106,6 +141,15 @@ protected:
         return cloudtest::pushesOf(r);
     }
     platform::Json guardados() { return *platform::parseJson(cloud.command({"pushes"}), "pushes"); }
+    // Waits until the relay has taken every push request off the queue (a generous deadline).
+    bool filaVazia() {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) != "[]\n") {
+            if (std::chrono::steady_clock::now() > limite) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
 
     testsupport::CloudProcess cloud;
     platform::CloudCredentials credenciais;
@@ -280,6 +324,64 @@ TEST_F(Relay, PushesKeepTheirSenderAndTheirBoundsAndGoWhenOld) {
     ASSERT_TRUE(cloud.start());
     testsupport::waitUntil([&] { return guardados().empty(); });
     EXPECT_TRUE(guardados().empty());
+}
+
+// Another device sends one push, then one device floods (120 pushes) the same receivers: a player
+// with a device and one without. The flood keeps its own newest 20 (19 for the player without a
+// device, who keeps 20 in all); the other's push stays.
+TEST_F(Relay, OneSendersFloodNeverPushesOutThePushesOfOthers) {
+    tokens("200", {kTokenA});
+    const auto de = [&](const platform::CloudCredentials& remetente, const std::string& para, const std::string& nome) {
+        platform::CloudQueueClient("us-east-1", remetente)
+            .sendMessage(cloud.url(kPushQueue),
+                         platform::writeJson(platform::Json{{"fu", para}, {"sn", nome}, {"fn", "Bia"}, {"mt", "challenge"}}));
+    };
+    const auto amigo = cloudtest::issueCredentials(cloud);
+    for (const char* jogador : {"200", "500"}) de(amigo, jogador, "Amigo");
+    platform::CloudQueueClient inundador("us-east-1", cloudtest::issueCredentials(cloud));
+    for (int i = 0; i < 120; ++i)
+        for (const char* jogador : {"200", "500"})
+            inundador.sendMessage(cloud.url(kPushQueue),
+                                  platform::writeJson(platform::Json{{"fu", jogador}, {"sn", "Spam " + std::to_string(i)},
+                                                                     {"fn", "Bia"}, {"mt", "nudge"}}));
+    ASSERT_TRUE(filaVazia());
+    std::map<std::string, std::vector<std::string>> porJogador;  // the names of the senders kept, oldest first
+    for (const auto& push : guardados()) porJogador[push["User"]].push_back(push["Payload"]["userInfo"]["sn"]);
+    const struct {
+        const char* jogador;
+        size_t guardados;
+        const char* primeiroDaInundacao;
+    } casos[] = {{"200", 21, "Spam 100"}, {"500", 20, "Spam 101"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.jogador);
+        const auto& nomes = porJogador[caso.jogador];
+        ASSERT_EQ(nomes.size(), caso.guardados) << ::testing::PrintToString(nomes);
+        EXPECT_EQ(nomes.front(), "Amigo") << "the other sender's push is kept";
+        EXPECT_EQ(nomes[1], caso.primeiroDaInundacao) << "the flood keeps its newest";
+        EXPECT_EQ(nomes.back(), "Spam 119");
+    }
+    const platform::Json recebidos = espera(kTokenA, 0, 0);
+    ASSERT_FALSE(recebidos.empty());
+    EXPECT_EQ(recebidos[0]["payload"]["userInfo"]["sn"], "Amigo") << "and the device gets it";
+}
+
+// At most 30 pushes for players without a device in all (--parked-pushes): past that, the sender
+// who holds the most loses its oldest.
+class ParkedPushes : public Relay {
+protected:
+    ParkedPushes() : Relay({"--parked-pushes", "30"}) {}
+};
+
+TEST_F(ParkedPushes, PushesForPlayersWithoutADeviceAreBoundedInAll) {
+    platform::CloudQueueClient("us-east-1", cloudtest::issueCredentials(cloud))
+        .sendMessage(cloud.url(kPushQueue), platform::writeJson(platform::Json{{"fu", "p-amigo"}, {"sn", "Amigo"}, {"mt", "nudge"}}));
+    for (int i = 0; i < 40; ++i) pushPara("p" + std::to_string(i), "challenge");
+    ASSERT_TRUE(filaVazia());
+    const platform::Json kept = guardados();
+    ASSERT_EQ(kept.size(), 30u);
+    EXPECT_EQ(kept[0]["User"], "p-amigo") << "the other sender's push is kept";
+    EXPECT_EQ(kept[1]["User"], "p11") << "the sender of the most lost its oldest";
+    EXPECT_EQ(kept[29]["User"], "p39");
 }
 
 TEST(RelayOff, WithoutTheRelayThePushQueueIsLeftAlone) {

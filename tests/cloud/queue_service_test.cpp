@@ -2,7 +2,8 @@
 // platform's: messages cross in both directions with their bodies intact, stay hidden for their
 // visibility time-out, come back with a new receipt handle, are deleted by their latest receipt
 // only; unknown queues and receipts are refused by name; every message keeps the device that sent
-// it (SenderId); `vantoro-cloud queue NAME` prints them.
+// it (SenderId); `vantoro-cloud queue NAME` prints them; a queue holds no more than its bound and
+// keeps no message past its retention period.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +13,7 @@
 #include "platform/cloud/cloud_errors.h"
 #include "platform/cloud/queue_client.h"
 #include "platform/data/json.h"
+#include "support/python.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ const char* kPush = "/000000000000/vodirov_ovav_azedodazuzuzu_dede";
 
 class Queues : public ::testing::Test {
 protected:
+    // The push queue as any queue: no relay takes its messages.
+    explicit Queues(std::vector<std::string> options = {"--no-push-relay"}) : cloud(std::move(options)) {}
     void SetUp() override {
         ASSERT_TRUE(cloud.running());
         credenciais = cloudtest::issueCredentials(cloud);
@@ -62,7 +66,7 @@ else:
         return "nothing";
     }
 
-    testsupport::CloudProcess cloud{{"--no-push-relay"}};  // the push queue as any queue
+    testsupport::CloudProcess cloud;
     platform::CloudCredentials credenciais;
     std::unique_ptr<platform::CloudQueueClient> sqs;
     std::string url;
@@ -140,6 +144,41 @@ TEST_F(Queues, UnknownQueuesAndActionsAndBadMessagesAreRefused) {
     EXPECT_EQ(falha([&] { sqs->sendMessage(url, std::string("a\x01z")); }), "InvalidMessageContents");
     EXPECT_EQ(falha([&] { sqs->receiveMessage(url, 50000); }), "InvalidParameterValue");
     EXPECT_FALSE(sqs->receiveMessage(cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi"))) << "the other queue is empty";
+}
+
+// A queue of at most 300,000 bytes (--queue-bytes) takes two messages of 100 KB and refuses a
+// third (OverLimit) until one is deleted; a message sent five days ago (past the 4 days a message
+// is kept) is gone, received or not.
+class BoundedQueues : public Queues {
+protected:
+    BoundedQueues() : Queues({"--no-push-relay", "--queue-bytes", "300000"}) {}
+};
+
+TEST_F(BoundedQueues, AQueueHoldsItsBoundAndDropsMessagesPastTheirRetention) {
+    const std::string corpo(100000, 'm');
+    sqs->sendMessage(url, corpo);
+    sqs->sendMessage(url, corpo);
+    EXPECT_EQ(falha([&] { sqs->sendMessage(url, corpo); }), "OverLimit");
+    EXPECT_FALSE(sqs->sendMessage(cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi"), corpo).empty())
+        << "each queue has a bound of its own";
+    const auto recebida = sqs->receiveMessage(url);
+    ASSERT_TRUE(recebida);
+    sqs->deleteMessage(url, recebida->receiptHandle);
+    EXPECT_FALSE(sqs->sendMessage(url, corpo).empty()) << "room again once one is deleted";
+
+    const std::string outra = cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi");
+    const auto antigas = testsupport::runSqlite(
+        (cloud.dataDir() / "cloud.sqlite").string(),
+        "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id) VALUES "
+        "('zirudov_iveriv_ovar_uru_vavi', 'old', 'five days old', strftime('%s', 'now') - 5 * 86400, "
+        "strftime('%s', 'now') - 5 * 86400, NULL)");
+    ASSERT_EQ(antigas.exitCode, 0) << antigas.output;
+    const auto primeira = sqs->receiveMessage(outra, 0);
+    ASSERT_TRUE(primeira);
+    EXPECT_EQ(primeira->body, corpo) << "the old one is not received";
+    const auto fila = platform::parseJson(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}));
+    ASSERT_TRUE(fila);
+    EXPECT_EQ(fila->size(), 1u) << fila->dump().substr(0, 200);
 }
 
 }  // namespace

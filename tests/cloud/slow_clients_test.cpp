@@ -3,7 +3,8 @@
 // no client address is turned away, and while 100 slow connections from one address are open,
 // a client on another still gets its answers; the configuration and a push wait are answered
 // while 16 clients send heavy queries and 200 slow connections and 200 games' long-polls are
-// open; idle connections close; a second server on a busy port ends at once.
+// open; idle connections close; a client is served beside an idle crowd past the connection cap,
+// which makes room for it; a second server on a busy port ends at once.
 //
 // Every wait here is a generous bound on something that must happen, never a measure of speed
 // (bench/ measures how fast answers come beside slow clients).
@@ -206,6 +207,50 @@ TEST_F(LoadedCloud, TheConfigurationAndAPushWaitAreAnsweredUnderEveryLoad) {
     for (auto& q : queries) q.join();
     queries.clear();
     EXPECT_GT(heavyAnswered.load(), 0) << "the heavy queries are answered too";
+}
+
+// At most 20 connections (--connections), and an idle crowd of 30 kept up as an attacker keeps it
+// (connections that never speak, and connections kept alive after an answer, opened again as
+// they are closed): a client that speaks is served every time, and a slow request begun before
+// the crowd keeps its place.
+class IdleCrowd : public WatchedCloud {
+protected:
+    IdleCrowd() : WatchedCloud({"--connections", "20", "--read-timeout", "300"}) {}
+};
+
+TEST_F(IdleCrowd, AClientThatSpeaksIsServedBesideMoreIdleConnectionsThanTheCap) {
+    cloudtest::RawConnection slow(cloud.port());
+    ASSERT_TRUE(slow.send("GET /vantoro/config.json HTTP/1.1\r\n"));
+    const auto idle = [&](size_t i) {
+        cloudtest::RawConnection c(cloud.port(), kSlowAddress);
+        if (i % 2 == 0 && c.send(kConfigRequest)) c.answer(60);  // kept alive after its answer
+        return c;
+    };
+    std::vector<cloudtest::RawConnection> crowd;
+    for (size_t i = 0; i < 30; ++i) crowd.push_back(idle(i));
+    std::atomic<bool> stop{false};
+    std::thread attacker([&] {
+        while (!stop) {
+            for (size_t i = 0; i < crowd.size() && !stop; ++i)
+                if (crowd[i].closedWithin(0.001)) crowd[i] = idle(i);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const std::unique_ptr<void, std::function<void(void*)>> ending(&stop, [&](void*) {
+        stop = true;
+        attacker.join();
+    });
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const auto answer = cloudtest::rawExchange(cloud.port(), kConfigRequest, 60);
+        ASSERT_TRUE(answer) << "no answer beside the idle crowd";
+        EXPECT_EQ(answer->status, 200);
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(slow.send("Host: x\r\n\r\n"));
+    const auto finished = slow.answer(60);
+    ASSERT_TRUE(finished) << "the slow request was closed";
+    EXPECT_EQ(finished->status, 200);
 }
 
 TEST(SecondServer, ASecondServerOnABusyPortEndsAtOnce) {

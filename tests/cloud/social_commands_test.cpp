@@ -1,6 +1,7 @@
 // The social service's users: the thirty a fresh cloud starts with (seeded once),
 // `vantoro-cloud social list|add-user|befriend`, also while the server runs, and names that are
-// not UTF-8 or turn the text around them, refused where they come in and never stopping a listing.
+// not UTF-8 or turn the text around them, refused where they come in and never stopping a listing;
+// names that look blank or hide what they are, refused alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +142,52 @@ TEST(SocialUsers, NamesThatAreNotUtf8AreRefusedAndNoListingStopsAtOne) {
     ASSERT_TRUE(list);
     EXPECT_EQ((*list)["users"][1]["name"], "bad \uFFFD");
     EXPECT_EQ(social(cloud, {"add-user", "After"}).exitCode, 0);
+}
+
+// Names whose text is not what it shows: refused by `social add-user` and by the sign-in page's
+// form alike, while names written with joiners and selectors (Persian, emoji) are taken.
+TEST(SocialUsers, NamesThatLookBlankOrHideWhatTheyAreAreRefused) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    const std::pair<const char*, std::string> refused[] = {
+        {"NEL (C1)", "al\u0085ice"},
+        {"CSI (C1)", "evil\u009B"},
+        {"only a zero-width space", "\u200B"},
+        {"only NBSP", "\u00A0"},
+        {"only LRM", "\u200E"},
+        {"only RLM", "\u200F"},
+        {"only ALM", "\u061C"},
+        {"a mark among letters", "ali\u200Fce"},
+        {"a line separator", "ali\u2028ce"},
+        {"a paragraph separator", "ali\u2029ce"},
+        {"a noncharacter", "alice\uFFFE"},
+        {"another noncharacter", "alice\uFDD0"},
+        {"a zero-width space among letters", "al\u200Bice"},
+        {"a word joiner", "al\u2060ice"},
+        {"a byte-order mark", "\uFEFFalice"},
+        {"a soft hyphen", "al\u00ADice"},
+        {"a Hangul filler", "\u3164"},
+        {"ideographic spaces", "\u3000\u3000"},
+        {"a surrogate", "\xED\xA0\x80x"},
+    };
+    for (const auto& [what, name] : refused) {
+        SCOPED_TRACE(what);
+        const auto added = social(cloud, {"add-user", name});
+        EXPECT_EQ(added.exitCode, 1) << added.output;
+        auto form = linkParameters(signInUrl(cloud, "s", newPkce().challenge));
+        httplib::Params params(form.begin(), form.end());
+        params.emplace("name", name);
+        const auto page = httplib::Client("127.0.0.1", cloud.port()).Post("/dialog/oauth/create", params);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 400);
+        EXPECT_FALSE(page->has_header("Location"));
+    }
+    EXPECT_EQ(socialList(cloud)["users"].size(), 30u);
+    for (const std::string name : {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645", "Ana \U0001F469\u200D\U0001F4BB",
+                                   "\u2764\uFE0F Zo\u00EB", "Tom\u00E1s"}) {
+        const auto added = social(cloud, {"add-user", name});
+        EXPECT_EQ(added.exitCode, 0) << added.output;
+    }
 }
 
 }  // namespace

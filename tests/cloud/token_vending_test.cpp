@@ -2,12 +2,15 @@
 // cryptography package's AES): a registered device gets credentials encrypted with its key, in
 // the text form devices read; a device keeps its key; wrong signatures, unknown devices, stale
 // time stamps and malformed requests are refused; credentials run for --token-lifetime; the store
-// that keeps them, and its folder, are the user's alone.
+// that keeps them, and its folder, are the user's alone; credentials long expired and devices long
+// unseen are forgotten.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "cloud_test_support.h"
+#include "platform/cloud/cloud_errors.h"
+#include "platform/cloud/database_client.h"
 
 namespace {
 
@@ -68,6 +71,43 @@ TEST(TokenVending, TheStoreThatKeepsTheCredentialsIsTheUsersAlone) {
     for (const char* file : {"cloud.sqlite", "cloud.sqlite-wal", "cloud.sqlite-shm"})
         EXPECT_EQ(mode(cloud.dataDir() / file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << file;
+}
+
+TEST(TokenVending, CredentialsLongExpiredAndDevicesLongUnseenAreForgotten) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    const auto unseen = cloudtest::issueCredentials(cloud), expired = cloudtest::issueCredentials(cloud),
+               live = cloudtest::issueCredentials(cloud);
+    // One device was last seen 100 days ago; another's credentials ran out two days ago.
+    cloud.stop();
+    const std::string store = (cloud.dataDir() / "cloud.sqlite").string();
+    const auto aged = testsupport::runSqlite(
+        store, "UPDATE tvm_devices SET registered = strftime('%s', 'now') - 100 * 86400, seen = strftime('%s', 'now') - "
+               "100 * 86400 WHERE uid = (SELECT uid FROM tvm_credentials WHERE access_key = '" + unseen.accessKey + "');"
+               "UPDATE tvm_credentials SET expires = strftime('%s', 'now') - 2 * 86400 WHERE access_key = '" +
+                   expired.accessKey + "'");
+    ASSERT_EQ(aged.exitCode, 0) << aged.output;
+    ASSERT_TRUE(cloud.start());
+    const auto left = testsupport::runPython(
+        "import sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "print(db.execute('SELECT COUNT(*) FROM tvm_devices').fetchone()[0],\n"
+        "      sorted(k for (k,) in db.execute('SELECT access_key FROM tvm_credentials')) == [sys.argv[2]])\n",
+        {store, live.accessKey});
+    EXPECT_EQ(left.output, "2 True\n") << "the unseen device and its credentials, and the expired credentials, are gone";
+
+    // A request signed with credentials the cloud forgot is refused as one it never issued.
+    const auto refusal = [&](const platform::CloudCredentials& credentials) {
+        try {
+            platform::CloudDatabaseClient(cloud.url("/"), "us-east-1", credentials).call("ListTables", platform::Json::object());
+        } catch (const platform::CloudServiceError& e) {
+            return e.errorName();
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal(unseen), "UnrecognizedClientException");
+    EXPECT_EQ(refusal(expired), "UnrecognizedClientException");
+    EXPECT_EQ(refusal(live), "accepted");
 }
 
 }  // namespace

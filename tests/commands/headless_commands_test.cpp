@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -235,7 +236,7 @@ std::vector<std::string> runEach(const std::vector<CommandCase>& cases) {
 // What the failures of a headless command look like: a message on standard error and a non-zero
 // status, whatever failed.
 TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
-    testsupport::TempDir profile, files;
+    testsupport::TempDir profile, files, unused;
     testsupport::writeFile(files / "settings.json", R"({"fileServerURL": 8080})");
     // A run file of 1200 frames that are not numbers.
     testsupport::writeFile(files / "nan.run", std::string(1200 * 24, '\xff'));
@@ -258,9 +259,14 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
          {program(), "--data-dir", profile.path().string(), "shot", "--world", "1", "--level", "1", "--touches", "hold",
           "--time", "2000", "--out", (files / "late.png").string()},
          1, "before --time 2000: no frame to save"},
+        // No game runs with the profile: the link is checked before any game starts.
+        {"a link that is no game link", {program(), "--data-dir", unused.path().string(), "open", "javascript:alert(1)"},
+         1, "vantoro open: the game takes no such link (a game link is vantoro://newgame?id=ID&name=NAME); the game was "
+            "not started"},
     };
     for (const std::string& output : runEach(cases)) EXPECT_FALSE(resultOf(output)) << output;
     EXPECT_FALSE(fs::exists(files / "late.png"));
+    EXPECT_FALSE(fs::exists(unused / "Documents" / "nometres.plist")) << "no game started";
 }
 
 TEST(HeadlessCommands, AMultiplayerRaceClaimsNoStars) {
@@ -328,9 +334,31 @@ TEST(HeadlessCommands, ARaceWhoseProgressCannotBeSavedFailsWithAMessage) {
     }
 }
 
-// A progress file garbled, emptied or replaced by a folder: the race brings back the stars of the
-// last good save (the copy written beside the file at every save), keeps the damaged file aside,
-// and says so on standard error.
+// A shot on a read-only profile: its picture is its product, written all the same; the race it
+// could not save is one warning line, and the status is 0.
+TEST(HeadlessCommands, AShotOnAProfileThatCannotBeSavedGivesItsPictureWithAWarning) {
+    testsupport::TempDir seed, mountPoint, files;
+    ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 1)).exitCode, 0);
+    const fs::path picture = files / "frame.png";
+    auto r = inMountNamespace("mount -t tmpfs tmpfs \"$2\" && cp -a \"$1\"/. \"$2\"/ && mount -o remount,ro \"$2\" && "
+                              "exec \"$3\" --data-dir \"$2\" shot --world 1 --level 2 --touches hold --time 1 --out \"$4\"",
+                              {seed.path().string(), mountPoint.path().string(), program(), picture.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(testsupport::readFile(picture).substr(0, 4), "\x89PNG");
+    std::vector<std::string> said;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) said.push_back(line);
+    const fs::path log = mountPoint / "Library" / "Logs" / "vantoro.log";
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "vantoro: cannot write the log " + log.string() + "; the game's console lines are not kept",
+                        "vantoro shot: warning: the race could not be saved in the profile " +
+                            mountPoint.path().string() + " (the picture is written)"}))
+        << r.output;
+}
+
+// A progress file garbled, emptied, replaced by a folder, cut short or deleted: the race brings
+// back the stars of the last good save (the copy written beside the file at every save), keeps
+// what was there aside, and says so on standard error.
 TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAndSaysSo) {
     testsupport::TempDir seed;
     ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 1)).exitCode, 0);
@@ -339,18 +367,39 @@ TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAnd
     int first = 0, second = 0;
     ASSERT_TRUE(saved >> first >> second);
     ASSERT_GT(first + second, 0);
+    // Cuts the file's list short with plistlib, as `python` says.
+    const auto cut = [](const fs::path& f, const char* python) {
+        ASSERT_EQ(testsupport::runPython(std::string("import plistlib, sys\nf = sys.argv[1]\n") + python, {f.string()})
+                      .exitCode,
+                  0);
+    };
+    const std::string damaged = "Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); "
+                                "the progress of your last good save has been brought back.";
     struct Case {
         const char* what;
-        void (*damage)(const fs::path& file);
+        std::function<void(const fs::path& file)> damage;
+        std::string said;
+        bool keptAside;
     };
     const Case cases[] = {
-        {"garbled", [](const fs::path& f) { testsupport::writeFile(f, "<?xml version=\"1.0\"?><plist><array><integer>1"); }},
-        {"emptied", [](const fs::path& f) { testsupport::writeFile(f, ""); }},
+        {"garbled", [](const fs::path& f) { testsupport::writeFile(f, "<?xml version=\"1.0\"?><plist><array><integer>1"); },
+         damaged, true},
+        {"emptied", [](const fs::path& f) { testsupport::writeFile(f, ""); }, damaged, true},
         {"replaced by a folder",
          [](const fs::path& f) {
              fs::remove(f);
              fs::create_directories(f / "inside");
-         }},
+         },
+         damaged, true},
+        {"one short inner array", [&](const fs::path& f) { cut(f, "plistlib.dump([[3, 3]], open(f, 'wb'))"); }, damaged, true},
+        {"cut to 10 entries",
+         [&](const fs::path& f) {
+             cut(f, "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:10]; plistlib.dump(a, open(f, 'wb'))");
+         },
+         damaged, true},
+        {"deleted", [](const fs::path& f) { fs::remove(f); },
+         "Your progress file nometres.plist was missing; the progress of your last good save has been brought back.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,15 +409,12 @@ TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAnd
         c.damage(profile / "Documents" / "nometres.plist");
         auto r = testsupport::runCommand(race(profile.path(), 1, 3));
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); "
-                                "the progress of your last good save has been brought back."),
-                  std::string::npos)
-            << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
         const auto third = resultOf(r.output);
         ASSERT_TRUE(third) << r.output;
         EXPECT_EQ(starsOfWorld1(profile.path()), std::to_string(first) + " " + std::to_string(second) + " " +
                                                       std::to_string(third->value("stars", -1)) + " 0 0 0 0 0\n");
-        EXPECT_TRUE(fs::exists(profile / "Documents" / "nometres.plist.unreadable-1"));
+        EXPECT_EQ(fs::exists(profile / "Documents" / "nometres.plist.unreadable-1"), c.keptAside);
     }
 }
 

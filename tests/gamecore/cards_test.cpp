@@ -1,7 +1,8 @@
 // The screens a player meets lay their labels and buttons inside the cards drawn behind them, on
 // every device: pause, game over (with and without the recommended penguin), the level-cleared
-// results, help, unlock and every card of the shop and its achievement tiles. Each is checked by
-// pictures read back (support/card_layout.h); the pictures are kept in <build>/screenshots.
+// results, help, unlock, every card of the shop and its achievement tiles, and the world list with
+// all its worlds below its fixed buttons. Each is checked by pictures read back
+// (support/card_layout.h, support/screen_check.h); the pictures are kept in <build>/screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
 #include "app/OptionsViewController.h"
+#include "app/PlayMenuViewController.h"
 #include "app/ViewControllersPresentationManager.h"
 #include "gamecore/GameViewController.h"
 #include "gamecore/PauseViewController.h"
@@ -52,7 +54,18 @@ using testsupport::join;
 // (support/screen_check.h). The picture is kept in <build>/screenshots/<name>.png.
 void confere(testsupport::AppHarness& app, const std::string& name) {
     app.saveSnapshot(name);
-    const auto problems = testsupport::checkScreen(app.window());
+    testsupport::ScreenCheckOptions opcoes;
+    opcoes.draw = [&app] { return app.snapshot(); };
+    const auto problems = testsupport::checkScreen(app.window(), opcoes);
+    EXPECT_TRUE(problems.empty()) << name << ":\n" << join(problems);
+}
+
+// The same, with every label's letters read back against what lies behind them.
+void confereLendo(testsupport::AppHarness& app, const std::string& name) {
+    app.saveSnapshot(name);
+    testsupport::ScreenCheckOptions opcoes;
+    opcoes.draw = [&app] { return app.snapshot(); };
+    const auto problems = testsupport::checkScreen(app.window(), opcoes);
     EXPECT_TRUE(problems.empty()) << name << ":\n" << join(problems);
 }
 
@@ -473,6 +486,44 @@ TEST_P(Cards, TheLeaderboardPageShowsEachTimeBesideItsName) {
     EXPECT_EQ(foto.pixel(0, 0)[3], 0);
     pagina->done();
     app.advance(1);
+}
+
+// The world list shows all eight worlds at once below its fixed buttons, their star counts
+// readable; scrolled as far as it goes, no world passes under those buttons.
+TEST_P(Cards, TheWorldListShowsEveryWorldBelowItsFixedButtons) {
+    const auto harness = abreComMultiplayer();
+    ASSERT_NE(harness, nullptr);
+    testsupport::AppHarness& app = *harness;
+    MainMenuViewController& menu = *AppDelegate::shared().controladorMainMenu;
+    ASSERT_TRUE(app.tap("playButton"));
+    app.advance(0.6);
+    PlayMenuViewController& mundos = *menu.controladorPlayMenu;
+    ASSERT_EQ(app.window().topViewController(), &mundos);
+    confereLendo(app, nome("screen_world_list"));
+    const platform::Rect tela = app.window().bounds();
+    std::vector<platform::Button*> fixos;
+    for (platform::Button* b : {mundos.backButton, mundos.leaderboardButton, mundos.achievementsButton,
+                                mundos.multiplayerButton, mundos.shopButton})
+        if (b && b->isVisibleInTree()) fixos.push_back(b);
+    ASSERT_GE(fixos.size(), 3u);
+    const auto naTela = [](platform::View* v) { return platform::Rect(v->convertToWindow({0, 0}), v->bounds().size); };
+    platform::ScrollView& lista = *mundos.scrollView;
+    const platform::Rect visivel = naTela(&lista);
+    for (const platform::Point onde : {platform::Point{0, 0}, lista.maximumOffset()}) {
+        lista.setContentOffset(onde);
+        app.advance(0.1);
+        for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE("world " + std::to_string(n) + " at offset " + std::to_string(onde.y));
+            platform::Button* mundo = mundos.worldButton[n];
+            ASSERT_NE(mundo, nullptr);
+            const platform::Rect botao = naTela(mundo);
+            const platform::Rect mostrado = botao.intersection(visivel);
+            if (onde == platform::Point{0, 0}) EXPECT_TRUE(tela.contains(botao)) << "it runs past the screen's edge";
+            for (platform::Button* fixo : fixos)
+                EXPECT_TRUE(mostrado.intersection(naTela(fixo)).isEmpty()) << "it lies under " << fixo->outletName;
+        }
+    }
+    lista.setContentOffset({0, 0});
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, Cards, ::testing::Values("phone", "phone4", "pad"));

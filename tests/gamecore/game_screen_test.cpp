@@ -250,7 +250,13 @@ TEST_F(GameScreen, AReplayShowsTheResultOverlayAndItsButtonsWork) {
     EXPECT_EQ(texto(app, "waitingText"), "Watching result");
     EXPECT_TRUE(visivel(app, "skipWatchButton"));
     EXPECT_FALSE(visivel(app, "pauseButton"));
+    // The ghosts stand still until a touch, and the line under the title asks for one.
+    EXPECT_TRUE(visivel(app, "bestTimeInitialText"));
+    EXPECT_EQ(texto(app, "bestTimeInitialText"), "Touch to watch!");
+    app.saveSnapshot("multiplayer_replay_waiting");
     app.tapAt(centro(app));
+    app.advance(0.1);
+    EXPECT_FALSE(visivel(app, "bestTimeInitialText"));
     ASSERT_TRUE(espera(app, 5, [&] { return gameCore().jaTerminou; }));
     app.advance(0.2);
     EXPECT_TRUE(visivel(app, "fimDaFaseMultiplayerView"));
@@ -276,13 +282,37 @@ TEST_F(GameScreen, AReplayShowsTheResultOverlayAndItsButtonsWork) {
     const std::uint8_t* p = tela.pixel(static_cast<int>(meio.x * escala), static_cast<int>(meio.y * escala));
     EXPECT_EQ(std::vector<int>({p[0], p[1], p[2]}), std::vector<int>({20, 200, 40}));
     EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().replaysTerminados, 1);
+    // Losing the focus leaves the result as it is: no pause screen over it, its buttons still
+    // there and the frames going again once the game is back.
+    GameViewController& jogo = *delegate.controladorJogo;
+    app.application().resignActive();
+    app.advance(0.3);
+    EXPECT_NE(app.window().topViewController(), jogo.controladorPause.get());
+    app.application().becomeActive();
+    app.advance(0.3);
+    EXPECT_EQ(app.window().topViewController(), &jogo);
+    EXPECT_TRUE(visivel(app, "fimDaFaseMultiplayerView"));
+    EXPECT_TRUE(jogo.isAnimating());
 
     // Replay again, skip, next.
     ASSERT_TRUE(app.tap("btnReplayVideo"));
     EXPECT_FALSE(visivel(app, "fimDaFaseMultiplayerView"));
     EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    EXPECT_EQ(texto(app, "bestTimeInitialText"), "Touch to watch!");
+    EXPECT_TRUE(visivel(app, "bestTimeInitialText"));
     app.tapAt(centro(app));
     app.advance(0.3);
+    // Paused (Esc) and resumed, it stands still again and says so again.
+    EXPECT_TRUE(app.host().pressBack());
+    app.advance(0.5);
+    ASSERT_TRUE(GameLogic::isPaused());
+    jogo.controladorPause->resumeGame();
+    app.advance(0.5);
+    EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+    EXPECT_TRUE(visivel(app, "waitingText"));
+    EXPECT_TRUE(visivel(app, "bestTimeInitialText"));
+    app.tapAt(centro(app));
+    app.advance(0.1);
     ASSERT_TRUE(app.tap("skipWatchButton"));
     EXPECT_TRUE(visivel(app, "fimDaFaseMultiplayerView"));
     EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().replaysTerminados, 2);

@@ -323,6 +323,56 @@ TEST_F(MultiplayerRace, GivingUpIsAFailedRun) {
     EXPECT_EQ(tela().meuTempo, "Fail");
 }
 
+// A race given up before its first touch or while paused, and a replay skipped before it began,
+// count no time the clock did not run: the race's clock stays where it stood (no leap to the time
+// since an earlier level's touch, nor since the reference date), and the frames after it go on.
+TEST_F(MultiplayerRace, GivingUpOrSkippingWhileTheClockStandsAddsNoTime) {
+    const std::vector<RaceFrame> run = corridaReta();
+    struct Caso {
+        const char* nome;
+        double corre;   // seconds raced before (0: never touched)
+        bool pausa;     // paused and resumed before giving up
+        bool replay;    // a replay skipped instead of a race given up
+    } casos[] = {{"given up before the first touch", 0, false, false},
+                 {"given up after a pause", 2, true, false},
+                 {"replay skipped before it began", 0, false, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        s().ultimoPlay = 0.0;  // a touch long ago (or never)
+        if (c.replay) {
+            GameLogic::setLevelTable(nivelPlano);
+            ASSERT_TRUE(GameLogic::carregaWatchMultiplayerFase(1, 1, run.data(), run.data(), 2.0f, 3.0f, "Ana", "Rui", 0,
+                                                               5, nullptr, nullptr, 4, 1, "", ""));
+        } else {
+            corridaContra(&run, 8.0f);
+        }
+        quadro();
+        if (c.corre > 0) {
+            GameLogic::touchesBegan();
+            for (int i = 0; i < static_cast<int>(c.corre * 60); ++i) quadro();
+        }
+        if (c.pausa) {
+            GameLogic::pause();
+            relogio.advance(30);
+            GameLogic::unpause();
+        }
+        const double antes = s().tempoPassado;
+        relogio.advance(5);
+        if (c.replay) GameLogic::skipWatch();
+        else GameLogic::multiplayerRetry();
+        ASSERT_TRUE(s().jaTerminou);
+        EXPECT_EQ(s().tempoPassado, antes);
+        for (int i = 0; i < 10; ++i) quadro();
+        EXPECT_EQ(s().tempoSoFar, antes);
+        if (!c.replay) {
+            ASSERT_TRUE(fluxo().ultimaCorrida);
+            EXPECT_LT(fluxo().ultimaCorrida->tempo, 0.0f);
+            EXPECT_GT(fluxo().ultimaCorrida->tempo, -c.corre - 0.1) << "the time raced, as a failed run";
+        }
+        GameLogic::termina();
+    }
+}
+
 // --- Replays ----------------------------------------------------------------------------------------
 
 // A replay follows the player's run without physics and ends when it ends; skip ends it at

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Multiplayer/Facebook/QVOFacebookModule/QVOFacebookSessionWithCache.h"
@@ -34,6 +37,7 @@
 #include "progression/AchievementsManager.h"
 #include "progression/NewBikeAnimationViewController.h"
 #include "progression/OfferPenguinManager.h"
+#include "progression/Records.h"
 #include "progression/ShopAchievementItemViewController.h"
 #include "progression/ShopViewController.h"
 #include "progression/TurningImageView.h"
@@ -42,6 +46,7 @@
 #include "support/cloud_process.h"
 #include "support/harness.h"
 #include "support/link_opener.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -300,10 +305,10 @@ TEST_F(ShopScreen, TilesShowTheirFaceByTheStateOfTheirGroup) {
     EXPECT_FALSE(facil.useSwitch->isHidden());
 }
 
-// The cards tell the store's prices: the penguin cards' buy buttons and the outfit tiles'
-// unlock-now line, as the store formats them; without a price from the store (offline, nothing
-// kept) the buttons say "Unlock" and the tiles "---", and a price that comes while the screen is
-// loaded shows at once.
+// The cards tell the store's prices: the penguin cards' buy buttons, the outfit tiles'
+// unlock-now line and the line under each fish and star pack's button, as the store formats
+// them; without a price from the store (offline, nothing kept) the buttons say "Unlock" and the
+// tiles and packs "---", and a price that comes while the screen is loaded shows at once.
 TEST_F(ShopScreen, CardsShowTheStoresPricesAndStandInsWithoutThem) {
     testsupport::AppHarness app(opcoes());
     ShopViewController& loja = comeca(app);
@@ -311,27 +316,33 @@ TEST_F(ShopScreen, CardsShowTheStoresPricesAndStandInsWithoutThem) {
     app.advance(0.5);
     const auto preco = [](const char* id) { return platform::Store::shared().product(id)->formattedPrice(); };
     auto& facil = *loja.achievementItensDictionary.at("kAchivGroupEasyBike");
-    const struct {
+    struct Cartao {
         platform::Label* rotulo;
         const char* produto;
-    } cartoes[] = {{loja.superPenguinLabel, "dedozedezoz.superPenguin"},
-                   {loja.penguinGirlLabel, "dedozedezoz.penguinGirl"},
-                   {loja.kidsModeLabel, "dedozedezoz.kidsMode"},
-                   {loja.magicPenguinLabel, "dedozedezoz.magicPenguin"},
-                   {facil.lblPrice, "dedozedezoz.soldierPenguin"}};
+        const char* semPreco;
+    };
+    std::vector<Cartao> cartoes = {{loja.superPenguinLabel, "dedozedezoz.superPenguin", "Unlock"},
+                                   {loja.penguinGirlLabel, "dedozedezoz.penguinGirl", "Unlock"},
+                                   {loja.kidsModeLabel, "dedozedezoz.kidsMode", "Unlock"},
+                                   {loja.magicPenguinLabel, "dedozedezoz.magicPenguin", "Unlock"},
+                                   {facil.lblPrice, "dedozedezoz.soldierPenguin", "---"}};
+    for (size_t i = 0; i < ShopViewController::kPacks.size(); ++i)
+        cartoes.push_back({loja.packPriceLabels[i], ShopViewController::kPacks[i].productId, "---"});
     for (const auto& c : cartoes) {
         SCOPED_TRACE(c.produto);
         ASSERT_NE(c.rotulo, nullptr);
         EXPECT_EQ(c.rotulo->text(), preco(c.produto));
+        EXPECT_TRUE(c.rotulo->isVisibleInTree());
     }
     EXPECT_EQ(preco("dedozedezoz.soldierPenguin"), "$0.99");
+    EXPECT_EQ(preco("dedozedezoz.fishes15"), "$2.99");
 
     loja.dictionaryOfPrices.clear();
     platform::Store::shared().setOffline(true);
     loja.requestProductData();
     app.advance(0.5);
     loja.update();
-    for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), c.rotulo == facil.lblPrice ? "---" : "Unlock") << c.produto;
+    for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), c.semPreco) << c.produto;
 
     platform::Store::shared().setOffline(false);
     loja.requestProductData();
@@ -339,11 +350,44 @@ TEST_F(ShopScreen, CardsShowTheStoresPricesAndStandInsWithoutThem) {
     for (const auto& c : cartoes) EXPECT_EQ(c.rotulo->text(), preco(c.produto)) << c.produto;
 }
 
-// The like button of the tile that has the like achievement opens the maker's page through the
-// desktop's opener, as every link of the game, and counts the achievement.
-TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpener) {
+// The stars card counts the stars bought (the shop's bonus stars, which open worlds along with
+// the earned ones) and says so: a player with 2 stars earned and none bought reads "Bought: 0",
+// and after buying 5 "Bought: 5", with 7 stars in all.
+TEST_F(ShopScreen, TheStarsCardSaysItCountsTheStarsBought) {
     testsupport::AppHarness app(opcoes());
-    testsupport::LinkOpener opener;
+    ShopViewController& loja = comeca(app);
+    Records& records = *AppDelegate::shared().recordsJogo;
+    records.setNEstrelas(2, 1, 1);
+    loja.loadViewIfNeeded();
+    loja.update();
+    ASSERT_EQ(records.nEstrelas(), 2);
+    ASSERT_NE(loja.starsLabel, nullptr);
+    // The line as it reads: the labels on the count's row, left to right.
+    const auto linha = [&] {
+        std::vector<platform::Label*> rotulos;
+        for (const auto& v : loja.starView->subviews())
+            if (auto* l = dynamic_cast<platform::Label*>(v.get());
+                l && !l->isHidden() && std::abs(l->frame().midY() - loja.starsLabel->frame().midY()) < 1)
+                rotulos.push_back(l);
+        std::sort(rotulos.begin(), rotulos.end(), [](auto* a, auto* b) { return a->frame().minX() < b->frame().minX(); });
+        std::string texto;
+        for (platform::Label* l : rotulos) texto += (texto.empty() ? "" : " ") + l->text();
+        return texto;
+    };
+    EXPECT_EQ(linha(), "Bought: 0");
+    loja.buy5Stars();
+    app.advance(1);
+    EXPECT_EQ(loja.estrelasBonus, 5);
+    EXPECT_EQ(linha(), "Bought: 5");
+    EXPECT_EQ(records.nEstrelas(), 7);
+}
+
+// The like button of the tile that has the like achievement opens the maker's page through the
+// desktop's opener, as every link of the game, and counts the achievement once the browser took
+// the page; with no browser (the opener fails) it counts nothing.
+TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpenerAndCountsOnlyAPageOpened) {
+    testsupport::AppHarness app(opcoes());
+    testsupport::LogCapture log;
     ShopViewController& loja = comeca(app);
     loja.loadViewIfNeeded();
     loja.update();
@@ -354,12 +398,31 @@ TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpener) {
     const auto curtir = conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivLikeKivoraPage");
     ASSERT_NE(curtir, nullptr);
     conquistas.getAchievementGroup("kAchivGroupRetroBike")->setActive(true);
-    const int antes = curtir->getNumber();
-    retro.btnLike1->sendActions(platform::ControlEvent::TouchUpInside);
-    ASSERT_TRUE(opener.waitForLinks(1));
-    EXPECT_EQ(opener.links(), std::vector<std::string>{platform::Settings::shared().string("makerPageURL")});
-    EXPECT_EQ(curtir->getNumber(), antes + 1);
-    app.advance(3.5);  // the tile refreshes itself
+    // The opener ends on its own: the game is run until it has heard of it, a minute at most.
+    const auto espera = [&](const std::function<bool()>& feito) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!feito() && std::chrono::steady_clock::now() < limite) {
+            app.advance(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return feito();
+    };
+    for (int status : {1, 0}) {
+        SCOPED_TRACE(status);
+        testsupport::LinkOpener opener(status);
+        log.clear();
+        const int antes = curtir->getNumber();
+        retro.btnLike1->sendActions(platform::ControlEvent::TouchUpInside);
+        ASSERT_TRUE(opener.waitForLinks(1));
+        EXPECT_EQ(opener.links(), std::vector<std::string>{platform::Settings::shared().string("makerPageURL")});
+        if (status == 0) {
+            EXPECT_TRUE(espera([&] { return curtir->getNumber() == antes + 1; }));
+        } else {
+            ASSERT_TRUE(espera([&] { return log.contains("the maker's page was not opened"); }));
+            EXPECT_EQ(curtir->getNumber(), antes) << "no page, no like";
+        }
+        app.advance(3.5);  // the tile refreshes itself
+    }
 }
 
 TEST_F(ShopScreen, ACompletedGroupShowsTheUnlockAnimationAndUseItPutsTheOutfitOn) {
@@ -569,8 +632,8 @@ TEST_F(ShopScreen, TheRecommendedPenguinBoughtOnTheGameOverScreenRestartsTheLeve
 }
 
 // The offer a minute after a purchase comes up over whatever screen is there, here the pause
-// screen: a click on MENU that it took goes on to the world screen once the player says no
-// thanks.
+// screen: a click on MENU that it took as it came up goes on to the world screen once the
+// player says no thanks.
 TEST_F(ShopScreen, AClickOnMenuTakenByTheOfferGoesOnAfterNoThanks) {
     testsupport::AppHarness app(opcoes());
     ShopViewController& loja = comeca(app);
@@ -595,7 +658,10 @@ TEST_F(ShopScreen, AClickOnMenuTakenByTheOfferGoesOnAfterNoThanks) {
     ASSERT_NE(app.topAlert(), nullptr);
     EXPECT_EQ(app.topAlert()->title(), "Unlock Kids Mode!");
 
-    app.tapAt(noMenu);
+    // The player clicked MENU as the offer came up: the host hands the click over once the offer
+    // is shown, stamped with the moment the button went down.
+    app.window().touchBegan(1, noMenu, app.topAlert()->shownAt() - 0.05);
+    app.window().touchEnded(1, noMenu);
     app.advance(0.5);
     EXPECT_EQ(app.window().topViewController(), tela.controladorPause.get()) << "the offer took the click";
     ASSERT_TRUE(app.answerAlert(1));  // "No Thanks"

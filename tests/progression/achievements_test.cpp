@@ -5,9 +5,11 @@
 // banner queue when multiplayer goes away.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/storage/damaged_file.h"
 #include "platform/storage/keyed_archive.h"
 #include "platform/ui/label.h"
 #include "progression/AchievementsAlertViewController.h"
@@ -246,19 +248,22 @@ for u in groups:
     EXPECT_EQ(conquistas().getPendingAchievement("kAchivMultiplayerWins").back()->getNumber(), 7);
 }
 
-// Files written before the like button get its achievement; a file without the list starts a
-// fresh table; files that cannot be read are moved aside first.
+// Files written before the like button get its achievement; a file without the list is no file
+// the game wrote, and goes aside for the copy of the last good save (a fresh table without one);
+// files that cannot be read are moved aside first.
 TEST_F(AchievementsTest, OldMissingAndDamagedFilesAreHandled) {
-    // An old Retro group with the wins only.
+    // An old table: its Retro group has the wins only.
     auto retro = std::make_shared<AchievementGroup>(std::string("kAchivGroupRetroBike"));
     retro->addAchievement(std::make_shared<Achievement>(false, "kAchivMultiplayerWins", 5, 3, nullptr,
                                                         "Win %d games on multiplayer."));
+    platform::Value::Array antigos;
+    for (const auto& g : conquistas().allAchievementsGroups())
+        antigos.emplace_back(g->isEqual("kAchivGroupRetroBike") ? retro : g);
     ASSERT_TRUE(platform::archiveToFile(
-        arquivo(), platform::Value(platform::Value::Dict{
-                       {"allAchievementsGroups", platform::Value(platform::Value::Array{platform::Value(retro)})}})));
+        arquivo(), platform::Value(platform::Value::Dict{{"allAchievementsGroups", platform::Value(std::move(antigos))}})));
     AchievementsManager::resetForTests();
     conquistas().initialize();
-    ASSERT_EQ(conquistas().allAchievementsGroups().size(), 1u);
+    ASSERT_EQ(conquistas().allAchievementsGroups().size(), 12u);
     const auto lista = grupo("kAchivGroupRetroBike")->achievementsList();
     ASSERT_EQ(lista.size(), 2u);
     EXPECT_EQ(lista[0]->getNumber(), 3);
@@ -268,7 +273,7 @@ TEST_F(AchievementsTest, OldMissingAndDamagedFilesAreHandled) {
     AchievementsManager::resetForTests();
     conquistas().initialize();
     EXPECT_EQ(conquistas().allAchievementsGroups().size(), 12u);
-    EXPECT_FALSE(std::filesystem::exists(arquivo().string() + ".unreadable-1"));
+    EXPECT_TRUE(std::filesystem::exists(arquivo().string() + ".unreadable-1"));
 
     const struct {
         const char* nome;
@@ -286,7 +291,7 @@ TEST_F(AchievementsTest, OldMissingAndDamagedFilesAreHandled) {
                                                                                        platform::Value("group")})}}))
                                 .value()},
     };
-    int n = 0;
+    int n = 1;
     for (const auto& d : danificados) {
         SCOPED_TRACE(d.nome);
         testsupport::writeFile(arquivo(), d.bytes);
@@ -298,6 +303,45 @@ TEST_F(AchievementsTest, OldMissingAndDamagedFilesAreHandled) {
         EXPECT_EQ(testsupport::readFile(deLado), d.bytes);
         // The fresh table is in the file now.
         EXPECT_TRUE(platform::unarchiveFile(arquivo()).ok());
+    }
+}
+
+// An achievements file deleted, or holding fewer groups than the table (none at all, or the
+// first nine): the copy of the last good save comes back and the player is told.
+TEST_F(AchievementsTest, AMissingOrShortFileComesBackFromItsCopy) {
+    completa("kAchivGroupEasyBike");
+    loop.runOnce();
+    const std::string salvo = testsupport::readFile(arquivo());
+    ASSERT_EQ(testsupport::readFile(arquivo().string() + ".bak0"), salvo);
+    auto lista = [](size_t quantos) {
+        platform::Value::Array grupos;
+        for (size_t i = 0; i < quantos; ++i) grupos.emplace_back(conquistas().allAchievementsGroups()[i]);
+        return platform::archiveToBytes(platform::Value(platform::Value::Dict{{"allAchievementsGroups", platform::Value(std::move(grupos))}}))
+            .value();
+    };
+    const struct {
+        const char* oque;
+        std::optional<std::string> bytes;  // nothing: the file is removed
+        std::string dito;
+    } casos[] = {
+        {"deleted", std::nullopt, "was missing"},
+        {"an empty list", lista(0), "was damaged (kept as penguinachievements.plist.unreadable-1)"},
+        {"nine groups", lista(9), "was damaged (kept as penguinachievements.plist.unreadable-2)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        if (c.bytes) testsupport::writeFile(arquivo(), *c.bytes);
+        else std::filesystem::remove(arquivo());
+        platform::takeDamageReports();
+        AchievementsManager::resetForTests();
+        conquistas().initialize();
+        loop.runOnce();
+        EXPECT_TRUE(grupo("kAchivGroupEasyBike")->isCompleted());
+        EXPECT_EQ(conquistas().allAchievementsGroups().size(), 12u);
+        EXPECT_EQ(platform::takeDamageReports(),
+                  std::vector<std::string>{"Your achievements file penguinachievements.plist " + c.dito +
+                                           "; what you had achieved by your last save has been brought back."});
+        EXPECT_EQ(testsupport::readFile(arquivo()), salvo) << "the copy is in the file's place";
     }
 }
 

@@ -1,6 +1,7 @@
 // The daily bonus and the bonus round in the whole game: the streak over activations on
-// consecutive days of the headless clock, and the day cards, the wheel and the discount shop
-// photographed headless and in a real window under Xvfb (<build>/screenshots/).
+// consecutive days of the headless clock (the first bonus at the first start of a profile that a
+// headless race made), and the day cards, the wheel and the discount shop photographed headless
+// and in a real window under Xvfb (<build>/screenshots/).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "progression/DailyBonusManager.h"
 #include "progression/DailyBonusViewController.h"
 #include "progression/ShopViewController.h"
+#include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
@@ -125,6 +127,20 @@ TEST_F(BonusScreens, ActivationsOnConsecutiveDaysGiveTwoThreeFourFish) {
     voltaDepoisDe(0);
     EXPECT_EQ(peixes(), esperado);
     EXPECT_EQ(app.topAlert(), nullptr);
+}
+
+// A profile that a headless race made (the built program, a process of its own) has had its run
+// after installation: its first start of the game gives the first bonus, 2 fish.
+TEST_F(BonusScreens, TheFirstStartAfterAHeadlessRaceGivesTheFirstBonus) {
+    const std::string vantoro = std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
+    const auto corrida = testsupport::runCommand(
+        {vantoro, "--data-dir", app.profileDir().string(), "race", "--world", "1", "--level", "1", "--touches", "hold"});
+    ASSERT_EQ(corrida.exitCode, 0) << corrida.output;
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(1.0);
+    EXPECT_FALSE(delegate().isNewUserOpeningApp);
+    ASSERT_NE(app.topAlert(), nullptr);
+    EXPECT_EQ(app.topAlert()->message(), "You just won 2 super fishes!\n Come back tomorrow for an even bigger prize!");
 }
 
 TEST_F(BonusScreens, DayCardsWheelAndDiscountShopHeadless) {

@@ -1,6 +1,7 @@
 // The progress file "nometres.plist": files written by Python's plistlib at every older length
 // and version load to the expected state; the file we write is what plistlib expects; an
-// unreadable file is kept aside instead of being overwritten.
+// unreadable file is kept aside instead of being overwritten; a file that has gone or was cut
+// short comes back from its copy; a copy that cannot be written is told once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -166,7 +167,9 @@ print([i for i in range(271) if a[i] != theirs[i]], end='')
 }
 
 TEST_F(ProgressFileTest, WithoutAFileTheGameStartsNew) {
+    platform::takeDamageReports();
     auto inicio = ProgressFile::initializeRecords(records);
+    EXPECT_TRUE(platform::takeDamageReports().empty()) << "a new player hears of nothing";
     EXPECT_TRUE(inicio.isNewUserOpeningApp);
     EXPECT_TRUE(inicio.playMusic && inicio.playSoundFX);
     EXPECT_EQ(records.nActive, 1);
@@ -214,6 +217,93 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
         ASSERT_TRUE(ProgressFile::saveRecords(novo, true, true));
         EXPECT_EQ(testsupport::readFile(aside), c.bytes) << c.oque;
     }
+}
+
+// A progress file deleted, or cut short by something other than the game (a list of fewer than
+// 134 entries, which the loader would take for a lost progress, or a shop array of 10 or fewer,
+// a lost shop): the copy of the last good save comes back, what was there is kept aside, and the
+// player is told. Without a copy a short file is loaded as it is, and the player is told too.
+TEST_F(ProgressFileTest, AMissingOrShortFileComesBackFromItsCopyAndThePlayerIsTold) {
+    const std::string arquivo = ProgressFile::filePath().string();
+    // What damages the file, by plistlib (or by removing it), and whether a copy is left beside it.
+    const struct {
+        const char* oque;
+        const char* python;  // run with the file's path; empty: the file is removed
+        bool comCopia;
+        std::string dito;  // what the player is told after "Your progress file nometres.plist "
+        int estrelas;      // world 1's stars afterwards
+        int peixes;
+    } casos[] = {
+        {"deleted", "", true, "was missing; the progress of your last good save has been brought back.", 5, 9},
+        {"one short inner array", "plistlib.dump([[3, 3, 3]], open(f, 'wb'))", true,
+         "was damaged (kept as nometres.plist.unreadable-1); the progress of your last good save has been brought back.",
+         5, 9},
+        {"cut to 10 entries", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:10]; plistlib.dump(a, open(f, 'wb'))", true,
+         "was damaged (kept as nometres.plist.unreadable-2); the progress of your last good save has been brought back.",
+         5, 9},
+        {"the shop cut short", "a = plistlib.load(open(f, 'rb')); a[0][135] = a[0][135][:5]; plistlib.dump(a, open(f, 'wb'))",
+         true,
+         "was damaged (kept as nometres.plist.unreadable-3); the progress of your last good save has been brought back.",
+         5, 9},
+        // Without a copy: a list too short gives nothing, a short shop only the shop's part.
+        {"cut to 10 entries, no copy", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:10]; plistlib.dump(a, open(f, 'wb'))",
+         false,
+         "was damaged (kept as nometres.plist.unreadable-4) and no good copy of it was left: the game starts anew.", 0, 6},
+        {"the shop cut short, no copy",
+         "a = plistlib.load(open(f, 'rb')); a[0][135] = a[0][135][:5]; plistlib.dump(a, open(f, 'wb'))", false,
+         "was damaged (kept as nometres.plist.unreadable-5) and no good copy of it was left: what it held of the shop "
+         "starts anew.",
+         5, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.oque);
+        // A player's save: five stars and nine fish, in the file and its copy.
+        Records salvo(&loja);
+        salvo.reset();
+        salvo.setNEstrelas(3, 1, 1);
+        salvo.setNEstrelas(2, 2, 1);
+        loja.estoqueDePeixes = 9;
+        ASSERT_TRUE(ProgressFile::saveRecords(salvo, true, false));
+        const std::string salvoBytes = testsupport::readFile(arquivo);
+        if (*c.python == '\0') std::filesystem::remove(arquivo);
+        else ASSERT_EQ(testsupport::runPython(std::string("import plistlib, sys\nf = sys.argv[1]\n") + c.python, {arquivo}).exitCode, 0);
+        if (!c.comCopia) std::filesystem::remove(arquivo + ".bak0");
+
+        platform::takeDamageReports();
+        ShopState outraLoja;  // the next start's
+        Records novo(&outraLoja);
+        novo.contaDiasSeguidos = false;  // no daily bonus in the fish
+        const auto inicio = ProgressFile::initializeRecords(novo);
+        EXPECT_FALSE(inicio.isNewUserOpeningApp);
+        EXPECT_EQ(novo.nEstrelasMundo(1), c.estrelas);
+        EXPECT_EQ(outraLoja.estoqueDePeixes, c.peixes);
+        EXPECT_EQ(platform::takeDamageReports(), std::vector<std::string>{"Your progress file nometres.plist " + c.dito});
+        // The copy is in the file's place at once, as plistlib reads it.
+        if (c.comCopia) {
+            EXPECT_EQ(testsupport::readFile(arquivo), salvoBytes);
+            auto lido = testsupport::runPython("import plistlib, sys\na = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                               "print(len(a[0]), a[0][0:2], a[0][135][4])",
+                                               {arquivo});
+            EXPECT_EQ(lido.output, "271 [3, 2] 9\n");
+        }
+    }
+}
+
+// A copy that cannot be written (a folder in its place) leaves the file saved, and the player
+// is told of it once, however often the game saves.
+TEST_F(ProgressFileTest, ACopyThatCannotBeWrittenIsToldOnce) {
+    std::filesystem::create_directories(ProgressFile::filePath().string() + ".bak0/inside");
+    platform::takeDamageReports();
+    records.reset();
+    records.setNEstrelas(3, 1, 1);
+    for (int vez = 0; vez < 3; ++vez) EXPECT_TRUE(ProgressFile::saveRecords(records, true, true));
+    EXPECT_EQ(platform::takeDamageReports(),
+              std::vector<std::string>{"Your progress file nometres.plist is saved, but its copy nometres.plist.bak0 "
+                                       "cannot be written (something else is in its place): should the file be "
+                                       "damaged, there is no copy to bring it back from."});
+    auto lido = testsupport::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))[0][0])",
+                                       {ProgressFile::filePath().string()});
+    EXPECT_EQ(lido.output, "3\n");
 }
 
 }  // namespace

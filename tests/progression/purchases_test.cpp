@@ -65,6 +65,11 @@ protected:
         ProgressFile::initializeRecords(*registros);
         loop.advance(1);
     }
+    // A new player's profile as far as progress goes: no progress file, and no copy of one.
+    static void semProgresso() {
+        std::filesystem::remove(ProgressFile::filePath());
+        std::filesystem::remove(ProgressFile::filePath().string() + ".bak0");
+    }
     void compra(const std::string& id, int origem = 0) {
         shop->buyProduct(id, origem);
         loop.advance(1);
@@ -141,7 +146,7 @@ TEST_F(PurchasesTest, EveryProductGrantsItsRowSavesItAndTellsEachListenerOnce) {
     std::string esperado;
     for (const LinhaDeCompra& l : tabela) {
         SCOPED_TRACE(l.id);
-        std::filesystem::remove(ProgressFile::filePath());
+        semProgresso();
         abreLoja();
         Ouvinte a, b;
         shop->registerShopEventListener(&a);
@@ -263,8 +268,7 @@ TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
     // record either), and a restore that fails (the store out of reach): the spinner stops all
     // the same, and each says so.
     std::filesystem::remove_all(dir / "Library/Store");
-    std::filesystem::remove(ProgressFile::filePath());
-    std::filesystem::remove(ProgressFile::filePath().string() + ".bak0");
+    semProgresso();
     for (const std::string& chave : ShopState::chavesGuardadas()) store.removeObject(chave);
     abreLoja();
     shop->activityIndicator = &spinner;
@@ -322,7 +326,7 @@ TEST_F(PurchasesTest, LastingPurchasesComeBackFromTheLedgerWhenTheGamesRecordOfT
     for (const std::string perda : {"keychain", "user defaults"}) {
         SCOPED_TRACE(perda);
         std::filesystem::remove_all(dir / "Library/Store");
-        std::filesystem::remove(ProgressFile::filePath());
+        semProgresso();
         recarregaPreferencias();
         // A player of some days: today's bonus was paid at an earlier start, none is due.
         abreLoja();
@@ -375,8 +379,7 @@ TEST_F(PurchasesTest, AnEmptiedLedgerAndALostKeychainInEitherOrderKeepEveryLasti
                                                  std::vector<std::string>{"keychain", "ledger"}}) {
         SCOPED_TRACE(perdas[0] + " first");
         std::filesystem::remove_all(dir / "Library/Store");
-        std::filesystem::remove(ProgressFile::filePath());
-        std::filesystem::remove(ProgressFile::filePath().string() + ".bak0");
+        semProgresso();
         recarregaPreferencias();
         abreLoja();
         ASSERT_TRUE(shop->salvaProgresso());
@@ -491,7 +494,7 @@ TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) 
                 shop.reset();
                 loja_.reset();
                 std::filesystem::remove_all(dir / "Library/Store");
-                std::filesystem::remove(ProgressFile::filePath());
+                semProgresso();
                 std::filesystem::remove(store.path());
                 recarregaPreferencias();
                 clock.set(platform::referenceFromLocal(2013, 5, 14, 12, 0, 0, "UTC"));

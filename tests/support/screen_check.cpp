@@ -140,6 +140,9 @@ void collect(const platform::View& v, size_t layer, const std::optional<Rect>& c
 
 bool isPictureLike(const Item& i) { return i.kind == Kind::Picture || i.kind == Kind::Button; }
 
+// A see-through fill: what a pop-up lays over the screen under it.
+bool isVeil(const Item& i) { return i.kind == Kind::Fill && i.view->backgroundColor().a * i.view->alpha() < 0.95f; }
+
 void checkLabel(const Item& label, const std::vector<Item>& items, const Rect& window, const ScreenCheckOptions& o,
                 std::vector<std::string>& problems) {
     for (const std::string& cut : labelsCutShort({const_cast<platform::View*>(label.view)}))
@@ -170,8 +173,11 @@ void checkLabel(const Item& label, const std::vector<Item>& items, const Rect& w
         problems.push_back(name(label) + ": its text " + describe(t) + " reaches into the border of " + name(*backdrop));
 }
 
-// A button's rows on its card: a shorter row is centred under the longest.
-void checkRows(const std::vector<const Item*>& buttons, const Item& card, std::vector<std::string>& problems) {
+// A button's rows on its card: a shorter row is centred under the longest. A row where a text or a
+// field stands beside its buttons (a name and its Edit button, a field and its Play button) is a
+// line of its own, not a row of the grid.
+void checkRows(const std::vector<const Item*>& buttons, const std::vector<const Item*>& others, const Item& card,
+               std::vector<std::string>& problems) {
     std::vector<std::vector<const Item*>> rows;
     for (const Item* b : buttons) {
         auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
@@ -193,13 +199,96 @@ void checkRows(const std::vector<const Item*>& buttons, const Item& card, std::v
             first = false;
         }
     }
+    const auto beside = [&](const std::vector<const Item*>& r) {
+        return std::any_of(others.begin(), others.end(), [&](const Item* o) {
+            if (std::abs(o->rect.midY() - r.front()->rect.midY()) >= r.front()->rect.size.height / 2) return false;
+            return std::none_of(r.begin(), r.end(), [&](const Item* b) { return intersects(o->rect, b->rect); });
+        });
+    };
     for (const auto& r : rows) {
-        if (r.size() == longest) continue;
+        if (r.size() == longest || beside(r)) continue;
         float x0 = r.front()->rect.minX(), x1 = r.front()->rect.maxX();
         for (const Item* b : r) x0 = std::min(x0, b->rect.minX()), x1 = std::max(x1, b->rect.maxX());
         if (std::abs((x0 + x1) / 2 - (left + right) / 2) > 3)
             problems.push_back(name(*r.front()) + ": its row on " + name(card) +
                                " is not centred under the longest: a hole where a button is missing");
+    }
+}
+
+// Pop-ups: a see-through veil as tall as the window (what a pop-up lays over the screen under
+// it) with its largest picture as the panel. The veil covers the whole window and the panel
+// stands in the middle of its width (how high it stands is the layout's: a text entry keeps
+// above where a keyboard comes).
+void checkPopUps(const std::vector<Item>& items, const Rect& window, std::vector<std::string>& problems) {
+    const auto area = [](const Rect& r) { return r.size.width * r.size.height; };
+    for (const Item& veil : items) {
+        if (!isVeil(veil) || veil.rect.size.height < window.size.height - kSlack || veil.rect.size.width < window.size.width / 2)
+            continue;
+        const Item* panel = nullptr;
+        for (const Item& p : items) {
+            if (p.kind != Kind::Picture || !dynamic_cast<const platform::ImageView*>(p.view) || !isAncestor(veil.view, p.view))
+                continue;
+            if (area(p.rect) > 0.8f * area(window)) continue;
+            if (panel == nullptr || area(p.rect) > area(panel->rect)) panel = &p;
+        }
+        if (panel == nullptr) continue;
+        if (!holds(veil.rect, window))
+            problems.push_back("the veil " + describe(veil.rect) + " of the pop-up " + name(*panel) +
+                               " leaves part of the window uncovered");
+        const float off = panel->rect.midX() - window.midX();
+        if (std::abs(off) > 1) {
+            std::ostringstream s;
+            s << "the pop-up " << name(*panel) << " stands " << std::abs(off) << " points " << (off < 0 ? "left" : "right")
+              << " of the window's middle";
+            problems.push_back(s.str());
+        }
+    }
+}
+
+// How light a pixel of the window looks (the window is opaque: no alpha to mind).
+int luma(const std::uint8_t* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000; }
+
+// Labels whose letters hardly stand out from what lies behind them: the window is read back with
+// its labels and without, and where a label's letters land, most of its ink (the pixels the
+// letters change at all) must change the picture clearly, letters or outline.
+void checkReadable(const std::vector<Item>& items, const Rect& window, const std::function<platform::Image()>& draw,
+                   std::vector<std::string>& problems) {
+    constexpr int kInk = 12;    // a change of lightness the letters make at all
+    constexpr int kClear = 64;  // one that reads
+    std::vector<const Item*> labels;
+    for (const Item& i : items)
+        if (i.kind == Kind::Label && i.text.size.width > 0 && i.text.size.height > 0) labels.push_back(&i);
+    if (labels.empty()) return;
+    const platform::Image shown = draw();
+    for (const Item* l : labels) const_cast<platform::View*>(l->view)->setHidden(true);
+    const platform::Image bare = draw();
+    for (const Item* l : labels) const_cast<platform::View*>(l->view)->setHidden(false);
+    if (shown.empty() || shown.width != bare.width || shown.height != bare.height) {
+        problems.push_back("the window could not be read back to tell its labels from what lies behind them");
+        return;
+    }
+    const float sx = shown.width / window.size.width, sy = shown.height / window.size.height;
+    for (const Item* l : labels) {
+        const Rect t = l->text.intersection(window);
+        const int x0 = std::max(0, static_cast<int>(std::floor(t.minX() * sx)));
+        const int x1 = std::min(shown.width, static_cast<int>(std::ceil(t.maxX() * sx)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(t.minY() * sy)));
+        const int y1 = std::min(shown.height, static_cast<int>(std::ceil(t.maxY() * sy)));
+        int ink = 0, clear = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const int d = std::abs(luma(shown.pixel(x, y)) - luma(bare.pixel(x, y)));
+                ink += d > kInk;
+                clear += d >= kClear;
+            }
+        if (ink == 0) {
+            problems.push_back(name(*l) + ": its letters do not show against what lies behind them");
+        } else if (clear * 4 < ink) {
+            std::ostringstream s;
+            s << name(*l) << ": its letters hardly stand out from what lies behind them (" << (100 * clear / ink)
+              << "% of their ink reads)";
+            problems.push_back(s.str());
+        }
     }
 }
 
@@ -231,6 +320,14 @@ std::vector<std::string> checkScreen(const platform::Window& window, const Scree
         if (std::none_of(items.begin(), items.end(), [&](const Item& c) { return hides(c, item); })) shown.push_back(item);
     items = std::move(shown);
 
+    // A pop-up laid into a screen's own views (a see-through veil over the whole window that is not
+    // the screen itself) stands over that screen as a layer of its own: what lies under its veil is
+    // the screen, looked at before the pop-up came, and is left out.
+    std::optional<size_t> veil;
+    for (const Item& item : items)
+        if (isVeil(item) && holds(item.rect, whole) && item.view != layers[item.layer]) veil = item.order;
+    if (veil) std::erase_if(items, [&](const Item& item) { return item.order < *veil; });
+
     std::vector<std::string> problems;
     for (const Item& item : items) {
         if (item.kind == Kind::Label) checkLabel(item, items, whole, options, problems);
@@ -254,9 +351,11 @@ std::vector<std::string> checkScreen(const platform::Window& window, const Scree
     for (const Item& card : items) {
         if (card.kind != Kind::Picture && card.kind != Kind::Fill) continue;
         if (card.rect.size.width * card.rect.size.height > 0.8f * whole.size.width * whole.size.height) continue;
-        std::vector<const Item*> buttons;
+        std::vector<const Item*> buttons, others;
         for (const Item& b : items) {
-            if (b.kind != Kind::Button || b.order < card.order || b.layer != card.layer || !holds(card.rect, b.rect)) continue;
+            if (b.order < card.order || b.layer != card.layer || !holds(card.rect, b.rect)) continue;
+            if (b.kind == Kind::Label || b.kind == Kind::Fill) others.push_back(&b);
+            if (b.kind != Kind::Button) continue;
             // Only the card's own: not those of a smaller card on it.
             const bool onInnerCard = std::any_of(items.begin(), items.end(), [&](const Item& c) {
                 return &c != &card && (c.kind == Kind::Picture || c.kind == Kind::Fill) && c.order > card.order &&
@@ -265,11 +364,13 @@ std::vector<std::string> checkScreen(const platform::Window& window, const Scree
             });
             if (!onInnerCard) buttons.push_back(&b);
         }
-        checkRows(buttons, card, problems);
+        checkRows(buttons, others, card, problems);
         for (const Item* b : buttons)
             if (!holds(card.rect.insetBy(options.rim, options.rim), b->rect))
                 problems.push_back(name(*b) + " reaches into the border of " + name(card));
     }
+    checkPopUps(items, whole, problems);
+    if (options.draw) checkReadable(items, whole, options.draw, problems);
     // One line for each fault (a strip's three slots lie in one place).
     std::vector<std::string> once;
     for (const std::string& p : problems)

@@ -3,27 +3,10 @@
 #include <map>
 #include <string_view>
 
+#include "platform/core/utf8.h"
 #include "platform/net/url.h"
 
 namespace {
-
-bool validUtf8WithoutControls(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        if (c < 0x20 || c == 0x7f) return false;
-        if (c < 0x80) extra = 0;
-        else if ((c & 0xe0) == 0xc0 && c >= 0xc2) extra = 1;
-        else if ((c & 0xf0) == 0xe0) extra = 2;
-        else if ((c & 0xf8) == 0xf0 && c <= 0xf4) extra = 3;
-        else return false;
-        if (i + static_cast<size_t>(extra) >= s.size() && extra > 0) return false;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xc0) != 0x80) return false;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
-}
 
 bool validId(const std::string& id) {
     if (id.empty() || id.size() > 64) return false;
@@ -69,6 +52,7 @@ std::optional<GameLink> parseGameLink(const std::string& url) {
     if (ids != 1 || names != 1) return std::nullopt;
     GameLink link{found["id"], found["name"]};
     if (!validId(link.id)) return std::nullopt;
-    if (link.name.empty() || link.name.size() > 100 || !validUtf8WithoutControls(link.name)) return std::nullopt;
+    // The name is shown to the player and written into the match: text that shows, and only that.
+    if (link.name.size() > 100 || !platform::isShowableName(link.name)) return std::nullopt;
     return link;
 }

@@ -2,8 +2,10 @@
 // "Vantoro"), made by a player to invite another to a new game. A link comes from outside (a
 // browser, a mail, another program), so it is checked before anything acts on it: the scheme
 // and host are known ones, there is no path beyond "/", the id is 1 to 64 letters, digits, '.',
-// '_' or '-', the name is 1 to 100 bytes of UTF-8 without control characters after its percent
-// escapes are undone, and each of the two is given exactly once. Other query entries are ignored.
+// '_' or '-', the name is at most 100 bytes after its percent escapes are undone, of well-formed
+// UTF-8 (no surrogates or overlong forms) without C0 or C1 controls or direction overrides and
+// isolates, and shows at least one visible character; each of the two is given exactly once.
+// Other query entries are ignored.
 #pragma once
 #include <optional>
 #include <string>

@@ -20,6 +20,7 @@
 #include "platform/host/desktop_window_manager.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/launch_window.h"
+#include "platform/host/x_errors.h"
 #include "platform/ui/frame_signature.h"
 #include "platform/ui/gl_canvas.h"
 #include "platform/ui/window.h"
@@ -84,6 +85,8 @@ WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> 
     window_->makeCurrent();
 
     auto* sdlWindow = static_cast<SDL_Window*>(context_->nativeWindowHandle());
+    // X errors never end the game; a lost X connection ends it as a close does.
+    handleXErrors(sdlWindow, [this] { requestQuit(); });
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(sdlWindow, &mode) == 0 && mode.refresh_rate > 0) framesPerSecond_ = mode.refresh_rate;
     // The display link paces the frames; presenting does not wait for the vertical blank too.
@@ -100,6 +103,7 @@ WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> 
 }
 
 WindowHost::~WindowHost() {
+    handleXErrors(nullptr, {});
     loop_.setWakeHandler({});
     link_.reset();
     if (app_.window() == window_.get()) app_.reset();
@@ -252,6 +256,14 @@ void WindowHost::handle(const void* sdlEvent) {
     case SDL_APP_LOWMEMORY:
         app_.memoryWarning();
         break;
+    case SDL_SYSWMEVENT:
+        // Another program destroyed the window: nothing can be shown any more, and the game ends
+        // as a close ends it.
+        if (xWindowDestroyed(e, static_cast<SDL_Window*>(context_->nativeWindowHandle()))) {
+            logLine("the game's window was destroyed by another program; the game ends as a close ends it");
+            requestQuit();
+        }
+        break;
     case SDL_WINDOWEVENT:
         if (e.window.windowID != windowId()) break;
         switch (e.window.event) {
@@ -296,6 +308,15 @@ void WindowHost::handle(const void* sdlEvent) {
         mouseDown_ = false;
         window_->touchEnded(kMouseFinger, pointFromWindowCoordinates(e.button.x, e.button.y));
         break;
+    // The wheel scrolls what lies under the mouse (a strip, a list); a touchpad's two fingers
+    // come the same way, in fractions of a notch.
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+        window_->scrollWheel(pointFromWindowCoordinates(e.wheel.mouseX, e.wheel.mouseY),
+                             {flip * e.wheel.preciseX, flip * e.wheel.preciseY});
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

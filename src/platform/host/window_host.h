@@ -8,13 +8,15 @@
 //   focus lost -> resign active          focus gained -> become active
 //   minimised  -> enter background       restored     -> become active (foreground first)
 //   quit or window closed -> resign, enter background, terminate
+//   window destroyed by another program, X connection lost -> the same (X errors never end it)
 //   low memory -> memory warning
 // The Application keeps the order of the delegate's calls. The left mouse button and touch
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the
 // Application's keyboard finger target (when nothing covers it and no text field has the
 // keyboard); typed text, Backspace and Return go to the focused text field, and so does the
 // desktop's clipboard on Ctrl+V; the middle button pastes the primary selection into the text
-// field under it, which takes the focus. Esc is the back
+// field under it, which takes the focus; the mouse wheel (and a touchpad's scrolling) scrolls the
+// strip or list under the mouse (Window::scrollWheel). Esc is the back
 // button of the screen on top (Window::backAction). Losing focus or being minimised cancels
 // every finger held down. Work posted to the run loop from any thread wakes the host's wait
 // for desktop events at once.

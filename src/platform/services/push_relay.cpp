@@ -102,6 +102,10 @@ void PushRelay::refused(const HttpResponse& response) {
     if (reason == "token") {
         logLine("push relay: the device token belongs to another device");
         retryDelay_ = kLongestRetryDelay;
+        if (tokenRefused_ && refusedToken_ != token_) {
+            refusedToken_ = token_;
+            RunLoop::main().post(tokenRefused_);
+        }
         return retryLater();
     }
     // The credentials were not taken: new ones for the next wait.

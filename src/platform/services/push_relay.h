@@ -10,7 +10,10 @@
 // (Signature Version 4, service "push") with the credentials the device's token-vending server
 // gave it, which the game hands over through a credential source, asked on a background queue
 // before the first wait and again (renewing them) when the relay refuses them. A wait refused
-// because the token belongs to another device is tried again at the longest delay.
+// because the token belongs to another device (the device was registered again under a new
+// identity, its token stayed bound to the old one) is told to the token-refusal handler, once a
+// token, which may start the waits again with a new token; meanwhile it is tried again at the
+// longest delay.
 //
 //   platform::PushRelay::shared().setCredentialSource([](bool renew) { return credentials(renew); });
 //   platform::PushRelay::shared().start("http://127.0.0.1:8080", tokenHex);
@@ -53,6 +56,8 @@ public:
     static PushRelay& shared();
 
     void setCredentialSource(CredentialSource source) { source_ = std::move(source); }
+    // Called on the main run loop when the relay says the token belongs to another device.
+    void setTokenRefusedHandler(std::function<void()> handler) { tokenRefused_ = std::move(handler); }
 
     // Starts waiting at `relayURL` (the cloud's base address) for the pushes of `deviceToken`
     // (64 lower-case hex digits). The same address and token again change nothing.
@@ -91,6 +96,8 @@ private:
     double retryDelay_ = kFirstRetryDelay;
     int delivered_ = 0;
     CredentialSource source_;
+    std::function<void()> tokenRefused_;
+    std::string refusedToken_;  // the last token the handler heard of
     std::optional<CloudCredentials> credentials_;
     bool fetching_ = false;       // the source is being asked
     bool renew_ = false;          // the next credentials are to be renewed

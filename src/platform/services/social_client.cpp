@@ -266,20 +266,24 @@ bool SocialClient::openActiveSession(const std::vector<std::string>& readPermiss
                            {"code_challenge_method", "S256"},
                            {"scope", scope}};
     const std::string state = signIn.state;
-    runOpenerFor(dialogBase() + "/oauth?" + buildQuery(query), [this, state](int status) {
-        failSignIn(state, signInError(kSocialLoginFailedReason, "The sign-in page could not be opened.",
-                                      makeError(kSocialLoginFailed, "The opener ended with status " + std::to_string(status) + ".")));
+    const bool started = runOpenerFor(dialogBase() + "/oauth?" + buildQuery(query), [this, state](int status) {
+        if (status == 0) {
+            logLine("social: the browser took the sign-in page");
+            return;
+        }
+        const std::string why = status < 0 ? std::string("The opener could not be started.")
+                                            : "The opener ended with status " + std::to_string(status) + ".";
+        failSignIn(state, signInError(kSocialLoginNoBrowserReason, "No web browser could be opened for the sign-in page.",
+                                      makeError(kSocialLoginFailed, why)));
     });
-    logLine("social: the sign-in page was opened in the browser");
+    if (started) logLine("social: the sign-in page went to the browser's opener");
     return true;
 }
 
-bool SocialClient::runOpenerFor(const std::string& url, std::function<void(int status)> onFailure) {
+bool SocialClient::runOpenerFor(const std::string& url, std::function<void(int status)> onExit) {
     const std::string opener = Settings::shared().string("socialOpener", "xdg-open");
-    const bool started = runDesktopOpener(opener, url, [onFailure](int status) {
-        if (status != 0) onFailure(status);
-    });
-    if (!started) RunLoop::main().post([onFailure] { onFailure(-1); });
+    const bool started = runDesktopOpener(opener, url, onExit);
+    if (!started) RunLoop::main().post([onExit] { onExit(-1); });
     return started;
 }
 
@@ -504,6 +508,7 @@ void SocialClient::presentDialog(const std::string& name, QueryItems parameters,
         query.insert(query.end(), parameters.begin(), parameters.end());
         if (frictionless) query.emplace_back("frictionless", "1");
         runOpenerFor(dialogBase() + "/" + name + "?" + buildQuery(query), [this, state](int status) {
+            if (status == 0) return;
             DialogCompletion pending;
             {
                 std::lock_guard lock(mutex_);

@@ -72,6 +72,8 @@ inline constexpr int kSocialNotSignedIn = 8;     // a request needs an open sess
 inline constexpr const char* kSocialLoginFailedReason = "com.facebook.sdk:ErrorLoginFailedReason";
 inline constexpr const char* kSocialLoginCancelledReason = "com.facebook.sdk:UserLoginCancelled";
 inline constexpr const char* kSocialLoginDisallowedReason = "com.facebook.sdk:SystemLoginDisallowedWithoutError";
+// The sign-in page never reached a browser (the desktop's opener failed or could not be started).
+inline constexpr const char* kSocialLoginNoBrowserReason = "social:NoBrowserForTheSignInPage";
 // The service's code for a token it does not take (sign in again).
 inline constexpr int kSocialInvalidTokenCode = 190;
 
@@ -202,7 +204,9 @@ private:
     bool takeDialogAnswer(const QueryItems& items);
     void exchangeCode(const PendingSignIn& signIn, const std::string& code);
     void openWithToken(const SocialToken& token);
-    bool runOpenerFor(const std::string& url, std::function<void(int status)> onFailure);
+    // Starts the social opener for `url`; `onExit` gets its exit status on the main run loop (0: the
+    // browser took the page), -1 when it could not be started. True when it was started.
+    bool runOpenerFor(const std::string& url, std::function<void(int status)> onExit);
     // The session's token, or an answer "not open" posted for `completion` (empty then).
     std::string tokenOrRefuse(const GraphCompletion& completion);
     // Sends a Graph request made with `token` and reads its answer.

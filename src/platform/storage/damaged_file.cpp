@@ -31,12 +31,26 @@ std::vector<std::string>& reports() {
     static auto* kept = new std::vector<std::string>();
     return *kept;
 }
+std::function<void()>& reportListener() {
+    static auto* set = new std::function<void()>();
+    return *set;
+}
 }  // namespace
 
 void reportDamageToPlayer(const std::string& text) {
     logError(text);
+    std::function<void()> tell;
+    {
+        std::lock_guard lock(gReportsMutex);
+        reports().push_back(text);
+        tell = reportListener();
+    }
+    if (tell) tell();
+}
+
+void setDamageReportListener(std::function<void()> listener) {
     std::lock_guard lock(gReportsMutex);
-    reports().push_back(text);
+    reportListener() = std::move(listener);
 }
 
 std::vector<std::string> takeDamageReports() {

@@ -4,6 +4,7 @@
 // Depends on: platform core (log, console).
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,8 @@ std::optional<std::filesystem::path> moveDamagedFileAside(const std::filesystem:
 void reportDamageToPlayer(const std::string& text);
 // The reports not taken yet, oldest first; they are taken away.
 std::vector<std::string> takeDamageReports();
+// Called after each report is kept, on the thread that made it, so that a window already open
+// can show it (a save that finds something wrong). One listener; an empty one removes it.
+void setDamageReportListener(std::function<void()> listener);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/storage/kept_file.h"
 
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/core/log.h"
@@ -8,37 +10,68 @@
 
 namespace platform {
 
+namespace {
+bool isThere(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// Tells the player, once a run for each file, that its copy cannot be written: should the file
+// be damaged later, nothing could bring it back.
+void tellCopyNotWritten(const std::filesystem::path& file, const std::string& whose) {
+    static std::mutex mutex;
+    static auto* told = new std::set<std::filesystem::path>();
+    {
+        std::lock_guard lock(mutex);
+        if (!told->insert(file).second) return;
+    }
+    const std::filesystem::path copy = keptCopyOf(file);
+    std::error_code ec;
+    const bool inTheWay = isThere(copy) && !std::filesystem::is_regular_file(std::filesystem::symlink_status(copy, ec));
+    reportDamageToPlayer(whose + " " + file.filename().string() + " is saved, but its copy " + copy.filename().string() +
+                         " cannot be written (" + (inTheWay ? "something else is in its place" : "the disk refused it") +
+                         "): should the file be damaged, there is no copy to bring it back from.");
+}
+}  // namespace
+
 std::filesystem::path keptCopyOf(const std::filesystem::path& file) { return file.string() + ".bak0"; }
 
-bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes) {
+bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes, const std::string& whose) {
     if (!writeFileAtomically(file, bytes)) return false;
-    // The file is saved: a copy that could not follow is logged, and the next save tries again.
-    if (!writeFileAtomically(keptCopyOf(file), bytes)) logf("the copy of %s could not be written", file.c_str());
+    // The file is saved: a copy that could not follow is told, and the next save tries again.
+    if (!writeFileAtomically(keptCopyOf(file), bytes)) {
+        logf("the copy of %s could not be written", file.c_str());
+        tellCopyNotWritten(file, whose);
+    }
     return true;
 }
 
 KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
                           const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside) {
     KeptFileRead result;
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return result;
-    if (read(file)) {
-        result.source = KeptFileSource::file;
-        return result;
-    }
-    result.movedTo = moveAside(file);
-    result.source = KeptFileSource::lost;
     const std::filesystem::path copy = keptCopyOf(file);
-    if (!std::filesystem::exists(std::filesystem::symlink_status(copy, ec))) return result;
+    if (isThere(file)) {
+        if (read(file)) {
+            result.source = KeptFileSource::file;
+            return result;
+        }
+        result.movedTo = moveAside(file);
+    } else {
+        // Neither: a first start. A copy without its file: the file has gone (deleted, or lost
+        // with whatever held it), and the copy keeps the player's last good save.
+        if (!isThere(copy)) return result;
+        result.fileWasMissing = true;
+    }
+    result.source = KeptFileSource::lost;
+    if (!isThere(copy)) return result;
     if (!read(copy)) {
         moveAside(copy);
         return result;
     }
     result.source = KeptFileSource::copy;
     // The copy takes the file's place at once: a game that ends before its next save finds it
-    // there, not a missing file that would read as a first start. (A file that could not be
-    // moved aside is never written over.)
-    if (!result.movedTo) return result;
+    // there, not a missing file. (A file that could not be moved aside is never written over.)
+    if (!result.movedTo && !result.fileWasMissing) return result;
     if (const std::optional<std::string> bytes = readWholeFile(copy); !bytes || !writeFileAtomically(file, *bytes))
         logf("%s could not be put back from its copy", file.c_str());
     return result;
@@ -47,7 +80,7 @@ KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function
 void reportKeptFileDamage(const KeptFileRead& read, const std::filesystem::path& file, const std::string& whose,
                           const std::string& broughtBack, const std::string& lost) {
     if (read.source != KeptFileSource::copy && read.source != KeptFileSource::lost) return;
-    std::string text = whose + " " + file.filename().string() + " was damaged";
+    std::string text = whose + " " + file.filename().string() + (read.fileWasMissing ? " was missing" : " was damaged");
     if (read.movedTo) text += " (kept as " + read.movedTo->filename().string() + ")";
     if (read.source == KeptFileSource::copy) text += "; " + broughtBack + " has been brought back.";
     else text += " and no good copy of it was left: " + lost + ".";

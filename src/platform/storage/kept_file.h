@@ -1,7 +1,8 @@
 // Files of the player's whose loss costs him something (his progress, his achievements) are
 // kept twice: each save writes the file whole, then the same bytes to a copy beside it,
-// "<name>.bak0". A file that is there but cannot be read is moved aside (never written over),
-// and the copy of the last good save takes its place.
+// "<name>.bak0". A file that is there but cannot be read (or holds less than its owner ever
+// writes) is moved aside (never written over), and the copy of the last good save takes its
+// place; so does the copy of a file that has gone. Only a profile with neither is a first start.
 // Depends on: platform storage (atomic writes, damaged files).
 #pragma once
 #include <filesystem>
@@ -16,18 +17,21 @@ namespace platform {
 std::filesystem::path keptCopyOf(const std::filesystem::path& file);
 
 // Writes `bytes` to `file` atomically and, once that is done, to its copy. False when the file
-// itself could not be written (the copy then stays as it was: the last good save).
-bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes);
+// itself could not be written (the copy then stays as it was: the last good save). A copy that
+// cannot be written (something else in its place) is told to the player (reportDamageToPlayer),
+// once a run for each file, as `whose` names it ("Your progress file").
+bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes, const std::string& whose);
 
 enum class KeptFileSource {
-    missing,  // no file: a first start (the copy is not looked at)
+    missing,  // neither the file nor its copy: a first start
     file,     // the file was read
-    copy,     // the file could not be read and went aside; the copy was read and put in its place
-    lost,     // neither could be read (each went aside)
+    copy,     // the file had gone, or could not be read and went aside; the copy was read and put in its place
+    lost,     // the file had gone or could not be read, and no copy could be (an unreadable one went aside)
 };
 
 struct KeptFileRead {
     KeptFileSource source = KeptFileSource::missing;
+    bool fileWasMissing = false;                   // the copy was there, the file not
     std::optional<std::filesystem::path> movedTo;  // where the unreadable file went
 };
 
@@ -37,8 +41,8 @@ struct KeptFileRead {
 KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
                           const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside);
 
-// Tells the player (reportDamageToPlayer) of a kept file that could not be read; nothing when it
-// was. `whose` names the file for him ("Your progress file"), `broughtBack` what its copy gave
+// Tells the player (reportDamageToPlayer) of a kept file that had gone or could not be read;
+// nothing when it was read, or on a first start. `whose` names the file for him ("Your progress file"), `broughtBack` what its copy gave
 // back ("the progress of your last good save"), `lost` what follows without one ("the game
 // starts anew").
 void reportKeptFileDamage(const KeptFileRead& read, const std::filesystem::path& file, const std::string& whose,

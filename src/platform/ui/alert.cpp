@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -32,18 +33,30 @@ private:
 constexpr int kPassedOnFinger = -0x414c;
 }  // namespace
 
-// The alert's layer: a finger lifted on it, or on its box or texts (they pass their touches
-// up), pressed none of its buttons: a click meant for the screen under it.
+// The alert's layer: a finger that went down before the alert came up (the host hands it over
+// late) and is lifted on it, or on its box or texts (they pass their touches up), pressed none
+// of its buttons: a click meant for the screen under it. A click that begins on the alert is
+// the alert's, wherever it lands.
 class Alert::Backdrop final : public View {
 public:
     Backdrop(Rect frame, std::weak_ptr<Alert> alert) : View(frame), alert_(std::move(alert)) {}
-    void touchesEnded(const TouchList& touches, const TouchEvent&) override {
+    void touchesBegan(const TouchList& touches, const TouchEvent&) override {
         if (auto alert = alert_.lock())
-            for (const Touch* t : touches) alert->keepClick(t->windowLocation);
+            for (const Touch* t : touches)
+                if (t->timestamp < alert->shownAt()) takenAsItCameUp_.insert(t->id);
+    }
+    void touchesEnded(const TouchList& touches, const TouchEvent&) override {
+        auto alert = alert_.lock();
+        for (const Touch* t : touches)
+            if (takenAsItCameUp_.erase(t->id) > 0 && alert) alert->keepClick(t->windowLocation);
+    }
+    void touchesCancelled(const TouchList& touches, const TouchEvent&) override {
+        for (const Touch* t : touches) takenAsItCameUp_.erase(t->id);
     }
 
 private:
     std::weak_ptr<Alert> alert_;
+    std::set<int> takenAsItCameUp_;  // fingers down before the alert was shown
 };
 
 int Alert::backButtonIndex() const {

@@ -7,8 +7,8 @@
 // names another one (an alert whose cancel button accepts an offer). A finger that went down
 // before the alert was shown presses none of its buttons: a click meant for the screen under it
 // never answers an alert that popped up under the pointer. An alert that comes up by itself
-// (an offer) may keep a click that pressed none of its buttons, meant for the screen under it:
-// once the player declines the alert, the click goes on there.
+// (an offer) may keep the click it took as it came up (one that went down before it was shown),
+// meant for the screen under it: once the player declines the alert, the click goes on there.
 #pragma once
 #include <memory>
 #include <optional>
@@ -45,10 +45,11 @@ public:
     // button of a one-button alert; -1 when there is none.
     int backButtonIndex() const;
     void setBackButtonIndex(int index) { backIndex_ = index; }
-    // Keep the last click on the alert that pressed none of its buttons (beside its box or on its
-    // texts); when the alert is declined (its back button, pressed or by Esc) and has left, the
-    // click is made again where it landed, provided the same view of the screens is still there
-    // and no other alert is on top. Off by default.
+    // Keep the click the alert took as it came up (a finger that went down before it was shown
+    // and lifted beside its box or on its texts; clicks that begin on the alert are its own);
+    // when the alert is declined (its back button, pressed or by Esc) and has left, the click is
+    // made again where it landed, provided the same view of the screens is still there and no
+    // other alert is on top. Off by default.
     void setPassesClickOnWhenDeclined(bool on) { passesClickOn_ = on; }
     // When the alert was last shown (the shared clock).
     double shownAt() const { return shownAt_; }
@@ -79,7 +80,7 @@ private:
     int cancelIndex_ = -1;
     int backIndex_ = -1;
     bool passesClickOn_ = false;
-    // The click beside the box, and the view under it then.
+    // The click it took as it came up, and the view under it then.
     std::optional<Point> keptClick_;
     std::weak_ptr<View> keptClickView_;
     double shownAt_ = 0;

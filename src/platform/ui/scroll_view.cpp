@@ -65,6 +65,23 @@ void ScrollView::setContentOffset(Point offset) {
     if (delegate) delegate->scrollViewDidScroll(*this);
 }
 
+bool ScrollView::scrollWheel(Point notches) {
+    const Point most = maximumOffset();
+    if (!scrollEnabled || (most.x <= 0 && most.y <= 0)) return false;
+    // Down the content for a wheel turned towards the player; across for a view that only
+    // scrolls across.
+    Point along{notches.x, -notches.y};
+    if (most.y <= 0 && along.x == 0) along = {along.y, 0};
+    const Size shown = frame().size;
+    const auto step = [&](float extent) { return pagingEnabled ? extent : std::max(30.f, extent / 5); };
+    const Point at = contentOffset();
+    const Point to{most.x > 0 ? std::clamp(at.x + along.x * step(shown.width), 0.f, most.x) : at.x,
+                   most.y > 0 ? std::clamp(at.y + along.y * step(shown.height), 0.f, most.y) : at.y};
+    if (to == at) return false;
+    setContentOffset(to);
+    return true;
+}
+
 void ScrollView::dragChanged(Point translation) {
     Point most = maximumOffset();
     Point wanted = dragStartOffset_ - translation;

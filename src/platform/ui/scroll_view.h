@@ -1,6 +1,7 @@
 // A scroll view: shows part of a larger content area and moves it with a drag. A finger that
 // moves more than a few points drags the content and takes the touch from the control under it,
-// so a drag that starts on a button never fires the button.
+// so a drag that starts on a button never fires the button. The desktop's mouse wheel moves it
+// too (scrollWheel), a fifth of what it shows a notch.
 #pragma once
 #include <memory>
 
@@ -34,6 +35,11 @@ public:
     bool scrollEnabled = true;
     bool pagingEnabled = false;  // a drag ends on a multiple of the bounds size
     ScrollViewDelegate* delegate = nullptr;  // not owned
+
+    // The mouse wheel turned over the view by `notches` (y > 0 away from the player: back up
+    // the content; x > 0 to the right). A view that scrolls only across takes the wheel's up and
+    // down as left and right; a paging one moves a page a notch. True when the content moved.
+    bool scrollWheel(Point notches);
 
     // True from the moment a finger starts dragging until the touch that dragged is over.
     bool isDragging() const { return dragging_; }

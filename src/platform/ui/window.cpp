@@ -9,6 +9,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/gesture_recognizer.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view_controller.h"
 
@@ -305,6 +306,12 @@ void Window::deleteBackward() {
 
 void Window::returnKey() {
     if (auto field = focused_) field->returnKey();
+}
+
+bool Window::scrollWheel(Point location, Point notches) {
+    for (View* v = hitTest(location); v; v = v->superview())
+        if (auto* scroll = dynamic_cast<ScrollView*>(v); scroll && scroll->scrollWheel(notches)) return true;
+    return false;
 }
 
 bool Window::pasteAt(Point location, const std::function<std::string()>& text) {

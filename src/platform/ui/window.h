@@ -63,6 +63,9 @@ public:
     void touchEnded(int id, Point location);
     void touchCancelled(int id);
     void tap(Point location, int id = 1);  // a finger down and up at one place
+    // The mouse wheel turned by `notches` over `location` (ScrollView::scrollWheel): the
+    // innermost scroll view under it that can move that way moves. True when one did.
+    bool scrollWheel(Point location, Point notches);
     // The view a finger going down at `location` would hit.
     View* hitTest(Point location);
     // The same among the screens and the views laid over them, as if no alert were shown.

@@ -75,7 +75,7 @@ TEST_F(SocialFacade, ASilentLoginWithoutATokenHearsNoAtOnce) {
     EXPECT_EQ(listener.logins, std::vector<bool>{false});
 }
 
-TEST_F(SocialFacade, AFailedForcedLoginShowsTheConnectionAlertAndACancelShowsNone) {
+TEST_F(SocialFacade, ASignInPageThatReachesNoBrowserShowsItsAlertWhenForcedAndACancelShowsNone) {
     testsupport::LogCapture log;
     Listener listener;
     struct Case {
@@ -92,6 +92,10 @@ TEST_F(SocialFacade, AFailedForcedLoginShowsTheConnectionAlertAndACancelShowsNon
         ASSERT_TRUE(pump([&] { return listener.logins.size() > before; })) << c.opener;
         EXPECT_FALSE(listener.logins.back());
         EXPECT_EQ(log.contains("alert \"Facebook\""), c.alert) << c.opener << " " << c.forced;
+        // The page reached no browser: the log says that, and nothing that did not happen.
+        EXPECT_EQ(log.contains("the sign-in failed (No web browser could be opened for the sign-in page.)"), c.forced)
+            << c.opener;
+        EXPECT_FALSE(log.contains("the browser took the sign-in page")) << c.opener;
     }
     // The player cancels on the sign-in page: no alert.
     log.clear();
@@ -116,18 +120,21 @@ TEST_F(SocialFacade, LoginErrorsAreToldApartByTheirReasonAndInnerError) {
     };
     struct Case {
         QVOError error;
-        bool settings, internet;
+        bool settings, internet, browser;
     } cases[] = {
-        {error(2, platform::kSocialLoginFailedReason, false), true, false},
-        {error(2, platform::kSocialLoginDisallowedReason, false), true, false},
-        {error(2, platform::kSocialLoginFailedReason, true), false, true},
-        {error(2, platform::kSocialLoginCancelledReason, false), false, false},
-        {error(5, platform::kSocialLoginFailedReason, true), false, false},
-        {nullptr, false, false},
+        {error(2, platform::kSocialLoginFailedReason, false), true, false, false},
+        {error(2, platform::kSocialLoginDisallowedReason, false), true, false, false},
+        {error(2, platform::kSocialLoginFailedReason, true), false, true, false},
+        {error(2, platform::kSocialLoginCancelledReason, false), false, false, false},
+        {error(2, platform::kSocialLoginNoBrowserReason, true), false, false, true},
+        {error(5, platform::kSocialLoginFailedReason, true), false, false, false},
+        {error(5, platform::kSocialLoginNoBrowserReason, true), false, false, false},
+        {nullptr, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZulFacebookManager::isFBNotAllowedOnSettingsByError(c.error), c.settings);
         EXPECT_EQ(ZulFacebookManager::isFBLoginInternetProblem(c.error), c.internet);
+        EXPECT_EQ(ZulFacebookManager::isFBLoginWithoutBrowser(c.error), c.browser);
     }
 }
 

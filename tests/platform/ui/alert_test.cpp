@@ -114,26 +114,31 @@ TEST_F(AlertTest, ClicksFromBeforeItAppearedAndTheBackButtonNeverAcceptIt) {
     EXPECT_EQ(answers.clicked.back(), (std::pair<std::string, int>{"Unlock Super Dozivuz!", 0}));
 }
 
-// An offer that comes up on its own keeps the click it took from the screen under it (beside
-// its box or on its texts): declined with "No Thanks" or the back button, the click goes on to
-// the button it was meant for; accepted, or declined once that button has gone, it goes
-// nowhere; an alert that does not pass clicks on keeps none.
+// An offer that comes up on its own keeps the click it took from the screen under it as it came
+// up (a click that went down a moment before it appeared, handed over after, landing beside its
+// box or on its texts): declined with "No Thanks" or the back button, the click goes on to the
+// button it was meant for; accepted, or declined once that button has gone, it goes nowhere; an
+// alert that does not pass clicks on keeps none. A click that begins once the offer is up is the
+// offer's, wherever it lands: declining it presses nothing behind.
 TEST_F(AlertTest, ADeclinedOfferLetsTheClickItTookGoOn) {
     enum class Answer { NoThanks, Back, GetIt };
     const struct {
         const char* name;
         bool passesOn;
         bool onTheBox;
+        bool onceUp;  // the click begins after the offer came up
         bool buttonGone;
         Answer answer;
         int fired;
     } cases[] = {
-        {"no thanks", true, false, false, Answer::NoThanks, 1},
-        {"back button", true, false, false, Answer::Back, 1},
-        {"get it", true, false, false, Answer::GetIt, 0},
-        {"an alert that keeps no click", false, false, false, Answer::NoThanks, 0},
-        {"a click on the box's text", true, true, false, Answer::NoThanks, 1},
-        {"the button has gone", true, false, true, Answer::NoThanks, 0},
+        {"no thanks", true, false, false, false, Answer::NoThanks, 1},
+        {"back button", true, false, false, false, Answer::Back, 1},
+        {"get it", true, false, false, false, Answer::GetIt, 0},
+        {"an alert that keeps no click", false, false, false, false, Answer::NoThanks, 0},
+        {"the click it took, on the box's text", true, true, false, false, Answer::NoThanks, 1},
+        {"a click on the box's text once it is up", true, true, true, false, Answer::NoThanks, 0},
+        {"a click beside the box once it is up", true, false, true, false, Answer::Back, 0},
+        {"the button has gone", true, false, false, true, Answer::NoThanks, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +147,7 @@ TEST_F(AlertTest, ADeclinedOfferLetsTheClickItTookGoOn) {
         auto offer = Alert::make("Unlock Kids Mode!", "...", &answers, "Get it!", {"No Thanks"});
         offer->setBackButtonIndex(1);
         offer->setPassesClickOnWhenDeclined(c.passesOn);
+        clock.advance(0.5);
         offer->show();
         Point at{5, 5};
         if (c.onTheBox) {
@@ -149,7 +155,10 @@ TEST_F(AlertTest, ADeclinedOfferLetsTheClickItTookGoOn) {
             at = title->convertToWindow(title->bounds().center());
             ASSERT_EQ(dynamic_cast<Button*>(window->hitTest(at)), nullptr);
         }
-        window->tap(at);
+        // The host hands the click over once the offer is up; it went down before, or after.
+        clock.advance(0.1);
+        window->touchBegan(1, at, c.onceUp ? clock.now() : clock.now() - 0.2);
+        window->touchEnded(1, at);
         EXPECT_EQ(behindFired, 0) << "the alert takes the click";
         // Meanwhile another button may have taken the place of the one the click was meant for.
         int otherFired = 0;

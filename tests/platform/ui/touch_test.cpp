@@ -1,5 +1,6 @@
 // Touch delivery: hit testing, buttons, a scroll view whose drag never fires the button under
-// the finger, switches, gesture recognizers, tables and text fields.
+// the finger, switches, gesture recognizers, tables and text fields; the mouse wheel over a
+// strip, a list and what does not scroll.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -234,6 +235,46 @@ TEST_F(TouchTest, TableShowsVisibleRowsReusesCellsAndSelects) {
     window->layoutIfNeeded();
     EXPECT_EQ(table->contentOffset().y, 622);
     EXPECT_NE(table->cellForRow({1, 0}), nullptr);
+}
+
+// The wheel moves the innermost scroll view under the mouse that can move: a strip that scrolls
+// only across takes up and down as left and right; a list moves a fifth of its height a notch
+// (its rows follow); a view with nothing to scroll, or the edge reached, lets the wheel go.
+TEST_F(TouchTest, TheMouseWheelScrollsTheStripOrListUnderTheMouse) {
+    Names names;
+    auto table = tableShowing(names);  // 200 x 120 at x 220
+    table->reloadData();
+    window->layoutIfNeeded();
+    const struct {
+        const char* what;
+        Point at, notches;
+        Point strip, list;
+        bool moved;
+    } steps[] = {
+        {"down over the strip's button", {50, 150}, {0, -1}, {40, 0}, {0, 0}, true},
+        {"a touchpad's half notch across", {150, 150}, {0.5f, 0}, {60, 0}, {0, 0}, true},
+        {"far down: up to the strip's end", {150, 150}, {0, -9}, {200, 0}, {0, 0}, true},
+        {"down again at the end", {150, 150}, {0, -1}, {200, 0}, {0, 0}, false},
+        {"up over the strip", {150, 150}, {0, 2}, {120, 0}, {0, 0}, true},
+        {"down over the list", {300, 60}, {0, -3}, {120, 0}, {0, 90}, true},
+        {"up over the list, past its start", {300, 60}, {0, 5}, {120, 0}, {0, 0}, true},
+        {"over the button outside both", {60, 30}, {0, -1}, {120, 0}, {0, 0}, false},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(window->scrollWheel(s.at, s.notches), s.moved) << s.what;
+        EXPECT_EQ(scroll->contentOffset(), s.strip) << s.what;
+        EXPECT_EQ(table->contentOffset(), s.list) << s.what;
+    }
+    window->scrollWheel({300, 60}, {0, -3});
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->cellForRow({0, 0}), nullptr) << "the rows follow the list";
+    EXPECT_NE(table->cellForRow({0, 4}), nullptr);
+    EXPECT_EQ(innerFired + buttonFired, 0) << "the wheel presses nothing";
+    // A paging strip moves a page a notch.
+    scroll->setContentOffset({0, 0});
+    scroll->pagingEnabled = true;
+    EXPECT_TRUE(window->scrollWheel({150, 150}, {0, -1}));
+    EXPECT_EQ(scroll->contentOffset(), (Point{200, 0}));
 }
 
 // A list that keeps a cell of its own for each row (made without a reuse identifier) and draws

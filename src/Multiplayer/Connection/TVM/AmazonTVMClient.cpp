@@ -14,6 +14,13 @@ void registraFalha(const Response& resposta) {
     platform::logf("Token Vending Machine responded with Code: [%d]", resposta.code);
 }
 
+// The server's answer to a device it has no record of: "unknown device" (with or without a line
+// end), and nothing else.
+bool dizDispositivoDesconhecido(std::string texto) {
+    while (!texto.empty() && (texto.back() == '\n' || texto.back() == '\r' || texto.back() == ' ')) texto.pop_back();
+    return texto == AmazonTVMClient::kDispositivoDesconhecido;
+}
+
 }  // namespace
 
 AmazonTVMClient::AmazonTVMClient(const std::string& endpoint, bool useSSL)
@@ -71,7 +78,9 @@ std::shared_ptr<Response> AmazonTVMClient::processRequest(const Request& request
     platform::logf("%d - %s", resposta.status, request.pathForLog().c_str());
     if (!resposta.failed() && !resposta.body.empty() && resposta.status < 400)
         return handler.handleResponse(200, resposta.body);
-    // A device the server does not know is told apart: it can register again.
-    if (!resposta.failed() && resposta.status == 401) return std::make_shared<Response>(401, "");
+    // A device the server does not know is told apart (it can register again) from any other
+    // refusal, a wrong signature included: the server says which in its answer's text.
+    if (!resposta.failed() && resposta.status == 401 && dizDispositivoDesconhecido(resposta.body))
+        return std::make_shared<Response>(401, kDispositivoDesconhecido);
     return std::make_shared<Response>(500, "");
 }

@@ -15,6 +15,7 @@
 class AmazonTVMClient {
 public:
     static constexpr double kTempoLimite = 30;  // seconds a request may take
+    static constexpr const char* kDispositivoDesconhecido = "unknown device";
 
     AmazonTVMClient(const std::string& endpoint, bool useSSL);
 
@@ -27,8 +28,10 @@ public:
     std::shared_ptr<Response> anonymousRegister();
     // New credentials, stored when the answer is good; nothing when no key is stored.
     std::shared_ptr<Response> getToken();
-    // One request: the handler's answer to a body of a status below 400; code 401 (no message)
-    // when the server does not know the device; code 500 for any other failure.
+    // One request: the handler's answer to a body of a status below 400; code 401 with the
+    // message kDispositivoDesconhecido when the server says it does not know the device (its
+    // 401 answer reads "unknown device"); code 500 for any other failure, a 401 for a wrong
+    // signature included.
     std::shared_ptr<Response> processRequest(const Request& request, ResponseHandler& handler);
 
     const std::string& endpoint() const { return endpoint_; }

@@ -116,15 +116,25 @@ bool ZulFacebookManager::isFBLoginInternetProblem(const QVOError& error) {
            error->loginFailureReason == platform::kSocialLoginFailedReason && error->innerError;
 }
 
+bool ZulFacebookManager::isFBLoginWithoutBrowser(const QVOError& error) {
+    return error && error->code == platform::kSocialLoginFailed &&
+           error->loginFailureReason == platform::kSocialLoginNoBrowserReason;
+}
+
+// A desktop has no phone settings to send the player to: each alert says what failed here.
 void ZulFacebookManager::showLoginAlert(const QVOError& error) {
-    if (isFBNotAllowedOnSettingsByError(error)) {
-        platform::Alert::make("Want to log in with Facebook?", "Go to iOS Settings > Facebook > Turn Vantoro on", nullptr, "Ok")
+    if (isFBLoginWithoutBrowser(error)) {
+        platform::Alert::make("Facebook",
+                              "No web browser could be opened for the sign-in page. Set up a web browser on this "
+                              "computer and try again.",
+                              nullptr, "Ok")
+            ->show();
+    } else if (isFBNotAllowedOnSettingsByError(error)) {
+        platform::Alert::make("Want to log in with Facebook?",
+                              "Sign in on the page that opens in your web browser and allow Vantoro.", nullptr, "Ok")
             ->show();
     } else if (isFBLoginInternetProblem(error)) {
-        platform::Alert::make("Facebook",
-                              "Operation couldn't be completed. Check your internet connection and Facebook settings (iOS "
-                              "Settings > Facebook > Turn Vantoro on).",
-                              nullptr, "Ok")
+        platform::Alert::make("Facebook", "Operation couldn't be completed. Check your internet connection.", nullptr, "Ok")
             ->show();
     }
 }

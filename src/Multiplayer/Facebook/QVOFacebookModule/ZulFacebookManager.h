@@ -2,8 +2,9 @@
 // logout, the signed-in user, the friends who play the game and those who do not, names and
 // square pictures of given users, a random other player (through the random app-user exchange),
 // wall posts and app requests. It turns the cached session's answers into ZulFacebookUser
-// records for its listeners (ZulFacebookManagerEventListener) and shows the two login-failure
-// alerts. One instance for the run.
+// records for its listeners (ZulFacebookManagerEventListener) and shows the login-failure alerts
+// (no browser for the sign-in page, a sign-in that could not be completed, one not allowed).
+// One instance for the run.
 //
 //   auto& facebook = ZulFacebookManager::getInstance();
 //   facebook.registerAuthenticationEventListener(this);
@@ -68,6 +69,8 @@ public:
     bool checkIfUserIsCurrentlyLoggedIn() const;
     static bool isFBNotAllowedOnSettingsByError(const QVOError& error);
     static bool isFBLoginInternetProblem(const QVOError& error);
+    // The sign-in page reached no browser (the desktop has none that its opener could start).
+    static bool isFBLoginWithoutBrowser(const QVOError& error);
     static bool isSessionValid(const Opt& token, std::optional<double> ExpirationDate);
     void sendFinishedLoginProcedureWithSuccessToEventListeners(bool success);
     void sendFinishedLogoutProcedureWithSuccessToEventListeners(bool success);

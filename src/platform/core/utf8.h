@@ -1,0 +1,28 @@
+// UTF-8 text as people see it: its code points, and what they show. Text that names someone to
+// other people (a player's name in a link) must be well-formed UTF-8, hold no control character,
+// not turn the direction of the text around it, and show something. Any thread.
+#pragma once
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The code points of `text`; nothing when it is not well-formed UTF-8 (a stray or missing
+// continuation byte, an overlong form, a surrogate, a value past U+10FFFF).
+std::optional<std::vector<char32_t>> utf8CodePoints(std::string_view text);
+
+// A C0 or C1 control character (U+0000-U+001F, U+007F-U+009F).
+bool isControlCodePoint(char32_t code);
+// An embedding, override or isolate (U+202A-U+202E, U+2066-U+2069): it turns the direction of
+// the text that follows.
+bool turnsTextDirection(char32_t code);
+// Something shows where it stands: not a space of any kind, not a format or otherwise invisible
+// character (a zero-width space, a soft hyphen, a variation selector, a filler), not a control.
+bool isVisibleCodePoint(char32_t code);
+
+// Text fit to name someone: well-formed UTF-8 without controls or direction changes, with at
+// least one visible character.
+bool isShowableName(std::string_view text);
+
+}  // namespace platform

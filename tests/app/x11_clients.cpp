@@ -1,0 +1,128 @@
+#include "x11_clients.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace shelltest {
+
+namespace {
+// One connection for one call.
+class Client {
+public:
+    Client() : display_(XOpenDisplay(nullptr)) {}
+    ~Client() {
+        if (display_) XCloseDisplay(display_);
+    }
+    ::Display* operator*() const { return display_; }
+
+private:
+    ::Display* display_;
+};
+}  // namespace
+
+struct WindowManagerStandIn::Connection {
+    ::Display* display = nullptr;
+};
+
+WindowManagerStandIn::WindowManagerStandIn() : connection_(std::make_unique<Connection>()) {
+    ::Display* d = connection_->display = XOpenDisplay(nullptr);
+    if (!d) return;
+    const ::Window root = DefaultRootWindow(d);
+    const ::Window check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom name = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    for (::Window on : {root, check})
+        XChangeProperty(d, on, name, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&check), 1);
+    XSync(d, False);
+}
+
+WindowManagerStandIn::~WindowManagerStandIn() {
+    quit();
+    Client c;
+    if (!*c) return;
+    XDeleteProperty(*c, DefaultRootWindow(*c), XInternAtom(*c, "_NET_SUPPORTING_WM_CHECK", False));
+    XSync(*c, False);
+}
+
+bool WindowManagerStandIn::running() const { return connection_->display != nullptr; }
+
+void WindowManagerStandIn::quit() {
+    if (connection_->display) XCloseDisplay(connection_->display);
+    connection_->display = nullptr;
+}
+
+unsigned long windowOfProcess(int pid) {
+    Client c;
+    if (!*c) return 0;
+    const Atom pidName = XInternAtom(*c, "_NET_WM_PID", False);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(*c, DefaultRootWindow(*c), &root, &parent, &children, &count)) return 0;
+    unsigned long found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        XWindowAttributes attributes;
+        if (XGetWindowProperty(*c, children[i], pidName, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+                Success &&
+            data != nullptr && items == 1 && *reinterpret_cast<long*>(data) == pid &&
+            XGetWindowAttributes(*c, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+std::pair<int, int> windowSize(unsigned long window) {
+    Client c;
+    if (!*c) return {0, 0};
+    // A window that is gone answers with an error: quietly none.
+    XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    XWindowAttributes attributes;
+    const bool there = XGetWindowAttributes(*c, window, &attributes) != 0;
+    XSync(*c, False);
+    XSetErrorHandler(previous);
+    return there ? std::pair{attributes.width, attributes.height} : std::pair{0, 0};
+}
+
+std::pair<int, int> displaySize() {
+    Client c;
+    if (!*c) return {0, 0};
+    return {DisplayWidth(*c, DefaultScreen(*c)), DisplayHeight(*c, DefaultScreen(*c))};
+}
+
+void pressF11(unsigned long window) {
+    Client c;
+    if (!*c) return;
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = *c;
+        e.xkey.window = window;
+        e.xkey.root = DefaultRootWindow(*c);
+        e.xkey.time = CurrentTime;
+        e.xkey.same_screen = True;
+        e.xkey.keycode = XKeysymToKeycode(*c, XK_F11);
+        XSendEvent(*c, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XSync(*c, False);
+}
+
+void destroyWindow(unsigned long window) {
+    Client c;
+    if (!*c) return;
+    XDestroyWindow(*c, window);
+    XSync(*c, False);
+}
+
+void killClientOf(unsigned long window) {
+    Client c;
+    if (!*c) return;
+    XKillClient(*c, window);
+    XSync(*c, False);
+}
+
+}  // namespace shelltest

@@ -1,0 +1,38 @@
+// Other X clients on the tests' display, as a window manager or a program like xdotool would be,
+// for the game's window seen from outside. Each call makes its own connection (Xlib stays in the
+// .cpp file: its names clash with the game's).
+#pragma once
+#include <memory>
+#include <utility>
+
+namespace shelltest {
+
+// A window manager's stand-in: it names itself on the root window (_NET_SUPPORTING_WM_CHECK on
+// the root and on its own check window) as window managers do, until it quits: its connection
+// closes and its check window goes with it, while the root still names that window, as a
+// window manager that quits or crashes leaves it.
+class WindowManagerStandIn {
+public:
+    WindowManagerStandIn();
+    ~WindowManagerStandIn();  // quits, and takes the name off the root
+    bool running() const;
+    void quit();
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+};
+
+// The viewable top-level window of the process `pid` (its _NET_WM_PID); 0 when there is none.
+unsigned long windowOfProcess(int pid);
+// A window's size, and the display's; {0, 0} when there is no such window.
+std::pair<int, int> windowSize(unsigned long window);
+std::pair<int, int> displaySize();
+// F11 pressed and released, sent to the window as the keyboard's events.
+void pressF11(unsigned long window);
+// What xdotool's windowclose and windowkill do: the window destroyed; its client's connection
+// closed by the server.
+void destroyWindow(unsigned long window);
+void killClientOf(unsigned long window);
+
+}  // namespace shelltest
