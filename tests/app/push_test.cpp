@@ -4,9 +4,6 @@
 // remote-notification path (the handler gets its user information, a synchronisation starts);
 // away from the window the desktop shows its text as well. Credentials the relay no longer takes
 // are renewed, and the waits go on; a device the cloud forgot gets a new token and its pushes.
-#include <chrono>
-#include <thread>
-
 #include "platform/core/clock.h"
 
 #include "Multiplayer/AmazonClientManager.h"
@@ -140,11 +137,7 @@ TEST_F(PushesOfTheirOwnCloud, ADeviceTheCloudForgotRegistersAgainWithANewTokenAn
     ASSERT_TRUE(nuvem_.start(true));
 
     // The relay's next wait is refused (credentials, then the token): a new token is registered.
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (delegate().pushNotificationToken == antigo && std::chrono::steady_clock::now() < limite) {
-        app.advance(0.1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testsupport::advanceUntil(app, [&] { return delegate().pushNotificationToken != antigo; }, 0.1);
     ASSERT_TRUE(delegate().pushNotificationToken);
     EXPECT_NE(*delegate().pushNotificationToken, antigo) << "a new token";
     EXPECT_NE(AmazonKeyChainWrapper::getUidForDevice(), uidAntigo) << "registered under a new identity";

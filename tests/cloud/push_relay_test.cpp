@@ -143,12 +143,7 @@ protected:
     platform::Json guardados() { return *platform::parseJson(cloud.command({"pushes"}), "pushes"); }
     // Waits until the relay has taken every push request off the queue (a generous deadline).
     bool filaVazia() {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) != "[]\n") {
-            if (std::chrono::steady_clock::now() > limite) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return testsupport::waitUntil([&] { return cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) == "[]\n"; });
     }
 
     testsupport::CloudProcess cloud;

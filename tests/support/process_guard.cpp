@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/core_choice.h"
 #include "support/process_table.h"
 
 namespace testsupport {
@@ -132,9 +131,9 @@ sigset_t supervisedSignals() {
 }
 
 // Waits for `child` (reaping whatever else this subreaper adopts meanwhile), ends everything
-// left below, runs `atEnd` (when given), and ends as the child did. An ending signal is passed on
-// to the child (itself with `passOn`, else as SIGKILL), and is then how this process ends too.
-[[noreturn]] void supervise(pid_t child, bool passOn, const sigset_t& previousMask, void (*atEnd)() = nullptr) {
+// left below, and ends as the child did. An ending signal is passed on to the child (itself with
+// `passOn`, else as SIGKILL), and is then how this process ends too.
+[[noreturn]] void supervise(pid_t child, bool passOn, const sigset_t& previousMask) {
     const sigset_t waited = supervisedSignals();
     std::optional<int> status;  // the child's, once it ended
     int ending = 0;             // a signal that came meanwhile
@@ -157,7 +156,6 @@ sigset_t supervisedSignals() {
     }
     // The child's status is taken before the sweep, which reaps whatever else is below.
     sweepBelow();
-    if (atEnd) atEnd();
     int sig = *status != -1 && WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
     if (ending != 0) sig = ending;
     if (sig == 0) _exit(*status != -1 && WIFEXITED(*status) ? WEXITSTATUS(*status) : 1);
@@ -263,11 +261,8 @@ void guardTestProgram() {
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &supervised, &previous);
     const bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-    // The program and whatever it starts run on one core (support/core_choice.h).
-    const bool pinned = subreaper && takeLeastUsedCore() >= 0;
     const pid_t guard = subreaper ? forkTiedToParent(SIGTERM) : -1;
-    if (guard > 0) supervise(guard, true, previous, pinned ? releaseCore : nullptr);
-    if (guard < 0 && pinned) releaseCore();
+    if (guard > 0) supervise(guard, true, previous);
     if (guard == 0) {
         setenv(kGuardVariable, std::to_string(getpid()).c_str(), 1);
         const pid_t program = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0 ? forkTiedToParent(SIGKILL) : -1;

@@ -14,8 +14,7 @@
 // or its signal) so that ctest sees what the tests did; the relay does the same with the guard.
 // A signal that ends a test run (Ctrl+C, SIGTERM) goes down to the program first, then the same
 // sweeps run. A runner's time-out kills only the process it started (ctest sends SIGKILL): that
-// is the relay, whose death the guard hears (SIGTERM), so the sweep still runs. The relay also
-// puts the program, and so whatever it starts, on one core (support/core_choice.h).
+// is the relay, whose death the guard hears (SIGTERM), so the sweep still runs.
 //
 // Within the program, after each test a listener ends what the test left running below the
 // guard: everything but the test program itself and the processes kept across tests

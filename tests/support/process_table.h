@@ -1,5 +1,5 @@
 // The machine's processes as /proc shows them, for the test programs' own bookkeeping of what
-// they started (support/process_guard.h, support/core_choice.h).
+// they started (support/process_guard.h).
 #pragma once
 #include <sys/types.h>
 
