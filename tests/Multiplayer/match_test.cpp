@@ -20,6 +20,7 @@
 
 #include "commands/child_process.h"
 #include "platform/data/json.h"
+#include "platform/storage/profile_lock.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -272,6 +273,15 @@ TEST_F(Match, AMatchResumedAfterItsCommandWasKilledIsJudgedWhole) {
         ASSERT_TRUE(turnoCompleto) << "B raced turn 1";
         primeira.kill();
     }
+    // Its players see it gone and end in their own time (a busy machine's may take longer than
+    // a new player waits for its profile): the match starts again once both profiles are free.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (const auto* perfil : {&perfilA, &perfilB}) {
+            platform::ProfileLock::Outcome outcome;
+            if (!platform::ProfileLock::tryAcquire(perfil->path(), &outcome)) return false;
+        }
+        return true;
+    })) << "the killed match's players never ended";
     const auto r = testsupport::runCommand(comando(perfilA.path(), palavras));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto partida = platform::parseJson(r.output.substr(r.output.find('{')));

@@ -265,18 +265,24 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     ASSERT_TRUE(a.click({{"outlet", "tfdLinkPasted"}}));
     // The clipboard's text comes from B's program, which owns it: B's game runs while A pastes.
     // The desktop's clipboard gives up on an owner that has not answered within a second, as a
-    // busy machine's may not: A then presses Ctrl+V again, as a player would.
+    // busy machine's may not, and then leaves an empty clipboard of A's own: B copies its link
+    // again and A pastes again, as players would.
     const auto pastedLink = [&](const Json& d) {
         return std::find(d["fields"].begin(), d["fields"].end(), Json(shortLink)) != d["fields"].end();
     };
     Json pasted;
     const auto pasteLimit = testsupport::WaitClock::now() + testsupport::kRealTimeLimit;
-    do {
+    for (bool again = false;; again = true) {
+        if (again) {
+            ASSERT_TRUE(b.click({{"outlet", "btnCopy"}}));
+            ASSERT_TRUE(a.click({{"outlet", "tfdLinkPasted"}}));
+        }
         ASSERT_TRUE(b.begin({{"cmd", "run"}, {"seconds", 3}, {"paced", true}}));
         ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "ctrl+v"}}));
         ASSERT_TRUE(b.end());
         pasted = a.describe();
-    } while (!pastedLink(pasted) && testsupport::WaitClock::now() < pasteLimit);
+        if (pastedLink(pasted) || testsupport::WaitClock::now() >= pasteLimit) break;
+    }
     EXPECT_TRUE(pastedLink(pasted)) << pasted.dump();
     a.shot("a_link_pasted");
     ASSERT_TRUE(a.click({{"outlet", "btnOk"}}));
