@@ -275,7 +275,10 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     for (bool again = false;; again = true) {
         if (again) {
             ASSERT_TRUE(b.click({{"outlet", "btnCopy"}}));
-            ASSERT_TRUE(a.click({{"outlet", "tfdLinkPasted"}}));
+            // A's window comes to the front again; its text entry, still open over the field,
+            // takes the paste (a click on the field finds it covered by the entry, and only
+            // opens it when it closed meanwhile).
+            a.send({{"cmd", "click"}, {"outlet", "tfdLinkPasted"}});
         }
         ASSERT_TRUE(b.begin({{"cmd", "run"}, {"seconds", 3}, {"paced", true}}));
         ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "ctrl+v"}}));
