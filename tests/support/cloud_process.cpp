@@ -139,7 +139,7 @@ bool CloudProcess::putFile(const std::string& path, const std::string& bytes) {
 bool CloudProcess::breakFileStore() {
     const ProcessResult result = runPython(
         "import sqlite3, sys\n"
-        "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+        "db = sqlite3.connect(sys.argv[1], timeout=300)\n"
         "db.execute('DROP TABLE files')\n"
         "db.commit()\n",
         {(dataDir() / "cloud.sqlite").string()});
