@@ -164,14 +164,28 @@ std::string drawSocialPicture(std::int64_t id, std::string_view name) {
     constexpr double kCell = 9, kStroke = 4.2;  // pixels: a cell, half a stroke's width
     const double left = (size - 5 * kCell) / 2, top = (size - 7 * kCell) / 2;
     const double centre = size / 2.0, radius = size * 0.46;
+    // Each pixel's distance to the nearest stroke, worked out only around each stroke: farther
+    // than half a stroke and its smoothing, a pixel takes no white, whatever the distance.
+    std::vector<double> nearestStroke(static_cast<size_t>(size * size), 1e9);
+    const int reach = static_cast<int>(std::ceil(kStroke + 0.5)) + 1;
+    for (const Segment& s : strokes) {
+        const auto pixel = [&](double cell, double origin) { return static_cast<int>(std::floor(origin + cell * kCell)); };
+        const int x0 = std::max(0, pixel(std::min(s.x0, s.x1), left) - reach);
+        const int x1 = std::min(size - 1, pixel(std::max(s.x0, s.x1), left) + reach);
+        const int y0 = std::max(0, pixel(std::min(s.y0, s.y1), top) - reach);
+        const int y1 = std::min(size - 1, pixel(std::max(s.y0, s.y1), top) + reach);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                double& nearest = nearestStroke[static_cast<size_t>(y * size + x)];
+                nearest = std::min(nearest, distanceToSegment((x + 0.5 - left) / kCell, (y + 0.5 - top) / kCell, s) * kCell);
+            }
+    }
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const double px = x + 0.5, py = y + 0.5;
             const double inDisc = std::clamp(radius - std::hypot(px - centre, py - centre) + 0.5, 0.0, 1.0);
             Rgb colour = blend(ground, disc, inDisc);
-            double nearest = 1e9;
-            for (const Segment& s : strokes)
-                nearest = std::min(nearest, distanceToSegment((px - left) / kCell, (py - top) / kCell, s) * kCell);
+            const double nearest = nearestStroke[static_cast<size_t>(y * size + x)];
             colour = blend(colour, white, std::clamp(kStroke - nearest + 0.5, 0.0, 1.0));
             std::uint8_t* p = &rgba[static_cast<size_t>((y * size + x) * 4)];
             p[0] = colour.r;

@@ -1,7 +1,8 @@
 # The game linked once: in sanitizer builds every static library under src/ and cloud/ (the game's
 # subsystems, the platform layer, vantoro-cloud's services) goes into one shared library,
 # libvantoro_game.so, and every program of the tree that uses any of them loads it, instead of
-# each test program, fuzz target and benchmark linking its own copy of the game.
+# each test program, fuzz target and benchmark linking its own copy of the game. Only the few
+# programs the tests start over and over link their own copy (VANTORO_LINK_STATIC, below).
 #
 # Nothing has to be declared for it: a new library joins by being a STATIC library in a folder
 # under src/ or cloud/, and a new program by linking such a library (directly or through a test
@@ -96,9 +97,18 @@ function(vantoro_link_game_once all_targets game_libs)
   # Each program that uses the game loads the shared library first: by the time the linker
   # reaches the game's archives (still named by the programs, for their usage requirements)
   # every symbol in them is defined, so none of their members is linked into the program.
+  # A program that the tests start over and over (its VANTORO_LINK_STATIC property set: the
+  # game, vantoro-cloud, a child a test kills at every step) links its own archives instead, at
+  # a fixed address: a start then relocates nothing, where loading the shared library costs each
+  # start about a second of CPU (two million relocations, and the pages they write).
   foreach(target ${all_targets})
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    get_target_property(static ${target} VANTORO_LINK_STATIC)
+    if(static)
+      target_link_options(${target} PRIVATE -no-pie)
       continue()
     endif()
     _vantoro_uses_game(${target} "${game_libs}" uses)

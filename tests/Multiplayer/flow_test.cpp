@@ -5,9 +5,7 @@
 // links handed to the desktop's opener, a friend's link), the hand-over of a turn to the game
 // core and back, and a turn the computer cannot store never shown as sent. Screens are kept in
 // <build>/screenshots/flow_*.png.
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/ChooseLoginTypeViewController.h"
@@ -44,6 +42,7 @@
 #include "support/log_capture.h"
 #include "support/python.h"
 #include "support/social_road.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -122,16 +121,10 @@ protected:
         ASSERT_EQ(app.window().topViewController(), fluxo().navigationController.get());
         ASSERT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
     }
-    // Runs the game on virtual time (the cloud's answers come on the main run loop) until `feito`,
-    // a minute of real time at most.
-    bool espera(const std::function<bool()>& feito) {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!feito() && std::chrono::steady_clock::now() < limite) {
-            app.advance(0.05);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return feito();
-    }
+    // Runs the game until `feito`, for what the cloud, the opener and the game's own threads do
+    // in real time (their answers come on the main run loop): its virtual time runs at real
+    // time's pace meanwhile, up to the tests' real-time limit.
+    bool espera(const std::function<bool()>& feito) { return testsupport::advanceUntil(app, feito); }
     // The guest's record is back and its first synchronisation over.
     void esperaOJogador() {
         ASSERT_TRUE(espera([&] { return jogos().currentUser().has_value(); }));

@@ -8,11 +8,9 @@
 // cloud refuses for good is told and raced again.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <httplib.h>
 
@@ -22,9 +20,11 @@
 
 #include "commands/child_process.h"
 #include "platform/data/json.h"
+#include "platform/storage/profile_lock.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -262,19 +262,26 @@ TEST_F(Match, AMatchResumedAfterItsCommandWasKilledIsJudgedWhole) {
     {
         ChildProcess primeira = ChildProcess::start(comando(perfilA.path(), palavras));
         const auto registro = perfilA.path() / "Library" / "Logs" / "match.log";
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        bool turnoCompleto = false;
-        while (!turnoCompleto && std::chrono::steady_clock::now() < limite) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool turnoCompleto = testsupport::waitUntil([&] {
             std::ifstream linhas(registro);
             for (std::string linha; std::getline(linhas, linha);)
-                turnoCompleto |= linha.find("match: B ") != std::string::npos &&
-                                 linha.find("\"event\":\"raced\"") != std::string::npos &&
-                                 linha.find("\"turn\":1") != std::string::npos;
-        }
+                if (linha.find("match: B ") != std::string::npos && linha.find("\"event\":\"raced\"") != std::string::npos &&
+                    linha.find("\"turn\":1") != std::string::npos)
+                    return true;
+            return false;
+        });
         ASSERT_TRUE(turnoCompleto) << "B raced turn 1";
         primeira.kill();
     }
+    // Its players see it gone and end in their own time (a busy machine's may take longer than
+    // a new player waits for its profile): the match starts again once both profiles are free.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (const auto* perfil : {&perfilA, &perfilB}) {
+            platform::ProfileLock::Outcome outcome;
+            if (!platform::ProfileLock::tryAcquire(perfil->path(), &outcome)) return false;
+        }
+        return true;
+    })) << "the killed match's players never ended";
     const auto r = testsupport::runCommand(comando(perfilA.path(), palavras));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto partida = platform::parseJson(r.output.substr(r.output.find('{')));

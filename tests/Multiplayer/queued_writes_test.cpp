@@ -214,9 +214,7 @@ TEST_F(QueuedWrites, AWriteSurvivesItsSenderKilledMidSendAndGoesOutAfterTheResta
     char sinal = 0;
     ASSERT_EQ(read(canal[0], &sinal, 1), 1);
     // Killed once its request has gone out: its bytes wait, unread, at the paused cloud.
-    bool saiu = false;
-    for (int i = 0; i < 2000 && !(saiu = pedidoEsperaNaNuvem(cloud.port())); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool saiu = testsupport::waitUntil([&] { return pedidoEsperaNaNuvem(cloud.port()); });
     kill(filho, SIGKILL);
     EXPECT_TRUE(saiu) << "the request never reached the cloud";
     int estado = 0;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Multiplayer/GameThreadManager.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(ThreadManager, WorkRunsInOrderAndWaitingWorkWaitsForADependencyOfAnotherQ
 
     abreGeral.set_value();
     // g4 runs while g2 and g3 wait for B.
-    for (int i = 0; i < 10000 && vista().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::waitUntil([&] { return vista().size() >= 2; });
     EXPECT_EQ(vista(), (std::vector<std::string>{"g1", "g4"}));
     EXPECT_FALSE(b->isFinished());
     abreEnvio.set_value();

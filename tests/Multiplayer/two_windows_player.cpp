@@ -31,6 +31,7 @@
 #include <SDL2/SDL.h>
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,7 @@
 #include "progression/Records.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
+#include "support/wait_until.h"
 #include "support/window_mouse.h"
 
 namespace {
@@ -186,14 +188,17 @@ private:
 
     // The game runs `seconds` of virtual time, a turn of the window host at a time; the short
     // real pause of each turn lets the answers of the cloud in. `paced`: no faster than real time
-    // (waiting for what other processes do in their own time, such as a push).
+    // (waiting for what other processes do in their own time, such as a push), the desktop's
+    // events handled as they come meanwhile (another window asks for this one's clipboard).
     void run(double seconds, bool paced = false) {
         const auto start = std::chrono::steady_clock::now();
         for (double done = 0; done < seconds - 1e-9; done += kStep) {
             host_->pumpOnce(0);
             loop_.advance(kStep);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (paced) std::this_thread::sleep_until(start + std::chrono::duration<double>(done + kStep));
+            const auto due = start + std::chrono::duration<double>(done + kStep);
+            while (paced && std::chrono::steady_clock::now() < due)
+                host_->pumpOnce(std::min(0.02, std::chrono::duration<double>(due - std::chrono::steady_clock::now()).count()));
         }
         host_->pumpOnce(0);
     }
@@ -212,11 +217,11 @@ private:
         if (focused()) return;
         SDL_RaiseWindow(shown);
         SDL_SetWindowInputFocus(shown);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!focused() && std::chrono::steady_clock::now() < limit) {
+        // The X server and the desktop's events are real: the wall clock bounds the wait.
+        testsupport::waitUntil([&] {
             host_->pumpOnce(0.01);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return focused();
+        });
         run(0.2);
     }
     void mouse(Uint32 type, platform::Point at) {
@@ -279,9 +284,11 @@ private:
 
     Json click(const Json& request) {
         // The window comes to the front first; what its game does on becoming active (a
-        // synchronisation that lays the rows out again) is over before the view is looked for.
+        // synchronisation with the cloud, which lays the rows out again) is over before the view
+        // is looked for. The game's time runs at real time's pace meanwhile.
         takeFocus();
-        for (int i = 0; i < 100 && GameLevelManager::sharedGameLevelManager().isSyncing(); ++i) run(kStep);
+        testsupport::advanceUntil([] { return !GameLevelManager::sharedGameLevelManager().isSyncing(); },
+                                  [this](double seconds) { run(seconds); }, kStep);
         platform::Point at;
         std::string why;
         // A view that is about to show (a row laid out again, a screen sliding in) gets a few

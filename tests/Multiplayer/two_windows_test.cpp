@@ -23,14 +23,16 @@
 #include "support/cloud_process.h"
 #include "support/social_road.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/xvfb.h"
 
 namespace {
 
 using platform::Json;
 
-// Generous bounds: a stuck step fails with what the window last showed, never hangs.
-constexpr double kAnswerSeconds = 120;  // real seconds for one command's answer
+// Real seconds for one command's answer: a command may itself wait up to the tests' real-time
+// limit (a click waits for the window's synchronisation to end). Only a stuck player reaches it.
+constexpr double kAnswerSeconds = 2.0 * testsupport::kRealTimeLimit.count();
 
 std::filesystem::path screenshots() {
     const std::filesystem::path folder = std::filesystem::path(std::getenv("VANTORO_BINARY_DIR")) / "screenshots";
@@ -94,20 +96,19 @@ public:
         seen_ = send({{"cmd", "describe"}});
         return seen_;
     }
-    // Runs the game half a second of virtual time at a time until `done` holds of what it shows,
-    // `seconds` of virtual time at most. `paced`: at real time's pace (waiting for the other
-    // player's game, the cloud and the push relay, which run in real time). A failure tells what
-    // the window last showed.
-    bool waitFor(const std::string& what, const std::function<bool(const Json&)>& done, double seconds = 60,
-                 bool paced = false) {
-        for (double spent = 0;; spent += 0.5) {
-            const Json d = describe();
-            if (!d.value("ok", false)) break;
-            if (done(d)) return true;
-            if (spent >= seconds || !send({{"cmd", "run"}, {"seconds", 0.5}, {"paced", paced}}).value("ok", false)) break;
-        }
-        ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump() << "\n" << logTail();
-        return false;
+    // Runs the game until `done` holds of what it shows, for what happens in real time: the other
+    // player's game, the cloud, the push relay, the opener and `vantoro open`. The game's time
+    // runs at real time's pace meanwhile (its own time-outs see the real time the others take),
+    // a quarter second at a time, up to the tests' real-time limit. A failure tells what the
+    // window last showed.
+    bool waitFor(const std::string& what, const std::function<bool(const Json&)>& done) {
+        const auto limit = testsupport::WaitClock::now() + testsupport::kRealTimeLimit;
+        return runUntil(what, done, 0.25, true, [&](double) { return testsupport::WaitClock::now() < limit; });
+    }
+    // Runs the game, as fast as it goes, until `done` holds of what it shows, for what the game
+    // does on its own clock alone (a race, a menu sliding in): `seconds` of its time at most.
+    bool playUntil(const std::string& what, const std::function<bool(const Json&)>& done, double seconds) {
+        return runUntil(what, done, 0.5, false, [&](double spent) { return spent < seconds; });
     }
     void run(double seconds) { does({{"cmd", "run"}, {"seconds", seconds}}); }
     std::filesystem::path shot(const std::string& screen) {
@@ -118,13 +119,26 @@ public:
     // The mouse held down in the middle of the window until the race ends.
     bool race(const std::string& what) {
         if (!does({{"cmd", "mouse"}, {"down", true}})) return false;
-        const bool over = waitFor(what, [](const Json& d) { return d["race"].value("over", false); }, 240);
+        const bool over = playUntil(what, [](const Json& d) { return d["race"].value("over", false); }, 240);
         does({{"cmd", "mouse"}, {"down", false}});
         return over;
     }
     const Json& seen() const { return seen_; }
 
 private:
+    // Runs the game `step` seconds at a time (`paced`: no faster than real time) while `goOn`
+    // holds of the virtual time spent, until `done` holds of what the window shows.
+    bool runUntil(const std::string& what, const std::function<bool(const Json&)>& done, double step, bool paced,
+                  const std::function<bool(double spent)>& goOn) {
+        for (double spent = 0;; spent += step) {
+            const Json d = describe();
+            if (!d.value("ok", false)) break;
+            if (done(d)) return true;
+            if (!goOn(spent) || !send({{"cmd", "run"}, {"seconds", step}, {"paced", paced}}).value("ok", false)) break;
+        }
+        ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump() << "\n" << logTail();
+        return false;
+    }
     // The last lines of the game's console log, to tell why a step went wrong.
     std::string logTail() const {
         std::error_code error;
@@ -250,12 +264,29 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     ASSERT_TRUE(a.click({{"outlet", "linkView"}}));
     ASSERT_TRUE(a.click({{"outlet", "tfdLinkPasted"}}));
     // The clipboard's text comes from B's program, which owns it: B's game runs while A pastes.
-    ASSERT_TRUE(b.begin({{"cmd", "run"}, {"seconds", 3}, {"paced", true}}));
-    ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "ctrl+v"}}));
-    ASSERT_TRUE(b.end());
-    const Json pasted = a.describe();
-    EXPECT_NE(std::find(pasted["fields"].begin(), pasted["fields"].end(), Json(shortLink)), pasted["fields"].end())
-        << pasted.dump();
+    // The desktop's clipboard gives up on an owner that has not answered within a second, as a
+    // busy machine's may not, and then leaves an empty clipboard of A's own: B copies its link
+    // again and A pastes again, as players would.
+    const auto pastedLink = [&](const Json& d) {
+        return std::find(d["fields"].begin(), d["fields"].end(), Json(shortLink)) != d["fields"].end();
+    };
+    Json pasted;
+    const auto pasteLimit = testsupport::WaitClock::now() + testsupport::kRealTimeLimit;
+    for (bool again = false;; again = true) {
+        if (again) {
+            ASSERT_TRUE(b.click({{"outlet", "btnCopy"}}));
+            // A's window comes to the front again; its text entry, still open over the field,
+            // takes the paste (a click on the field finds it covered by the entry, and only
+            // opens it when it closed meanwhile).
+            a.send({{"cmd", "click"}, {"outlet", "tfdLinkPasted"}});
+        }
+        ASSERT_TRUE(b.begin({{"cmd", "run"}, {"seconds", 3}, {"paced", true}}));
+        ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "ctrl+v"}}));
+        ASSERT_TRUE(b.end());
+        pasted = a.describe();
+        if (pastedLink(pasted) || testsupport::WaitClock::now() >= pasteLimit) break;
+    }
+    EXPECT_TRUE(pastedLink(pasted)) << pasted.dump();
     a.shot("a_link_pasted");
     ASSERT_TRUE(a.click({{"outlet", "btnOk"}}));
     // Esc backs out of B's link screen to its home screen.
@@ -284,7 +315,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     a.shot("a_home_waiting");
 
     // --- B is told by push: its home shows the match as its move, and races A's red ghost ----------
-    ASSERT_TRUE(b.waitFor("A's match as its move", [](const Json& d) { return oneRow(d, true); }, 90, true));
+    ASSERT_TRUE(b.waitFor("A's match as its move", [](const Json& d) { return oneRow(d, true); }));
     EXPECT_EQ(b.seen()["rows"][0].value("name", ""), nameA);
     EXPECT_EQ(b.seen()["rows"][0].value("counts", ""), "0 0 0") << b.seen().dump();
     EXPECT_EQ(b.seen().value("loggedAs", ""), "Logged as: " + nameB + " (Facebook)");
@@ -320,7 +351,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     b.shot("b_home_waiting");
 
     // --- A is told: it watches B's run of turn 1, then races turn 2 against B's ghost --------------
-    ASSERT_TRUE(a.waitFor("B's finished turn to watch", [](const Json& d) { return oneRow(d, true); }, 90, true));
+    ASSERT_TRUE(a.waitFor("B's finished turn to watch", [](const Json& d) { return oneRow(d, true); }));
     a.shot("a_home_watch");
     const auto watching = [](const Json& d) { return shows(d, kGame) && d["race"].value("watching", false); };
     ASSERT_TRUE(a.click({{"row", 0}, {"part", "btnplay"}}));
@@ -329,7 +360,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     a.shot("a_watching_turn1");
     // The rest of the replay is skipped by its button.
     ASSERT_TRUE(a.click({{"outlet", "skipWatchButton"}}));
-    ASSERT_TRUE(a.waitFor("the end of the replay", [](const Json& d) { return d["race"].value("over", false); }));
+    ASSERT_TRUE(a.playUntil("the end of the replay", [](const Json& d) { return d["race"].value("over", false); }, 60));
     a.shot("a_watched_turn1");
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
     ASSERT_TRUE(a.waitFor("turn 2 against B's ghost", [](const Json& d) {
@@ -357,12 +388,12 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
         if (!oneRow(d, false)) return false;
         const Counts c = countsOf(d["rows"][0]);
         return c.wins == winsB && c.losses == lossesB;
-    }, 60, true));
+    }));
     EXPECT_EQ(b.seen()["rows"][0].value("name", ""), nameA);
     b.shot("b_home_after_turn2");
     // Esc on the home screen leaves multiplayer for the main menu.
     ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
-    EXPECT_TRUE(b.waitFor("the main menu", [](const Json& d) { return shows(d, "MainMenuViewController"); }, 5));
+    EXPECT_TRUE(b.playUntil("the main menu", [](const Json& d) { return shows(d, "MainMenuViewController"); }, 5));
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "app/util/AsyncronousConnection.h"
 #include "app/util/HTTPRequest.h"
@@ -14,6 +12,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
 #include "local_servers.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -32,6 +31,11 @@ protected:
         connection().requestTimeout = 60;
         connection().cancelDelay = 60;
     }
+    // Nothing the server holds outlives the test, whatever became of it.
+    void TearDown() override {
+        release = true;
+        slowAnswers = true;
+    }
     static AsyncronousConnection& connection() { return AsyncronousConnection::sharedAsyncronousConnection(); }
     static bool idle() { return !connection().isUploading(); }
     int sendsTo(const std::string& path) const {
@@ -41,6 +45,9 @@ protected:
     }
 
     std::atomic<bool> release{false};
+    // /slow answers only once the test lets it: after the client has given up on it, however
+    // slowly a busy machine runs the client.
+    std::atomic<bool> slowAnswers{false};
     nettest::LocalHttpServer server{[this](httplib::Server& s) {
         s.Get("/config", [](const httplib::Request& req, httplib::Response& res) {
             res.set_header("ETag", "\"v7\"");
@@ -66,12 +73,12 @@ protected:
             res.status = 503;
             res.set_content("later", "text/plain");
         });
-        s.Get("/slow", [](const auto&, auto& res) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        s.Get("/slow", [this](const auto&, auto& res) {
+            testsupport::waitUntil([this] { return slowAnswers.load(); });
             res.set_content("finally here", "text/plain");
         });
         s.Get("/held", [this](const auto&, auto& res) {
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            testsupport::waitUntil([this] { return release.load(); });
             res.set_content("held and answered", "text/plain");
         });
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
@@ -132,6 +139,7 @@ TEST_F(HttpHelpers, TimeOutsAndARefusedPortEndInNothingAfterFourSends) {
     ASSERT_TRUE(nettest::pumpMainLoopUntil(idle));
     EXPECT_EQ(slow.events, std::vector<std::string>{"none"});
     // The server logs a request when its (slow) answer is written, after the client gave up.
+    slowAnswers = true;
     EXPECT_TRUE(nettest::pumpMainLoopUntil([&] { return sendsTo("/slow") >= 4; }));
     EXPECT_EQ(sendsTo("/slow"), 4);
 
@@ -239,6 +247,7 @@ TEST_F(HttpHelpers, AOneShotGetAnswersOnceWithItsDataOrItsError) {
     EXPECT_EQ(refused.error->domain, retries);
     Answer timedOut = get(server.url("/slow"), 0.2);
     EXPECT_EQ(timedOut.error->domain, retries);
+    slowAnswers = true;
     EXPECT_TRUE(nettest::pumpMainLoopUntil([&] { return sendsTo("/slow") >= 4; }));
     EXPECT_EQ(sendsTo("/slow"), 4);
     Answer noConnection = get("ftp://127.0.0.1/x");

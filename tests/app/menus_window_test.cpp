@@ -47,6 +47,7 @@
 #include "services/remote_config/RemoteConfig.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/window_mouse.h"
 #include "support/xvfb.h"
 
@@ -109,7 +110,8 @@ public:
         // A wider window: the picture keeps its shape, letterboxed, and clicks still find the
         // buttons through the same fit.
         SDL_SetWindowSize(SDL_GetWindowFromID(host_->windowId()), 1200, 640);
-        for (int i = 0; i < 10 && host_->context().pixelWidth() != 1200; ++i) step(0.1);
+        // The X server resizes it in its own time.
+        testsupport::advanceUntil([&] { return host_->context().pixelWidth() == 1200; }, [&](double s) { step(s); }, 0.1);
         for (int i = 0; i < 5; ++i) step(0.1);  // a few frames at the new size
         const platform::PixelRect shown = host_->picture();
         if (shown.x != 120 || shown.y != 0 || shown.width != 960 || shown.height != 640)

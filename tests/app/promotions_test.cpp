@@ -4,8 +4,6 @@
 // sent with `vantoro-cloud push` (to the running game and to a closed one), and local
 // notifications defined by the served configuration (in the profile while the game is away,
 // gone when it comes back, and one missed while the game was closed opened at the next start).
-#include <chrono>
-#include <thread>
 
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "app/util/ZulSecureUDID.h"
@@ -23,6 +21,7 @@
 #include "support/link_opener.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -390,11 +389,8 @@ TEST_F(PromotionalPushes, APromotionalPushReachesTheRunningGameAndAClosedOneAtIt
         testsupport::writeFile(file, R"({"url": "https://games.example/later", "sp": true, "ti": "Pushed while closed"})");
         testsupport::CloudProcess::shared().command({"push", "--token", token, "--promo", file.string()});
     }));
-    // The relay's answer on the run loop, then the handler's delay on virtual time.
-    for (int i = 0; i < 1000 && alertTitled("Pushed while closed") == nullptr; ++i) {
-        app.advance(0.05);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The relay's answer on the run loop (in real time), then the handler's delay on virtual time.
+    testsupport::advanceUntil(app, [&] { return alertTitled("Pushed while closed") != nullptr; });
     ASSERT_NE(alertTitled("Pushed while closed"), nullptr);
     alertTitled("Pushed while closed")->clickButton(0);
     ASSERT_TRUE(opener.waitForLinks(1));
@@ -419,10 +415,7 @@ TEST_F(PromotionalPushes, APromotionalPushReachesAPlayerWithoutMultiplayerInLate
     testsupport::TempDir folder;
     testsupport::writeFile(folder.path() / "promo.json", R"({"url": "https://games.example/solo", "sp": true, "ti": "For a solo player"})");
     testsupport::CloudProcess::shared().command({"push", "--token", token, "--promo", (folder.path() / "promo.json").string()});
-    for (int i = 0; i < 1000 && alertTitled("For a solo player") == nullptr; ++i) {
-        app.advance(0.05);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::advanceUntil(app, [&] { return alertTitled("For a solo player") != nullptr; });
     ASSERT_NE(alertTitled("For a solo player"), nullptr);
     // The waits were signed as this device's (registered with the token vending for it): the
     // cloud bound the token to this device, whose pushes no other device can take.

@@ -4,9 +4,6 @@
 // remote-notification path (the handler gets its user information, a synchronisation starts);
 // away from the window the desktop shows its text as well. Credentials the relay no longer takes
 // are renewed, and the waits go on; a device the cloud forgot gets a new token and its pushes.
-#include <chrono>
-#include <thread>
-
 #include "platform/core/clock.h"
 
 #include "Multiplayer/AmazonClientManager.h"
@@ -19,6 +16,7 @@
 #include "platform/services/push_relay.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -65,16 +63,13 @@ protected:
         jogos.sendPushNotificationToken(delegate().pushNotificationToken);  // the token joins the player's record
         GameSyncronizer::waitUntilIdle();
     }
-    // Sends a push of `tipo` and waits until the game has it, virtual time going on meanwhile (the
-    // relay's tries again are timed by it).
+    // Sends a push of `tipo` and waits until the game has it (the cloud's relay delivers it in
+    // real time), virtual time going on meanwhile at real time's pace (the relay's tries again
+    // are timed by it).
     bool empurraEEspera(int tipo) {
         const int antes = platform::PushRelay::shared().delivered();
         empurra(tipo);
-        for (int i = 0; i < 3000 && platform::PushRelay::shared().delivered() <= antes; ++i) {
-            app.advance(0.1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return platform::PushRelay::shared().delivered() > antes;
+        return testsupport::advanceUntil(app, [&] { return platform::PushRelay::shared().delivered() > antes; }, 0.1);
     }
     static constexpr const char* kChaves[] = {"tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint"};
     std::vector<std::string> anteriores;
@@ -142,11 +137,7 @@ TEST_F(PushesOfTheirOwnCloud, ADeviceTheCloudForgotRegistersAgainWithANewTokenAn
     ASSERT_TRUE(nuvem_.start(true));
 
     // The relay's next wait is refused (credentials, then the token): a new token is registered.
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (delegate().pushNotificationToken == antigo && std::chrono::steady_clock::now() < limite) {
-        app.advance(0.1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testsupport::advanceUntil(app, [&] { return delegate().pushNotificationToken != antigo; }, 0.1);
     ASSERT_TRUE(delegate().pushNotificationToken);
     EXPECT_NE(*delegate().pushNotificationToken, antigo) << "a new token";
     EXPECT_NE(AmazonKeyChainWrapper::getUidForDevice(), uidAntigo) << "registered under a new identity";

@@ -11,11 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "shell_fixture.h"
 
@@ -34,6 +32,7 @@
 #include "services/analytics/ZulAnalytics.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/xvfb.h"
 #include "x11_clients.h"
 
@@ -153,16 +152,11 @@ public:
     }
     bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
     int pid() const { return pid_; }
-    // Waits up to `seconds` for it to end by itself: its exit status, or -1 (still running, or
-    // killed by a signal).
-    int exitStatusWithin(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // Waits for it to end by itself (up to the tests' real-time limit): its exit status, or -1
+    // (still running, or killed by a signal).
+    int exitStatus() {
         int status = 0;
-        while (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (pid_ <= 0) return -1;
+        if (pid_ <= 0 || !testsupport::waitUntil([&] { return waitpid(pid_, &status, WNOHANG) != 0; })) return -1;
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -180,11 +174,9 @@ private:
     pid_t pid_ = -1;
 };
 
-// Polls `ready` for up to a generous limit (a start-up under a loaded machine); not a speed test.
-template <class F> bool waitFor(F ready) {
-    for (int i = 0; i < 600 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return ready();
-}
+// Polls `ready` until it holds (the game is another process: a real-time wait, with the tests'
+// generous limit for a start-up on a loaded machine); not a speed test.
+template <class F> bool waitFor(F ready) { return testsupport::waitUntil(ready); }
 
 // Sets up what processes of the built program need here (no sound; SDL's D-Bus connection,
 // whose library keeps a buffer at exit, left out of the leak report, the same exception the test
@@ -246,6 +238,11 @@ TEST(ShellWindow, ASecondWindowHandsItselfToTheRunningGameAndARaceWaitsForIt) {
     GameProcess game({program, "--data-dir", data});
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(profile / "vantoro.sock") || !game.running(); }));
     ASSERT_TRUE(game.running()) << testsupport::readFile(logFile);
+    // Its start-up over (a game still loading may keep its main loop from answering for longer
+    // than a second window waits, on a busy machine), the second window comes.
+    ASSERT_TRUE(waitFor([&] {
+        return testsupport::readFile(logFile).find("multiplayer: started") != std::string::npos || !game.running();
+    })) << testsupport::readFile(logFile);
 
     auto second = testsupport::runCommand({program, "--data-dir", data, "play", "--world", "2"});
     EXPECT_EQ(second.exitCode, 0) << second.output;
@@ -279,14 +276,6 @@ TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseD
     ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
     testsupport::TempDir scratch;
     const std::string program = prepareGameProcesses(scratch);
-    // Real processes on a loaded machine: minutes, not seconds.
-    static constexpr double kDeadline = 180;
-    const auto within = [](auto ready) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDeadline);
-        while (!ready() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return ready();
-    };
     enum class Outside { WindowManagerQuitsThenF11, WindowDestroyed, ConnectionKilled };
     const struct {
         const char* what;
@@ -324,11 +313,11 @@ TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseD
         }
         GameProcess game({program, "--data-dir", profile.path().string()});
         // Up and playing: the progress loaded, the window on the screen.
-        ASSERT_TRUE(within([&] {
+        ASSERT_TRUE(waitFor([&] {
             return testsupport::readFile(logFile).find("tou carregando arquivo") != std::string::npos || !game.running();
         })) << testsupport::readFile(logFile);
         unsigned long window = 0;
-        ASSERT_TRUE(within([&] { return (window = shelltest::windowOfProcess(game.pid())) != 0 || !game.running(); }))
+        ASSERT_TRUE(waitFor([&] { return (window = shelltest::windowOfProcess(game.pid())) != 0 || !game.running(); }))
             << testsupport::readFile(logFile);
         ASSERT_NE(window, 0u) << testsupport::readFile(logFile);
         switch (c.outside) {
@@ -336,7 +325,7 @@ TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseD
             manager->quit();
             shelltest::pressF11(window);
             // No window manager any more: the window takes the whole display itself.
-            EXPECT_TRUE(within([&] { return shelltest::windowSize(window) == shelltest::displaySize() || !game.running(); }));
+            EXPECT_TRUE(waitFor([&] { return shelltest::windowSize(window) == shelltest::displaySize() || !game.running(); }));
             EXPECT_TRUE(game.running()) << testsupport::readFile(logFile);
             EXPECT_NE(testsupport::readFile(logFile).find("X error: BadWindow"), std::string::npos)
                 << testsupport::readFile(logFile);
@@ -346,7 +335,7 @@ TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseD
         case Outside::WindowDestroyed: shelltest::destroyWindow(window); break;
         case Outside::ConnectionKilled: shelltest::killClientOf(window); break;
         }
-        EXPECT_EQ(game.exitStatusWithin(kDeadline), 0) << testsupport::readFile(logFile);
+        EXPECT_EQ(game.exitStatus(), 0) << testsupport::readFile(logFile);
         // It went through the background: the progress saved (one launch more), the reminders
         // ahead kept.
         EXPECT_EQ(std::stoi(launches(profile.path())), std::stoi(launchedBefore) + 1);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "raw_http.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(Routes, AnswersGivenLaterHoldNoThread) {
         events.emplace_back(port);
         ASSERT_TRUE(events.back().send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n"));
     }
-    for (int i = 0; i < 6000 && held() < events.size(); ++i) std::this_thread::sleep_for(10ms);
+    testsupport::waitUntil([&] { return held() >= events.size(); });
     ASSERT_EQ(held(), events.size());
     const auto news = cloudtest::rawExchange(port, "GET /news HTTP/1.1\r\nHost: x\r\n\r\n", 60);
     ASSERT_TRUE(news) << "no answer while fifty answers wait";

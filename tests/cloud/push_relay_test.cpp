@@ -20,6 +20,7 @@
 #include "platform/net/http_client.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -142,12 +143,7 @@ protected:
     platform::Json guardados() { return *platform::parseJson(cloud.command({"pushes"}), "pushes"); }
     // Waits until the relay has taken every push request off the queue (a generous deadline).
     bool filaVazia() {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) != "[]\n") {
-            if (std::chrono::steady_clock::now() > limite) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return testsupport::waitUntil([&] { return cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) == "[]\n"; });
     }
 
     testsupport::CloudProcess cloud;
@@ -185,7 +181,7 @@ TEST_F(Relay, PushesForAGameThatIsNotRunningWaitForItsNextStart) {
     tokens("200", {kTokenA});
     pushPara("200", "nudge");
     pushPara("300", "newuser");  // a player without a device yet
-    for (int i = 0; i < 200 && guardados().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::waitUntil([&] { return guardados().size() >= 2; });
     ASSERT_EQ(guardados().size(), 2u);
     cloud.stop();
     ASSERT_TRUE(cloud.start());
@@ -236,8 +232,7 @@ TEST_F(Relay, BadPollsAndBadRequestsAreRefused) {
     // Not push requests: dropped from the queue, nothing kept.
     sqs->sendMessage(cloud.url(kPushQueue), "hello");
     sqs->sendMessage(cloud.url(kPushQueue), R"({"fu": "", "mt": "nudge"})");
-    for (int i = 0; i < 100 && cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) != "[]\n"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::waitUntil([&] { return cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) == "[]\n"; });
     EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n");
     EXPECT_TRUE(guardados().empty());
 }
@@ -254,7 +249,7 @@ struct OtherDevice {
 TEST_F(Relay, AWaitMustComeFromTheDeviceItsTokenBelongsTo) {
     tokens("200", {kTokenA});  // the token is this device's from its registration on
     pushPara("200", "challenge");
-    for (int i = 0; i < 200 && guardados().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::waitUntil([&] { return !guardados().empty(); });
     ASSERT_EQ(guardados().size(), 1u);
 
     const auto outro = cloudtest::issueCredentials(cloud);
@@ -297,7 +292,7 @@ TEST_F(Relay, WritesOfAnotherDeviceInThePlayerTableChangeNothingForAToken) {
     intruso.db.deleteItem("ravivev_uzuru_zuri", {V::string("200"), V::string("M200")});
     pushPara("300", "nudge");
     pushPara("200", "challenge");
-    for (int i = 0; i < 200 && guardados().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::waitUntil([&] { return guardados().size() >= 2; });
     const platform::Json kept = guardados();
     ASSERT_EQ(kept.size(), 2u) << kept.dump();
     const platform::Json recebidos = espera(kTokenA, 0, 0);
@@ -309,8 +304,7 @@ TEST_F(Relay, WritesOfAnotherDeviceInThePlayerTableChangeNothingForAToken) {
 
 TEST_F(Relay, PushesKeepTheirSenderAndTheirBoundsAndGoWhenOld) {
     for (int i = 0; i < kMostKeptWithoutToken + 5; ++i) pushPara("400", "nudge");
-    for (int i = 0; i < 200 && cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) != "[]\n"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::waitUntil([&] { return cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}) == "[]\n"; });
     platform::Json kept = guardados();
     ASSERT_EQ(kept.size(), static_cast<size_t>(kMostKeptWithoutToken)) << "a player without a token keeps his newest";
     const std::string remetente = kept[0]["Sender"];
@@ -323,7 +317,7 @@ TEST_F(Relay, PushesKeepTheirSenderAndTheirBoundsAndGoWhenOld) {
                                              "UPDATE push_outbox SET created = strftime('%s', 'now') - 8 * 86400");
     ASSERT_EQ(aged.exitCode, 0) << aged.output;
     ASSERT_TRUE(cloud.start());
-    for (int i = 0; i < 200 && !guardados().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::waitUntil([&] { return guardados().empty(); });
     EXPECT_TRUE(guardados().empty());
 }
 

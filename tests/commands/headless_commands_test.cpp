@@ -32,6 +32,7 @@
 #include "platform/storage/profile_lock.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 extern char** environ;
 
@@ -165,8 +166,7 @@ TEST(HeadlessCommands, ALockLeftByAKilledProcessNeverBlocks) {
     testsupport::TempDir profile, scratch;
     // A race killed in the middle of its run, with no chance to let go of the profile.
     Background killed(race(profile.path(), 1, 1, {"--fps", "1000"}), scratch / "killed.txt");
-    for (int i = 0; i < 600 && !fs::exists(platform::ProfileLock::fileIn(profile.path())); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testsupport::waitUntil([&] { return fs::exists(platform::ProfileLock::fileIn(profile.path())); });
     ASSERT_TRUE(fs::exists(platform::ProfileLock::fileIn(profile.path())));
     killed.killNow();
     auto raced = testsupport::runCommand(race(profile.path(), 1, 1, {"--profile-wait", "0"}));
@@ -481,10 +481,7 @@ TEST(HeadlessCommands, IdleClientsOnTheLinkSocketDoNotHoldVantoroOpen) {
         }
         const std::string link = "vantoro://newgame?id=7&name=Ana";
         Background open({program(), "--data-dir", profile.path().string(), "open", link}, scratch / "open.txt");
-        while (!open.done()) {
-            loop.runOnce();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        EXPECT_TRUE(testsupport::pumpLoopUntil(loop, [&] { return open.done(); })) << "`vantoro open` never ended";
         const auto opened = open.wait();
         EXPECT_EQ(opened.exitCode, 0) << opened.output;
         EXPECT_EQ(links, std::vector<std::string>{link});

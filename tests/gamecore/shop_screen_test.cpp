@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -11,7 +10,6 @@
 #include <optional>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "social/QVOFacebookSessionWithCache.h"
@@ -48,6 +46,7 @@
 #include "support/link_opener.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -398,15 +397,8 @@ TEST_F(ShopScreen, TheLikeButtonOpensTheMakersPageThroughTheOpenerAndCountsOnlyA
     const auto curtir = conquistas.getAchievementGroup("kAchivGroupRetroBike")->getAchievement("kAchivLikeKivoraPage");
     ASSERT_NE(curtir, nullptr);
     conquistas.getAchievementGroup("kAchivGroupRetroBike")->setActive(true);
-    // The opener ends on its own: the game is run until it has heard of it, a minute at most.
-    const auto espera = [&](const std::function<bool()>& feito) {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!feito() && std::chrono::steady_clock::now() < limite) {
-            app.advance(0.05);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return feito();
-    };
+    // The opener ends on its own: the game is run until it has heard of it (a real-time wait).
+    const auto espera = [&](const std::function<bool()>& feito) { return testsupport::advanceUntil(app, feito); };
     for (int status : {1, 0}) {
         SCOPED_TRACE(status);
         testsupport::LinkOpener opener(status);

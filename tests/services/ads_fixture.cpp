@@ -1,13 +1,11 @@
 #include "ads_fixture.h"
 
-#include <chrono>
-#include <thread>
-
 #include "platform/device/settings.h"
 #include "platform/ui/screen_metrics.h"
 #include "services/ads/AdsController.h"
 #include "services/ads/AdsControllerRewardedVideo.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "support/wait_until.h"
 
 void AdsFixture::SetUp() {
     AnalyticsFixture::SetUp();
@@ -35,12 +33,7 @@ void AdsFixture::TearDown() {
     AnalyticsFixture::TearDown();
 }
 
-bool AdsFixture::pumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 30000 && !done(); ++i) {
-        if (loop.runOnce() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+bool AdsFixture::pumpUntil(const std::function<bool()>& done) { return testsupport::pumpLoopUntil(loop, done); }
 
 std::vector<std::string> AdsFixture::trackedAdEvents(bool withCampaign) {
     background();

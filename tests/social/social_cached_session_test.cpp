@@ -141,8 +141,8 @@ TEST_F(SocialCachedSession, AFormerFriendStaysUntilHisRowIsOlderThanSevenDays) {
     cachedUser(former, "Aaron", 8 * kDay);
     clock.advance(16);
     EXPECT_EQ(friends(true)->names().front(), "Aaron") << "the list as it was read";
-    settle();
-    EXPECT_FALSE(cache().getUserInDatabaseById(former));
+    // The refresh behind the answer drops his row.
+    EXPECT_TRUE(pump([&] { return !cache().getUserInDatabaseById(former); }));
     clock.advance(16);
     EXPECT_NE(friends(true)->names().front(), "Aaron");
 }

@@ -261,7 +261,7 @@ TEST_F(SocialFacadeOnline, ASignInPageLeftOpenWaitsForThePlayerAndASignInFinishe
     road->pickAccount("alice");
     ChildProcess player = ChildProcess::start({testsupport::SocialRoad::openerScript().string(), testsupport::readFile(page)});
     ASSERT_TRUE(pump([&] { return !choice.logins.empty() && !shell.logins.empty(); }));
-    EXPECT_EQ(player.wait(30), 0);
+    EXPECT_EQ(player.wait(testsupport::kRealTimeLimit.count()), 0);
     EXPECT_EQ(choice.logins, std::vector<bool>{true});
     EXPECT_EQ(shell.logins, std::vector<bool>{true});
     EXPECT_TRUE(facebook().checkIfUserIsCurrentlyLoggedIn());

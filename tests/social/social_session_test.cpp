@@ -7,7 +7,6 @@
 
 #include "social/QVOFacebookUtils.h"
 #include "platform/core/notification_center.h"
-#include <thread>
 
 #include "support/python.h"
 
@@ -142,15 +141,18 @@ TEST_F(SocialSession, RequestsOfAClosedSessionAnswerAtOnceWithTheSessionError) {
 }
 
 TEST_F(SocialSession, ATokenTheServiceNoLongerTakesClosesTheSession) {
-    testsupport::CloudProcess shortLived({"--social-token-lifetime", "1"});
+    testsupport::CloudProcess own;
     road.reset();
-    testsupport::SocialRoad road2(shortLived, profile.path() / "second",
+    testsupport::SocialRoad road2(own, profile.path() / "second",
                                   [](const std::string& link) { return platform::SocialClient::shared().handleOpenURL(link); });
     road2.pickAccount("alice");
     bool opened = false;
     session().openSessionWithAllowLoginUI(true, {}, [&](bool open, const QVOError&) { opened = open; });
     ASSERT_TRUE(pump([&] { return opened; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    // The token runs out once the session is open (however long the sign-in took).
+    const auto expired = testsupport::runSqlite((own.dataDir() / "cloud.sqlite").string(),
+                                                "UPDATE social_tokens SET expires = issued - 1");
+    ASSERT_EQ(expired.exitCode, 0) << expired.output;
     std::optional<QVOError> answer;
     QVOFacebookSession::instance().requestCurrentUserNameAndIdWithCompletionHandler(
         [&](auto&, auto&, const QVOError& e) { answer = e; });

@@ -9,10 +9,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <vector>
 
-#include "platform/core/run_loop.h"
+#include "support/process_guard.h"
 #include "support/python.h"
 
 #ifndef VANTORO_CLOUD_PROGRAM
@@ -85,8 +84,10 @@ bool CloudProcess::start(bool samePort) {
         return false;
     }
     pid_ = child;
+    keepAcrossTests(pid_);  // it may serve a whole suite or program
     std::string said;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A loaded machine may take a while to start it: the limit is the tests' one for real events.
+    const auto limit = std::chrono::steady_clock::now() + kRealTimeLimit;
     while (announcedPort(said) == 0 && std::chrono::steady_clock::now() < limit) {
         pollfd ready{out[0], POLLIN, 0};
         if (poll(&ready, 1, 1000) <= 0) continue;
@@ -112,6 +113,7 @@ void CloudProcess::stop() {
     int status = 0;
     waitpid(pid_, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "vantoro-cloud ended badly: " << status;
+    forgetKept(pid_);
     pid_ = -1;
 }
 
@@ -144,7 +146,7 @@ bool CloudProcess::putFile(const std::string& path, const std::string& bytes) {
 bool CloudProcess::breakFileStore() {
     const ProcessResult result = runPython(
         "import sqlite3, sys\n"
-        "db = sqlite3.connect(sys.argv[1], timeout=10)\n"
+        "db = sqlite3.connect(sys.argv[1], timeout=300)\n"
         "db.execute('DROP TABLE files')\n"
         "db.commit()\n",
         {(dataDir() / "cloud.sqlite").string()});
@@ -159,15 +161,6 @@ std::string CloudProcess::command(const std::vector<std::string>& words) {
     const ProcessResult result = runCommand(argv);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return result.output;
-}
-
-bool pumpMainLoopUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    platform::RunLoop& loop = platform::RunLoop::main();
-    while (!done() && std::chrono::steady_clock::now() < limit) {
-        if (loop.runOnce() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
 }
 
 }  // namespace testsupport

@@ -8,7 +8,8 @@
 //   std::string url = cloud.url("/vantoro/config.json");
 //   cloud.pause();  ...  cloud.resume();           // the port accepts, nobody answers
 //
-// Answers of asynchronous requests arrive on the main run loop: pumpMainLoopUntil runs it.
+// Answers of asynchronous requests arrive on the main run loop: pumpMainLoopUntil
+// (support/wait_until.h) runs it until what the test waits for has come.
 #pragma once
 #include <sys/types.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace testsupport {
 
@@ -68,9 +70,5 @@ private:
     int port_ = 0;
     bool paused_ = false;
 };
-
-// Runs the main run loop until `done` holds or a generous safety limit passes (the limit only
-// keeps a broken build from hanging). Returns done().
-bool pumpMainLoopUntil(const std::function<bool()>& done);
 
 }  // namespace testsupport

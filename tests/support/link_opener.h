@@ -9,14 +9,13 @@
 #pragma once
 #include <sys/stat.h>
 
-#include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/device/settings.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace testsupport {
 
@@ -39,10 +38,11 @@ public:
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
-    // Waits (a few seconds at most: the opener runs as a process of its own) for `n` links.
+    // Waits for `n` links, running the main run loop meanwhile: the opener runs as a process of
+    // its own, which the game may start only once an answer has come on that loop (a pasted web
+    // link is followed over HTTP before it goes to the browser).
     bool waitForLinks(size_t n) const {
-        for (int i = 0; i < 500 && links().size() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return links().size() >= n;
+        return pumpMainLoopUntil([&] { return links().size() >= n; });
     }
 
 private:

@@ -70,7 +70,7 @@ ProcessResult runPython(const std::string& script, const std::vector<std::string
 ProcessResult runSqlite(const std::string& file, const std::string& statements) {
     return runPython(
         "import sqlite3, sys\n"
-        "db = sqlite3.connect(sys.argv[1])\n"
+        "db = sqlite3.connect(sys.argv[1], timeout=300)\n"  // another process's write may hold it a while
         "db.executescript(sys.argv[2])\n"
         "db.commit()\n",
         {file, statements});

@@ -89,7 +89,8 @@ def fetch(url, form=None):
     data = urllib.parse.urlencode(form).encode() if form is not None else None
     request = urllib.request.Request(url, data=data, method="POST" if form is not None else "GET")
     try:
-        with opener.open(request, timeout=30) as answer:
+        # The cloud answers in its own time on a busy machine: minutes only stop a hung one.
+        with opener.open(request, timeout=300) as answer:
             return answer.status, answer.headers.get("Location"), answer.read(MAX_PAGE_BYTES).decode("utf-8", "replace")
     except urllib.error.HTTPError as error:
         body = error.read(MAX_PAGE_BYTES).decode("utf-8", "replace")

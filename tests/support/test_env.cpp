@@ -1,4 +1,5 @@
-// Compiled into every test program: points the tests at the source and build folders, keeps
+// Compiled into every test program: puts the program under its process guard (every process
+// its tests start ends with the test), points the tests at the source and build folders, keeps
 // audio silent and GL free of background cache writes, and gives the program a default profile
 // folder of its own (removed at its end), before any test runs: no test ever reaches the
 // player's own profile, nor another program's.
@@ -7,9 +8,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/process_guard.h"
+
 namespace {
 struct TestEnvironment {
     TestEnvironment() {
+        testsupport::guardTestProgram();
         setenv("VANTORO_SOURCE_DIR", VANTORO_TEST_SOURCE_DIR, 0);
         setenv("VANTORO_BINARY_DIR", VANTORO_TEST_BINARY_DIR, 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -13,7 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/process_guard.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace testsupport {
 namespace {
@@ -33,7 +35,6 @@ std::string findOnPath(const std::string& program) {
 }
 
 constexpr int kDisplayFd = 3;  // where the server writes its display number
-constexpr int kStartSeconds = 30;
 
 }  // namespace
 
@@ -97,11 +98,12 @@ bool XvfbDisplay::start() {
         _exit(127);
     }
     pid_ = pid;
+    keepAcrossTests(pid_);  // one display serves a whole program
     close(logFd);
     close(ready[1]);
 
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + kRealTimeLimit;
     while (number.empty() || number.back() != '\n') {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
@@ -136,6 +138,7 @@ void XvfbDisplay::stop() {
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
+        forgetKept(pid_);
         pid_ = -1;
         if (previousDisplay_) setenv("DISPLAY", previousDisplay_->c_str(), 1);
         else unsetenv("DISPLAY");

@@ -28,6 +28,7 @@
 #include "support/link_opener.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -78,16 +79,15 @@ protected:
     std::vector<std::string> reports(const std::string& id, size_t count) {
         std::vector<std::string> events;
         // Reports travel on their own: they come in a moment later.
-        for (int tries = 0; tries < 200; ++tries) {
+        testsupport::waitUntil([&] {
             loop.runOnce();
             const Json ads = platform::parseJson(cloud.command({"ads"})).value_or(Json());
             events.clear();
             for (const Json& served : ads["served"])
                 if (served["id"] == id)
                     for (const Json& r : served["reports"]) events.push_back(r["event"]);
-            if (events.size() >= count) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return events.size() >= count;
+        });
         std::sort(events.begin(), events.end());
         return events;
     }

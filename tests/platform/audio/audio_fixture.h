@@ -16,6 +16,7 @@
 #include "sound/wav_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -42,13 +43,7 @@ protected:
     std::vector<std::string> logLinesMentioning(const std::string& text) { return log_.linesWith(text); }
 
     // Polls `condition` while the dummy driver plays in real time; false if it never holds.
-    static bool eventually(const std::function<bool()>& condition) {
-        for (int i = 0; i < 20000; ++i) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool eventually(const std::function<bool()>& condition) { return testsupport::waitUntil(condition); }
 
     testsupport::TempDir bundle_;
 

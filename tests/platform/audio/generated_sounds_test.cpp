@@ -112,6 +112,11 @@ TEST_F(GeneratedSoundsTest, TheMusicAndThreeEffectsAtOnceNeverClip) {
         EXPECT_TRUE(effects.play("plum", "wav"));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    // The driver mixes in real time, on a thread a busy machine may keep waiting.
+    testsupport::waitUntil([&] {
+        std::lock_guard lock(mix.mutex);
+        return mix.samples > 44100;
+    });
     Mix_SetPostMix(nullptr, nullptr);
     music.stop();
     effects.stopAll();

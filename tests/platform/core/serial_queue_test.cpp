@@ -9,6 +9,7 @@
 
 #include "platform/core/serial_queue.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 using namespace platform;
 
@@ -80,10 +81,9 @@ TEST(SerialQueue, SyncOnASuspendedQueueIsRefusedWithALogLine) {
 }
 
 namespace {
-// Waits (a bounded while) until `queue` has ended its thread.
+// Waits until `queue` has ended its thread (on its own time: a real-time wait).
 bool threadEnds(const SerialQueue& queue) {
-    for (int i = 0; i < 500 && queue.hasThread(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return !queue.hasThread();
+    return testsupport::waitUntil([&] { return !queue.hasThread(); });
 }
 }  // namespace
 

@@ -133,9 +133,7 @@ TEST_F(HttpAsync, CancelAfterTheAnswerIsQueuedButBeforeItRunsStillSilencesIt) {
     int calls = 0;
     auto task = client->start(asyncGet(server.url("/hello")), [&](HttpResponse) { ++calls; });
     // Wait, without turning the loop, until the answer sits in the loop's queue.
-    for (int spins = 0; loop.pendingPosts() == 0 && spins < 20000; ++spins)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(loop.pendingPosts(), 0u);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loop.pendingPosts() > 0; }));
 
     task->cancel();
     while (loop.runOnce() > 0) {

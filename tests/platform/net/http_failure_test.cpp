@@ -2,8 +2,8 @@
 // synchronous and the asynchronous path, never as a crash or a made-up success.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "fetch.h"
 #include "local_servers.h"
@@ -40,13 +40,23 @@ TEST_P(HttpFailures, RefusedPortCannotConnect) {
 }
 
 TEST_P(HttpFailures, SlowServerTimesOut) {
-    nettest::LocalHttpServer server([](httplib::Server& s) {
-        s.Get("/slow", [](const auto&, auto& res) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The server holds its answer until the client has given up, however slowly the machine runs.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool gaveUp = false;
+    nettest::LocalHttpServer server([&](httplib::Server& s) {
+        s.Get("/slow", [&](const auto&, auto& res) {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, testsupport::kRealTimeLimit, [&] { return gaveUp; });
             res.set_content("too late", "text/plain");
         });
     });
     HttpResponse response = fetch(get(server.url("/slow"), 0.3));
+    {
+        std::lock_guard lock(mutex);
+        gaveUp = true;
+    }
+    changed.notify_all();
     EXPECT_EQ(response.error, net_error::timedOut) << response.errorText;
     EXPECT_EQ(response.body, "");
 }

@@ -6,10 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
-
-#include "platform/core/run_loop.h"
 
 namespace nettest {
 
@@ -103,16 +100,6 @@ int closedPort() {
     int fd = listenOnLoopback(&port);
     close(fd);
     return port;
-}
-
-bool pumpMainLoopUntil(const std::function<bool()>& done) {
-    // The limit only keeps a broken build from hanging; no test relies on timing.
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    platform::RunLoop& loop = platform::RunLoop::main();
-    while (!done() && std::chrono::steady_clock::now() < limit) {
-        if (loop.runOnce() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
 }
 
 }  // namespace nettest

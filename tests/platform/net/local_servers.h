@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.h"
+
 namespace nettest {
 
 struct LoggedRequest {
@@ -56,7 +58,7 @@ private:
 // A port on 127.0.0.1 that nothing listens on (bound, then closed).
 int closedPort();
 
-// Runs the main run loop until `done` holds or a generous safety limit passes. Returns `done()`.
-bool pumpMainLoopUntil(const std::function<bool()>& done);
+// Runs the main run loop until `done` holds (support/wait_until.h: a real-time wait).
+using testsupport::pumpMainLoopUntil;
 
 }  // namespace nettest

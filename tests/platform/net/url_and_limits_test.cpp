@@ -83,7 +83,9 @@ TEST_P(AnswerLimits, ALongerAnswerFailsAndOneWithinTheLimitArrives) {
 
 // 24 requests started at once to one server (a friend list's pictures): every one is answered,
 // and no more of them are in the server's hands at once than the client opens connections to one
-// host. The server (with threads for all of them) holds each answer while more keep coming in.
+// host. The server (with threads for all of them) holds each answer while more keep coming in:
+// until all have come, or as many as the client may open to one host are in its hands, or none
+// came for a long while (a client that opens fewer).
 TEST(ConnectionLimit, ManyRequestsAtOnceWaitForAFewConnections) {
     platform::RunLoop::main().adoptCurrentThread();
     constexpr int kRequests = 24;
@@ -97,10 +99,10 @@ TEST(ConnectionLimit, ManyRequestsAtOnceWaitForAFewConnections) {
             ++arrived;
             peak = std::max(peak, ++inside);
             changed.notify_all();
+            const auto full = [&] { return arrived >= kRequests || inside >= platform::detail::TransferWorker::kMaxConnectionsPerHost; };
             int seen = 0;
             do seen = arrived;
-            while (arrived < kRequests &&
-                   changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return arrived != seen; }));
+            while (!full() && changed.wait_for(lock, std::chrono::seconds(10), [&] { return arrived != seen || full(); }));
             --inside;
             res.set_content("p", "image/png");
         });

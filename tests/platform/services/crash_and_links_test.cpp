@@ -4,6 +4,7 @@
 // sender hears whether the game took them, a second window's request to come to the front
 // arrives, over-long links are refused and a second game cannot take the socket of a running one.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "platform/services/link_socket.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -73,9 +75,14 @@ protected:
         pid_t child = fork();
         if (child == 0) std::_Exit(static_cast<int>(platform::deliverToRunningGame(path, line)));
         int status = 0;
-        while (waitpid(child, &status, WNOHANG) == 0) {
+        const bool ended = testsupport::waitUntil([&] {
             platform::RunLoop::main().runOnce();
-            usleep(1000);
+            return waitpid(child, &status, WNOHANG) == child;
+        });
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the sending process never ended";
         }
         return static_cast<platform::LinkDelivery>(WEXITSTATUS(status));
     }
