@@ -9,8 +9,9 @@ set -euo pipefail
 binary=$1 corpus=$2 work=$3
 seconds=${VANTORO_FUZZ_SECONDS:-10}
 mkdir -p "$work/corpus" "$work/findings"
-# Each input gets 10 s and the whole target 512 MB; leaks are findings too.
-options=(-rss_limit_mb=512 -malloc_limit_mb=512 -timeout=10 -detect_leaks=1 -print_final_stats=1
+# Each input gets 10 s and the whole target 512 MB; leaks are findings too. Newly reached
+# functions are not listed: naming them starts a symbolizer on the whole program, again and again.
+options=(-rss_limit_mb=512 -malloc_limit_mb=512 -timeout=10 -detect_leaks=1 -print_final_stats=1 -print_funcs=0
          -artifact_prefix="$work/findings/")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
