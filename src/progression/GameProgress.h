@@ -10,17 +10,10 @@
 #pragma once
 #include <string>
 
+#include "progression/GameSettings.h"
 #include "progression/Shop.h"
 
 class Records;
-
-// The player's switches. Music and sound are kept in the progress file; the graphics switch is
-// the device's (clouds and snow are drawn), turned off by a memory warning.
-struct GameSettings {
-    bool playMusic = true;
-    bool playSoundFX = true;
-    bool useEnhancedGraphics = false;
-};
 
 class GameProgress {
 public:
