@@ -184,8 +184,6 @@ void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
 }
 
 void AppDelegate::startDesktopServices() {
-    // The guest account takes the player's Game Center name in place of a made-up one.
-    GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
     // Damage found once the window is open (a copy that cannot be written at a save) is told as
     // it comes; what the loading finds is told with the rest when the progress is loaded.
     platform::setDamageReportListener([alive = std::weak_ptr<std::atomic<bool>>(alive_), this] {

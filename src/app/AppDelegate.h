@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "social/GuestManager.h"
 #include "social/ZulFacebookManagerEventListener.h"
 #include "platform/data/json.h"
 #include "platform/host/application.h"
@@ -71,8 +72,8 @@ public:
     Records* recordsJogo = nullptr;                           // null until initializeRecords has run
     std::shared_ptr<platform::MusicPlayer> audioPlayer;       // the menu music; set by the main menu
     // The player's switches, the run's GameSettings (a new delegate starts from their defaults).
-    bool& playMusic = GameProgress::shared().settings.playMusic;              // kept in the progress file
-    bool& playSoundFX = GameProgress::shared().settings.playSoundFX;          // kept in the progress file
+    bool& playMusic = GameProgress::shared().settings.playMusic;                      // kept in the progress file
+    bool& playSoundFX = GameProgress::shared().settings.playSoundFX;                  // kept in the progress file
     bool& useEnhancedGraphics = GameProgress::shared().settings.useEnhancedGraphics;  // clouds and snow are drawn
     std::shared_ptr<UserRetentionManager> userRetention;  // made at launch
     AdsController* adsController = nullptr;                   // held while the remote switch allows ads
@@ -86,7 +87,8 @@ public:
     std::optional<platform::LocalNotification> localNotificationReceivedAtStartup;
     std::optional<platform::Json> remoteNotificationInformationReceivedAtStartup;
     std::optional<std::string> pushNotificationToken;  // lower-case hex; none until registered (set by setPushToken)
-    std::optional<std::string> gameCenterName;         // nothing assigns it
+    // The guest account's Game Center name; nothing assigns it.
+    std::optional<std::string>& gameCenterName = GuestManager::gameCenterName();
     // The multiplayer initialisation has run to its end; a game link waiting to be handled.
     bool hasFinishedInitialization = false;
     std::optional<std::string> urlSaved;
