@@ -16,7 +16,7 @@
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressFile.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
 
@@ -48,7 +48,7 @@ void BM_purchase(benchmark::State& state) {
             ShopViewController shop;
             shop.setStore(&store);
             Records records(&shop);
-            ProgressionGameState::set({nullptr, nullptr, [&records] { return ProgressFile::saveRecords(records, true, true); }});
+            GameProgress::shared().records = &records;
             ProgressFile::initializeRecords(records);
             loop.advance(1);
             Listener ouvinte;
@@ -59,7 +59,7 @@ void BM_purchase(benchmark::State& state) {
                 while (ouvinte.respostas == antes) loop.advance(0.1);
             }
             shop.deregisterShopEventListener(&ouvinte);
-            ProgressionGameState::set({});
+            GameProgress::shared().records = nullptr;
         }
         platform::RunLoop::setMain(nullptr);
         ZulFileSaver::setUserDefaults(nullptr);

@@ -7,7 +7,7 @@
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerText.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/AchievementsManager.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
@@ -164,7 +164,7 @@ int MultiplayerConfiguration::getLevelMaxBasedOnLowerVersion(int version) {
 
 int MultiplayerConfiguration::levelLimitBasedOnStarsAndMyVictories(int myVictories, int otherVictories,
                                                                    int lowerVersion) const {
-    const Records* records = ProgressionGameState::records();
+    const Records* records = GameProgress::shared().records;
     const int estrelas = records ? records->nEstrelas() : 0;
     const int f = estrelas < 35 ? 9 : estrelas < 70 ? 24 : 50;
     const float m = std::min(static_cast<float>(otherVictories),

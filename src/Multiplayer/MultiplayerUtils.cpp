@@ -7,7 +7,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/MultiplayerText.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "app/util/Utils.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
@@ -201,7 +201,7 @@ bool MultiplayerUtils::isMultiplayerModeAvailable() {
     const auto& remoto = RemoteConfig::sharedInstance();
     bool permitidoRemotamente = false;
     if (remoto.multiplayerEnabled) {
-        const Records* records = ProgressionGameState::records();
+        const Records* records = GameProgress::shared().records;
         permitidoRemotamente =
             remoto.multiplayerEnabledForNewUsers || (records && records->multiplayerWasActivatedInThePast);
     }

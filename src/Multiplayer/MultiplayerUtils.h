@@ -5,7 +5,7 @@
 // switch, and the two alerts the menus show when multiplayer cannot be entered.
 // Any thread, except the alerts and the random level (main thread).
 // Depends on: MultiplayerConfiguration (its switch and the random level), the remote
-// configuration, the progress record (through ProgressionGameState), platform crypto,
+// configuration, the progress record (GameProgress), platform crypto,
 // device, net (reachability) and ui (alerts).
 #pragma once
 #include <map>

@@ -78,6 +78,9 @@ AppDelegate::AppDelegate()
       mainMenu_(std::make_shared<MainMenuViewController>()),
       modeSelection_(std::make_shared<ModeSelectionViewController>()) {
     controladorLoja = loja_.get();
+    // A new run's progress: no record yet, this shop, the switches' defaults.
+    GameProgress::shared() = GameProgress{};
+    GameProgress::shared().shop = controladorLoja;
     controladorMainMenu = mainMenu_.get();
     modeSelectionViewController = modeSelection_.get();
     connectLibraries();
@@ -85,6 +88,9 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate() {
     *alive_ = false;
+    // Gone with it: the record, the shop, the run's switches and the star-time table.
+    GameProgress::shared() = GameProgress{};
+    GameLogic::setWorldInfoManager(nullptr);
     // Gone with it: the push token and the push section's country code.
     MultiplayerGameState::setPushToken(std::nullopt);
     MultiplayerGameState::setCountryCodeForPush(std::nullopt);
@@ -178,8 +184,6 @@ void AppDelegate::openChosenLevelOnceRecordsAreLoaded() {
 }
 
 void AppDelegate::startDesktopServices() {
-    // The guest account takes the player's Game Center name in place of a made-up one.
-    GuestManager::setGameCenterNameProvider([] { return AppDelegate::shared().gameCenterName; });
     // Damage found once the window is open (a copy that cannot be written at a save) is told as
     // it comes; what the loading finds is told with the rest when the progress is loaded.
     platform::setDamageReportListener([alive = std::weak_ptr<std::atomic<bool>>(alive_), this] {
@@ -218,6 +222,7 @@ void AppDelegate::initializeRecords() {
     // 1. A new record, whose stored form carries the shop's.
     records_ = std::make_unique<Records>(controladorLoja);
     recordsJogo = records_.get();
+    GameProgress::shared().records = recordsJogo;
     recordsJogo->contaDiasSeguidos = !headlessRun;
     // 2. The progress file, or a new game.
     const ProgressFile::Initialization inicio = ProgressFile::initializeRecords(*recordsJogo, filePath());
@@ -265,44 +270,20 @@ bool profileTakesSaves() {
     ::unlink(pattern.c_str());
     return written;
 }
-
-std::string saveFailureMessage() {
-    return "The game cannot save in its folder " + platform::Profile::shared().root().string() +
-           " (the disk may be full, or the folder read-only): what you do now will not be kept.";
-}
 }  // namespace
 
 void AppDelegate::tellPlayerAboutProfile() {
     std::vector<std::string> paragraphs = platform::takeDamageReports();
-    if (!toldSavesFail_ && !profileTakesSaves()) {
-        toldSavesFail_ = true;
+    bool& told = GameProgress::shared().toldSavesFail;
+    if (!told && !profileTakesSaves()) {
+        told = true;
         platform::logLine("the profile " + platform::Profile::shared().root().string() + " cannot be written");
-        paragraphs.push_back(saveFailureMessage());
+        paragraphs.push_back(GameProgress::saveFailureMessage());
     }
     if (paragraphs.empty()) return;
     std::string message;
     for (const std::string& p : paragraphs) message += (message.empty() ? "" : "\n\n") + p;
     platform::Alert::make("Your saved game", message, nullptr, "OK")->show();
-}
-
-void AppDelegate::tellPlayerSavesFail() {
-    if (headlessRun || toldSavesFail_) return;
-    toldSavesFail_ = true;
-    platform::Alert::make("Progress not saved", saveFailureMessage(), nullptr, "OK")->show();
-}
-
-bool AppDelegate::saveRecords() {
-    if (recordsJogo == nullptr) return false;
-    if (!ProgressFile::saveRecords(*recordsJogo, playMusic, playSoundFX, filePath())) {
-        const std::string linha = "the progress could not be saved: " + filePath().string() + " cannot be written";
-        // The player hears of the first (a headless command says so in its own words); the log
-        // keeps every one.
-        if (failedSaves_++ == 0 && !headlessRun) platform::logError(linha);
-        else platform::logLine(linha);
-        tellPlayerSavesFail();
-        return false;
-    }
-    return true;
 }
 
 // --- Remote configuration and ads --------------------------------------------------------------------
@@ -318,6 +299,7 @@ void AppDelegate::makeRemoteConfigHandlers() {
     if (worldInfoManager == nullptr) {
         tabelaDeTempos_ = std::make_unique<WorldInfoManager>();
         worldInfoManager = tabelaDeTempos_.get();
+        GameLogic::setWorldInfoManager(worldInfoManager);
     }
 }
 
@@ -520,6 +502,7 @@ void AppDelegate::resetForTests() {
     AchievementsManager::sharedAchievementsManager().setCompletedAchievementGroupDelegate(d.controladorLoja);
     d.records_ = std::make_unique<Records>(d.controladorLoja);
     d.recordsJogo = d.records_.get();
+    GameProgress::shared().records = d.recordsJogo;
     d.recordsJogo->reset();
     d.recordsAreLoaded = true;
     ZulFacebookManager::resetForTests();

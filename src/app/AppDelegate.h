@@ -4,9 +4,10 @@
 // order and owns for the whole run the objects that exist once: the progress record
 // (recordsJogo), the shop (controladorLoja), the game screen (controladorJogo), the root menu
 // (controladorMainMenu), the star-time table (worldInfoManager), the remote configuration's
-// handler objects and the music and sound flags. It loads the progress file 0.01 s after the
-// launch (initializeRecords) and writes it on demand and whenever the game loses the focus
-// (saveRecords).
+// handler objects and the music and sound flags (the run's GameSettings). It hands the record,
+// the shop and the star-time table down to progression (GameProgress) and the game core as it
+// makes them. It loads the progress file 0.01 s after the launch (initializeRecords) and writes
+// it on demand and whenever the game loses the focus (saveRecords).
 //
 // On the desktop it also starts what the phone would have running for it: the crash reporter,
 // the local notifications kept in the profile, and the link socket through which a second
@@ -25,9 +26,11 @@
 #include <optional>
 #include <string>
 
+#include "social/GuestManager.h"
 #include "social/ZulFacebookManagerEventListener.h"
 #include "platform/data/json.h"
 #include "platform/host/application.h"
+#include "progression/GameProgress.h"
 
 class AdsController;
 class CrossPromoPopupManager;
@@ -68,9 +71,10 @@ public:
     ModeSelectionViewController* modeSelectionViewController = nullptr;  // made with the delegate
     Records* recordsJogo = nullptr;                           // null until initializeRecords has run
     std::shared_ptr<platform::MusicPlayer> audioPlayer;       // the menu music; set by the main menu
-    bool playMusic = true;                                    // kept in the progress file
-    bool playSoundFX = true;                                  // kept in the progress file
-    bool useEnhancedGraphics = false;                         // clouds and snow are drawn
+    // The player's switches, the run's GameSettings (a new delegate starts from their defaults).
+    bool& playMusic = GameProgress::shared().settings.playMusic;                      // kept in the progress file
+    bool& playSoundFX = GameProgress::shared().settings.playSoundFX;                  // kept in the progress file
+    bool& useEnhancedGraphics = GameProgress::shared().settings.useEnhancedGraphics;  // clouds and snow are drawn
     std::shared_ptr<UserRetentionManager> userRetention;  // made at launch
     AdsController* adsController = nullptr;                   // held while the remote switch allows ads
     bool recordsAreLoaded = false;
@@ -83,14 +87,13 @@ public:
     std::optional<platform::LocalNotification> localNotificationReceivedAtStartup;
     std::optional<platform::Json> remoteNotificationInformationReceivedAtStartup;
     std::optional<std::string> pushNotificationToken;  // lower-case hex; none until registered (set by setPushToken)
-    std::optional<std::string> gameCenterName;         // nothing assigns it
+    // The guest account's Game Center name; nothing assigns it.
+    std::optional<std::string>& gameCenterName = GuestManager::gameCenterName();
     // The multiplayer initialisation has run to its end; a game link waiting to be handled.
     bool hasFinishedInitialization = false;
     std::optional<std::string> urlSaved;
-    // A headless command's run (race, shot): the progress is loaded and saved as the game does,
-    // but no play session, reminder or push registration starts and the daily streak is not
-    // checked, so what the profile keeps about calendar days stays as the player's games left it.
-    bool headlessRun = false;
+    // A headless command's run (race, shot): GameProgress's headlessRun.
+    bool& headlessRun = GameProgress::shared().headlessRun;
 
     // The world screen, as the game, pause and mode-selection screens reach it: the main menu's
     // play menu's controladorMundo. Null only before the menus exist.
@@ -138,11 +141,9 @@ public:
     // Loads the progress (a new game when there is no file), starts the analytics sessions and
     // the achievements, and schedules the reminders and the push registration.
     void initializeRecords();
-    // Writes [progress array, playMusic, playSoundFX] to the progress file now, atomically.
-    // Nothing is written before the progress is loaded. A failed write is logged (the first of
-    // a run also on standard error) and counted; in a window the player hears of it once a run.
-    bool saveRecords();  // YES when the progress file was written
-    int failedSaves() const { return failedSaves_; }
+    // Writes [progress array, playMusic, playSoundFX] to the progress file now (GameProgress::save).
+    bool saveRecords() { return GameProgress::shared().save(); }  // YES when the progress file was written
+    int failedSaves() const { return GameProgress::shared().failedSaves; }
     void createAdsController();
     void updateAdsController();
     void destroyAdsController();
@@ -176,8 +177,6 @@ private:
     // In a window, once the progress is loaded: one alert telling the player of damaged files
     // and what came back of them, and of a profile where nothing can be saved.
     void tellPlayerAboutProfile();
-    // The alert that says the game cannot save (once a run).
-    void tellPlayerSavesFail();
     // The desktop's own services that the phone runs for the game. Of the notifications that
     // came due while the game was closed, the last one that carries user information is the one
     // the game is taken to be opened from (the desktop showed it; the player came).
@@ -197,6 +196,4 @@ private:
     std::shared_ptr<GameViewController> gameScreen_;
     std::unique_ptr<platform::LinkSocket> linkSocket_;
     std::optional<PlayChoice> launchChoice_;
-    int failedSaves_ = 0;
-    bool toldSavesFail_ = false;  // the player heard this run that nothing can be saved
 };

@@ -22,6 +22,7 @@
 #include "gamecore/game_core_host.h"
 #include "gamecore/game_logic.h"
 #include "progression/screens/BonusRoundToViewManager.h"
+#include "progression/GameProgress.h"
 #include "progression/ProgressionGameState.h"
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
@@ -35,12 +36,8 @@ void AppDelegate::connectLibraries() {
         auto vivo = alive.lock();
         return vivo && *vivo ? this : nullptr;
     };
-    // Progression reaches the record, the shop's state, the progress file, the multiplayer switch
-    // and the game's events through this.
+    // Progression reaches the multiplayer switch and the game's events through this.
     ProgressionGameState::set(ProgressionGameState{
-        [self]() -> Records* { return self() ? self()->recordsJogo : nullptr; },
-        [self]() -> Shop* { return self() ? self()->controladorLoja : nullptr; },
-        [self] { return self() && self()->saveRecords(); },
         [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         [](const std::string& name) { GameLogic::eventoFlurryE(name); },
     });
@@ -52,14 +49,10 @@ void AppDelegate::connectLibraries() {
         },
         [] { return MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements(); },
     });
-    // The game core reaches the game screen, the star times, the switches and the bonus round
-    // through this, and hands a multiplayer race's result to the multiplayer flow.
+    // The game core reaches the game screen and the bonus round through this, and hands a
+    // multiplayer race's result to the multiplayer flow.
     GameLogic::setHost(GameCoreHost{
         [self]() -> GameScreenState* { return self() ? self()->controladorJogo : nullptr; },
-        [self]() -> const WorldInfoManager* { return self() ? self()->worldInfoManager : nullptr; },
-        [self] { return !self() || self()->playMusic; },
-        [self] { return !self() || self()->playSoundFX; },
-        [self] { return self() && self()->useEnhancedGraphics; },
         [](GameScreenState* tela, int fase, int mundo) {
             return BonusRoundToViewManager::showBonusRoundOnTopOfController(dynamic_cast<VantoroViewController*>(tela), fase,
                                                                             mundo);
@@ -118,9 +111,7 @@ void AppDelegate::connectLibraries() {
         [self](bool redirected) {
             if (self() && self()->recordsJogo) self()->recordsJogo->wasRedirectedToRatingPage = redirected;
         },
-        [self] {
-            if (self()) self()->saveRecords();
-        },
+        [] { GameProgress::shared().save(); },
     });
     // Every full screen opens this shop screen (on its achievements layout when asked), and
     // tells the shop's display event when the player is sent there to use an item.

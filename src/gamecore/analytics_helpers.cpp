@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "services/analytics/GameAnalytics.h"
@@ -27,8 +27,8 @@ std::string decorado(const char* formato, const std::string& texto, int a, int b
 
 Parameters GameLogic::parametros() {
     const GameCoreState& s = gameCore();
-    const Records* r = ProgressionGameState::records();
-    const ShopState* loja = ProgressionGameState::shop();
+    const Records* r = GameProgress::shared().records;
+    const ShopState* loja = GameProgress::shared().shop;
     const int fase = s.faseAtual;
     const int mundo = s.mundoAtual;
     const bool semFase = (fase == 0 || mundo == 0);

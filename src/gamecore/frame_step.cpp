@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/scene_drawing.h"
@@ -22,7 +22,7 @@ namespace {
 constexpr float kAnguloDaNormal = 1.570796f;
 constexpr double kPi = 3.14159265358979323846;
 
-const ShopState* lojaDoPasso() { return ProgressionGameState::shop(); }
+const ShopState* lojaDoPasso() { return GameProgress::shared().shop; }
 bool usaSuperPinguim() { return lojaDoPasso() != nullptr && lojaDoPasso()->useSuperPenguin; }
 bool usaModoKids() { return lojaDoPasso() != nullptr && lojaDoPasso()->useKidsMode; }
 

@@ -23,26 +23,6 @@ GameScreenState* controladorJogo() {
     return host->controladorJogo ? host->controladorJogo() : nullptr;
 }
 
-const WorldInfoManager* worldInfoManager() {
-    const auto host = coreHost();
-    return host->worldInfoManager ? host->worldInfoManager() : nullptr;
-}
-
-bool playMusic() {
-    const auto host = coreHost();
-    return host->playMusic ? host->playMusic() : true;
-}
-
-bool playSoundFX() {
-    const auto host = coreHost();
-    return host->playSoundFX ? host->playSoundFX() : true;
-}
-
-bool useEnhancedGraphics() {
-    const auto host = coreHost();
-    return host->useEnhancedGraphics ? host->useEnhancedGraphics() : false;
-}
-
 bool showBonusRoundOnTopOfController(GameScreenState* tela, int fase, int mundo) {
     const auto host = coreHost();
     return host->showBonusRoundOnTopOfController ? host->showBonusRoundOnTopOfController(tela, fase, mundo) : false;

@@ -1,11 +1,10 @@
 // What the game core reaches of the game around it, set by the application delegate when it is
 // made (GameLogic::setHost, GameLogic::setMultiplayerHandOver). The progress record, the shop's
-// state and the progress file come through ProgressionGameState.
+// state, the progress file and the player's switches are GameProgress's; the star-time table is
+// given to GameLogic::setWorldInfoManager.
 //
-// GameCoreHost: the game screen, the star-time table, the music, sound and graphics switches and
-// the bonus round shown over the game screen. Unset (or a field left empty), it answers as a
-// delegate just made would: no game screen, the built-in star times, music and sound on, plain
-// graphics, no bonus round.
+// GameCoreHost: the game screen and the bonus round shown over the game screen. Unset (or a field
+// left empty), it answers as a delegate just made would: no game screen, no bonus round.
 //
 // MultiplayerRaceHandOver: where a multiplayer race hands its result to the multiplayer flow.
 // Unset (or a field left empty), nothing is told.
@@ -16,15 +15,10 @@
 #include <string>
 
 class GameScreenState;
-class WorldInfoManager;
 struct RaceFrame;
 
 struct GameCoreHost {
     std::function<GameScreenState*()> controladorJogo;
-    std::function<const WorldInfoManager*()> worldInfoManager;
-    std::function<bool()> playMusic;
-    std::function<bool()> playSoundFX;
-    std::function<bool()> useEnhancedGraphics;
     // BonusRoundToViewManager's: YES when the wheel is shown over the screen after the level.
     std::function<bool(GameScreenState* tela, int fase, int mundo)> showBonusRoundOnTopOfController;
 };
@@ -43,9 +37,5 @@ struct MultiplayerRaceHandOver {
 // The fields' answers, the unset ones included.
 namespace gamecorehost {
 GameScreenState* controladorJogo();
-const WorldInfoManager* worldInfoManager();
-bool playMusic();
-bool playSoundFX();
-bool useEnhancedGraphics();
 bool showBonusRoundOnTopOfController(GameScreenState* tela, int fase, int mundo);
 }  // namespace gamecorehost

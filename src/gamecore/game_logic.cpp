@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "gamecore/game_core_host.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "gamecore/game_state.h"
 #include "gamecore/game_screen_state.h"
 #include "platform/audio/music_player.h"
@@ -39,7 +39,7 @@ void GameLogic::setSoundObserver(std::function<void(std::string_view, std::strin
 }
 
 void playSound(std::string_view nome, std::string_view tipo) {
-    if (!gamecorehost::playSoundFX()) return;
+    if (!GameProgress::shared().settings.playSoundFX) return;
     if (gSoundObserver) gSoundObserver(nome, tipo);
     platform::SoundEffects::shared().play(std::string(nome), std::string(tipo));
 }
@@ -56,7 +56,7 @@ void GameLogic::inicia() {
     s.controladorJogo = gamecorehost::controladorJogo();
     if (GameScreenState* tela = s.controladorJogo) {
         tela->waitingTextVisible = true;
-        const Records* records = ProgressionGameState::records();
+        const Records* records = GameProgress::shared().records;
         const float melhor = records ? records->melhorTempoFase(s.faseAtual, s.mundoAtual) : 0.0f;
         if (melhor > 0.0f && melhor != 60.0f) {
             char texto[64];
@@ -71,7 +71,7 @@ void GameLogic::inicia() {
     // 8.
     s.chegouNoFimDaFase = false;
     // 9. The penguin's constants.
-    ShopState* loja = ProgressionGameState::shop();
+    ShopState* loja = GameProgress::shared().shop;
     const bool rapido = loja != nullptr && (loja->useSuperPenguin || loja->useMagicPenguin);
     s.velocidadeDeTeleporte = rapido ? 2.0f : 1.0f;
     s.velocidadeMinimaComToque = 0.8f;
@@ -105,7 +105,7 @@ void GameLogic::touchesBegan() {
         tela->waitingTextVisible = false;
         tela->bestTimeInitialTextVisible = false;
     }
-    if (gamecorehost::playMusic() && s.musicaDaFase) {
+    if (GameProgress::shared().settings.playMusic && s.musicaDaFase) {
         s.musicaDaFase->play();
         platform::logf("ta playando");
     }
@@ -145,7 +145,7 @@ bool GameLogic::isPlaying() {
 
 void GameLogic::tryToUseSuperFish() {
     GameCoreState& s = gameCore();
-    ShopState* loja = ProgressionGameState::shop();
+    ShopState* loja = GameProgress::shared().shop;
     // 1.
     if (s.gameState != kGameStateRodando || loja == nullptr || loja->estoqueDePeixes <= 0) return;
     // 2.

@@ -22,6 +22,7 @@ struct Image;
 struct SpriteRecord;
 class GameScreenState;
 class FlyingMountain;
+class WorldInfoManager;
 struct GameCoreHost;
 struct MultiplayerRaceHandOver;
 
@@ -72,6 +73,11 @@ public:
     static void apagaTexturas();
     // Replaces the level table (tests build their own levels); nullptr restores carregaFase().
     static void setLevelTable(void (*tabela)());
+    // The star-time table world 6 takes its times from (level_table_world6.cpp): the application
+    // delegate's worldInfoManager, given when it is made, not owned; without one (nullptr) the
+    // built-in times.
+    static void setWorldInfoManager(const WorldInfoManager* tabela);
+    static const WorldInfoManager* worldInfoManager();
     static void inicia();
     static void termina();
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gamecore/game_core_host.h"
+#include "progression/GameProgress.h"
 #include "progression/ProgressionGameState.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/game_logic.h"
@@ -49,8 +50,8 @@ bool ganhouEstrela(double tempo, float limite) { return std::round(tempo * 10.0)
 void fimDaFase() {
     GameCoreState& s = gameCore();
     GameScreenState* tela = s.controladorJogo;
-    ShopState* loja = ProgressionGameState::shop();
-    Records* records = ProgressionGameState::records();
+    ShopState* loja = GameProgress::shared().shop;
+    Records* records = GameProgress::shared().records;
     const int fase = s.faseAtual;
     const int mundo = s.mundoAtual;
 
@@ -162,7 +163,7 @@ void fimDaFase() {
     }
     // 18-19. Achievements, then the progress file.
     const bool conquista = records && records->verifyAchievementsOfStars();
-    ProgressionGameState::save();
+    GameProgress::shared().save();
     // 20. The star line shows a second later (the game screen's timer).
     platform::RunLoop::main().after(1.0, [] {
         if (GameScreenState* jogo = gamecorehost::controladorJogo()) jogo->fimDaFase2();
@@ -214,7 +215,7 @@ void gameOver() {
     playSound("gameoverbaixo", "caf");
     GameLogic::eventoFlurryE("Game over");
     // 7. The shop's offer, else the game-over interstitial.
-    ShopState* loja = ProgressionGameState::shop();
+    ShopState* loja = GameProgress::shared().shop;
     if (!(loja && loja->gameOverFase(s.faseAtual, s.mundoAtual))) InterstitialsManager::showInterstitial("GameOver", 0.3);
     // 8-9.
     s.gameState = kGameStateTerminado;
@@ -223,7 +224,7 @@ void gameOver() {
 
 void GameLogic::levelAttemptHasFinishedWithResult(unsigned result) {
     GameCoreState& s = gameCore();
-    Records* records = ProgressionGameState::records();
+    Records* records = GameProgress::shared().records;
     if (records != nullptr && records->nEstrelasFase(s.faseAtual, s.mundoAtual) > 0) return;
     if (s.isMultiplayer || s.currentLevelAttemptHasFinished) return;
     const Parameters p{{"description", descricaoDoResultado(result)}};

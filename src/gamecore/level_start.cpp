@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gamecore/game_core_host.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/hill_mesh.h"
@@ -88,7 +88,7 @@ bool GameLogic::carregaFase(int fase, int doMundo) {
 }
 
 int GameLogic::determinaTipoDoPinguimAtual() {
-    ShopState* loja = ProgressionGameState::shop();
+    ShopState* loja = GameProgress::shared().shop;
     return loja != nullptr ? loja->getCurrentlyUsedPenguin() : kPenguinClassic;
 }
 
@@ -100,7 +100,7 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
 
     GameCoreState& s = gameCore();
     GameScreenState* tela = gamecorehost::controladorJogo();
-    ShopState* loja = ProgressionGameState::shop();
+    ShopState* loja = GameProgress::shared().shop;
 
     // 1-3.
     s.currentLevelAttemptHasFinished = false;
@@ -120,7 +120,7 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     if (bounds.width > 0.0f) s.screenRatio = bounds.height / bounds.width;
     s.verticesPorMontanha = 80;
     // 8. Every start counts a play, reloads and multiplayer races included.
-    if (Records* records = ProgressionGameState::records()) records->jogouFase(fase, doMundo);
+    if (Records* records = GameProgress::shared().records) records->jogouFase(fase, doMundo);
     // 9.
     s.mundoAtual = doMundo;
     s.faseAtual = fase;

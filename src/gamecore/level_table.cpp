@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "gamecore/level_cases.h"
@@ -120,7 +120,7 @@ void peixesProprioDoMundo3() {
 }
 
 bool usandoModoKids() {
-    const ShopState* loja = ProgressionGameState::shop();
+    const ShopState* loja = GameProgress::shared().shop;
     return loja != nullptr && loja->useKidsMode;
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "gamecore/game_core_host.h"
 #include "gamecore/flying_mountain.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -315,7 +314,14 @@ const WorldInfoManager& tabelaPadrao() {
     return *tabela;
 }
 
+// The table given to the game core (GameLogic::setWorldInfoManager).
+const WorldInfoManager* gTabelaDeTempos = nullptr;
+
 }  // namespace
+
+void GameLogic::setWorldInfoManager(const WorldInfoManager* tabela) { gTabelaDeTempos = tabela; }
+
+const WorldInfoManager* GameLogic::worldInfoManager() { return gTabelaDeTempos; }
 
 void carregaFaseDoMundo6(LevelLists& listas) {
     GameCoreState& s = gameCore();
@@ -325,7 +331,7 @@ void carregaFaseDoMundo6(LevelLists& listas) {
     s.fundoTexCoords = &fundoGeloTexCoords;
 
     // 2. The level's star times, held while the level is built.
-    const WorldInfoManager* tabela = gamecorehost::worldInfoManager();
+    const WorldInfoManager* tabela = gTabelaDeTempos;
     const std::optional<LevelInfo> tempos =
         (tabela ? *tabela : tabelaPadrao()).getInfoForLevelNumber(s.faseAtual, s.mundoAtual);
 

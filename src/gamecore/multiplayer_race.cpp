@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gamecore/game_core_host.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "gamecore/game_screen_state.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -192,7 +192,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     }
     // 4-6. The result overlay.
     if (GameScreenState* tela = s.controladorJogo) {
-        const ShopState* loja = ProgressionGameState::shop();
+        const ShopState* loja = GameProgress::shared().shop;
         if (loja != nullptr && loja->comprouNoAds) tela->bannerVisible = false;
         tela->skipWatchButtonVisible = false;
         tela->pauseButtonVisible = false;

@@ -12,8 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gamecore/game_core_host.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "gamecore/framebuffer_functions.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -39,7 +38,7 @@ constexpr float kCorFantasmaAdversario[4] = {0.5f, 0.05f, 0.05f, 0.35f};
 bool gPassoSemDesenho = false;
 
 bool usaModoKids() {
-    const ShopState* loja = ProgressionGameState::shop();
+    const ShopState* loja = GameProgress::shared().shop;
     return loja != nullptr && loja->useKidsMode;
 }
 
@@ -347,7 +346,7 @@ void GameLogic::desenhaCena(Vec2 posicao, Vec2 velocidade) {
         // 2. Hills.
         desenhaMontanhas(s);
         // 3. Clouds and snow: enhanced graphics in the first world only.
-        if (gamecorehost::useEnhancedGraphics() && s.mundoAtual == 1) {
+        if (GameProgress::shared().settings.useEnhancedGraphics && s.mundoAtual == 1) {
             desenhaSprites(nuvemTexCoords, s.sNuvens, std::min(s.numeroDeNuvens, kMaxNuvens), 3.0f, s.texturaDoMundo);
             desenhaSprites(flocoTexCoords, s.sFlocosDeNeve, kParticulas, 0.8f, s.texturaDoMundo);
         }

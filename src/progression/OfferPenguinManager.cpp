@@ -4,7 +4,7 @@
 
 #include "app/util/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/ShopState.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "progression/ShopProducts.h"
@@ -85,7 +85,7 @@ void OfferPenguinManager::save() {
 }
 
 std::string OfferPenguinManager::bikeToOfferForLevel(int level, int) const {
-    const ShopState* loja = ProgressionGameState::shop();
+    const ShopState* loja = GameProgress::shared().shop;
     std::vector<std::string> lista;
     if (!loja || !loja->comprouMagicPenguin) lista.push_back(ShopProducts::kMagicPenguin);
     if (!loja || !loja->comprouSuperPenguin) lista.push_back(ShopProducts::kSuperPenguin);

@@ -88,8 +88,8 @@ ProgressFile::ReadResult ProgressFile::ler(const std::filesystem::path& arquivo)
         case platform::KeptFileSource::file: leitura.estado = ReadResult::State::Read; break;
         case platform::KeptFileSource::copy: leitura.estado = ReadResult::State::Restored; break;
     }
-    leitura.playMusic = lido.size() < 2 || lido[1].asBool();
-    leitura.playSoundFX = lido.size() < 3 || lido[2].asBool();
+    if (lido.size() >= 2) leitura.playMusic = lido[1].asBool();
+    if (lido.size() >= 3) leitura.playSoundFX = lido[2].asBool();
     leitura.progresso = std::move(lido)[0];
     return leitura;
 }

@@ -12,12 +12,13 @@
 // only neither is a first start. Without a good copy the game starts as after a lost progress
 // (Records::inicia with an empty array, or with the short one), and the player is told so.
 // Main thread only.
-// Depends on: Records, platform storage (profile, property lists).
+// Depends on: Records, GameSettings (a new game's switches), platform storage (profile, property lists).
 #pragma once
 #include <filesystem>
 #include <optional>
 
 #include "platform/storage/plist_value.h"
+#include "progression/GameSettings.h"
 
 class Records;
 
@@ -32,16 +33,17 @@ public:
         // Restored: the file could not be read or had gone, its copy of the last good save was read.
         enum class State { Missing, Read, Restored, Unreadable } estado = State::Missing;
         platform::Value progresso;  // element 0 (an array) when read
-        bool playMusic = true;
-        bool playSoundFX = true;
+        // Elements 1 and 2; a new game's values when the file has none.
+        bool playMusic = GameSettings{}.playMusic;
+        bool playSoundFX = GameSettings{}.playSoundFX;
         std::optional<std::filesystem::path> movidoPara;  // where an unreadable file went
     };
     // Reads the file (or its copy); moves an unreadable one aside.
     static ReadResult ler(const std::filesystem::path& arquivo = filePath());
 
     struct Initialization {
-        bool playMusic = true;
-        bool playSoundFX = true;
+        bool playMusic = GameSettings{}.playMusic;
+        bool playSoundFX = GameSettings{}.playSoundFX;
         bool isNewUserOpeningApp = true;
     };
     // Loads the progress into `records`: inicia with element 0 when the file exists (from its

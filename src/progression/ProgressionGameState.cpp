@@ -8,21 +8,6 @@ void ProgressionGameState::set(ProgressionGameState state) { setHook(std::move(s
 
 std::shared_ptr<const ProgressionGameState> ProgressionGameState::current() { return readHook<ProgressionGameState>(); }
 
-Records* ProgressionGameState::records() {
-    const auto s = current();
-    return s->recordsJogo ? s->recordsJogo() : nullptr;
-}
-
-Shop* ProgressionGameState::shop() {
-    const auto s = current();
-    return s->controladorLoja ? s->controladorLoja() : nullptr;
-}
-
-bool ProgressionGameState::save() {
-    const auto s = current();
-    return s->saveRecords ? s->saveRecords() : false;
-}
-
 bool ProgressionGameState::multiplayerAvailable() {
     const auto s = current();
     return s->isMultiplayerModeAvailable ? s->isMultiplayerModeAvailable() : false;

@@ -1,5 +1,5 @@
 // Shop: the shop as the rest of the game uses it (the application delegate's controladorLoja,
-// reached through ProgressionGameState::shop()): its state (ShopState) and the purchase engine:
+// reached through GameProgress): its state (ShopState) and the purchase engine:
 // the prices of the products (ShopProducts), payments and their origins, the store's observer,
 // what each product grants, restore, the purchase listeners and the shop's analytics events.
 // The shop screen, ShopViewController, is built on it and shows its spinner and offers.
@@ -10,9 +10,9 @@
 // a restart) grants fish, stars and lives once; a restore never grants them. A grant is written
 // first as a pending grant with its transaction id, then to the progress file: a game killed
 // between the two puts it back at the next start (salvaConcessao). The progress file is saved
-// through ProgressionGameState::save().
+// by GameProgress.
 // Main thread only.
-// Depends on: ShopState, ShopProducts, ProgressionGameState (the save and the game's events),
+// Depends on: ShopState, ShopProducts, GameProgress (the save), ProgressionGameState (the game's events),
 // the achievements, analytics (ZulCommonEvents), platform store, ui (alerts), run loop.
 #pragma once
 #include <deque>

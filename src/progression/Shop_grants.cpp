@@ -11,6 +11,7 @@
 #include "platform/storage/user_defaults.h"
 #include "progression/AchievementGroup.h"
 #include "progression/AchievementsManager.h"
+#include "progression/GameProgress.h"
 #include "progression/ProgressionGameState.h"
 #include "progression/Shop.h"
 #include "progression/ShopProducts.h"
@@ -39,7 +40,7 @@ bool Shop::concedeEFinaliza(const platform::StoreTransaction& t, const std::stri
     // What this run changed and has not saved yet (a daily bonus paid at the start) goes to the
     // progress file first: the pending grant below then holds exactly the file's values and this
     // grant, so that putting it back after a kill pays nothing twice.
-    if (!ProgressionGameState::save()) {
+    if (!GameProgress::shared().save()) {
         platform::logError("the purchase of " + productId + " could not be saved: the store will deliver it again");
         return false;
     }
@@ -133,7 +134,7 @@ bool Shop::salvaConcessao(const std::string& productId) {
     auto arquivo = platform::archiveToBytes(pendente);
     auto cifrado = arquivo ? ZulFileSaver::encryptData(*arquivo) : std::nullopt;
     if (cifrado) defaults.setData(kChaveConcessaoPendente, std::move(*cifrado));
-    const bool salvo = cifrado && defaults.synchronize() && ProgressionGameState::save();
+    const bool salvo = cifrado && defaults.synchronize() && GameProgress::shared().save();
     // Saved or taken back, it is no longer pending. Should this write fail, a start puts back
     // what the progress file already holds (or, after a failed save, what the store delivers
     // again is then only finished).
@@ -165,9 +166,9 @@ void Shop::retomaConcessaoPendente() {
     if (const std::string id = p["transaction"].asString(); !id.empty()) marcaProcessada(id, true);
     platform::logf("the purchase of %s cut short by the game's end is saved again", produto.c_str());
     // Saved once the records have loaded; the pending grant stays until that save is done.
-    platform::RunLoop::main().post([this, alive = std::weak_ptr<bool>(alive_)] {
+    platform::RunLoop::main().post([alive = std::weak_ptr<bool>(alive_)] {
         if (auto vivo = alive.lock(); !vivo || !*vivo) return;
-        if (!ProgressionGameState::save()) return;
+        if (!GameProgress::shared().save()) return;
         ZulFileSaver::userDefaults().removeObject(kChaveConcessaoPendente);
         ZulFileSaver::userDefaults().synchronize();
     });
@@ -197,7 +198,7 @@ void Shop::recuperaComprasDoLedger() {
     for (const std::string& p : devolvidos) lista += (lista.empty() ? "" : ", ") + p;
     platform::logf("the store's ledger gave back what the game's record of purchases had lost: %s", lista.c_str());
     platform::RunLoop::main().post([alive = std::weak_ptr<bool>(alive_)] {
-        if (auto vivo = alive.lock(); vivo && *vivo) ProgressionGameState::save();
+        if (auto vivo = alive.lock(); vivo && *vivo) GameProgress::shared().save();
     });
 }
 

@@ -13,10 +13,6 @@ GuestManager*& guestSlot() {
     return manager;
 }
 
-std::function<std::optional<std::string>()>& provider() {
-    static auto* p = new std::function<std::optional<std::string>()>();
-    return *p;
-}
 
 }  // namespace
 
@@ -36,11 +32,9 @@ std::string GuestManager::createNewGuestName() {
     return "Guest_" + std::to_string(platform::Random::shared().next32() % 99999);
 }
 
-void GuestManager::setGameCenterNameProvider(std::function<std::optional<std::string>()> p) { provider() = std::move(p); }
-
-std::optional<std::string> GuestManager::gameCenterName() {
-    if (!provider()) return std::nullopt;
-    return provider()();
+std::optional<std::string>& GuestManager::gameCenterName() {
+    static auto* name = new std::optional<std::string>();
+    return *name;
 }
 
 std::string GuestManager::guestIdOfThisDevice() { return "b" + ZulSecureUDID::identifier(); }

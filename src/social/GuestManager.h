@@ -8,7 +8,6 @@
 // Depends on: the device identifier (ZulSecureUDID), platform storage, core (random).
 #pragma once
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,9 +18,9 @@ public:
     static void resetForTests();
     // "Guest_N", N a random number from 0 to 99998.
     static std::string createNewGuestName();
-    // Where the player's Game Center name comes from (the application delegate's; none by
-    // default). The name replaces made-up guest names.
-    static void setGameCenterNameProvider(std::function<std::optional<std::string>()> provider);
+    // The player's Game Center name (the application delegate's gameCenterName; none by
+    // default): it replaces made-up guest names.
+    static std::optional<std::string>& gameCenterName();
 
     bool isCurrentlyLoggedIn() const { return userId.has_value(); }
     std::optional<std::string> getGuestId() const { return userId; }
@@ -40,7 +39,6 @@ public:
 
 private:
     GuestManager();
-    static std::optional<std::string> gameCenterName();
 
     std::optional<std::string> userId;
     std::string userName;

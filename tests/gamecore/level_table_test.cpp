@@ -214,7 +214,8 @@ TEST_F(LevelTableTest, IslandsDoNotOutliveTheirLevel) {
 
 TEST_F(LevelTableTest, WorldSixTakesItsTimesFromTheStarTable) {
     WorldInfoManager tabela;
-    AppDelegate::shared().worldInfoManager = &tabela;
+    const WorldInfoManager* antes = GameLogic::worldInfoManager();
+    GameLogic::setWorldInfoManager(&tabela);  // as the delegate gives the game core its table
     carrega(6, 3);
     EXPECT_EQ(s().tempoUmaEstrela, 26.0f);
     tabela.setValues(*platform::parseJson(R"({"6": {"3": {"1": 30, "2": 28, "3": 26}}})"), "WI");
@@ -222,7 +223,7 @@ TEST_F(LevelTableTest, WorldSixTakesItsTimesFromTheStarTable) {
     EXPECT_EQ(s().tempoUmaEstrela, 30.0f);
     EXPECT_EQ(s().tempoDuasEstrelas, 28.0f);
     EXPECT_EQ(s().tempoTresEstrelas, 26.0f);
-    AppDelegate::shared().worldInfoManager = nullptr;
+    GameLogic::setWorldInfoManager(antes);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "platform/ui/label.h"
 #include "progression/AchievementsAlertViewController.h"
 #include "progression/AchievementsManager.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/screens/ShopViewController.h"
 #include "progression_fixture.h"
 #include "support/python.h"
@@ -124,10 +124,8 @@ TEST_F(AchievementsTest, CountsCompleteAchievementsAndCountersKeepTheirHighest) 
 TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) {
     MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(true);
     ShopViewController shop;
-    int salvamentos = 0;
-    ProgressionGameState state = *ProgressionGameState::current();
-    state.saveRecords = [&] { ++salvamentos; return true; };
-    ProgressionGameState::set(std::move(state));
+    GameProgress::shared().records = &records;  // saved to the progress file as the delegate's
+    const int salvamentosAntes = GameProgress::shared().saves;
     conquistas().setCompletedAchievementGroupDelegate(&shop);
     ASSERT_EQ(conquistas().getPendingAchievement("kAchivGetStars").size(), 1u);
     EXPECT_TRUE(conquistas().getPendingAchievement("kAchivGetStars")[0]->setNumber(12));
@@ -140,7 +138,7 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
     EXPECT_EQ(std::ranges::count(testsupport::loggedEventNames(),
                          "Shop Completed Achievement - Soldier Dozivuz"),
               1);
-    EXPECT_EQ(salvamentos, 1);
+    EXPECT_EQ(GameProgress::shared().saves - salvamentosAntes, 1);
     ASSERT_TRUE(conquistas().isCurrentlyShowingAnAchivementOnScreen());
     ASSERT_NE(window->findView("lblAchievementText"), nullptr);  // over the new outfit's animation
     EXPECT_EQ(dynamic_cast<platform::Label*>(window->findView("lblAchievementText"))->text(), "Get 12 stars");

@@ -21,6 +21,7 @@
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/window.h"
 #include "progression/AchievementsManager.h"
+#include "progression/GameProgress.h"
 #include "progression/ProgressionGameState.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
@@ -57,7 +58,9 @@ protected:
         ZoraduvAROverEvedeza::resetForTests();
         testsupport::startLocalAnalytics();
         // Progression asks the game's multiplayer switch and sends the game's events, as the
-        // application delegate connects them; the record and the shop stay the delegate's.
+        // application delegate connects them; the record, the shop and the switches are put back
+        // as they were after the test.
+        previousProgress_ = GameProgress::shared();
         previousGameState_ = *ProgressionGameState::current();
         ProgressionGameState state = previousGameState_;
         state.isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); };
@@ -66,6 +69,7 @@ protected:
     }
     void TearDown() override {
         ProgressionGameState::set(previousGameState_);
+        GameProgress::shared() = previousProgress_;
         window.reset();
         loop.advance(5);
         platform::RunLoop::setMain(nullptr);
@@ -99,6 +103,7 @@ protected:
 
 private:
     ProgressionGameState previousGameState_;
+    GameProgress previousProgress_;
 };
 
 }  // namespace progtest

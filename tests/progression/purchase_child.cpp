@@ -19,7 +19,7 @@
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressFile.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
 
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     ShopViewController shop;
     shop.setStore(&store);
     Records records(&shop);
-    ProgressionGameState::set({nullptr, nullptr, [&records] { return ProgressFile::saveRecords(records, true, true); }});
+    GameProgress::shared().records = &records;
     ProgressFile::initializeRecords(records);
     loop.advance(1);
     comprando = true;

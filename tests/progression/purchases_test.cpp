@@ -13,7 +13,7 @@
 #include "platform/storage/property_list.h"
 #include "platform/ui/activity_indicator.h"
 #include "progression/ProgressFile.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/screens/ShopViewController.h"
 #include "progression_fixture.h"
 #include "support/log_capture.h"
@@ -62,12 +62,24 @@ protected:
         shop = std::make_unique<ShopViewController>();
         shop->setStore(loja_.get());
         registros = std::make_unique<Records>(shop.get());
-        // The shop saves the progress file through ProgressionGameState, as the delegate connects it.
-        ProgressionGameState state = *ProgressionGameState::current();
-        state.saveRecords = [this] { return falhaAoSalvar ? false : ProgressFile::saveRecords(*registros, true, true); };
-        ProgressionGameState::set(std::move(state));
+        // The shop saves this record to the progress file, as the delegate's.
+        GameProgress::shared().records = registros.get();
         ProgressFile::initializeRecords(*registros);
         loop.advance(1);
+    }
+    // The progress file cannot be written (a folder stands in its place) until permiteSalvar,
+    // which puts the file back as it was.
+    static void impedeSalvar() {
+        const std::filesystem::path arquivo = ProgressFile::filePath();
+        std::error_code erro;
+        std::filesystem::rename(arquivo, arquivo.string() + ".guardado", erro);
+        std::filesystem::create_directory(arquivo);
+    }
+    static void permiteSalvar() {
+        const std::filesystem::path arquivo = ProgressFile::filePath();
+        std::filesystem::remove(arquivo);
+        std::error_code erro;
+        std::filesystem::rename(arquivo.string() + ".guardado", arquivo, erro);
     }
     // A new player's profile as far as progress goes: no progress file, and no copy of one.
     static void semProgresso() {
@@ -98,7 +110,6 @@ protected:
     std::unique_ptr<platform::Store> loja_;
     std::unique_ptr<ShopViewController> shop;
     std::unique_ptr<Records> registros;
-    bool falhaAoSalvar = false;
 };
 
 struct PurchaseRow {
@@ -294,7 +305,7 @@ TEST_F(PurchasesTest, RestoreGrantsNonConsumablesOnlyAndAlwaysStopsTheSpinner) {
 }
 
 TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsItOnce) {
-    falhaAoSalvar = true;
+    impedeSalvar();
     const int peixes = shop->estoqueDePeixes;
     Listener ouvinte;  // a screen waiting for the purchase (a cover, a "Processing" banner)
     shop->registerShopEventListener(&ouvinte);
@@ -311,7 +322,7 @@ TEST_F(PurchasesTest, AFailedSaveLeavesTheTransactionForTheNextStartWhichGrantsI
               "it and delivers it again at the next start.");
     window->topAlert()->clickButton(0);
     shop->deregisterShopEventListener(&ouvinte);
-    falhaAoSalvar = false;
+    permiteSalvar();
     abreLoja();  // the next start
     EXPECT_EQ(shop->estoqueDePeixes, peixes + 15);
     EXPECT_TRUE(loja_->unfinishedTransactions().empty());
@@ -334,7 +345,7 @@ TEST_F(PurchasesTest, LastingPurchasesComeBackFromTheLedgerWhenTheGamesRecordOfT
         recarregaPreferencias();
         // A player of some days: today's bonus was paid at an earlier start, none is due.
         abreLoja();
-        ASSERT_TRUE(ProgressionGameState::save());
+        ASSERT_TRUE(GameProgress::shared().save());
         abreLoja();
         for (const char* id : {"dedozedezoz.soldierPenguin", "dedozedezoz.sahara", "dedozedezoz.kidsMode",
                                "dedozedezoz.fishes15", "rozidirezid.azuduDezur"})
@@ -386,7 +397,7 @@ TEST_F(PurchasesTest, AnEmptiedLedgerAndALostKeychainInEitherOrderKeepEveryLasti
         semProgresso();
         recarregaPreferencias();
         abreLoja();
-        ASSERT_TRUE(ProgressionGameState::save());
+        ASSERT_TRUE(GameProgress::shared().save());
         abreLoja();
         for (const char* id : {"dedozedezoz.soldierPenguin", "dedozedezoz.sahara", "dedozedezoz.kidsMode",
                                "dedozedezoz.fishes15"})
@@ -508,7 +519,7 @@ TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) 
                         shop->comprouNinjaPenguin = true;
                         shop->useItem(roupa);
                     }
-                    ASSERT_TRUE(ProgressionGameState::save());
+                    ASSERT_TRUE(GameProgress::shared().save());
                 }
                 const int bonus = registros->diasSeguidos + 2;  // tomorrow's: one day more, plus one
                 const int peixes = shop->estoqueDePeixes + bonus, vidas = shop->livesRemaining, gasto = shop->gasto;

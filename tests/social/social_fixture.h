@@ -74,7 +74,7 @@ protected:
 
     static void resetSingletons() {
         ZulFacebookManager::resetForTests();
-        GuestManager::setGameCenterNameProvider(nullptr);
+        GuestManager::gameCenterName().reset();
         AmazonClientManager::resetForTests();
         MultiplayerFlowManager::resetForTests();
         platform::setCloudClockSkew(0);

@@ -57,16 +57,16 @@ TEST_F(SocialGuest, AMadeUpNameIsWrittenOnlyWhenTheGuestLogsIn) {
 
 TEST_F(SocialGuest, AGameCenterNameReplacesAMadeUpOneAtTheNextSave) {
     platform::writePropertyListFile(GuestManager::filePath(), platform::Value(platform::Value::Dict{{"userName", "Guest_42"}}));
-    GuestManager::setGameCenterNameProvider([] { return std::optional<std::string>("Gamer Tux"); });
+    GuestManager::gameCenterName() = "Gamer Tux";
     GuestManager& guest = GuestManager::sharedGuestManager();
     EXPECT_EQ(guest.getGuestName(), "Gamer Tux");
     EXPECT_EQ(storedName(), "Guest_42") << "loading does not save";
     guest.logIn();
     EXPECT_EQ(storedName(), "Gamer Tux");
     // A made-up name still in memory when a Game Center name appears: replaced by the next read.
-    GuestManager::setGameCenterNameProvider(nullptr);
+    GuestManager::gameCenterName().reset();
     guest.setGuestName("Guest_7");
-    GuestManager::setGameCenterNameProvider([] { return std::optional<std::string>("Later Name"); });
+    GuestManager::gameCenterName() = "Later Name";
     EXPECT_EQ(guest.getGuestName(), "Later Name");
     EXPECT_EQ(storedName(), "Later Name");
 }

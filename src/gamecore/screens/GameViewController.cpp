@@ -23,6 +23,7 @@
 #include "progression/OfferPenguinManager.h"
 #include "progression/screens/OfferPenguinViewController.h"
 #include "progression/screens/ShopViewController.h"
+#include "progression/GameProgress.h"
 #include "progression/ProgressionGameState.h"
 #include "gamecore/game_core_host.h"
 #include "app/util/SharedHook.h"
@@ -40,10 +41,10 @@ GameViewController* GameViewController::gameScreen() {
 
 namespace {
 
-Shop* loja() { return ProgressionGameState::shop(); }
+Shop* loja() { return GameProgress::shared().shop; }
 bool comprouNoAds() { return loja() != nullptr && loja()->comprouNoAds; }
 bool multiplayerDesbloqueado() {
-    Records* records = ProgressionGameState::records();
+    Records* records = GameProgress::shared().records;
     return records != nullptr && records->isMultiplayerUnlocked();
 }
 bool multiplayerDisponivel() { return ProgressionGameState::multiplayerAvailable(); }
@@ -262,7 +263,7 @@ void GameViewController::viewWillDisappear(bool animated) {
     if (loja()) loja()->deregisterShopEventListener(this);
     VantoroViewController::viewWillDisappear(animated);
     platform::MusicPlayer* musica = musicaDoMenu();
-    if (gamecorehost::playMusic() && musica) musica->play();
+    if (GameProgress::shared().settings.playMusic && musica) musica->play();
 }
 
 void GameViewController::viewDidDisappear(bool animated) {
@@ -506,7 +507,7 @@ void GameViewController::removeOfferProductOnGameplay() {
 void GameViewController::finishedShopTransferWithError() { pause(); }
 
 bool GameViewController::bannerActionShouldBegin(platform::AdBannerView&, bool) {
-    ProgressionGameState::save();
+    GameProgress::shared().save();
     return true;
 }
 

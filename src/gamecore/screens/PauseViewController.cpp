@@ -13,15 +13,16 @@
 #include "platform/ui/label.h"
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
+#include "progression/GameProgress.h"
 #include "progression/ProgressionGameState.h"
 #include "progression/ShopProducts.h"
 
 namespace {
 
-Shop* lojaDoJogo() { return ProgressionGameState::shop(); }
+Shop* lojaDoJogo() { return GameProgress::shared().shop; }
 bool semAnuncios() { return lojaDoJogo() != nullptr && lojaDoJogo()->comprouNoAds; }
 bool multiplayerLiberado() {
-    Records* records = ProgressionGameState::records();
+    Records* records = GameProgress::shared().records;
     return records != nullptr && records->isMultiplayerUnlocked();
 }
 GameViewController* jogo() { return GameViewController::gameScreen(); }

@@ -4,13 +4,13 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "progression/screens/BonusRoundViewController.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/ShopProducts.h"
 #include "progression/screens/ShopViewController.h"
 #include "services/analytics/GameAnalytics.h"
 
 namespace {
-Shop* lojaDoBonus() { return ProgressionGameState::shop(); }
+Shop* lojaDoBonus() { return GameProgress::shared().shop; }
 
 bool possui(int slot) {
     const Shop* l = lojaDoBonus();

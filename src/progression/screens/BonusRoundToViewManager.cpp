@@ -10,13 +10,13 @@
 #include "platform/device/device_profile.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/screens/BonusRoundViewController.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "services/analytics/GameAnalytics.h"
 #include "services/remote_config/RemoteConfig.h"
 
 bool BonusRoundToViewManager::showBonusRoundOnTopOfController(VantoroViewController* controller, int fase, int mundo) {
     // 1. Nothing left to sell at a discount.
-    if (const Shop* loja = ProgressionGameState::shop();
+    if (const Shop* loja = GameProgress::shared().shop;
         loja && loja->comprouKidsMode && loja->comprouSuperPenguin && loja->comprouMagicPenguin)
         return false;
     // 2-4.

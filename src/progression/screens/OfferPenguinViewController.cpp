@@ -9,14 +9,14 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/screens/ShopViewController.h"
 #include "progression/screens/picture_fit.h"
 #include "services/analytics/DoroduvOzurOzorevize.h"
 #include "progression/ShopProducts.h"
 
 namespace {
-Shop* loja() { return ProgressionGameState::shop(); }
+Shop* loja() { return GameProgress::shared().shop; }
 }  // namespace
 
 OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController("OfferPenguinViewController") {

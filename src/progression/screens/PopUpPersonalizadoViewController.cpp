@@ -1,7 +1,7 @@
 #include "progression/screens/PopUpPersonalizadoViewController.h"
 
 #include "platform/ui/animation.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/GameProgress.h"
 #include "progression/screens/ShopViewController.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -30,7 +30,7 @@ PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string t
     action("dismissPopup", [this] { dismissPopup(); });
 }
 
-PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { if (Shop* l = ProgressionGameState::shop()) l->deregisterShopEventListener(this); }
+PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { if (Shop* l = GameProgress::shared().shop) l->deregisterShopEventListener(this); }
 
 std::string PopUpPersonalizadoViewController::pictureForProduct(const std::string& id) {
     if (id == ShopProducts::kFishes3 || id == ShopProducts::kFishes15 || id == ShopProducts::kFishes50) return "";
@@ -76,7 +76,7 @@ void PopUpPersonalizadoViewController::showOnTopOfEverything() {
 }
 
 void PopUpPersonalizadoViewController::getItButtonWasPressed() {
-    if (Shop* l = ProgressionGameState::shop()) l->registerShopEventListener(this);
+    if (Shop* l = GameProgress::shared().shop) l->registerShopEventListener(this);
     if (delegate) delegate->handleTriedToBuyProduct(penguin);
     hideButton0();
 }
@@ -94,7 +94,7 @@ void PopUpPersonalizadoViewController::showButton0() {
 void PopUpPersonalizadoViewController::handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) {
     // Only the result of this pop-up's own product counts.
     if (productId != penguin) return;
-    if (Shop* l = ProgressionGameState::shop()) l->deregisterShopEventListener(this);
+    if (Shop* l = GameProgress::shared().shop) l->deregisterShopEventListener(this);
     if (withSuccess) {
         dismiss();
     } else {
@@ -103,7 +103,7 @@ void PopUpPersonalizadoViewController::handleOnShopTransactionCompleted(const st
 }
 
 void PopUpPersonalizadoViewController::dismiss() {
-    if (Shop* l = ProgressionGameState::shop()) l->deregisterShopEventListener(this);
+    if (Shop* l = GameProgress::shared().shop) l->deregisterShopEventListener(this);
     const bool wasOnScreen = onScreen_;
     onScreen_ = false;
     if (isViewLoaded()) {

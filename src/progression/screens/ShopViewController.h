@@ -79,7 +79,7 @@ public:
 class ShopViewController;
 
 // What the shop screens (the shop, the offer pop-ups, the bonus round and its shop) reach of the
-// game around them besides the shop itself (ProgressionGameState's): the signed-in multiplayer
+// game around them besides the shop itself (GameProgress's): the signed-in multiplayer
 // player's name for the status card and whether the shop and the achievements have separate
 // layouts. The application delegate sets it when it is made. Unset (or a field left empty), it
 // answers as a delegate just made would: no player signed in (the card says "Player"), one layout.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "social/ZulFacebookManager.h"
+#include "progression/GameProgress.h"
 #include "progression/ProgressionGameState.h"
 #include "gamecore/game_logic.h"
 #include "platform/core/notification_center.h"
@@ -390,7 +391,7 @@ void ShopViewController::updateAchievementsActive() {
 }
 
 void ShopViewController::update() {
-    if (Records* records = ProgressionGameState::records()) records->verifyAchievementsOfStars();
+    if (Records* records = GameProgress::shared().records) records->verifyAchievementsOfStars();
     updateAchievementsActive();
     if (isViewLoaded()) {
         for (platform::View* v : {static_cast<platform::View*>(superPenguinButton), static_cast<platform::View*>(penguinGirlButton),
@@ -424,7 +425,7 @@ void ShopViewController::update() {
         if (starsLabel) starsLabel->setText(std::to_string(estrelasBonus));
         if (fishesLabel) fishesLabel->setText(std::to_string(estoqueDePeixes));
     }
-    if (!isGranting()) ProgressionGameState::save();
+    if (!isGranting()) GameProgress::shared().save();
     if (!isViewLoaded()) return;
     mostra(sellAllButton, false);
     updatePriceForItens();
