@@ -74,8 +74,9 @@ Image decodePng(std::string_view bytes, std::string_view source) {
         png_image_free(&png);
         return {};
     }
+    std::uint8_t* const pixels = image.pixels.data();
     for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        std::uint8_t* p = &image.pixels[i];
+        std::uint8_t* p = pixels + i;
         const unsigned a = p[3];
         if (a == 255) continue;
         p[0] = premultiply(p[0], a);
@@ -136,7 +137,7 @@ std::string encodePng(const Image& image) {
     }
     std::vector<std::uint8_t> straight(image.pixels);
     for (size_t i = 0; i < straight.size(); i += 4) {
-        std::uint8_t* p = &straight[i];
+        std::uint8_t* p = straight.data() + i;
         const unsigned a = p[3];
         if (a == 255) continue;
         p[0] = unpremultiply(p[0], a);
@@ -149,12 +150,9 @@ std::string encodePng(const Image& image) {
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    // The first call measures, the second writes.
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, straight.data(), 0, nullptr)) {
-        logf("Cannot encode PNG: %s", png.message);
-        return {};
-    }
+    // Written once into room for the largest PNG these pixels can make (asking libpng for the
+    // exact size first would compress the picture twice).
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
     std::string bytes(size, '\0');
     if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, straight.data(), 0, nullptr)) {
         logf("Cannot encode PNG: %s", png.message);

@@ -13,14 +13,20 @@ Image snapshot(const Drawable& drawable) {
     image.width = drawable.widthPx;
     image.height = drawable.heightPx;
     const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-    std::vector<std::uint8_t> rows(rowBytes * image.height);
+    image.pixels.resize(rowBytes * image.height);
+    std::uint8_t* const pixels = image.pixels.data();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    image.pixels.resize(rows.size());
-    for (int y = 0; y < image.height; ++y) {
-        std::memcpy(image.pixels.data() + y * rowBytes, rows.data() + (image.height - 1 - y) * rowBytes, rowBytes);
+    glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // Turned over in place: a screen's picture is read often, and is large.
+    std::vector<std::uint8_t> row(rowBytes);
+    for (int top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* const upper = pixels + top * rowBytes;
+        std::uint8_t* const lower = pixels + bottom * rowBytes;
+        std::memcpy(row.data(), upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, row.data(), rowBytes);
     }
-    for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+    for (size_t i = 3; i < image.pixels.size(); i += 4) pixels[i] = 255;
     return image;
 }
 
