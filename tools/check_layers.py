@@ -14,12 +14,16 @@ cmake/layers.cmake) and checks:
      directly or through them, that come before it in LAYERS;
   4. symbols: no library's archive uses a symbol that only a library it may not include defines
      (llvm-nm; weak definitions, inline functions and templates, are left to rule 3), and no
-     symbol is defined in two libraries.
+     symbol is defined in two libraries;
+  5. every declared link carries something: the linking library includes a header of the linked
+     one or uses a symbol it defines (checked with rule 4), so the graph shows only real
+     dependencies.
 
   check_layers.py --report build/test/layers.json   prints the graph and the violations (exit 0)
   check_layers.py --check build/test/layers.json    the same, exit 1 on any violation
 
-Standard library only; rule 4 needs llvm-nm and the built archives, and is skipped without them.
+Standard library only; rules 4 and 5 need llvm-nm and the built archives, and are skipped without
+them.
 """
 import argparse
 import collections
@@ -212,19 +216,41 @@ def allowed(lib, other, reach, layers):
     return theirs < mine or (theirs == mine and "*" in layers[mine])
 
 
-def include_errors(owner, reach, src, layers, read=None):
-    """Includes of headers of libraries the including file's library may not use."""
+def includes(owner, src, read=None):
+    """(file, its library, the include as written, the included header's library) of every
+    include of a header that belongs to a library."""
     read = read or (lambda p: open(p, errors="replace").read())
-    errors = []
+    found = []
     for path, lib in sorted(owner.items()):
         for include in INCLUDE.findall(read(path)):
             target = resolve(include, path, src)
-            if target is None or target not in owner:
-                continue
-            other = owner[target]
-            if not allowed(lib, other, reach, layers):
-                errors.append(f"include: {os.path.relpath(path, src)} ({lib}) includes {include} ({other})")
-    return errors
+            if target is not None and target in owner:
+                found.append((path, lib, include, owner[target]))
+    return found
+
+
+def include_errors(included, reach, src, layers):
+    """Includes of headers of libraries the including file's library may not use."""
+    return [f"include: {os.path.relpath(path, src)} ({lib}) includes {include} ({other})"
+            for path, lib, include, other in included if not allowed(lib, other, reach, layers)]
+
+
+def idle_link_errors(libs, included, symbols):
+    """Declared links that carry no include and no symbol: the linking library includes no header
+    of the linked one and, where its archive was read, uses nothing the linked one defines."""
+    used = collections.defaultdict(set)
+    for _, lib, _, other in included:
+        used[lib].add(other)
+    definers = collections.defaultdict(set)
+    for lib, (defined, _) in symbols.items():
+        for name in defined:
+            definers[name].add(lib)
+    for lib, (_, undefined) in symbols.items():
+        for name in undefined:
+            used[lib] |= definers.get(name, set())
+    return [f"links: {lib.name} links {other}, but includes none of its headers and uses none of its symbols"
+            for lib in sorted(libs.values()) for other in sorted(lib.links)
+            if other in libs and other != lib.name and other not in used[lib.name]]
 
 
 STRONG = set("TDBRGS")
@@ -330,9 +356,11 @@ def violations(src, libs, layers, files, read=None, symbols=None, demangle=lambd
     reach = closures(libs)
     errors += [f"links: cycle among {', '.join(c)}" for c in cycles(libs)]
     errors += order_errors(libs, layers)
-    errors += include_errors(owner, reach, src, layers, read)
+    included = includes(owner, src, read)
+    errors += include_errors(included, reach, src, layers)
     if symbols is not None:
         errors += symbol_errors(symbols, reach, layers, demangle)
+        errors += idle_link_errors(libs, included, symbols)
     return errors
 
 
