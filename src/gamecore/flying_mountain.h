@@ -72,11 +72,8 @@ public:
     Vec2 getFlyingMountainLastFloorPoint() const;
 
     bool topHillMustBeShown() const { return topHillMustBeShown_; }
-    void setTopHillMustBeShown(bool v) { topHillMustBeShown_ = v; }
     float topHillYCoordinate() const { return topHillYCoordinate_; }
-    void setTopHillYCoordinate(float v) { topHillYCoordinate_ = v; }
     float topHillVisibilityOffset() const { return topHillVisibilityOffset_; }
-    void setTopHillVisibilityOffset(float v) { topHillVisibilityOffset_ = v; }
 
     // Read access for the drawing code and tests.
     float yReference() const { return yReference_; }
@@ -91,7 +88,6 @@ public:
     // Mesh vertex k of the floor or the ceiling ((0, 0) outside the built rows).
     Vec2 verticeDoChao(int k) const { return at(montanhasVertices_, k); }
     Vec2 verticeDoTeto(int k) const { return at(tetoVertices_, k); }
-    Vec2 texCoord(int k) const { return at(montanhasTexCoords_, k); }
     const std::vector<uint16_t>& verticesIndices() const { return verticesIndices_; }
 
 private:
