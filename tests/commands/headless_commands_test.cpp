@@ -269,6 +269,32 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
     EXPECT_FALSE(fs::exists(unused / "Documents" / "nometres.plist")) << "no game started";
 }
 
+// A game link whose name would break its line in the game's alerts (a line or paragraph
+// separator, NEL, a line feed or carriage return; in the middle, at either end, alone) is refused
+// by `vantoro open` before any game starts, as a link with any other control is. (SDL's dummy
+// video driver opens no window: a game that did start would end at once, saying so.)
+TEST(HeadlessCommands, VantoroOpenRefusesAGameLinkWhoseNameBreaksItsLine) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const std::pair<const char*, const char*> names[] = {
+        {"a line separator", "Ana%E2%80%A8Bo"},      {"a leading line separator", "%E2%80%A8Ana"},
+        {"a trailing line separator", "Ana%E2%80%A8"}, {"only a line separator", "%E2%80%A8"},
+        {"a paragraph separator", "Ana%E2%80%A9Bo"}, {"a leading paragraph separator", "%E2%80%A9Ana"},
+        {"a trailing paragraph separator", "Ana%E2%80%A9"}, {"only a paragraph separator", "%E2%80%A9"},
+        {"NEL", "Ana%C2%85Bo"},                      {"a line feed", "Ana%0ABo"},
+        {"a trailing carriage return", "Ana%0D"},
+    };
+    for (const auto& [what, name] : names) {
+        SCOPED_TRACE(what);
+        testsupport::TempDir unused;
+        const auto r = testsupport::runCommand(
+            {program(), "--data-dir", unused.path().string(), "open", std::string("vantoro://newgame?id=1&name=") + name});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("vantoro open: the game takes no such link"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Cannot open the game window"), std::string::npos) << "a game started: " << r.output;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST(HeadlessCommands, AMultiplayerRaceClaimsNoStars) {
     testsupport::TempDir profile, files;
     auto r = testsupport::runCommand(race(profile.path(), 1, 1, {"--record", (files / "run").string()}));
