@@ -238,6 +238,8 @@ std::vector<std::string> runEach(const std::vector<CommandCase>& cases) {
 TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
     testsupport::TempDir profile, files, unused;
     testsupport::writeFile(files / "settings.json", R"({"fileServerURL": 8080})");
+    testsupport::writeFile(files / "huge.json", R"({"cloudResendFirstPauseSeconds": 1e400})");
+    testsupport::writeFile(files / "pause.json", R"({"cloudResendLongestPauseSeconds": -5})");
     // A run file of 1200 frames that are not numbers.
     testsupport::writeFile(files / "nan.run", std::string(1200 * 24, '\xff'));
     const std::vector<CommandCase> cases = {
@@ -249,6 +251,15 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
          {program(), "--data-dir", profile.path().string(), "--settings", (files / "settings.json").string(), "race",
           "--world", "1", "--level", "1"},
          2, "\"fileServerURL\" must be text, not a number"},
+        {"a setting out of range",
+         {program(), "--data-dir", profile.path().string(), "--settings", (files / "huge.json").string(), "race",
+          "--world", "1", "--level", "1"},
+         2, "vantoro: cannot use the settings file: " + (files / "huge.json").string() +
+                ": \"cloudResendFirstPauseSeconds\" holds the number 1e400, which is out of range"},
+        {"a negative pause",
+         {program(), "--data-dir", profile.path().string(), "--settings", (files / "pause.json").string(), "race",
+          "--world", "1", "--level", "1"},
+         2, "\"cloudResendLongestPauseSeconds\" must be more than 0 seconds, not -5"},
         {"a ghost run of no numbers",
          {program(), "--data-dir", profile.path().string(), "race", "--world", "1", "--level", "1", "--ghost",
           (files / "nan.run").string(), "--ghost-time", "30"},
