@@ -1,12 +1,17 @@
 #include "cloud_text.h"
 
+#include "platform/core/utf8.h"
+
 namespace cloud {
 
 namespace {
 
-// C0, DEL and C1.
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-bool turnsDirection(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+// Controls (C0, DEL, C1), the line and paragraph separators and the direction overrides,
+// embeddings and isolates are the game's own refusals (platform/core/utf8.h): a name the game
+// refuses in a link is refused here too.
+using platform::breaksLine;
+using platform::isControlCodePoint;
+using platform::turnsTextDirection;
 // LRM, RLM and ALM.
 bool isDirectionMark(char32_t c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
 bool isNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
@@ -25,14 +30,13 @@ bool isHidden(char32_t c) {
            c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
            (c >= 0xE0000 && c <= 0xE0FFF && !joinsOrSelects(c));
 }
-bool isLineSeparator(char32_t c) { return c == 0x2028 || c == 0x2029; }
 // Spaces of every width (Unicode's White_Space) and the blank braille pattern.
 bool isSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           isLineSeparator(c) || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0x2800;
+           breaksLine(c) || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0x2800;
 }
 bool isVisible(char32_t c) {
-    return !isSpace(c) && !isControl(c) && !turnsDirection(c) && !isDirectionMark(c) && !isNoncharacter(c) &&
+    return !isSpace(c) && !isControlCodePoint(c) && !turnsTextDirection(c) && !isDirectionMark(c) && !isNoncharacter(c) &&
            !joinsOrSelects(c) && !isHidden(c);
 }
 
@@ -87,10 +91,10 @@ std::string nameProblem(std::string_view name) {
     std::string problem;
     bool visible = false;
     const bool utf8 = eachCodePoint(name, [&](char32_t c) {
-        if (isControl(c)) problem = "a control character";
-        else if (isLineSeparator(c)) problem = "a line or paragraph separator";
+        if (isControlCodePoint(c)) problem = "a control character";
+        else if (breaksLine(c)) problem = "a line or paragraph separator";
         else if (isNoncharacter(c)) problem = "a noncharacter";
-        else if (turnsDirection(c) || isDirectionMark(c)) problem = "a direction override, isolate or mark";
+        else if (turnsTextDirection(c) || isDirectionMark(c)) problem = "a direction override, isolate or mark";
         else if (isHidden(c)) problem = "a character that shows nothing between letters";
         visible = visible || isVisible(c);
         return problem.empty();
@@ -98,16 +102,6 @@ std::string nameProblem(std::string_view name) {
     if (!problem.empty()) return problem;
     if (!utf8) return "text that is not UTF-8";
     return visible ? "" : "no visible character";
-}
-
-bool isGameLinkName(std::string_view name) {
-    bool visible = false;
-    return eachCodePoint(name,
-                         [&](char32_t c) {
-                             visible = visible || isVisible(c);
-                             return !isControl(c) && !turnsDirection(c);
-                         }) &&
-           visible;
 }
 
 std::string listing(const platform::Json& json, int indent) {

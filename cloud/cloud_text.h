@@ -23,17 +23,15 @@ bool isUtf8(std::string_view text);
 // carriage return as &#xD; so that a reader's line-end handling keeps it.
 std::string markupEscaped(std::string_view text);
 
-// Why `name` cannot be the name of a social user, or "" when it can. A name is UTF-8 without
-// control characters (C0, DEL, C1), line or paragraph separators, noncharacters, direction
+// Why `name` cannot be the name of a social user, or "" when it can. Stricter than the game's
+// check of a game link's name (platform::isShowableName, which the short links use), a name is
+// UTF-8 without control characters (C0, DEL, C1), line or paragraph separators, noncharacters, direction
 // overrides, embeddings, isolates or marks (LRM, RLM, ALM), or characters that take no room
 // between letters (zero-width spaces, word joiners, the byte-order mark, soft hyphens, the
 // invisible operators and fillers), and it has at least one visible character (not only spaces,
 // NBSP and the like). The zero-width joiner and non-joiner stay allowed: scripts such as Persian
 // and the emoji's sequences are written with them, as are the variation selectors and tags.
 std::string nameProblem(std::string_view name);
-// Whether the name of a game link may be shortened: UTF-8 without control characters (C0, DEL,
-// C1) or direction overrides and isolates, with at least one visible character.
-bool isGameLinkName(std::string_view name);
 
 // JSON for the command-line listings, `indent` spaces a level.
 std::string listing(const platform::Json& json, int indent = 2);

@@ -1,7 +1,7 @@
 #include "short_link_service.h"
 
 #include "cloud_http.h"
-#include "cloud_text.h"
+#include "platform/core/utf8.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/json.h"
 #include "platform/data/statement.h"
@@ -62,7 +62,7 @@ bool ShortLinkService::isGameLink(const std::string& link) {
         }
         if (key == "name") {
             ++names;
-            readable = isGameLinkName(percentDecoded(value, false));
+            readable = platform::isShowableName(percentDecoded(value, false));
         }
     }
     return ids == 1 && names == 1 && hasId && readable;

@@ -8,9 +8,10 @@
 // Only game links are shortened ("vantoro://newgame?..." or "Vantoro://newgame?...", at most
 // 2 KiB of visible ASCII, with one "id" and one "name"), so a short link never sends a browser
 // anywhere else, nor a sign-in's answer anywhere; anything else is 400. The name, percent-decoded,
-// must be one a player can read (isGameLinkName: UTF-8 without control characters or direction
-// overrides and isolates, with a visible character), since the game that opens the link shows it
-// and writes it. The pairs live in the store (short_links).
+// must be one a player can read, by the game's own check of a link's name
+// (platform::isShowableName: UTF-8 without control characters, line or paragraph separators or
+// direction overrides and isolates, with a visible character), since the game that opens the
+// link shows it and writes it. The pairs live in the store (short_links).
 #pragma once
 #include <string>
 

@@ -127,7 +127,7 @@ void ZulFacebookManager::showLoginAlert(const QVOError& error) {
         platform::Alert::make("Facebook",
                               "No web browser could be opened for the sign-in page. Set up a web browser on this "
                               "computer and try again.",
-                              nullptr, "Ok")
+                              nullptr, "OK")
             ->show();
     } else if (isFBNotAllowedOnSettingsByError(error)) {
         platform::Alert::make("Want to log in with Facebook?",

@@ -842,6 +842,7 @@ TEST_F(Flow, ASignInWithoutABrowserSaysSoAndPointsToNoPhoneSettings) {
             << alerta->message();
         EXPECT_EQ(alerta->message().find("iOS"), std::string::npos) << alerta->message();
         EXPECT_EQ(alerta->message().find("Settings"), std::string::npos) << alerta->message();
+        EXPECT_EQ(alerta->buttonTitles(), std::vector<std::string>{"OK"}) << "the game's own alerts say OK";
         if (std::string(botao) == "goRanking") EXPECT_FALSE(app.saveSnapshot("flow_sign_in_without_browser").empty());
         EXPECT_TRUE(log.contains("social: the sign-in failed (No web browser could be opened for the sign-in page.)"));
         EXPECT_FALSE(log.contains("opened in the browser"));

@@ -53,8 +53,8 @@ TEST(GameLinks, OnlySoundGameLinksAreAccepted) {
 }
 
 // The name goes into the match and before other players' eyes: text that is not UTF-8, that
-// holds controls, turns the text around it or shows nothing is refused; names of any script are
-// taken.
+// holds controls or line breaks, turns the text around it or shows nothing is refused; names of
+// any script are taken.
 TEST(GameLinks, ANameMustBeWellFormedTextThatShows) {
     struct Case {
         const char* nome;  // percent-escaped, as in the link
@@ -73,6 +73,21 @@ TEST(GameLinks, ANameMustBeWellFormedTextThatShows) {
         {"a%01", "a C0 control"},
         {"a%7F", "DEL"},
         {"Ana%C2%85", "a C1 control (NEL)"},
+        // Whatever breaks the name's line in an alert, where a second line could pass for the
+        // game's own: in the middle, at either end, alone.
+        {"Ana%E2%80%A8B", "a line separator"},
+        {"%E2%80%A8Ana", "a leading line separator"},
+        {"Ana%E2%80%A8", "a trailing line separator"},
+        {"%E2%80%A8", "only a line separator"},
+        {"Ana%E2%80%A9B", "a paragraph separator"},
+        {"%E2%80%A9Ana", "a leading paragraph separator"},
+        {"Ana%E2%80%A9", "a trailing paragraph separator"},
+        {"%E2%80%A9", "only a paragraph separator"},
+        {"%C2%85Ana", "a leading NEL"},
+        {"%C2%85", "only NEL"},
+        {"Ana%0AB", "a line feed"},
+        {"Ana%0D", "a trailing carriage return"},
+        {"%0D%0AAna", "a leading CR LF"},
         {"Ana%C2%9B", "a C1 control (CSI)"},
         {"Ana%E2%80%AE", "a right-to-left override"},
         {"Ana%E2%80%AA", "a left-to-right embedding"},

@@ -82,8 +82,9 @@ TEST(ShortLinks, OnlyGameLinksAreShortened) {
     EXPECT_EQ(pede("POST", cloud.url("/"), platform::Json{{"url", longo}}.dump(), "application/json").status, 400);
 }
 
-// Only a game link is shortened, and only when its name is one a player can read: valid UTF-8
-// without control characters or direction overrides and isolates, with something visible.
+// Only a game link is shortened, and only when its name is one a player can read, as the game
+// reads it: valid UTF-8 without control characters, line or paragraph separators or direction
+// overrides and isolates, with something visible.
 TEST(ShortLinks, OnlyGameLinksWhoseNameAPlayerCanReadAreShortened) {
     testsupport::CloudProcess cloud;
     ASSERT_TRUE(cloud.running());
@@ -98,6 +99,17 @@ TEST(ShortLinks, OnlyGameLinksWhoseNameAPlayerCanReadAreShortened) {
         {"a C0 control", "vantoro://newgame?id=1&name=a%01b"},
         {"a C1 control", "vantoro://newgame?id=1&name=evil%C2%9B"},
         {"NEL", "vantoro://newgame?id=1&name=a%C2%85b"},
+        {"a leading NEL", "vantoro://newgame?id=1&name=%C2%85Ann"},
+        {"a line feed", "vantoro://newgame?id=1&name=Ann%0ABo"},
+        {"a trailing carriage return", "vantoro://newgame?id=1&name=Ann%0D"},
+        {"a line separator", "vantoro://newgame?id=1&name=Ann%E2%80%A8Bo"},
+        {"a leading line separator", "vantoro://newgame?id=1&name=%E2%80%A8Ann"},
+        {"a trailing line separator", "vantoro://newgame?id=1&name=Ann%E2%80%A8"},
+        {"only a line separator", "vantoro://newgame?id=1&name=%E2%80%A8"},
+        {"a paragraph separator", "vantoro://newgame?id=1&name=Ann%E2%80%A9Bo"},
+        {"a leading paragraph separator", "vantoro://newgame?id=1&name=%E2%80%A9Ann"},
+        {"a trailing paragraph separator", "vantoro://newgame?id=1&name=Ann%E2%80%A9"},
+        {"only a paragraph separator", "vantoro://newgame?id=1&name=%E2%80%A9"},
         {"a direction override", "vantoro://newgame?id=1&name=%E2%80%AEevil"},
         {"a direction isolate", "vantoro://newgame?id=1&name=%E2%81%A6evil"},
         {"only a zero-width space", "vantoro://newgame?id=1&name=%E2%80%8B"},

@@ -238,6 +238,8 @@ std::vector<std::string> runEach(const std::vector<CommandCase>& cases) {
 TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
     testsupport::TempDir profile, files, unused;
     testsupport::writeFile(files / "settings.json", R"({"fileServerURL": 8080})");
+    testsupport::writeFile(files / "huge.json", R"({"cloudResendFirstPauseSeconds": 1e400})");
+    testsupport::writeFile(files / "pause.json", R"({"cloudResendLongestPauseSeconds": -5})");
     // A run file of 1200 frames that are not numbers.
     testsupport::writeFile(files / "nan.run", std::string(1200 * 24, '\xff'));
     const std::vector<CommandCase> cases = {
@@ -249,6 +251,15 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
          {program(), "--data-dir", profile.path().string(), "--settings", (files / "settings.json").string(), "race",
           "--world", "1", "--level", "1"},
          2, "\"fileServerURL\" must be text, not a number"},
+        {"a setting out of range",
+         {program(), "--data-dir", profile.path().string(), "--settings", (files / "huge.json").string(), "race",
+          "--world", "1", "--level", "1"},
+         2, "vantoro: cannot use the settings file: " + (files / "huge.json").string() +
+                ": \"cloudResendFirstPauseSeconds\" holds the number 1e400, which is out of range"},
+        {"a negative pause",
+         {program(), "--data-dir", profile.path().string(), "--settings", (files / "pause.json").string(), "race",
+          "--world", "1", "--level", "1"},
+         2, "\"cloudResendLongestPauseSeconds\" must be more than 0 seconds, not -5"},
         {"a ghost run of no numbers",
          {program(), "--data-dir", profile.path().string(), "race", "--world", "1", "--level", "1", "--ghost",
           (files / "nan.run").string(), "--ghost-time", "30"},
@@ -267,6 +278,32 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
     for (const std::string& output : runEach(cases)) EXPECT_FALSE(resultOf(output)) << output;
     EXPECT_FALSE(fs::exists(files / "late.png"));
     EXPECT_FALSE(fs::exists(unused / "Documents" / "nometres.plist")) << "no game started";
+}
+
+// A game link whose name would break its line in the game's alerts (a line or paragraph
+// separator, NEL, a line feed or carriage return; in the middle, at either end, alone) is refused
+// by `vantoro open` before any game starts, as a link with any other control is. (SDL's dummy
+// video driver opens no window: a game that did start would end at once, saying so.)
+TEST(HeadlessCommands, VantoroOpenRefusesAGameLinkWhoseNameBreaksItsLine) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const std::pair<const char*, const char*> names[] = {
+        {"a line separator", "Ana%E2%80%A8Bo"},      {"a leading line separator", "%E2%80%A8Ana"},
+        {"a trailing line separator", "Ana%E2%80%A8"}, {"only a line separator", "%E2%80%A8"},
+        {"a paragraph separator", "Ana%E2%80%A9Bo"}, {"a leading paragraph separator", "%E2%80%A9Ana"},
+        {"a trailing paragraph separator", "Ana%E2%80%A9"}, {"only a paragraph separator", "%E2%80%A9"},
+        {"NEL", "Ana%C2%85Bo"},                      {"a line feed", "Ana%0ABo"},
+        {"a trailing carriage return", "Ana%0D"},
+    };
+    for (const auto& [what, name] : names) {
+        SCOPED_TRACE(what);
+        testsupport::TempDir unused;
+        const auto r = testsupport::runCommand(
+            {program(), "--data-dir", unused.path().string(), "open", std::string("vantoro://newgame?id=1&name=") + name});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("vantoro open: the game takes no such link"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Cannot open the game window"), std::string::npos) << "a game started: " << r.output;
+    }
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(HeadlessCommands, AMultiplayerRaceClaimsNoStars) {

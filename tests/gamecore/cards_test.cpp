@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +83,58 @@ void expectRoundedPanel(platform::View* card, const std::string& where) {
     EXPECT_EQ(pixels.pixel(pixels.width / 2, pixels.height / 2)[3], 255) << where << ": the race shows through";
     for (const auto& [x, y] : {std::pair{1, 1}, {pixels.width - 2, 1}, {1, pixels.height - 2}})
         EXPECT_EQ(pixels.pixel(x, y)[3], 0) << where << ": a square corner at " << x << "," << y;
+}
+
+// The "TIME'S UP!" ribbon at the top of the game-over card, read back from the screen: the
+// topmost red pixels of the card. It is whole: a row of the card lies above it (the picture's
+// edge does not cut it), its dark outline closes it at the top (a column a tenth of its width
+// in from its left end meets the outline first, not the light red inside), and its top is
+// rounded (its top row is narrower than the ribbon a little lower, above the letters, by its
+// corners).
+std::vector<std::string> ribbonProblems(testsupport::AppHarness& app, platform::View* card) {
+    const platform::Image shot = app.snapshot();
+    const float scale = app.window().metrics().scale;
+    const platform::Point origin = card->convertToWindow({0, 0});
+    const int x0 = std::max(0, static_cast<int>(std::lround(origin.x * scale)));
+    const int x1 = std::min(shot.width, static_cast<int>(std::lround((origin.x + card->bounds().size.width) * scale)));
+    const int y0 = std::max(0, static_cast<int>(std::lround(origin.y * scale)));
+    const int y1 = std::min(shot.height, y0 + static_cast<int>(card->bounds().size.height * scale / 4));
+    auto red = [&](int x, int y) {
+        const std::uint8_t* p = shot.pixel(x, y);
+        return p[0] >= 120 && p[0] - p[1] >= 90 && p[0] - p[2] >= 90;
+    };
+    int top = -1, centre = 0;
+    for (int y = y0; y < y1 && top < 0; ++y) {
+        int first = -1, last = -1;
+        for (int x = x0; x < x1; ++x)
+            if (red(x, y)) last = x, first = first < 0 ? x : first;
+        if (first >= 0) top = y, centre = (first + last) / 2;
+    }
+    if (top < 0) return {"no red ribbon in the card's upper part"};
+    // The red run through the ribbon's middle in row `y`, as [left, right].
+    auto run = [&](int y) {
+        int left = centre, right = centre;
+        while (left > x0 && red(left - 1, y)) --left;
+        while (right + 1 < x1 && red(right + 1, y)) ++right;
+        return std::pair{left, right};
+    };
+    const auto [topLeft, topRight] = run(top);
+    const int below = std::min(y1 - 1, top + static_cast<int>(std::lround(8 * scale)));
+    const auto [left, right] = run(below);
+    std::vector<std::string> problems;
+    if (top == y0) problems.push_back("the ribbon starts at the picture's top edge: its top is cut off");
+    const int column = left + (right - left) / 10;
+    for (int y = y0; y <= below; ++y) {
+        if (!red(column, y)) continue;
+        if (shot.pixel(column, y)[0] >= 200)
+            problems.push_back("the ribbon's top at x " + std::to_string(column) + " is its light inside, no outline");
+        break;
+    }
+    const float narrower = ((right - left) - (topRight - topLeft)) / scale;
+    if (narrower < 12)
+        problems.push_back("the ribbon's top row is only " + std::to_string(narrower) + " points narrower than the ribbon: "
+                           "its corners are square");
+    return problems;
 }
 
 // The first image view under `root` that shows `image`.
@@ -171,6 +224,8 @@ TEST_P(Cards, PauseGameOverAndLevelClearedKeepTheirContentsInsideTheirCards) {
         const auto problemas = checkCard(app, cartao, itens, nome(recomendado ? "game_over_offer" : "game_over"));
         EXPECT_TRUE(problemas.empty()) << join(problemas);
         // The whole card is on the screen, its title not cut.
+        const auto fita = ribbonProblems(app, cartao);
+        EXPECT_TRUE(fita.empty()) << join(fita);
         const platform::Rect f = cartao->frame();
         EXPECT_GE(f.minY(), 0.0f);
         EXPECT_LE(f.size.width, app.window().bounds().size.width - 20);

@@ -189,16 +189,18 @@ void whiteStroke(cairo_t* cr, double width) {
 }
 
 void gameOverPanel(cairo_t* cr, double w, double h, bool withOffer) {
-    panel(cr, 2, 2, w - 4, h - 4, 22, hex(0xe9f6ff), hex(0xa9d4f2));
-    roundRectPath(cr, w * 0.18, -4, w * 0.64, 46, 14);
-    cairo_pattern_t* p = verticalStops(0, 46, {hex(0xff8a7a), hex(0xd9362b)});
+    // The "TIME'S UP!" ribbon stands out above the panel's top edge, whole: its rounded top and
+    // outline lie inside the picture, which would otherwise cut them flat.
+    panel(cr, 2, 8, w - 4, h - 10, 22, hex(0xe9f6ff), hex(0xa9d4f2));
+    roundRectPath(cr, w * 0.18, 2, w * 0.64, 40, 14);
+    cairo_pattern_t* p = verticalStops(2, 42, {hex(0xff8a7a), hex(0xd9362b)});
     cairo_set_source(cr, p);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(p);
     setColor(cr, hex(0x8a1a12));
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    outlinedText(cr, "TIME'S UP!", w / 2, 21, 22, hex(0xffffff), hex(0x8a1a12), 4);
+    outlinedText(cr, "TIME'S UP!", w / 2, 22, 22, hex(0xffffff), hex(0x8a1a12), 4);
     // The bear runs along the bottom edge, under the buttons the screen lays over the panel.
     drawRunningBear(cr, w * 0.035, h - 42, 48, 28);
     if (withOffer) {  // a frame at the right for the recommended penguin

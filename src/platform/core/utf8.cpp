@@ -40,6 +40,8 @@ std::optional<std::vector<char32_t>> utf8CodePoints(std::string_view text) {
 
 bool isControlCodePoint(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
+bool breaksLine(char32_t code) { return code == 0x2028 || code == 0x2029; }
+
 bool turnsTextDirection(char32_t code) { return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069); }
 
 bool isVisibleCodePoint(char32_t code) {
@@ -69,7 +71,7 @@ bool isShowableName(std::string_view text) {
     if (!points) return false;
     bool shows = false;
     for (char32_t code : *points) {
-        if (isControlCodePoint(code) || turnsTextDirection(code)) return false;
+        if (isControlCodePoint(code) || breaksLine(code) || turnsTextDirection(code)) return false;
         shows = shows || isVisibleCodePoint(code);
     }
     return shows;

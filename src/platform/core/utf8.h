@@ -1,6 +1,7 @@
 // UTF-8 text as people see it: its code points, and what they show. Text that names someone to
-// other people (a player's name in a link) must be well-formed UTF-8, hold no control character,
-// not turn the direction of the text around it, and show something. Any thread.
+// other people (a player's name in a link, a social user's name) must be well-formed UTF-8, hold
+// no control character, not break its line nor turn the direction of the text around it, and
+// show something. The game and vantoro-cloud check names with these alike. Any thread.
 #pragma once
 #include <optional>
 #include <string_view>
@@ -14,6 +15,9 @@ std::optional<std::vector<char32_t>> utf8CodePoints(std::string_view text);
 
 // A C0 or C1 control character (U+0000-U+001F, U+007F-U+009F).
 bool isControlCodePoint(char32_t code);
+// The line and paragraph separators (U+2028, U+2029): wherever the text is shown they start a
+// new line, as the line feed, carriage return and NEL among the controls do.
+bool breaksLine(char32_t code);
 // An embedding, override or isolate (U+202A-U+202E, U+2066-U+2069): it turns the direction of
 // the text that follows.
 bool turnsTextDirection(char32_t code);
@@ -21,8 +25,8 @@ bool turnsTextDirection(char32_t code);
 // character (a zero-width space, a soft hyphen, a variation selector, a filler), not a control.
 bool isVisibleCodePoint(char32_t code);
 
-// Text fit to name someone: well-formed UTF-8 without controls or direction changes, with at
-// least one visible character.
+// Text fit to name someone: well-formed UTF-8 without controls, line or paragraph separators or
+// direction changes, with at least one visible character.
 bool isShowableName(std::string_view text);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/core/bundle.h"
 #include "platform/core/log.h"
+#include "platform/device/settings_checks.h"
 #include "platform/storage/atomic_file.h"
 
 namespace platform {
@@ -54,6 +55,7 @@ bool Settings::loadFile(const std::filesystem::path& file, std::string* error) {
     auto text = readWholeFile(file);
     if (!text) return fail("cannot read " + file.string());
     nlohmann::json doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded()) return fail(file.string() + ": " + settings_checks::whyNotJson(*text));
     if (!doc.is_object()) return fail(file.string() + " is not a JSON object");
     std::lock_guard lock(mutex_);
     // A value of another kind than the one it replaces would be read as missing, and the game
@@ -63,7 +65,12 @@ bool Settings::loadFile(const std::filesystem::path& file, std::string* error) {
         if (held != values_->object.end() && std::string(kindOf(*held)) != kindOf(value))
             return fail(file.string() + ": \"" + key + "\" must be " + kindOf(*held) + ", not " + kindOf(value));
     }
-    for (auto& [key, value] : doc.items()) values_->object[key] = std::move(value);
+    // So would a number that means nothing (a pause of no time), taken with the held values.
+    nlohmann::json taken = values_->object;
+    for (auto& [key, value] : doc.items()) taken[key] = std::move(value);
+    if (const std::string problem = settings_checks::numberProblem(taken); !problem.empty())
+        return fail(file.string() + ": " + problem);
+    values_->object = std::move(taken);
     return true;
 }
 

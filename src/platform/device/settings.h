@@ -23,8 +23,11 @@ public:
 
     // Reads a JSON object from `file` and takes each of its members over the held ones; keys
     // the file does not name keep their values. False (with a log line naming the file, and
-    // the reason in `error`) when the file cannot be read, is not a JSON object or gives a held
-    // key a value of another kind (text for a number, say); nothing changes then.
+    // the reason in `error`) when the file cannot be read or is not a JSON object (the reason
+    // names the setting where it stops being JSON, and a number out of range with its digits),
+    // gives a held key a value of another kind (text for a number, say), or leaves a number
+    // setting meaning nothing (a pause or a time-out of 0 seconds or less, a longest resend
+    // pause shorter than the first); nothing changes then.
     bool loadFile(const std::filesystem::path& file, std::string* error = nullptr);
     // Loads settings.json from the main bundle.
     bool loadBuiltIn();
