@@ -15,7 +15,7 @@ using platform::Value;
 std::filesystem::path ProgressFile::filePath() { return platform::Profile::shared().documents() / kNomeDoArquivo; }
 
 namespace {
-constexpr const char* kDono = "Your progress file";  // the file, as the player is told of it
+constexpr const char* kDono = "Your progress file";  // the file, as the player is told of its copy
 
 // Whether every entry holds the kind the progress reads from it: numbers (flags too) everywhere,
 // but the shop's own array at its place, itself numbers and a dictionary of prices. Anything
@@ -73,8 +73,9 @@ ProgressFile::ReadResult ProgressFile::ler(const std::filesystem::path& arquivo)
     // Without a good copy, a file cut short still gives what the loader takes of it: nothing of
     // a list too short, the stars of one whose shop alone is short.
     const bool soALoja = curto && (*curto)[0].asArray().size() >= kMenorProgresso;
-    platform::reportKeptFileDamage(kept, arquivo, kDono, "the progress of your last good save",
-                                   soALoja ? "what it held of the shop starts anew" : "the game starts anew");
+    platform::reportKeptFileDamage(kept, {"Your progress was damaged", "Your progress was missing",
+                                          "the progress of your last good save",
+                                          soALoja ? "what it held of the shop starts anew" : "the game starts anew"});
     switch (kept.source) {
         case platform::KeptFileSource::missing: return leitura;
         case platform::KeptFileSource::lost:

@@ -232,12 +232,14 @@ TEST_F(Launch, DamagedSavedGameFilesComeBackFromTheirLastGoodSaveAndThePlayerIsT
     });
     expectTheSavedGameBack(
         diaDoToque,
-        {"Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); the progress of your "
-         "last good save has been brought back.",
-         "Your multiplayer settings file multiplayerConfig.plist was damaged (kept as multiplayerConfig.plist.damaged); "
-         "what they held at your last save has been brought back.",
-         "Your achievements file penguinachievements.plist was damaged (kept as penguinachievements.plist.unreadable-1); "
-         "what you had achieved by your last save has been brought back."});
+        {"Your progress was damaged; the progress of your last good save has been brought back.",
+         "Your multiplayer settings were damaged; what they held at your last save has been brought back.",
+         "Your achievements were damaged; what you had achieved by your last save has been brought back."});
+    // What was there is kept aside.
+    const std::filesystem::path documentos = app.profileDir() / "Documents";
+    for (const char* deLado : {"nometres.plist.unreadable-1", "multiplayerConfig.plist.damaged",
+                               "penguinachievements.plist.unreadable-1"})
+        EXPECT_TRUE(std::filesystem::exists(documentos / deLado)) << deLado;
 }
 
 // The progress, the achievements and the multiplayer settings deleted between two runs, their
@@ -252,11 +254,9 @@ TEST_F(Launch, DeletedSavedGameFilesComeBackFromTheirCopiesAndACopyThatCannotBeW
     EXPECT_FALSE(delegate().isNewUserOpeningApp);
     expectTheSavedGameBack(
         diaDoToque,
-        {"Your progress file nometres.plist was missing; the progress of your last good save has been brought back.",
-         "Your multiplayer settings file multiplayerConfig.plist was missing; what they held at your last save has "
-         "been brought back.",
-         "Your achievements file penguinachievements.plist was missing; what you had achieved by your last save has "
-         "been brought back."});
+        {"Your progress was missing; the progress of your last good save has been brought back.",
+         "Your multiplayer settings were missing; what they held at your last save has been brought back.",
+         "Your achievements were missing; what you had achieved by your last save has been brought back."});
     // The alerts of the start answered (the day's bonus follows it), the game plays on.
     std::vector<std::string> alertas;
     const auto answerEach = [&] {

@@ -373,8 +373,7 @@ TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAnd
                       .exitCode,
                   0);
     };
-    const std::string damaged = "Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); "
-                                "the progress of your last good save has been brought back.";
+    const std::string damaged = "Your progress was damaged; the progress of your last good save has been brought back.";
     struct Case {
         const char* what;
         std::function<void(const fs::path& file)> damage;
@@ -398,7 +397,7 @@ TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAnd
          },
          damaged, true},
         {"deleted", [](const fs::path& f) { fs::remove(f); },
-         "Your progress file nometres.plist was missing; the progress of your last good save has been brought back.",
+         "Your progress was missing; the progress of your last good save has been brought back.",
          false},
     };
     for (const Case& c : cases) {

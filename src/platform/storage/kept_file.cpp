@@ -77,13 +77,12 @@ KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function
     return result;
 }
 
-void reportKeptFileDamage(const KeptFileRead& read, const std::filesystem::path& file, const std::string& whose,
-                          const std::string& broughtBack, const std::string& lost) {
+void reportKeptFileDamage(const KeptFileRead& read, const KeptFileWords& words) {
     if (read.source != KeptFileSource::copy && read.source != KeptFileSource::lost) return;
-    std::string text = whose + " " + file.filename().string() + (read.fileWasMissing ? " was missing" : " was damaged");
-    if (read.movedTo) text += " (kept as " + read.movedTo->filename().string() + ")";
-    if (read.source == KeptFileSource::copy) text += "; " + broughtBack + " has been brought back.";
-    else text += " and no good copy of it was left: " + lost + ".";
+    // Where a damaged file went is in the log (its owner's line as it moved it).
+    std::string text = read.fileWasMissing ? words.missing : words.damaged;
+    if (read.source == KeptFileSource::copy) text += "; " + words.broughtBack + " has been brought back.";
+    else text += " and no good copy was left: " + words.lost + ".";
     reportDamageToPlayer(text);
 }
 

@@ -41,11 +41,20 @@ struct KeptFileRead {
 KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
                           const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside);
 
+// What the player is told of a kept file that had gone or could not be read, in words of what
+// it keeps for him, never the file's name: `damaged` and `missing` open the sentence ("Your
+// progress was damaged", "Your progress was missing"), `broughtBack` is what its copy gave back
+// ("the progress of your last good save"), `lost` what follows without one ("the game starts
+// anew").
+struct KeptFileWords {
+    std::string damaged;
+    std::string missing;
+    std::string broughtBack;
+    std::string lost;
+};
+
 // Tells the player (reportDamageToPlayer) of a kept file that had gone or could not be read;
-// nothing when it was read, or on a first start. `whose` names the file for him ("Your progress file"), `broughtBack` what its copy gave
-// back ("the progress of your last good save"), `lost` what follows without one ("the game
-// starts anew").
-void reportKeptFileDamage(const KeptFileRead& read, const std::filesystem::path& file, const std::string& whose,
-                          const std::string& broughtBack, const std::string& lost);
+// nothing when it was read, or on a first start.
+void reportKeptFileDamage(const KeptFileRead& read, const KeptFileWords& words);
 
 }  // namespace platform
