@@ -218,9 +218,10 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
 }
 
 // A progress file deleted, or cut short by something other than the game (a list of fewer than
-// 134 entries, which the loader would take for a lost progress, or a shop array of 10 or fewer,
-// a lost shop): the copy of the last good save comes back, what was there is kept aside, and the
-// player is told. Without a copy a short file is loaded as it is, and the player is told too.
+// 134 entries, which the loader would take for a lost progress, one shorter than its version 46
+// writes, or a shop array of 10 or fewer, a lost shop): the copy of the last good save comes
+// back, what was there is kept aside, and the player is told. Without a copy a short file is
+// loaded as it is, and the player is told too.
 TEST_F(ProgressFileTest, AMissingOrShortFileComesBackFromItsCopyAndThePlayerIsTold) {
     const std::string arquivo = ProgressFile::filePath().string();
     const std::string brought = "; the progress of your last good save has been brought back.";
@@ -241,12 +242,17 @@ TEST_F(ProgressFileTest, AMissingOrShortFileComesBackFromItsCopyAndThePlayerIsTo
          "was damaged" + brought, 5, 9, 2},
         {"the shop cut short", "a = plistlib.load(open(f, 'rb')); a[0][135] = a[0][135][:5]; plistlib.dump(a, open(f, 'wb'))",
          true, "was damaged" + brought, 5, 9, 3},
-        // Without a copy: a list too short gives nothing, a short shop all but the shop.
+        {"cut to 264 entries", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:264]; plistlib.dump(a, open(f, 'wb'))", true,
+         "was damaged" + brought, 5, 9, 4},
+        // Without a copy: a list too short gives nothing, a shorter one what lies before the cut,
+        // a short shop all but the shop.
         {"cut to 10 entries, no copy", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:10]; plistlib.dump(a, open(f, 'wb'))",
-         false, "was damaged" + noCopy + "the game starts anew.", 0, 6, 4},
+         false, "was damaged" + noCopy + "the game starts anew.", 0, 6, 5},
         {"the shop cut short, no copy",
          "a = plistlib.load(open(f, 'rb')); a[0][135] = a[0][135][:5]; plistlib.dump(a, open(f, 'wb'))", false,
-         "was damaged" + noCopy + "what it held of the shop starts anew.", 5, 0, 5},
+         "was damaged" + noCopy + "what it held of the shop starts anew.", 5, 0, 6},
+        {"cut to 200 entries, no copy", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:200]; plistlib.dump(a, open(f, 'wb'))",
+         false, "was damaged" + noCopy + "what was cut from it starts anew.", 5, 9, 7},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.oque);
