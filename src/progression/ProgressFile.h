@@ -12,7 +12,8 @@
 // what may still be recovered; the copy then takes its place, and the player is told. So does
 // the copy of a file that has gone: only neither is a first start. Without a good copy the game
 // starts as after a lost progress (Records::inicia with an empty array, or with the short one),
-// and the player is told so. Older versions' shorter lists load with their upgrade.
+// the player is told so, and the saves of that run leave the copy's place alone. Older
+// versions' shorter lists load with their upgrade.
 // Main thread only.
 // Depends on: Records, GameSettings (a new game's switches), platform storage (profile, property lists).
 #pragma once
