@@ -23,7 +23,7 @@ using platform::Value;
 namespace {
 
 constexpr const char* kNomeDoArquivo = "multiplayerConfig.plist";
-constexpr const char* kDono = "Your multiplayer settings file";  // the file, as the player is told of it
+constexpr const char* kDono = "Your multiplayer settings file";  // the file, as the player is told of its copy
 constexpr const char* kCaminhoDoDocumento = "/vantoro/config.json";
 constexpr double kMenorEspera = 2.0;
 constexpr double kMaiorEspera = 600.0;
@@ -206,8 +206,8 @@ void MultiplayerConfiguration::load() {
     const platform::KeptFileRead kept = platform::readKeptFile(filePath(), le, [](const std::filesystem::path& caminho) {
         return platform::moveDamagedFileAside(caminho, "multiplayer settings");
     });
-    platform::reportKeptFileDamage(kept, filePath(), kDono,
-                                   "what they held at your last save", "they start again from their defaults");
+    platform::reportKeptFileDamage(kept, {"Your multiplayer settings were damaged", "Your multiplayer settings were missing",
+                                          "what they held at your last save", "they start again from their defaults"});
     if (kept.source == platform::KeptFileSource::file || kept.source == platform::KeptFileSource::copy) leArquivo(lido);
 }
 

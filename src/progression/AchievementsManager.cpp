@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kChaveDaLista = "allAchievementsGroups";
-constexpr const char* kDono = "Your achievements file";  // the file, as the player is told of it
+constexpr const char* kDono = "Your achievements file";  // the file, as the player is told of its copy
 constexpr int kContador = 999999;  // never reached: the counter groups never complete
 
 AchievementsManager* gManager = nullptr;
@@ -227,8 +227,8 @@ void AchievementsManager::load() {
     const platform::KeptFileRead kept = platform::readKeptFile(arquivo, le, [](const std::filesystem::path& caminho) {
         return poeArquivoIlegivelDeLado(caminho, "the achievements file");
     });
-    platform::reportKeptFileDamage(kept, arquivo, kDono, "what you had achieved by your last save",
-                                   "the achievements start again");
+    platform::reportKeptFileDamage(kept, {"Your achievements were damaged", "Your achievements were missing",
+                                          "what you had achieved by your last save", "they start again"});
     // No file, or none that can be read: a fresh table.
     if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost) {
         reset();

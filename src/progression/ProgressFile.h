@@ -6,11 +6,14 @@
 // Every save also writes the same bytes to "nometres.plist.bak0", the copy of the last good
 // save. A file that is there but cannot be read (not a property list, not an array, no progress
 // array in it, entries of the wrong kind) or was cut short (a progress array of fewer than 134
-// entries, a shop array of 10 or fewer) is moved aside as "nometres.plist.unreadable-N" before
-// anything else happens, so the next save never overwrites what may still be recovered; the
-// copy then takes its place, and the player is told. So does the copy of a file that has gone:
-// only neither is a first start. Without a good copy the game starts as after a lost progress
-// (Records::inicia with an empty array, or with the short one), and the player is told so.
+// entries, or fewer than the 271 of the version it names, 46 or later; one of 134, which names
+// none, beside a copy; a shop array of 10 or fewer) is moved aside as
+// "nometres.plist.unreadable-N" before anything else happens, so the next save never overwrites
+// what may still be recovered; the copy then takes its place, and the player is told. So does
+// the copy of a file that has gone: only neither is a first start. Without a good copy the game
+// starts as after a lost progress (Records::inicia with an empty array, or with the short one),
+// the player is told so, and the saves of that run leave the copy's place alone. Older
+// versions' shorter lists load with their upgrade.
 // Main thread only.
 // Depends on: Records, GameSettings (a new game's switches), platform storage (profile, property lists).
 #pragma once

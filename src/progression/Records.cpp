@@ -110,7 +110,7 @@ void Records::inicia(const Value& array) {
         ultimaVersaoJogada = 0;
         zeraEstrelasMundo(3);
     } else {
-        ultimaVersaoJogada = static_cast<int>(a[134].asInteger());
+        ultimaVersaoJogada = versaoDoArray(a);
         if (ultimaVersaoJogada < 20) {
             platform::logLine("vou zerar");
             zeraEstrelasMundo(3);
@@ -182,6 +182,10 @@ void Records::inicia(const Value& array) {
     // 14-15.
     recompensaDiasSeguidos(recompensa);
     recordsForamCarregados = true;
+}
+
+int Records::versaoDoArray(const Value::Array& array) {
+    return array.size() < 135 ? 0 : static_cast<int>(array[134].asInteger());
 }
 
 // --- Saving --------------------------------------------------------------------------------------------

@@ -211,8 +211,8 @@ TEST_F(ConfigurationFile, AMissingOrEmptyFileComesBackFromItsCopy) {
         bool apaga;
         std::string dito;
     } casos[] = {
-        {"deleted", true, "was missing"},
-        {"an empty dictionary", false, "was damaged (kept as multiplayerConfig.plist.damaged)"},
+        {"deleted", true, "were missing"},
+        {"an empty dictionary", false, "were damaged"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.oque);
@@ -223,8 +223,9 @@ TEST_F(ConfigurationFile, AMissingOrEmptyFileComesBackFromItsCopy) {
         configuracao().load();
         EXPECT_EQ(configuracao().getLastPokeDay("1_2"), dia);
         EXPECT_EQ(platform::takeDamageReports(),
-                  std::vector<std::string>{"Your multiplayer settings file multiplayerConfig.plist " + c.dito +
+                  std::vector<std::string>{"Your multiplayer settings " + c.dito +
                                            "; what they held at your last save has been brought back."});
+        EXPECT_EQ(std::filesystem::exists(arquivo + ".damaged"), !c.apaga) << "what was there is kept aside";
         const auto lido = testsupport::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))['lastPokeDay'])", {arquivo});
         EXPECT_EQ(lido.output, "{'1_2': " + std::to_string(dia) + "}\n");
     }

@@ -46,6 +46,11 @@ protected:
         MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay("game-7");
         const int diaDoToque = MultiplayerConfiguration::sharedMultiplayerConfiguration().getLastPokeDay("game-7");
         EXPECT_GT(diaDoToque, 0);
+        restartAfter(damage);
+        return diaDoToque;
+    }
+    // The game started again after `damage` changed its saved-game files.
+    void restartAfter(const std::function<void(const std::filesystem::path& documents)>& damage) {
         EXPECT_TRUE(app.restart([&]() -> platform::ApplicationDelegate& {
             damage(app.profileDir() / "Documents");
             platform::Store::resetShared();
@@ -56,7 +61,6 @@ protected:
             return AppDelegate::shared();
         }));
         app.advance(0.05);
-        return diaDoToque;
     }
     // What savedGameRestartedAfter saved is there again, and the alert on top tells `told`.
     void expectTheSavedGameBack(int diaDoToque, const std::vector<std::string>& told) {
@@ -232,12 +236,14 @@ TEST_F(Launch, DamagedSavedGameFilesComeBackFromTheirLastGoodSaveAndThePlayerIsT
     });
     expectTheSavedGameBack(
         diaDoToque,
-        {"Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); the progress of your "
-         "last good save has been brought back.",
-         "Your multiplayer settings file multiplayerConfig.plist was damaged (kept as multiplayerConfig.plist.damaged); "
-         "what they held at your last save has been brought back.",
-         "Your achievements file penguinachievements.plist was damaged (kept as penguinachievements.plist.unreadable-1); "
-         "what you had achieved by your last save has been brought back."});
+        {"Your progress was damaged; the progress of your last good save has been brought back.",
+         "Your multiplayer settings were damaged; what they held at your last save has been brought back.",
+         "Your achievements were damaged; what you had achieved by your last save has been brought back."});
+    // What was there is kept aside.
+    const std::filesystem::path documentos = app.profileDir() / "Documents";
+    for (const char* deLado : {"nometres.plist.unreadable-1", "multiplayerConfig.plist.damaged",
+                               "penguinachievements.plist.unreadable-1"})
+        EXPECT_TRUE(std::filesystem::exists(documentos / deLado)) << deLado;
 }
 
 // The progress, the achievements and the multiplayer settings deleted between two runs, their
@@ -252,11 +258,9 @@ TEST_F(Launch, DeletedSavedGameFilesComeBackFromTheirCopiesAndACopyThatCannotBeW
     EXPECT_FALSE(delegate().isNewUserOpeningApp);
     expectTheSavedGameBack(
         diaDoToque,
-        {"Your progress file nometres.plist was missing; the progress of your last good save has been brought back.",
-         "Your multiplayer settings file multiplayerConfig.plist was missing; what they held at your last save has "
-         "been brought back.",
-         "Your achievements file penguinachievements.plist was missing; what you had achieved by your last save has "
-         "been brought back."});
+        {"Your progress was missing; the progress of your last good save has been brought back.",
+         "Your multiplayer settings were missing; what they held at your last save has been brought back.",
+         "Your achievements were missing; what you had achieved by your last save has been brought back."});
     // The alerts of the start answered (the day's bonus follows it), the game plays on.
     std::vector<std::string> alertas;
     const auto answerEach = [&] {
@@ -282,6 +286,60 @@ TEST_F(Launch, DeletedSavedGameFilesComeBackFromTheirCopiesAndACopyThatCannotBeW
                            "Your saved game: Your progress file nometres.plist is saved, but its copy nometres.plist.bak0 "
                            "cannot be written (something else is in its place): should the file be damaged, there is no "
                            "copy to bring it back from."});
+}
+
+// The progress, the achievements and the multiplayer settings damaged between two runs together
+// with their copies: the progress keeps what lies before its cut, the others start again, and
+// the player is told. The saves of that run write the files alone: the copies' place is left as
+// it was, the damaged copies kept aside whole. The next run reads the files whole, and its saves
+// write the copies again.
+TEST_F(Launch, SavesOfWhatStartedAnewLeaveTheCopiesAlone) {
+    const char* const names[] = {"nometres.plist", "penguinachievements.plist", "multiplayerConfig.plist"};
+    const char* const copiesAside[] = {"nometres.plist.bak0.unreadable-1", "penguinachievements.plist.bak0.unreadable-1",
+                                       "multiplayerConfig.plist.bak0.damaged"};
+    const std::string garbled = "<?xml version=\"1.0\"?><plist><array><integer>1";
+    savedGameRestartedAfter([&](const std::filesystem::path& documentos) {
+        ASSERT_EQ(testsupport::runPython("import plistlib, sys\nf = sys.argv[1]\np = plistlib.load(open(f, 'rb'))\n"
+                                         "p[0] = p[0][:200]\nplistlib.dump(p, open(f, 'wb'))\n",
+                                         {(documentos / "nometres.plist").string()})
+                      .exitCode,
+                  0);
+        testsupport::writeFile(documentos / "penguinachievements.plist", "");
+        testsupport::writeFile(documentos / "multiplayerConfig.plist", "");
+        for (const char* name : names) testsupport::writeFile(documentos / (std::string(name) + ".bak0"), garbled);
+    });
+    platform::Alert* alerta = app.topAlert();
+    ASSERT_NE(alerta, nullptr);
+    for (const std::string told :
+         {"Your progress was damaged and no good copy was left: what was cut from it starts anew.",
+          "Your multiplayer settings were damaged and no good copy was left: they start again from their defaults.",
+          "Your achievements were damaged and no good copy was left: they start again."})
+        EXPECT_NE(alerta->message().find(told), std::string::npos) << alerta->message();
+    EXPECT_EQ(delegate().recordsJogo->nEstrelasFase(2, 1), 3) << "what lies before the cut";
+
+    // Every file saved in this run.
+    const std::filesystem::path documentos = app.profileDir() / "Documents";
+    ASSERT_TRUE(delegate().saveRecords());
+    ASSERT_TRUE(AchievementsManager::sharedAchievementsManager().saveNow());
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay("game-8");
+    app.advance(0.1);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(std::filesystem::exists(documentos / names[i]));
+        EXPECT_FALSE(std::filesystem::exists(documentos / (std::string(names[i]) + ".bak0")));
+        EXPECT_EQ(testsupport::readFile(documentos / copiesAside[i]), garbled);
+    }
+
+    // The next run reads them whole; its saves write the copies.
+    restartAfter([](const std::filesystem::path&) {});
+    ASSERT_TRUE(delegate().saveRecords());
+    ASSERT_TRUE(AchievementsManager::sharedAchievementsManager().saveNow());
+    MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay("game-9");
+    app.advance(0.1);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(testsupport::readFile(documentos / (std::string(name) + ".bak0")), testsupport::readFile(documentos / name));
+    }
 }
 
 // A profile where nothing can be written (here, files may not grow at all): the player is told at

@@ -410,8 +410,7 @@ TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAnd
                       .exitCode,
                   0);
     };
-    const std::string damaged = "Your progress file nometres.plist was damaged (kept as nometres.plist.unreadable-1); "
-                                "the progress of your last good save has been brought back.";
+    const std::string damaged = "Your progress was damaged; the progress of your last good save has been brought back.";
     struct Case {
         const char* what;
         std::function<void(const fs::path& file)> damage;
@@ -435,7 +434,7 @@ TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAnd
          },
          damaged, true},
         {"deleted", [](const fs::path& f) { fs::remove(f); },
-         "Your progress file nometres.plist was missing; the progress of your last good save has been brought back.",
+         "Your progress was missing; the progress of your last good save has been brought back.",
          false},
     };
     for (const Case& c : cases) {
@@ -452,6 +451,94 @@ TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAnd
         EXPECT_EQ(starsOfWorld1(profile.path()), std::to_string(first) + " " + std::to_string(second) + " " +
                                                       std::to_string(third->value("stars", -1)) + " 0 0 0 0 0\n");
         EXPECT_EQ(fs::exists(profile / "Documents" / "nometres.plist.unreadable-1"), c.keptAside);
+    }
+}
+
+// A progress list cut short by something other than the game: one that names this game's format
+// version (46, or a later one) but holds fewer than the 271 entries it writes, and one of 134
+// entries (no version) beside the copy this game writes. The race brings back the last good save
+// (stars of worlds 3, 5 and 6, best times, the shop) in the file and its copy, keeps what was
+// there aside and says so. A whole list, also of a later version, is read as it is; an older
+// version's shorter list, as the game left it without a copy, is upgraded as it always was.
+TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsCopy) {
+    testsupport::TempDir seed;
+    ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 1)).exitCode, 0);
+    // Changes the list `a` of a progress file with plistlib as `python` says (with the words
+    // `more` in sys.argv[2:]) and writes it back.
+    const auto edit = [](const fs::path& file, const std::string& python, std::vector<std::string> more = {}) {
+        more.insert(more.begin(), file.string());
+        return testsupport::runPython("import plistlib, sys\nf = sys.argv[1]\np = plistlib.load(open(f, 'rb'))\n"
+                                      "a = p[0]\n" + python + "p[0] = a\nplistlib.dump(p, open(f, 'wb'))\n",
+                                      more)
+            .exitCode;
+    };
+    // The player's last good save, in the file and its copy: stars in worlds 3, 5 and 6, the
+    // best times of worlds 5 and 6, nine fish, a streak of 4 days to 15 May and the later flags.
+    const fs::path seedFile = seed / "Documents" / "nometres.plist";
+    ASSERT_EQ(edit(seedFile, "a[16:24] = [2] * 8\n"
+                             "a[169:185] = [3] * 16\n"
+                             "a[201:217] = [True] * 16\n"
+                             "a[233:249] = [42.5] * 16\n"
+                             "a[135][4] = 9\n"
+                             "a[265:271] = [15, 5, 4, True, 5, True]\n"),
+              0);
+    fs::copy_file(seedFile, seedFile.string() + ".bak0", fs::copy_options::overwrite_existing);
+    // A line for each of the file and its copy, read by plistlib: entries, version, stars of
+    // world 3, of worlds 5 and 6, level 1's best time, fish; with `tail`, entries 265 to 270.
+    const auto state = [](const fs::path& file, bool tail = false) {
+        return testsupport::runPython(std::string("import plistlib, sys\n"
+                                                  "for f in sys.argv[1:]:\n"
+                                                  "  a = plistlib.load(open(f, 'rb'))[0]\n") +
+                                          (tail ? "  print(a[265:271])\n"
+                                                : "  print(len(a), a[134], sum(a[16:24]), sum(a[169:185]), a[136], "
+                                                  "a[135][4])\n"),
+                                      {file.string(), file.string() + ".bak0"})
+            .output;
+    };
+    const std::string good = state(seedFile), goodTail = state(seedFile, true);
+    const std::string seedTime =
+        testsupport::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))[0][136], end='')",
+                               {seedFile.string()})
+            .output;
+    ASSERT_EQ(good, "271 46 16 48 " + seedTime + " 9\n271 46 16 48 " + seedTime + " 9\n");
+    const std::string damaged = "Your progress was damaged; the progress of your last good save has been brought back.";
+    struct Case {
+        int entries, version;
+        bool copy;          // the copy of the last good save is left beside the cut file
+        std::string said;   // on standard error; empty: nothing about the progress
+        std::string after;  // state() after the race, of the file and its copy; empty: the good save's
+    };
+    // Version 19, of 169 entries: worlds 3, 5 and 6 reset, level 1's best time kept, 3 fish more.
+    const std::string from19 = "271 46 0 0 " + seedTime + " 12\n";
+    // No version, 134 entries: the best times and the shop reset too (3 fish, and 3 more).
+    const std::string fromNone = "271 46 0 0 60.0 6\n";
+    const Case cases[] = {
+        {134, 46, true, damaged, ""},   {135, 46, true, damaged, ""}, {136, 46, true, damaged, ""},
+        {230, 46, true, damaged, ""},   {264, 46, true, damaged, ""}, {265, 46, true, damaged, ""},
+        {270, 46, true, damaged, ""},   {133, 46, true, damaged, ""}, {10, 46, true, damaged, ""},
+        {264, 47, true, damaged, ""},   {271, 46, true, "", ""},      {271, 47, true, "", ""},
+        // As old versions left it, without a copy.
+        {169, 19, false, "", from19 + from19},
+        {134, 0, false, "", fromNone + fromNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries, version " + std::to_string(c.version) +
+                     (c.copy ? "" : ", no copy"));
+        testsupport::TempDir profile;
+        fs::copy(seed.path(), profile.path(), fs::copy_options::recursive);
+        fs::remove(platform::ProfileLock::fileIn(profile.path()));
+        const fs::path file = profile / "Documents" / "nometres.plist";
+        ASSERT_EQ(edit(file, "a[134] = int(sys.argv[3])\na = a[:int(sys.argv[2])]\n",
+                       {std::to_string(c.entries), std::to_string(c.version)}),
+                  0);
+        if (!c.copy) fs::remove(file.string() + ".bak0");
+        auto r = testsupport::runCommand(race(profile.path(), 1, 2));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        if (c.said.empty()) EXPECT_EQ(r.output.find("Your progress"), std::string::npos) << r.output;
+        else EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(fs::exists(profile / "Documents" / "nometres.plist.unreadable-1"), !c.said.empty());
+        EXPECT_EQ(state(file), c.after.empty() ? good : c.after);
+        if (c.after.empty()) EXPECT_EQ(state(file, true), goodTail);
     }
 }
 

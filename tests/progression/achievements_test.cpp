@@ -324,10 +324,11 @@ TEST_F(AchievementsTest, AMissingOrShortFileComesBackFromItsCopy) {
         const char* oque;
         std::optional<std::string> bytes;  // nothing: the file is removed
         std::string dito;
+        int deLado;  // N of the "penguinachievements.plist.unreadable-N" it went to; 0: none
     } casos[] = {
-        {"deleted", std::nullopt, "was missing"},
-        {"an empty list", lista(0), "was damaged (kept as penguinachievements.plist.unreadable-1)"},
-        {"nine groups", lista(9), "was damaged (kept as penguinachievements.plist.unreadable-2)"},
+        {"deleted", std::nullopt, "were missing", 0},
+        {"an empty list", lista(0), "were damaged", 1},
+        {"nine groups", lista(9), "were damaged", 2},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.oque);
@@ -340,8 +341,10 @@ TEST_F(AchievementsTest, AMissingOrShortFileComesBackFromItsCopy) {
         EXPECT_TRUE(grupo("kAchivGroupEasyBike")->isCompleted());
         EXPECT_EQ(conquistas().allAchievementsGroups().size(), 12u);
         EXPECT_EQ(platform::takeDamageReports(),
-                  std::vector<std::string>{"Your achievements file penguinachievements.plist " + c.dito +
+                  std::vector<std::string>{"Your achievements " + c.dito +
                                            "; what you had achieved by your last save has been brought back."});
+        if (c.deLado > 0)
+            EXPECT_EQ(testsupport::readFile(arquivo().string() + ".unreadable-" + std::to_string(c.deLado)), *c.bytes);
         EXPECT_EQ(testsupport::readFile(arquivo()), salvo) << "the copy is in the file's place";
     }
 }

@@ -210,9 +210,7 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
         EXPECT_EQ(testsupport::readFile(aside), c.bytes) << c.oque;
         // The player is told that nothing could be brought back.
         EXPECT_EQ(platform::takeDamageReports(),
-                  std::vector<std::string>{"Your progress file nometres.plist was damaged (kept as " +
-                                           aside.filename().string() +
-                                           ") and no good copy of it was left: the game starts anew."})
+                  std::vector<std::string>{"Your progress was damaged and no good copy was left: the game starts anew."})
             << c.oque;
         ASSERT_TRUE(ProgressFile::saveRecords(novo, true, true));
         EXPECT_EQ(testsupport::readFile(aside), c.bytes) << c.oque;
@@ -220,40 +218,41 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
 }
 
 // A progress file deleted, or cut short by something other than the game (a list of fewer than
-// 134 entries, which the loader would take for a lost progress, or a shop array of 10 or fewer,
-// a lost shop): the copy of the last good save comes back, what was there is kept aside, and the
-// player is told. Without a copy a short file is loaded as it is, and the player is told too.
+// 134 entries, which the loader would take for a lost progress, one shorter than its version 46
+// writes, or a shop array of 10 or fewer, a lost shop): the copy of the last good save comes
+// back, what was there is kept aside, and the player is told. Without a copy a short file is
+// loaded as it is, and the player is told too.
 TEST_F(ProgressFileTest, AMissingOrShortFileComesBackFromItsCopyAndThePlayerIsTold) {
     const std::string arquivo = ProgressFile::filePath().string();
+    const std::string brought = "; the progress of your last good save has been brought back.";
+    const std::string noCopy = " and no good copy was left: ";
     // What damages the file, by plistlib (or by removing it), and whether a copy is left beside it.
     const struct {
         const char* oque;
         const char* python;  // run with the file's path; empty: the file is removed
         bool comCopia;
-        std::string dito;  // what the player is told after "Your progress file nometres.plist "
+        std::string dito;  // what the player is told after "Your progress "
         int estrelas;      // world 1's stars afterwards
         int peixes;
+        int deLado;        // N of the "nometres.plist.unreadable-N" it went to; 0: none
     } casos[] = {
-        {"deleted", "", true, "was missing; the progress of your last good save has been brought back.", 5, 9},
-        {"one short inner array", "plistlib.dump([[3, 3, 3]], open(f, 'wb'))", true,
-         "was damaged (kept as nometres.plist.unreadable-1); the progress of your last good save has been brought back.",
-         5, 9},
+        {"deleted", "", true, "was missing" + brought, 5, 9, 0},
+        {"one short inner array", "plistlib.dump([[3, 3, 3]], open(f, 'wb'))", true, "was damaged" + brought, 5, 9, 1},
         {"cut to 10 entries", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:10]; plistlib.dump(a, open(f, 'wb'))", true,
-         "was damaged (kept as nometres.plist.unreadable-2); the progress of your last good save has been brought back.",
-         5, 9},
+         "was damaged" + brought, 5, 9, 2},
         {"the shop cut short", "a = plistlib.load(open(f, 'rb')); a[0][135] = a[0][135][:5]; plistlib.dump(a, open(f, 'wb'))",
-         true,
-         "was damaged (kept as nometres.plist.unreadable-3); the progress of your last good save has been brought back.",
-         5, 9},
-        // Without a copy: a list too short gives nothing, a short shop only the shop's part.
+         true, "was damaged" + brought, 5, 9, 3},
+        {"cut to 264 entries", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:264]; plistlib.dump(a, open(f, 'wb'))", true,
+         "was damaged" + brought, 5, 9, 4},
+        // Without a copy: a list too short gives nothing, a shorter one what lies before the cut,
+        // a short shop all but the shop.
         {"cut to 10 entries, no copy", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:10]; plistlib.dump(a, open(f, 'wb'))",
-         false,
-         "was damaged (kept as nometres.plist.unreadable-4) and no good copy of it was left: the game starts anew.", 0, 6},
+         false, "was damaged" + noCopy + "the game starts anew.", 0, 6, 5},
         {"the shop cut short, no copy",
          "a = plistlib.load(open(f, 'rb')); a[0][135] = a[0][135][:5]; plistlib.dump(a, open(f, 'wb'))", false,
-         "was damaged (kept as nometres.plist.unreadable-5) and no good copy of it was left: what it held of the shop "
-         "starts anew.",
-         5, 0},
+         "was damaged" + noCopy + "what it held of the shop starts anew.", 5, 0, 6},
+        {"cut to 200 entries, no copy", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:200]; plistlib.dump(a, open(f, 'wb'))",
+         false, "was damaged" + noCopy + "what was cut from it starts anew.", 5, 9, 7},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.oque);
@@ -277,7 +276,8 @@ TEST_F(ProgressFileTest, AMissingOrShortFileComesBackFromItsCopyAndThePlayerIsTo
         EXPECT_FALSE(inicio.isNewUserOpeningApp);
         EXPECT_EQ(novo.nEstrelasMundo(1), c.estrelas);
         EXPECT_EQ(outraLoja.estoqueDePeixes, c.peixes);
-        EXPECT_EQ(platform::takeDamageReports(), std::vector<std::string>{"Your progress file nometres.plist " + c.dito});
+        EXPECT_EQ(platform::takeDamageReports(), std::vector<std::string>{"Your progress " + c.dito});
+        if (c.deLado > 0) EXPECT_TRUE(std::filesystem::exists(arquivo + ".unreadable-" + std::to_string(c.deLado)));
         // The copy is in the file's place at once, as plistlib reads it.
         if (c.comCopia) {
             EXPECT_EQ(testsupport::readFile(arquivo), salvoBytes);

@@ -32,22 +32,31 @@ void tellCopyNotWritten(const std::filesystem::path& file, const std::string& wh
                          " cannot be written (" + (inTheWay ? "something else is in its place" : "the disk refused it") +
                          "): should the file be damaged, there is no copy to bring it back from.");
 }
-}  // namespace
 
-std::filesystem::path keptCopyOf(const std::filesystem::path& file) { return file.string() + ".bak0"; }
-
-bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes, const std::string& whose) {
-    if (!writeFileAtomically(file, bytes)) return false;
-    // The file is saved: a copy that could not follow is told, and the next save tries again.
-    if (!writeFileAtomically(keptCopyOf(file), bytes)) {
-        logf("the copy of %s could not be written", file.c_str());
-        tellCopyNotWritten(file, whose);
+// The files whose last read found neither the file nor its copy whole: their saves leave the
+// copy as it is.
+std::mutex heldMutex;
+std::set<std::filesystem::path>& held() {
+    static auto* files = new std::set<std::filesystem::path>();
+    return *files;
+}
+void holdCopy(const std::filesystem::path& file, bool hold) {
+    std::lock_guard lock(heldMutex);
+    if (!hold) {
+        held().erase(file);
+        return;
     }
-    return true;
+    if (held().insert(file).second)
+        logf("the copy of %s is left as it is: what is saved now was not read whole", file.c_str());
+}
+bool copyHeld(const std::filesystem::path& file) {
+    std::lock_guard lock(heldMutex);
+    return held().count(file) != 0;
 }
 
-KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
-                          const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside) {
+// The file, else its copy, as readKeptFile tells.
+KeptFileRead readBoth(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
+                      const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside) {
     KeptFileRead result;
     const std::filesystem::path copy = keptCopyOf(file);
     if (isThere(file)) {
@@ -76,14 +85,34 @@ KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function
         logf("%s could not be put back from its copy", file.c_str());
     return result;
 }
+}  // namespace
 
-void reportKeptFileDamage(const KeptFileRead& read, const std::filesystem::path& file, const std::string& whose,
-                          const std::string& broughtBack, const std::string& lost) {
+std::filesystem::path keptCopyOf(const std::filesystem::path& file) { return file.string() + ".bak0"; }
+
+bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes, const std::string& whose) {
+    if (!writeFileAtomically(file, bytes)) return false;
+    if (copyHeld(file)) return true;
+    // The file is saved: a copy that could not follow is told, and the next save tries again.
+    if (!writeFileAtomically(keptCopyOf(file), bytes)) {
+        logf("the copy of %s could not be written", file.c_str());
+        tellCopyNotWritten(file, whose);
+    }
+    return true;
+}
+
+KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
+                          const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside) {
+    KeptFileRead result = readBoth(file, read, moveAside);
+    holdCopy(file, result.source == KeptFileSource::lost);
+    return result;
+}
+
+void reportKeptFileDamage(const KeptFileRead& read, const KeptFileWords& words) {
     if (read.source != KeptFileSource::copy && read.source != KeptFileSource::lost) return;
-    std::string text = whose + " " + file.filename().string() + (read.fileWasMissing ? " was missing" : " was damaged");
-    if (read.movedTo) text += " (kept as " + read.movedTo->filename().string() + ")";
-    if (read.source == KeptFileSource::copy) text += "; " + broughtBack + " has been brought back.";
-    else text += " and no good copy of it was left: " + lost + ".";
+    // Where a damaged file went is in the log (its owner's line as it moved it).
+    std::string text = read.fileWasMissing ? words.missing : words.damaged;
+    if (read.source == KeptFileSource::copy) text += "; " + words.broughtBack + " has been brought back.";
+    else text += " and no good copy was left: " + words.lost + ".";
     reportDamageToPlayer(text);
 }
 
