@@ -103,12 +103,17 @@ WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> 
 }
 
 WindowHost::~WindowHost() {
+    // A window gone from the desktop (destroyed by another program, before the game ended or
+    // while it was ending) is let go without a word to the window system: destroying it through
+    // SDL would wait for ever for it to be unmapped.
+    const bool windowGone = windowDestroyed_ || xWindowGone(static_cast<SDL_Window*>(context_->nativeWindowHandle()));
     handleXErrors(nullptr, {});
     loop_.setWakeHandler({});
     link_.reset();
     if (app_.window() == window_.get()) app_.reset();
     window_.reset();
-    context_->makeCurrent();  // the canvas frees its textures in it
+    if (windowGone) context_->abandonWindow();
+    else context_->makeCurrent();  // the canvas frees its textures in it
     signature_.reset();
     canvas_.reset();
     context_.reset();
@@ -260,6 +265,7 @@ void WindowHost::handle(const void* sdlEvent) {
         // Another program destroyed the window: nothing can be shown any more, and the game ends
         // as a close ends it.
         if (xWindowDestroyed(e, static_cast<SDL_Window*>(context_->nativeWindowHandle()))) {
+            windowDestroyed_ = true;
             logLine("the game's window was destroyed by another program; the game ends as a close ends it");
             requestQuit();
         }

@@ -123,6 +123,7 @@ private:
     double framesPerSecond_ = 60;
     int framesDrawn_ = 0;
     bool quit_ = false;
+    bool windowDestroyed_ = false;  // by another program
     // Where the window was before it took the display itself (full screen without a window
     // manager); nothing otherwise.
     struct WindowedPlace {
