@@ -6,9 +6,6 @@
 // window destroyed or its connection killed from outside).
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -34,9 +31,8 @@
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "support/xvfb.h"
+#include "game_processes.h"
 #include "x11_clients.h"
-
-extern char** environ;
 
 namespace {
 
@@ -135,67 +131,17 @@ TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesO
               "reminders ahead: yes\n");
 }
 
-// A process of the built program, stopped (and waited for) when the object goes.
-class GameProcess {
-public:
-    explicit GameProcess(const std::vector<std::string>& arguments) {
-        std::vector<char*> argv;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    }
-    ~GameProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    int pid() const { return pid_; }
-    // Waits for it to end by itself (up to the tests' real-time limit): its exit status, or -1
-    // (still running, or killed by a signal).
-    int exitStatus() {
-        int status = 0;
-        if (pid_ <= 0 || !testsupport::waitUntil([&] { return waitpid(pid_, &status, WNOHANG) != 0; })) return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // Asks the game to quit as the desktop does, and waits: its exit status, or -1.
-    int quit() {
-        if (pid_ <= 0) return -1;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // Polls `ready` until it holds (the game is another process: a real-time wait, with the tests'
 // generous limit for a start-up on a loaded machine); not a speed test.
 template <class F> bool waitFor(F ready) { return testsupport::waitUntil(ready); }
 
-// Sets up what processes of the built program need here (no sound; SDL's D-Bus connection,
-// whose library keeps a buffer at exit, left out of the leak report, the same exception the test
-// programs carry, and the X protocol library's, which keeps an answer about a window destroyed
-// under the GL driver; its suppressions file in `scratch`), and gives the program.
-std::string prepareGameProcesses(const testsupport::TempDir& scratch) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\nleak:libxcb.so\n");
-    setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
-    return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
-}
-
 TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
     ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
     testsupport::TempDir profile, scratch;
-    const std::string program = prepareGameProcesses(scratch);
+    const std::string program = shelltest::prepareGameProcesses(scratch);
     const std::filesystem::path socket = profile / "vantoro.sock";
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
-    GameProcess game({program, "--data-dir", profile.path().string(), "play"});
+    shelltest::SpawnedProcess game({program, "--data-dir", profile.path().string(), "play"});
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket) || !game.running(); }));
     ASSERT_TRUE(game.running()) << testsupport::readFile(logFile);
 
@@ -232,10 +178,10 @@ TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
 TEST(ShellWindow, ASecondWindowHandsItselfToTheRunningGameAndARaceWaitsForIt) {
     ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
     testsupport::TempDir profile, scratch;
-    const std::string program = prepareGameProcesses(scratch);
+    const std::string program = shelltest::prepareGameProcesses(scratch);
     const std::string data = profile.path().string();
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
-    GameProcess game({program, "--data-dir", data});
+    shelltest::SpawnedProcess game({program, "--data-dir", data});
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(profile / "vantoro.sock") || !game.running(); }));
     ASSERT_TRUE(game.running()) << testsupport::readFile(logFile);
     // Its start-up over (a game still loading may keep its main loop from answering for longer
@@ -275,7 +221,7 @@ TEST(ShellWindow, ASecondWindowHandsItselfToTheRunningGameAndARaceWaitsForIt) {
 TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseDoes) {
     ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
     testsupport::TempDir scratch;
-    const std::string program = prepareGameProcesses(scratch);
+    const std::string program = shelltest::prepareGameProcesses(scratch);
     enum class Outside { WindowManagerQuitsThenF11, WindowDestroyed, ConnectionKilled };
     const struct {
         const char* what;
@@ -287,17 +233,8 @@ TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseD
     };
     // A player's profile: one race run, so the game has a progress to load and to save.
     testsupport::TempDir seed;
-    ASSERT_EQ(testsupport::runCommand({program, "--data-dir", seed.path().string(), "race", "--world", "1", "--level",
-                                       "1", "--touches", "hold"})
-                  .exitCode,
-              0);
-    // The launch count in the progress file, by plistlib: each start adds one, a save keeps it.
-    const auto launches = [](const std::filesystem::path& profile) {
-        return testsupport::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))[0][132])",
-                                      {(profile / "Documents" / "nometres.plist").string()})
-            .output;
-    };
-    const std::string launchedBefore = launches(seed.path());
+    ASSERT_EQ(shelltest::seedPlayerProfile(program, seed.path()), 0);
+    const int launchedBefore = shelltest::launchesIn(seed.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The stand-in names itself on the root of the test's own X server only.
@@ -311,7 +248,7 @@ TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseD
             manager.emplace();
             ASSERT_TRUE(manager->running());
         }
-        GameProcess game({program, "--data-dir", profile.path().string()});
+        shelltest::SpawnedProcess game({program, "--data-dir", profile.path().string()});
         // Up and playing: the progress loaded, the window on the screen.
         ASSERT_TRUE(waitFor([&] {
             return testsupport::readFile(logFile).find("tou carregando arquivo") != std::string::npos || !game.running();
@@ -338,7 +275,7 @@ TEST(ShellWindow, XErrorsNeverEndTheGameAndAWindowGoneFromOutsideEndsItAsACloseD
         EXPECT_EQ(game.exitStatus(), 0) << testsupport::readFile(logFile);
         // It went through the background: the progress saved (one launch more), the reminders
         // ahead kept.
-        EXPECT_EQ(std::stoi(launches(profile.path())), std::stoi(launchedBefore) + 1);
+        EXPECT_EQ(shelltest::launchesIn(profile.path()), launchedBefore + 1);
         const auto kept = platform::parseJson(testsupport::readFile(profile / "Library" / "notifications.json"));
         const double now = static_cast<double>(std::time(nullptr)) - 978307200.0;  // seconds since 2001
         int ahead = 0;

@@ -125,4 +125,35 @@ void killClientOf(unsigned long window) {
     XSync(*c, False);
 }
 
+bool managedByWindowManager(unsigned long window) {
+    Client c;
+    if (!*c) return false;
+    XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = XGetWindowProperty(*c, window, XInternAtom(*c, "WM_STATE", False), 0, 2, False,
+                                            AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+                         type != None;
+    if (data != nullptr) XFree(data);
+    XSync(*c, False);
+    XSetErrorHandler(previous);
+    return managed;
+}
+
+void closeThroughWindowManager(unsigned long window) {
+    Client c;
+    if (!*c) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(*c, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2;  // asked for by the user, from a pager or a task bar
+    XSendEvent(*c, DefaultRootWindow(*c), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(*c, False);
+}
+
 }  // namespace shelltest

@@ -34,5 +34,10 @@ void pressF11(unsigned long window);
 // closed by the server.
 void destroyWindow(unsigned long window);
 void killClientOf(unsigned long window);
+// Whether a window manager has taken the window in (it set the window's WM_STATE).
+bool managedByWindowManager(unsigned long window);
+// Asks the window manager to close the window (_NET_CLOSE_WINDOW), as its close button does: it
+// sends the window's client WM_DELETE_WINDOW.
+void closeThroughWindowManager(unsigned long window);
 
 }  // namespace shelltest

@@ -38,8 +38,8 @@ constexpr int kDisplayFd = 3;  // where the server writes its display number
 
 }  // namespace
 
-XvfbDisplay::XvfbDisplay() {
-    if (const char* existing = std::getenv("DISPLAY"); existing && *existing) {
+XvfbDisplay::XvfbDisplay(Server server) {
+    if (const char* existing = std::getenv("DISPLAY"); server == Server::ExistingOrPrivate && existing && *existing) {
         display_ = existing;
         return;
     }
@@ -136,6 +136,7 @@ bool XvfbDisplay::start() {
 void XvfbDisplay::stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
+        kill(pid_, SIGCONT);  // a server a test stopped ends too
         int status = 0;
         waitpid(pid_, &status, 0);
         forgetKept(pid_);

@@ -1,6 +1,7 @@
 // An X display for tests that open windows. When DISPLAY is set it is used as it is; otherwise
 // a private Xvfb server is started on a free display number, DISPLAY points at it while this
-// object lives, and the server is stopped when it is destroyed.
+// object lives, and the server is stopped when it is destroyed. A test that stops or ends the
+// server itself asks for a private one whatever DISPLAY says.
 #pragma once
 #include <optional>
 #include <string>
@@ -10,7 +11,8 @@ namespace testsupport {
 
 class XvfbDisplay {
 public:
-    XvfbDisplay();
+    enum class Server { ExistingOrPrivate, Private };
+    explicit XvfbDisplay(Server server = Server::ExistingOrPrivate);
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -18,6 +20,7 @@ public:
     bool available() const { return !display_.empty(); }
     const std::string& display() const { return display_; }  // ":93"
     bool startedServer() const { return pid_ > 0; }
+    pid_t serverPid() const { return pid_; }  // -1 when the display is not ours
     // Why no display is available (the server's own output included).
     const std::string& error() const { return error_; }
 

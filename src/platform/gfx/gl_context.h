@@ -50,6 +50,11 @@ public:
 
     // The SDL_Window* behind a window context, for the window host; nullptr when headless.
     virtual void* nativeWindowHandle() const { return nullptr; }
+    // The window is gone from the desktop (another program destroyed it): from here on the
+    // context lets go of it without a word to the window system, which would never answer about
+    // it (destroying it again waits for ever for it to be unmapped); the window's GL context is
+    // left as it is, for the process to end with. Nothing for a headless context.
+    virtual void abandonWindow() {}
 
     // Address of a GL ES extension function ("glBindFramebufferOES"); the library does not
     // export those. nullptr when the driver has no such function.

@@ -48,11 +48,18 @@ public:
     ~WindowContext() override {
         clearCurrent();
         if (current() == this) noteCurrent(nullptr);
+        if (abandoned_) return;  // SDL keeps what it knows of the window until the process ends
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
     }
 
+    void abandonWindow() override {
+        abandoned_ = true;
+        if (current() == this) noteCurrent(nullptr);
+    }
+
     bool makeCurrent() override {
+        if (abandoned_) return false;
         // SDL skips the switch when it believes this context is current; after one of our
         // headless contexts was made current that belief is stale, so release first.
         if (current() != this && SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
@@ -65,7 +72,7 @@ public:
     }
 
     void clearCurrent() override {
-        if (!isCurrent()) return;
+        if (abandoned_ || !isCurrent()) return;
         SDL_GL_MakeCurrent(window_, nullptr);
         noteCurrent(nullptr);
     }
@@ -95,6 +102,7 @@ public:
 private:
     SDL_Window* window_;
     SDL_GLContext context_;
+    bool abandoned_ = false;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/host/device_screen.h"
+#include "platform/host/x_errors.h"
 
 namespace platform {
 namespace {
@@ -67,7 +68,12 @@ std::unique_ptr<LaunchWindow> LaunchWindow::show(const std::string& title, const
     return result;
 }
 
-LaunchWindow::~LaunchWindow() { SDL_DestroyWindow(static_cast<SDL_Window*>(window_)); }
+LaunchWindow::~LaunchWindow() {
+    // One destroyed by another program is left to SDL as it is: destroying it again would wait for
+    // ever for it to be unmapped.
+    auto* window = static_cast<SDL_Window*>(window_);
+    if (!xWindowGone(window)) SDL_DestroyWindow(window);
+}
 
 unsigned LaunchWindow::windowId() const { return SDL_GetWindowID(static_cast<SDL_Window*>(window_)); }
 

@@ -20,6 +20,7 @@
 #include "platform/host/desktop_window_manager.h"
 #include "platform/host/device_screen.h"
 #include "platform/host/launch_window.h"
+#include "platform/host/quit_signals.h"
 #include "platform/host/x_errors.h"
 #include "platform/ui/frame_signature.h"
 #include "platform/ui/gl_canvas.h"
@@ -103,12 +104,17 @@ WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> 
 }
 
 WindowHost::~WindowHost() {
+    // A window gone from the desktop (destroyed by another program, before the game ended or
+    // while it was ending) is let go without a word to the window system: destroying it through
+    // SDL would wait for ever for it to be unmapped.
+    const bool windowGone = windowDestroyed_ || xWindowGone(static_cast<SDL_Window*>(context_->nativeWindowHandle()));
     handleXErrors(nullptr, {});
     loop_.setWakeHandler({});
     link_.reset();
     if (app_.window() == window_.get()) app_.reset();
     window_.reset();
-    context_->makeCurrent();  // the canvas frees its textures in it
+    if (windowGone) context_->abandonWindow();
+    else context_->makeCurrent();  // the canvas frees its textures in it
     signature_.reset();
     canvas_.reset();
     context_.reset();
@@ -141,6 +147,7 @@ bool WindowHost::launch(ApplicationDelegate& delegate, const ApplicationLaunchOp
     window_->makeCurrent();
     app_.setWindow(window_.get());
     app_.setDelegate(&delegate);
+    noteGameLaunched();
     app_.setBringToFront([this] {
         SDL_Window* shown = SDL_GetWindowFromID(windowId());
         if (shown == nullptr) return;
@@ -155,6 +162,7 @@ bool WindowHost::launch(ApplicationDelegate& delegate, const ApplicationLaunchOp
 int WindowHost::run(ApplicationDelegate& delegate) { return run(delegate, ApplicationLaunchOptions{}); }
 
 int WindowHost::run(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options) {
+    if (quitSignal() != 0) return 0;  // asked to end before it began: nothing to keep
     launch(delegate, options);
     while (pumpOnce(kLongestWait)) {
     }
@@ -172,6 +180,7 @@ bool WindowHost::pumpOnce(double maxWaitSeconds) {
         handle(&event);
         while (!quit_ && SDL_PollEvent(&event)) handle(&event);
     }
+    if (!quit_ && quitSignal() != 0) requestQuit();  // SIGTERM, SIGINT or SIGHUP
     // Posts from here on push a new wake event; those before it are run now.
     wakePending_->store(false);
     if (!quit_) loop_.runOnce();
@@ -188,6 +197,7 @@ void WindowHost::requestQuit() {
     // and is then terminated.
     app_.enterBackground();
     app_.terminate();
+    noteGameEnding();
 }
 
 PixelRect WindowHost::picture() const {
@@ -260,6 +270,7 @@ void WindowHost::handle(const void* sdlEvent) {
         // Another program destroyed the window: nothing can be shown any more, and the game ends
         // as a close ends it.
         if (xWindowDestroyed(e, static_cast<SDL_Window*>(context_->nativeWindowHandle()))) {
+            windowDestroyed_ = true;
             logLine("the game's window was destroyed by another program; the game ends as a close ends it");
             requestQuit();
         }
@@ -443,6 +454,11 @@ int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& o
         logError("No display to open the game window on: set DISPLAY, or run under xvfb-run");
         return 1;
     }
+    // SIGTERM, SIGINT and SIGHUP end the game as a close does, from here on: the watch takes
+    // them, not SDL (whose own handlers only queue a quit event that nobody reads once the
+    // window is being closed).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    watchQuitSignals(RunLoop::main().handle());
     auto host = openGameWindow(title);
     if (!host) {
         logError("Cannot open the game window");

@@ -9,6 +9,7 @@
 //   minimised  -> enter background       restored     -> become active (foreground first)
 //   quit or window closed -> resign, enter background, terminate
 //   window destroyed by another program, X connection lost -> the same (X errors never end it)
+//   SIGTERM, SIGINT, SIGHUP (runInWindow; see quit_signals.h) -> the same
 //   low memory -> memory warning
 // The Application keeps the order of the delegate's calls. The left mouse button and touch
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the
@@ -123,6 +124,7 @@ private:
     double framesPerSecond_ = 60;
     int framesDrawn_ = 0;
     bool quit_ = false;
+    bool windowDestroyed_ = false;  // by another program
     // Where the window was before it took the display itself (full screen without a window
     // manager); nothing otherwise.
     struct WindowedPlace {
@@ -146,7 +148,8 @@ std::unique_ptr<WindowHost> openGameWindow(const std::string& title,
                                            const std::function<void()>& launchImageShown = {});
 
 // What `vantoro` does to play: opens the window for the current device and runs `delegate`
-// until quit. The exit status: 0, or 1 (and a log line) when no window can be opened.
+// until quit, which SIGTERM, SIGINT and SIGHUP ask for too (quit_signals.h). The exit status: 0,
+// or 1 (and a log line) when no window can be opened.
 int runInWindow(ApplicationDelegate& delegate, const std::string& title = "Vantoro");
 // The same, launching with `options` (a link the game was opened with).
 int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& options, const std::string& title = "Vantoro");

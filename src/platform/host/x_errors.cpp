@@ -73,4 +73,11 @@ bool xWindowDestroyed(const SDL_Event& event, SDL_Window* window) {
     return x.type == DestroyNotify && xWindowOf(window, info) && x.xdestroywindow.window == info.info.x11.window;
 }
 
+bool xWindowGone(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!xWindowOf(window, info)) return false;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
+}
+
 }  // namespace platform

@@ -26,4 +26,9 @@ void handleXErrors(SDL_Window* window, std::function<void()> connectionLost);
 // game destroys its own windows only when it has ended).
 bool xWindowDestroyed(const SDL_Event& event, SDL_Window* window);
 
+// Whether the X server no longer has the X window of `window` (one round trip; the BadWindow it
+// answers goes to the log), for a window destroyed before its DestroyNotify was read. False when
+// the window is no X window.
+bool xWindowGone(SDL_Window* window);
+
 }  // namespace platform

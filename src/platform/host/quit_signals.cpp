@@ -1,0 +1,170 @@
+#include "platform/host/quit_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/core/log.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// A byte in the pipe that is no signal: what the game would lose has changed.
+constexpr unsigned char kLookAgain = 0;
+
+enum class Stake { NothingYet, Unsaved, Saved };
+
+struct Watch {
+    int readEnd = -1;
+    std::atomic<int> signal{0};
+    std::atomic<Stake> stake{Stake::NothingYet};
+    std::mutex mutex;
+    RunLoop::Handle mainLoop;  // under `mutex`
+};
+
+// Made once and never destroyed: the thread and the handlers outlive main().
+Watch* gWatch = nullptr;
+std::once_flag gWatchStarted;
+std::atomic<int> gWriteEnd{-1};  // the pipe's writing end, for the handlers
+
+// Runs in a signal handler: nothing but a write, which never blocks (a full pipe already holds
+// the news).
+void onQuitSignal(int signal) {
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    (void)!::write(gWriteEnd.load(), &byte, 1);
+    errno = savedErrno;
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        case SIGHUP: return "SIGHUP";
+        default: return "a signal";
+    }
+}
+
+// Wakes the main run loop from a thread of its own: the wake may speak to the window system,
+// which may not answer, and the watch must stay free to end the process.
+void wakeMainLoop(Watch& watch) {
+    RunLoop::Handle loop;
+    {
+        std::lock_guard lock(watch.mutex);
+        loop = watch.mainLoop;
+    }
+    try {
+        std::thread([loop] { loop.post([] {}); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the host still sees the request at its next display-link tick.
+    }
+}
+
+// The watch thread: reads the signals from the pipe, and ends a process whose end is held up.
+// The grace runs from the moment the game has saved on its way out, or from a signal that came
+// before the game had anything to save; a game that launched meanwhile has its grace again only
+// once it has saved.
+void watchLoop(Watch& watch) {
+    using Clock = std::chrono::steady_clock;
+    const auto grace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kEndGraceSeconds));
+    std::optional<Clock::time_point> deadline;
+    std::optional<Stake> deadlineFor;
+    for (;;) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            timeoutMs = static_cast<int>(std::clamp<long long>(left + 1, 0, 60000));
+        }
+        pollfd in{watch.readEnd, POLLIN, 0};
+        if (::poll(&in, 1, timeoutMs) > 0) {
+            unsigned char bytes[32];
+            const ssize_t got = ::read(watch.readEnd, bytes, sizeof bytes);
+            for (ssize_t i = 0; i < got; ++i) {
+                if (bytes[i] == kLookAgain || watch.signal.load() != 0) continue;
+                watch.signal.store(bytes[i]);
+                logf("%s: the game ends as a close ends it", signalName(bytes[i]));
+                wakeMainLoop(watch);
+            }
+        }
+        const Stake stake = watch.stake.load();
+        if (stake == Stake::Unsaved || (stake == Stake::NothingYet && watch.signal.load() == 0)) {
+            deadline.reset();
+            deadlineFor.reset();
+        } else if (deadlineFor != stake) {
+            deadline = Clock::now() + grace;
+            deadlineFor = stake;
+        }
+        if (deadline && Clock::now() >= *deadline) {
+            logf("the game had not ended %g s after %s; it ends now", kEndGraceSeconds,
+                 stake == Stake::Saved ? "saving" : "it was asked to");
+            ::_exit(0);
+        }
+    }
+}
+
+void startWatch() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        logf("Cannot watch for the signals that end the game: %s", std::strerror(errno));
+        return;
+    }
+    auto* watch = new Watch();
+    watch->readEnd = ends[0];
+    try {
+        std::thread([watch] { watchLoop(*watch); }).detach();
+    } catch (const std::system_error& error) {
+        // Without the watch the signals keep their usual effect: they end the process unsaved.
+        logf("Cannot watch for the signals that end the game: %s", error.what());
+        ::close(ends[0]);
+        ::close(ends[1]);
+        delete watch;
+        return;
+    }
+    gWatch = watch;
+    gWriteEnd.store(ends[1]);
+    for (int signal : kQuitSignals) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+        action = {};
+        action.sa_handler = onQuitSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void tellWatch(Stake stake) {
+    if (gWatch == nullptr) return;
+    gWatch->stake.store(stake);
+    (void)!::write(gWriteEnd.load(), &kLookAgain, 1);
+}
+
+}  // namespace
+
+void watchQuitSignals(const RunLoop::Handle& mainLoop) {
+    std::call_once(gWatchStarted, startWatch);
+    if (gWatch == nullptr) return;
+    std::lock_guard lock(gWatch->mutex);
+    gWatch->mainLoop = mainLoop;
+}
+
+int quitSignal() { return gWatch != nullptr ? gWatch->signal.load() : 0; }
+
+void noteGameLaunched() { tellWatch(Stake::Unsaved); }
+
+void noteGameEnding() { tellWatch(Stake::Saved); }
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#include "game_processes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "support/python.h"
+#include "support/wait_until.h"
+
+extern char** environ;
+
+namespace shelltest {
+
+SpawnedProcess::SpawnedProcess(const std::vector<std::string>& arguments, const std::string& output) {
+    std::vector<char*> argv;
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+SpawnedProcess::~SpawnedProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool SpawnedProcess::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+void SpawnedProcess::signal(int number) const {
+    if (pid_ > 0) kill(pid_, number);
+}
+
+int SpawnedProcess::exitStatus() {
+    int status = 0;
+    if (pid_ <= 0 || !testsupport::waitUntil([&] { return waitpid(pid_, &status, WNOHANG) != 0; })) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int SpawnedProcess::quit() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string prepareGameProcesses(const testsupport::TempDir& scratch) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\nleak:libxcb.so\n");
+    setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
+    return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
+}
+
+int seedPlayerProfile(const std::string& program, const std::filesystem::path& profile) {
+    return testsupport::runCommand(
+               {program, "--data-dir", profile.string(), "race", "--world", "1", "--level", "1", "--touches", "hold"})
+        .exitCode;
+}
+
+int launchesIn(const std::filesystem::path& profile) {
+    const auto read = testsupport::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))[0][132])",
+                                             {(profile / "Documents" / "nometres.plist").string()});
+    try {
+        return read.exitCode == 0 ? std::stoi(read.output) : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+std::string gameLog(const std::filesystem::path& profile) {
+    return testsupport::readFile(profile / "Library" / "Logs" / "vantoro.log");
+}
+
+bool gameLogSays(const std::filesystem::path& profile, const std::string& text) {
+    return gameLog(profile).find(text) != std::string::npos;
+}
+
+}  // namespace shelltest

@@ -1,0 +1,168 @@
+// How the game in a window ends, every way its window can go or the game can be told to end:
+// real processes of the built program, each on an X server of its own (Xvfb), with a window
+// manager (openbox) or without; the window closed by the window manager (its close button),
+// destroyed or its client killed by xdotool (windowclose, windowkill), also while minimised or in
+// full screen; the X server gone, or no longer answering; and the signals that ask a program to
+// end (SIGTERM, SIGINT, SIGHUP), also while the game is ending. Each way ends the game by itself
+// with status 0, its progress saved, and leaves the profile to the next start. A window already
+// gone is never hidden or destroyed again (SDL would wait for ever for it to be unmapped), and an
+// end held up by an X server that does not answer is cut short by the game's own watch, the
+// progress already saved.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game_processes.h"
+#include "platform/storage/profile_lock.h"
+#include "support/python.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "support/xvfb.h"
+#include "x11_clients.h"
+
+namespace {
+
+enum class Way {
+    CloseButton,
+    WindowClose,
+    WindowCloseMinimised,
+    WindowCloseFullScreen,
+    WindowKill,
+    ServerGone,
+    Signal,
+    WindowCloseThenSignal,
+    ServerStoppedThenSignal,
+};
+
+struct Case {
+    const char* what;
+    bool windowManager;
+    Way way;
+    int signal = 0;
+};
+
+// The game's window as xdotool finds it (the viewable one of its process); 0 while there is none.
+unsigned long windowOf(const shelltest::SpawnedProcess& game) {
+    const auto found =
+        testsupport::runCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(game.pid())});
+    if (found.exitCode != 0 || found.output.empty() || !std::isdigit(static_cast<unsigned char>(found.output[0])))
+        return 0;
+    return std::stoul(found.output);
+}
+
+int xdotool(const std::string& command, unsigned long window) {
+    return testsupport::runCommand({"xdotool", command, std::to_string(window)}).exitCode;
+}
+
+// How many times the game's log says `text`: each start of the game says it once.
+size_t timesLogSays(const std::filesystem::path& profile, const std::string& text) {
+    const std::string log = shelltest::gameLog(profile);
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
+// Starts the game on `profile` and waits until it plays, its start-up over, with its window on
+// the screen (taken in by the window manager when there is one). Its window, or 0.
+unsigned long startGame(std::optional<shelltest::SpawnedProcess>& game, const std::string& program,
+                        const std::filesystem::path& profile, bool windowManager) {
+    const size_t started = timesLogSays(profile, "multiplayer: started");
+    game.emplace(std::vector<std::string>{program, "--data-dir", profile.string()});
+    unsigned long window = 0;
+    testsupport::waitUntil([&] {
+        if (!game->running()) return true;
+        if (timesLogSays(profile, "multiplayer: started") == started) return false;
+        window = windowOf(*game);
+        return window != 0 && (!windowManager || shelltest::managedByWindowManager(window));
+    });
+    return game->running() ? window : 0;
+}
+
+TEST(WindowEnd, EveryWayTheWindowGoesOrTheGameIsToldToEndEndsItSavedAndFreesTheProfile) {
+    testsupport::TempDir scratch, seed;
+    const std::string program = shelltest::prepareGameProcesses(scratch);
+    ASSERT_EQ(shelltest::seedPlayerProfile(program, seed.path()), 0);
+    const int launchedBefore = shelltest::launchesIn(seed.path());
+    ASSERT_GT(launchedBefore, 0);
+    const Case cases[] = {
+        {"the window manager's close (its close button)", true, Way::CloseButton},
+        {"windowclose under openbox", true, Way::WindowClose},
+        {"windowclose without a window manager", false, Way::WindowClose},
+        {"windowclose on the minimised window", true, Way::WindowCloseMinimised},
+        {"windowclose on the window in full screen", true, Way::WindowCloseFullScreen},
+        {"windowkill", true, Way::WindowKill},
+        {"the X server gone", true, Way::ServerGone},
+        {"SIGTERM", true, Way::Signal, SIGTERM},
+        {"SIGINT", true, Way::Signal, SIGINT},
+        {"SIGHUP", true, Way::Signal, SIGHUP},
+        {"windowclose under openbox, and SIGTERM as the game ends", true, Way::WindowCloseThenSignal, SIGTERM},
+        // The game saves, then its window's teardown waits for the server's answer.
+        {"SIGTERM while the X server does not answer", true, Way::ServerStoppedThenSignal, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::XvfbDisplay display(testsupport::XvfbDisplay::Server::Private);
+        ASSERT_TRUE(display.available()) << "no X server (Xvfb is one of ./dev's packages): " << display.error();
+        std::optional<shelltest::SpawnedProcess> windowManager;
+        if (c.windowManager)
+            windowManager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, (scratch / "openbox.log").string());
+        testsupport::TempDir profile;
+        std::filesystem::copy(seed.path(), profile.path(), std::filesystem::copy_options::recursive);
+        std::filesystem::remove(platform::ProfileLock::fileIn(profile.path()));
+        std::optional<shelltest::SpawnedProcess> game;
+        const unsigned long window = startGame(game, program, profile.path(), c.windowManager);
+        ASSERT_NE(window, 0u) << shelltest::gameLog(profile.path()) << testsupport::readFile(scratch / "openbox.log");
+
+        switch (c.way) {
+        case Way::CloseButton: shelltest::closeThroughWindowManager(window); break;
+        case Way::WindowClose: EXPECT_EQ(xdotool("windowclose", window), 0); break;
+        case Way::WindowCloseMinimised:
+            EXPECT_EQ(testsupport::runCommand({"xdotool", "windowminimize", "--sync", std::to_string(window)}).exitCode, 0);
+            EXPECT_EQ(xdotool("windowclose", window), 0);
+            break;
+        case Way::WindowCloseFullScreen:
+            shelltest::pressF11(window);
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return shelltest::windowSize(window) == shelltest::displaySize() || !game->running(); }));
+            EXPECT_EQ(xdotool("windowclose", window), 0);
+            break;
+        case Way::WindowKill: EXPECT_EQ(xdotool("windowkill", window), 0); break;
+        case Way::ServerGone: kill(display.serverPid(), SIGTERM); break;
+        case Way::Signal: game->signal(c.signal); break;
+        case Way::WindowCloseThenSignal:
+            EXPECT_EQ(xdotool("windowclose", window), 0);
+            game->signal(c.signal);
+            break;
+        case Way::ServerStoppedThenSignal:
+            kill(display.serverPid(), SIGSTOP);
+            game->signal(c.signal);
+            break;
+        }
+        EXPECT_EQ(game->exitStatus(), 0) << shelltest::gameLog(profile.path());
+        if (c.way == Way::ServerStoppedThenSignal) kill(display.serverPid(), SIGCONT);
+
+        // It went through the background: the progress saved (one launch more).
+        EXPECT_EQ(shelltest::launchesIn(profile.path()), launchedBefore + 1) << shelltest::gameLog(profile.path());
+        // The window already gone was not hidden again: SDL's hide of it fails on X_UnmapWindow,
+        // then waits for ever for the window to be unmapped.
+        EXPECT_FALSE(shelltest::gameLogSays(profile.path(), "on request X_UnmapWindow")) << shelltest::gameLog(profile.path());
+        // The profile is free for the next start.
+        platform::ProfileLock::Outcome outcome{};
+        EXPECT_NE(platform::ProfileLock::tryAcquire(profile.path(), &outcome), nullptr);
+        EXPECT_EQ(outcome, platform::ProfileLock::Outcome::Held);
+
+        // A game whose end the watch cut short opens again on its profile, with its progress.
+        if (c.way == Way::ServerStoppedThenSignal) {
+            EXPECT_NE(startGame(game, program, profile.path(), c.windowManager), 0u) << shelltest::gameLog(profile.path());
+            EXPECT_EQ(game->quit(), 0);
+            EXPECT_EQ(shelltest::launchesIn(profile.path()), launchedBefore + 2) << shelltest::gameLog(profile.path());
+        }
+    }
+}
+
+}  // namespace
