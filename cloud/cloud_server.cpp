@@ -31,7 +31,7 @@ namespace {
 struct Services {
     explicit Services(const ServerOptions& options = {})
         : analytics(store, options.analytics),
-          tokens(store, options.tokenLifetimeSeconds),
+          tokens(store, options.tokenLifetimeSeconds, options.registrationsPerMinute),
           queues(store, tokens.lookupFunction(), options.queueBytes),
           pushRelay(store, tokens.lookupFunction(), options.parkedPushes),
           social(store, options.socialTokenLifetimeSeconds) {

@@ -10,6 +10,7 @@
 #include "analytics_ledger.h"
 #include "push_relay_service.h"
 #include "queue_service.h"
+#include "token_vending_service.h"
 
 namespace cloud {
 
@@ -17,6 +18,7 @@ struct ServerOptions {
     int port = 8080;  // 0: a free port, announced on standard output
     std::filesystem::path dataDir;
     double tokenLifetimeSeconds = 12 * 3600;  // of the credentials the token-vending server issues
+    int registrationsPerMinute = TokenVendingService::kDefaultRegistrationsPerMinute;  // of new devices
     bool pushRelay = true;                    // take push requests off their queue (--no-push-relay: leave them)
     double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
     double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing

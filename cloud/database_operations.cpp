@@ -205,8 +205,8 @@ Json putItem(Store& store, Json& request) {
     const Json expected = request.value("Expected", Json());
     std::lock_guard locked(store.lock);
     ItemRows rows(store.db);
-    // The stored item matters only to a conditional put, one that answers it, or a watched one.
-    const auto old = expected.is_null() && returns == "NONE" && !store.watches(t.name) ? std::nullopt : rows.load(t.name, key);
+    // The stored item matters only to a conditional put, one that answers it, or a watch.
+    const auto old = expected.is_null() && returns == "NONE" && !store.needsBefore(t.name) ? std::nullopt : rows.load(t.name, key);
     checkExpected(expected, old);
     rows.store(t.name, key, text);
     store.written(t.name, key.hash, old ? &*old : nullptr, &item, nullptr);

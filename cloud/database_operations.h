@@ -12,16 +12,18 @@
 
 namespace cloud::db {
 
-// Told of every write of an item of one table, under the store's lock, once the row is written
-// or deleted: the writing device, the item's hash key, the item before and after (null when it
-// was or is no more), and the attribute updates of an UpdateItem (null for PutItem and
-// DeleteItem, whose `after` is all they wrote).
+// Told of every write of an item of the tables it watches, under the store's lock, once the row
+// is written or deleted: the table, the writing device, the item's hash key, the item before and
+// after (null when it was or is no more; `before` of a PutItem is null too unless the watch needs
+// it, for loading it costs a read), and the attribute updates of an UpdateItem (null for PutItem
+// and DeleteItem, whose `after` is all they wrote).
 class ItemWatch {
 public:
     virtual ~ItemWatch() = default;
-    virtual const std::string& watchedTable() const = 0;
-    virtual void written(platform::Database& db, const std::string& device, const std::string& hash, const Json* before,
-                         const Json* after, const Json* updates) = 0;
+    virtual bool watches(const std::string& table) const = 0;
+    virtual bool needsBefore(const std::string& table) const = 0;
+    virtual void written(platform::Database& db, const std::string& table, const std::string& device,
+                         const std::string& hash, const Json* before, const Json* after, const Json* updates) = 0;
 };
 
 struct Store {
@@ -34,9 +36,11 @@ struct Store {
     // Tells the watch of a write of `table`'s item `hash` (see ItemWatch), when it watches that table.
     void written(const std::string& table, const std::string& hash, const Json* before, const Json* after,
                  const Json* updates) const {
-        if (watches(table)) watch->written(db, device, hash, before, after, updates);
+        if (watch && watch->watches(table)) watch->written(db, table, device, hash, before, after, updates);
     }
-    bool watches(const std::string& table) const { return watch && watch->watchedTable() == table; }
+    bool needsBefore(const std::string& table) const {
+        return watch && watch->watches(table) && watch->needsBefore(table);
+    }
 
     platform::Database& db;
     std::mutex& lock;  // held around every use of the rows

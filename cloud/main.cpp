@@ -2,7 +2,7 @@
 //
 //   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
 //                 [--connections N] [--analytics-bytes B] [--analytics-app-bytes B] [--queue-bytes B]
-//                 [--parked-pushes N]
+//                 [--parked-pushes N] [--registrations-per-minute N]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS] [--read-timeout SECONDS]\n"
-    "                     [--no-push-relay] [--connections N]\n"
+    "                     [--no-push-relay] [--connections N] [--registrations-per-minute N]\n"
     "                     [--social-token-lifetime SECONDS]\n"
     "                     [--analytics-bytes BYTES] [--analytics-app-bytes BYTES]\n"
     "                     [--queue-bytes BYTES] [--parked-pushes N]\n"
@@ -62,7 +62,8 @@ constexpr const char* kUsage =
     "taken them; --no-push-relay leaves the push queue alone.\n"
     "--port 0 picks a free port; a port another program listens on ends it with status 1. The\n"
     "data folder (default $XDG_DATA_HOME/vantoro-cloud, made 0700) keeps the state in\n"
-    "cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by default). A\n"
+    "cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by default); a device\n"
+    "holds at most 3, and at most --registrations-per-minute new devices register a minute (100). A\n"
     "request's head and body must arrive within --read-timeout seconds (10 by default) where its\n"
     "address sets no time of its own. It holds at most --connections connections at once (4000,\n"
     "and no more than its descriptors allow); past them, the one that has waited longest for a\n"
@@ -115,6 +116,15 @@ int main(int argc, char** argv) {
         }
         if (arg == "--no-push-relay") {
             options.pushRelay = false;
+            continue;
+        }
+        if (arg == "--registrations-per-minute") {
+            const std::string value = i + 1 < argc ? argv[++i] : "";
+            int number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() || number < 1)
+                return usageError("--registrations-per-minute: a whole number above 0");
+            options.registrationsPerMinute = number;
             continue;
         }
         if (arg == "--since") {

@@ -50,14 +50,16 @@ bool PushRegistry::prepare(std::string* error) {
     if (!store_.database().exec(
             "CREATE TABLE IF NOT EXISTS push_tokens (token TEXT PRIMARY KEY, device TEXT NOT NULL, bound REAL NOT NULL);"
             "CREATE TABLE IF NOT EXISTS push_registrations (user_id TEXT NOT NULL, token TEXT NOT NULL, "
-            "registered REAL NOT NULL, PRIMARY KEY (user_id, token))")) {
+            "registered REAL NOT NULL, PRIMARY KEY (user_id, token));"
+            "CREATE TABLE IF NOT EXISTS push_match_devices (match TEXT NOT NULL, device TEXT NOT NULL, "
+            "PRIMARY KEY (match, device)) WITHOUT ROWID;"
+            "CREATE INDEX IF NOT EXISTS push_match_devices_by_device ON push_match_devices (device, match)")) {
         *error = "cannot prepare the device tokens' tables: " + store_.database().lastErrorMessage();
         return false;
     }
     return true;
 }
 
-// The device of a token: its uid, "" when it is nobody's, nothing when the store fails.
 std::optional<std::string> PushRegistry::ownerOf(platform::Database& db, const std::string& token) {
     auto owner = bound(db, "SELECT device FROM push_tokens WHERE token = ?1", token);
     const Step found = owner.isValid() ? owner.step() : Step::Error;
@@ -79,13 +81,28 @@ std::vector<std::string> PushRegistry::tokensOf(platform::Database& db, const st
     return tokens;
 }
 
-const std::string& PushRegistry::watchedTable() const {
-    static const std::string table = kPlayerTable;
-    return table;
+bool PushRegistry::shareAMatch(platform::Database& db, const std::string& a, const std::string& b) {
+    auto shared = bound(db,
+                        "SELECT 1 FROM push_match_devices mine JOIN push_match_devices theirs "
+                        "ON theirs.match = mine.match AND theirs.device = ?2 WHERE mine.device = ?1 LIMIT 1",
+                        a, b);
+    return shared.isValid() && shared.step() == Step::Row;
 }
 
-void PushRegistry::written(platform::Database& db, const std::string& device, const std::string& hash,
-                           const Json* before, const Json* after, const Json* updates) {
+bool PushRegistry::watches(const std::string& table) const { return table == kPlayerTable || table == kMatchTable; }
+
+bool PushRegistry::needsBefore(const std::string& table) const { return table == kPlayerTable; }
+
+void PushRegistry::written(platform::Database& db, const std::string& table, const std::string& device,
+                           const std::string& hash, const Json* before, const Json* after, const Json* updates) {
+    if (table == kMatchTable) {
+        // Kept while the item is there: a write that stored it, by a device; forgotten with it.
+        if (!after)
+            execute(db, "DELETE FROM push_match_devices WHERE match = ?1", hash);
+        else if (!device.empty())
+            execute(db, "INSERT OR IGNORE INTO push_match_devices (match, device) VALUES (?1, ?2)", hash, device);
+        return;
+    }
     const std::vector<std::string> now = tokensIn(after);
     std::vector<std::string> named = updates ? tokensUpdated(*updates) : now;
     for (const std::string& token : tokensIn(before))
@@ -98,12 +115,12 @@ void PushRegistry::written(platform::Database& db, const std::string& device, co
         // A token put in is claimed by its writer; one taken out was no registration of anyone
         // else's device.
         const bool mine = present ? claim(db, token, device) : !device.empty() && ownerOf(db, token) == device;
-        if (mine) setRegistered(db, hash, token, present);
+        if (mine) setRegistered(db, hash, token, device, present);
     }
 }
 
 void PushRegistry::setRegistered(platform::Database& db, const std::string& user, const std::string& token,
-                                 bool registered) {
+                                 const std::string& device, bool registered) {
     if (!registered) {
         execute(db, "DELETE FROM push_registrations WHERE user_id = ?1 AND token = ?2", user, token);
         return;
@@ -112,8 +129,14 @@ void PushRegistry::setRegistered(platform::Database& db, const std::string& user
                  token, cloudNow()) ||
         db.changes() == 0)
         return;
-    // His first token since pushes were kept for him takes them.
-    if (execute(db, "UPDATE push_outbox SET token = ?1 WHERE token IS NULL AND user_id = ?2", token, user) &&
+    // His first token since pushes were kept for him takes them, those of devices that share no
+    // match with the token's device as a stranger's.
+    if (execute(db,
+                "UPDATE push_outbox SET token = ?1, stranger = CASE WHEN sender IS NULL OR EXISTS (SELECT 1 FROM "
+                "push_match_devices mine JOIN push_match_devices theirs ON theirs.match = mine.match AND "
+                "theirs.device = ?3 WHERE mine.device = push_outbox.sender) THEN NULL ELSE 1 END "
+                "WHERE token IS NULL AND user_id = ?2",
+                token, user, device) &&
         db.changes() > 0 && adopted_)
         adopted_(token);
 }

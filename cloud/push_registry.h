@@ -9,6 +9,15 @@
 // or deleted) changes nothing for that token. When a token is registered for a player, the
 // pushes kept for him while he had none go to it.
 //
+// It also knows which devices share a match (table push_match_devices), for the relay to keep a
+// match partner's pushes before a stranger's: two devices share a match while the match table
+// holds an item (by its hash key, the match's id) that both have written, by a PutItem or an
+// UpdateItem that stored it (a refused write does not count; deleting the item ends it). The
+// cloud does not know which player a device plays as, but a match item that the recipient's own
+// device has written is one the recipient plays in, whereas a new device has written none of
+// them; as any device may write any item, a device that writes into a match it does not play in
+// shares it too.
+//
 // Every call but prepare() is made under the store's lock, on the writer's connection.
 #pragma once
 #include <functional>
@@ -22,6 +31,7 @@
 namespace cloud {
 
 inline constexpr const char* kPlayerTable = "ravivev_uzuru_zuri";
+inline constexpr const char* kMatchTable = "revarid_uvar_ivazovod_arod";
 
 // 64 lower-case hex digits.
 bool isDeviceToken(const std::string& token);
@@ -36,17 +46,23 @@ public:
     bool claim(platform::Database& db, const std::string& token, const std::string& device);
     // The tokens registered for `user`.
     std::vector<std::string> tokensOf(platform::Database& db, const std::string& user);
+    // The device of a token: its uid, "" when it is nobody's, nothing when the store fails.
+    std::optional<std::string> ownerOf(platform::Database& db, const std::string& token);
+    // Whether devices `a` and `b` share a match.
+    bool shareAMatch(platform::Database& db, const std::string& a, const std::string& b);
     // Called (under the lock) with a token that was given pushes kept for its player.
     void setOnAdopted(std::function<void(const std::string& token)> adopted) { adopted_ = std::move(adopted); }
 
-    // The player table's writes (db::ItemWatch).
-    const std::string& watchedTable() const override;
-    void written(platform::Database& db, const std::string& device, const std::string& hash, const platform::Json* before,
-                 const platform::Json* after, const platform::Json* updates) override;
+    // The player table's and the match table's writes (db::ItemWatch).
+    bool watches(const std::string& table) const override;
+    bool needsBefore(const std::string& table) const override;
+    void written(platform::Database& db, const std::string& table, const std::string& device, const std::string& hash,
+                 const platform::Json* before, const platform::Json* after, const platform::Json* updates) override;
 
 private:
-    std::optional<std::string> ownerOf(platform::Database& db, const std::string& token);
-    void setRegistered(platform::Database& db, const std::string& user, const std::string& token, bool registered);
+    // `token`, `device`'s, registered for `user` or taken off him.
+    void setRegistered(platform::Database& db, const std::string& user, const std::string& token,
+                       const std::string& device, bool registered);
 
     CloudStore& store_;
     std::function<void(const std::string&)> adopted_;

@@ -34,32 +34,46 @@ Response answerOf(int status, const platform::Json& body) {
     return response;
 }
 
-// Drops pushes of one receiver (`where`, a condition on ?1, `receiver`) until its pushes from
-// `sender` are at most `perSender` (the sender's oldest go) and all its pushes at most `most`:
-// past that, the sender who holds the most of them loses its oldest, so that no sender's flood
-// pushes out what others sent.
-bool keepWithin(platform::Database& db, const std::string& where, const std::string& receiver, const std::string& sender,
-                int perSender, int most) {
+// Drops the pushes of one receiver (`where`, a condition on ?1, `receiver`) from `sender` past
+// its newest `perSender`.
+bool keepSendersNewest(platform::Database& db, const std::string& where, const std::string& receiver,
+                       const std::string& sender, int perSender) {
     const std::string ofSender = where + " AND COALESCE(sender, '') = ?2";
-    if (!execute(db,
-                 "DELETE FROM push_outbox WHERE " + ofSender + " AND id NOT IN (SELECT id FROM push_outbox WHERE " +
-                     ofSender + " ORDER BY id DESC LIMIT ?3)",
-                 receiver, sender, perSender))
-        return false;
+    return execute(db,
+                   "DELETE FROM push_outbox WHERE " + ofSender + " AND id NOT IN (SELECT id FROM push_outbox WHERE " +
+                       ofSender + " ORDER BY id DESC LIMIT ?3)",
+                   receiver, sender, perSender);
+}
+
+// Drops pushes of one receiver until those `where` selects are at most `most`: each time, the
+// sender who holds the most of those `where` + `first` selects (of those `where` selects when
+// there are none) loses its oldest of them, so that no sender's flood pushes out what others
+// sent, and what `first` leaves out goes last.
+bool keepAtMost(platform::Database& db, const std::string& where, const std::string& receiver, int most,
+                const std::string& first = "") {
     for (;;) {
         auto count = bound(db, "SELECT COUNT(*) FROM push_outbox WHERE " + where, receiver);
         if (!count.isValid() || count.step() != Step::Row) return false;
         if (count.columnInt64(0) <= most) return true;
         count.finalize();
-        auto largest = bound(db,
-                             "SELECT COALESCE(sender, '') FROM push_outbox WHERE " + where +
-                                 " GROUP BY 1 ORDER BY COUNT(*) DESC, MIN(id) LIMIT 1",
-                             receiver);
-        if (!largest.isValid() || largest.step() != Step::Row) return false;
-        const std::string holder = largest.columnText(0);
-        largest.finalize();
-        if (!execute(db, "DELETE FROM push_outbox WHERE id = (SELECT MIN(id) FROM push_outbox WHERE " + ofSender + ")",
-                     receiver, holder) ||
+        std::optional<std::string> holder;
+        std::string among;
+        for (const std::string& candidates : {where + first, where}) {
+            auto largest = bound(db,
+                                 "SELECT COALESCE(sender, '') FROM push_outbox WHERE " + candidates +
+                                     " GROUP BY 1 ORDER BY COUNT(*) DESC, MIN(id) LIMIT 1",
+                                 receiver);
+            if (!largest.isValid()) return false;
+            if (largest.step() != Step::Row) continue;
+            holder = largest.columnText(0);
+            among = candidates;
+            break;
+        }
+        if (!holder ||
+            !execute(db,
+                     "DELETE FROM push_outbox WHERE id = (SELECT MIN(id) FROM push_outbox WHERE " + among +
+                         " AND COALESCE(sender, '') = ?2)",
+                     receiver, *holder) ||
             db.changes() == 0)
             return false;
     }
@@ -69,13 +83,26 @@ bool keepWithin(platform::Database& db, const std::string& where, const std::str
 
 bool PushRelayService::keep(platform::Database& db, const std::optional<std::string>& token, const std::string& user,
                             const std::string& payload, const std::string& sender) {
-    if (!execute(db, "INSERT INTO push_outbox (token, user_id, payload, created, sender) VALUES (?1, ?2, ?3, ?4, ?5)",
-                 token, user, payload, cloudNow(), sender.empty() ? std::nullopt : std::optional(sender)))
+    // A stranger to a token's device: a sender that shares no match with it (the cloud's own
+    // pushes are nobody's stranger; a player without a token has no device to share one with).
+    std::optional<int> stranger;
+    if (token && !sender.empty()) {
+        const auto device = registry_.ownerOf(db, *token);
+        if (!device) return false;
+        if (device->empty() || !registry_.shareAMatch(db, sender, *device)) stranger = 1;
+    }
+    if (!execute(db,
+                 "INSERT INTO push_outbox (token, user_id, payload, created, sender, stranger) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                 token, user, payload, cloudNow(), sender.empty() ? std::nullopt : std::optional(sender), stranger))
         return false;
-    if (token) return keepWithin(db, "token = ?1", *token, sender, kMostFromOneSender, kMostPerToken);
+    if (token)
+        return keepSendersNewest(db, "token = ?1", *token, sender, kMostFromOneSender) &&
+               keepAtMost(db, "token = ?1 AND stranger = 1", *token, kMostFromStrangers) &&
+               keepAtMost(db, "token = ?1", *token, kMostPerToken, " AND stranger = 1");
     // Kept for a player without a token: within his bounds, and all such pushes within theirs.
-    return keepWithin(db, "token IS NULL AND user_id = ?1", user, sender, kMostFromOneSender, kMostWithoutToken) &&
-           keepWithin(db, "token IS NULL AND ?1 = ?1", "", sender, mostParked_, mostParked_);  // (all conditions take ?1)
+    return keepSendersNewest(db, "token IS NULL AND user_id = ?1", user, sender, kMostFromOneSender) &&
+           keepAtMost(db, "token IS NULL AND user_id = ?1", user, kMostWithoutToken) &&
+           keepAtMost(db, "token IS NULL AND ?1 = ?1", "", mostParked_);  // (all conditions take ?1)
 }
 
 namespace {
@@ -101,7 +128,7 @@ bool PushRelayService::prepare(std::string* error) {
         platform::Database& db = store_.database();
         if (!db.exec("CREATE TABLE IF NOT EXISTS push_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT, "
                      "user_id TEXT NOT NULL, payload TEXT NOT NULL, created REAL NOT NULL)") ||
-            !addColumn(db, "push_outbox", "sender", "TEXT") ||
+            !addColumn(db, "push_outbox", "sender", "TEXT") || !addColumn(db, "push_outbox", "stranger", "INTEGER") ||
             !db.exec("CREATE INDEX IF NOT EXISTS push_outbox_by_token ON push_outbox (token, id);"
                      "CREATE INDEX IF NOT EXISTS push_outbox_without_token ON push_outbox (user_id, id) "
                      "WHERE token IS NULL;"

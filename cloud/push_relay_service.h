@@ -25,9 +25,16 @@
 // queued them; a sender's oldest go first) and 100 in all, a player without a token 20 from each
 // sender and 20 in all, and all players without a token together at most `mostParked` (10,000
 // unless said); past a bound of all, the sender who holds the most loses its oldest, so that
-// one sender's flood never pushes out what others sent. A request that is not a push request (not a JSON object with the texts "fu"
-// and "mt") is dropped with a line on standard error. Pushes live in the store (push_outbox),
-// so they survive restarts of the relay and of the games.
+// one sender's flood never pushes out what others sent. A sender that shares no match with the
+// token's device (push_registry.h says when two devices share one) is a stranger to it, and
+// what strangers send (invitations to a new match, pushes of new devices) stays within a share
+// of its own, at most 50 of the token's 100: past that the stranger who holds the most loses its
+// oldest, and past the 100 strangers lose theirs before anyone else, so that no number of
+// strangers pushes out a match partner's push. (Pushes kept for a player without a token count
+// alike, whoever sent them; they are sorted when his first token takes them.) A request that is
+// not a push request (not a JSON object with the texts "fu" and "mt") is dropped with a line on
+// standard error. Pushes live in the store (push_outbox), so they survive restarts of the relay
+// and of the games.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -55,6 +62,7 @@ public:
     static constexpr double kPushLifetimeSeconds = 7 * 86400;
     static constexpr int kMostFromOneSender = 20;  // for one token, or one player without a token
     static constexpr int kMostPerToken = 100;
+    static constexpr int kMostFromStrangers = 50;  // for one token
     static constexpr int kMostWithoutToken = 20;
     static constexpr int kDefaultMostParked = 10000;  // for all players without a token
 

@@ -1,5 +1,7 @@
 #include "queue_service.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,7 +21,19 @@ namespace cloud {
 namespace {
 
 constexpr const char* kNamespace = "http://queue.amazonaws.com/doc/2012-11-05/";
-constexpr const char* kQueues[] = {"vodirov_ovav_azedodazuzuzu_dede", "zirudov_iveriv_ovar_uru_vavi"};
+// The queues, and all that a device's credentials (the token-vending server's, the only ones
+// there are) may do with each: what the game does. Only the push relay inside the cloud takes
+// push requests off their queue; the random-opponent exchange takes one player's id (receive,
+// then delete) and puts its own. GetQueueUrl, which names nothing but the queue's address, is
+// there for standard tools. Any other action on these queues is refused (AccessDenied).
+struct QueueGrant {
+    const char* queue;
+    std::array<std::string_view, 4> actions;  // unused places empty
+};
+constexpr QueueGrant kQueueGrants[] = {
+    {"vodirov_ovav_azedodazuzuzu_dede", {"SendMessage", "GetQueueUrl"}},
+    {"zirudov_iveriv_ovar_uru_vavi", {"SendMessage", "ReceiveMessage", "DeleteMessage", "GetQueueUrl"}},
+};
 constexpr int kDefaultVisibility = 30;
 constexpr size_t kLargestMessage = 256 * 1024;
 
@@ -117,8 +131,15 @@ QueueRefusal storeFailure() { return {"InternalError", "We encountered an intern
 }  // namespace
 
 bool QueueService::isQueue(const std::string& name) {
-    for (const char* q : kQueues)
-        if (name == q) return true;
+    for (const QueueGrant& grant : kQueueGrants)
+        if (name == grant.queue) return true;
+    return false;
+}
+
+bool QueueService::deviceMay(const std::string& queue, std::string_view action) {
+    for (const QueueGrant& grant : kQueueGrants)
+        if (queue == grant.queue)
+            return !action.empty() && std::find(grant.actions.begin(), grant.actions.end(), action) != grant.actions.end();
     return false;
 }
 
@@ -266,6 +287,8 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         parseForm(query, p);
         parseForm(form, p);
         const std::string action = p.count("Action") ? p["Action"] : "";
+        if (account == kQueueAccount && isQueue(queue) && !deviceMay(queue, action))
+            throw QueueRefusal{"AccessDenied", "Access to the resource " + path + " is denied.", 403};
         if (action != "GetQueueUrl" && action != "SendMessage" && action != "ReceiveMessage" && action != "DeleteMessage")
             throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
         if (action == "GetQueueUrl" && path.empty()) return {200, queueUrl(p, host)};

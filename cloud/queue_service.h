@@ -1,10 +1,16 @@
 // The message queues, spoken to in the query protocol of version 2012-11-05: POST (or GET) to
 // the queue's URL "/000000000000/<name>" (or to "/" with the URL in the parameter QueueUrl)
 // with the action and its parameters as a form, answered
-// in XML. Every request's signature is checked against the token-vending server's credentials.
+// in XML. Every request's signature is checked against the token-vending server's credentials,
+// and a device's credentials may take on each queue only the actions the game takes there:
 //
-//   "vodirov_ovav_azedodazuzuzu_dede"   push requests of the games (JSON objects)
-//   "zirudov_iveriv_ovar_uru_vavi"      ids of players looking for a random opponent
+//   "vodirov_ovav_azedodazuzuzu_dede"   push requests of the games (JSON objects): SendMessage
+//                                       (the push relay inside the cloud takes them off)
+//   "zirudov_iveriv_ovar_uru_vavi"      ids of players looking for a random opponent:
+//                                       SendMessage, ReceiveMessage, DeleteMessage
+//
+// and GetQueueUrl on both; any other action on them is refused, 403 AccessDenied (the table of
+// grants is in queue_service.cpp).
 //
 // GetQueueUrl (QueueName, QueueOwnerAWSAccountId; at the service's root), SendMessage
 // (MessageBody, up to 256 KB), ReceiveMessage (MaxNumberOfMessages 1-10, VisibilityTimeout: a
@@ -18,7 +24,7 @@
 // said; its messages' bodies and 64 bytes a message), past which SendMessage is refused with
 // OverLimit (403) until messages are deleted or expire. Failures are <ErrorResponse>
 // answers: AWS.SimpleQueueService.NonExistentQueue, MissingParameter, InvalidParameterValue,
-// InvalidMessageContents, ReceiptHandleIsInvalid, InvalidAction (400), OverLimit (403) and the signature's
+// InvalidMessageContents, ReceiptHandleIsInvalid, InvalidAction (400), OverLimit, AccessDenied (403) and the signature's
 // refusals MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
 // SignatureDoesNotMatch (403). A call in the JSON protocol of later clients is answered 400
 // UnsupportedOperation, naming the protocol spoken here. A request's form may take 1 MB (a largest message, every byte of
@@ -53,6 +59,9 @@ public:
     // A request to the service's root that names its queue in the parameter QueueUrl.
     void handleAtRoot(const Request& request, Response& response);
     static bool isQueue(const std::string& name);
+    // Whether a device's credentials may take `action` on `queue` (the queues' one table of
+    // grants, in queue_service.cpp).
+    static bool deviceMay(const std::string& queue, std::string_view action);
     // Drops the messages of `queue` past the retention period (under the store's lock).
     static bool dropExpired(platform::Database& db, const std::string& queue);
     // Called (on the request's thread) after a message was put on a queue, with the queue's name.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/digest.h"
@@ -88,6 +89,21 @@ void TokenVendingService::sweep(platform::Database& db) {
     cache_.clear();  // looked up again from the store, which keeps only the live ones
 }
 
+bool TokenVendingService::retireOldest(platform::Database& db, const std::string& uid) {
+    const std::string pastTheMost =
+        "SELECT access_key FROM tvm_credentials WHERE uid = ?1 ORDER BY issued DESC, rowid DESC LIMIT -1 OFFSET ?2";
+    std::vector<std::string> retired;
+    {
+        auto oldest = bound(db, pastTheMost, uid, kMostHeld);
+        while (oldest.isValid() && oldest.step() == platform::Statement::Step::Row) retired.push_back(oldest.columnText(0));
+    }
+    if (retired.empty()) return true;
+    if (!execute(db, "DELETE FROM tvm_credentials WHERE access_key IN (" + pastTheMost + ")", uid, kMostHeld)) return false;
+    std::lock_guard cache(cacheLock_);
+    for (const std::string& key : retired) cache_.erase(key);
+    return true;
+}
+
 std::optional<IssuedCredentials> TokenVendingService::lookup(const std::string& accessKey) {
     {
         std::lock_guard lock(cacheLock_);
@@ -130,6 +146,10 @@ void TokenVendingService::registerDevice(const Request& request, Response& respo
         return answer(response, 200, "OK");
     }
     find.finalize();
+    if (step == platform::Statement::Step::Done && !registrations_.take()) {
+        response.setHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(registrationInterval_))));
+        return answer(response, 429, "too many devices registered just now; try again later\n");
+    }
     if (step != platform::Statement::Step::Done ||
         !execute(db, "INSERT INTO tvm_devices (uid, device_key, registered, seen) VALUES (?1, ?2, ?3, ?3)", uid, key,
                  cloudNow()))
@@ -174,6 +194,9 @@ void TokenVendingService::getToken(const Request& request, Response& response) {
         !insert.bindText(3, issued.sessionToken) || !insert.bindText(4, uid) || !insert.bindDouble(5, now) ||
         !insert.bindDouble(6, issued.expires) || insert.step() != platform::Statement::Step::Done)
         return answer(response, 500, "store failure\n");
+    insert.finalize();
+    // A device holds its newest few: the ones it got before are forgotten.
+    if (!retireOldest(db, uid)) return answer(response, 500, "store failure\n");
     {
         std::lock_guard cache(cacheLock_);
         cache_[accessKey] = issued;

@@ -21,6 +21,13 @@
 // expired); a device that has neither registered nor asked for credentials for 90 days is
 // forgotten with its credentials (it registers again). Both are swept at start and then at most
 // once an hour, as devices come. Keys, secrets and tokens are never printed.
+//
+// What devices keep here is bounded. A device holds at most kMostHeld credentials, live or run
+// out: new ones retire its oldest (a request signed with those is refused as one with
+// credentials never issued, and the game asks again; it uses only the newest it got). New
+// devices register at most `registrationsPerMinute` a minute (that many at once, then one every
+// 60 / N seconds): past that /registerdevice is answered 429 with Retry-After, and the game
+// tries again at its next cloud call.
 #pragma once
 #include <map>
 #include <mutex>
@@ -28,6 +35,7 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "rate_limit.h"
 #include "signature_check.h"
 #include "http_server.h"
 
@@ -39,8 +47,15 @@ public:
     static constexpr double kDefaultLifetimeSeconds = 12 * 3600;
     static constexpr double kExpiredKeptSeconds = 86400;
     static constexpr double kUnseenDeviceSeconds = 90 * 86400;
+    static constexpr int kMostHeld = 3;
+    static constexpr int kDefaultRegistrationsPerMinute = 100;
 
-    TokenVendingService(CloudStore& store, double lifetimeSeconds) : store_(store), lifetime_(lifetimeSeconds) {}
+    TokenVendingService(CloudStore& store, double lifetimeSeconds,
+                        int registrationsPerMinute = kDefaultRegistrationsPerMinute)
+        : store_(store),
+          lifetime_(lifetimeSeconds),
+          registrations_(registrationsPerMinute, 60.0 / registrationsPerMinute),
+          registrationInterval_(60.0 / registrationsPerMinute) {}
 
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
@@ -58,12 +73,16 @@ private:
     // Forgets expired credentials and devices long unseen (under the store's lock), when the last
     // sweep is an hour old.
     void sweep(platform::Database& db);
+    // Forgets `uid`'s oldest credentials past kMostHeld (under the store's lock).
+    bool retireOldest(platform::Database& db, const std::string& uid);
 
     CloudStore& store_;
     double lifetime_;
     double nextSweep_ = 0;
     std::mutex cacheLock_;
     std::map<std::string, IssuedCredentials> cache_;  // issued credentials never change
+    RateLimit registrations_;  // of new devices
+    double registrationInterval_;
 };
 
 // Seconds since 1970 on the cloud's clock.

@@ -17,8 +17,11 @@
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
+#include "platform/crypto/random_bytes.h"
+#include "platform/net/http_client.h"
 #include "platform/storage/keychain.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -247,6 +250,50 @@ TEST_F(Credentials, OnlyADeviceTheServerDoesNotKnowRegistersAgain) {
     EXPECT_NO_THROW(AmazonClientManager::ddb()) << "an unknown device registers again and goes on";
     EXPECT_NE(item("UID"), std::string(32, '1'));
     EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices"), 2);
+}
+
+// The token-vending server takes a bounded number of new devices a minute and answers 429 past
+// it. A fresh install then has no cloud for that call (one registration asked for, nothing kept,
+// no loop), and registers at a later call once the server takes new devices again.
+class BusyRegistration : public CloudTest {
+protected:
+    BusyRegistration() : CloudTest({"--registrations-per-minute", "20"}) {}
+};
+
+TEST_F(BusyRegistration, ARefusedRegistrationIsTriedAgainAtALaterCall) {
+    const auto registra = [&] {
+        platform::HttpRequest pedido;
+        pedido.url = cloud.url("/registerdevice?uid=" + platform::hexEncode(*platform::secureRandomBytes(16)) +
+                               "&key=" + platform::hexEncode(*platform::secureRandomBytes(16)));
+        return platform::HttpClient::shared().perform(pedido).status;
+    };
+    int recusas = 0;
+    for (int i = 0; i < 500 && recusas == 0; ++i) recusas += registra() == 429;
+    ASSERT_EQ(recusas, 1) << "the server took 500 new devices at once";
+    const int registrados = contaNaNuvem("SELECT count(*) FROM tvm_devices");
+
+    testsupport::LogCapture registro;
+    EXPECT_THROW(AmazonClientManager::ddb(), platform::CloudClientError);
+    const auto pedidos = [&](const char* linha) {
+        const auto linhas = registro.lines();
+        return std::count_if(linhas.begin(), linhas.end(),
+                             [&](const std::string& l) { return l.find(linha) != std::string::npos; });
+    };
+    EXPECT_EQ(pedidos("429 - /registerdevice"), 1) << "one registration for the call, not a loop";
+    EXPECT_EQ(pedidos("/gettoken"), 0);
+    EXPECT_TRUE(platform::Keychain::shared().names().empty()) << "no identity kept";
+    EXPECT_EQ(contaNaNuvem("SELECT count(*) FROM tvm_devices"), registrados);
+
+    const bool conectou = testsupport::waitUntil([&] {
+        try {
+            return AmazonClientManager::ddb() != nullptr;
+        } catch (const platform::CloudClientError&) {
+            return false;
+        }
+    });
+    EXPECT_TRUE(conectou) << "a later call registers the device";
+    EXPECT_TRUE(hexMinusculo(item("UID")));
+    EXPECT_TRUE(DynamoUserDao::findOpponentIds("100")) << "and the cloud answers it";
 }
 
 TEST_F(Credentials, TokenRequestsAndAnswers) {

@@ -10,6 +10,7 @@
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "app/PushNotificationManager.h"
 #include "cloud_fixture.h"
+#include "platform/cloud/cloud_errors.h"
 #include "platform/data/json.h"
 
 #include <set>
@@ -247,13 +248,16 @@ for m in json.loads(sys.argv[1]):
     EXPECT_EQ(lido.output, "[" + comum + "('mt', 'nudge'), ('sn', 'Ana')]\n[" + comum +
                                "('mt', 'challenge'), ('sn', 'Ana')]\n[" + comum + "('mt', 'newuser'), ('sn', 'Ana')]\n[" +
                                comum + "('mt', 'challenge'), ('sn', 'Ana')]\n");
-    // And the client receives one back, with its receipt handle to delete it.
+    // Only the cloud's push relay takes them off: the game's own credentials may not.
     auto sqs = AmazonClientManager::sqs();
     const auto url = AmazonClientManager::queueUrl(SQSUtilities::kFilaDePush);
-    auto recebida = sqs->receiveMessage(url);
-    ASSERT_TRUE(recebida);
-    EXPECT_EQ(platform::parseJson(recebida->body)->at("mt"), "nudge");
-    sqs->deleteMessage(url, recebida->receiptHandle);
+    try {
+        sqs->receiveMessage(url);
+        ADD_FAILURE() << "a device received a push request";
+    } catch (const platform::CloudServiceError& e) {
+        EXPECT_EQ(e.errorName(), "AccessDenied");
+    }
+    EXPECT_EQ(platform::parseJson(cloud.command({"queue", SQSUtilities::kFilaDePush}))->size(), 4u);
 }
 
 }  // namespace

@@ -24,14 +24,17 @@ testsupport::ProcessResult debianPython(const std::string& script, const std::ve
     return testsupport::runCommand(argv);
 }
 
-platform::CloudCredentials issueCredentials(const testsupport::CloudProcess& cloud) {
-    const std::string uid = platform::hexEncode(*platform::secureRandomBytes(16));
-    const std::string key = platform::hexEncode(*platform::secureRandomBytes(16));
+platform::HttpResponse registerDevice(const testsupport::CloudProcess& cloud, const Device& device) {
     platform::HttpRequest registra;
-    registra.url = cloud.url("/registerdevice?uid=" + uid + "&key=" + key);
-    const auto registrado = platform::HttpClient::shared().perform(registra);
-    EXPECT_EQ(registrado.status, 200) << registrado.body;
+    registra.url = cloud.url("/registerdevice?uid=" + device.uid + "&key=" + device.key);
+    return platform::HttpClient::shared().perform(registra);
+}
 
+Device newDevice() {
+    return {platform::hexEncode(*platform::secureRandomBytes(16)), platform::hexEncode(*platform::secureRandomBytes(16))};
+}
+
+platform::CloudCredentials credentialsFor(const testsupport::CloudProcess& cloud, const Device& device) {
     const std::string quando = [] {
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
@@ -41,19 +44,26 @@ platform::CloudCredentials issueCredentials(const testsupport::CloudProcess& clo
         return std::string(text);
     }();
     platform::HttpRequest pede;
-    pede.url = cloud.url("/gettoken?uid=" + uid + "&timestamp=" + platform::cloudUriEncode(quando) +
-                         "&signature=" + platform::cloudUriEncode(platform::base64Encode(platform::hmacSha256(key, quando))));
+    pede.url = cloud.url("/gettoken?uid=" + device.uid + "&timestamp=" + platform::cloudUriEncode(quando) + "&signature=" +
+                         platform::cloudUriEncode(platform::base64Encode(platform::hmacSha256(device.key, quando))));
     const auto resposta = platform::HttpClient::shared().perform(pede);
     EXPECT_EQ(resposta.status, 200) << resposta.body;
     const auto bytes = platform::base64Decode(resposta.body);
     if (!bytes || bytes->size() < 32) return {};
-    const auto texto = platform::aesCbcDecrypt(*platform::hexDecode(key), bytes->substr(0, 16), bytes->substr(16));
+    const auto texto = platform::aesCbcDecrypt(*platform::hexDecode(device.key), bytes->substr(0, 16), bytes->substr(16));
     if (!texto) return {};
     const auto valor = [&](const char* nome) {
         std::smatch m;
         return std::regex_search(*texto, m, std::regex(std::string(nome) + R"(: "([^"]*)\")")) ? m[1].str() : "";
     };
     return {valor("accessKey"), valor("secretKey"), valor("securityToken")};
+}
+
+platform::CloudCredentials issueCredentials(const testsupport::CloudProcess& cloud) {
+    const Device device = newDevice();
+    const auto registrado = registerDevice(cloud, device);
+    EXPECT_EQ(registrado.status, 200) << registrado.body;
+    return credentialsFor(cloud, device);
 }
 
 platform::HttpRequest pushWait(const testsupport::CloudProcess& cloud, const std::string& token, long long after,

@@ -20,6 +20,17 @@ namespace cloudtest {
 // A new device registered with the cloud, and the credentials it was given (empty on failure).
 platform::CloudCredentials issueCredentials(const testsupport::CloudProcess& cloud);
 
+// A device's identity with the token-vending server: its uid and key (32 hex digits each).
+struct Device {
+    std::string uid, key;
+};
+// A new identity, random.
+Device newDevice();
+// The token-vending server's answer to the registration of `device`.
+platform::HttpResponse registerDevice(const testsupport::CloudProcess& cloud, const Device& device);
+// Credentials `device` asks for now, decrypted (empty on failure).
+platform::CloudCredentials credentialsFor(const testsupport::CloudProcess& cloud, const Device& device);
+
 // A wait of the push relay for the pushes of `token` after `after`, at most `seconds`, signed as
 // the game signs it with `credentials` (unsigned without them): the request, and its answer.
 platform::HttpRequest pushWait(const testsupport::CloudProcess& cloud, const std::string& token, long long after,

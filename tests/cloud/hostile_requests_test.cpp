@@ -171,7 +171,7 @@ TEST_F(HostileRequests, GzipBombsStopInflatingAtTheirBound) {
 TEST_F(HostileRequests, QueueFormsTakeTheApisSizes) {
     const auto credenciais = cloudtest::issueCredentials(cloud);
     platform::CloudQueueClient sqs("us-east-1", credenciais);
-    const std::string url = cloud.url(kPushQueue);
+    const std::string url = cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi");  // a device may receive there
     const std::string maior(256 * 1024, 'm');
     // 8 KB and more of form (the HTTP library's own bound), a largest message of ASCII and one of
     // two-byte letters, every byte of them escaped.

@@ -5,9 +5,11 @@
 // nobody takes them (also across a restart of the cloud) and handed to a player's first token;
 // a token's pushes only for the device it belongs to, whatever others wait for or write in the
 // player table; the pushes kept bounded and dropped when old, one sender's flood never pushing
-// out what others sent, and those kept for players without a device bounded in all.
+// out what others sent, no number of strangers pushing out a match partner's pushes, and those
+// kept for players without a device bounded in all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -370,6 +372,65 @@ TEST_F(Relay, OneSendersFloodNeverPushesOutThePushesOfOthers) {
     const platform::Json recebidos = espera(kTokenA, 0, 0);
     ASSERT_FALSE(recebidos.empty());
     EXPECT_EQ(recebidos[0]["payload"]["userInfo"]["sn"], "Amigo") << "and the device gets it";
+}
+
+// A match partner's pushes (a device that has written a match item the recipient's device has
+// written too) are never pushed out by the pushes of strangers, however many they are: after the
+// partner's 5, one stranger sends 300, 120 new devices send one each, or 30 new devices (each
+// having written a match item of its own naming the recipient) send 5 each; the recipient's
+// device still gets all 5 of the partner's, and a stranger's invitation sent after the flood.
+class MatchPartners : public Relay {
+protected:
+    MatchPartners() : Relay({"--registrations-per-minute", "1000"}) {}
+
+    void partida(platform::CloudDatabaseClient& quem, const std::string& id) {
+        quem.updateItem("revarid_uvar_ivazovod_arod", {V::string(id), V::string("M" + id)},
+                        {{"ltn", {V::string("1"), "PUT"}}});
+    }
+    void manda(const platform::CloudCredentials& remetente, const std::string& nome, int vezes = 1) {
+        platform::CloudQueueClient fila("us-east-1", remetente);
+        for (int i = 0; i < vezes; ++i)
+            fila.sendMessage(cloud.url(kPushQueue),
+                             platform::writeJson(platform::Json{{"fu", "200"}, {"sn", nome}, {"fn", "Bia"}, {"mt", "nudge"}}));
+    }
+    // Everything the recipient's device gets, page by page, acknowledged: the senders' names.
+    std::vector<std::string> recebeTudo() {
+        std::vector<std::string> nomes;
+        long long depois = 0;
+        for (platform::Json pagina; !(pagina = espera(kTokenA, depois, 0)).empty();)
+            for (const auto& push : pagina) {
+                nomes.push_back(push["payload"]["userInfo"]["sn"]);
+                depois = push["id"];
+            }
+        return nomes;
+    }
+};
+
+TEST_F(MatchPartners, NoNumberOfStrangersPushesOutAPartnersPushes) {
+    tokens("200", {kTokenA});
+    OtherDevice parceiro(cloud);
+    partida(parceiro.db, "200_300");
+    partida(*db, "200_300");  // the recipient's device races in the same match
+    const struct {
+        const char* nome;
+        int dispositivos, cada;
+    } casos[] = {{"one sender", 1, 300}, {"new devices, one push each", 120, 1}, {"new devices, five each", 30, 5}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        manda(parceiro.credenciais, "Parceiro", 5);
+        for (int d = 0; d < caso.dispositivos; ++d) {
+            OtherDevice estranho(cloud);
+            if (caso.cada == 5) partida(estranho.db, "200_e" + std::to_string(d));  // a match the recipient never played
+            manda(estranho.credenciais, "Estranho", caso.cada);
+        }
+        manda(cloudtest::issueCredentials(cloud), "Convite");
+        ASSERT_TRUE(filaVazia());
+        const auto nomes = recebeTudo();
+        EXPECT_EQ(std::count(nomes.begin(), nomes.end(), "Parceiro"), 5) << ::testing::PrintToString(nomes);
+        EXPECT_EQ(std::count(nomes.begin(), nomes.end(), "Convite"), 1) << "a stranger's invitation gets through";
+        EXPECT_LE(nomes.size(), 100u);
+        EXPECT_GE(std::count(nomes.begin(), nomes.end(), "Estranho"), std::min(caso.cada, 20) - 1) << "strangers keep a share";
+    }
 }
 
 // At most 30 pushes for players without a device in all (--parked-pushes): past that, the sender

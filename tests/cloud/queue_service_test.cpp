@@ -17,20 +17,22 @@
 
 namespace {
 
-const char* kPush = "/000000000000/vodirov_ovav_azedodazuzuzu_dede";
+// The queue a device may receive from and delete in (the random-opponent exchange's).
+const char* kExchange = "/000000000000/zirudov_iveriv_ovar_uru_vavi";
+const char* kPushQueue = "vodirov_ovav_azedodazuzuzu_dede";
 
 class Queues : public ::testing::Test {
 protected:
-    // The push queue as any queue: no relay takes its messages.
+    // No relay takes the push queue's messages.
     explicit Queues(std::vector<std::string> options = {"--no-push-relay"}) : cloud(std::move(options)) {}
     void SetUp() override {
         ASSERT_TRUE(cloud.running());
         credenciais = cloudtest::issueCredentials(cloud);
         sqs = std::make_unique<platform::CloudQueueClient>("us-east-1", credenciais);
-        url = cloud.url(kPush);
+        url = cloud.url(kExchange);
     }
 
-    // botocore's client does `action` ("send BODY", "receive", "delete HANDLE") on the push queue
+    // botocore's client does `action` ("send BODY", "receive", "delete HANDLE") on the exchange queue
     // and prints what it got.
     std::string botocore(const std::string& action) {
         static const char* kScript = R"PY(
@@ -79,7 +81,7 @@ TEST_F(Queues, MessagesCrossBetweenBotocoreAndOurClientIntact) {
     EXPECT_EQ(recebido.substr(0, recebido.find("' ") + 1), "'" + corpo + "'");
     const std::string recibo = recebido.substr(recebido.find("' ") + 2, recebido.find('\n') - recebido.find("' ") - 2);
     EXPECT_EQ(botocore("delete " + recibo), "deleted\n");
-    EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n");
+    EXPECT_EQ(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}), "[]\n");
 
     botocore("send 12345 ☃");
     auto m = sqs->receiveMessage(url);
@@ -105,14 +107,14 @@ TEST_F(Queues, VisibilityTimeOutAndReceiptHandles) {
     EXPECT_FALSE(sqs->receiveMessage(url)) << "the first is hidden for 30 seconds";
 
     sqs->deleteMessage(url, segundo->receiptHandle);  // an older receipt of ours: nothing happens
-    const auto fila = platform::parseJson(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}));
+    const auto fila = platform::parseJson(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}));
     ASSERT_TRUE(fila);
     ASSERT_EQ(fila->size(), 2u);
     EXPECT_EQ((*fila)[1]["ReceiveCount"], 2);
     EXPECT_EQ((*fila)[0]["Visible"], false);
     sqs->deleteMessage(url, outraVez->receiptHandle);
     sqs->deleteMessage(url, primeiro->receiptHandle);
-    EXPECT_EQ(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}), "[]\n");
+    EXPECT_EQ(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}), "[]\n");
 
     EXPECT_EQ(falha([&] { sqs->deleteMessage(url, "not-a-receipt"); }), "ReceiptHandleIsInvalid");
 }
@@ -130,7 +132,7 @@ TEST_F(Queues, EveryMessageKeepsTheDeviceThatSentIt) {
     EXPECT_EQ(remetentes["mine"], remetentes["mine-again"]);
     EXPECT_NE(remetentes["mine"], remetentes["theirs"]);
     EXPECT_EQ(remetentes["mine"].find(credenciais.accessKey), std::string::npos);
-    const auto fila = platform::parseJson(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}));
+    const auto fila = platform::parseJson(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}));
     ASSERT_TRUE(fila);
     EXPECT_EQ((*fila)[1].value("SenderId", platform::Json()), remetentes["theirs"]);
 }
@@ -143,7 +145,60 @@ TEST_F(Queues, UnknownQueuesAndActionsAndBadMessagesAreRefused) {
     EXPECT_EQ(falha([&] { sqs->sendMessage(url, ""); }), "MissingParameter");
     EXPECT_EQ(falha([&] { sqs->sendMessage(url, std::string("a\x01z")); }), "InvalidMessageContents");
     EXPECT_EQ(falha([&] { sqs->receiveMessage(url, 50000); }), "InvalidParameterValue");
-    EXPECT_FALSE(sqs->receiveMessage(cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi"))) << "the other queue is empty";
+    EXPECT_EQ(cloud.command({"queue", kPushQueue}), "[]\n") << "the other queue is empty";
+}
+
+// A device's credentials may only send to the push queue (the relay inside the cloud takes from
+// it), and on the random-opponent exchange take what the game takes there: botocore's client
+// tries every action on both, and another device's nudges stay on the queue, untouched.
+TEST_F(Queues, ADeviceMayOnlySendPushesAndTakeWhatTheExchangeTakes) {
+    platform::CloudQueueClient remetente("us-east-1", cloudtest::issueCredentials(cloud));
+    const std::string push = cloud.url(std::string("/000000000000/") + kPushQueue);
+    for (int i = 0; i < 20; ++i) remetente.sendMessage(push, R"({"fu": "p-vitima", "sn": "Ana", "mt": "nudge"})");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(falha([&] { sqs->receiveMessage(push); }), "AccessDenied");
+
+    const auto r = cloudtest::debianPython(R"PY(
+import sys, botocore.session
+from botocore.exceptions import ClientError
+endpoint, access, secret, token = sys.argv[1:5]
+sqs = botocore.session.get_session().create_client('sqs', region_name='us-east-1', endpoint_url=endpoint,
+    aws_access_key_id=access, aws_secret_access_key=secret, aws_session_token=token)
+def outcome(call):
+    try:
+        call()
+        return 'ok'
+    except ClientError as e:
+        return '%s/%d' % (e.response['Error']['Code'], e.response['ResponseMetadata']['HTTPStatusCode'])
+handle = '1.' + '0' * 32
+for name in ('vodirov_ovav_azedodazuzuzu_dede', 'zirudov_iveriv_ovar_uru_vavi'):
+    url = sqs.get_queue_url(QueueName=name)['QueueUrl']
+    calls = [
+        lambda: sqs.send_message(QueueUrl=url, MessageBody='12345'),
+        lambda: sqs.receive_message(QueueUrl=url, MaxNumberOfMessages=10, AttributeNames=['All']),
+        lambda: sqs.delete_message(QueueUrl=url, ReceiptHandle=handle),
+        lambda: sqs.delete_message_batch(QueueUrl=url, Entries=[{'Id': '1', 'ReceiptHandle': handle}]),
+        lambda: sqs.change_message_visibility(QueueUrl=url, ReceiptHandle=handle, VisibilityTimeout=0),
+        lambda: sqs.change_message_visibility_batch(QueueUrl=url, Entries=[
+            {'Id': '1', 'ReceiptHandle': handle, 'VisibilityTimeout': 0}]),
+        lambda: sqs.purge_queue(QueueUrl=url),
+        lambda: sqs.get_queue_attributes(QueueUrl=url, AttributeNames=['All']),
+        lambda: sqs.set_queue_attributes(QueueUrl=url, Attributes={'VisibilityTimeout': '0'}),
+        lambda: sqs.send_message_batch(QueueUrl=url, Entries=[{'Id': '1', 'MessageBody': 'x'}]),
+        lambda: sqs.delete_queue(QueueUrl=url),
+    ]
+    print(' '.join(outcome(call) for call in calls))
+)PY",
+                                           {cloud.url(), credenciais.accessKey, credenciais.secretKey,
+                                            credenciais.sessionToken});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string negadas;
+    for (int i = 0; i < 8; ++i) negadas += " AccessDenied/403";
+    EXPECT_EQ(r.output, "ok AccessDenied/403 AccessDenied/403" + negadas + "\n" + "ok ok ok" + negadas + "\n");
+
+    const auto fila = platform::parseJson(cloud.command({"queue", kPushQueue}));
+    ASSERT_TRUE(fila);
+    ASSERT_EQ(fila->size(), 21u) << "the nudges and botocore's message";
+    for (const auto& mensagem : *fila) EXPECT_EQ(mensagem["ReceiveCount"], 0);
 }
 
 // A queue of at most 300,000 bytes (--queue-bytes) takes two messages of 100 KB and refuses a
@@ -159,26 +214,25 @@ TEST_F(BoundedQueues, AQueueHoldsItsBoundAndDropsMessagesPastTheirRetention) {
     sqs->sendMessage(url, corpo);
     sqs->sendMessage(url, corpo);
     EXPECT_EQ(falha([&] { sqs->sendMessage(url, corpo); }), "OverLimit");
-    EXPECT_FALSE(sqs->sendMessage(cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi"), corpo).empty())
+    EXPECT_FALSE(sqs->sendMessage(cloud.url(std::string("/000000000000/") + kPushQueue), corpo).empty())
         << "each queue has a bound of its own";
     const auto recebida = sqs->receiveMessage(url);
     ASSERT_TRUE(recebida);
     sqs->deleteMessage(url, recebida->receiptHandle);
     EXPECT_FALSE(sqs->sendMessage(url, corpo).empty()) << "room again once one is deleted";
 
-    const std::string outra = cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi");
     const auto antigas = testsupport::runSqlite(
         (cloud.dataDir() / "cloud.sqlite").string(),
         "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id) VALUES "
         "('zirudov_iveriv_ovar_uru_vavi', 'old', 'five days old', strftime('%s', 'now') - 5 * 86400, "
         "strftime('%s', 'now') - 5 * 86400, NULL)");
     ASSERT_EQ(antigas.exitCode, 0) << antigas.output;
-    const auto primeira = sqs->receiveMessage(outra, 0);
+    const auto primeira = sqs->receiveMessage(url, 0);
     ASSERT_TRUE(primeira);
     EXPECT_EQ(primeira->body, corpo) << "the old one is not received";
     const auto fila = platform::parseJson(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}));
     ASSERT_TRUE(fila);
-    EXPECT_EQ(fila->size(), 1u) << fila->dump().substr(0, 200);
+    EXPECT_EQ(fila->size(), 2u) << "the two sent, not the old one: " << fila->dump().substr(0, 200);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 using platform::HttpRequest;
 
-const char* kQueue = "/000000000000/vodirov_ovav_azedodazuzuzu_dede";
+const char* kQueue = "/000000000000/zirudov_iveriv_ovar_uru_vavi";  // a device may receive there
 
 struct Request {
     std::string nome;

@@ -8,7 +8,6 @@
 
 #include "cloud_test_support.h"
 #include "platform/cloud/database_client.h"
-#include "platform/cloud/queue_client.h"
 
 namespace {
 
@@ -62,10 +61,9 @@ print(sqs.send_message(QueueUrl=url, MessageBody='from botocore')['MD5OfMessageB
               "ValidationException\n"
               "True\n"
               "08f5d0eb8114bc30714931be0eaccc58\n");
-    platform::CloudQueueClient sqs("us-east-1", credenciais);
-    const auto mensagem = sqs.receiveMessage(cloud.url("/000000000000/vodirov_ovav_azedodazuzuzu_dede"));
-    ASSERT_TRUE(mensagem);
-    EXPECT_EQ(mensagem->body, "from botocore");
+    const auto fila = platform::parseJson(cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"}));
+    ASSERT_TRUE(fila && fila->size() == 1) << cloud.command({"queue", "vodirov_ovav_azedodazuzuzu_dede"});
+    EXPECT_EQ((*fila)[0]["Body"], "from botocore");
 }
 
 TEST(StandardTools, WhatIsNotAnsweredIsRefusedSayingWhatIs) {

@@ -3,16 +3,30 @@
 // the text form devices read; a device keeps its key; wrong signatures, unknown devices, stale
 // time stamps and malformed requests are refused; credentials run for --token-lifetime; the store
 // that keeps them, and its folder, are the user's alone; credentials long expired and devices long
-// unseen are forgotten.
+// unseen are forgotten; a device holds its newest few credentials, and new devices register at a
+// bounded rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "cloud_test_support.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/cloud/database_client.h"
+#include "support/wait_until.h"
 
 namespace {
+
+// What the database says to a request signed with `credentials` ("accepted" when it answers).
+std::string refusal(const testsupport::CloudProcess& cloud, const platform::CloudCredentials& credentials) {
+    try {
+        platform::CloudDatabaseClient(cloud.url("/"), "us-east-1", credentials).call("ListTables", platform::Json::object());
+    } catch (const platform::CloudServiceError& e) {
+        return e.errorName();
+    }
+    return "accepted";
+}
 
 const char* kScript = R"PY(
 import base64, datetime, hashlib, hmac, os, re, sys, time, urllib.error, urllib.parse, urllib.request
@@ -97,17 +111,69 @@ TEST(TokenVending, CredentialsLongExpiredAndDevicesLongUnseenAreForgotten) {
     EXPECT_EQ(left.output, "2 True\n") << "the unseen device and its credentials, and the expired credentials, are gone";
 
     // A request signed with credentials the cloud forgot is refused as one it never issued.
-    const auto refusal = [&](const platform::CloudCredentials& credentials) {
-        try {
-            platform::CloudDatabaseClient(cloud.url("/"), "us-east-1", credentials).call("ListTables", platform::Json::object());
-        } catch (const platform::CloudServiceError& e) {
-            return e.errorName();
-        }
-        return std::string("accepted");
-    };
-    EXPECT_EQ(refusal(unseen), "UnrecognizedClientException");
-    EXPECT_EQ(refusal(expired), "UnrecognizedClientException");
-    EXPECT_EQ(refusal(live), "accepted");
+    EXPECT_EQ(refusal(cloud, unseen), "UnrecognizedClientException");
+    EXPECT_EQ(refusal(cloud, expired), "UnrecognizedClientException");
+    EXPECT_EQ(refusal(cloud, live), "accepted");
+}
+
+// One device asking for credentials again and again holds its newest three (whatever their
+// lifetime): the older ones are forgotten as they are replaced, and the newest work.
+TEST(TokenVending, ADeviceHoldsItsNewestCredentialsOnly) {
+    for (const char* lifetime : {"43200", "0"}) {
+        SCOPED_TRACE(lifetime);
+        testsupport::CloudProcess cloud({"--token-lifetime", lifetime});
+        ASSERT_TRUE(cloud.running());
+        const cloudtest::Device device = cloudtest::newDevice();
+        ASSERT_EQ(cloudtest::registerDevice(cloud, device).status, 200);
+        std::vector<platform::CloudCredentials> issued;
+        for (int i = 0; i < 40; ++i) issued.push_back(cloudtest::credentialsFor(cloud, device));
+        ASSERT_FALSE(issued.back().accessKey.empty());
+        const auto held = testsupport::runPython(
+            "import sqlite3, sys\n"
+            "db = sqlite3.connect(sys.argv[1])\n"
+            "print(sorted(k for (k,) in db.execute('SELECT access_key FROM tvm_credentials WHERE uid = ?', (sys.argv[2],))))\n",
+            {(cloud.dataDir() / "cloud.sqlite").string(), device.uid});
+        std::vector<std::string> newest{issued[37].accessKey, issued[38].accessKey, issued[39].accessKey};
+        std::sort(newest.begin(), newest.end());
+        EXPECT_EQ(held.output, "['" + newest[0] + "', '" + newest[1] + "', '" + newest[2] + "']\n");
+        EXPECT_EQ(refusal(cloud, issued[0]), "UnrecognizedClientException");
+        EXPECT_EQ(refusal(cloud, issued[36]), "UnrecognizedClientException");
+        const std::string live = std::string(lifetime) == "0" ? "ExpiredTokenException" : "accepted";
+        for (int i : {37, 38, 39}) EXPECT_EQ(refusal(cloud, issued[i]), live) << i;
+    }
+}
+
+// New devices register at most --registrations-per-minute a minute (that many at once): past
+// that the token-vending server answers 429 with Retry-After, while registered devices go on
+// (their credentials, their registration again); a while later a new device registers again.
+TEST(TokenVending, NewDevicesRegisterAtABoundedRate) {
+    testsupport::CloudProcess cloud({"--registrations-per-minute", "20"});
+    ASSERT_TRUE(cloud.running());
+    const cloudtest::Device first = cloudtest::newDevice();
+    ASSERT_EQ(cloudtest::registerDevice(cloud, first).status, 200);
+    int registered = 1;
+    std::optional<platform::HttpResponse> refused;
+    for (int i = 0; i < 500 && !refused; ++i) {
+        auto answer = cloudtest::registerDevice(cloud, cloudtest::newDevice());
+        if (answer.status == 200)
+            ++registered;
+        else
+            refused = std::move(answer);
+    }
+    ASSERT_TRUE(refused) << "500 devices registered at once";
+    EXPECT_GE(registered, 20);
+    EXPECT_EQ(refused->status, 429) << refused->body;
+    EXPECT_EQ(refused->headers.value("Retry-After"), "3");
+    EXPECT_EQ(testsupport::runPython("import sqlite3, sys\n"
+                                     "print(sqlite3.connect(sys.argv[1]).execute('SELECT count(*) FROM tvm_devices').fetchone()[0])",
+                                     {(cloud.dataDir() / "cloud.sqlite").string()})
+                  .output,
+              std::to_string(registered) + "\n")
+        << "a refused device is not kept";
+    EXPECT_EQ(cloudtest::registerDevice(cloud, first).status, 200) << "a registered device may register again";
+    EXPECT_EQ(refusal(cloud, cloudtest::credentialsFor(cloud, first)), "accepted");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return cloudtest::registerDevice(cloud, cloudtest::newDevice()).status == 200; }))
+        << "a new device registers again once the rate allows";
 }
 
 }  // namespace
