@@ -12,73 +12,117 @@ bool Product::sells(const std::string& productId) const {
 }
 
 const std::vector<Product>& table() {
-    static const auto* t = [] {
-        auto* linhas = new std::vector<Product>();
-        const auto modo = [linhas](const char* id, const char* id40, const char* id50, PenguinType tipo, int gasto,
-                                   const char* evento) {
-            Product p{id, id40, id50};
-            p.tipo = tipo;
-            p.gasto = gasto;
-            p.evento = evento;
-            p.priceAsked = true;
-            linhas->push_back(p);
-        };
-        const auto flag = [linhas](const char* id, bool ShopState::*comprou, const char* evento) {
-            Product p{id};
-            p.comprou = comprou;
-            p.gasto = 1;
-            p.evento = evento;
-            linhas->push_back(p);
-        };
-        const auto conta = [linhas](const char* id, int ShopState::*contador, int quantidade, int gasto,
-                                    const char* evento) {
-            Product p{id};
-            p.contador = contador;
-            p.quantidade = quantidade;
-            p.gasto = gasto;
-            p.evento = evento;
-            p.priceAsked = contador != &ShopState::livesRemaining;
-            linhas->push_back(p);
-        };
-        const auto roupa = [linhas](const char* id, PenguinType tipo, const char* grupo) {
-            Product p{id};
-            p.tipo = tipo;
-            p.evento = "Shop %@ - pagou - pagou";
-            p.grupo = grupo;
-            linhas->push_back(p);
-        };
-        modo(kSuperPenguin, kSuperPenguin40off, kSuperPenguin50off, kPenguinSuper, 5, "Shop Super Dozivuz - pagou");
-        modo(kPenguinette, nullptr, nullptr, kPenguinGirl, 2, "Shop Dozivuz Girl - pagou");
-        modo(kKidsMode, kKidsMode40off, kKidsMode50off, kPenguinKidsMode, 10, "Shop Kids Mode - pagou");
-        modo(kMagicPenguin, kMagicPenguin40off, kMagicPenguin50off, kPenguinMagic, 10, "Shop Magic Dozivuz - pagou");
-        flag(kNoAds, &ShopState::comprouNoAds, "Shop No Ads - pagou");
-        conta(kFishes3, &ShopState::estoqueDePeixes, 3, 1, "Shop Fishes 3 - pagou - pagou");
-        conta(kFishes15, &ShopState::estoqueDePeixes, 15, 3, "Shop Fishes 15 - pagou - pagou");
-        conta(kFishes50, &ShopState::estoqueDePeixes, 50, 10, "Shop Fishes 50 - pagou - pagou");
-        conta(kStar, &ShopState::estrelasBonus, 1, 1, "Shop Star 1 - pagou - pagou");
-        conta(kStars5, &ShopState::estrelasBonus, 5, 3, "Shop Star 5 - pagou - pagou");
-        conta(kStars30, &ShopState::estrelasBonus, 30, 10, "Shop Star 30 - pagou - pagou");
-        conta(kLivesSmall, &ShopState::livesRemaining, 1, 1, "Lives Small - pagou - pagou");
-        conta(kLivesMedium, &ShopState::livesRemaining, 3, 3, "Lives Medium - pagou - pagou");
-        conta(kLivesBig, &ShopState::livesRemaining, 10, 10, "Lives Big - pagou - pagou");
-        flag(kSahara, &ShopState::comprouSahara, "Shop %@ - pagou - pagou");
-        flag(kBrazil, &ShopState::comprouBrazil, "Shop %@ - pagou - pagou");
-        flag(kRainbow, &ShopState::comprouRainbow, "Shop %@ - pagou - pagou");
-        flag(kHawaii, &ShopState::comprouHawaii, "Shop %@ - pagou - pagou");
-        flag(kFlyingMountains, &ShopState::comprouFlyingMountains, "Shop %@ - pagou - pagou");
-        // The outfit cards' order: Easy, Retro, Bronze, Ninja, CreateGame, Police, Silver,
-        // BeatOthers, Ghost are types 5 to 13.
-        roupa(kSoldierPenguin, kPenguinSoldier, "kAchivGroupEasyBike");
-        roupa(kNinjaPenguin, kPenguinNinja, "kAchivGroupRetroBike");
-        roupa(kGreaserPenguin, kPenguinGreaser, "kAchivGroupBronzeBike");
-        roupa(kZombiePenguin, kPenguinZombie, "kAchivGroupNinjaBike");
-        roupa(kPunkPenguin, kPenguinPunk, "kAchivGroupCreateGameBike");
-        roupa(kVikingPenguin, kPenguinViking, "kAchivGroupPoliceBike");
-        roupa(kFirefighterPenguin, kPenguinFirefighter, "kAchivGroupSilverBike");
-        roupa(kBearSuit, kPenguinBearSuit, "kAchivGroupBeatOthersBike");
-        roupa(kSpacemanPenguin, kPenguinSpaceman, "kAchivGroupGhostBike");
-        return linhas;
-    }();
+    using S = ShopState;
+    // The worlds and the outfits send one event, with their ids.
+    constexpr const char* kPaidWithId = "Shop %@ - pagou - pagou";
+    static const auto* t = new std::vector<Product>{
+        // The four penguin cards.
+        {.id = kSuperPenguin, .id40off = kSuperPenguin40off, .id50off = kSuperPenguin50off, .priceAsked = true,
+         .type = kPenguinSuper, .bought = &S::comprouSuperPenguin, .inUse = &S::useSuperPenguin, .spent = 5,
+         .paidEvent = "Shop Super Dozivuz - pagou", .title = "Super Dozivuz", .picture = "shop_super.png",
+         .pictureWithoutMultiplayer = "shop_s_p_old.png",
+         .card = {.name = "superPenguin", .view = "superPenguinView", .pictureView = "superPenguinImageView",
+                  .buyButton = "superPenguinButton", .priceLabel = "superPenguinLabel",
+                  .useSwitch = "superPenguinSwitch", .buyEvent = "Shop Super Dozivuz - clicou unlock"}},
+        {.id = kPenguinette, .priceAsked = true, .type = kPenguinGirl, .bought = &S::comprouPenguinGirl,
+         .inUse = &S::usePenguinGirl, .spent = 2, .paidEvent = "Shop Dozivuz Girl - pagou", .title = "Penguinette",
+         .picture = "shop_penguinette.png", .pictureWithoutMultiplayer = "shop_girl_old.png",
+         .card = {.name = "penguinGirl", .view = "penguinGirlView", .pictureView = "penguinGirlImageView",
+                  .buyButton = "penguinGirlButton", .priceLabel = "penguinGirlLabel",
+                  .useSwitch = "penguinGirlSwitch", .buyEvent = "Shop Dozivuz Girl - clicou unlock"}},
+        {.id = kKidsMode, .id40off = kKidsMode40off, .id50off = kKidsMode50off, .priceAsked = true,
+         .type = kPenguinKidsMode, .bought = &S::comprouKidsMode, .inUse = &S::useKidsMode, .spent = 10,
+         .paidEvent = "Shop Kids Mode - pagou", .title = "Kids Mode", .picture = "shop_kids.png",
+         .card = {.name = "kidsMode", .view = "kidsModeView", .buyButton = "kidsModeButton",
+                  .priceLabel = "kidsModeLabel", .useSwitch = "kidsModeSwitch",
+                  .buyEvent = "Shop Kids Mode - clicou unlock"}},
+        {.id = kMagicPenguin, .id40off = kMagicPenguin40off, .id50off = kMagicPenguin50off, .priceAsked = true,
+         .type = kPenguinMagic, .bought = &S::comprouMagicPenguin, .inUse = &S::useMagicPenguin, .spent = 10,
+         .paidEvent = "Shop Magic Dozivuz - pagou", .title = "Magic Dozivuz", .picture = "shop_magic.png",
+         .pictureWithoutMultiplayer = "shop_magic_old.png",
+         .card = {.name = "magicPenguin", .view = "magicPenguinView", .pictureView = "magicPenguinImageView",
+                  .buyButton = "magicPenguinButton", .priceLabel = "magicPenguinLabel",
+                  .useSwitch = "magicPenguinSwitch", .buyEvent = "Shop Magic Dozivuz - clicou unlock"}},
+        // No ads.
+        {.id = kNoAds, .bought = &S::comprouNoAds, .spent = 1, .paidEvent = "Shop No Ads - pagou",
+         .card = {.name = "noAds", .view = "noAdsView", .buyEvent = "Shop No Ads - clicou unlock"}},
+        // Fish, stars and lives.
+        {.id = kFishes3, .priceAsked = true, .counter = &S::estoqueDePeixes, .amount = 3, .spent = 1,
+         .paidEvent = "Shop Fishes 3 - pagou - pagou",
+         .card = {.name = "fishes", .view = "superFishView", .priceLabel = "fishes3PriceLabel",
+                  .buyEvent = "Shop Fishes 3  - clicou unlock"}},
+        {.id = kFishes15, .priceAsked = true, .counter = &S::estoqueDePeixes, .amount = 15, .spent = 3,
+         .paidEvent = "Shop Fishes 15 - pagou - pagou",
+         .card = {.name = "fishes", .view = "superFishView", .priceLabel = "fishes15PriceLabel",
+                  .buyEvent = "Shop Fishes 15 - clicou unlock"}},
+        {.id = kFishes50, .priceAsked = true, .counter = &S::estoqueDePeixes, .amount = 50, .spent = 10,
+         .paidEvent = "Shop Fishes 50 - pagou - pagou",
+         .card = {.name = "fishes", .view = "superFishView", .priceLabel = "fishes50PriceLabel",
+                  .buyEvent = "Shop Fish 50 - clicou unlock"}},
+        {.id = kStar, .priceAsked = true, .counter = &S::estrelasBonus, .amount = 1, .spent = 1,
+         .paidEvent = "Shop Star 1 - pagou - pagou",
+         .card = {.name = "stars", .view = "starView", .priceLabel = "starPriceLabel",
+                  .buyEvent = "Shop Star 1 - clicou unlock"}},
+        {.id = kStars5, .priceAsked = true, .counter = &S::estrelasBonus, .amount = 5, .spent = 3,
+         .paidEvent = "Shop Star 5 - pagou - pagou",
+         .card = {.name = "stars", .view = "starView", .priceLabel = "stars5PriceLabel",
+                  .buyEvent = "Shop Star 5 - clicou unlock"}},
+        {.id = kStars30, .priceAsked = true, .counter = &S::estrelasBonus, .amount = 30, .spent = 10,
+         .paidEvent = "Shop Star 30 - pagou - pagou",
+         .card = {.name = "stars", .view = "starView", .priceLabel = "stars30PriceLabel",
+                  .buyEvent = "Shop Star 30 - clicou unlock"}},
+        {.id = kLivesSmall, .counter = &S::livesRemaining, .amount = 1, .spent = 1,
+         .paidEvent = "Lives Small - pagou - pagou", .card = {.buyEvent = "Lives Small - clicou Buy"}},
+        {.id = kLivesMedium, .counter = &S::livesRemaining, .amount = 3, .spent = 3,
+         .paidEvent = "Lives Medium - pagou - pagou", .card = {.buyEvent = "Lives Medium - clicou Buy"}},
+        {.id = kLivesBig, .counter = &S::livesRemaining, .amount = 10, .spent = 10,
+         .paidEvent = "Lives Big - pagou - pagou", .card = {.buyEvent = "Lives Big - clicou Buy"}},
+        // Worlds 2 to 6.
+        {.id = kSahara, .bought = &S::comprouSahara, .spent = 1, .paidEvent = kPaidWithId, .world = 2},
+        {.id = kBrazil, .bought = &S::comprouBrazil, .spent = 1, .paidEvent = kPaidWithId, .world = 3},
+        {.id = kRainbow, .bought = &S::comprouRainbow, .spent = 1, .paidEvent = kPaidWithId, .world = 4},
+        {.id = kHawaii, .bought = &S::comprouHawaii, .spent = 1, .paidEvent = kPaidWithId, .world = 5},
+        {.id = kFlyingMountains, .bought = &S::comprouFlyingMountains, .spent = 1,
+         .paidEvent = kPaidWithId, .world = 6},
+        // The outfits, in the order of their cards: Easy, Retro, Bronze, Ninja, CreateGame, Police,
+        // Silver, BeatOthers, Ghost are types 5 to 13.
+        {.id = kSoldierPenguin, .type = kPenguinSoldier, .bought = &S::comprouSoldierPenguin,
+         .inUse = &S::useSoldierPenguin, .paidEvent = kPaidWithId, .group = "kAchivGroupEasyBike",
+         .title = "Soldier Dozivuz", .picture = "shop_soldado.png", .lockedPicture = "shop_soldado_escuro.png",
+         .card = {.useAction = "toggleSoldierPenguinSwitch"}},
+        {.id = kNinjaPenguin, .type = kPenguinNinja, .bought = &S::comprouNinjaPenguin, .inUse = &S::useNinjaPenguin,
+         .paidEvent = kPaidWithId, .group = "kAchivGroupRetroBike", .title = "Ninja Dozivuz",
+         .picture = "shop_ninja.png", .lockedPicture = "shop_ninja_escuro.png",
+         .card = {.useAction = "toggleNinjaPenguinSwitch"}},
+        {.id = kGreaserPenguin, .type = kPenguinGreaser, .bought = &S::comprouGreaserPenguin,
+         .inUse = &S::useGreaserPenguin, .paidEvent = kPaidWithId, .group = "kAchivGroupBronzeBike",
+         .title = "Quiffo Dozivuz", .picture = "shop_quiffo.png", .lockedPicture = "shop_quiffo_escuro.png",
+         .card = {.useAction = "toggleGreaserPenguinSwitch"}},
+        {.id = kZombiePenguin, .type = kPenguinZombie, .bought = &S::comprouZombiePenguin,
+         .inUse = &S::useZombiePenguin, .paidEvent = kPaidWithId, .group = "kAchivGroupNinjaBike",
+         .title = "Zombie Dozivuz", .picture = "shop_zumbi.png", .lockedPicture = "shop_zumbi_escuro.png",
+         .card = {.useAction = "toggleZombiePenguinSwitch"}},
+        {.id = kPunkPenguin, .type = kPenguinPunk, .bought = &S::comprouPunkPenguin, .inUse = &S::usePunkPenguin,
+         .paidEvent = kPaidWithId, .group = "kAchivGroupCreateGameBike", .title = "Punk Dozivuz",
+         .picture = "shop_punk.png", .lockedPicture = "shop_punk_escuro.png",
+         .card = {.useAction = "togglePunkPenguinSwitch"}},
+        {.id = kVikingPenguin, .type = kPenguinViking, .bought = &S::comprouVikingPenguin,
+         .inUse = &S::useVikingPenguin, .paidEvent = kPaidWithId, .group = "kAchivGroupPoliceBike",
+         .title = "Viking Dozivuz", .picture = "shop_barbaro.png", .lockedPicture = "shop_barbaro_escuro.png",
+         .card = {.useAction = "toggleVikingPenguinSwitch"}},
+        {.id = kFirefighterPenguin, .type = kPenguinFirefighter, .bought = &S::comprouFirefighterPenguin,
+         .inUse = &S::useFirefighterPenguin, .paidEvent = kPaidWithId, .group = "kAchivGroupSilverBike",
+         .title = "Firefighter Dozivuz", .picture = "shop_bombeiro.png", .lockedPicture = "shop_bombeiro_escuro.png",
+         .card = {.useAction = "toggleFiremanPenguinSwitch"}},
+        {.id = kBearSuit, .type = kPenguinBearSuit, .bought = &S::comprouBearSuitPenguin,
+         .inUse = &S::useBearSuitPenguin, .paidEvent = kPaidWithId, .group = "kAchivGroupBeatOthersBike",
+         .title = "Bear Suit", .picture = "shop_bear.png", .lockedPicture = "shop_bear_escuro.png",
+         .card = {.useAction = "toggleBearSuitPenguinSwitch"}},
+        {.id = kSpacemanPenguin, .type = kPenguinSpaceman, .bought = &S::comprouSpacemanPenguin,
+         .inUse = &S::useSpacemanPenguin, .paidEvent = kPaidWithId, .group = "kAchivGroupGhostBike",
+         .title = "Space Dozivuz", .picture = "shop_space.png", .lockedPicture = "shop_space_escuro.png",
+         .card = {.useAction = "toggleSpacemanPenguinSwitch"}},
+    };
     return *t;
 }
 
@@ -88,54 +132,39 @@ const Product* find(const std::string& productId) {
     return nullptr;
 }
 
-const Product* ofType(PenguinType tipo) {
-    if (tipo == kPenguinClassic) return nullptr;
+const Product* ofType(PenguinType type) {
+    if (type == kPenguinClassic) return nullptr;
     for (const Product& p : table())
-        if (p.tipo == tipo) return &p;
+        if (p.type == type) return &p;
     return nullptr;
 }
 
 PenguinType typeOfGroup(const std::string& groupId) {
     for (const Product& p : table())
-        if (p.grupo && groupId == p.grupo) return p.tipo;
+        if (p.group && groupId == p.group) return p.type;
     return kPenguinClassic;
 }
 
-bool* boughtFlagOfType(ShopState& loja, PenguinType tipo) {
-    switch (tipo) {
-        case kPenguinKidsMode: return &loja.comprouKidsMode;
-        case kPenguinSuper: return &loja.comprouSuperPenguin;
-        case kPenguinGirl: return &loja.comprouPenguinGirl;
-        case kPenguinMagic: return &loja.comprouMagicPenguin;
-        case kPenguinSoldier: return &loja.comprouSoldierPenguin;
-        case kPenguinNinja: return &loja.comprouNinjaPenguin;
-        case kPenguinGreaser: return &loja.comprouGreaserPenguin;
-        case kPenguinZombie: return &loja.comprouZombiePenguin;
-        case kPenguinPunk: return &loja.comprouPunkPenguin;
-        case kPenguinViking: return &loja.comprouVikingPenguin;
-        case kPenguinFirefighter: return &loja.comprouFirefighterPenguin;
-        case kPenguinBearSuit: return &loja.comprouBearSuitPenguin;
-        case kPenguinSpaceman: return &loja.comprouSpacemanPenguin;
-        default: return nullptr;
-    }
-}
-
-bool* boughtFlag(ShopState& loja, const std::string& productId) {
+bool* boughtFlag(ShopState& shop, const std::string& productId) {
     const Product* p = find(productId);
-    if (p == nullptr) return nullptr;
-    if (p->tipo != kPenguinClassic) return boughtFlagOfType(loja, p->tipo);
-    if (p->comprou) return &(loja.*(p->comprou));
-    return nullptr;
+    return p != nullptr && p->bought != nullptr ? &(shop.*(p->bought)) : nullptr;
 }
 
 bool isConsumable(const std::string& productId) {
     const Product* p = find(productId);
-    return p != nullptr && p->contador != nullptr;
+    return p != nullptr && p->counter != nullptr;
 }
 
-const char* world(int mundo) {
-    static const char* const kMundos[] = {kSahara, kBrazil, kRainbow, kHawaii, kFlyingMountains};
-    return mundo >= 2 && mundo <= 6 ? kMundos[mundo - 2] : nullptr;
+const Product* ofWorld(int number) {
+    if (number == 0) return nullptr;
+    for (const Product& p : table())
+        if (p.world == number) return &p;
+    return nullptr;
+}
+
+const char* world(int number) {
+    const Product* p = ofWorld(number);
+    return p != nullptr ? p->id : nullptr;
 }
 
 const std::vector<std::string>& pricesAsked() {
@@ -149,11 +178,11 @@ const std::vector<std::string>& pricesAsked() {
             if (p.id50off) lista->push_back(p.id50off);
         }
         // The outfit tiles show their prices too, asked in the order of their groups' ids.
-        std::vector<std::pair<std::string, std::string>> roupas;
+        std::vector<std::pair<std::string, std::string>> outfits;
         for (const Product& p : table())
-            if (p.grupo) roupas.emplace_back(p.grupo, p.id);
-        std::sort(roupas.begin(), roupas.end());
-        for (const auto& [grupo, id] : roupas)
+            if (p.group) outfits.emplace_back(p.group, p.id);
+        std::sort(outfits.begin(), outfits.end());
+        for (const auto& [group, id] : outfits)
             if (std::find(lista->begin(), lista->end(), id) == lista->end()) lista->push_back(id);
         return lista;
     }();

@@ -1,9 +1,12 @@
-// ShopProducts: the one table of the products the store sells the game: their ids, what each
-// grants when paid or restored (an outfit or play mode put in use, a bought flag, fish, bonus
-// stars or lives, the money-spent score, the "pagou" event), the discount tiers of the three
-// penguins the bonus round sells cheaper, the worlds by number, the outfits by achievement group,
-// and the ids whose prices the shop asks the store for. Every other file names a product through
-// the constants here.
+// ShopProducts: the one table of the products the store sells the game, a row each: its ids,
+// what it grants when paid or restored (an outfit or play mode put in use, a bought flag, fish,
+// bonus stars or lives, the money-spent score, the "pagou" event), an outfit's or mode's name,
+// pictures and flags, a world's number, an outfit's achievement group, whether the shop asks the
+// store for its price, and where it shows on the shop screen (the layout's names of its card's
+// views and actions, which the screen binds). The discount tiers of the three penguins the bonus
+// round sells cheaper, the worlds by number, the outfits by type or achievement group and the ids
+// whose prices the shop asks for are read from it. Every other file names a product through the
+// constants here.
 // Main thread only (a constant table).
 // Depends on: ShopState (its flags and counters), PenguinType.
 #pragma once
@@ -57,20 +60,43 @@ inline constexpr const char* kFirefighterPenguin = "dedozedezoz.firefighterPengu
 inline constexpr const char* kBearSuit = "dedozedezoz.bearSuit";
 inline constexpr const char* kSpacemanPenguin = "dedozedezoz.spacemanPenguin";
 
-// One row of the table: what a paid or restored product grants. A product with discounted
-// tiers grants the same under each of its ids.
+// Where a product shows on the shop screen, by the names its layout gives its views and actions
+// (plain names: the screen binds them). Fields left empty: the product has no such part.
+struct ShopCard {
+    const char* name = nullptr;         // the card the spinner centres on during its purchase
+    const char* view = nullptr;         // that card's view
+    const char* pictureView = nullptr;  // a penguin card's picture
+    const char* buyButton = nullptr;    // a penguin card's buy button, hidden once bought
+    const char* priceLabel = nullptr;   // the label that shows its price
+    const char* useSwitch = nullptr;    // a penguin card's use switch, shown once bought
+    const char* useAction = nullptr;    // an outfit's action that puts it in use
+    const char* buyEvent = nullptr;     // the event its buy button sends
+};
+
+// One row of the table. A product with discounted tiers grants the same under each of its ids.
 struct Product {
     const char* id;
-    const char* id40off = nullptr;        // the bonus round's tiers, for the three penguins it sells
+    const char* id40off = nullptr;  // the bonus round's tiers, for the three penguins it sells
     const char* id50off = nullptr;
-    PenguinType tipo = kPenguinClassic;   // an outfit or mode (1-13): its bought flag set, put in use
-    bool ShopState::*comprou = nullptr;   // a flag without a type (no-ads, worlds)
-    int ShopState::*contador = nullptr;   // fish, bonus stars or lives
-    int quantidade = 0;
-    int gasto = 0;                        // added to the money-spent score
-    const char* evento = "";              // the "pagou" event; "%@" is the product id
-    const char* grupo = nullptr;          // an outfit's achievement group
-    bool priceAsked = false;              // its prices (every tier) are asked for at start
+    bool priceAsked = false;        // its prices (every tier) are asked for at start
+
+    // --- What it grants -----------------------------------------------------------------------
+    PenguinType type = kPenguinClassic;    // an outfit or mode (1-13): bought and put in use
+    bool ShopState::*bought = nullptr;     // its bought flag (an outfit or mode, a world, no-ads)
+    bool ShopState::*inUse = nullptr;      // an outfit's or mode's use flag
+    int ShopState::*counter = nullptr;     // fish, bonus stars or lives
+    int amount = 0;
+    int spent = 0;                         // added to the money-spent score
+    const char* paidEvent = "";            // the "pagou" event; "%@" is the product id
+    int world = 0;                         // the world (2 to 6) it opens
+    const char* group = nullptr;           // an outfit's achievement group
+
+    // --- How it shows -------------------------------------------------------------------------
+    const char* title = nullptr;                      // an outfit's or mode's name
+    const char* picture = nullptr;                    // an outfit's or mode's card picture
+    const char* lockedPicture = nullptr;              // an outfit's picture while it is locked
+    const char* pictureWithoutMultiplayer = nullptr;  // a penguin card's older picture
+    ShopCard card;
 
     bool sells(const std::string& productId) const;
 };
@@ -81,18 +107,18 @@ const std::vector<Product>& table();
 // The row that sells `productId` (any tier), or nullptr.
 const Product* find(const std::string& productId);
 // The row of an outfit or mode (1-13), or nullptr.
-const Product* ofType(PenguinType tipo);
+const Product* ofType(PenguinType type);
 // The outfit an achievement group unlocks (5 to 13); 0 for a group without an outfit.
 PenguinType typeOfGroup(const std::string& groupId);
-// The bought flag of an outfit or mode (1-13) in `loja`; nullptr for any other type.
-bool* boughtFlagOfType(ShopState& loja, PenguinType tipo);
-// The bought flag a lasting product sets (an outfit or mode, a world, no-ads); nullptr for fish,
-// stars, lives and unknown ids.
-bool* boughtFlag(ShopState& loja, const std::string& productId);
+// The bought flag a lasting product sets (an outfit or mode, a world, no-ads) in `shop`; nullptr
+// for fish, stars, lives and unknown ids.
+bool* boughtFlag(ShopState& shop, const std::string& productId);
 // Fish, stars and lives: used up, never restored.
 bool isConsumable(const std::string& productId);
+// World 2 to 6's row; nullptr for any other number.
+const Product* ofWorld(int number);
 // World 2 to 6's product; nullptr for any other number.
-const char* world(int mundo);
+const char* world(int number);
 // The ids whose prices the shop asks the store for, then the outfits' (by achievement group id).
 const std::vector<std::string>& pricesAsked();
 // The penguins the bonus round sells at a discount, in its slots' order: kids mode, magic, super.

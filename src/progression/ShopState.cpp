@@ -3,6 +3,7 @@
 #include "app/util/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressionGameState.h"
+#include "progression/ShopProducts.h"
 
 using platform::Value;
 
@@ -155,31 +156,21 @@ bool* ShopState::flagDeUso(PenguinType tipo) {
 }
 
 const bool* ShopState::flagDeUso(PenguinType tipo) const {
-    switch (tipo) {
-        case kPenguinKidsMode: return &useKidsMode;
-        case kPenguinSuper: return &useSuperPenguin;
-        case kPenguinGirl: return &usePenguinGirl;
-        case kPenguinMagic: return &useMagicPenguin;
-        case kPenguinSoldier: return &useSoldierPenguin;
-        case kPenguinNinja: return &useNinjaPenguin;
-        case kPenguinGreaser: return &useGreaserPenguin;
-        case kPenguinZombie: return &useZombiePenguin;
-        case kPenguinPunk: return &usePunkPenguin;
-        case kPenguinViking: return &useVikingPenguin;
-        case kPenguinFirefighter: return &useFirefighterPenguin;
-        case kPenguinBearSuit: return &useBearSuitPenguin;
-        case kPenguinSpaceman: return &useSpacemanPenguin;
-        default: return nullptr;
-    }
+    const ShopProducts::Product* p = ShopProducts::ofType(tipo);
+    return p != nullptr && p->inUse != nullptr ? &(this->*(p->inUse)) : nullptr;
 }
 
 void ShopState::setUsage(bool usage, PenguinType forPenguin) {
     if (bool* flag = flagDeUso(forPenguin)) *flag = usage;
 }
 
+void ShopState::clearUsage() {
+    for (const ShopProducts::Product& p : ShopProducts::table())
+        if (p.inUse) this->*(p.inUse) = false;
+}
+
 void ShopState::usePenguin(PenguinType tipo) {
-    static constexpr PenguinType kOrdem[] = {2, 3, 1, 4, 5, 8, 13, 12, 9, 7, 6, 11, 10};
-    for (PenguinType t : kOrdem) setUsage(false, t);
+    clearUsage();
     setUsage(true, tipo);
     update();
 }
@@ -192,38 +183,18 @@ PenguinType ShopState::getCurrentlyUsedPenguin() const {
 }
 
 bool ShopState::checkIfWorldIsBought(int mundo) const {
-    switch (mundo) {
-        case 2: return comprouSahara;
-        case 3: return comprouBrazil;
-        case 4: return comprouRainbow;
-        case 5: return comprouHawaii;
-        case 6: return comprouFlyingMountains;
-        default: return false;
-    }
+    const ShopProducts::Product* p = ShopProducts::ofWorld(mundo);
+    return p != nullptr && p->bought != nullptr && this->*(p->bought);
 }
 
 std::string ShopState::getPenguinName(PenguinType tipo) {
-    switch (tipo) {
-        case 0: return "Classic Mode";
-        case 1: return "Kids Mode";
-        case 2: return "Super Dozivuz";
-        case 3: return "Penguinette";
-        case 4: return "Magic Dozivuz";
-        case 5: return "Soldier Dozivuz";
-        case 6: return "Ninja Dozivuz";
-        case 7: return "Quiffo Dozivuz";
-        case 8: return "Zombie Dozivuz";
-        case 9: return "Punk Dozivuz";
-        case 10: return "Viking Dozivuz";
-        case 11: return "Firefighter Dozivuz";
-        case 12: return "Bear Suit";
-        case 13: return "Space Dozivuz";
-        default: return "Dozivuz";
-    }
+    if (tipo == kPenguinClassic) return "Classic Mode";
+    const ShopProducts::Product* p = ShopProducts::ofType(tipo);
+    return p != nullptr && p->title != nullptr ? p->title : "Dozivuz";
 }
 
 std::string ShopState::getPenguinRecommendedInGamePopupImage(PenguinType tipo) {
-    if (tipo == kPenguinMagic) return "shop_magic.png";
-    if (tipo == kPenguinSuper) return "shop_super.png";
-    return "shop_kids.png";
+    // Magic Dozivuz and Super Dozivuz show their own pictures; any other penguin Kids Mode's.
+    const PenguinType shown = tipo == kPenguinMagic || tipo == kPenguinSuper ? tipo : kPenguinKidsMode;
+    return ShopProducts::ofType(shown)->picture;
 }

@@ -12,7 +12,8 @@
 // that cannot be read back (say, after its key changed): such an entry is left as stored until
 // the game has a real value to put there.
 // Main thread only.
-// Depends on: app/util (ZulFileSaver), platform storage (Value).
+// Depends on: app/util (ZulFileSaver), platform storage (Value), ShopProducts (each outfit's and
+// world's flags).
 #pragma once
 #include <map>
 #include <set>
@@ -75,6 +76,8 @@ public:
     void usePenguin(PenguinType tipo);
     // Sets or clears one use flag; types outside 1-13 are ignored.
     void setUsage(bool usage, PenguinType forPenguin);
+    // Clears every use flag (the classic penguin), without a refresh.
+    void clearUsage();
     // The outfit in use, by the game's precedence; 0 when none is set.
     PenguinType getCurrentlyUsedPenguin() const;
     void useItem(PenguinType tipo) { usePenguin(tipo); }

@@ -66,14 +66,11 @@ bool Shop::isConsumable(const std::string& productId) { return ShopProducts::isC
 bool Shop::concede(const std::string& productId) {
     const ShopProducts::Product* p = ShopProducts::find(productId);
     if (p == nullptr) return false;
-    if (p->tipo != kPenguinClassic) {
-        *ShopProducts::boughtFlagOfType(*this, p->tipo) = true;
-        useItem(p->tipo);
-    }
-    if (p->comprou) this->*(p->comprou) = true;
-    if (p->contador) this->*(p->contador) += p->quantidade;
-    ProgressionGameState::event(grantComId(p->evento, productId));
-    gasto += p->gasto;
+    if (p->bought) this->*(p->bought) = true;
+    if (p->type != kPenguinClassic) useItem(p->type);
+    if (p->counter) this->*(p->counter) += p->amount;
+    ProgressionGameState::event(grantComId(p->paidEvent, productId));
+    gasto += p->spent;
     return true;
 }
 
@@ -149,13 +146,12 @@ void Shop::retomaConcessaoPendente() {
     const std::string produto = p["product"].asString();
     PenguinType tipo = kPenguinClassic;
     if (const ShopProducts::Product* linha = ShopProducts::find(produto)) {
-        tipo = linha->tipo;
-        if (linha->comprou) this->*(linha->comprou) = true;
+        tipo = linha->type;
+        if (linha->bought) this->*(linha->bought) = true;
     }
     if (tipo != kPenguinClassic) {
-        *ShopProducts::boughtFlagOfType(*this, tipo) = true;
         // In use, as the grant put it (without the screen's refresh: the records are loading).
-        for (PenguinType t = kPenguinKidsMode; t <= kPenguinSpaceman; ++t) setUsage(false, t);
+        clearUsage();
         setUsage(true, tipo);
     }
     comprouNoAds = true;
@@ -221,8 +217,8 @@ void Shop::returnPurchasesToLedger() {
     std::vector<std::string> produtos;  // one product id a lasting flag
     for (const ShopProducts::Product& p : ShopProducts::table()) {
         if (ShopProducts::boughtFlag(*this, p.id) == nullptr || p.sells(ShopProducts::kNoAds)) continue;
-        if (p.grupo) {
-            const auto grupo = AchievementsManager::sharedAchievementsManager().getAchievementGroup(p.grupo);
+        if (p.group) {
+            const auto grupo = AchievementsManager::sharedAchievementsManager().getAchievementGroup(p.group);
             if (grupo && grupo->isCompleted()) continue;
         }
         produtos.push_back(p.id);

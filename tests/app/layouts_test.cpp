@@ -22,12 +22,17 @@
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/screens/PauseViewController.h"
 #include "platform/core/bundle.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/switch_control.h"
 #include "progression/screens/NewBikeAnimationViewController.h"
 #include "progression/screens/OfferPenguinViewController.h"
 #include "progression/screens/PopUpPersonalizadoViewController.h"
 #include "progression/screens/ShopAchievementItemViewController.h"
+#include "progression/ShopProducts.h"
 #include "progression/screens/ShopViewController.h"
 #include "support/log_capture.h"
 
@@ -158,6 +163,39 @@ TEST(Layouts, TheShopsLayoutsFitEachDevicesScreen) {
                 expectInside(*sub, {0, 0}, {0, 0, tamanho.width, tamanho.height}, false, file.filename().string());
         }
     }
+}
+
+// Every view the product table names on the shop screen is in each of the shop's layouts, of the
+// kind its column says, and every outfit's use action is one of the screen's.
+TEST(Layouts, TheShopBindsEveryViewAndActionItsProductsName) {
+    int names = 0;
+    for (const char* variant : {"", "Iphone5", "iPad"}) {
+        SCOPED_TRACE(std::string("ShopViewController") + variant);
+        auto shop = std::make_shared<ShopViewController>();
+        // The views live as long as the layout.
+        const auto layout =
+            loadsCleanly(layoutFolder() / (std::string("ShopViewController") + variant + ".json"), shop.get());
+        ASSERT_TRUE(layout.has_value());
+        for (const ShopProducts::Product& p : ShopProducts::table()) {
+            const ShopProducts::ShopCard& c = p.card;
+            const std::pair<const char*, bool> checks[] = {
+                {c.view, shop->productView(c.view) != nullptr},
+                {c.pictureView, shop->productView<platform::ImageView>(c.pictureView) != nullptr},
+                {c.buyButton, shop->productView<platform::Button>(c.buyButton) != nullptr},
+                {c.priceLabel, shop->productView<platform::Label>(c.priceLabel) != nullptr},
+                {c.useSwitch, shop->productView<platform::Switch>(c.useSwitch) != nullptr},
+                {c.useAction, c.useAction && shop->actionNamed(c.useAction) != nullptr},
+            };
+            for (const auto& [name, found] : checks) {
+                if (name == nullptr) continue;
+                EXPECT_TRUE(found) << p.id << ": " << name;
+                ++names;
+            }
+        }
+    }
+    // Per layout: the penguin cards' views, buttons, labels and switches and three pictures; the
+    // no-ads card; the packs' cards and labels; the outfits' actions.
+    EXPECT_EQ(names, 3 * (4 * 4 + 3 + 1 + 6 * 2 + 9));
 }
 
 }  // namespace

@@ -325,8 +325,13 @@ TEST_F(ShopScreen, CardsShowTheStoresPricesAndStandInsWithoutThem) {
                                    {loja.kidsModeLabel, "dedozedezoz.kidsMode", "Unlock"},
                                    {loja.magicPenguinLabel, "dedozedezoz.magicPenguin", "Unlock"},
                                    {facil.lblPrice, "dedozedezoz.soldierPenguin", "---"}};
-    for (size_t i = 0; i < ShopViewController::kPacks.size(); ++i)
-        cartoes.push_back({loja.packPriceLabels[i], ShopViewController::kPacks[i].productId, "---"});
+    for (const auto& [rotulo, produto] : {std::pair{"fishes3PriceLabel", "dedozedezoz.fishes3"},
+                                          std::pair{"fishes15PriceLabel", "dedozedezoz.fishes15"},
+                                          std::pair{"fishes50PriceLabel", "dedozedezoz.fishes50"},
+                                          std::pair{"starPriceLabel", "dedozedezoz.star"},
+                                          std::pair{"stars5PriceLabel", "dedozedezoz.stars5"},
+                                          std::pair{"stars30PriceLabel", "dedozedezoz.stars30"}})
+        cartoes.push_back({loja.productView<platform::Label>(rotulo), produto, "---"});
     for (const auto& c : cartoes) {
         SCOPED_TRACE(c.produto);
         ASSERT_NE(c.rotulo, nullptr);

@@ -163,8 +163,8 @@ TEST_F(AchievementsTest, ACompletedGroupUnlocksItsOutfitOnceThenItsBannerComes) 
               (std::deque<std::string>{"Get 24 stars in Antarctic", "Get 24 stars in Sahara", "Get 24 stars in Brazil",
                                        "Win 3 consecutive races."}));
     // Groups without an outfit unlock nothing.
-    EXPECT_EQ(ShopViewController::penguinDoGrupo("kAchivGroupGhostBike"), kPenguinSpaceman);
-    EXPECT_EQ(ShopViewController::penguinDoGrupo(""), kPenguinClassic);
+    EXPECT_EQ(ShopViewController::penguinOfGroup("kAchivGroupGhostBike"), kPenguinSpaceman);
+    EXPECT_EQ(ShopViewController::penguinOfGroup(""), kPenguinClassic);
     conquistas().setCompletedAchievementGroupDelegate(nullptr);
 }
 

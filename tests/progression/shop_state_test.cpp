@@ -1,9 +1,10 @@
 // The shop's state: its array and encrypted user-defaults entries saved and restored, short
 // arrays, purchases that survive a short array, a lost progress file or an unreadable entry,
-// and the outfit in use.
+// and the outfit in use; every product of the table kept and worn.
 #include <gtest/gtest.h>
 
 #include "platform/crypto/encoding.h"
+#include "progression/ShopProducts.h"
 #include "progression_fixture.h"
 #include "support/python.h"
 
@@ -166,6 +167,38 @@ TEST_F(ShopStateTest, OneOutfitInUseByPrecedence) {
     loja.comprouSahara = loja.comprouFlyingMountains = true;
     EXPECT_FALSE(loja.checkIfWorldIsBought(1));
     EXPECT_FALSE(loja.checkIfWorldIsBought(7));
+}
+
+// Every lasting product of the product table is the player's for good: bought (and, an outfit or
+// mode, worn) in one game, it alone comes back from the stored form, still worn. No two products
+// share a flag.
+TEST_F(ShopStateTest, EveryLastingProductOfTheTableIsKeptAndWorn) {
+    const auto& products = ShopProducts::table();
+    for (size_t i = 0; i < products.size(); ++i)
+        for (size_t j = i + 1; j < products.size(); ++j) {
+            if (products[i].bought) EXPECT_NE(products[i].bought, products[j].bought) << products[j].id;
+            if (products[i].inUse) EXPECT_NE(products[i].inUse, products[j].inUse) << products[j].id;
+        }
+    int seen = 0;
+    for (const ShopProducts::Product& p : products) {
+        if (!p.bought) continue;
+        SCOPED_TRACE(p.id);
+        ++seen;
+        for (const std::string& key : ShopState::chavesGuardadas()) store.removeObject(key);
+        ShopState game;
+        game.reset();
+        game.*(p.bought) = true;
+        if (p.type != kPenguinClassic) game.usePenguin(p.type);
+        EXPECT_EQ(game.getCurrentlyUsedPenguin(), p.type);
+
+        ShopState restored;
+        restored.inicia(game.toArray());
+        for (const ShopProducts::Product& q : products)
+            if (q.bought) EXPECT_EQ(restored.*(q.bought), q.bought == p.bought) << q.id;
+        EXPECT_EQ(restored.getCurrentlyUsedPenguin(), p.type);
+        if (p.world) EXPECT_TRUE(restored.checkIfWorldIsBought(p.world));
+    }
+    EXPECT_EQ(seen, 4 + 1 + 5 + 9);  // the penguin cards, no-ads, the worlds, the outfits
 }
 
 }  // namespace

@@ -33,18 +33,24 @@ bool usaMultiplayer() {
 
 constexpr const char* kProdutoNoAds = ShopProducts::kNoAds;
 
+// An offer of a play mode: its name, picture and product, as the product table gives them.
+RecommendedPenguinInfo offerOf(PenguinType type) {
+    const ShopProducts::Product& p = *ShopProducts::ofType(type);
+    return {p.title, p.picture, p.id, type};
+}
+
 }  // namespace
 
 const RecommendedPenguinInfo& PauseViewController::kidsModePenguinInfo() {
-    static const RecommendedPenguinInfo info{"Kids Mode", "shop_kids.png", ShopProducts::kKidsMode, 1};
+    static const RecommendedPenguinInfo info = offerOf(kPenguinKidsMode);
     return info;
 }
 const RecommendedPenguinInfo& PauseViewController::superPenguinInfo() {
-    static const RecommendedPenguinInfo info{"Super Dozivuz", "shop_super.png", ShopProducts::kSuperPenguin, 2};
+    static const RecommendedPenguinInfo info = offerOf(kPenguinSuper);
     return info;
 }
 const RecommendedPenguinInfo& PauseViewController::magicPenguinInfo() {
-    static const RecommendedPenguinInfo info{"Magic Dozivuz", "shop_magic.png", ShopProducts::kMagicPenguin, 4};
+    static const RecommendedPenguinInfo info = offerOf(kPenguinMagic);
     return info;
 }
 
@@ -186,11 +192,8 @@ const RecommendedPenguinInfo* PauseViewController::getCurrentlyRecommendedPengui
 
 bool PauseViewController::isRecommendedPenguinBought(const RecommendedPenguinInfo& offer) {
     Shop* l = lojaDoJogo();
-    if (l == nullptr) return false;
-    if (offer.penguinProductId == kidsModePenguinInfo().penguinProductId) return l->comprouKidsMode;
-    if (offer.penguinProductId == magicPenguinInfo().penguinProductId) return l->comprouMagicPenguin;
-    if (offer.penguinProductId == superPenguinInfo().penguinProductId) return l->comprouSuperPenguin;
-    return false;
+    const bool* bought = l != nullptr ? ShopProducts::boughtFlag(*l, offer.penguinProductId) : nullptr;
+    return bought != nullptr && *bought;
 }
 
 void PauseViewController::updateRecommendedPenguinLayout() {

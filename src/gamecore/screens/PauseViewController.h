@@ -26,7 +26,8 @@ class Label;
 }  // namespace platform
 class BannersManager;
 
-// One play mode the game-over screen can offer.
+// One play mode the game-over screen can offer (its name, picture and product are its row's in
+// ShopProducts).
 struct RecommendedPenguinInfo {
     std::string penguinName;
     std::string penguinImageFilename;

@@ -8,7 +8,9 @@ ShopViewController::~ShopViewController() {
     if (unlockAnimation) unlockAnimation->close();
 }
 
-PenguinType ShopViewController::penguinDoGrupo(const std::string& groupId) { return ShopProducts::typeOfGroup(groupId); }
+PenguinType ShopViewController::penguinOfGroup(const std::string& groupId) {
+    return ShopProducts::typeOfGroup(groupId);
+}
 
 namespace {
 std::shared_ptr<const ShopGameState> shopGameState() { return readHook<ShopGameState>(); }
@@ -18,8 +20,8 @@ void ShopViewController::setGameState(ShopGameState state) { setHook(std::move(s
 
 std::string ShopViewController::currentUserName() {
     const auto s = shopGameState();
-    std::optional<std::string> nome = s->currentUserName ? s->currentUserName() : std::nullopt;
-    return nome.value_or("Player");
+    std::optional<std::string> name = s->currentUserName ? s->currentUserName() : std::nullopt;
+    return name.value_or("Player");
 }
 
 bool ShopViewController::isUsingSeparateLayoutForShopAndAchievements() {

@@ -104,7 +104,7 @@ public:
     // "Shop Completed Achievement - <outfit>"; the progress is then saved.
     void hasCompletedAchievementGroup(const std::string& groupId) override;
     // The outfit a group unlocks (5 to 13); 0 for a group without an outfit.
-    static PenguinType penguinDoGrupo(const std::string& groupId);
+    static PenguinType penguinOfGroup(const std::string& groupId);
 
     // --- Offers after levels (ShopViewController_offers.cpp) --------------------------------------
     // After every cleared single-player level; YES when an offer was scheduled.
@@ -167,14 +167,15 @@ public:
     void changeSwitchState(platform::Switch* s);
     // A bought static penguin's card on the screen flips its switch and applies it; NO when the
     // screen has no switch for it.
-    bool aplicaChaveDoCartao(PenguinType tipo);
+    bool applyCardSwitch(PenguinType type);
     void createAchievements();
-    void createOrderedAchievement(const std::string& groupId, PenguinType tipo);
+    void createOrderedAchievement(const std::string& groupId, PenguinType type);
     void updateAchievementsActive();
     bool checkAchievementForGroup(const std::string& groupId, bool alreadyBought, int numberOfPenguinsUnlocked);
     void configureOldPenguinsImages();
     // The four penguin cards' buy buttons show the store's price of their product, "Unlock"
-    // while the store has given none; the fish and star packs show theirs under their buttons.
+    // while the store has given none; the fish and star packs show theirs under their buttons
+    // ("---" while the store has given none).
     void updatePriceForItens();
     void tryToSetPriceForLabel(platform::Label* label, const std::string& productId);
     void updateTracking(const std::string& achievementId, platform::Label* label, bool showMaxValue);
@@ -218,19 +219,6 @@ public:
                     *magicPenguinLabel = nullptr, *noAdsLabel1 = nullptr, *noAdsLabel2 = nullptr,
                     *noAdsLabel3 = nullptr, *fishesLabel = nullptr, *starsLabel = nullptr;
     platform::View *noAdsView = nullptr, *noAdsAllCardView = nullptr, *superFishView = nullptr, *starView = nullptr;
-    // The price under each fish and star pack's button ("---" while the store has given none), in
-    // the order of kPacks.
-    struct Pack {
-        const char* outlet;
-        const char* productId;
-    };
-    static constexpr std::array<Pack, 6> kPacks{{{"fishes3PriceLabel", ShopProducts::kFishes3},
-                                                 {"fishes15PriceLabel", ShopProducts::kFishes15},
-                                                 {"fishes50PriceLabel", ShopProducts::kFishes50},
-                                                 {"starPriceLabel", ShopProducts::kStar},
-                                                 {"stars5PriceLabel", ShopProducts::kStars5},
-                                                 {"stars30PriceLabel", ShopProducts::kStars30}}};
-    std::array<platform::Label*, kPacks.size()> packPriceLabels{};
     platform::Label *lblMultiplayerWins = nullptr, *lblConsecutiveWins = nullptr, *lblMaxConsecutiveWins = nullptr,
                     *lblFBFriendsPlaying = nullptr, *lblUserName = nullptr;
 
@@ -267,7 +255,13 @@ public:
     float tileStripX = 0;  // the outfit tiles' strip x, the tiles' spinner offset
     void centerAcitvityIndicator(platform::View* inView, float withXAxisOffset);
     // A bought card's switch: puts the outfit in use, or takes it off (the screen refines it).
-    virtual void aplicaCartaoComprado(PenguinType tipo);
+    virtual void applyBoughtCard(PenguinType type);
+
+    // --- The views the product table names (ShopProducts::ShopCard) -----------------------------
+    // The view the layout binds under `outletName`, when it is a T; nullptr for none.
+    template <class T = platform::View> T* productView(const char* outletName) const;
+    // Binds the layout's outlets: the screen's own, and every one the product table names.
+    bool bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) override;
 
 protected:
     void spinnerOn(const std::string& card, float offset = 0) override;
@@ -275,7 +269,18 @@ protected:
     void pricesArrived() override;
 
 private:
-    void cardAction(const std::string& productId, const std::string& card, const std::string& event);
-    void penguinCardAction(PenguinType tipo, bool comprado, const std::string& productId, const std::string& card,
-                           const std::string& event);
+    // A card's buy button: starts the purchase of `productId` with the spinner over its card; on
+    // a bought penguin's card, applies its switch instead.
+    void buyFromCard(const char* productId);
+    // A penguin card's use switch as the player left it: on puts the bought penguin in use (or
+    // starts its purchase and turns back), off takes it off.
+    void applySwitch(const ShopProducts::Product& product);
+
+    std::map<std::string, platform::View*> productViews_;  // by outlet name
 };
+
+template <class T> T* ShopViewController::productView(const char* outletName) const {
+    if (outletName == nullptr) return nullptr;
+    auto it = productViews_.find(outletName);
+    return it == productViews_.end() ? nullptr : dynamic_cast<T*>(it->second);
+}

@@ -1,4 +1,5 @@
-// The shop's card actions (each starts a purchase from the shop screen) and its spinner.
+// The shop's card actions (each starts a purchase from the shop screen, as its product's row in
+// ShopProducts says) and its spinner.
 #include <string>
 
 #include "gamecore/game_logic.h"
@@ -32,56 +33,41 @@ void ShopViewController::stopActivityIndicator() {
 
 // --- Card actions ------------------------------------------------------------------------------------
 
-void ShopViewController::cardAction(const std::string& productId, const std::string& card, const std::string& event) {
-    if (!card.empty()) spinnerOn(card);
-    buyProduct(productId, kShopOriginShopView);
-    GameLogic::eventoFlurryE(event);
+void ShopViewController::buyFromCard(const char* productId) {
+    const ShopProducts::Product& product = *ShopProducts::find(productId);
+    if (product.type != kPenguinClassic && this->*(product.bought)) {
+        applyBoughtCard(product.type);
+        return;
+    }
+    if (product.card.name) spinnerOn(product.card.name);
+    buyProduct(product.id, kShopOriginShopView);
+    GameLogic::eventoFlurryE(product.card.buyEvent);
 }
 
-void ShopViewController::aplicaCartaoComprado(PenguinType tipo) {
-    if (aplicaChaveDoCartao(tipo)) return;
-    if (getCurrentlyUsedPenguin() == tipo) notUseItem(tipo);
-    else useItem(tipo);
+void ShopViewController::applyBoughtCard(PenguinType type) {
+    if (applyCardSwitch(type)) return;
+    if (getCurrentlyUsedPenguin() == type) notUseItem(type);
+    else useItem(type);
     update();
 }
 
-void ShopViewController::penguinCardAction(PenguinType tipo, bool comprado, const std::string& productId,
-                                           const std::string& card, const std::string& event) {
-    if (comprado) {
-        aplicaCartaoComprado(tipo);
-        return;
-    }
-    cardAction(productId, card, event);
-}
-
-void ShopViewController::buySuperPenguin() {
-    penguinCardAction(kPenguinSuper, comprouSuperPenguin, ShopProducts::kSuperPenguin, "superPenguin",
-                      "Shop Super Dozivuz - clicou unlock");
-}
-void ShopViewController::buyPenguinGirl() {
-    penguinCardAction(kPenguinGirl, comprouPenguinGirl, ShopProducts::kPenguinette, "penguinGirl",
-                      "Shop Dozivuz Girl - clicou unlock");
-}
-void ShopViewController::buyKidsMode() {
-    penguinCardAction(kPenguinKidsMode, comprouKidsMode, ShopProducts::kKidsMode, "kidsMode", "Shop Kids Mode - clicou unlock");
-}
-void ShopViewController::buyMagicPenguin() {
-    penguinCardAction(kPenguinMagic, comprouMagicPenguin, ShopProducts::kMagicPenguin, "magicPenguin",
-                      "Shop Magic Dozivuz - clicou unlock");
-}
+void ShopViewController::buySuperPenguin() { buyFromCard(ShopProducts::kSuperPenguin); }
+void ShopViewController::buyPenguinGirl() { buyFromCard(ShopProducts::kPenguinette); }
+void ShopViewController::buyKidsMode() { buyFromCard(ShopProducts::kKidsMode); }
+void ShopViewController::buyMagicPenguin() { buyFromCard(ShopProducts::kMagicPenguin); }
 void ShopViewController::buyNoAds() {
     if (comprouNoAds) return;
-    cardAction(ShopProducts::kNoAds, "noAds", "Shop No Ads - clicou unlock");
+    buyFromCard(ShopProducts::kNoAds);
 }
-void ShopViewController::buy3Fishes() { cardAction(ShopProducts::kFishes3, "fishes", "Shop Fishes 3  - clicou unlock"); }
-void ShopViewController::buy15Fishes() { cardAction(ShopProducts::kFishes15, "fishes", "Shop Fishes 15 - clicou unlock"); }
-void ShopViewController::buy50Fishes() { cardAction(ShopProducts::kFishes50, "fishes", "Shop Fish 50 - clicou unlock"); }
-void ShopViewController::buyOneStar() { cardAction(ShopProducts::kStar, "stars", "Shop Star 1 - clicou unlock"); }
-void ShopViewController::buy5Stars() { cardAction(ShopProducts::kStars5, "stars", "Shop Star 5 - clicou unlock"); }
-void ShopViewController::buy30Stars() { cardAction(ShopProducts::kStars30, "stars", "Shop Star 30 - clicou unlock"); }
-void ShopViewController::buyLivesSmall() { cardAction(ShopProducts::kLivesSmall, "", "Lives Small - clicou Buy"); }
-void ShopViewController::buyLivesMedium() { cardAction(ShopProducts::kLivesMedium, "", "Lives Medium - clicou Buy"); }
-void ShopViewController::buyLivesBig() { cardAction(ShopProducts::kLivesBig, "", "Lives Big - clicou Buy"); }
+void ShopViewController::buy3Fishes() { buyFromCard(ShopProducts::kFishes3); }
+void ShopViewController::buy15Fishes() { buyFromCard(ShopProducts::kFishes15); }
+void ShopViewController::buy50Fishes() { buyFromCard(ShopProducts::kFishes50); }
+void ShopViewController::buyOneStar() { buyFromCard(ShopProducts::kStar); }
+void ShopViewController::buy5Stars() { buyFromCard(ShopProducts::kStars5); }
+void ShopViewController::buy30Stars() { buyFromCard(ShopProducts::kStars30); }
+void ShopViewController::buyLivesSmall() { buyFromCard(ShopProducts::kLivesSmall); }
+void ShopViewController::buyLivesMedium() { buyFromCard(ShopProducts::kLivesMedium); }
+void ShopViewController::buyLivesBig() { buyFromCard(ShopProducts::kLivesBig); }
 
 void ShopViewController::tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) {
     if (cardViews.count(andAchievementGroupId)) spinnerOn(andAchievementGroupId, tileStripX);

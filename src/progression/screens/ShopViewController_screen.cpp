@@ -4,6 +4,8 @@
 // outfit when its achievement group completes, with the new-outfit animation.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <set>
 
 #include "social/ZulFacebookManager.h"
 #include "progression/GameProgress.h"
@@ -28,17 +30,30 @@
 
 namespace {
 
-void mostra(platform::View* v, bool visivel) {
-    if (v) v->setHidden(!visivel);
+void show(platform::View* v, bool visible) {
+    if (v) v->setHidden(!visible);
 }
-float direita(platform::View* v) { return v ? v->frame().maxX() : 0; }
-void colocaEm(platform::View* v, float x) {
+float rightEdge(platform::View* v) { return v ? v->frame().maxX() : 0; }
+void placeAt(platform::View* v, float x) {
     if (!v) return;
     platform::Rect f = v->frame();
     f.origin.x = x;
     v->setFrame(f);
 }
-void colocaDepois(platform::View* v, platform::View* outra) { colocaEm(v, direita(outra)); }
+void placeAfter(platform::View* v, platform::View* other) { placeAt(v, rightEdge(other)); }
+
+// Every view name the product table gives the screen.
+const std::set<std::string>& productOutletNames() {
+    static const auto* names = [] {
+        auto* set = new std::set<std::string>();
+        for (const ShopProducts::Product& p : ShopProducts::table())
+            for (const char* name :
+                 {p.card.view, p.card.pictureView, p.card.buyButton, p.card.priceLabel, p.card.useSwitch})
+                if (name) set->insert(name);
+        return set;
+    }();
+    return *names;
+}
 
 }  // namespace
 
@@ -81,7 +96,6 @@ ShopViewController::ShopViewController() : VantoroViewController("ShopViewContro
     outlet("fishesLabel", &fishesLabel);
     outlet("starView", &starView);
     outlet("starsLabel", &starsLabel);
-    for (size_t i = 0; i < kPacks.size(); ++i) outlet(kPacks[i].outlet, &packPriceLabels[i]);
     outlet("sellAllButton", &sellAllButton);
     outlet("lblMultiplayerWins", &lblMultiplayerWins);
     outlet("lblConsecutiveWins", &lblConsecutiveWins);
@@ -109,13 +123,17 @@ ShopViewController::ShopViewController() : VantoroViewController("ShopViewContro
     action("buy5Stars", [this] { buy5Stars(); });
     action("buy30Stars", [this] { buy30Stars(); });
     action("restore", [this] { restore(); });
-    static const char* const kUsos[] = {"toggleSoldierPenguinSwitch", "toggleNinjaPenguinSwitch",
-                                        "toggleGreaserPenguinSwitch", "toggleZombiePenguinSwitch",
-                                        "togglePunkPenguinSwitch",    "toggleVikingPenguinSwitch",
-                                        "toggleFiremanPenguinSwitch", "toggleBearSuitPenguinSwitch",
-                                        "toggleSpacemanPenguinSwitch"};
-    for (int i = 0; i < 9; ++i) action(kUsos[i], [this, i] { usePenguin(kPenguinSoldier + i); });
+    // The outfits' use actions only put their outfits in use.
+    for (const ShopProducts::Product& p : ShopProducts::table())
+        if (p.card.useAction) action(p.card.useAction, [this, type = p.type] { usePenguin(type); });
     createAchievements();
+}
+
+bool ShopViewController::bindOutlet(const std::string& name, const std::shared_ptr<platform::View>& view) {
+    const bool bound = VantoroViewController::bindOutlet(name, view);
+    if (!view || !productOutletNames().count(name)) return bound;
+    productViews_[name] = view.get();
+    return true;
 }
 
 // --- Outfit card records ------------------------------------------------------------------------------
@@ -125,46 +143,23 @@ void ShopViewController::createAchievements() {
     achievementItensInformationDictionary.clear();
     // The outfits in the product table's order (types 5 to 13), each with its group.
     for (const ShopProducts::Product& p : ShopProducts::table())
-        if (p.grupo) createOrderedAchievement(p.grupo, p.tipo);
+        if (p.group) createOrderedAchievement(p.group, p.type);
 }
 
-void ShopViewController::createOrderedAchievement(const std::string& groupId, PenguinType tipo) {
-    struct Linha {
-        bool ShopState::*comprou;
-        bool ShopState::*usa;
-        const char* produto;
-        const char* figura;
-    };
-    static const Linha kLinhas[] = {
-        {&ShopState::comprouSoldierPenguin, &ShopState::useSoldierPenguin, ShopProducts::kSoldierPenguin, "shop_soldado"},
-        {&ShopState::comprouNinjaPenguin, &ShopState::useNinjaPenguin, ShopProducts::kNinjaPenguin, "shop_ninja"},
-        {&ShopState::comprouGreaserPenguin, &ShopState::useGreaserPenguin, ShopProducts::kGreaserPenguin, "shop_quiffo"},
-        {&ShopState::comprouZombiePenguin, &ShopState::useZombiePenguin, ShopProducts::kZombiePenguin, "shop_zumbi"},
-        {&ShopState::comprouPunkPenguin, &ShopState::usePunkPenguin, ShopProducts::kPunkPenguin, "shop_punk"},
-        {&ShopState::comprouVikingPenguin, &ShopState::useVikingPenguin, ShopProducts::kVikingPenguin, "shop_barbaro"},
-        {&ShopState::comprouFirefighterPenguin, &ShopState::useFirefighterPenguin, ShopProducts::kFirefighterPenguin,
-         "shop_bombeiro"},
-        {&ShopState::comprouBearSuitPenguin, &ShopState::useBearSuitPenguin, ShopProducts::kBearSuit, "shop_bear"},
-        {&ShopState::comprouSpacemanPenguin, &ShopState::useSpacemanPenguin, ShopProducts::kSpacemanPenguin, "shop_space"},
-    };
+void ShopViewController::createOrderedAchievement(const std::string& groupId, PenguinType type) {
     orderedAchievements.push_back(groupId);
     ShopAchievementInformation card;
-    card.mainTitle = getPenguinName(tipo);
-    card.penguinType = tipo;
+    card.mainTitle = getPenguinName(type);
+    card.penguinType = type;
     card.achievementGroupId = groupId;
-    if (tipo >= kPenguinSoldier && tipo <= kPenguinSpaceman) {
-        const Linha& l = kLinhas[tipo - kPenguinSoldier];
-        card.boughtStatus = &(this->*l.comprou);
-        card.useStatus = &(this->*l.usa);
-        card.shopItemId = l.produto;
-        card.imageFileName = std::string(l.figura) + ".png";
-        card.imageFileNameInactive = std::string(l.figura) + "_escuro.png";
-    } else {
-        card.boughtStatus = &comprouSuperPenguin;
-        card.useStatus = &useSuperPenguin;
-        card.shopItemId = ShopProducts::kSuperPenguin;
-        card.imageFileName = card.imageFileNameInactive = "shop_super.png";
-    }
+    // An outfit's row gives its card; any other type gets Super Dozivuz's flags and picture.
+    const ShopProducts::Product* row = ShopProducts::ofType(type);
+    if (row == nullptr || row->group == nullptr) row = ShopProducts::ofType(kPenguinSuper);
+    card.boughtStatus = &(this->*(row->bought));
+    card.useStatus = &(this->*(row->inUse));
+    card.shopItemId = row->id;
+    card.imageFileName = row->picture;
+    card.imageFileNameInactive = row->lockedPicture ? row->lockedPicture : row->picture;
     achievementItensInformationDictionary[groupId] = card;
 }
 
@@ -184,34 +179,29 @@ void ShopViewController::viewDidLoad() {
     achievementItensDictionary.clear();
     // The purchase-origin table is kept: purchases started before the screen first loaded
     // still report their origin.
-    auto medida = ShopAchievementItemViewController::loadShopItem();
-    const platform::Rect f = medida->view()->frame();
+    auto measure = ShopAchievementItemViewController::loadShopItem();
+    const platform::Rect f = measure->view()->frame();
     if (achievementPenguinsView) {
         platform::Rect s = achievementPenguinsView->frame();
         s.size.width = f.size.width * static_cast<float>(orderedAchievements.size());
         achievementPenguinsView->setFrame(s);
     }
     float x = 0;
-    for (const std::string& grupo : orderedAchievements) {
-        const ShopAchievementInformation* card = cardOfGroup(grupo);
-        if (!card || !AchievementsManager::sharedAchievementsManager().getAchievementGroup(grupo)) continue;
+    for (const std::string& group : orderedAchievements) {
+        const ShopAchievementInformation* card = cardOfGroup(group);
+        if (!card || !AchievementsManager::sharedAchievementsManager().getAchievementGroup(group)) continue;
         auto tile = ShopAchievementItemViewController::loadShopItem();
-        tile->setAchievementGroup(grupo, card->mainTitle, card->imageFileName, card->imageFileNameInactive, this, true,
+        tile->setAchievementGroup(group, card->mainTitle, card->imageFileName, card->imageFileNameInactive, this, true,
                                   card->penguinType, card->shopItemId);
-        achievementItensDictionary[grupo] = tile;
+        achievementItensDictionary[group] = tile;
         platform::View* v = tile->view();
         v->setFrame({x, 0, v->frame().size.width, v->frame().size.height});
         x += v->frame().size.width;
         if (achievementPenguinsView) achievementPenguinsView->addSubview(tile->sharedView());
-        cardViews[grupo] = v;
+        cardViews[group] = v;
     }
-    cardViews["superPenguin"] = superPenguinView;
-    cardViews["penguinGirl"] = penguinGirlView;
-    cardViews["kidsMode"] = kidsModeView;
-    cardViews["magicPenguin"] = magicPenguinView;
-    cardViews["noAds"] = noAdsView;
-    cardViews["fishes"] = superFishView;
-    cardViews["stars"] = starView;
+    for (const ShopProducts::Product& p : ShopProducts::table())
+        if (p.card.name) cardViews[p.card.name] = productView(p.card.view);
     tileStripX = achievementPenguinsView ? achievementPenguinsView->frame().minX() : 0;
     isDoingAnimation = false;
     dropPendingAnimations();
@@ -248,54 +238,54 @@ void ShopViewController::showShop(bool achievements) { adjustLayout(achievements
 void ShopViewController::adjustLayout(bool a) {
     if (!isViewLoaded()) return;
     for (platform::View* v : {viewStatus, achievementPenguinsView, staticPenguinsView, staticProductsView, achievementsCardView})
-        mostra(v, true);
-    const bool separados = isUsingSeparateLayoutForShopAndAchievements();
-    const float inicio = viewStatus ? viewStatus->frame().minX() : 0;
+        show(v, true);
+    const bool separate = isUsingSeparateLayoutForShopAndAchievements();
+    const float start = viewStatus ? viewStatus->frame().minX() : 0;
     const RemoteConfig& rc = RemoteConfig::sharedInstance();
-    bool cartaoNaLoja = false;
+    bool cardAtShop = false;
     if (!ProgressionGameState::multiplayerAvailable()) {
-        mostra(viewStatus, false);
-        mostra(achievementPenguinsView, false);
-        colocaEm(staticPenguinsView, inicio);
-        colocaDepois(staticProductsView, staticPenguinsView);
-    } else if (!separados) {
-        mostra(achievementsCardView, false);
+        show(viewStatus, false);
+        show(achievementPenguinsView, false);
+        placeAt(staticPenguinsView, start);
+        placeAfter(staticProductsView, staticPenguinsView);
+    } else if (!separate) {
+        show(achievementsCardView, false);
         if (rc.displayStaticPenguinsFirstAtShop) {
-            colocaDepois(staticPenguinsView, viewStatus);
-            colocaDepois(achievementPenguinsView, staticPenguinsView);
-            colocaDepois(staticProductsView, achievementPenguinsView);
+            placeAfter(staticPenguinsView, viewStatus);
+            placeAfter(achievementPenguinsView, staticPenguinsView);
+            placeAfter(staticProductsView, achievementPenguinsView);
         } else {
-            colocaDepois(achievementPenguinsView, viewStatus);
-            colocaDepois(staticPenguinsView, achievementPenguinsView);
-            colocaDepois(staticProductsView, staticPenguinsView);
+            placeAfter(achievementPenguinsView, viewStatus);
+            placeAfter(staticPenguinsView, achievementPenguinsView);
+            placeAfter(staticProductsView, staticPenguinsView);
         }
     } else if (a) {
-        for (platform::View* v : {staticPenguinsView, achievementsCardView, staticProductsView}) mostra(v, false);
-        colocaDepois(achievementPenguinsView, viewStatus);
-        colocaDepois(staticProductsView, achievementPenguinsView);
+        for (platform::View* v : {staticPenguinsView, achievementsCardView, staticProductsView}) show(v, false);
+        placeAfter(achievementPenguinsView, viewStatus);
+        placeAfter(staticProductsView, achievementPenguinsView);
     } else {
-        mostra(viewStatus, false);
-        mostra(achievementPenguinsView, false);
-        colocaEm(staticPenguinsView, inicio);
-        colocaDepois(staticProductsView, staticPenguinsView);
-        cartaoNaLoja = rc.displayAchievementsCardAtShop;
-        mostra(achievementsCardView, cartaoNaLoja);
+        show(viewStatus, false);
+        show(achievementPenguinsView, false);
+        placeAt(staticPenguinsView, start);
+        placeAfter(staticProductsView, staticPenguinsView);
+        cardAtShop = rc.displayAchievementsCardAtShop;
+        show(achievementsCardView, cardAtShop);
     }
-    if (achievementsCardView) colocaEm(achievementsCardView, direita(staticProductsView));
-    const float larguraCartao = achievementsCardView ? achievementsCardView->frame().size.width : 0;
-    if (ProgressionGameState::multiplayerAvailable() && separados && !a && cartaoNaLoja)
-        colocaEm(endingBackButtonView, direita(staticProductsView) + larguraCartao);
-    else if (ProgressionGameState::multiplayerAvailable() && separados && a)
-        colocaEm(endingBackButtonView, staticProductsView ? staticProductsView->frame().minX() : 0);
+    if (achievementsCardView) placeAt(achievementsCardView, rightEdge(staticProductsView));
+    const float cardWidth = achievementsCardView ? achievementsCardView->frame().size.width : 0;
+    if (ProgressionGameState::multiplayerAvailable() && separate && !a && cardAtShop)
+        placeAt(endingBackButtonView, rightEdge(staticProductsView) + cardWidth);
+    else if (ProgressionGameState::multiplayerAvailable() && separate && a)
+        placeAt(endingBackButtonView, staticProductsView ? staticProductsView->frame().minX() : 0);
     else
-        colocaEm(endingBackButtonView, direita(staticProductsView) - larguraCartao);
+        placeAt(endingBackButtonView, rightEdge(staticProductsView) - cardWidth);
     tileStripX = achievementPenguinsView ? achievementPenguinsView->frame().minX() : 0;
-    if (viewProdutos) viewProdutos->setContentSize({direita(endingBackButtonView), viewProdutos->frame().size.height});
+    if (viewProdutos) viewProdutos->setContentSize({rightEdge(endingBackButtonView), viewProdutos->frame().size.height});
     if (backgroundView) {
         platform::Rect f = backgroundView->frame();
-        const float largura = direita(endingBackButtonView) + 500 - f.minX();
-        if (largura > f.size.width) {
-            f.size.width = largura;
+        const float width = rightEdge(endingBackButtonView) + 500 - f.minX();
+        if (width > f.size.width) {
+            f.size.width = width;
             backgroundView->setFrame(f);
         }
     }
@@ -308,18 +298,18 @@ void ShopViewController::adjustLayout(bool a, bool animated) {
         adjustLayout(a);
         return;
     }
-    const float altura = viewProdutos ? viewProdutos->frame().size.height : 320;
-    std::vector<platform::View*> secoes;
+    const float height = viewProdutos ? viewProdutos->frame().size.height : 320;
+    std::vector<platform::View*> sections;
     for (platform::View* v : {viewStatus, achievementPenguinsView, staticPenguinsView, staticProductsView})
-        if (v) secoes.push_back(v);
-    auto move = [secoes](float dy) {
-        for (platform::View* v : secoes) v->setCenter({v->center().x, v->center().y + dy});
+        if (v) sections.push_back(v);
+    auto move = [sections](float dy) {
+        for (platform::View* v : sections) v->setCenter({v->center().x, v->center().y + dy});
     };
-    std::weak_ptr<platform::ViewController> vivo = weak_from_this();
-    platform::animate(0.4, [move, altura] { move(-altura); }, [this, vivo, a, move, altura](bool) {
-        if (vivo.expired()) return;
+    std::weak_ptr<platform::ViewController> alive = weak_from_this();
+    platform::animate(0.4, [move, height] { move(-height); }, [this, alive, a, move, height](bool) {
+        if (alive.expired()) return;
         adjustLayout(a);
-        platform::animate(0.4, [move, altura] { move(altura); });
+        platform::animate(0.4, [move, height] { move(height); });
     });
 }
 
@@ -345,19 +335,19 @@ bool ShopViewController::handleBackAction() {
 // --- Refresh ------------------------------------------------------------------------------------------------
 
 void ShopViewController::configureOldPenguinsImages() {
-    const bool novas = ProgressionGameState::multiplayerAvailable();
-    if (superPenguinImageView) superPenguinImageView->setImageName(novas ? "shop_super.png" : "shop_s_p_old.png");
-    if (magicPenguinImageView) magicPenguinImageView->setImageName(novas ? "shop_magic.png" : "shop_magic_old.png");
-    if (penguinGirlImageView) penguinGirlImageView->setImageName(novas ? "shop_penguinette.png" : "shop_girl_old.png");
+    const bool current = ProgressionGameState::multiplayerAvailable();
+    for (const ShopProducts::Product& p : ShopProducts::table())
+        if (auto* picture = productView<platform::ImageView>(p.card.pictureView))
+            picture->setImageName(current ? p.picture : p.pictureWithoutMultiplayer);
 }
 
 void ShopViewController::updatePriceForItens() {
-    tryToSetPriceForLabel(superPenguinLabel, ShopProducts::kSuperPenguin);
-    tryToSetPriceForLabel(penguinGirlLabel, ShopProducts::kPenguinette);
-    tryToSetPriceForLabel(kidsModeLabel, ShopProducts::kKidsMode);
-    tryToSetPriceForLabel(magicPenguinLabel, ShopProducts::kMagicPenguin);
-    for (size_t i = 0; i < kPacks.size(); ++i)
-        if (packPriceLabels[i]) packPriceLabels[i]->setText(cachedPrice(kPacks[i].productId).value_or("---"));
+    for (const ShopProducts::Product& p : ShopProducts::table()) {
+        platform::Label* label = productView<platform::Label>(p.card.priceLabel);
+        if (label == nullptr) continue;
+        if (p.type != kPenguinClassic) tryToSetPriceForLabel(label, p.id);  // a penguin card's button
+        else label->setText(cachedPrice(p.id).value_or("---"));             // a pack's line
+    }
 }
 
 void ShopViewController::tryToSetPriceForLabel(platform::Label* label, const std::string& productId) {
@@ -366,12 +356,12 @@ void ShopViewController::tryToSetPriceForLabel(platform::Label* label, const std
 
 void ShopViewController::updateTracking(const std::string& achievementId, platform::Label* label, bool showMax) {
     if (!label) return;
-    const auto pendentes = AchievementsManager::sharedAchievementsManager().getPendingAchievement(achievementId);
-    if (pendentes.empty()) {
+    const auto pending = AchievementsManager::sharedAchievementsManager().getPendingAchievement(achievementId);
+    if (pending.empty()) {
         label->setText("?");
         return;
     }
-    label->setText(std::to_string(showMax ? pendentes.front()->getMax() : pendentes.front()->getNumber()));
+    label->setText(std::to_string(showMax ? pending.front()->getMax() : pending.front()->getNumber()));
 }
 
 bool ShopViewController::checkAchievementForGroup(const std::string& groupId, bool bought, int unlocked) {
@@ -383,10 +373,10 @@ bool ShopViewController::checkAchievementForGroup(const std::string& groupId, bo
 
 void ShopViewController::updateAchievementsActive() {
     int n = 0;
-    for (const std::string& grupo : orderedAchievements) {
-        const ShopAchievementInformation* card = cardOfGroup(grupo);
+    for (const std::string& group : orderedAchievements) {
+        const ShopAchievementInformation* card = cardOfGroup(group);
         if (!card) continue;
-        if (checkAchievementForGroup(grupo, card->getBoughtStatus(), n) && !card->getBoughtStatus()) ++n;
+        if (checkAchievementForGroup(group, card->getBoughtStatus(), n) && !card->getBoughtStatus()) ++n;
     }
 }
 
@@ -394,40 +384,28 @@ void ShopViewController::update() {
     if (Records* records = GameProgress::shared().records) records->verifyAchievementsOfStars();
     updateAchievementsActive();
     if (isViewLoaded()) {
-        for (platform::View* v : {static_cast<platform::View*>(superPenguinButton), static_cast<platform::View*>(penguinGirlButton),
-                                  static_cast<platform::View*>(kidsModeButton), static_cast<platform::View*>(magicPenguinButton),
-                                  static_cast<platform::View*>(noAdsButton), static_cast<platform::View*>(superPenguinLabel),
-                                  static_cast<platform::View*>(penguinGirlLabel), static_cast<platform::View*>(kidsModeLabel),
-                                  static_cast<platform::View*>(magicPenguinLabel), static_cast<platform::View*>(noAdsLabel1),
-                                  static_cast<platform::View*>(noAdsLabel2), noAdsView})
-            mostra(v, true);
-        for (platform::View* v : {superPenguinSwitch, penguinGirlSwitch, kidsModeSwitch, magicPenguinSwitch}) mostra(v, false);
+        const std::initializer_list<platform::View*> noAdsCard{noAdsButton, noAdsLabel1, noAdsLabel2, noAdsView};
+        for (platform::View* v : noAdsCard) show(v, true);
         // With the ads removed the card stays, saying so, without its buy button (restore stays).
-        if (comprouNoAds) mostra(noAdsButton, false);
+        if (comprouNoAds) show(noAdsButton, false);
         if (noAdsLabel2) noAdsLabel2->setText(comprouNoAds ? "Ads are off.\nThank you!" : "Play without\ninterruptions");
-        struct Cartao {
-            bool comprou, usa;
-            platform::Button* botao;
-            platform::Label* rotulo;
-            platform::Switch* chave;
-        } cartoes[] = {{comprouSuperPenguin, useSuperPenguin, superPenguinButton, superPenguinLabel, superPenguinSwitch},
-                       {comprouPenguinGirl, usePenguinGirl, penguinGirlButton, penguinGirlLabel, penguinGirlSwitch},
-                       {comprouKidsMode, useKidsMode, kidsModeButton, kidsModeLabel, kidsModeSwitch},
-                       {comprouMagicPenguin, useMagicPenguin, magicPenguinButton, magicPenguinLabel, magicPenguinSwitch}};
-        for (const Cartao& c : cartoes) {
-            if (c.comprou) {
-                mostra(c.botao, false);
-                mostra(c.rotulo, false);
-                mostra(c.chave, true);
-            }
-            if (c.chave) c.chave->setOn(c.usa);
+        // A penguin card shows its buy button and price until the penguin is bought, then its
+        // use switch, on while the penguin is in use.
+        for (const ShopProducts::Product& p : ShopProducts::table()) {
+            if (!p.card.useSwitch) continue;
+            const bool bought = this->*(p.bought);
+            show(productView(p.card.buyButton), !bought);
+            show(productView(p.card.priceLabel), !bought);
+            auto* useSwitch = productView<platform::Switch>(p.card.useSwitch);
+            show(useSwitch, bought);
+            if (useSwitch) useSwitch->setOn(this->*(p.inUse));
         }
         if (starsLabel) starsLabel->setText(std::to_string(estrelasBonus));
         if (fishesLabel) fishesLabel->setText(std::to_string(estoqueDePeixes));
     }
     if (!isGranting()) GameProgress::shared().save();
     if (!isViewLoaded()) return;
-    mostra(sellAllButton, false);
+    show(sellAllButton, false);
     updatePriceForItens();
     updateTracking("kAchivMultiplayerWins", lblMultiplayerWins, false);
     updateTracking("kAchivNumberOfFacebookFriends", lblFBFriendsPlaying, false);
@@ -438,14 +416,14 @@ void ShopViewController::update() {
         imgPlayerStatus->setPicture(currentUserImage);
         imgPlayerStatus->setImageName("PDMulti_barra-avatar.png");  // shown while there is no picture
     }
-    std::map<std::string, std::string> comprados;
-    for (const auto& [grupo, card] : achievementItensInformationDictionary)
-        if (card.getBoughtStatus()) comprados[grupo] = "bought";
-    for (const auto& [grupo, tile] : achievementItensDictionary) {
-        const ShopAchievementInformation* card = cardOfGroup(grupo);
+    std::map<std::string, std::string> bought;
+    for (const auto& [group, card] : achievementItensInformationDictionary)
+        if (card.getBoughtStatus()) bought[group] = "bought";
+    for (const auto& [group, tile] : achievementItensDictionary) {
+        const ShopAchievementInformation* card = cardOfGroup(group);
         if (!card) continue;
-        const std::optional<std::string> preco = cachedPrice(card->shopItemId);
-        tile->update(card->getBoughtStatus(), card->getUseStatus(), comprados, preco ? &*preco : nullptr);
+        const std::optional<std::string> price = cachedPrice(card->shopItemId);
+        tile->update(card->getBoughtStatus(), card->getUseStatus(), bought, price ? &*price : nullptr);
     }
 }
 
@@ -480,57 +458,36 @@ void ShopViewController::changeSwitchState(platform::Switch* s) {
     if (s) s->setOn(!s->isOn());
 }
 
-namespace {
-struct ChaveDaLoja {
-    PenguinType tipo;
-    bool ShopState::*comprou;
-    platform::Switch* ShopViewController::*chave;
-    void (ShopViewController::*compra)();
-};
-const ChaveDaLoja kChaves[] = {
-    {kPenguinSuper, &ShopState::comprouSuperPenguin, &ShopViewController::superPenguinSwitch,
-     &ShopViewController::buySuperPenguin},
-    {kPenguinGirl, &ShopState::comprouPenguinGirl, &ShopViewController::penguinGirlSwitch,
-     &ShopViewController::buyPenguinGirl},
-    {kPenguinKidsMode, &ShopState::comprouKidsMode, &ShopViewController::kidsModeSwitch,
-     &ShopViewController::buyKidsMode},
-    {kPenguinMagic, &ShopState::comprouMagicPenguin, &ShopViewController::magicPenguinSwitch,
-     &ShopViewController::buyMagicPenguin},
-};
-}  // namespace
-
-// A static penguin's switch: on and bought puts it in use; on and not bought starts its
-// purchase and turns the switch back; off clears only that penguin's use flag.
-static void aplicaChave(ShopViewController& loja, const ChaveDaLoja& c) {
-    platform::Switch* s = loja.*c.chave;
+// A penguin card's use switch: on and bought puts the penguin in use; on and not bought starts
+// its purchase and turns the switch back; off clears only that penguin's use flag.
+void ShopViewController::applySwitch(const ShopProducts::Product& product) {
+    platform::Switch* s = productView<platform::Switch>(product.card.useSwitch);
     if (s == nullptr) return;
     if (s->isOn()) {
-        if (loja.*c.comprou) {
-            loja.usePenguin(c.tipo);
-            loja.update();
+        if (this->*(product.bought)) {
+            usePenguin(product.type);
+            update();
         } else {
-            (loja.*c.compra)();
+            buyFromCard(product.id);
             s->setOn(false);
         }
     } else {
-        loja.setUsage(false, c.tipo);
+        setUsage(false, product.type);
     }
 }
 
-void ShopViewController::toggleSuperPenguinSwitch() { aplicaChave(*this, kChaves[0]); }
-void ShopViewController::togglePenguinGirlSwitch() { aplicaChave(*this, kChaves[1]); }
-void ShopViewController::toggleKidsModeSwitch() { aplicaChave(*this, kChaves[2]); }
-void ShopViewController::toggleMagicPenguinSwitch() { aplicaChave(*this, kChaves[3]); }
+void ShopViewController::toggleSuperPenguinSwitch() { applySwitch(*ShopProducts::ofType(kPenguinSuper)); }
+void ShopViewController::togglePenguinGirlSwitch() { applySwitch(*ShopProducts::ofType(kPenguinGirl)); }
+void ShopViewController::toggleKidsModeSwitch() { applySwitch(*ShopProducts::ofType(kPenguinKidsMode)); }
+void ShopViewController::toggleMagicPenguinSwitch() { applySwitch(*ShopProducts::ofType(kPenguinMagic)); }
 
-bool ShopViewController::aplicaChaveDoCartao(PenguinType tipo) {
-    for (const ChaveDaLoja& c : kChaves) {
-        if (c.tipo == tipo && this->*c.chave != nullptr) {
-            changeSwitchState(this->*c.chave);
-            aplicaChave(*this, c);
-            return true;
-        }
-    }
-    return false;
+bool ShopViewController::applyCardSwitch(PenguinType type) {
+    const ShopProducts::Product* product = ShopProducts::ofType(type);
+    platform::Switch* s = product ? productView<platform::Switch>(product->card.useSwitch) : nullptr;
+    if (s == nullptr) return false;
+    changeSwitchState(s);
+    applySwitch(*product);
+    return true;
 }
 
 // --- Unlocking outfits ------------------------------------------------------------------------------------------
@@ -548,8 +505,8 @@ void ShopViewController::hasCompletedAchievementGroup(const std::string& groupId
 
 void ShopViewController::dropPendingAnimations() {
     // The animations still waiting are dropped, but their outfits are the player's all the same.
-    for (const std::string& grupo : pendingAnimationList) {
-        const ShopAchievementInformation* card = cardOfGroup(grupo);
+    for (const std::string& group : pendingAnimationList) {
+        const ShopAchievementInformation* card = cardOfGroup(group);
         if (card && !card->getBoughtStatus()) {
             *card->boughtStatus = true;
             GameLogic::eventoFlurryE("Shop Completed Achievement - " + card->mainTitle);
@@ -569,9 +526,9 @@ void ShopViewController::hasFinishedAnimation() {
     isDoingAnimation = false;
     unlockAnimation.reset();
     if (!pendingAnimationList.empty()) {
-        const std::string proximo = pendingAnimationList.front();
+        const std::string next = pendingAnimationList.front();
         pendingAnimationList.pop_front();
-        hasCompletedAchievementGroup(proximo);
+        hasCompletedAchievementGroup(next);
     }
 }
 
