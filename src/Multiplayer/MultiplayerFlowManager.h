@@ -102,14 +102,15 @@ public:
     void callGameController();
     void callResultController();
     // The end of a multiplayer race: the time (negative for a failed race) and the run, of which
-    // |vectorSize| frames (at most 1200) are handed to the games manager as samples.
+    // |vectorSize| frames (at most 1200) are handed to the games manager as samples; the turn
+    // is sent at once, and the result overlay hears what became of it.
     void finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
                                   const std::string* userComments, bool replaceLast);
     void finishedViewingResults();
     void finishedShowingRace();
     // The turn just raced against `opponentName` could not be stored for sending: the result
-    // overlay stops saying it was sent, and the pop-up kTurnNotSavedTitle says it waits in
-    // memory (sent while the game runs, lost if it ends first).
+    // overlay says so, and the pop-up kTurnNotSavedTitle says it waits in memory (sent while
+    // the game runs, lost if it ends first).
     void turnNotSaved(const std::string& opponentName);
     static constexpr const char* kTurnNotSavedTitle = "Turn not saved";
 
@@ -118,7 +119,8 @@ public:
     void dismissLoading();
     // UseOkForCancellingPopup YES: the button only closes the alert; NO: it also leaves
     // multiplayer. While a race is the front screen only a forced alert is shown (it pauses).
-    void showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
+    // Whether it was shown.
+    bool showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
                             bool ForceGamePause = false);
     void justShowPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup);
     void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;

@@ -174,6 +174,15 @@ void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFra
     gerenciadorDeJogos().finishedRace(tempo, std::move(amostras), moto,
                          userComments ? std::optional<std::string>(*userComments) : std::nullopt, replaceLast);
     medidas.finishMeasure("finishedRaceWithBestTime: gameLevelManager finishedRace", true);
+    // 5. The turn goes to the cloud at once; the result overlay tells what became of it, as long
+    //    as it is this race's overlay.
+    gerenciadorDeJogos().sendFinishedTurn([this, corrida = corridasEntregues](GameSyncronizer::TurnState estado) {
+        if (corrida != corridasEntregues) return;
+        using TurnState = GameSyncronizer::TurnState;
+        GameLogic::multiplayerTurnDelivered(estado == TurnState::Sent   ? GameLogic::TurnDelivery::Sent
+                                            : estado == TurnState::Lost ? GameLogic::TurnDelivery::Lost
+                                                                        : GameLogic::TurnDelivery::Kept);
+    });
 }
 
 void MultiplayerFlowManager::finishedViewingResults() {
