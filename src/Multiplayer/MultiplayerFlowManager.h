@@ -42,6 +42,7 @@ class MultiplayerInterfaceViewController;
 class RandomFacebookOptionPopUpViewController;
 class RotavoViewController;
 class ZulFacebookUsersListViewController;
+class MultiplayerGame;
 
 class MultiplayerFlowManager : public platform::AlertDelegate,
                                public ZulFacebookManagerEventListener,
@@ -147,6 +148,9 @@ public:
     // --- Social facade answers ------------------------------------------------------------------
     void handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) override;
     bool handleFinishedLogoutProcedureWithSuccess(bool success) override;
+    // The opponent's picture of the current match, asked for when a race or replay began without
+    // it: the race's result shows it.
+    void handleReceivedPicture(const ZulFacebookUser::Picture& picture, const std::string& ForUser) override;
 
     // --- Game links -----------------------------------------------------------------------------
     // Keeps the link (none: the "Invalid new game" alert) and opens it half a second later.
@@ -185,6 +189,9 @@ private:
     void pushGameScreen();
     // A level past this client's: home and the update alert (true); the race is not started.
     bool recusaNivelNovo(int fase, int mundo);
+    // Asks the social network for the picture of `jogo`'s opponent, as the home list does (a
+    // guest has none).
+    void askForOpponentPicture(const MultiplayerGame& jogo);
     std::shared_ptr<ZulFacebookUsersListViewController> friendsList_;
     std::shared_ptr<LinkToCreateGameViewController> linkScreen_;  // one for the run (the games manager answers it)
     std::vector<std::shared_ptr<MultiplayerInterfaceViewController>> overlays_;

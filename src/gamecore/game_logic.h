@@ -165,6 +165,8 @@ public:
                                             Picture minhaFoto, Picture fotoAdversario, int minhasVitorias,
                                             int minhasDerrotas, const std::string& meusComentarios,
                                             const std::string& adversarioComentarios);
+    // The opponent's picture, come after the race or replay began: the result overlay shows it.
+    static void multiplayerOpponentPicture(Picture foto);
     // The recorder: called by the frame step with the race frame number (tenths of race time).
     static void recordCurrentRace(int frame, bool overwriteCurrentFrame);
     // The race result: decided, shown on the result overlay and handed to the multiplayer flow.

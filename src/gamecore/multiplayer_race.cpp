@@ -292,6 +292,13 @@ void GameLogic::multiplayerTurnDelivered(TurnDelivery entrega) {
     }
 }
 
+void GameLogic::multiplayerOpponentPicture(Picture foto) {
+    GameCoreState& s = gameCore();
+    if (!foto || !s.isMultiplayer) return;
+    s.fotoDoAdversario = foto;
+    if (s.jaTerminou && s.controladorJogo) s.controladorJogo->otherImage.mostraFoto(std::move(foto));
+}
+
 void GameLogic::multiplayerTurnNotSaved() {
     if (GameScreenState* tela = contaDoTurno()) {
         tela->multiplayerClearedText = kCorridaNaoGuardada;

@@ -584,6 +584,55 @@ TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent)
     EXPECT_TRUE(espera([&] { return resultado() == GameLogic::kCorridaEnviada; })) << resultado();
 }
 
+// A match made from the link of a signed-in player whose picture this device did not have yet,
+// raced at once: the race's result shows her picture, the one the home list then shows on her
+// row, not the default penguin. Against a guest, who has no picture, both show the penguin.
+TEST_F(Flow, TheResultShowsTheOpponentsPictureThatTheHomeListShows) {
+    testsupport::CloudProcess nuvem;
+    ASSERT_TRUE(nuvem.running());
+    usaNuvem(nuvem);
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    const auto naTela = [&](const std::string& outlet) {
+        auto* imagem = dynamic_cast<platform::ImageView*>(app.window().findView(outlet));
+        return imagem ? imagem->picture() : nullptr;
+    };
+    const auto daLinha = [&](const std::string& id) -> std::shared_ptr<const platform::Image> {
+        MultiplayerInitialViewController* casa = fluxo().rootController.get();
+        for (int i = 0; casa && i < casa->gameTable->numberOfRows(0); ++i) {
+            auto* c = dynamic_cast<MultiplayerInitialCell*>(casa->gameTable->cellForRow({0, i}));
+            if (c && c->game() && c->game()->getGameId() == id) return c->outlets().userPictureImageView->picture();
+        }
+        return nullptr;
+    };
+    const auto mesmaFoto = [](const platform::Image& a, const platform::Image& b) {
+        return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+    };
+    DynamoUserDao::setGeneralRankingValue(0, testsupport::kAliceId);  // she plays the game
+    fluxo().handleUrl(std::string("vantoro://newgame?id=") + testsupport::kAliceId + "&name=alice");
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    const std::string id = jogos().getCurrentGame()->getGameId();
+    GameLogic::multiplayerRetry();
+    ASSERT_TRUE(espera([&] { return naTela("otherImage") != nullptr; })) << "her picture on the result";
+    const auto noResultado = naTela("otherImage");
+    EXPECT_FALSE(app.saveSnapshot("flow_result_picture").empty());
+    GameLogic::multiplayerNext();
+    ASSERT_TRUE(espera([&] { return daLinha(id) != nullptr; })) << "her picture on the home list";
+    EXPECT_TRUE(mesmaFoto(*noResultado, *daLinha(id)));
+
+    // A guest opponent.
+    const std::string doConvidado = corridaSemFantasma("b5566");
+    GameSyncronizer::waitUntilIdle();
+    app.advance(1);
+    EXPECT_EQ(naTela("otherImage"), nullptr);
+    EXPECT_EQ(dynamic_cast<platform::ImageView*>(app.window().findView("otherImage"))->imageName(),
+              "PDMulti_barra-avatar.png");
+    GameLogic::multiplayerNext();
+    ASSERT_TRUE(espera([&] { return !estadoDaLinha(doConvidado).empty(); }));
+    EXPECT_EQ(daLinha(doConvidado), nullptr);
+}
+
 // "Race sent" only once the cloud has the turn, which goes out when the race ends. With the cloud
 // there, the result says so once the turn is written, and never that it was kept. With the cloud
 // away, it says "Race saved" and that the turn will be sent once the game can connect, without a
