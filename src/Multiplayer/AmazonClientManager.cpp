@@ -23,7 +23,8 @@ struct State {
     std::unique_ptr<AmazonTVMClient> tvm;
     int problemas = 0;
     // The player heard of the problems since the last call the cloud answered: an outage is
-    // told once, however long it lasts and however many writes wait meanwhile.
+    // told once, however long it lasts and however many writes wait meanwhile. A pop-up the
+    // front screen did not take (a race or its result) leaves it to the next problem.
     std::atomic<bool> avisado{false};
 };
 
@@ -185,8 +186,9 @@ void AmazonClientManager::problemValidatingCredentials() {
     wipeAllCredentialsFromKeyChain();
     if (!estado().avisado.exchange(true)) {
         platform::RunLoop::main().post([] {
-            MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
-                "Problem connecting", "Please check time/date on your device and your internet connection.", true);
+            if (!MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
+                    "Problem connecting", "Please check time/date on your device and your internet connection.", true))
+                estado().avisado = false;
         });
     }
     ++estado().problemas;

@@ -5,7 +5,9 @@
 // lock (the only lock held across network calls: renewal blocks the other cloud callers until it
 // ends). It also turns cloud failures into the "Problem connecting" pop-up and analytics events:
 // the pop-up once an outage (from the first problem until a call the cloud answers), so a player
-// offline with expired credentials hears of it once, not at every try of a waiting write.
+// offline with expired credentials hears of it once, not at every try of a waiting write; a
+// problem met while a race or its result is in front, where the pop-up is not shown, leaves it
+// to the next problem.
 //
 //   try {
 //       AmazonClientManager::withDdb([&](platform::CloudDatabaseClient& db) { db.putItem(...); });

@@ -38,7 +38,8 @@ void devolveOJogo(const GenericDynamoRequest& request, const std::string& userId
         banco.updateInsertMultiplayerGame(*naNuvem);
     else
         banco.expireAllGames(userId);
-    if (pushService) pushService->turnNotSent(naNuvem, escrito ? escrito->getOtherUser().getName() : std::string());
+    if (pushService)
+        pushService->turnNotSent(request.hashKey, naNuvem, escrito ? escrito->getOtherUser().getName() : std::string());
 }
 
 }  // namespace

@@ -70,14 +70,15 @@ bool refusedForGood(const std::exception& falha) {
         const std::string& nome = servico->errorName();
         // Credentials the service does not take (unknown, expired, signed with what is not
         // theirs) are mended by renewing them; a signing time off the service's clock by
-        // correcting it; a busy or failing service by waiting.
+        // correcting it; a busy or failing service (408, 429, 5xx, throttling) by waiting; so is
+        // a 4xx that names no error of the service: a proxy's or gateway's own page.
         static constexpr std::string_view kCredenciais[] = {
             "UnrecognizedClientException", "ExpiredTokenException", "InvalidClientTokenId", "ExpiredToken",
             "MissingAuthenticationTokenException", "IncompleteSignatureException", "InvalidSignatureException",
             "SignatureDoesNotMatch"};
         for (std::string_view credencial : kCredenciais)
             if (nome == credencial) return false;
-        return servico->status() >= 400 && servico->status() < 500 &&
+        return servico->status() >= 400 && servico->status() < 500 && servico->namedByService() &&
                !platform::isRetryableCloudFailure(servico->status(), nome) &&
                !platform::isSigningTimeRefusal(nome, servico->what());
     }

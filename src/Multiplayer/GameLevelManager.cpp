@@ -428,6 +428,12 @@ void GameLevelManager::finishedRace(float time, RacePoints points, int moto, con
     registerPushNotifications();
 }
 
+void GameLevelManager::sendFinishedTurn(std::function<void(GameSyncronizer::TurnState)> told) {
+    const auto jogo = getCurrentGame();
+    const std::string eu = currentUserId();
+    if (jogo && !eu.empty()) sincronizador().syncSendTurn(eu, jogo->getGameId(), std::move(told));
+}
+
 void GameLevelManager::finishedViewingResults() {
     if (const std::string eu = currentUserId(); !eu.empty()) sincronizador().syncSendAllPendingUploadsByUserId(eu);
 }

@@ -117,6 +117,9 @@ public:
     // --- Turns --------------------------------------------------------------------------------
     void recoverAllInformationFromCurrentGame(bool afterResults);
     void finishedRace(float time, RacePoints points, int moto, const std::optional<std::string>& comments, bool replaceLast);
+    // The current match's turn, just raced, sent at once; `told` hears what became of it
+    // (GameSyncronizer::syncSendTurn). Nothing without a current match and player.
+    void sendFinishedTurn(std::function<void(GameSyncronizer::TurnState)> told);
     void finishedViewingResults();
     void updateComment(const std::string& comment);
     void deleteGame(std::shared_ptr<MultiplayerGame> game);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/DynamoUserDao.h"
@@ -53,9 +54,49 @@ Resend& reenvio() {
     return *r;
 }
 
+// The watched turn (syncSendTurn), reached from both queues under its lock: whose, of which
+// match, who hears of it and on which run loop, and whether its write was dropped unsent.
+struct Watch {
+    std::string usuario;
+    std::string jogo;
+    std::function<void(GameSyncronizer::TurnState)> conta;
+    platform::RunLoop::Handle volta;
+    bool perdido = false;
+};
+struct Watching {
+    std::mutex trava;
+    std::optional<Watch> turno;
+};
+Watching& vigia() {
+    static auto* v = new Watching();
+    return *v;
+}
+
+void marcaPerdido(const std::string& gameId) {
+    std::lock_guard trava(vigia().trava);
+    if (vigia().turno && vigia().turno->jogo == gameId) vigia().turno->perdido = true;
+}
+
+// After an upload of `userId`'s queue: the watched turn's state told, read from the queue now
+// (the watch began after the turn was queued, so a write of the match missing from it has
+// left it); the watch ends once the turn was sent or lost.
+void contaOTurno(const std::string& userId) {
+    std::lock_guard trava(vigia().trava);
+    std::optional<Watch>& turno = vigia().turno;
+    if (!turno || userId.empty() || turno->usuario != userId) return;
+    using TurnState = GameSyncronizer::TurnState;
+    TurnState estado = turno->perdido ? TurnState::Lost : TurnState::Sent;
+    if (!turno->perdido)
+        for (const auto& pendente : bancoLocal().selectAllPendingUploadsByUserId(userId))
+            if (pendente && pendente->hashKey == turno->jogo) estado = TurnState::Waiting;
+    turno->volta.post([conta = turno->conta, estado] { conta(estado); });
+    if (estado != TurnState::Waiting) turno.reset();
+}
+
 }  // namespace
 
 void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const platform::RunLoop::Handle& volta) {
+    contaOTurno(userId);
     const bool esperando = !userId.empty() && !bancoLocal().selectAllPendingUploadsByUserId(userId).empty();
     volta.post([this, userId, esperando] {
         Resend& r = reenvio();
@@ -232,16 +273,31 @@ void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, 
 }
 
 void GameSyncronizer::syncSendAllPendingUploadsByUserId(const std::string& userId) {
-    auto envio = noDePontos([this, userId, volta = principal()] {
-        try {
-            logica().uploadAllGamesInDBByUserId(userId, this);
-        } catch (const std::exception& falha) {
-            AmazonClientManager::exceptionHappened(falha);
+    auto envio = noDePontos([this, userId, volta = principal()] { sendQueue(userId, volta); });
+    filas().addDependencyFrom(envio, kOperationQueueId);
+}
+
+void GameSyncronizer::syncSendTurn(const std::string& userId, const std::string& gameId,
+                                   std::function<void(TurnState)> told) {
+    // On the send-points queue, after the operation that queued the turn's write.
+    auto envio = noDePontos([this, userId, gameId, told = std::move(told), volta = principal()] {
+        {
+            std::lock_guard trava(vigia().trava);
+            vigia().turno = Watch{userId, gameId, told, volta};
         }
-        resendLaterIfWaiting(userId, volta);
-        GameLevelManager::sharedGameLevelManager().updateMainScreen();
+        sendQueue(userId, volta);
     });
     filas().addDependencyFrom(envio, kOperationQueueId);
+}
+
+void GameSyncronizer::sendQueue(const std::string& userId, const platform::RunLoop::Handle& volta) {
+    try {
+        logica().uploadAllGamesInDBByUserId(userId, this);
+    } catch (const std::exception& falha) {
+        AmazonClientManager::exceptionHappened(falha);
+    }
+    resendLaterIfWaiting(userId, volta);
+    GameLevelManager::sharedGameLevelManager().updateMainScreen();
 }
 
 void GameSyncronizer::syncCreateGame(std::shared_ptr<MultiplayerGame> game) {
@@ -292,6 +348,7 @@ void GameSyncronizer::gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, 
     if (game) jogos.replaceGame(game);
     jogos.updateMainScreen();
     if (!changeLost) return;
+    if (game) marcaPerdido(game->getGameId());
     const std::string outro = game ? game->getOtherUser().getName() : std::string("your opponent");
     platform::logf("multiplayer: a move in the game with %s could not be kept", outro.c_str());
     platform::RunLoop::main().post([outro] {
@@ -301,7 +358,9 @@ void GameSyncronizer::gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, 
     });
 }
 
-void GameSyncronizer::turnNotSent(std::shared_ptr<MultiplayerGame> game, const std::string& opponentName) {
+void GameSyncronizer::turnNotSent(const std::string& gameId, std::shared_ptr<MultiplayerGame> game,
+                                  const std::string& opponentName) {
+    marcaPerdido(gameId);
     gameChangedInCloud(std::move(game), false);
     const std::string outro = opponentName.empty() ? std::string("your opponent") : opponentName;
     platform::logf("multiplayer: a turn in the game with %s could not be sent", outro.c_str());

@@ -11,9 +11,11 @@
 // new turn. Writes still waiting after an upload (the cloud away, busy or failing) are sent again
 // by themselves, after a pause that doubles from kFirstResendPause up to kLongestResendPause
 // (the settings "cloudResendFirstPauseSeconds" and "cloudResendLongestPauseSeconds"), until none
-// waits, however long that takes. It is also the push service of the cloud writes: it turns a
-// request to notify an opponent into a push request on the message queue, and tells the player
-// of a turn whose write was given up.
+// waits, however long that takes. A finished race's turn is sent at once (syncSendTurn), and
+// what became of it is told after that upload and every later one until it was sent or lost.
+// It is also the push service of the cloud writes: it turns a request to notify an opponent
+// into a push request on the message queue, and tells the player of a turn whose write was
+// given up.
 //
 // Answers marked "main queue" run on the main run loop that was current when the request was
 // made; the calls of a synchronisation (GameLevelManagerReceiveGameDelegate) run on the general
@@ -104,6 +106,14 @@ public:
     void syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, float bestTime, RacePoints points, int moto,
                             int otherVictories, const std::optional<std::string>& userComments, bool replaceLast);
     void syncSendAllPendingUploadsByUserId(const std::string& userId);
+    // What became of a watched turn's write after an upload of its player's queue.
+    enum class TurnState { Waiting, Sent, Lost };
+    // Sends `userId`'s queue at once (as syncSendAllPendingUploadsByUserId) and watches the write
+    // of the match `gameId`, queued before: after this upload and each later one of the queue,
+    // `told` hears on the main queue whether it still waits, was sent, or was lost (given up, or
+    // a change the cloud's match had moved past), until it was sent or lost or another turn is
+    // watched.
+    void syncSendTurn(const std::string& userId, const std::string& gameId, std::function<void(TurnState)> told);
     void syncCreateGame(std::shared_ptr<MultiplayerGame> game);
     void sendPushNotificationToken(const std::string& userId, const std::string& name, const std::string& token);
     void removePushNotificationToken(const std::string& userId, const std::string& token);
@@ -112,7 +122,8 @@ public:
     void gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, bool changeLost) override;
     // The games manager takes the cloud's match (when read) and the player hears that his turn
     // could not be sent (the pop-up kTurnNotSentTitle).
-    void turnNotSent(std::shared_ptr<MultiplayerGame> game, const std::string& opponentName) override;
+    void turnNotSent(const std::string& gameId, std::shared_ptr<MultiplayerGame> game,
+                     const std::string& opponentName) override;
     void updateCommentsToGame(std::shared_ptr<MultiplayerGame> game);
     void logout(const std::string& userId);
     // Main queue: the existing match made current, or the new one created, then `block`; an
@@ -153,4 +164,6 @@ private:
     // after the next pause (on the main run loop of `volta`); once none waits, the pauses start
     // again from the first.
     void resendLaterIfWaiting(const std::string& userId, const platform::RunLoop::Handle& volta);
+    // On the send-points queue: `userId`'s queue sent, then what follows every upload.
+    void sendQueue(const std::string& userId, const platform::RunLoop::Handle& volta);
 };

@@ -317,16 +317,17 @@ void MultiplayerFlowManager::dismissLoading() {
     loadingCounter = std::max(loadingCounter, 0);
 }
 
-void MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
+bool MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
                                                 bool UseOkForCancellingPopup, bool ForceGamePause) {
     GameViewController* jogo = GameViewController::gameScreen();
     if (isGameScreenInFront()) {
-        if (!ForceGamePause) return;
+        if (!ForceGamePause) return false;
         if (jogo) jogo->pause();
     } else if (jogo && jogo->isModal()) {
         jogo->pause();
     }
     justShowPopUpWithTitle(title, message, UseOkForCancellingPopup);
+    return true;
 }
 
 void MultiplayerFlowManager::justShowPopUpWithTitle(const std::string& title, const std::string& message,

@@ -42,6 +42,7 @@ class MultiplayerInterfaceViewController;
 class RandomFacebookOptionPopUpViewController;
 class RotavoViewController;
 class ZulFacebookUsersListViewController;
+class MultiplayerGame;
 
 class MultiplayerFlowManager : public platform::AlertDelegate,
                                public ZulFacebookManagerEventListener,
@@ -102,14 +103,15 @@ public:
     void callGameController();
     void callResultController();
     // The end of a multiplayer race: the time (negative for a failed race) and the run, of which
-    // |vectorSize| frames (at most 1200) are handed to the games manager as samples.
+    // |vectorSize| frames (at most 1200) are handed to the games manager as samples; the turn
+    // is sent at once, and the result overlay hears what became of it.
     void finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
                                   const std::string* userComments, bool replaceLast);
     void finishedViewingResults();
     void finishedShowingRace();
     // The turn just raced against `opponentName` could not be stored for sending: the result
-    // overlay stops saying it was sent, and the pop-up kTurnNotSavedTitle says it waits in
-    // memory (sent while the game runs, lost if it ends first).
+    // overlay says so, and the pop-up kTurnNotSavedTitle says it waits in memory (sent while
+    // the game runs, lost if it ends first).
     void turnNotSaved(const std::string& opponentName);
     static constexpr const char* kTurnNotSavedTitle = "Turn not saved";
 
@@ -118,7 +120,8 @@ public:
     void dismissLoading();
     // UseOkForCancellingPopup YES: the button only closes the alert; NO: it also leaves
     // multiplayer. While a race is the front screen only a forced alert is shown (it pauses).
-    void showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
+    // Whether it was shown.
+    bool showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
                             bool ForceGamePause = false);
     void justShowPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup);
     void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;
@@ -145,6 +148,9 @@ public:
     // --- Social facade answers ------------------------------------------------------------------
     void handleReceivedCurrentUserFriends(const ZulFacebookUsers& friends) override;
     bool handleFinishedLogoutProcedureWithSuccess(bool success) override;
+    // The opponent's picture of the current match, asked for when a race or replay began without
+    // it: the race's result shows it.
+    void handleReceivedPicture(const ZulFacebookUser::Picture& picture, const std::string& ForUser) override;
 
     // --- Game links -----------------------------------------------------------------------------
     // Keeps the link (none: the "Invalid new game" alert) and opens it half a second later.
@@ -183,6 +189,9 @@ private:
     void pushGameScreen();
     // A level past this client's: home and the update alert (true); the race is not started.
     bool recusaNivelNovo(int fase, int mundo);
+    // Asks the social network for the picture of `jogo`'s opponent, as the home list does (a
+    // guest has none).
+    void askForOpponentPicture(const MultiplayerGame& jogo);
     std::shared_ptr<ZulFacebookUsersListViewController> friendsList_;
     std::shared_ptr<LinkToCreateGameViewController> linkScreen_;  // one for the run (the games manager answers it)
     std::vector<std::shared_ptr<MultiplayerInterfaceViewController>> overlays_;

@@ -116,6 +116,7 @@ void MultiplayerFlowManager::callGameController() {
     if (recusaNivelNovo(fase, mundo)) return;
     // 4.
     pushGameScreen();
+    if (!j.fotoAdversario) askForOpponentPicture(*jogo);
     GameLogic::carregaMultiplayerFase(fase, mundo, comFantasma, corridaDoAdversario, tempoDele, j.meuNome, j.nomeAdversario,
                                       j.motoAdversaria, j.minhaFoto, j.fotoAdversario, j.minhasVitorias,
                                       j.vitoriasAdversario, j.meusComentarios, j.comentariosAdversario);
@@ -141,10 +142,22 @@ void MultiplayerFlowManager::callResultController() {
     if (recusaNivelNovo(fase, mundo)) return;
     // 4.
     pushGameScreen();
+    if (!j.fotoAdversario) askForOpponentPicture(*jogo);
     GameLogic::carregaWatchMultiplayerFase(fase, mundo, minhaCorrida, corridaDoAdversario, meuTempo, tempoDele, j.meuNome,
                                            j.nomeAdversario, minhaMoto, j.motoAdversaria, j.minhaFoto, j.fotoAdversario,
                                            j.minhasVitorias, j.vitoriasAdversario, j.meusComentarios,
                                            j.comentariosAdversario);
+}
+
+void MultiplayerFlowManager::askForOpponentPicture(const MultiplayerGame& jogo) {
+    const std::string& oponente = jogo.getOtherUser().getUserId();
+    if (!oponente.empty() && !MultiplayerUtils::isUserIdOfGuest(oponente))
+        ZulFacebookManager::getInstance().requestPicturesForUsers({oponente}, this);
+}
+
+void MultiplayerFlowManager::handleReceivedPicture(const ZulFacebookUser::Picture& picture, const std::string& ForUser) {
+    const auto jogo = gerenciadorDeJogos().getCurrentGame();
+    if (picture && jogo && jogo->getOtherUser().getUserId() == ForUser) GameLogic::multiplayerOpponentPicture(picture);
 }
 
 void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFrame* corrida, int vectorSize, int moto,
@@ -174,6 +187,15 @@ void MultiplayerFlowManager::finishedRaceWithBestTime(float tempo, const RaceFra
     gerenciadorDeJogos().finishedRace(tempo, std::move(amostras), moto,
                          userComments ? std::optional<std::string>(*userComments) : std::nullopt, replaceLast);
     medidas.finishMeasure("finishedRaceWithBestTime: gameLevelManager finishedRace", true);
+    // 5. The turn goes to the cloud at once; the result overlay tells what became of it, as long
+    //    as it is this race's overlay.
+    gerenciadorDeJogos().sendFinishedTurn([this, corrida = corridasEntregues](GameSyncronizer::TurnState estado) {
+        if (corrida != corridasEntregues) return;
+        using TurnState = GameSyncronizer::TurnState;
+        GameLogic::multiplayerTurnDelivered(estado == TurnState::Sent   ? GameLogic::TurnDelivery::Sent
+                                            : estado == TurnState::Lost ? GameLogic::TurnDelivery::Lost
+                                                                        : GameLogic::TurnDelivery::Kept);
+    });
 }
 
 void MultiplayerFlowManager::finishedViewingResults() {

@@ -16,7 +16,9 @@ public:
     virtual ~PushService() = default;
     virtual void sendPush(const User& sender, const User& opponent, int type) = 0;
     virtual void gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, bool changeLost) {}
-    // A match write was given up: the player's turn in the game with `opponentName` did not
-    // reach the cloud. `game` is the match as the cloud holds it (nothing when it could not be read).
-    virtual void turnNotSent(std::shared_ptr<MultiplayerGame> game, const std::string& opponentName) {}
+    // The write of the match `gameId` was given up: the player's turn in the game with
+    // `opponentName` did not reach the cloud. `game` is the match as the cloud holds it (nothing
+    // when it could not be read).
+    virtual void turnNotSent(const std::string& gameId, std::shared_ptr<MultiplayerGame> game,
+                             const std::string& opponentName) {}
 };

@@ -299,7 +299,8 @@ private:
         event["ghostTime"] = ghostTime;
         emit(event);
         if (options_.holdAfterRace) {
-            // Stored as a pending write and not sent, as a game that stops on the result panel.
+            // Stored as a pending write and not sent, as in a game that stops before the turn's
+            // write goes out.
             GameSyncronizer::waitUntilIdle();
             gamesManager().setCurrentGame(nullptr);
             holding_ = true;

@@ -165,6 +165,8 @@ public:
                                             Picture minhaFoto, Picture fotoAdversario, int minhasVitorias,
                                             int minhasDerrotas, const std::string& meusComentarios,
                                             const std::string& adversarioComentarios);
+    // The opponent's picture, come after the race or replay began: the result overlay shows it.
+    static void multiplayerOpponentPicture(Picture foto);
     // The recorder: called by the frame step with the race frame number (tenths of race time).
     static void recordCurrentRace(int frame, bool overwriteCurrentFrame);
     // The race result: decided, shown on the result overlay and handed to the multiplayer flow.
@@ -173,8 +175,20 @@ public:
     static void multiplayerNext();
     // The pause screen's restart in a multiplayer race: gives the race up.
     static void multiplayerRetry();
-    // The finished race's turn could not be stored for sending: the result overlay, while it
-    // says "Race sent", says kCorridaNaoGuardada instead.
+    // What became of the turn of a race without a ghost, which its result overlay tells: the
+    // overlay says kEnviandoCorrida until the multiplayer flow knows, then kCorridaEnviada once
+    // the cloud has the turn; kCorridaGuardada, with kEnviadaAoConectar under it, while the turn
+    // waits to be sent; kCorridaNaoEnviada when the cloud would not keep it. Told after the
+    // overlay's race is over, or of a race with a ghost, it changes nothing.
+    enum class TurnDelivery { Sent, Kept, Lost };
+    static void multiplayerTurnDelivered(TurnDelivery delivery);
+    static constexpr const char* kEnviandoCorrida = "Sending race";
+    static constexpr const char* kCorridaEnviada = "Race sent";
+    static constexpr const char* kCorridaGuardada = "Race saved";
+    static constexpr const char* kEnviadaAoConectar = "It will be sent once the game can connect.";
+    static constexpr const char* kCorridaNaoEnviada = "Race not sent";
+    // The finished race's turn could not be stored for sending: the overlay, while it tells of
+    // the turn, says kCorridaNaoGuardada until the turn is sent (or lost).
     static void multiplayerTurnNotSaved();
     static constexpr const char* kCorridaNaoGuardada = "Race not saved";
     // The skip button of a replay: ends it at once.

@@ -42,6 +42,7 @@ public:
     ShownVisibility levelClearedYourTimeOnlyViewVisible{false};
     // Multiplayer result overlay (fimDaFaseMultiplayerView), filled by the multiplayer race.
     ShownText multiplayerClearedText;
+    ShownText multiplayerClearedDetail;  // the line under it: when a kept turn will be sent
     ShownText meuNome;
     ShownText meuTempo;
     ShownText nomeAdversario;

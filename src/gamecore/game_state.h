@@ -240,6 +240,9 @@ struct GameCoreState {
     std::string nomeDoAdversario;
     std::shared_ptr<const platform::Image> fotoDoJogador;    // may be null
     std::shared_ptr<const platform::Image> fotoDoAdversario;
+    // The result overlay of a race without a ghost tells what became of its turn, until it was
+    // sent or lost (GameLogic::multiplayerTurnDelivered).
+    bool contaEntregaDoTurno = false;
 };
 
 // The one instance. Made on first use; never destroyed.

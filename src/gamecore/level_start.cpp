@@ -155,6 +155,7 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     s.tempoPassado = 0.0;
     s.fatorDeDeslizamento = 0.5f;
     s.jaTerminou = false;
+    s.contaEntregaDoTurno = false;
     if (gTabelaDeFases != nullptr) {
         gTabelaDeFases();
     } else {

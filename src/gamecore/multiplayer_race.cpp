@@ -217,8 +217,10 @@ void GameLogic::fimDaFaseMultiplayer() {
             case Outcome::Won: tela->multiplayerClearedText = "You win!"; break;
             case Outcome::Lost: tela->multiplayerClearedText = "You lose!"; break;
             case Outcome::Tie: tela->multiplayerClearedText = "It is a tie!"; break;
-            case Outcome::Sent: tela->multiplayerClearedText = "Race sent"; break;
+            // Sent only once the cloud has the turn: the multiplayer flow tells.
+            case Outcome::Sent: tela->multiplayerClearedText = kEnviandoCorrida; break;
         }
+        tela->multiplayerClearedDetail = "";
         tela->myTrofeuVisible = desfecho == Outcome::Won;
         tela->otherTrofeuVisible = desfecho == Outcome::Lost;
         tela->lblMyWinCount = inteiro(s.vitoriasDoJogador);
@@ -226,6 +228,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     }
     // 7.
     s.jaTerminou = true;
+    s.contaEntregaDoTurno = desfecho == Outcome::Sent && !s.isWatching;
     // 8. The hand-over: the run's meaningful frames (those of its time, plus the ones a replay
     //    moves towards), never more than the run holds.
     const auto fluxo = GameLogic::multiplayerHandOver();
@@ -260,11 +263,47 @@ void GameLogic::multiplayerRetry() {
     if (!gameCore().jaTerminou) gameOver();
 }
 
-void GameLogic::multiplayerTurnNotSaved() {
+namespace {
+
+// The result overlay that tells of its race's turn, or nothing.
+GameScreenState* contaDoTurno() {
     const GameCoreState& s = gameCore();
-    GameScreenState* tela = s.controladorJogo;
-    if (tela && s.isMultiplayer && s.jaTerminou && !s.isWatching && tela->multiplayerClearedText == "Race sent")
+    return s.isMultiplayer && s.jaTerminou && s.contaEntregaDoTurno ? s.controladorJogo : nullptr;
+}
+
+}  // namespace
+
+void GameLogic::multiplayerTurnDelivered(TurnDelivery entrega) {
+    GameScreenState* tela = contaDoTurno();
+    if (!tela) return;
+    switch (entrega) {
+        case TurnDelivery::Sent:
+        case TurnDelivery::Lost:
+            tela->multiplayerClearedText = entrega == TurnDelivery::Sent ? kCorridaEnviada : kCorridaNaoEnviada;
+            tela->multiplayerClearedDetail = "";
+            gameCore().contaEntregaDoTurno = false;
+            break;
+        case TurnDelivery::Kept:
+            // A turn not saved on this computer keeps saying so: it is lost if the game closes.
+            if (tela->multiplayerClearedText == kCorridaNaoGuardada) break;
+            tela->multiplayerClearedText = kCorridaGuardada;
+            tela->multiplayerClearedDetail = kEnviadaAoConectar;
+            break;
+    }
+}
+
+void GameLogic::multiplayerOpponentPicture(Picture foto) {
+    GameCoreState& s = gameCore();
+    if (!foto || !s.isMultiplayer) return;
+    s.fotoDoAdversario = foto;
+    if (s.jaTerminou && s.controladorJogo) s.controladorJogo->otherImage.mostraFoto(std::move(foto));
+}
+
+void GameLogic::multiplayerTurnNotSaved() {
+    if (GameScreenState* tela = contaDoTurno()) {
         tela->multiplayerClearedText = kCorridaNaoGuardada;
+        tela->multiplayerClearedDetail = "";
+    }
 }
 
 void GameLogic::skipWatch() {

@@ -3,12 +3,15 @@
 // multiplayer screen, the loading overlay's count on every road, alerts during a race, game links
 // checked before anything acts on them, the game-link screen (clipboard, mail and text-message
 // links handed to the desktop's opener, a friend's link), the hand-over of a turn to the game
-// core and back, and a turn the computer cannot store never shown as sent. Screens are kept in
-// <build>/screenshots/flow_*.png.
+// core and back, a race's result saying "Race sent" only once the cloud has its turn (and that
+// it is saved while the cloud is away), and a turn the computer cannot store never shown as sent.
+// Screens are kept in <build>/screenshots/flow_*.png.
+#include <algorithm>
 #include <functional>
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/MultiplayerLocalDB.h"
@@ -17,6 +20,7 @@
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/MultiplayerPopUps.h"
 #include "Multiplayer/RandomGameManager.h"
+#include "Multiplayer/MultiplayerInitialCell.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/RankingViewController.h"
 #include "Multiplayer/ZulFacebookUsersListViewController.h"
@@ -95,6 +99,7 @@ protected:
         ShellTest::TearDown();
         AmazonClientManager::resetForTests();
         for (size_t i = 0; i < anteriores.size(); ++i) platform::Settings::shared().setString(kChaves[i], anteriores[i]);
+        if (redeSocialAntes) platform::Settings::shared().setString("socialGraphURL", *redeSocialAntes);
     }
 
     static MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
@@ -138,6 +143,68 @@ protected:
     void fechaAlertas() {
         while (app.topAlert()) app.answerAlert(0);
         app.advance(0.1);
+    }
+    // The game's cloud services (credentials, database, queues, short links, the social
+    // network's pictures) on `nuvem`, a cloud of the test's own that it may stop and start
+    // again; before the player enters multiplayer.
+    void usaNuvem(const testsupport::CloudProcess& nuvem) {
+        for (const char* chave : {"tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint"})
+            platform::Settings::shared().setString(chave, nuvem.url());
+        platform::Settings::shared().setString("shortLinkServiceURL", nuvem.url() + "/");
+        if (!redeSocialAntes) redeSocialAntes = platform::Settings::shared().string("socialGraphURL");
+        platform::Settings::shared().setString("socialGraphURL", nuvem.url("/graph"));
+        AmazonClientManager::resetForTests();
+    }
+    std::optional<std::string> redeSocialAntes;
+    // What the result overlay says: its title and the line under it.
+    static std::string resultado() {
+        const GameScreenState* tela = gameCore().controladorJogo;
+        return tela ? tela->multiplayerClearedText.str() : std::string();
+    }
+    static std::string linhaDoResultado() {
+        const GameScreenState* tela = gameCore().controladorJogo;
+        return tela ? tela->multiplayerClearedDetail.str() : std::string();
+    }
+    // Whether the match's item in the cloud `nuvem` holds a run of the player's (its creator's).
+    static bool corridaNaNuvem(testsupport::CloudProcess& nuvem, const std::string& id) {
+        const auto tabelas = platform::parseJson(nuvem.command({"tables"}));
+        if (tabelas)
+            for (const auto& item : (*tabelas)["revarid_uvar_ivazovod_arod"])
+                if (item["id"]["S"] == id) return item.contains("ltcd") && item["ltcd"]["S"] != "null";
+        return false;
+    }
+    // The status lines of the home screen's row of the match `id` ("" when it shows no row).
+    std::string estadoDaLinha(const std::string& id) {
+        MultiplayerInitialViewController* casa = fluxo().rootController.get();
+        if (!casa || !casa->gameTable) return "";
+        for (int i = 0; i < casa->gameTable->numberOfRows(0); ++i) {
+            auto* c = dynamic_cast<MultiplayerInitialCell*>(casa->gameTable->cellForRow({0, i}));
+            if (c && c->game() && c->game()->getGameId() == id)
+                return c->outlets().lblGameStatusFirstLine->text() + " " + c->outlets().lblGameStatusSecondLine->text();
+        }
+        return "";
+    }
+    int avisosDe(const std::string& titulo) const {
+        int n = 0;
+        for (const auto& aviso : fluxo().popUps) n += aviso.first == titulo;
+        return n;
+    }
+    // A new match against `outro`, whose first race (without a ghost) runs a moment, then
+    // `antesDoFim`, then it is given up from the pause screen's restart: a failed run whose turn
+    // is handed over. The match's id.
+    std::string corridaSemFantasma(const std::string& outro, const std::function<void()>& antesDoFim = nullptr) {
+        EXPECT_TRUE(jogos().createNewGameWith(outro, "Eva " + outro));
+        EXPECT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+        app.advance(0.5);
+        const auto jogo = jogos().getCurrentGame();
+        EXPECT_TRUE(jogo);
+        EXPECT_FALSE(gameCore().temFantasma);
+        GameLogic::touchesBegan();
+        app.advance(0.5);
+        GameLogic::touchesEnded();
+        if (antesDoFim) antesDoFim();
+        GameLogic::multiplayerRetry();
+        return jogo ? jogo->getGameId() : std::string();
     }
     // The link screen over the home screen of a guest, its (short) link shown.
     void abreTelaDoLink() {
@@ -478,27 +545,24 @@ TEST_F(Flow, GameLinksAreCheckedAndOnlyAnotherPlayersLinkStartsAGame) {
 }
 
 // A turn whose write this computer cannot store (the opponent's name is bytes the store cannot
-// keep, as a link once let through) is never shown as sent: the result says it was not saved,
-// the player is told, and the write stays pending in memory until it goes out with the upload
-// when the results are left.
+// keep, as a link once let through) is never shown as sent before it is: the result says it was
+// not saved, also once its first try found the cloud away, the player is told, and the write
+// waits in memory until it goes out when the cloud is back; the result then says "Race sent".
 TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent) {
+    testsupport::CloudProcess nuvem;
+    ASSERT_TRUE(nuvem.running());
+    usaNuvem(nuvem);
     ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
     esperaOJogador();
     const std::string eu = jogos().currentUser()->getUserId();
-    ASSERT_TRUE(jogos().createNewGameWith("123", "\xED\xA0\x80\xE2\x80\xAE" "evil\xC2\x9B"));
-    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
-    app.advance(0.5);
-    const std::string id = jogos().gameList().at(0)->getGameId();
-    GameLogic::touchesBegan();  // the race runs a moment
-    app.advance(0.5);
-    GameLogic::touchesEnded();
-    GameLogic::multiplayerRetry();  // then it is given up: a failed run, the turn handed over
+    const std::string id = corridaSemFantasma("\xED\xA0\x80\xE2\x80\xAE" "evil\xC2\x9B", [&] {
+        GameSyncronizer::waitUntilIdle();  // the new match is in the cloud
+        nuvem.stop();
+    });
     ASSERT_TRUE(espera([&] { return !fluxo().popUps.empty(); }));
     EXPECT_EQ(fluxo().popUps.back().first, MultiplayerFlowManager::kTurnNotSavedTitle);
-    ASSERT_TRUE(gameCore().controladorJogo);
-    EXPECT_EQ(gameCore().controladorJogo->multiplayerClearedText.str(), GameLogic::kCorridaNaoGuardada)
-        << "not \"Race sent\"";
-    GameSyncronizer::waitUntilIdle();
+    ASSERT_TRUE(espera([&] { return GameSyncronizer::nextResendPause() > 0; })) << "the first try is over";
+    EXPECT_EQ(resultado(), GameLogic::kCorridaNaoGuardada) << "not \"Race sent\"";
     bool turnoPendente = false;
     for (const auto& escrita : MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(eu))
         turnoPendente |= escrita->hashKey == id && escrita->action == GenericDynamoRequest::kPut &&
@@ -508,7 +572,7 @@ TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent)
     EXPECT_FALSE(app.saveSnapshot("flow_turn_not_saved").empty());
 
     fechaAlertas();
-    GameLogic::multiplayerNext();  // the results left: the waiting writes go out
+    ASSERT_TRUE(nuvem.start(true));  // the cloud is back: the waiting writes go out by themselves
     ASSERT_TRUE(espera([&] {
         GameSyncronizer::waitUntilIdle();
         return MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(eu).empty();
@@ -517,6 +581,144 @@ TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent)
     ASSERT_TRUE(item);
     ASSERT_TRUE(item->count("ltcd"));
     EXPECT_NE(*item->at("ltcd").s, "null") << "the run reached the cloud";
+    EXPECT_TRUE(espera([&] { return resultado() == GameLogic::kCorridaEnviada; })) << resultado();
+}
+
+// A match made from the link of a signed-in player whose picture this device did not have yet,
+// raced at once: the race's result shows her picture, the one the home list then shows on her
+// row, not the default penguin. Against a guest, who has no picture, both show the penguin.
+TEST_F(Flow, TheResultShowsTheOpponentsPictureThatTheHomeListShows) {
+    testsupport::CloudProcess nuvem;
+    ASSERT_TRUE(nuvem.running());
+    usaNuvem(nuvem);
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    const auto naTela = [&](const std::string& outlet) {
+        auto* imagem = dynamic_cast<platform::ImageView*>(app.window().findView(outlet));
+        return imagem ? imagem->picture() : nullptr;
+    };
+    const auto daLinha = [&](const std::string& id) -> std::shared_ptr<const platform::Image> {
+        MultiplayerInitialViewController* casa = fluxo().rootController.get();
+        for (int i = 0; casa && i < casa->gameTable->numberOfRows(0); ++i) {
+            auto* c = dynamic_cast<MultiplayerInitialCell*>(casa->gameTable->cellForRow({0, i}));
+            if (c && c->game() && c->game()->getGameId() == id) return c->outlets().userPictureImageView->picture();
+        }
+        return nullptr;
+    };
+    const auto mesmaFoto = [](const platform::Image& a, const platform::Image& b) {
+        return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+    };
+    DynamoUserDao::setGeneralRankingValue(0, testsupport::kAliceId);  // she plays the game
+    fluxo().handleUrl(std::string("vantoro://newgame?id=") + testsupport::kAliceId + "&name=alice");
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+    app.advance(0.5);
+    const std::string id = jogos().getCurrentGame()->getGameId();
+    GameLogic::multiplayerRetry();
+    ASSERT_TRUE(espera([&] { return naTela("otherImage") != nullptr; })) << "her picture on the result";
+    const auto noResultado = naTela("otherImage");
+    EXPECT_FALSE(app.saveSnapshot("flow_result_picture").empty());
+    GameLogic::multiplayerNext();
+    ASSERT_TRUE(espera([&] { return daLinha(id) != nullptr; })) << "her picture on the home list";
+    EXPECT_TRUE(mesmaFoto(*noResultado, *daLinha(id)));
+
+    // A guest opponent.
+    const std::string doConvidado = corridaSemFantasma("b5566");
+    GameSyncronizer::waitUntilIdle();
+    app.advance(1);
+    EXPECT_EQ(naTela("otherImage"), nullptr);
+    EXPECT_EQ(dynamic_cast<platform::ImageView*>(app.window().findView("otherImage"))->imageName(),
+              "PDMulti_barra-avatar.png");
+    GameLogic::multiplayerNext();
+    ASSERT_TRUE(espera([&] { return !estadoDaLinha(doConvidado).empty(); }));
+    EXPECT_EQ(daLinha(doConvidado), nullptr);
+}
+
+// "Race sent" only once the cloud has the turn, which goes out when the race ends. With the cloud
+// there, the result says so once the turn is written, and never that it was kept. With the cloud
+// away, it says "Race saved" and that the turn will be sent once the game can connect, without a
+// word of a connection problem while the game's credentials are good; once the cloud is back,
+// the turn goes out by itself and the result says "Race sent". Left meanwhile, the home list shows
+// the match as "Pending upload" until its turn is sent. Credentials that ran out while the cloud
+// is away cannot be renewed: "Problem connecting" is said once, on the home screen (a race and
+// its result take no such pop-up; the result says the turn is saved).
+TEST_F(Flow, ARaceSaysItWasSentOnlyOnceTheCloudHasItsTurnAndThatItIsSavedWhileItWaits) {
+    testsupport::CloudProcess nuvem;
+    ASSERT_TRUE(nuvem.running());
+    usaNuvem(nuvem);
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    const auto somePorUmTempo = [&] {
+        GameSyncronizer::waitUntilIdle();  // the new match is in the cloud
+        nuvem.stop();
+    };
+    // The titles the result shows until it says "Race sent", and whether the cloud had the turn then.
+    std::vector<std::string> titulos;
+    bool naNuvemQuandoEnviada = false;
+    const auto enviada = [&](const std::string& id) {
+        if (titulos.empty() || titulos.back() != resultado()) titulos.push_back(resultado());
+        if (resultado() != GameLogic::kCorridaEnviada) return false;
+        naNuvemQuandoEnviada = corridaNaNuvem(nuvem, id);
+        return true;
+    };
+    const auto guardada = [&] {
+        return resultado() == GameLogic::kCorridaGuardada && linhaDoResultado() == GameLogic::kEnviadaAoConectar;
+    };
+    const auto paraCasa = [&] {
+        GameLogic::multiplayerNext();
+        return espera([&] { return fluxo().frontScreen() == fluxo().rootController.get(); });
+    };
+
+    // The cloud there.
+    std::string id = corridaSemFantasma("201");
+    ASSERT_TRUE(espera([&] { return enviada(id); }));
+    EXPECT_TRUE(naNuvemQuandoEnviada);
+    EXPECT_EQ(titulos.front(), GameLogic::kEnviandoCorrida);
+    EXPECT_EQ(std::count(titulos.begin(), titulos.end(), GameLogic::kCorridaGuardada), 0) << "never kept";
+    EXPECT_EQ(linhaDoResultado(), "");
+    ASSERT_TRUE(paraCasa());
+
+    // The cloud away at the end of the race, back while the result is shown.
+    id = corridaSemFantasma("202", somePorUmTempo);
+    ASSERT_TRUE(espera(guardada)) << resultado();
+    EXPECT_FALSE(corridaNaNuvem(nuvem, id));
+    EXPECT_FALSE(app.saveSnapshot("flow_race_saved").empty());
+    ASSERT_TRUE(nuvem.start(true));
+    titulos.clear();
+    ASSERT_TRUE(espera([&] { return enviada(id); }));
+    EXPECT_TRUE(naNuvemQuandoEnviada);
+    EXPECT_EQ(linhaDoResultado(), "");
+    EXPECT_EQ(avisosDe("Problem connecting"), 0) << "the credentials were good";
+    ASSERT_TRUE(paraCasa());
+
+    // The cloud away, the result left: the home list tells of the turn until it is sent.
+    id = corridaSemFantasma("203", somePorUmTempo);
+    ASSERT_TRUE(espera(guardada)) << resultado();
+    ASSERT_TRUE(paraCasa());
+    EXPECT_TRUE(espera([&] { return estadoDaLinha(id) == "Pending upload"; })) << estadoDaLinha(id);
+    ASSERT_TRUE(nuvem.start(true));
+    EXPECT_TRUE(espera([&] { return estadoDaLinha(id) == "Waiting their move"; })) << estadoDaLinha(id);
+    EXPECT_TRUE(corridaNaNuvem(nuvem, id));
+    EXPECT_EQ(avisosDe("Problem connecting"), 0);
+
+    // The cloud away and the credentials run out: the turn waits, and the game says so once.
+    ASSERT_TRUE(paraCasa());
+    id = corridaSemFantasma("204", [&] {
+        somePorUmTempo();
+        AmazonKeyChainWrapper::storeValueInKeyChain("1000", AmazonKeyChainWrapper::itemName("AWSExpirationDate"));
+    });
+    ASSERT_TRUE(espera(guardada)) << resultado();
+    EXPECT_EQ(avisosDe("Problem connecting"), 0) << "not over the result";
+    ASSERT_TRUE(paraCasa());
+    ASSERT_TRUE(espera([&] { return avisosDe("Problem connecting") == 1; }));
+    const int problemas = AmazonClientManager::problemCount();
+    ASSERT_TRUE(espera([&] { return AmazonClientManager::problemCount() >= problemas + 2; })) << "two more tries";
+    EXPECT_EQ(avisosDe("Problem connecting"), 1);
+    EXPECT_EQ(estadoDaLinha(id), "Pending upload");
+    fechaAlertas();
+    ASSERT_TRUE(nuvem.start(true));
+    EXPECT_TRUE(espera([&] { return estadoDaLinha(id) == "Waiting their move"; })) << estadoDaLinha(id);
+    EXPECT_TRUE(corridaNaNuvem(nuvem, id));
+    EXPECT_EQ(avisosDe("Problem connecting"), 1);
 }
 
 TEST_F(Flow, TheLinkScreenCopiesMailsOrSaysThereIsNoMailProgramOpensAFriendsLinkAndSendsNoTextMessage) {

@@ -4,8 +4,9 @@
 // again here by Python's sqlite3 and json; the same profiles play again after the cloud's data
 // was replaced; a match whose command was killed is resumed and judged whole; and a player
 // killed with SIGKILL between finishing a race and its cloud write sends that turn once when it
-// starts again, also when the cloud answers 503 for longer than four tries of it; a turn the
-// cloud refuses for good is told and raced again.
+// starts again, also when the cloud answers 503 for longer than four tries of it, or a proxy in
+// front of it answers "try later" with pages of its own; a turn the cloud refuses for good is
+// told and raced again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,11 +33,16 @@ using platform::Json;
 
 // A small proxy in front of the cloud's database on 127.0.0.1: each request goes on to the cloud
 // as it came (the Host it was signed for included; the cloud checks the signature against what
-// arrives), unless `responde` answers it first with a status and a body. It counts the match
-// writes (PutItem on the match table) it answered itself.
+// arrives), unless `responde` answers it first with a status, a body and its type. It counts
+// the match writes (PutItem on the match table) it answered itself.
 class DatabaseProxy {
 public:
-    using Answer = std::optional<std::pair<int, std::string>>;
+    struct Reply {
+        int status;
+        std::string body;
+        std::string type = "application/x-amz-json-1.0";
+    };
+    using Answer = std::optional<Reply>;
     // Called with the request and whether it is a match write; any thread of the proxy.
     using Answers = std::function<Answer(const httplib::Request&, bool escritaDePartida)>;
 
@@ -60,8 +66,8 @@ private:
                                       pedido.body.find("\"revarid_uvar_ivazovod_arod\"") != std::string::npos;
         if (const Answer propria = responde_(pedido, escritaDePartida)) {
             if (escritaDePartida) ++respondidas_;
-            resposta.status = propria->first;
-            resposta.set_content(propria->second, "application/x-amz-json-1.0");
+            resposta.status = propria->status;
+            resposta.set_content(propria->body, propria->type);
             return;
         }
         httplib::Request adiante;
@@ -327,12 +333,58 @@ TEST_F(Match, ATurnTheCloudAnswers503ForLongerThanFourTriesArrivesAtTheEnd) {
     DatabaseProxy proxy(cloud.port(), [&](const httplib::Request&, bool escritaDePartida) -> DatabaseProxy::Answer {
         if (recusadas >= kRecusas) return std::nullopt;
         if (escritaDePartida) ++recusadas;
-        return std::pair{503, std::string(R"({"__type": "com.amazonaws.dynamodb.v20111205#ServiceUnavailableException",)"
-                                          R"( "message": "Service unavailable"})")};
+        return DatabaseProxy::Reply{503, R"({"__type": "com.amazonaws.dynamodb.v20111205#ServiceUnavailableException",)"
+                                         R"( "message": "Service unavailable"})"};
     });
     ChildProcess deNovo = ChildProcess::start(comandoCom(ajustesComProxy(proxy), perfilA.path(), {"match-player", "--turns", "1"}));
     turnoChega(deNovo, b, *retido);
     EXPECT_EQ(proxy.escritasRespondidas(), kRecusas) << "every one of the ten tries answered 503";
+}
+
+// A proxy or gateway in front of the cloud that answers "try later" in its own way, with pages
+// of its own instead of the service's errors, each way for four tries of the waiting turn (a
+// rate limit's 429 with an HTML page, a 408 in plain text, a 403 page, a 400 in plain text, a
+// 404 with no body, a 502 page): none of it counts toward giving the turn up, and the turn, as
+// it was raced, arrives once the proxy lets it through; B races against it.
+TEST_F(Match, ATurnBehindAProxyAnsweringTryLaterWithPagesOfItsOwnIsKeptUntilItArrives) {
+    ChildProcess b;
+    const auto retido = turnoRetido(b);
+    ASSERT_TRUE(retido);
+    struct Way {
+        DatabaseProxy::Reply reply;
+        int writes;  // the match writes it answers: a client tries 429, 408 and 5xx four times itself
+    };
+    const Way ways[] = {
+        {{429, "<html><head><title>429 Too Many Requests</title></head><body>Slow down.</body></html>", "text/html"}, 16},
+        {{408, "Request Timeout", "text/plain"}, 16},
+        {{403, "<!DOCTYPE html><html><body><h1>403 Forbidden</h1></body></html>", "text/html"}, 4},
+        {{400, "Bad Request", "text/plain"}, 4},
+        {{404, "", "text/plain"}, 4},
+        {{502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"}, 16},
+    };
+    int total = 0;
+    for (const Way& w : ways) total += w.writes;
+    std::mutex trava;
+    int escritas = 0;
+    // Every request gets the way of the moment, until the match writes have had them all.
+    DatabaseProxy proxy(cloud.port(), [&](const httplib::Request&, bool escritaDePartida) -> DatabaseProxy::Answer {
+        std::lock_guard guarda(trava);
+        int antes = escritas;
+        for (const Way& w : ways) {
+            if (antes < w.writes) {
+                if (escritaDePartida) ++escritas;
+                return w.reply;
+            }
+            antes -= w.writes;
+        }
+        return std::nullopt;
+    });
+    ChildProcess deNovo = ChildProcess::start(comandoCom(ajustesComProxy(proxy), perfilA.path(), {"match-player", "--turns", "1"}));
+    turnoChega(deNovo, b, *retido);
+    EXPECT_EQ(proxy.escritasRespondidas(), total) << "every way answered its tries";
+    const std::string registro = testsupport::readFile(perfilA.path() / "Library" / "Logs" / "vantoro.log");
+    EXPECT_EQ(registro.find("given up"), std::string::npos) << "the turn's write was never given up";
+    EXPECT_EQ(registro.find("could not be sent"), std::string::npos);
 }
 
 // A turn the cloud refuses for good (a 400 that is neither throttling nor a credential or clock
@@ -344,8 +396,8 @@ TEST_F(Match, ATurnTheCloudRefusesForGoodIsToldAndTheMatchIsThePlayersMoveAgain)
     ASSERT_TRUE(retido);
     DatabaseProxy proxy(cloud.port(), [](const httplib::Request&, bool escritaDePartida) -> DatabaseProxy::Answer {
         if (!escritaDePartida) return std::nullopt;
-        return std::pair{400, std::string(R"({"__type": "com.amazon.coral.validate#ValidationException",)"
-                                          R"( "message": "One or more parameter values were invalid"})")};
+        return DatabaseProxy::Reply{400, R"({"__type": "com.amazon.coral.validate#ValidationException",)"
+                                         R"( "message": "One or more parameter values were invalid"})"};
     });
     ChildProcess deNovo = ChildProcess::start(comandoCom(ajustesComProxy(proxy), perfilA.path(), {"match-player", "--turns", "1"}));
     ASSERT_TRUE(ate(deNovo, "ready"));

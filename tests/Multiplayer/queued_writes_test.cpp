@@ -18,6 +18,7 @@
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "cloud_fixture.h"
 #include "platform/cloud/cloud_errors.h"
+#include "platform/cloud/database_client.h"
 #include "platform/core/notification_center.h"
 
 namespace {
@@ -141,9 +142,11 @@ TEST_F(QueuedWrites, ResultsDecideWhetherAWriteIsKeptRefreshedOrDropped) {
     platform::NotificationCenter::shared().removeObserver(aviso);
 }
 
-// Only a definite refusal counts toward giving a write up (result 2); a busy or failing service,
-// credentials to renew, a clock to correct, an unreadable answer and the network keep it waiting
-// (result 4), however long.
+// Only a definite refusal counts toward giving a write up (result 2); a busy or failing service
+// (or a proxy or gateway in front of it: 429, 408, 5xx, a 4xx page that names no error of the
+// service), credentials to renew, a clock to correct, an unreadable answer and the network keep
+// it waiting (result 4), however long. Answers given as HTTP go through the database client as
+// the cloud's would.
 TEST_F(QueuedWrites, OnlyDefiniteRefusalsCountTowardGivingAWriteUp) {
     using platform::CloudClientError;
     using platform::CloudServiceError;
@@ -155,6 +158,16 @@ TEST_F(QueuedWrites, OnlyDefiniteRefusalsCountTowardGivingAWriteUp) {
     const auto servico = [](const char* nome, const char* mensagem, int status) {
         return [=] { throw CloudServiceError(nome, mensagem, status); };
     };
+    const auto resposta = [](int status, const char* corpo) {
+        return [=] {
+            platform::HttpResponse r;
+            r.status = status;
+            r.body = corpo;
+            platform::CloudDatabaseClient::readAnswer(r);
+        };
+    };
+    const char* const kPagina = "<html><head><title>429 Too Many Requests</title></head><body>Slow down</body></html>";
+    const char* const kProibido = "<!DOCTYPE html><html><body><h1>403 Forbidden</h1>Request blocked.</body></html>";
     const Case casos[] = {
         {servico("ValidationException", "Cannot update attribute id", 400), 2, "a request the service refuses"},
         {servico("SerializationException", "", 400), 2, "a body it cannot read"},
@@ -180,10 +193,31 @@ TEST_F(QueuedWrites, OnlyDefiniteRefusalsCountTowardGivingAWriteUp) {
          "no credentials to be had"},
         {[] { throw CloudClientError("The cloud database's answer could not be read.", "CloudDatabase", -1); }, 4,
          "an unreadable answer"},
+        {servico("UnknownError", "", 429), 4, "too many requests, said by a proxy"},
+        {servico("UnknownError", "", 408), 4, "a request timed out at a proxy"},
+        // As HTTP answers, through the database client.
+        {resposta(429, kPagina), 4, "429 with a proxy's HTML page"},
+        {resposta(429, R"({"message": "Too Many Requests"})"), 4, "429 with a gateway's JSON of no error type"},
+        {resposta(429, ""), 4, "429 with an empty body"},
+        {resposta(408, "Request Timeout"), 4, "408 in plain text"},
+        {resposta(403, kProibido), 4, "403 with a gateway's HTML page"},
+        {resposta(400, "Bad Request"), 4, "400 in plain text"},
+        {resposta(404, ""), 4, "404 with an empty body"},
+        {resposta(502, "<html><body>502 Bad Gateway</body></html>"), 4, "502 with a proxy's HTML page"},
+        {resposta(503, ""), 4, "503 with an empty body"},
+        {resposta(400, R"({"__type": "com.amazonaws.dynamodb.v20111205#ThrottlingException"})"), 4,
+         "the service's throttling"},
+        {resposta(400, R"({"__type": "com.amazon.coral.validate#ValidationException", "message": "bad"})"), 2,
+         "the service's own refusal"},
+        {resposta(404, R"({"__type": "com.amazonaws.dynamodb.v20111205#ResourceNotFoundException"})"), 2,
+         "the service's no such table"},
+        {resposta(400, R"({"__type": "com.amazonaws.dynamodb.v20111205#ConditionalCheckFailedException"})"), 3,
+         "the service's condition"},
     };
     for (const Case& caso : casos) {
         try {
             caso.falha();
+            ADD_FAILURE() << caso.porque << ": nothing failed";
         } catch (const std::exception& falha) {
             EXPECT_EQ(dynamo_result::fromFailure(falha), caso.resultado) << caso.porque << ": " << falha.what();
         }

@@ -5,6 +5,7 @@
 // with an existing, an unknown and a new player; a guest's matches moved to Facebook.
 #include <mutex>
 
+#include "Multiplayer/DynamoDao.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/SQSUtilities.h"
 #include "platform/net/reachability.h"
@@ -186,6 +187,41 @@ TEST_F(Synchroniser, AWaitingWriteIsSentAgainWithAGrowingPauseUntilTheCloudAnswe
     EXPECT_EQ(pendentes(), 0u) << "sent within a minute of the cloud's return";
     EXPECT_EQ(daNuvem(id())->minorTurn->creatorPoints.size(), 120u);
     EXPECT_EQ(GameSyncronizer::nextResendPause(), 0) << "no more tries";
+}
+
+// A turn sent at once and watched: its watcher hears after each upload of the queue that it
+// waits, then that it was sent, and nothing after that. A watched turn whose write the cloud
+// refuses for good on its last try is given up: lost.
+TEST_F(Synchroniser, AWatchedTurnIsToldAfterEachUploadThatItWaitsUntilItIsSentOrLost) {
+    using TurnState = GameSyncronizer::TurnState;
+    std::vector<TurnState> estados;
+    const auto conta = [&](TurnState e) { estados.push_back(e); };
+    jogadaComANuvemParada();
+    sincronizador().syncSendTurn(kEu, id(), conta);
+    assenta();
+    EXPECT_EQ(estados, std::vector<TurnState>{TurnState::Waiting});
+    sincronizador().syncSendAllPendingUploadsByUserId(kEu);  // the next try
+    assenta();
+    EXPECT_EQ(estados, (std::vector<TurnState>{TurnState::Waiting, TurnState::Waiting}));
+    ASSERT_TRUE(cloud.start(true));
+    sincronizador().syncSendAllPendingUploadsByUserId(kEu);
+    assenta();
+    EXPECT_EQ(estados, (std::vector<TurnState>{TurnState::Waiting, TurnState::Waiting, TurnState::Sent}));
+    EXPECT_TRUE(daNuvem(id()));
+    sincronizador().syncSendAllPendingUploadsByUserId(kEu);
+    assenta();
+    EXPECT_EQ(estados.size(), 3u) << "nothing once sent";
+
+    // An item larger than the cloud takes, on the write's fourth try.
+    estados.clear();
+    const std::string outro = MultiplayerUtils::getTableItemKey(kEu, "300");
+    GenericDynamoRequest grande(outro, *MultiplayerUtils::md5FromString(outro), GenericDynamoRequest::kPut,
+                                ItemAttributes{{"ltn", "1"}, {"ltcc", std::string(70000, 'x')}}, DynamoDao::kMaisErros);
+    ASSERT_TRUE(MultiplayerDBManager::sharedMultiplayerDBManager().insertPendingUpload(grande, kEu));
+    sincronizador().syncSendTurn(kEu, outro, conta);
+    assenta();
+    EXPECT_EQ(estados, std::vector<TurnState>{TurnState::Lost});
+    EXPECT_EQ(pendentes(), 0u);
 }
 
 // Offline with credentials that ran out, a waiting write tries again and again (here every five

@@ -191,6 +191,9 @@ bool oneRow(const Json& d, bool yourMove) {
     return button == "PDMulti_bt-poke.png" || (button.empty() && row.value("status", "") == "Waiting their move");
 }
 
+// The result of a race that opened a turn, once the cloud has the turn.
+bool raceSent(const Json& d) { return hasLabel(d, "Race sent"); }
+
 // The result a race overlay shows for a completed turn.
 std::string resultOf(const Json& d) {
     for (const char* result : {"You win!", "You lose!", "It is a tie!"})
@@ -302,7 +305,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     const auto raceA = a.shot("a_race_turn1");
     ASSERT_TRUE(a.does({{"cmd", "mouse"}, {"down", false}}));
     ASSERT_TRUE(a.race("the end of turn 1"));
-    EXPECT_TRUE(hasLabel(a.seen(), "Race sent")) << a.seen().dump();
+    EXPECT_TRUE(a.waitFor("\"Race sent\" once the cloud has the turn", raceSent));
     a.shot("a_result_turn1");
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
     ASSERT_TRUE(a.waitFor("B's row waiting for B", [&](const Json& d) { return oneRow(d, false); }));
@@ -345,7 +348,7 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     ASSERT_TRUE(b.waitFor("turn 2", raceRunning));
     EXPECT_FALSE(b.seen()["race"].value("ghost", true));
     ASSERT_TRUE(b.race("the end of turn 2"));
-    EXPECT_TRUE(hasLabel(b.seen(), "Race sent")) << b.seen().dump();
+    EXPECT_TRUE(b.waitFor("\"Race sent\" once the cloud has the turn", raceSent));
     ASSERT_TRUE(b.click({{"outlet", "btnNextMultiplayer"}}));
     ASSERT_TRUE(b.waitFor("A's row waiting for A", [](const Json& d) { return oneRow(d, false); }));
     b.shot("b_home_waiting");

@@ -180,8 +180,9 @@ TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOppone
         int vitorias, derrotas;  // from 2 and 3
     };
     const Case casos[] = {
-        {"sent", false, false, 12.34f, 20.0f, "Race sent", "12.34s", "- - -", false, false, 2, 3},
-        {"sent, failed", false, false, -12.34f, 20.0f, "Race sent", "Fail", "- - -", false, false, 2, 3},
+        // Sent: "Race sent" once the multiplayer flow tells that the cloud has the turn.
+        {"sent", false, false, 12.34f, 20.0f, "Sending race", "12.34s", "- - -", false, false, 2, 3},
+        {"sent, failed", false, false, -12.34f, 20.0f, "Sending race", "Fail", "- - -", false, false, 2, 3},
         {"faster", true, false, 10.0f, 12.0f, "You win!", "10.00s", "12.00s", true, false, 3, 3},
         {"equal", true, false, 12.0f, 12.0f, "You win!", "12.00s", "12.00s", true, false, 3, 3},
         {"slower", true, false, 13.0f, 12.0f, "You lose!", "13.00s", "12.00s", false, true, 2, 4},
@@ -319,8 +320,79 @@ TEST_F(MultiplayerRace, GivingUpIsAFailedRun) {
     GameLogic::multiplayerRetry();
     ASSERT_TRUE(fluxo().ultimaCorrida);
     EXPECT_LT(fluxo().ultimaCorrida->tempo, 0.0f);
-    EXPECT_EQ(tela().multiplayerClearedText, "Race sent");
+    EXPECT_EQ(tela().multiplayerClearedText, GameLogic::kEnviandoCorrida);
     EXPECT_EQ(tela().meuTempo, "Fail");
+}
+
+// A race without a ghost says its turn is being sent until the multiplayer flow tells what
+// became of it: sent; kept, to be sent once the game can connect, and then sent; not saved on
+// this computer, which a kept turn does not hide; lost. Once sent or lost, later tellings change
+// nothing, nor do they after a race with a ghost, a replay, or once the overlay is left.
+TEST_F(MultiplayerRace, TheResultOfARaceWithoutAGhostTellsWhatBecameOfItsTurn) {
+    enum Passo { Enviada, Guardada, Perdida, NaoSalva };
+    const auto da = [](Passo p) {
+        if (p == NaoSalva) return GameLogic::multiplayerTurnNotSaved();
+        GameLogic::multiplayerTurnDelivered(p == Enviada    ? GameLogic::TurnDelivery::Sent
+                                            : p == Guardada ? GameLogic::TurnDelivery::Kept
+                                                            : GameLogic::TurnDelivery::Lost);
+    };
+    struct Case {
+        const char* nome;
+        std::vector<Passo> passos;
+        const char* texto;
+        const char* linha;
+    };
+    const Case casos[] = {
+        {"sent", {Enviada}, "Race sent", ""},
+        {"kept", {Guardada}, "Race saved", "It will be sent once the game can connect."},
+        {"kept, told again, then sent", {Guardada, Guardada, Enviada}, "Race sent", ""},
+        {"kept, then lost", {Guardada, Perdida}, "Race not sent", ""},
+        {"not saved, kept", {NaoSalva, Guardada}, "Race not saved", ""},
+        {"not saved, then sent", {NaoSalva, Guardada, Enviada}, "Race sent", ""},
+        {"sent is final", {Enviada, Guardada, Perdida, NaoSalva}, "Race sent", ""},
+        {"lost is final", {Perdida, Enviada}, "Race not sent", ""},
+    };
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.nome);
+        corridaContra(nullptr, 0.0f);
+        GameLogic::touchesBegan();
+        s().tempoSoFar = 12.0;
+        fimDaFase();
+        EXPECT_EQ(tela().multiplayerClearedText, "Sending race");
+        EXPECT_EQ(tela().multiplayerClearedDetail, "");
+        for (Passo p : c.passos) da(p);
+        EXPECT_EQ(tela().multiplayerClearedText, c.texto);
+        EXPECT_EQ(tela().multiplayerClearedDetail, c.linha);
+        GameLogic::termina();
+    }
+    // A race with a ghost, a replay: what their overlays say stays.
+    const std::vector<RaceFrame> run = corridaReta();
+    corridaContra(&run, 20.0f);
+    GameLogic::touchesBegan();
+    s().tempoSoFar = 12.0;
+    fimDaFase();
+    for (Passo p : {Guardada, NaoSalva, Perdida}) da(p);
+    EXPECT_EQ(tela().multiplayerClearedText, "You win!");
+    EXPECT_EQ(tela().multiplayerClearedDetail, "");
+    GameLogic::termina();
+    ASSERT_TRUE(GameLogic::carregaWatchMultiplayerFase(1, 1, run.data(), run.data(), 10.0f, 12.0f, "Ana", "Rui", 0, 5,
+                                                       nullptr, nullptr, 2, 3, "", ""));
+    GameLogic::skipWatch();
+    for (Passo p : {Guardada, Perdida}) da(p);
+    EXPECT_EQ(tela().multiplayerClearedText, "You win!");
+    GameLogic::termina();
+    // An overlay left, and the next race begun: a late telling finds nothing to tell on.
+    corridaContra(nullptr, 0.0f);
+    GameLogic::touchesBegan();
+    s().tempoSoFar = 12.0;
+    fimDaFase();
+    GameLogic::termina();
+    corridaContra(nullptr, 0.0f);
+    const std::string antes = tela().multiplayerClearedText;
+    for (Passo p : {Guardada, Enviada}) da(p);
+    EXPECT_FALSE(s().jaTerminou);
+    EXPECT_EQ(tela().multiplayerClearedText, antes);
+    EXPECT_EQ(tela().multiplayerClearedDetail, "");
 }
 
 // A race given up before its first touch or while paused, and a replay skipped before it began,

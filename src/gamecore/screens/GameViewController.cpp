@@ -99,6 +99,7 @@ GameViewController::GameViewController()
     outlet("btnMultiplayerFimDaFase", &btnMultiplayerFimDaFase);
     outlet("fimDaFaseMultiplayerView", &fimDaFaseMultiplayerView);
     outlet("multiplayerClearedText", &multiplayerClearedTextLabel);
+    outlet("multiplayerClearedDetail", &multiplayerClearedDetailLabel);
     outlet("meuNome", &meuNomeLabel);
     outlet("nomeAdversario", &nomeAdversarioLabel);
     outlet("meuTempo", &meuTempoLabel);
@@ -202,6 +203,7 @@ void GameViewController::viewDidLoad() {
     levelClearedYourTimeAndBestTimeViewVisible.liga(levelClearedYourTimeAndBestTimeView);
     levelClearedYourTimeOnlyViewVisible.liga(levelClearedYourTimeOnlyView);
     multiplayerClearedText.liga(multiplayerClearedTextLabel);
+    multiplayerClearedDetail.liga(multiplayerClearedDetailLabel);
     meuNome.liga(meuNomeLabel);
     meuTempo.liga(meuTempoLabel);
     nomeAdversario.liga(nomeAdversarioLabel);

@@ -210,6 +210,7 @@ public:
     // Multiplayer result overlay (what it shows is in the values above).
     platform::View* fimDaFaseMultiplayerView = nullptr;
     platform::Label* multiplayerClearedTextLabel = nullptr;  // outlet "multiplayerClearedText"
+    platform::Label* multiplayerClearedDetailLabel = nullptr;  // outlet "multiplayerClearedDetail"
     platform::Label* meuNomeLabel = nullptr;                 // outlet "meuNome", and so on
     platform::Label* nomeAdversarioLabel = nullptr;
     platform::Label* meuTempoLabel = nullptr;

@@ -4,12 +4,16 @@
 //                      -1001 time-out, ...; every network code is below -999), or a code of
 //                      -999 and above for a failure of the client itself;
 //   CloudServiceError  the service answered with an error: its name ("ConditionalCheckFailedException",
-//                      "AWS.SimpleQueueService.NonExistentQueue", ...), message and HTTP status.
+//                      "AWS.SimpleQueueService.NonExistentQueue", ...), message and HTTP status. A 4xx
+//                      answer that names no error of the service (a proxy's or gateway's page of
+//                      HTML or plain text, an empty body) is named kUnnamedCloudError.
 #pragma once
 #include <stdexcept>
 #include <string>
 
 namespace platform {
+
+inline constexpr const char* kUnnamedCloudError = "UnknownError";
 
 class CloudClientError : public std::runtime_error {
 public:
@@ -31,6 +35,8 @@ public:
         : std::runtime_error(errorName + ": " + message), errorName_(std::move(errorName)), status_(status) {}
     const std::string& errorName() const { return errorName_; }
     int status() const { return status_; }
+    // Whether the answer carried an error type of the service itself.
+    bool namedByService() const { return errorName_ != kUnnamedCloudError; }
 
 private:
     std::string errorName_;

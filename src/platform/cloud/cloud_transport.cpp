@@ -53,7 +53,7 @@ bool isRetryableCloudFailure(int status, std::string_view errorName) {
                                                   "Throttling", "RequestLimitExceeded", "RequestThrottled",
                                                   "AWS.SimpleQueueService.RequestThrottled", "ServiceUnavailable",
                                                   "InternalServerError", "InternalFailure", "InternalError"};
-    if (status >= 500 && status <= 599) return true;
+    if ((status >= 500 && status <= 599) || status == 408 || status == 429) return true;
     for (std::string_view busy : kBusy)
         if (errorName == busy) return true;
     return false;

@@ -9,7 +9,8 @@
 // sent once more at once, and later requests are signed at the corrected time. 0 until one has
 // been measured.
 //
-// Busy services: a throttling answer or a 5xx is tried again after a short, growing pause
+// Busy services: a throttling answer (429 Too Many Requests, or the service's throttling error),
+// a request time-out at the server (408) or a 5xx is tried again after a short, growing pause
 // (cloudRetryDelay), kCloudRetries times at most, before the failure reaches the caller.
 #pragma once
 #include <functional>
@@ -37,7 +38,8 @@ inline constexpr int kCloudRetries = 3;
 // A refusal of the request's signing time (too old, or not yet current), by the service's
 // error name and message.
 bool isSigningTimeRefusal(std::string_view errorName, std::string_view message);
-// A failure worth trying again: the service is busy (throttling) or failed itself (5xx).
+// A failure worth trying again: the service, or a proxy in front of it, is busy (throttling,
+// 429), timed the request out (408) or failed itself (5xx).
 bool isRetryableCloudFailure(int status, std::string_view errorName);
 // The pause before retry `attempt` (0, 1, 2): 50 ms doubling, with up to half of it added at
 // random, so clients that failed together do not come back together.

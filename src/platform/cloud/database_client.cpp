@@ -29,7 +29,7 @@ std::string errorNameOf(const Json& answer, int status) {
                            ? answer["__type"].get<std::string>()
                            : std::string();
     if (const size_t hash = type.rfind('#'); hash != std::string::npos) type.erase(0, hash + 1);
-    if (type.empty()) type = status >= 500 ? "InternalServerError" : "UnknownError";
+    if (type.empty()) type = status >= 500 ? "InternalServerError" : kUnnamedCloudError;
     return type;
 }
 
