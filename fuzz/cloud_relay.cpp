@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             poeNaFila(resto);
         } else {
             if (const auto item = platform::parseJson(resto, "player item"))
-                s.relay.registry().written(db, fuzz::kFuzzDevice, "7", nullptr, &*item, nullptr);
+                s.relay.registry().written(db, cloud::kPlayerTable, fuzz::kFuzzDevice, "7", nullptr, &*item, nullptr);
             poeNaFila(R"({"fu": "7", "sn": "Ana", "fn": "Bia", "mt": "challenge"})");
         }
         (void)s.relay.relayQueuedRequests();
