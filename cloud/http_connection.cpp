@@ -296,7 +296,11 @@ void Connection::handle() {
     };
     if (route_->later) {
         auto state = std::make_shared<Responder::State>();
-        state->deliver = [self = shared_from_this()](Response answer) { self->answerLater(std::move(answer)); };
+        // Given later or at once, the answer too waits for what every answer waits for.
+        state->deliver = [self = shared_from_this()](Response answer) {
+            if (self->core_->beforeAnswer) self->core_->beforeAnswer();
+            self->answerLater(std::move(answer));
+        };
         try {
             route_->later(request_, Responder(state));
         } catch (const std::exception& e) {

@@ -107,9 +107,10 @@ public:
 
     // Runs `call` on one of the server's threads `seconds` from now (while it serves).
     void after(double seconds, std::function<void()> call);
-    // A call every handler's answer waits for before it is sent (made once, before serving):
-    // the store makes the handler's writes durable there, so that an answer never acknowledges
-    // a write a crash could still take back. Not for answers given later.
+    // A call every answer waits for before it is sent (made once, before serving), also one given
+    // later through a Responder (on the thread that gives it): the store makes the handler's
+    // writes durable there, so that an answer never acknowledges a write a crash could still take
+    // back.
     void beforeEachAnswer(std::function<void()> call);
 
     // Listens on `host`:`port` (0: a free port). The port, or -1 with the reason in `error`

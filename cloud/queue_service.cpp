@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kNamespace = "http://queue.amazonaws.com/doc/2012-11-05/";
 constexpr const char* kQueues[] = {"vodirov_ovav_azedodazuzuzu_dede", "zirudov_iveriv_ovar_uru_vavi"};
 constexpr int kDefaultVisibility = 30;
+constexpr int kDefaultWait = 0;  // the queues' ReceiveMessageWaitTimeSeconds
 constexpr size_t kLargestMessage = 256 * 1024;
 
 using Parameters = std::map<std::string, std::string>;
@@ -68,7 +69,9 @@ int intParameter(const Parameters& p, const std::string& name, int fallback, int
         if (used == it->second.size() && value >= low && value <= high) return value;
     } catch (const std::exception&) {
     }
-    throw QueueRefusal{"InvalidParameterValue", "Value " + it->second + " for parameter " + name + " is invalid."};
+    throw QueueRefusal{"InvalidParameterValue", "Value " + it->second + " for parameter " + name +
+                                                    " is invalid. Reason: Must be >= " + std::to_string(low) +
+                                                    " and <= " + std::to_string(high) + ", if provided."};
 }
 
 std::string newReceipt(long long id) {
@@ -212,43 +215,79 @@ void QueueService::refuseJsonProtocol(const Request&, Response& response) {
 }
 
 void QueueService::registerRoutes(HttpServer& server) {
-    const auto handler = [this](const Request& request, Response& response) {
-        handle(request, response, request.path);
-    };
+    server_ = &server;
+    const auto serving = [this](const Request& request, Responder answer) { serve(request, std::move(answer), request.path); };
     constexpr const char* kQueuePath = R"(/([0-9]+)/([A-Za-z0-9_-]+))";
-    server.post(kQueuePath, {.bodyBytes = kLargestRequest}, refuse, handler);
-    server.get(kQueuePath, handler, {}, refuse);
+    server.routeLater("POST", kQueuePath, serving, {.bodyBytes = kLargestRequest}, refuse);
+    server.routeLater("GET", kQueuePath, serving, {}, refuse);
 }
 
-void QueueService::handleAtRoot(const Request& request, Response& response) {
+namespace {
+
+// The queue's path within the URL a request to the root names in QueueUrl.
+std::string pathAtRoot(const Request& request) {
     Parameters p;
     if (request.method == "POST") parseForm(request.body, p);
-    // The queue's path within its URL.
     std::string path = p.count("QueueUrl") ? p["QueueUrl"] : "";
     if (const size_t scheme = path.find("://"); scheme != std::string::npos) {
         const size_t slash = path.find('/', scheme + 3);
         path = slash == std::string::npos ? "" : path.substr(slash);
     }
-    handle(request, response, path);
+    return path;
+}
+
+void write(Response& response, const QueueService::Answer& answer) {
+    response.status = answer.status;
+    response.setContent(answer.body, "text/xml");
+}
+
+}  // namespace
+
+void QueueService::handleAtRoot(const Request& request, Response& response) { handle(request, response, pathAtRoot(request)); }
+
+void QueueService::serveAtRoot(const Request& request, Responder answer) { serve(request, std::move(answer), pathAtRoot(request)); }
+
+QueueService::Answer QueueService::attempt(const Request& request, const std::string& path, std::string* device) {
+    const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
+    if (!verdict.accepted()) {
+        static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature", "InvalidClientTokenId",
+                                      "ExpiredToken", "SignatureDoesNotMatch", "SignatureDoesNotMatch"};
+        return {403, errorDocument({codes[static_cast<int>(verdict.problem)], verdict.message, 403})};
+    }
+    *device = verdict.device;
+    const size_t q = request.target.find('?');
+    return perform(path, q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1),
+                   request.method == "POST" ? std::string_view(request.body) : std::string_view(),
+                   request.header("Host"), verdict.device);
 }
 
 void QueueService::handle(const Request& request, Response& response, const std::string& path) {
     stampAnswer(response);
-    const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
-    Answer answer;
-    if (!verdict.accepted()) {
-        static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature", "InvalidClientTokenId",
-                                      "ExpiredToken", "SignatureDoesNotMatch", "SignatureDoesNotMatch"};
-        answer = {403, errorDocument({codes[static_cast<int>(verdict.problem)], verdict.message, 403})};
+    std::string device;
+    const Answer answer = attempt(request, path, &device);
+    write(response, answer);
+    noteAnswered(answer, path);
+}
+
+void QueueService::serve(const Request& request, Responder responder, const std::string& path) {
+    std::string device;
+    const Answer first = attempt(request, path, &device);
+    if (first.holdSeconds > 0 && server_) {
+        hold(request, std::move(responder), path, device, first);
     } else {
-        const size_t q = request.target.find('?');
-        answer = perform(path, q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1),
-                         request.method == "POST" ? std::string_view(request.body) : std::string_view(),
-                         request.header("Host"), verdict.device);
+        Response response;
+        stampAnswer(response);
+        write(response, first);
+        responder.answer(std::move(response));
     }
-    response.status = answer.status;
-    response.setContent(answer.body, "text/xml");
-    if (answer.status == 200 && onMessage_ && path.size() > 1) onMessage_(path.substr(path.rfind('/') + 1));
+    noteAnswered(first, path);
+}
+
+void QueueService::noteAnswered(const Answer& answer, const std::string& path) {
+    if (answer.status != 200 || path.size() <= 1) return;
+    const std::string queue = path.substr(path.rfind('/') + 1);
+    if (onMessage_) onMessage_(queue);
+    if (answer.sent) wake(queue);
 }
 
 QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,
@@ -276,6 +315,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         const double now = cloudNow();
         if (!dropExpired(db, queue)) throw storeFailure();
         std::string result;
+        int holdSeconds = 0;
         if (action == "SendMessage") {
             if (!p.count("MessageBody") || p["MessageBody"].empty())
                 throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
@@ -305,7 +345,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         } else if (action == "ReceiveMessage") {
             const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, 10);
             const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, 43200);
-            intParameter(p, "WaitTimeSeconds", 0, 0, 20);  // answered at once: nothing waits here
+            const int wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
             const std::set<std::string> wanted = attributesAsked(p);
             auto pick = bound(db,
                               "SELECT id, message_id, body, sent, receive_count, sender_id FROM queue_messages "
@@ -346,6 +386,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
                 result += "</Message>";
             }
             result += "</ReceiveMessageResult>";
+            if (picked.empty()) holdSeconds = wait;
         } else if (action == "DeleteMessage") {
             if (!p.count("ReceiptHandle") || p["ReceiptHandle"].empty())
                 throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
@@ -359,7 +400,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         } else {
             throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
         }
-        return {200, respond(action, result)};
+        return {200, respond(action, result), holdSeconds, action == "SendMessage"};
     } catch (const QueueRefusal& refusal) {
         return {refusal.status, errorDocument(refusal)};
     }
