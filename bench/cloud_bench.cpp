@@ -69,8 +69,10 @@ using benchsupport::scratchFolder;
 
 constexpr const char* kRegiao = "us-east-1";
 
+// The throughput of the writes themselves: no bound on each device's rate, nor a store too small
+// for every run's items.
 Cloud& nuvem() {
-    static Cloud cloud(VANTORO_CLOUD_PROGRAM);
+    static Cloud cloud(VANTORO_CLOUD_PROGRAM, "cloud", {"--device-write-rate", "0", "--database-bytes", "17179869184"});
     return cloud;
 }
 

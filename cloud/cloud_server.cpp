@@ -37,6 +37,7 @@ struct Services {
           social(store, options.socialTokenLifetimeSeconds) {
         // The player table's device tokens are the relay's to register.
         database.setWatch(&pushRelay.registry());
+        database.setBounds(options.database);
     }
 
     CloudStore store;

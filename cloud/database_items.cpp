@@ -157,7 +157,9 @@ std::optional<Json> ItemRows::load(const std::string& table, const Key& k) {
 }
 
 void ItemRows::store(const std::string& table, const Key& k, const std::string& itemText) {
-    auto s = db_.prepare("INSERT OR REPLACE INTO database_items (table_name, hash, range, item) VALUES (?1, ?2, ?3, ?4)");
+    // Written over in place, so that the store's count of its size sees the item it replaces.
+    auto s = db_.prepare("INSERT INTO database_items (table_name, hash, range, item) VALUES (?1, ?2, ?3, ?4) "
+                         "ON CONFLICT (table_name, hash, range) DO UPDATE SET item = excluded.item");
     if (!s.isValid() || !s.bindText(1, table) || !s.bindText(2, k.hash) || !s.bindText(3, k.range) ||
         !s.bindText(4, itemText) || s.step() != platform::Statement::Step::Done)
         throw storeFailure();

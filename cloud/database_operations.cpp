@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "database_bounds.h"
 #include "decimal_number.h"
 #include "token_vending_service.h"
 
@@ -208,6 +209,7 @@ Json putItem(Store& store, Json& request) {
     // The stored item matters only to a conditional put, one that answers it, or a watched one.
     const auto old = expected.is_null() && returns == "NONE" && !store.watches(t.name) ? std::nullopt : rows.load(t.name, key);
     checkExpected(expected, old);
+    checkRoom(store.db, t.name, key, text.size(), store.mostBytes);
     rows.store(t.name, key, text);
     store.written(t.name, key.hash, old ? &*old : nullptr, &item, nullptr);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
@@ -264,7 +266,9 @@ Json updateItem(Store& store, const Json& request) {
         item[t.hashKey.name] = keyValue(keyJson, "HashKeyElement");
         if (t.rangeKey) item[t.rangeKey->name] = keyValue(keyJson, "RangeKeyElement");
         checkItemSize(item, true);
-        rows.store(t.name, key, item.dump());
+        const std::string text = item.dump();
+        checkRoom(store.db, t.name, key, text.size(), store.mostBytes);
+        rows.store(t.name, key, text);
     }
     store.written(t.name, key.hash, current ? &*current : nullptr, stored ? &item : nullptr, &updates);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};

@@ -22,6 +22,7 @@
 // consistent). Failures come as the service words them: status 400 with {"__type":
 // "...#Name", "message": ...} (ConditionalCheckFailedException, ValidationException,
 // ResourceNotFoundException, ResourceInUseException, LimitExceededException,
+// ProvisionedThroughputExceededException,
 // SerializationException, UnknownOperationException (saying which versions and operations are
 // answered), and the signature's refusals:
 // MissingAuthenticationTokenException, IncompleteSignatureException, UnrecognizedClientException,
@@ -31,6 +32,7 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "database_bounds.h"
 #include "database_operations.h"
 #include "database_tables.h"
 #include "platform/data/json.h"
@@ -71,12 +73,19 @@ public:
 
     // Whom to tell of the writes of one table's items (the push relay, of the player table).
     void setWatch(db::ItemWatch* watch) { watch_ = watch; }
+    // What the database keeps and what each device writes (before serving).
+    void setBounds(const DatabaseBounds& bounds) {
+        bounds_ = bounds;
+        rates_.setRate(bounds.deviceKilobytesPerSecond);
+    }
 
 private:
     CloudStore& store_;
     CredentialLookup lookup_;
     DatabaseTables tables_;
     db::ItemWatch* watch_ = nullptr;
+    DatabaseBounds bounds_;
+    DeviceWriteRates rates_{bounds_.deviceKilobytesPerSecond};
 };
 
 }  // namespace cloud
