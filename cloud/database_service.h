@@ -13,8 +13,13 @@
 // "Limit" items and 1 MB with "LastEvaluatedKey", continued from "ExclusiveStartKey"),
 // BatchGetItem (at most 100 keys and 1 MB of items answered, the rest given back under
 // "UnprocessedKeys"), CreateTable (keys of type S or N), DescribeTable and ListTables. So that
-// standard tools can look at it, GetItem, DescribeTable and ListTables are also answered in
-// the shapes of version 2012-08-10 ("DynamoDB_20120810.<Operation>").
+// standard tools can look at it, GetItem (also with a ProjectionExpression of names),
+// DescribeTable and ListTables are also answered in the shapes of version 2012-08-10
+// ("DynamoDB_20120810.<Operation>"). A parameter an operation does not take is refused
+// (ValidationException naming it), never ignored.
+//
+// It keeps at most `DatabaseBounds::bytes` (LimitExceededException past them) and holds each
+// device's writes to its rate (ProvisionedThroughputExceededException): database_bounds.h.
 //
 // Numbers are exact decimals of at most 38 significant digits (DecimalNumber), kept and
 // answered in one canonical form; ADD sums them exactly. Items are at most 64 KB. Answers
