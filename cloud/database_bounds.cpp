@@ -45,25 +45,24 @@ void DeviceWriteRates::spend(const std::string& device, double kilobytes) {
 namespace db {
 
 bool prepareSizeCount(platform::Database& db, std::string* error) {
-    const bool made =
-        db.exec("BEGIN IMMEDIATE") &&
-        db.exec("CREATE TABLE IF NOT EXISTS database_size (id INTEGER PRIMARY KEY CHECK (id = 1), bytes INTEGER NOT NULL);"
-                "INSERT INTO database_size (id, bytes) "
-                "  SELECT 1, (SELECT COALESCE(SUM(length(CAST(item AS BLOB)) + 64), 0) FROM database_items) "
-                "  WHERE NOT EXISTS (SELECT 1 FROM database_size);"
-                "CREATE TRIGGER IF NOT EXISTS database_size_on_insert AFTER INSERT ON database_items BEGIN "
-                "  UPDATE database_size SET bytes = bytes + length(CAST(new.item AS BLOB)) + 64; END;"
-                "CREATE TRIGGER IF NOT EXISTS database_size_on_update AFTER UPDATE OF item ON database_items BEGIN "
-                "  UPDATE database_size SET bytes = bytes + length(CAST(new.item AS BLOB)) - length(CAST(old.item AS BLOB)); "
-                "END;"
-                "CREATE TRIGGER IF NOT EXISTS database_size_on_delete AFTER DELETE ON database_items BEGIN "
-                "  UPDATE database_size SET bytes = bytes - length(CAST(old.item AS BLOB)) - 64; END") &&
-        db.exec("COMMIT");
-    if (!made) {
-        *error = "cannot prepare the database's size: " + db.lastErrorMessage();
-        db.exec("ROLLBACK");
-    }
-    return made;
+    std::string why;
+    if (inOneTransaction(
+            db,
+            "CREATE TABLE IF NOT EXISTS database_size (id INTEGER PRIMARY KEY CHECK (id = 1), bytes INTEGER NOT NULL);"
+            "INSERT INTO database_size (id, bytes) "
+            "  SELECT 1, (SELECT COALESCE(SUM(length(CAST(item AS BLOB)) + 64), 0) FROM database_items) "
+            "  WHERE NOT EXISTS (SELECT 1 FROM database_size);"
+            "CREATE TRIGGER IF NOT EXISTS database_size_on_insert AFTER INSERT ON database_items BEGIN "
+            "  UPDATE database_size SET bytes = bytes + length(CAST(new.item AS BLOB)) + 64; END;"
+            "CREATE TRIGGER IF NOT EXISTS database_size_on_update AFTER UPDATE OF item ON database_items BEGIN "
+            "  UPDATE database_size SET bytes = bytes + length(CAST(new.item AS BLOB)) - length(CAST(old.item AS BLOB)); "
+            "END;"
+            "CREATE TRIGGER IF NOT EXISTS database_size_on_delete AFTER DELETE ON database_items BEGIN "
+            "  UPDATE database_size SET bytes = bytes - length(CAST(old.item AS BLOB)) - 64; END",
+            &why))
+        return true;
+    *error = "cannot prepare the database's size: " + why;
+    return false;
 }
 
 std::int64_t keptBytes(platform::Database& db) {

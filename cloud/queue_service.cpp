@@ -130,30 +130,31 @@ bool QueueService::prepare(std::string* error) {
     auto& db = store_.database();
     // What each queue holds (queue_sizes) is counted by the store itself, whoever sends or deletes;
     // a store made before it is counted once, as the count begins.
-    const bool made =
-        db.exec("CREATE TABLE IF NOT EXISTS queue_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, queue TEXT NOT NULL, "
-                "message_id TEXT NOT NULL, body TEXT NOT NULL, sent REAL NOT NULL, visible_at REAL NOT NULL, "
-                "receipt TEXT, receive_count INTEGER NOT NULL DEFAULT 0);"
-                "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at);"
-                "CREATE INDEX IF NOT EXISTS queue_messages_by_age ON queue_messages (queue, sent)") &&
-        addColumn(db, "queue_messages", "sender_id", "TEXT") && db.exec("BEGIN IMMEDIATE") &&
-        db.exec("CREATE TABLE IF NOT EXISTS queue_sizes (queue TEXT PRIMARY KEY, bytes INTEGER NOT NULL);"
-                "INSERT INTO queue_sizes (queue, bytes) SELECT queue, SUM(length(CAST(body AS BLOB)) + 64) "
-                "  FROM queue_messages WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'queue_sizes_on_send') "
-                "  GROUP BY queue;"
-                "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_send AFTER INSERT ON queue_messages BEGIN "
-                "  INSERT INTO queue_sizes (queue, bytes) VALUES (new.queue, length(CAST(new.body AS BLOB)) + 64) "
-                "  ON CONFLICT (queue) DO UPDATE SET bytes = bytes + excluded.bytes; END;"
-                "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_delete AFTER DELETE ON queue_messages BEGIN "
-                "  UPDATE queue_sizes SET bytes = bytes - (length(CAST(old.body AS BLOB)) + 64) WHERE queue = old.queue; "
-                "END") &&
-        db.exec("COMMIT");
-    if (!made) {
-        *error = "cannot prepare the queue table: " + db.lastErrorMessage();
-        db.exec("ROLLBACK");
-        return false;
+    std::string why;
+    if (!db.exec("CREATE TABLE IF NOT EXISTS queue_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, queue TEXT NOT NULL, "
+                 "message_id TEXT NOT NULL, body TEXT NOT NULL, sent REAL NOT NULL, visible_at REAL NOT NULL, "
+                 "receipt TEXT, receive_count INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at);"
+                 "CREATE INDEX IF NOT EXISTS queue_messages_by_age ON queue_messages (queue, sent)") ||
+        !addColumn(db, "queue_messages", "sender_id", "TEXT")) {
+        why = db.lastErrorMessage();
+    } else if (inOneTransaction(
+                   db,
+                   "CREATE TABLE IF NOT EXISTS queue_sizes (queue TEXT PRIMARY KEY, bytes INTEGER NOT NULL);"
+                   "INSERT INTO queue_sizes (queue, bytes) SELECT queue, SUM(length(CAST(body AS BLOB)) + 64) "
+                   "  FROM queue_messages WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'queue_sizes_on_send') "
+                   "  GROUP BY queue;"
+                   "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_send AFTER INSERT ON queue_messages BEGIN "
+                   "  INSERT INTO queue_sizes (queue, bytes) VALUES (new.queue, length(CAST(new.body AS BLOB)) + 64) "
+                   "  ON CONFLICT (queue) DO UPDATE SET bytes = bytes + excluded.bytes; END;"
+                   "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_delete AFTER DELETE ON queue_messages BEGIN "
+                   "  UPDATE queue_sizes SET bytes = bytes - (length(CAST(old.body AS BLOB)) + 64) WHERE queue = old.queue; "
+                   "END",
+                   &why)) {
+        return true;
     }
-    return true;
+    *error = "cannot prepare the queue table: " + why;
+    return false;
 }
 
 bool QueueService::dropExpired(platform::Database& db, const std::string& queue) {

@@ -10,7 +10,9 @@
 #include "cloud_test_support.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/cloud/database_client.h"
+#include "platform/cloud/cloud_signature.h"
 #include "platform/data/json.h"
+#include "platform/net/http_client.h"
 
 namespace {
 
@@ -113,10 +115,7 @@ TEST_F(DatabaseParameters, AMissingTableIsNamed) {
 
 TEST_F(DatabaseParameters, BotocoresGetItemIsAppliedOrRefusedByName) {
     const auto resultado = cloudtest::debianPython(R"PY(
-import json, sys, urllib.error, urllib.request, botocore.session
-from botocore.auth import SigV4Auth
-from botocore.awsrequest import AWSRequest
-from botocore.credentials import Credentials
+import sys, botocore.session
 from botocore.exceptions import ClientError
 endpoint, access, secret, token, table = sys.argv[1:6]
 db = botocore.session.get_session().create_client('dynamodb', region_name='us-east-1', endpoint_url=endpoint,
@@ -139,17 +138,6 @@ try:
     db.describe_table(TableName='nothing_here')
 except ClientError as e:
     print(e.response['Error']['Code'], 'nothing_here' in e.response['Error']['Message'])
-# A parameter the version does not define, as botocore would send it if it did.
-body = json.dumps({'TableName': table, 'Key': key, 'Select': 'ALL_ATTRIBUTES'}).encode()
-request = AWSRequest(method='POST', url=endpoint + '/', data=body,
-                     headers={'Content-Type': 'application/x-amz-json-1.0', 'X-Amz-Target': 'DynamoDB_20120810.GetItem'})
-SigV4Auth(Credentials(access, secret, token), 'dynamodb', 'us-east-1').add_auth(request)
-try:
-    urllib.request.urlopen(urllib.request.Request(request.url, data=body, headers=dict(request.headers), method='POST'))
-    print('answered')
-except urllib.error.HTTPError as e:
-    answer = json.loads(e.read())
-    print(e.code, answer['__type'].split('#')[-1], 'Select' in answer['message'])
 )PY",
                                                    {cloud.url(), credenciais.accessKey, credenciais.secretKey,
                                                     credenciais.sessionToken, kTabelaDeJogos});
@@ -157,7 +145,7 @@ except urllib.error.HTTPError as e:
     std::vector<std::string> linhas;
     for (size_t at = 0, fim; (fim = resultado.output.find('\n', at)) != std::string::npos; at = fim + 1)
         linhas.push_back(resultado.output.substr(at, fim - at));
-    ASSERT_EQ(linhas.size(), 10u) << resultado.output;
+    ASSERT_EQ(linhas.size(), 9u) << resultado.output;
     EXPECT_EQ(linhas[0], "['cna', 'con', 'id', 'ltn', 'md5']");
     EXPECT_EQ(linhas[1], "['ltn']");
     EXPECT_EQ(linhas[2], "['cna', 'ltn']");
@@ -168,7 +156,24 @@ except urllib.error.HTTPError as e:
     EXPECT_NE(linhas[6].find("#x"), std::string::npos) << linhas[6];
     EXPECT_NE(linhas[7].find("AttributesToGet"), std::string::npos) << linhas[7];
     EXPECT_EQ(linhas[8], "ResourceNotFoundException True");
-    EXPECT_EQ(linhas[9], "400 ValidationException True");
+
+    // A parameter the version does not define, sent as botocore would if it did.
+    platform::HttpRequest pedido;
+    pedido.url = cloud.url("/");
+    pedido.method = "POST";
+    pedido.headers.set("Content-Type", "application/x-amz-json-1.0");
+    pedido.headers.set("X-Amz-Target", "DynamoDB_20120810.GetItem");
+    pedido.body = Json{{"TableName", kTabelaDeJogos},
+                       {"Key", {{"id", {{"S", "1_2"}}}, {"md5", {{"S", "M1_2"}}}}},
+                       {"Select", "ALL_ATTRIBUTES"}}
+                      .dump();
+    platform::signCloudRequest(pedido, credenciais, "us-east-1", "dynamodb", cloudtest::unixNow());
+    const auto resposta = platform::HttpClient::shared().perform(pedido);
+    EXPECT_EQ(resposta.status, 400);
+    const auto erro = platform::parseJson(resposta.body);
+    ASSERT_TRUE(erro && erro->is_object()) << resposta.body;
+    EXPECT_TRUE(erro->value("__type", "").ends_with("#ValidationException")) << resposta.body;
+    EXPECT_NE(erro->value("message", "").find("Select"), std::string::npos) << resposta.body;
 }
 
 }  // namespace
