@@ -26,6 +26,9 @@
 //   while an idle crowd of 4,100 connections (past the cap of 4,000; half never speak, half
 //   were answered and are kept alive) is kept up, each closed one opened again (aim: under 0.1
 //   s; "failed" must stay 0).
+//   ConfigBesideReconnectingHalfHeads: the same request while a crowd of 4,100 connections (past
+//   the cap) each send half a request's head and open a new connection for each one closed
+//   (aim: "within_2s", the requests answered within 2 s, 19 or more of 20).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -36,6 +39,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -65,8 +69,10 @@ using benchsupport::scratchFolder;
 
 constexpr const char* kRegiao = "us-east-1";
 
+// The throughput of the writes themselves: no bound on each device's rate, nor a store too small
+// for every run's items.
 Cloud& nuvem() {
-    static Cloud cloud(VANTORO_CLOUD_PROGRAM);
+    static Cloud cloud(VANTORO_CLOUD_PROGRAM, "cloud", {"--device-write-rate", "0", "--database-bytes", "17179869184"});
     return cloud;
 }
 
@@ -228,10 +234,11 @@ const std::string kConfigRequest = "GET /vantoro/config.json HTTP/1.1\r\nHost: 1
 
 // The exchanges of a benchmark: how many failed, the slowest, and their time in all.
 struct Timings {
-    int failed = 0;
+    int failed = 0, withinTwoSeconds = 0;
     double slowest = 0, total = 0;
     void note(const benchsupport::Exchange& e) {
         if (e.status != 200) ++failed;
+        if (e.status == 200 && e.seconds <= 2) ++withinTwoSeconds;
         slowest = std::max(slowest, e.seconds);
         total += e.seconds;
     }
@@ -250,6 +257,7 @@ void timeConfigRequests(benchmark::State& state, int port, double timeoutSeconds
     }
     state.counters["failed"] = t.failed;
     state.counters["slowest_ms"] = t.slowest * 1000;
+    state.counters["within_2s"] = t.withinTwoSeconds;
 }
 
 void ConfigBesideSlowClientsAndLongPolls(benchmark::State& state) {
@@ -358,11 +366,13 @@ void MemoryAfterInflatedUploads(benchmark::State& state) {
 }
 BENCHMARK(MemoryAfterInflatedUploads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Idle connections kept up past the cloud's cap: half never speak, half had an answer and are
-// kept alive; each one the cloud closes is opened again at once (from a thread of its own).
-class IdleCrowd {
+// A crowd of connections kept up past the cloud's cap: each opened with what `opening` gives
+// for it (a request, half a request's head, nothing), its answers read and dropped, and each
+// one the cloud closes opened again at once (from a thread of its own).
+class Crowd {
 public:
-    IdleCrowd(int port, int count) : port_(port), sockets_(static_cast<size_t>(count), -1) {
+    Crowd(int port, int count, std::function<std::string(size_t)> opening)
+        : port_(port), opening_(std::move(opening)), sockets_(static_cast<size_t>(count), -1) {
         for (size_t i = 0; i < sockets_.size(); ++i) sockets_[i] = open(i);
         thread_ = std::thread([this] {
             std::vector<pollfd> prontas(sockets_.size());
@@ -380,7 +390,7 @@ public:
             }
         });
     }
-    ~IdleCrowd() {
+    ~Crowd() {
         running_ = false;
         thread_.join();
         for (int s : sockets_)
@@ -391,33 +401,50 @@ public:
 private:
     int open(size_t i) const {
         const int s = benchsupport::connectFrom(benchsupport::loopbackAddress(static_cast<int>(i)), port_);
-        if (s >= 0 && i % 2 == 0) {
-            static const char kPedido[] = "GET /vantoro/ab.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-            (void)::send(s, kPedido, sizeof kPedido - 1, MSG_NOSIGNAL);
-        }
+        const std::string bytes = opening_(i);
+        if (s >= 0 && !bytes.empty()) (void)::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         return s;
     }
 
     int port_;
+    std::function<std::string(size_t)> opening_;
     std::vector<int> sockets_;
     std::atomic<bool> running_{true};
     std::atomic<int> reopened_{0};
     std::thread thread_;
 };
 
-void ConfigBesideIdleConnectionsPastTheCap(benchmark::State& state) {
-    // Room for the crowd and the requests among this program's descriptors.
+// Room for a crowd of 4,100 and the requests among this program's descriptors.
+void roomForACrowd() {
     if (rlimit arquivos{}; getrlimit(RLIMIT_NOFILE, &arquivos) == 0 && arquivos.rlim_cur < 5000) {
         arquivos.rlim_cur = std::min<rlim_t>(arquivos.rlim_max, 5000);
         setrlimit(RLIMIT_NOFILE, &arquivos);
     }
+}
+
+void ConfigBesideIdleConnectionsPastTheCap(benchmark::State& state) {
+    roomForACrowd();
     Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, "crowd");
     if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
-    IdleCrowd multidao(nuvemPropria.port, 4100);
+    // Half never speak; half had an answer and are kept alive.
+    Crowd multidao(nuvemPropria.port, 4100, [](size_t i) {
+        return i % 2 == 0 ? std::string("GET /vantoro/ab.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") : std::string();
+    });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     timeConfigRequests(state, nuvemPropria.port, 10);
     state.counters["crowd_reopened"] = multidao.reopened();
 }
 BENCHMARK(ConfigBesideIdleConnectionsPastTheCap)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ConfigBesideReconnectingHalfHeads(benchmark::State& state) {
+    roomForACrowd();
+    Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, "half-heads");
+    if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    Crowd multidao(nuvemPropria.port, 4100, [](size_t) { return std::string("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    timeConfigRequests(state, nuvemPropria.port, 10);
+    state.counters["crowd_reopened"] = multidao.reopened();
+}
+BENCHMARK(ConfigBesideReconnectingHalfHeads)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

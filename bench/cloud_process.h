@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -36,8 +37,9 @@ struct Cloud {
     pid_t pid = -1;
     int port = 0;
     std::string folder;
-    // `folder`: the data folder's name under the scratch folder.
-    explicit Cloud(const char* program, std::string folderName = "cloud") : folder(std::move(folderName)) {
+    // `folder`: the data folder's name under the scratch folder; `options` go to the server.
+    explicit Cloud(const char* program, std::string folderName = "cloud", std::vector<std::string> options = {})
+        : folder(std::move(folderName)) {
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -46,8 +48,10 @@ struct Cloud {
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string data = (scratchFolder() / folder).string();
         if (const char* other = std::getenv("VANTORO_BENCH_CLOUD"); other && *other) program = other;
-        const char* argv[] = {program, "--port", "0", "--data-dir", data.c_str(), nullptr};
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+        std::vector<const char*> argv = {program, "--port", "0", "--data-dir", data.c_str()};
+        for (const auto& option : options) argv.push_back(option.c_str());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (spawned != 0) pid = -1;

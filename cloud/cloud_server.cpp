@@ -37,6 +37,7 @@ struct Services {
           social(store, options.socialTokenLifetimeSeconds) {
         // The player table's device tokens are the relay's to register.
         database.setWatch(&pushRelay.registry());
+        database.setBounds(options.database);
     }
 
     CloudStore store;
@@ -113,22 +114,26 @@ int runServer(const ServerOptions& options) {
         if (request.header("Content-Type").starts_with("application/json")) return Root::shortLinks;
         return Root::queues;
     };
-    server.post(
-        "/", {.bodyBytes = std::max(DatabaseService::kLargestRequest, QueueService::kLargestRequest)},
+    // Answered through a Responder: a queue's long poll is answered once a message comes.
+    server.routeLater(
+        "POST", "/",
+        [&services, serviceOf](const Request& request, Responder answer) {
+            Response response;
+            switch (serviceOf(request)) {
+                case Root::database: services.database.handle(request, response); break;
+                case Root::shortLinks: services.shortLinks.handle(request, response); break;
+                case Root::queues: return services.queues.serveAtRoot(request, std::move(answer));
+                case Root::queuesInJson: QueueService::refuseJsonProtocol(request, response); break;
+            }
+            answer.answer(std::move(response));
+        },
+        {.bodyBytes = std::max(DatabaseService::kLargestRequest, QueueService::kLargestRequest)},
         [serviceOf](const Request& request, Response& response, int status, const std::string& why) {
             switch (serviceOf(request)) {
                 case Root::database: return DatabaseService::refuse(request, response, status, why);
                 case Root::shortLinks: return ShortLinkService::refuse(request, response, status, why);
                 case Root::queues: return QueueService::refuse(request, response, status, why);
                 case Root::queuesInJson: return QueueService::refuseInJson(request, response, status, why);
-            }
-        },
-        [&services, serviceOf](const Request& request, Response& response) {
-            switch (serviceOf(request)) {
-                case Root::database: return services.database.handle(request, response);
-                case Root::shortLinks: return services.shortLinks.handle(request, response);
-                case Root::queues: return services.queues.handleAtRoot(request, response);
-                case Root::queuesInJson: return QueueService::refuseJsonProtocol(request, response);
             }
         });
     if (options.pushRelay) {
@@ -155,6 +160,7 @@ int runServer(const ServerOptions& options) {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         services.pushRelay.shutdown();  // the games waiting for pushes are answered at once
+        services.queues.shutdown();     // and so are the queues' long polls
         server.shutdown();
     });
     server.serve();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analytics_ledger.h"
+#include "database_bounds.h"
 #include "push_relay_service.h"
 #include "queue_service.h"
 #include "token_vending_service.h"
@@ -25,6 +26,7 @@ struct ServerOptions {
     // Open connections at once (at most the descriptors the system lets it open, less 64); past
     // them the connection idle longest makes room for a new one.
     std::size_t connections = 4000;
+    DatabaseBounds database;    // what the database keeps, and what each device writes to it
     AnalyticsBounds analytics;  // what the analytics sink keeps
     std::int64_t queueBytes = QueueService::kDefaultMostBytes;      // what a message queue holds
     int parkedPushes = PushRelayService::kDefaultMostParked;        // pushes kept for players without a device

@@ -18,6 +18,18 @@ Refusal coralRefusal(const std::string& name, const std::string& message) {
 }
 Refusal storeFailure() { return {"com.amazonaws.dynamodb.v20111205#InternalServerError", "store failure", 500}; }
 
+void takesOnly(const Json& object, std::initializer_list<std::string_view> names, const std::string& where) {
+    if (!object.is_object()) return;
+    for (const auto& [name, value] : object.items()) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        std::string taken;
+        for (auto it = names.begin(); it != names.end(); ++it)
+            taken += (it == names.begin() ? "" : std::next(it) == names.end() ? " and " : ", ") + std::string(*it);
+        throw validation("The local cloud does not apply the parameter " + name + " of " + where + "; it takes " +
+                         taken + ".");
+    }
+}
+
 void normalizeValue(Json& value, const std::string& attribute) {
     const std::string where = " (attribute " + attribute + ")";
     if (!value.is_object() || value.size() != 1)
@@ -51,7 +63,8 @@ void normalizeValue(Json& value, const std::string& attribute) {
         }
         return;
     }
-    throw validation("Supplied AttributeValue has an unknown type " + kind + where);
+    throw validation("The local cloud keeps attribute values of the types S, N and SS; " + kind +
+                     " is not answered (number sets NS and the binary types B and BS are refused)" + where);
 }
 
 void normalizeItem(Json& item) {
@@ -122,7 +135,8 @@ std::string keyText(Json value, const KeyAttribute& attribute, bool range, const
 }
 
 Key keyFromKeyObject(const TableSchema& table, const Json& key) {
-    if (!key.is_object() || !key.contains("HashKeyElement") || key.contains("RangeKeyElement") != table.rangeKey.has_value())
+    if (!key.is_object() || !key.contains("HashKeyElement") || key.contains("RangeKeyElement") != table.rangeKey.has_value() ||
+        key.size() != (table.rangeKey ? 2u : 1u))
         throw validation("The provided key element does not match the schema");
     Key k{keyText(key["HashKeyElement"], table.hashKey, false, "HashKeyElement"), ""};
     if (table.rangeKey) k.range = keyText(key["RangeKeyElement"], *table.rangeKey, true, "RangeKeyElement");
@@ -157,7 +171,9 @@ std::optional<Json> ItemRows::load(const std::string& table, const Key& k) {
 }
 
 void ItemRows::store(const std::string& table, const Key& k, const std::string& itemText) {
-    auto s = db_.prepare("INSERT OR REPLACE INTO database_items (table_name, hash, range, item) VALUES (?1, ?2, ?3, ?4)");
+    // Written over in place, so that the store's count of its size sees the item it replaces.
+    auto s = db_.prepare("INSERT INTO database_items (table_name, hash, range, item) VALUES (?1, ?2, ?3, ?4) "
+                         "ON CONFLICT (table_name, hash, range) DO UPDATE SET item = excluded.item");
     if (!s.isValid() || !s.bindText(1, table) || !s.bindText(2, k.hash) || !s.bindText(3, k.range) ||
         !s.bindText(4, itemText) || s.step() != platform::Statement::Step::Done)
         throw storeFailure();

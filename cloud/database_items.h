@@ -4,8 +4,10 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database_tables.h"
@@ -30,6 +32,11 @@ Refusal storeFailure();
 constexpr std::size_t kLargestItem = 64 * 1024;
 // Query and BatchGetItem answer at most this many bytes of items at once.
 constexpr std::size_t kLargestAnswer = 1024 * 1024;
+
+// Refuses (ValidationException naming it) a member of `object` other than `names`: what
+// `where` ("GetItem of version 2011-12-05", "Expected.ltn of PutItem") takes. Nothing the
+// database does not apply is let through as if it had been.
+void takesOnly(const Json& object, std::initializer_list<std::string_view> names, const std::string& where);
 
 // Checks `value` as an attribute value of the protocol and rewrites its number in canonical
 // form; throws a ValidationException naming `attribute` when it is not one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "database_bounds.h"
 #include "decimal_number.h"
 #include "token_vending_service.h"
 
@@ -46,6 +47,7 @@ void checkExpected(const Json& expected, const std::optional<Json>& current) {
     if (!expected.is_object()) throw validation("Expected must be a map");
     for (const auto& [name, rule] : expected.items()) {
         if (!rule.is_object()) throw validation("Expected entry for " + name + " must be a map");
+        takesOnly(rule, {"Value", "Exists"}, "Expected." + name);
         const bool hasValue = rule.contains("Value");
         const bool exists = rule.contains("Exists") ? rule["Exists"].is_boolean() && rule["Exists"].get<bool>() : true;
         if (hasValue && !exists)
@@ -84,6 +86,7 @@ Json keyValue(const Json& key, const char* name) {
 // Applies one of UpdateItem's AttributeUpdates to `item`; true when it puts or adds a value.
 bool applyUpdate(Json& item, const std::string& name, const Json& update) {
     if (!update.is_object()) throw validation("AttributeUpdates entry for " + name + " must be a map");
+    takesOnly(update, {"Value", "Action"}, "AttributeUpdates." + name);
     const std::string action =
         update.contains("Action") && update["Action"].is_string() ? update["Action"].get<std::string>() : "PUT";
     std::optional<Json> value;
@@ -164,6 +167,7 @@ Json description(const TableSchema& t, const char* status) {
 }
 
 KeyAttribute keyAttribute(const Json& element, const char* which) {
+    takesOnly(element, {"AttributeName", "AttributeType"}, std::string("KeySchema.") + which);
     if (!element.is_object() || !element.contains("AttributeName") || !element["AttributeName"].is_string() ||
         element["AttributeName"].get_ref<const std::string&>().empty() || !element.contains("AttributeType") ||
         !element["AttributeType"].is_string())
@@ -186,14 +190,16 @@ bool isTableName(const std::string& name) {
 }  // namespace
 
 TableSchema tableNamed(DatabaseTables& tables, const Json& name) {
-    if (name.is_string())
-        if (auto t = tables.find(name.get<std::string>())) return *t;
-    throw serviceRefusal("ResourceNotFoundException", "Requested resource not found");
+    if (!name.is_string()) throw serviceRefusal("ResourceNotFoundException", "Requested resource not found");
+    if (auto t = tables.find(name.get<std::string>())) return *t;
+    throw serviceRefusal("ResourceNotFoundException",
+                         "Requested resource not found: Table: " + name.get<std::string>() + " not found");
 }
 
 // The store's lock is taken only around the rows: checking the item and making its text need
 // no lock, and every other request waits while one is held.
 Json putItem(Store& store, Json& request) {
+    takesOnly(request, {"TableName", "Item", "Expected", "ReturnValues"}, "PutItem of version 2011-12-05");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     if (!request.contains("Item")) throw validation("One or more parameter values were invalid: Item is missing");
     Json& item = request["Item"];
@@ -208,6 +214,7 @@ Json putItem(Store& store, Json& request) {
     // The stored item matters only to a conditional put, one that answers it, or a watch.
     const auto old = expected.is_null() && returns == "NONE" && !store.needsBefore(t.name) ? std::nullopt : rows.load(t.name, key);
     checkExpected(expected, old);
+    checkRoom(store.db, t.name, key, text.size(), store.mostBytes);
     rows.store(t.name, key, text);
     store.written(t.name, key.hash, old ? &*old : nullptr, &item, nullptr);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
@@ -216,6 +223,7 @@ Json putItem(Store& store, Json& request) {
 }
 
 Json getItem(Store& store, const Json& request) {
+    takesOnly(request, {"TableName", "Key", "AttributesToGet", "ConsistentRead"}, "GetItem of version 2011-12-05");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Key key = keyFromKeyObject(t, request.value("Key", Json()));
     const std::optional<Json> item = store.reading([&](platform::Database& db) { return ItemRows(db).load(t.name, key); });
@@ -226,6 +234,7 @@ Json getItem(Store& store, const Json& request) {
 }
 
 Json deleteItem(Store& store, const Json& request) {
+    takesOnly(request, {"TableName", "Key", "Expected", "ReturnValues"}, "DeleteItem of version 2011-12-05");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Key key = keyFromKeyObject(t, request.value("Key", Json()));
     const std::string returns = returnValues(request, {"NONE", "ALL_OLD"});
@@ -241,6 +250,7 @@ Json deleteItem(Store& store, const Json& request) {
 }
 
 Json updateItem(Store& store, const Json& request) {
+    takesOnly(request, {"TableName", "Key", "AttributeUpdates", "Expected", "ReturnValues"}, "UpdateItem of version 2011-12-05");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Json keyJson = request.value("Key", Json());
     const Key key = keyFromKeyObject(t, keyJson);
@@ -264,7 +274,9 @@ Json updateItem(Store& store, const Json& request) {
         item[t.hashKey.name] = keyValue(keyJson, "HashKeyElement");
         if (t.rangeKey) item[t.rangeKey->name] = keyValue(keyJson, "RangeKeyElement");
         checkItemSize(item, true);
-        rows.store(t.name, key, item.dump());
+        const std::string text = item.dump();
+        checkRoom(store.db, t.name, key, text.size(), store.mostBytes);
+        rows.store(t.name, key, text);
     }
     store.written(t.name, key.hash, current ? &*current : nullptr, stored ? &item : nullptr, &updates);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
@@ -278,11 +290,18 @@ Json updateItem(Store& store, const Json& request) {
 }
 
 Json query(Store& store, const Json& request) {
+    takesOnly(request,
+              {"TableName", "HashKeyValue", "RangeKeyCondition", "AttributesToGet", "Limit", "ConsistentRead", "Count",
+               "ScanIndexForward", "ExclusiveStartKey"},
+              "Query of version 2011-12-05");
+    if (request.value("Count", Json()) == Json(true) && request.contains("AttributesToGet"))
+        throw validation("Cannot specify the AttributesToGet when choosing to get only the Count");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const std::string hash = keyText(request.value("HashKeyValue", Json()), t.hashKey, false, "HashKeyValue");
     ItemRows::Selection selection;
     if (request.contains("RangeKeyCondition")) {
         const Json& condition = request["RangeKeyCondition"];
+        takesOnly(condition, {"AttributeValueList", "ComparisonOperator"}, "RangeKeyCondition");
         if (!t.rangeKey) throw validation("Query can be performed only on a table with a HASH,RANGE key schema");
         if (!condition.is_object() || condition.value("ComparisonOperator", "") != "EQ")
             throw validation("The local cloud answers RangeKeyCondition with ComparisonOperator EQ only");
@@ -330,6 +349,7 @@ Json query(Store& store, const Json& request) {
 }
 
 Json batchGetItem(Store& store, const Json& request) {
+    takesOnly(request, {"RequestItems"}, "BatchGetItem of version 2011-12-05");
     const Json requestItems = request.value("RequestItems", Json());
     if (!requestItems.is_object() || requestItems.empty())
         throw validation("1 validation error detected: Value null at 'requestItems' failed to satisfy constraint");
@@ -339,6 +359,7 @@ Json batchGetItem(Store& store, const Json& request) {
         ItemRows rows(db);
         for (const auto& [tableName, wanted] : requestItems.items()) {
             const TableSchema t = tableNamed(store.tables, Json(tableName));
+            takesOnly(wanted, {"Keys", "AttributesToGet", "ConsistentRead"}, "RequestItems." + tableName);
             const Json keys = wanted.value("Keys", Json());
             if (!keys.is_array() || keys.empty())
                 throw validation("1 validation error detected: Value null at 'requestItems." + tableName +
@@ -374,6 +395,7 @@ Json batchGetItem(Store& store, const Json& request) {
 }
 
 Json createTable(Store& store, const Json& request) {
+    takesOnly(request, {"TableName", "KeySchema", "ProvisionedThroughput"}, "CreateTable of version 2011-12-05");
     const Json name = request.value("TableName", Json());
     if (!name.is_string() || !isTableName(name.get<std::string>()))
         throw validation("1 validation error detected: Value '" + (name.is_string() ? name.get<std::string>() : name.dump()) +
@@ -383,6 +405,7 @@ Json createTable(Store& store, const Json& request) {
     t.name = name.get<std::string>();
     const Json schema = request.value("KeySchema", Json());
     if (!schema.is_object()) throw validation("1 validation error detected: Value null at 'keySchema' failed to satisfy constraint: Member must not be null");
+    takesOnly(schema, {"HashKeyElement", "RangeKeyElement"}, "KeySchema");
     t.hashKey = keyAttribute(schema.value("HashKeyElement", Json()), "hashKeyElement");
     if (schema.contains("RangeKeyElement")) t.rangeKey = keyAttribute(schema["RangeKeyElement"], "rangeKeyElement");
     if (t.rangeKey && t.rangeKey->name == t.hashKey.name)
@@ -390,6 +413,7 @@ Json createTable(Store& store, const Json& request) {
     const Json throughput = request.value("ProvisionedThroughput", Json());
     if (!throughput.is_object())
         throw validation("1 validation error detected: Value null at 'provisionedThroughput' failed to satisfy constraint: Member must not be null");
+    takesOnly(throughput, {"ReadCapacityUnits", "WriteCapacityUnits"}, "ProvisionedThroughput");
     t.readUnits = positiveCount(throughput, "ReadCapacityUnits", "provisionedThroughput.readCapacityUnits", 10000).value_or(0);
     t.writeUnits = positiveCount(throughput, "WriteCapacityUnits", "provisionedThroughput.writeCapacityUnits", 10000).value_or(0);
     if (t.readUnits == 0 || t.writeUnits == 0)
@@ -409,6 +433,7 @@ Json createTable(Store& store, const Json& request) {
 }
 
 Json describeTable(Store& store, const Json& request) {
+    takesOnly(request, {"TableName"}, "DescribeTable");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const auto totals = store.reading([&](platform::Database& db) { return ItemRows(db).totals(t.name); });
     Json table = description(t, "ACTIVE");
@@ -418,6 +443,7 @@ Json describeTable(Store& store, const Json& request) {
 }
 
 Json listTables(Store& store, const Json& request) {
+    takesOnly(request, {"ExclusiveStartTableName", "Limit"}, "ListTables");
     const long long most = positiveCount(request, "Limit", "limit", kLargestListLimit).value_or(kLargestListLimit);
     const Json start = request.value("ExclusiveStartTableName", Json());
     if (!start.is_null() && !start.is_string()) throw validation("ExclusiveStartTableName must be a text");

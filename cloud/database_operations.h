@@ -3,6 +3,7 @@
 // 2012-08-10 ones that standard tools use to look at a database (GetItem, DescribeTable,
 // ListTables) translate to them in database_current_api.cpp.
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -48,6 +49,7 @@ struct Store {
     ItemWatch* watch;
     std::string device;    // who writes: the device whose credentials signed the request
     CloudStore& readers;  // read-only connections for the reads
+    std::int64_t mostBytes = INT64_MAX;  // what the database keeps at most (database_bounds.h)
 };
 
 TableSchema tableNamed(DatabaseTables& tables, const Json& name);

@@ -13,6 +13,14 @@ using platform::Json;
 constexpr std::string_view kTargetPrefix = "DynamoDB_20111205.";
 constexpr std::string_view kCurrentTargetPrefix = "DynamoDB_20120810.";
 
+// A rate as people write it: "256", "0.5".
+std::string decimalText(double value) {
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
 template <typename Operation>
 DatabaseService::Answer answerOf(const std::string& body, Operation&& operation) {
     try {
@@ -44,14 +52,23 @@ bool DatabaseService::prepare(std::string* error) {
             *error = "cannot prepare the database table: " + store_.database().lastErrorMessage();
             return false;
         }
+        if (!db::prepareSizeCount(store_.database(), error)) return false;
     }
     return tables_.prepare(error);
 }
 
 DatabaseService::Answer DatabaseService::perform(const std::string& operation, const std::string& body,
                                                 const std::string& device) {
-    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_};
-    return answerOf(body, [&](Json& request) {
+    // A device's writes are held to its rate: a write is let through while its allowance lasts
+    // and then counted by the units it took (one, when it was refused).
+    const bool writes = operation == "PutItem" || operation == "UpdateItem" || operation == "DeleteItem";
+    if (writes && !rates_.allows(device))
+        return {400, Json{{"__type", "com.amazonaws.dynamodb.v20111205#ProvisionedThroughputExceededException"},
+                          {"message", "This device writes more than " + decimalText(bounds_.deviceKilobytesPerSecond) +
+                                          " KB a second to the database on average (vantoro-cloud --device-write-rate); "
+                                          "try again in a moment."}}};
+    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, bounds_.bytes};
+    Answer answer = answerOf(body, [&](Json& request) {
         if (operation == "PutItem") return db::putItem(store, request);
         if (operation == "GetItem") return db::getItem(store, request);
         if (operation == "UpdateItem") return db::updateItem(store, request);
@@ -63,6 +80,11 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
         if (operation == "ListTables") return db::listTables(store, request);
         throw db::unknownOperation();
     });
+    if (writes) {
+        const Json units = answer.body.is_object() ? answer.body.value("ConsumedCapacityUnits", Json()) : Json();
+        rates_.spend(device, answer.status == 200 && units.is_number() ? units.get<double>() : 1.0);
+    }
+    return answer;
 }
 
 DatabaseService::Answer DatabaseService::performCurrent(const std::string& operation, const std::string& body) {

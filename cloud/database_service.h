@@ -13,8 +13,13 @@
 // "Limit" items and 1 MB with "LastEvaluatedKey", continued from "ExclusiveStartKey"),
 // BatchGetItem (at most 100 keys and 1 MB of items answered, the rest given back under
 // "UnprocessedKeys"), CreateTable (keys of type S or N), DescribeTable and ListTables. So that
-// standard tools can look at it, GetItem, DescribeTable and ListTables are also answered in
-// the shapes of version 2012-08-10 ("DynamoDB_20120810.<Operation>").
+// standard tools can look at it, GetItem (also with a ProjectionExpression of names),
+// DescribeTable and ListTables are also answered in the shapes of version 2012-08-10
+// ("DynamoDB_20120810.<Operation>"). A parameter an operation does not take is refused
+// (ValidationException naming it), never ignored.
+//
+// It keeps at most `DatabaseBounds::bytes` (LimitExceededException past them) and holds each
+// device's writes to its rate (ProvisionedThroughputExceededException): database_bounds.h.
 //
 // Numbers are exact decimals of at most 38 significant digits (DecimalNumber), kept and
 // answered in one canonical form; ADD sums them exactly. Items are at most 64 KB. Answers
@@ -22,6 +27,7 @@
 // consistent). Failures come as the service words them: status 400 with {"__type":
 // "...#Name", "message": ...} (ConditionalCheckFailedException, ValidationException,
 // ResourceNotFoundException, ResourceInUseException, LimitExceededException,
+// ProvisionedThroughputExceededException,
 // SerializationException, UnknownOperationException (saying which versions and operations are
 // answered), and the signature's refusals:
 // MissingAuthenticationTokenException, IncompleteSignatureException, UnrecognizedClientException,
@@ -31,6 +37,7 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "database_bounds.h"
 #include "database_operations.h"
 #include "database_tables.h"
 #include "platform/data/json.h"
@@ -71,12 +78,19 @@ public:
 
     // Whom to tell of the writes of one table's items (the push relay, of the player table).
     void setWatch(db::ItemWatch* watch) { watch_ = watch; }
+    // What the database keeps and what each device writes (before serving).
+    void setBounds(const DatabaseBounds& bounds) {
+        bounds_ = bounds;
+        rates_.setRate(bounds.deviceKilobytesPerSecond);
+    }
 
 private:
     CloudStore& store_;
     CredentialLookup lookup_;
     DatabaseTables tables_;
     db::ItemWatch* watch_ = nullptr;
+    DatabaseBounds bounds_;
+    DeviceWriteRates rates_{bounds_.deviceKilobytesPerSecond};
 };
 
 }  // namespace cloud

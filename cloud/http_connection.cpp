@@ -77,18 +77,20 @@ void Connection::start() {
 void Connection::stop() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
         self->closeAfter_ = true;
-        if (self->phase_ == Phase::waiting || self->phase_ == Phase::reading) self->close();
+        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead || self->phase_ == Phase::reading)
+            self->close();
     });
 }
 
-void Connection::closeIfIdle() {
-    asio::post(stream_.get_executor(), [self = shared_from_this()] {
-        if (self->phase_ == Phase::waiting) self->close();
+void Connection::closeIfStill(Phase phase) {
+    asio::post(stream_.get_executor(), [self = shared_from_this(), phase] {
+        if (self->phase_ == phase) self->close();
     });
 }
 
 void Connection::close() {
     idleSince_ = 0;
+    headSince_ = 0;
     if (phase_ == Phase::closed) return;
     phase_ = Phase::closed;
     beast::error_code ignored;
@@ -109,7 +111,10 @@ void Connection::awaitRequest() {
         return readHead();
     }
     stream_.expires_after(seconds(core_->limits.idleSeconds));
-    idleSince_ = Clock::now().time_since_epoch().count();
+    // A client whose bytes are already here is speaking, not waiting: it is never taken for an
+    // idle one in the moment before they are read.
+    beast::error_code unknown;
+    if (stream_.socket().available(unknown) == 0 || unknown) idleSince_ = Clock::now().time_since_epoch().count();
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
         self->idleSince_ = 0;
         if (error || n == 0) return self->close();
@@ -120,7 +125,8 @@ void Connection::awaitRequest() {
 }
 
 void Connection::readHead() {
-    phase_ = Phase::reading;
+    phase_ = Phase::readingHead;
+    headSince_ = firstByte_.time_since_epoch().count();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(core_->limits.headBytes));
     // The body's bound is the route's, known once the head is read: none before, so that a body
@@ -146,6 +152,8 @@ void Connection::takeHead() {
 }
 
 void Connection::headRead(beast::error_code error) {
+    headSince_ = 0;
+    if (phase_ == Phase::readingHead) phase_ = Phase::reading;
     if (error == beast::error::timeout || error == http::error::end_of_stream || error == asio::error::eof ||
         error == asio::error::connection_reset || error == asio::error::operation_aborted || core_->stopping)
         return close();
@@ -288,7 +296,11 @@ void Connection::handle() {
     };
     if (route_->later) {
         auto state = std::make_shared<Responder::State>();
-        state->deliver = [self = shared_from_this()](Response answer) { self->answerLater(std::move(answer)); };
+        // Given later or at once, the answer too waits for what every answer waits for.
+        state->deliver = [self = shared_from_this()](Response answer) {
+            if (self->core_->beforeAnswer) self->core_->beforeAnswer();
+            self->answerLater(std::move(answer));
+        };
         try {
             route_->later(request_, Responder(state));
         } catch (const std::exception& e) {

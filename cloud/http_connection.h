@@ -53,9 +53,10 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     double readSeconds(const RouteLimits& route) const { return route.readSeconds > 0 ? route.readSeconds : limits.readSeconds; }
 
     void accept();
-    // Closes the connection that has waited longest for a request (kept alive or not yet
-    // speaking), so that a new one can take its place; false when none waits.
-    bool closeLongestIdle();
+    // Closes a connection so that a new one can take its place: the one that has waited longest
+    // for a request (kept alive or not yet speaking), or, when none waits, the one that has spent
+    // longest on a request's head it has not finished; false when there is neither.
+    bool makeRoom();
     // Ends serving once no connection is left, or at `deadline`.
     void endWhenQuiet(std::chrono::steady_clock::time_point deadline);
     // Keeps a live connection known, so that shutdown reaches it; its place in the list.
@@ -102,11 +103,19 @@ public:
     // Takes it as the one to close, when it is idle since `since` (the server's crowd is full):
     // false when another took it first or it has spoken meanwhile. Any thread.
     bool claimIdle(Clock::rep since) { return idleSince_.compare_exchange_strong(since, 0); }
-    // Closes it if it still waits for a request (it may have spoken meanwhile).
-    void closeIfIdle();
+    // While it reads a request's head: since its first byte, on the steady clock's ticks; 0
+    // otherwise. Any thread.
+    Clock::rep headSince() const { return headSince_; }
+    // Takes it as the one to close, when it has read a head since `since` (the server's crowd is
+    // full and none waits): false when another took it first or its head has come meanwhile.
+    bool claimHead(Clock::rep since) { return headSince_.compare_exchange_strong(since, 0); }
+
+    enum class Phase { waiting, readingHead, reading, handling, writing, closed };
+    // Closes it if it is still in `phase` (waiting, or reading a head): it may have moved on
+    // meanwhile.
+    void closeIfStill(Phase phase);
 
 private:
-    enum class Phase { waiting, reading, handling, writing, closed };
 
     void awaitRequest();
     void readHead();
@@ -145,6 +154,7 @@ private:
     std::list<std::weak_ptr<Connection>>::iterator position_;  // in the server's list
     bool tracked_ = false;
     std::atomic<Clock::rep> idleSince_{0};
+    std::atomic<Clock::rep> headSince_{0};
 };
 
 }  // namespace cloud

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -98,7 +99,7 @@ void HttpServer::Core::accept() {
             pause->async_wait([this, pause](boost::system::error_code) { accept(); });
             return;
         }
-        if (open >= limits.connections && !closeLongestIdle()) {
+        if (open >= limits.connections && !makeRoom()) {
             boost::system::error_code ignored;
             socket.close(ignored);
         } else {
@@ -110,33 +111,40 @@ void HttpServer::Core::accept() {
     });
 }
 
-bool HttpServer::Core::closeLongestIdle() {
-    // A few tries: the one found may speak, or end, before it is taken.
+bool HttpServer::Core::makeRoom() {
+    // A few tries: the one found may speak (or finish its head), or end, before it is taken.
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Looked at under the lock, let go outside it: a connection whose last holder is this
         // list ends as it is let go, and forgets itself under the same lock.
         std::vector<std::shared_ptr<Connection>> seen;
-        std::size_t longest = 0;
-        Connection::Clock::rep since = 0;
+        std::optional<std::size_t> idlest, slowest;
+        Connection::Clock::rep idleSince = 0, headSince = 0;
         {
             std::lock_guard guard(lock);
             seen.reserve(connections.size());
             for (const auto& weak : connections) {
                 auto connection = weak.lock();
                 if (!connection) continue;
-                const auto idle = connection->idleSince();
-                if (idle != 0 && (since == 0 || idle < since)) {
-                    longest = seen.size();
-                    since = idle;
+                if (const auto idle = connection->idleSince(); idle != 0 && (!idlest || idle < idleSince)) {
+                    idlest = seen.size();
+                    idleSince = idle;
+                }
+                if (const auto head = connection->headSince(); head != 0 && (!slowest || head < headSince)) {
+                    slowest = seen.size();
+                    headSince = head;
                 }
                 seen.push_back(std::move(connection));
             }
         }
-        if (since == 0) return false;
-        if (seen[longest]->claimIdle(since)) {
-            seen[longest]->closeIfIdle();
+        if (idlest && seen[*idlest]->claimIdle(idleSince)) {
+            seen[*idlest]->closeIfStill(Connection::Phase::waiting);
             return true;
         }
+        if (!idlest && slowest && seen[*slowest]->claimHead(headSince)) {
+            seen[*slowest]->closeIfStill(Connection::Phase::readingHead);
+            return true;
+        }
+        if (!idlest && !slowest) return false;
     }
     return false;
 }

@@ -55,8 +55,9 @@ struct ServerLimits {
     std::size_t targetBytes = 8 * 1024;  // the request line's path and query (longer: 414)
     std::size_t asideThreads = 4;       // of the routes that run aside
     // Open connections at once. A new one past them takes the place of the one that has waited
-    // longest for a request (kept alive, or not yet speaking), which is closed; when none waits
-    // (all read, answer or hold a long-lived request), the new one is closed at once.
+    // longest for a request (kept alive, or not yet speaking), which is closed; when none waits,
+    // of the one that has spent longest on a request's head it has not finished; when none does
+    // either (all read a body, answer or hold a long-lived request), the new one is closed at once.
     std::size_t connections = 4000;
     double idleSeconds = 5;             // a kept-alive connection's wait for its next request
     double readSeconds = 10;            // a request's read time where its route gives none
@@ -106,9 +107,10 @@ public:
 
     // Runs `call` on one of the server's threads `seconds` from now (while it serves).
     void after(double seconds, std::function<void()> call);
-    // A call every handler's answer waits for before it is sent (made once, before serving):
-    // the store makes the handler's writes durable there, so that an answer never acknowledges
-    // a write a crash could still take back. Not for answers given later.
+    // A call every answer waits for before it is sent (made once, before serving), also one given
+    // later through a Responder (on the thread that gives it): the store makes the handler's
+    // writes durable there, so that an answer never acknowledges a write a crash could still take
+    // back.
     void beforeEachAnswer(std::function<void()> call);
 
     // Listens on `host`:`port` (0: a free port). The port, or -1 with the reason in `error`

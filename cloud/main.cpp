@@ -3,6 +3,7 @@
 //   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
 //                 [--connections N] [--analytics-bytes B] [--analytics-app-bytes B] [--queue-bytes B]
 //                 [--parked-pushes N] [--registrations-per-minute N]
+//                 [--database-bytes B] [--device-write-rate KB]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
@@ -22,6 +23,7 @@
 //                                                  change an ad provider's settings
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -40,6 +42,7 @@ constexpr const char* kUsage =
     "                     [--social-token-lifetime SECONDS]\n"
     "                     [--analytics-bytes BYTES] [--analytics-app-bytes BYTES]\n"
     "                     [--queue-bytes BYTES] [--parked-pushes N]\n"
+    "                     [--database-bytes BYTES] [--device-write-rate KB]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
@@ -67,11 +70,16 @@ constexpr const char* kUsage =
     "request's head and body must arrive within --read-timeout seconds (10 by default) where its\n"
     "address sets no time of its own. It holds at most --connections connections at once (4000,\n"
     "and no more than its descriptors allow); past them, the one that has waited longest for a\n"
-    "request makes room for a new one.\n"
+    "request makes room for a new one, or, when none waits, the one longest on a request's head\n"
+    "it has not finished.\n"
     "What it keeps is bounded: the analytics sink keeps at most --analytics-bytes in all (64 MiB)\n"
     "and --analytics-app-bytes for one application (32 MiB), dropping the oldest first; a message\n"
     "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; the push relay keeps\n"
     "at most --parked-pushes pushes for players without a device (10000).\n"
+    "The database keeps at most --database-bytes of items (256 MiB; its items' texts and 64 bytes\n"
+    "an item), and refuses a write past that until items are deleted; a device writes to it at\n"
+    "most --device-write-rate KB a second on average (256; 32 seconds' worth at once; 0: no\n"
+    "bound), its writes throttled past that.\n"
     "put-file replaces a document, also while the server runs. tables and queue print\n"
     "what the database and a queue hold, as JSON; pushes what the relay keeps. push keeps a\n"
     "promotional push for the game of device token T: FILE is a JSON object (\"url\", \"sp\", \"ti\",\n"
@@ -166,6 +174,19 @@ int main(int argc, char** argv) {
             if (arg == "--analytics-app-bytes") options.analytics.bytesPerApplication = number;
             if (arg == "--queue-bytes") options.queueBytes = number;
             if (arg == "--parked-pushes") options.parkedPushes = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
+            continue;
+        }
+        if (arg == "--database-bytes" || arg == "--device-write-rate") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            double number = -1;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            const bool bytes = arg == "--database-bytes";
+            if (error != std::errc() || end != value.data() + value.size() || !(number >= (bytes ? 1 : 0)) ||
+                number > double(1LL << 50) || (bytes && number != std::floor(number)))
+                return usageError(arg + (bytes ? ": a whole number above 0" : ": kilobytes a second, 0 or more"));
+            if (bytes) options.database.bytes = static_cast<std::int64_t>(number);
+            else options.database.deviceKilobytesPerSecond = number;
             continue;
         }
         if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime" ||

@@ -35,6 +35,7 @@ constexpr QueueGrant kQueueGrants[] = {
     {"zirudov_iveriv_ovar_uru_vavi", {"SendMessage", "ReceiveMessage", "DeleteMessage", "GetQueueUrl"}},
 };
 constexpr int kDefaultVisibility = 30;
+constexpr int kDefaultWait = 0;  // the queues' ReceiveMessageWaitTimeSeconds
 constexpr size_t kLargestMessage = 256 * 1024;
 
 using Parameters = std::map<std::string, std::string>;
@@ -82,7 +83,9 @@ int intParameter(const Parameters& p, const std::string& name, int fallback, int
         if (used == it->second.size() && value >= low && value <= high) return value;
     } catch (const std::exception&) {
     }
-    throw QueueRefusal{"InvalidParameterValue", "Value " + it->second + " for parameter " + name + " is invalid."};
+    throw QueueRefusal{"InvalidParameterValue", "Value " + it->second + " for parameter " + name +
+                                                    " is invalid. Reason: Must be >= " + std::to_string(low) +
+                                                    " and <= " + std::to_string(high) + ", if provided."};
 }
 
 std::string newReceipt(long long id) {
@@ -148,30 +151,31 @@ bool QueueService::prepare(std::string* error) {
     auto& db = store_.database();
     // What each queue holds (queue_sizes) is counted by the store itself, whoever sends or deletes;
     // a store made before it is counted once, as the count begins.
-    const bool made =
-        db.exec("CREATE TABLE IF NOT EXISTS queue_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, queue TEXT NOT NULL, "
-                "message_id TEXT NOT NULL, body TEXT NOT NULL, sent REAL NOT NULL, visible_at REAL NOT NULL, "
-                "receipt TEXT, receive_count INTEGER NOT NULL DEFAULT 0);"
-                "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at);"
-                "CREATE INDEX IF NOT EXISTS queue_messages_by_age ON queue_messages (queue, sent)") &&
-        addColumn(db, "queue_messages", "sender_id", "TEXT") && db.exec("BEGIN IMMEDIATE") &&
-        db.exec("CREATE TABLE IF NOT EXISTS queue_sizes (queue TEXT PRIMARY KEY, bytes INTEGER NOT NULL);"
-                "INSERT INTO queue_sizes (queue, bytes) SELECT queue, SUM(length(CAST(body AS BLOB)) + 64) "
-                "  FROM queue_messages WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'queue_sizes_on_send') "
-                "  GROUP BY queue;"
-                "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_send AFTER INSERT ON queue_messages BEGIN "
-                "  INSERT INTO queue_sizes (queue, bytes) VALUES (new.queue, length(CAST(new.body AS BLOB)) + 64) "
-                "  ON CONFLICT (queue) DO UPDATE SET bytes = bytes + excluded.bytes; END;"
-                "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_delete AFTER DELETE ON queue_messages BEGIN "
-                "  UPDATE queue_sizes SET bytes = bytes - (length(CAST(old.body AS BLOB)) + 64) WHERE queue = old.queue; "
-                "END") &&
-        db.exec("COMMIT");
-    if (!made) {
-        *error = "cannot prepare the queue table: " + db.lastErrorMessage();
-        db.exec("ROLLBACK");
-        return false;
+    std::string why;
+    if (!db.exec("CREATE TABLE IF NOT EXISTS queue_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, queue TEXT NOT NULL, "
+                 "message_id TEXT NOT NULL, body TEXT NOT NULL, sent REAL NOT NULL, visible_at REAL NOT NULL, "
+                 "receipt TEXT, receive_count INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX IF NOT EXISTS queue_messages_by_queue ON queue_messages (queue, visible_at);"
+                 "CREATE INDEX IF NOT EXISTS queue_messages_by_age ON queue_messages (queue, sent)") ||
+        !addColumn(db, "queue_messages", "sender_id", "TEXT")) {
+        why = db.lastErrorMessage();
+    } else if (inOneTransaction(
+                   db,
+                   "CREATE TABLE IF NOT EXISTS queue_sizes (queue TEXT PRIMARY KEY, bytes INTEGER NOT NULL);"
+                   "INSERT INTO queue_sizes (queue, bytes) SELECT queue, SUM(length(CAST(body AS BLOB)) + 64) "
+                   "  FROM queue_messages WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'queue_sizes_on_send') "
+                   "  GROUP BY queue;"
+                   "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_send AFTER INSERT ON queue_messages BEGIN "
+                   "  INSERT INTO queue_sizes (queue, bytes) VALUES (new.queue, length(CAST(new.body AS BLOB)) + 64) "
+                   "  ON CONFLICT (queue) DO UPDATE SET bytes = bytes + excluded.bytes; END;"
+                   "CREATE TRIGGER IF NOT EXISTS queue_sizes_on_delete AFTER DELETE ON queue_messages BEGIN "
+                   "  UPDATE queue_sizes SET bytes = bytes - (length(CAST(old.body AS BLOB)) + 64) WHERE queue = old.queue; "
+                   "END",
+                   &why)) {
+        return true;
     }
-    return true;
+    *error = "cannot prepare the queue table: " + why;
+    return false;
 }
 
 bool QueueService::dropExpired(platform::Database& db, const std::string& queue) {
@@ -233,43 +237,79 @@ void QueueService::refuseJsonProtocol(const Request&, Response& response) {
 }
 
 void QueueService::registerRoutes(HttpServer& server) {
-    const auto handler = [this](const Request& request, Response& response) {
-        handle(request, response, request.path);
-    };
+    server_ = &server;
+    const auto serving = [this](const Request& request, Responder answer) { serve(request, std::move(answer), request.path); };
     constexpr const char* kQueuePath = R"(/([0-9]+)/([A-Za-z0-9_-]+))";
-    server.post(kQueuePath, {.bodyBytes = kLargestRequest}, refuse, handler);
-    server.get(kQueuePath, handler, {}, refuse);
+    server.routeLater("POST", kQueuePath, serving, {.bodyBytes = kLargestRequest}, refuse);
+    server.routeLater("GET", kQueuePath, serving, {}, refuse);
 }
 
-void QueueService::handleAtRoot(const Request& request, Response& response) {
+namespace {
+
+// The queue's path within the URL a request to the root names in QueueUrl.
+std::string pathAtRoot(const Request& request) {
     Parameters p;
     if (request.method == "POST") parseForm(request.body, p);
-    // The queue's path within its URL.
     std::string path = p.count("QueueUrl") ? p["QueueUrl"] : "";
     if (const size_t scheme = path.find("://"); scheme != std::string::npos) {
         const size_t slash = path.find('/', scheme + 3);
         path = slash == std::string::npos ? "" : path.substr(slash);
     }
-    handle(request, response, path);
+    return path;
+}
+
+void write(Response& response, const QueueService::Answer& answer) {
+    response.status = answer.status;
+    response.setContent(answer.body, "text/xml");
+}
+
+}  // namespace
+
+void QueueService::handleAtRoot(const Request& request, Response& response) { handle(request, response, pathAtRoot(request)); }
+
+void QueueService::serveAtRoot(const Request& request, Responder answer) { serve(request, std::move(answer), pathAtRoot(request)); }
+
+QueueService::Answer QueueService::attempt(const Request& request, const std::string& path, std::string* device) {
+    const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
+    if (!verdict.accepted()) {
+        static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature", "InvalidClientTokenId",
+                                      "ExpiredToken", "SignatureDoesNotMatch", "SignatureDoesNotMatch"};
+        return {403, errorDocument({codes[static_cast<int>(verdict.problem)], verdict.message, 403})};
+    }
+    *device = verdict.device;
+    const size_t q = request.target.find('?');
+    return perform(path, q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1),
+                   request.method == "POST" ? std::string_view(request.body) : std::string_view(),
+                   request.header("Host"), verdict.device);
 }
 
 void QueueService::handle(const Request& request, Response& response, const std::string& path) {
     stampAnswer(response);
-    const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
-    Answer answer;
-    if (!verdict.accepted()) {
-        static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature", "InvalidClientTokenId",
-                                      "ExpiredToken", "SignatureDoesNotMatch", "SignatureDoesNotMatch"};
-        answer = {403, errorDocument({codes[static_cast<int>(verdict.problem)], verdict.message, 403})};
+    std::string device;
+    const Answer answer = attempt(request, path, &device);
+    write(response, answer);
+    noteAnswered(answer, path);
+}
+
+void QueueService::serve(const Request& request, Responder responder, const std::string& path) {
+    std::string device;
+    const Answer first = attempt(request, path, &device);
+    if (first.holdSeconds > 0 && server_) {
+        hold(request, std::move(responder), path, device, first);
     } else {
-        const size_t q = request.target.find('?');
-        answer = perform(path, q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1),
-                         request.method == "POST" ? std::string_view(request.body) : std::string_view(),
-                         request.header("Host"), verdict.device);
+        Response response;
+        stampAnswer(response);
+        write(response, first);
+        responder.answer(std::move(response));
     }
-    response.status = answer.status;
-    response.setContent(answer.body, "text/xml");
-    if (answer.status == 200 && onMessage_ && path.size() > 1) onMessage_(path.substr(path.rfind('/') + 1));
+    noteAnswered(first, path);
+}
+
+void QueueService::noteAnswered(const Answer& answer, const std::string& path) {
+    if (answer.status != 200 || path.size() <= 1) return;
+    const std::string queue = path.substr(path.rfind('/') + 1);
+    if (onMessage_) onMessage_(queue);
+    if (answer.sent) wake(queue);
 }
 
 QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,
@@ -299,6 +339,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         const double now = cloudNow();
         if (!dropExpired(db, queue)) throw storeFailure();
         std::string result;
+        int holdSeconds = 0;
         if (action == "SendMessage") {
             if (!p.count("MessageBody") || p["MessageBody"].empty())
                 throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
@@ -328,7 +369,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         } else if (action == "ReceiveMessage") {
             const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, 10);
             const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, 43200);
-            intParameter(p, "WaitTimeSeconds", 0, 0, 20);  // answered at once: nothing waits here
+            const int wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
             const std::set<std::string> wanted = attributesAsked(p);
             auto pick = bound(db,
                               "SELECT id, message_id, body, sent, receive_count, sender_id FROM queue_messages "
@@ -369,6 +410,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
                 result += "</Message>";
             }
             result += "</ReceiveMessageResult>";
+            if (picked.empty()) holdSeconds = wait;
         } else if (action == "DeleteMessage") {
             if (!p.count("ReceiptHandle") || p["ReceiptHandle"].empty())
                 throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
@@ -382,7 +424,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         } else {
             throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
         }
-        return {200, respond(action, result)};
+        return {200, respond(action, result), holdSeconds, action == "SendMessage"};
     } catch (const QueueRefusal& refusal) {
         return {refusal.status, errorDocument(refusal)};
     }

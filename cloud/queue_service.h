@@ -15,7 +15,10 @@
 // GetQueueUrl (QueueName, QueueOwnerAWSAccountId; at the service's root), SendMessage
 // (MessageBody, up to 256 KB), ReceiveMessage (MaxNumberOfMessages 1-10, VisibilityTimeout: a
 // received message is hidden for that many seconds, 30 unless said, and comes back with a new
-// receipt handle when it was not deleted; AttributeName.N SenderId, SentTimestamp,
+// receipt handle when it was not deleted; WaitTimeSeconds 0-20: one that finds no message waits
+// that long for one, a long poll, answered as soon as a message is sent to its queue or a hidden
+// one shows again, and empty when its time is up; without it, the queues' wait of 0 (their
+// ReceiveMessageWaitTimeSeconds): answered at once; AttributeName.N SenderId, SentTimestamp,
 // ApproximateReceiveCount or All asks for those attributes of each message, SenderId naming the
 // device whose credentials sent it), DeleteMessage (ReceiptHandle: the latest receipt of a
 // message deletes it; an older receipt of ours does nothing). Every message keeps the device
@@ -32,6 +35,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,10 +61,16 @@ public:
         : store_(store), lookup_(std::move(lookup)), mostBytes_(mostBytes) {}
 
     bool prepare(std::string* error);
-    // The queues' own URLs, "/<account>/<name>".
+    // The queues' own URLs, "/<account>/<name>"; their long polls wait on the server's timers.
     void registerRoutes(HttpServer& server);
-    // A request to the service's root that names its queue in the parameter QueueUrl.
+    // A request to the service's root that names its queue in the parameter QueueUrl: answered
+    // at once (a long poll is answered as it finds the queue), or through `answer`, once a long
+    // poll has a message or its time is up. The poll holds no thread meanwhile.
     void handleAtRoot(const Request& request, Response& response);
+    void serveAtRoot(const Request& request, Responder answer);
+    // Answers every long poll at once (the server stops); later ones are answered as they find
+    // the queue.
+    void shutdown();
     static bool isQueue(const std::string& name);
     // Whether a device's credentials may take `action` on `queue` (the queues' one table of
     // grants, in queue_service.cpp).
@@ -90,17 +103,41 @@ public:
     struct Answer {
         int status = 200;
         std::string body;
+        int holdSeconds = 0;  // a ReceiveMessage that received nothing and may wait this long
+        bool sent = false;    // a SendMessage put its message on the queue
     };
     Answer perform(const std::string& path, std::string_view query, std::string_view form,
                    std::string_view host = "127.0.0.1", const std::string& device = "");
 
 private:
+    struct Poll;  // a long poll (queue_long_polls.cpp)
+    enum class Outcome { answered, waiting };
+
+    // The signature's verdict on `request` and the answer to its action on the queue at `path`.
+    Answer attempt(const Request& request, const std::string& path, std::string* device);
     void handle(const Request& request, Response& response, const std::string& path);
+    void serve(const Request& request, Responder answer, const std::string& path);
+    // Tells who listens of a message put on the queue at `path`.
+    void noteAnswered(const Answer& answer, const std::string& path);
+
+    // The long polls: held until a message comes or `seconds` pass, looked at again when a
+    // message is sent to their queue (the oldest poll first) and when a hidden one shows again.
+    void hold(const Request& request, Responder responder, const std::string& path, const std::string& device,
+              const Answer& first);
+    Outcome lookAgain(const std::shared_ptr<Poll>& poll);
+    void answer(const std::shared_ptr<Poll>& poll, const Answer& answer);
+    void wake(const std::string& queue);
+    // When the next hidden message of `queue` shows again (seconds since 1970).
+    std::optional<double> nextShown(const std::string& queue);
 
     CloudStore& store_;
     CredentialLookup lookup_;
     std::int64_t mostBytes_;
     std::function<void(const std::string&)> onMessage_;
+    HttpServer* server_ = nullptr;
+    std::mutex pollsLock_;
+    std::multimap<std::string, std::shared_ptr<Poll>> polls_;  // by queue, oldest first
+    bool stopping_ = false;
 };
 
 }  // namespace cloud

@@ -45,6 +45,15 @@ bool execute(platform::Database& db, std::string_view sql, const Values&... valu
     return statement.isValid() && statement.step() == platform::Statement::Step::Done;
 }
 
+// Runs `sql` as one transaction (BEGIN IMMEDIATE ... COMMIT): all of it, or none of it rolled
+// back. False on failure, with SQLite's reason in `why`.
+inline bool inOneTransaction(platform::Database& db, std::string_view sql, std::string* why) {
+    if (db.exec("BEGIN IMMEDIATE") && db.exec(sql) && db.exec("COMMIT")) return true;
+    *why = db.lastErrorMessage();
+    db.exec("ROLLBACK");
+    return false;
+}
+
 // Adds to `table` a column that stores made before it lack (nothing when it is there).
 inline bool addColumn(platform::Database& db, const std::string& table, const char* column, const char* type) {
     platform::Statement info = bound(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2", table, column);

@@ -1,0 +1,138 @@
+// The message queues' long polls: a ReceiveMessage with WaitTimeSeconds that found no message is
+// held, holding no thread, until a message is sent to its queue, a hidden one shows again, or its
+// time is up. Each is looked at again by receiving once more, as the request asked: on a send to
+// its queue (the polls oldest first, until one finds nothing), at the moment the next hidden
+// message of its queue shows again, and once more after it was known as waiting (a message sent
+// in between finds it there). When its time is up it is answered with the empty answer it had
+// at first.
+#include <chrono>
+
+#include "cloud_http.h"
+#include "platform/data/statement.h"
+#include "queue_service.h"
+#include "sql_bind.h"
+#include "token_vending_service.h"
+
+namespace cloud {
+
+struct QueueService::Poll {
+    std::string path, query, form, host, device;  // the request, to receive as it asked
+    Responder responder{nullptr};
+    Answer empty;                   // the answer when nothing comes
+    std::mutex lock;                // of what follows: one look at a time
+    bool answered = false;
+    std::optional<double> lookAt;   // the look already due when a hidden message shows again
+    double deadline = 0;            // seconds since 1970
+};
+
+namespace {
+
+std::string queueOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+void QueueService::hold(const Request& request, Responder responder, const std::string& path, const std::string& device,
+                        const Answer& first) {
+    const size_t q = request.target.find('?');
+    auto poll = std::make_shared<Poll>();
+    poll->path = path;
+    poll->query = q == std::string::npos ? "" : request.target.substr(q + 1);
+    poll->form = request.method == "POST" ? request.body : "";
+    poll->host = request.header("Host");
+    poll->device = device;
+    poll->responder = std::move(responder);
+    poll->empty = first;
+    const int seconds = first.holdSeconds;
+    poll->deadline = cloudNow() + seconds;
+    bool stopping = false;
+    {
+        std::lock_guard guard(pollsLock_);
+        stopping = stopping_;
+        if (!stopping) polls_.emplace(queueOf(poll->path), poll);
+    }
+    if (stopping) {
+        std::lock_guard held(poll->lock);
+        return answer(poll, poll->empty);
+    }
+    // Known as waiting from here on: a message sent since the first look is found now.
+    if (lookAgain(poll) == Outcome::answered) return;
+    server_->after(seconds, [this, poll] {
+        std::lock_guard guard(poll->lock);
+        if (!poll->answered) answer(poll, poll->empty);
+    });
+}
+
+QueueService::Outcome QueueService::lookAgain(const std::shared_ptr<Poll>& poll) {
+    std::lock_guard guard(poll->lock);
+    if (poll->answered) return Outcome::answered;
+    const Answer found = perform(poll->path, poll->query, poll->form, poll->host, poll->device);
+    if (found.holdSeconds == 0) {
+        answer(poll, found);
+        return Outcome::answered;
+    }
+    // A hidden message that shows again before the poll's time is up is looked for then.
+    const auto shown = nextShown(queueOf(poll->path));
+    if (shown && *shown < poll->deadline && (!poll->lookAt || *shown < *poll->lookAt)) {
+        poll->lookAt = shown;
+        server_->after(std::max(0.0, *shown - cloudNow()) + 0.01, [this, poll] {
+            {
+                std::lock_guard due(poll->lock);
+                poll->lookAt.reset();
+            }
+            lookAgain(poll);
+        });
+    }
+    return Outcome::waiting;
+}
+
+// Called with the poll's lock held.
+void QueueService::answer(const std::shared_ptr<Poll>& poll, const Answer& found) {
+    poll->answered = true;
+    {
+        std::lock_guard guard(pollsLock_);
+        for (auto [it, end] = polls_.equal_range(queueOf(poll->path)); it != end; ++it)
+            if (it->second == poll) {
+                polls_.erase(it);
+                break;
+            }
+    }
+    Response response;
+    stampAnswer(response);
+    response.status = found.status;
+    response.setContent(found.body, "text/xml");
+    poll->responder.answer(std::move(response));
+}
+
+void QueueService::wake(const std::string& queue) {
+    std::vector<std::shared_ptr<Poll>> waiting;
+    {
+        std::lock_guard guard(pollsLock_);
+        for (auto [it, end] = polls_.equal_range(queue); it != end; ++it) waiting.push_back(it->second);
+    }
+    // The oldest poll takes the message; once one finds nothing, the queue has nothing to give.
+    for (const auto& poll : waiting)
+        if (lookAgain(poll) == Outcome::waiting) break;
+}
+
+std::optional<double> QueueService::nextShown(const std::string& queue) {
+    CloudStore::Reader reader = store_.reader();
+    auto s = bound(*reader, "SELECT MIN(visible_at) FROM queue_messages WHERE queue = ?1 AND visible_at > ?2", queue,
+                   cloudNow());
+    if (!s.isValid() || s.step() != platform::Statement::Step::Row || s.isNull(0)) return std::nullopt;
+    return s.columnDouble(0);
+}
+
+void QueueService::shutdown() {
+    std::vector<std::shared_ptr<Poll>> waiting;
+    {
+        std::lock_guard guard(pollsLock_);
+        stopping_ = true;
+        for (auto& [queue, poll] : polls_) waiting.push_back(poll);
+    }
+    for (const auto& poll : waiting) {
+        std::lock_guard guard(poll->lock);
+        if (!poll->answered) answer(poll, poll->empty);
+    }
+}
+
+}  // namespace cloud
