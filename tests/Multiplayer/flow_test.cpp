@@ -4,8 +4,8 @@
 // checked before anything acts on them, the game-link screen (clipboard, mail and text-message
 // links handed to the desktop's opener, a friend's link), the hand-over of a turn to the game
 // core and back, and a turn the computer cannot store never shown as sent; a game link to a
-// player with a match going on leads to that match. Screens are kept in
-// <build>/screenshots/flow_*.png.
+// player with a match going on leads to that match; no shop offer over a multiplayer screen.
+// Screens are kept in <build>/screenshots/flow_*.png.
 #include <functional>
 
 #include "Multiplayer/AmazonClientManager.h"
@@ -32,11 +32,13 @@
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/services/pasteboard.h"
+#include "platform/services/store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/text_field.h"
 #include "progression/AchievementsManager.h"
+#include "progression/screens/ShopViewController.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/cloud_process.h"
 #include "support/link_opener.h"
@@ -1021,6 +1023,115 @@ TEST_F(Flow, AGameLinkToAPlayerWithAMatchGoingOnLeadsToThatMatch) {
     fechaAlertas();
     EXPECT_TRUE(espera([&] { return umaPartida() && !jogos().isSyncing(); }));
     EXPECT_EQ(jogos().gameList()[0]->getGameId(), id) << "the same match";
+}
+
+// --- Shop offers ----------------------------------------------------------------------------------------------
+
+// The offer the shop makes a minute after a purchase never comes up over a multiplayer screen:
+// the home screen, the new-game pop-up, the link screen and its text entry, the ranking, a race
+// waiting for its first touch, its pause screen and its result, the shop opened from
+// multiplayer. It waits for the end of the next level played alone, as during a race. On the
+// main menu it comes up as ever.
+TEST_F(Flow, NoShopOfferComesUpOverAMultiplayerScreen) {
+    ShopViewController& loja = *delegate().controladorLoja;
+    platform::Store::shared().setAnswer(platform::StoreAnswer::Buy);
+    struct StoreBack {
+        ShopViewController& loja;
+        ~StoreBack() {
+            loja.setStore(nullptr);
+            platform::Store::resetShared();
+        }
+    } devolve{loja};
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    DynamoUserDao::setGeneralRankingValue(0, "127");  // the friend plays the game
+    const auto volta = [&](int vezes) {
+        for (int i = 0; i < vezes; ++i) {
+            app.host().pressBack();
+            app.advance(0.5);
+        }
+    };
+    const auto corre = [&] {
+        const GameList lista = jogos().gameList();
+        if (lista.empty()) {
+            fluxo().handleUrl("vantoro://newgame?id=127&name=Rui%20Mar");
+        } else {
+            jogos().setCurrentGame(lista[0]);
+            jogos().recoverAllInformationFromCurrentGame(false);
+        }
+        ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+        app.advance(0.5);
+        ASSERT_EQ(gameCore().gameState, kGameStateEsperando);
+    };
+    const auto pausa = [&] {
+        ASSERT_TRUE(app.tap("pauseButton"));
+        app.advance(0.5);
+    };
+    const auto menuDaPausa = [&] { tocaBotaoComImagem("btn_menu.png"); };
+    struct Case {
+        const char* tela;
+        std::function<void()> abre, fecha;
+    } casos[] = {
+        {"the home screen", [] {}, [] {}},
+        {"the new-game pop-up", [&] { fluxo().createNewGame(); }, [&] { volta(1); }},
+        {"the link screen", [&] { fluxo().callShowLinkScreen(); }, [&] { volta(1); }},
+        {"the link screen's text entry",
+         [&] {
+             fluxo().callShowLinkScreen();
+             app.advance(0.1);
+             app.tap("tfdLinkPasted");
+         },
+         [&] { volta(2); }},
+        {"the ranking", [&] { fluxo().showRanking(); }, [&] { volta(1); }},
+        {"a race waiting for its first touch", corre,
+         [&] {
+             pausa();
+             menuDaPausa();
+         }},
+        {"a race's pause screen",
+         [&] {
+             corre();
+             pausa();
+         },
+         menuDaPausa},
+        {"a race's result",
+         [&] {
+             corre();
+             ASSERT_NO_FATAL_FAILURE(desisteDaCorrida(app, [&](const std::string& i) { return tocaBotaoComImagem(i); }));
+         },
+         [&] { app.tap("btnNextMultiplayer"); }},
+        {"the shop opened from multiplayer", [&] { fluxo().showShop(); }, [&] { volta(1); }},
+    };
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.tela);
+        ASSERT_NO_FATAL_FAILURE(c.abre());
+        app.advance(0.5);
+        const int peixes = loja.estoqueDePeixes;
+        loja.buy3Fishes();
+        app.advance(2);
+        ASSERT_EQ(loja.estoqueDePeixes, peixes + 3) << "bought";
+        for (int segundos = 0; segundos < 65; ++segundos) {
+            app.advance(1);
+            ASSERT_EQ(ultimoAlerta(), "");
+            ASSERT_FALSE(loja.controller && loja.controller->isOnScreen());
+        }
+        EXPECT_NE(loja.waitingToOffer, "nada") << "the offer waits for a level's end";
+        loja.waitingToOffer = "nada";
+        c.fecha();
+        ASSERT_TRUE(espera([&] { return fluxo().frontScreen() == fluxo().rootController.get(); }));
+        app.advance(0.5);
+        EXPECT_EQ(app.window().findView("btnCopy"), nullptr);
+    }
+    // Outside multiplayer the offer comes a minute after the purchase.
+    fluxo().leaveMultiplayer();
+    app.advance(1);
+    ASSERT_EQ(app.window().topViewController(), &menu());
+    loja.buy3Fishes();
+    for (int segundos = 0; segundos < 65 && !app.topAlert(); ++segundos) app.advance(1);
+    ASSERT_NE(app.topAlert(), nullptr);
+    EXPECT_NE(loja.kProdutoOferecido, "nada");
+    EXPECT_EQ(loja.waitingToOffer, "nada");
+    fechaAlertas();
 }
 
 // --- MULTIPLAYER from a paused level --------------------------------------------------------------------------

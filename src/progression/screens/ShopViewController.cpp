@@ -26,3 +26,8 @@ bool ShopViewController::isUsingSeparateLayoutForShopAndAchievements() {
     const auto s = shopGameState();
     return s->isUsingSeparateLayoutForShopAndAchievements && s->isUsingSeparateLayoutForShopAndAchievements();
 }
+
+bool ShopViewController::isInMultiplayer() {
+    const auto s = shopGameState();
+    return s->isInMultiplayer && s->isInMultiplayer();
+}
