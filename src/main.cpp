@@ -40,9 +40,10 @@ std::string helpText() {
            "                      race a level headless to race time T and save that frame\n"
            "  open URL            open a game link (vantoro://newgame?id=...&name=...) in the running\n"
            "                      game, or start the game with it\n"
-           "  match --with DIR [--turns N]\n"
+           "  match --with DIR [--turns N] [--step-limit SECONDS]\n"
            "                      play a whole multiplayer match headless between this profile and the\n"
-           "                      one in DIR through the cloud (N turns, 3 by default); prints it as JSON\n"
+           "                      one in DIR through the cloud (N turns, 3 by default); prints it as JSON;\n"
+           "                      gives up when a step waits longer than SECONDS (300 by default)\n"
            "  match-player [--turns N] [--name NAME] [--penguin N] [--touches FILE|hold]\n"
            "                      one side of such a match, driven by JSON lines on standard input\n"
            "Flags take their value as --name VALUE or --name=VALUE; outfits (--penguin) are 0 to 13.\n";

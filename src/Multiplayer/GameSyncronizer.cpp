@@ -397,7 +397,7 @@ void GameSyncronizer::tryToCreateGameWithUser(const std::string& otherUserId, co
                 GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
                 if (jogos.setCurrentGameBasedOnOtherPlayer(otherUserId)) jogos.recoverAllInformationFromCurrentGame(false);
                 jogos.finishedTryingToCreateGame();
-                if (block) block(SyncError{"Already has game with this user", 0});
+                if (block) block(SyncError{kAlreadyHasGameError, 0});
             });
             return;
         }

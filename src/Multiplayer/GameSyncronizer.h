@@ -91,6 +91,8 @@ public:
     static constexpr double kFirstResendPause = 1;     // seconds
     static constexpr double kLongestResendPause = 60;  // seconds
     static constexpr const char* kTurnNotSentTitle = "Turn not sent";
+    // The domain of the error a new game with an opponent the player already has gets.
+    static constexpr const char* kAlreadyHasGameError = "Already has game with this user";
 
     static GameSyncronizer& sharedGameSyncronizer();
     // Whether the stored matches were handed out once in this run (or since the last logout).

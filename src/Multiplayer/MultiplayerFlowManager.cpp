@@ -406,8 +406,9 @@ void MultiplayerFlowManager::openOrCreateGameWith(const ZulFacebookUser& user, i
 }
 
 void MultiplayerFlowManager::tryToCreateGameWith(const std::string& userId, const std::string& name, int type) {
-    jogos().tryToCreateGameWithUser(User(userId, name), [this, type](const std::optional<SyncError>& error) {
+    jogos().tryToCreateGameWithUser(User(userId, name), [this, type, userId, name](const std::optional<SyncError>& error) {
         if (!error) justCreatedGameByFacebook(type == 0);
+        else if (error->domain == GameSyncronizer::kAlreadyHasGameError) matchAlreadyGoingOn(userId, name);
     });
 }
 
@@ -463,10 +464,31 @@ void MultiplayerFlowManager::handleSavedUrl() {
         showPopUpWithTitle("Racing against yourself?", "Do you want to race against yourself? Sorry that can't happen.", true);
         return;
     }
-    const std::string id = jogo->id;
-    jogos().tryToCreateGameWithUser(User(id, jogo->name), [this, id](const std::optional<SyncError>& error) {
+    const std::string id = jogo->id, nome = jogo->name;
+    jogos().tryToCreateGameWithUser(User(id, nome), [this, id, nome](const std::optional<SyncError>& error) {
         if (!error && friendsDictionary && friendsDictionary->count(id)) justCreatedGameByFacebook(true);
+        if (error && error->domain == GameSyncronizer::kAlreadyHasGameError) matchAlreadyGoingOn(id, nome);
     });
+}
+
+// A new game asked for with a player the player already has a match with. The games manager has
+// opened that match where there is something to play (its race or its replay, or an alert said
+// why not). A match that waits for the other player opens on the home screen, which the link
+// screen (or any screen in front) gives way to; one the list does not hold yet comes with a
+// synchronisation. As the home screen may look just as it did, a line tells why no new game began.
+void MultiplayerFlowManager::matchAlreadyGoingOn(const std::string& userId, const std::string& name) {
+    if (isGameScreenInFront()) return;  // the match's race or replay, or a race the alert paused
+    std::shared_ptr<MultiplayerGame> partida;
+    for (const auto& jogo : jogos().gameList())
+        if (jogo && jogo->getOtherUser().getUserId() == userId) partida = jogo;
+    const int estado = partida ? partida->getCurrentState() : 1;
+    if (estado == 0 || estado == 2) return;
+    platform::logLine("links: the new game asked for is a match already going on; it is on the home screen");
+    if (linkScreen_ && linkScreen_->isShown()) linkScreen_->goBack();
+    callMainController();
+    if (!partida) jogos().trySyncAllGames();
+    const std::string outro = partida && !partida->getOtherUser().getName().empty() ? partida->getOtherUser().getName() : name;
+    showPopUpWithTitle(kMatchGoingOnTitle, "A match with " + outro + " is already going on.", true);
 }
 
 // --- Achievements and counts --------------------------------------------------------------------------------

@@ -157,6 +157,9 @@ public:
     void handleUrl(const std::optional<std::string>& url);
     void handleSavedUrl();
     const std::optional<std::string>& savedUrl() const { return savedUrl_; }
+    // The title of the line that tells that a game link (or a friend picked) leads to a match
+    // already going on, shown on the home screen.
+    static constexpr const char* kMatchGoingOnTitle = "Match going on";
 
     // --- Achievements and counts ----------------------------------------------------------------
     void justCreatedGameByFacebook(bool byFacebook);
@@ -184,6 +187,7 @@ private:
     // Adds a pop-up's view over the front screen, on top; Esc closes the top one.
     void addOverlay(const std::shared_ptr<MultiplayerInterfaceViewController>& popUp);
     void openOrCreateGameWith(const ZulFacebookUser& user, int type);
+    void matchAlreadyGoingOn(const std::string& userId, const std::string& name);
     // Behind the front screen's own views (the friends list or a random pick takes over).
     void sendRandomPopUpToBack();
     void pushGameScreen();

@@ -41,13 +41,14 @@ void AppDelegate::connectLibraries() {
         [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         [](const std::string& name) { GameLogic::eventoFlurryE(name); },
     });
-    // The shop screens reach the signed-in player's name and the layout switch.
+    // The shop screens reach the signed-in player's name, the layout switch and whether multiplayer is up.
     ShopViewController::setGameState(ShopGameState{
         []() -> std::optional<std::string> {
             const auto usuario = GameLevelManager::sharedGameLevelManager().currentUser();
             return usuario ? std::optional<std::string>(usuario->getName()) : std::nullopt;
         },
         [] { return MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements(); },
+        [] { return MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode; },
     });
     // The game core reaches the game screen and the bonus round through this, and hands a
     // multiplayer race's result to the multiplayer flow.

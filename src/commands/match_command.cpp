@@ -1,36 +1,25 @@
 // A whole headless match between two profiles (see match_command.h).
 #include "commands/match_command.h"
 
-#include <poll.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
 #include "commands/child_process.h"
 #include "commands/command_words.h"
+#include "commands/match_player.h"
+#include "commands/match_talk.h"
 #include "platform/core/console_log.h"
-#include "platform/core/log.h"
 #include "platform/data/json.h"
 #include "platform/storage/profile.h"
 
 namespace {
 
 using platform::Json;
-
-constexpr double kLongestMatchSeconds = 600.0;
-
-struct Side {
-    std::string label;  // "A" or "B"
-    ChildProcess process;
-    std::string id, name;
-    bool ready = false, done = false;
-    std::optional<Json> report;
-};
 
 struct Race {
     std::string side;
@@ -56,11 +45,21 @@ std::string winner(const Race& first, const Race& second) {
 struct Options {
     std::filesystem::path other;
     int turns = 3;
+    int stepLimit = kDefaultMatchStepLimit;  // seconds a step may wait for a player
 };
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro match: %s\n", message.c_str());
     return 2;
+}
+
+// A whole number from `lowest` to `highest`, the whole word.
+bool readNumber(const std::string& word, int lowest, int highest, int& number) {
+    int read = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), read);
+    if (error != std::errc() || end != word.data() + word.size() || read < lowest || read > highest) return false;
+    number = read;
+    return true;
 }
 
 // Step 1: the options; the exit status of a usage error when they are wrong.
@@ -74,9 +73,10 @@ std::optional<int> readOptions(const std::vector<std::string>& arguments, Option
         if (words[i] == "--with") {
             other = value;
         } else if (words[i] == "--turns") {
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.turns);
-            if (error != std::errc() || end != value.data() + value.size() || options.turns < 1 || options.turns > 20)
-                return usageError("--turns: 1 to 20");
+            if (!readNumber(value, 1, 20, options.turns)) return usageError("--turns: 1 to 20");
+        } else if (words[i] == "--step-limit") {
+            if (!readNumber(value, 1, kLongestMatchStepLimit, options.stepLimit))
+                return usageError("--step-limit: 1 to " + std::to_string(kLongestMatchStepLimit) + " seconds");
         } else {
             return usageError("unknown option " + words[i]);
         }
@@ -88,15 +88,15 @@ std::optional<int> readOptions(const std::vector<std::string>& arguments, Option
 
 // Step 2: the two match players, A on this profile holding the finger down, B on the other
 // diving and gliding in a rhythm.
-void startPlayers(Side (&sides)[2], const Options& options, const std::filesystem::path& ownProfile,
+void startPlayers(MatchSide (&sides)[2], const Options& options, const std::filesystem::path& ownProfile,
                   const platform::LaunchOptions& launch) {
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     auto startPlayer = [&](const std::filesystem::path& profile, const char* name, const char* touches) {
         std::vector<std::string> a{program, "--data-dir", profile.string(), "--device", launch.device};
         if (launch.settingsFile) a.insert(a.end(), {"--settings", launch.settingsFile->string()});
         if (launch.verbose) a.push_back("--verbose");
-        a.insert(a.end(),
-                 {"match-player", "--turns", std::to_string(options.turns), "--name", name, "--touches", touches});
+        a.insert(a.end(), {"match-player", "--turns", std::to_string(options.turns), "--name", name, "--touches", touches,
+                           "--wait-for-opponent", "--step-limit", std::to_string(options.stepLimit)});
         return ChildProcess::start(a);
     };
     sides[0].label = "A";
@@ -104,96 +104,6 @@ void startPlayers(Side (&sides)[2], const Options& options, const std::filesyste
     sides[0].process = startPlayer(ownProfile, "Player A", "hold");
     sides[1].process = startPlayer(options.other, "Player B", "rhythm");
 }
-
-// Step 3: the match itself, as the players tell it: both ready, A creates the match and both
-// race their turns until both are done, then both report what they hold.
-class MatchTalk {
-public:
-    explicit MatchTalk(Side (&sides)[2]) : sides_(sides) {}
-
-    // False with error() set when a player failed, ended early or the match took too long.
-    bool play() {
-        bool ok = listen([&] { return both([](const Side& l) { return l.ready; }); });
-        if (ok) {
-            send(sides_[0], {{"cmd", "create"}, {"id", sides_[1].id}, {"name", sides_[1].name}});
-            ok = listen([&] { return created_ && both([](const Side& l) { return l.done; }); });
-        }
-        if (ok) {
-            for (Side& l : sides_) send(l, {{"cmd", "report"}});
-            ok = listen([&] { return both([](const Side& l) { return l.report.has_value(); }); });
-        }
-        for (Side& l : sides_) {
-            send(l, {{"cmd", "quit"}});
-            l.process.wait(30.0);
-        }
-        return ok;
-    }
-    const std::string& error() const { return error_; }
-
-private:
-    static void send(Side& l, const Json& request) { l.process.writeLine(request.dump()); }
-    template <class Condition>
-    bool both(Condition condition) const {
-        return condition(sides_[0]) && condition(sides_[1]);
-    }
-
-    // Events until every player has said what the phase waits for.
-    template <class End>
-    bool listen(End end) {
-        while (!end()) {
-            if (std::chrono::steady_clock::now() > deadline_) {
-                error_ = "the match took too long";
-                return false;
-            }
-            pollfd fds[2] = {{sides_[0].process.outputDescriptor(), POLLIN, 0},
-                             {sides_[1].process.outputDescriptor(), POLLIN, 0}};
-            poll(fds, 2, 200);
-            for (int i = 0; i < 2; ++i) {
-                Side& l = sides_[i];
-                const bool alive = l.process.pump();
-                while (l.process.hasLine())
-                    if (!take(l, sides_[1 - i], l.process.readLine(0))) return false;
-                if (!alive) {
-                    error_ = "player " + l.label + " ended early";
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
-    // One line of player `l` (`o` is the other); false for a player's error.
-    bool take(Side& l, Side& o, const std::optional<std::string>& line) {
-        const auto event = line ? platform::parseJson(*line, "match-player event") : std::nullopt;
-        if (!event || !event->is_object()) return true;
-        const std::string kind = event->value("event", "");
-        platform::logf("match: %s %s", l.label.c_str(), line->c_str());
-        if (kind == "ready") {
-            l.ready = true;
-            l.id = event->value("id", "");
-            l.name = event->value("name", "");
-        } else if (kind == "done") {
-            // The player who completed the last turn sends no push: the other looks.
-            if (!l.done && !o.done) send(o, {{"cmd", "sync"}});
-            l.done = true;
-        } else if (kind == "created") {
-            created_ = true;
-        } else if (kind == "report") {
-            l.report = *event;
-        } else if (kind == "error") {
-            error_ = l.label + ": " + event->value("message", "");
-            return false;
-        }
-        return true;
-    }
-
-    Side (&sides_)[2];
-    bool created_ = false;
-    std::string error_;
-    const std::chrono::steady_clock::time_point deadline_ =
-        std::chrono::steady_clock::now() +
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kLongestMatchSeconds));
-};
 
 // Step 4: the turns of the whole match (a match resumed by another run counts the races of the
 // earlier runs too), as each player kept its races: by turn, in the order they were raced.
@@ -258,10 +168,11 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
         std::fprintf(stderr, "vantoro match: cannot write the log %s; its lines go to standard error\n", log.c_str());
     signal(SIGPIPE, SIG_IGN);
 
-    Side sides[2];
+    MatchSide sides[2];
     startPlayers(sides, options, ownProfile, launch);
     if (!sides[0].process.running() || !sides[1].process.running()) return fail("cannot start the players");
-    MatchTalk talk(sides);
+    // Step 3: the match itself, as the players tell it (match_talk.h).
+    MatchTalk talk(sides, options.stepLimit);
     if (!talk.play()) return fail(talk.error());
 
     const Json& reportA = *sides[0].report;

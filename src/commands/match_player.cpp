@@ -2,6 +2,7 @@
 #include "commands/match_player.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +45,8 @@ struct PlayerOptions {
     int penguin = 0;
     std::string touches = "hold";
     bool holdAfterRace = false;
+    bool waitForOpponent = false;
+    int stepLimit = kDefaultMatchStepLimit;  // seconds
 };
 
 std::optional<PlayerOptions> parseOptions(const std::vector<std::string>& words, std::string* error) {
@@ -53,6 +56,10 @@ std::optional<PlayerOptions> parseOptions(const std::vector<std::string>& words,
         const std::string& flag = arguments[i];
         if (flag == "--hold-after-race") {
             o.holdAfterRace = true;
+            continue;
+        }
+        if (flag == "--wait-for-opponent") {
+            o.waitForOpponent = true;
             continue;
         }
         if (!isFlagWord(flag)) {
@@ -69,6 +76,8 @@ std::optional<PlayerOptions> parseOptions(const std::vector<std::string>& words,
                               value.find_first_not_of("0123456789") == std::string::npos;
         if (flag == "--turns" && isNumber && number >= 1 && number <= 100) {
             o.turns = number;
+        } else if (flag == "--step-limit" && isNumber && number >= 1 && number <= kLongestMatchStepLimit) {
+            o.stepLimit = number;
         } else if (flag == "--penguin" && isNumber && isKnownPenguin(number)) {
             o.penguin = number;
         } else if (flag == "--name" && !value.empty() && value.size() <= 40) {
@@ -147,6 +156,9 @@ public:
     void didReceiveRemoteNotification(platform::Application& app, const Json& payload) override {
         const Json info = payload.is_object() && payload.contains("userInfo") ? payload["userInfo"] : Json::object();
         emit({{"event", "push"}, {"mt", info.is_object() && info.contains("mt") ? info["mt"] : Json("")}});
+        // A synchronisation already running may have read the match before the move this push
+        // tells of, and the push's own is not started while it runs: one more follows it.
+        if (gamesManager().isSyncing()) syncAgain_ = true;
         AppDelegate::shared().didReceiveRemoteNotification(app, payload);
     }
 
@@ -167,9 +179,11 @@ public:
         const std::string cmd = request && request->is_object() && request->contains("cmd") && (*request)["cmd"].is_string()
                                     ? (*request)["cmd"].get<std::string>()
                                     : std::string();
-        if (cmd == "create") {
+        if (cmd == "create" || cmd == "play") {
             const std::string id = (*request).value("id", "");
             const std::string name = (*request).value("name", "");
+            opponent_ = User(id, name);
+            if (cmd == "play") return;
             gamesManager().tryToCreateGameWithUser(User(id, name), [](const std::optional<SyncError>& error) {
                 // The match is raced from the list, as any other.
                 GameLevelManager::sharedGameLevelManager().setCurrentGame(nullptr);
@@ -197,19 +211,34 @@ public:
         for (; alertsSeen_ < alerts.size(); ++alertsSeen_)
             emit({{"event", "alert"}, {"title", alerts[alertsSeen_].first}, {"message", alerts[alertsSeen_].second}});
         if (racing_ || holding_ || gamesManager().isSyncing()) return;
-        const GameList list = gamesManager().gameList();
-        if (list.empty() || !list.front()) return;
-        std::shared_ptr<MultiplayerGame> game = list.front();
+        if (syncAgain_) {
+            syncAgain_ = false;
+            gamesManager().trySyncAllGames();
+            return;
+        }
+        const std::shared_ptr<MultiplayerGame> game = chosenGame();
+        if (!game) {
+            if (opponent_) awaitOtherSide("the match with " + opponent_->getName() + " did not reach this player");
+            else if (!options_.waitForOpponent) awaitOtherSide("no match reached this player");
+            return;
+        }
         if (completedTurns(*game) >= options_.turns) {
-            if (!done_) {
+            if (doneGame_ != game->getGameId()) {
                 GameSyncronizer::waitUntilIdle();  // done once the last turn is in the cloud
                 emit({{"event", "done"}, {"game", game->getGameId()}});
             }
-            done_ = true;
+            doneGame_ = game->getGameId();
+            waitingFor_.clear();
             return;
         }
-        done_ = false;
+        doneGame_.clear();
         const int state = game->getCurrentState();
+        if (state != 0 && state != 2) {
+            awaitOtherSide("turn " + std::to_string(completedTurns(*game) + 1) + ": " + game->getOtherUser().getName() +
+                           " did not race");
+            return;
+        }
+        waitingFor_.clear();
         if (state == 2) {
             // The finished turn is watched (no replay drawn), as the flow marks it afterwards.
             gamesManager().setCurrentGame(game);
@@ -224,6 +253,30 @@ public:
 
 private:
     static GameLevelManager& gamesManager() { return GameLevelManager::sharedGameLevelManager(); }
+
+    // The match this player plays: the one against the player "create" or "play" named; before
+    // that, the first of its list (none with --wait-for-opponent).
+    std::shared_ptr<MultiplayerGame> chosenGame() const {
+        const GameList list = gamesManager().gameList();
+        if (!opponent_) return options_.waitForOpponent || list.empty() ? nullptr : list.front();
+        for (const auto& game : list)
+            if (game && game->getOtherUser().getUserId() == opponent_->getUserId()) return game;
+        return nullptr;
+    }
+
+    // A wait for the other side (`what` tells what has not come yet), on the wall clock: the
+    // same wait lasting the step limit ends this player's part with an error.
+    void awaitOtherSide(const std::string& what) {
+        const auto now = std::chrono::steady_clock::now();
+        if (what != waitingFor_) {
+            waitingFor_ = what;
+            waitingSince_ = now;
+            return;
+        }
+        if (now - waitingSince_ < std::chrono::seconds(options_.stepLimit)) return;
+        emit({{"event", "error"}, {"message", what + " within " + std::to_string(options_.stepLimit) + " s"}});
+        holding_ = true;  // nothing more is tried
+    }
 
     void raceTurn(const std::shared_ptr<MultiplayerGame>& game) {
         racing_ = true;
@@ -272,7 +325,8 @@ private:
         std::string message;
         const auto recorded = leArquivoDeCorrida(folder / "run.bin", &message);
         if (status != 0 || !result || !result->is_object() || !recorded) {
-            emit({{"event", "error"}, {"message", "the race did not run: " + (message.empty() ? output : message)}});
+            emit({{"event", "error"},
+                  {"message", "turn " + std::to_string(number) + ": the race did not run: " + (message.empty() ? output : message)}});
             racing_ = false;
             holding_ = true;  // nothing more is tried
             return;
@@ -318,8 +372,8 @@ private:
     void report() {
         GameSyncronizer::waitUntilIdle();
         const auto user = gamesManager().currentUser();
-        const GameList list = gamesManager().gameList();
-        const std::string id = !list.empty() && list.front() ? list.front()->getGameId() : std::string();
+        const auto game = chosenGame();
+        const std::string id = game ? game->getGameId() : std::string();
         const std::string userId = user ? user->getUserId() : std::string();
         const auto mainHandle = platform::RunLoop::main().handle();
         // The stores are read where the synchroniser reads them.
@@ -349,7 +403,11 @@ private:
     bool announcedReady_ = false;
     bool racing_ = false;
     bool holding_ = false;
-    bool done_ = false;
+    bool syncAgain_ = false;
+    std::optional<User> opponent_;  // named by "create" or "play"
+    std::string doneGame_;          // the match "done" was said of
+    std::string waitingFor_;        // what the other side has not sent yet, and since when
+    std::chrono::steady_clock::time_point waitingSince_;
     size_t alertsSeen_ = 0;
 };
 

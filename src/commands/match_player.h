@@ -6,11 +6,16 @@
 // hands the run to the games manager as the game does at the end of a race.
 //
 //   vantoro --data-dir A match-player [--turns N] [--name NAME] [--penguin P]
-//           [--touches hold|rhythm|FILE] [--hold-after-race]
+//           [--touches hold|rhythm|FILE] [--hold-after-race] [--wait-for-opponent]
+//           [--step-limit SECONDS]
 //
-// It reads commands from standard input and writes events to standard output, one JSON object
-// a line:
-//   {"cmd": "create", "id": ID, "name": NAME}   create a match against that player
+// It plays one match: the one against the player "create" or "play" names (other matches of
+// the profile, finished or not, are left alone); before either, the first match of its list,
+// or none with --wait-for-opponent. It reads commands from standard input and writes events to
+// standard output, one JSON object a line:
+//   {"cmd": "create", "id": ID, "name": NAME}   create a match against that player (or go on
+//                                              with the one the two already have)
+//   {"cmd": "play", "id": ID, "name": NAME}     play the match that player creates (or has)
 //   {"cmd": "sync"}                            synchronise the matches now
 //   {"cmd": "report"}                          when the queues are idle: the match as the local
 //                                              database and the cloud hold it, and the races
@@ -21,13 +26,21 @@
 // gliding 0.6 s in turn. Events: "ready" (with "id" and "name"), "push", "created", "watched", "raced" (turn, world,
 // level, time, ghost), "held", "done" (N turns of the match are complete), "alert", "report".
 // With --hold-after-race it races one turn and keeps it unsent (stored as a pending write), as
-// a game that stopped right after a race. Ends with 0 after "quit".
+// a game that stopped right after a race. Waiting for the other side (its match to arrive, its
+// race) lasts at most the step limit on the wall clock (300 s by default): then an "error"
+// event tells which turn and what did not come, and nothing more is tried. Ends with 0 after
+// "quit".
 #pragma once
 #include <string>
 #include <vector>
 
 #include "commands/command_start.h"
 #include "platform/device/launch_options.h"
+
+// How long a step of a match may wait for the other side, in seconds: the default and the most
+// --step-limit takes (`vantoro match` takes the same flag and hands it to its players).
+inline constexpr int kDefaultMatchStepLimit = 300;
+inline constexpr int kLongestMatchStepLimit = 3600;
 
 int matchPlayerCommand(const std::vector<std::string>& arguments, const platform::LaunchOptions& launch,
                        CommandStart& start);

@@ -4,8 +4,9 @@
 // checked before anything acts on them, the game-link screen (clipboard, mail and text-message
 // links handed to the desktop's opener, a friend's link), the hand-over of a turn to the game
 // core and back, a race's result saying "Race sent" only once the cloud has its turn (and that
-// it is saved while the cloud is away), and a turn the computer cannot store never shown as sent.
-// Screens are kept in <build>/screenshots/flow_*.png.
+// it is saved while the cloud is away), and a turn the computer cannot store never shown as sent;
+// a game link to a player with a match going on leads to that match; no shop offer over a
+// multiplayer screen. Screens are kept in <build>/screenshots/flow_*.png.
 #include <algorithm>
 #include <functional>
 
@@ -35,11 +36,13 @@
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/services/pasteboard.h"
+#include "platform/services/store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/text_field.h"
 #include "progression/AchievementsManager.h"
+#include "progression/screens/ShopViewController.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/cloud_process.h"
 #include "support/link_opener.h"
@@ -1106,6 +1109,232 @@ TEST_F(Flow, MenuOnThePauseScreenOfARaceGoesHomeWithTheMatchStillThePlayersMove)
     app.advance(0.5);
     EXPECT_TRUE(fluxo().isGameScreenInFront());
     EXPECT_EQ(gameCore().gameState, kGameStateEsperando);
+}
+
+// --- A game link to a player with a match going on ------------------------------------------------------------
+
+// Gives up the race in front (RESTART on its pause screen): a failed run, its result shown ("Race
+// sent"); NEXT then leads home, the match the friend's move.
+void desisteDaCorrida(testsupport::AppHarness& app, const std::function<bool(const std::string&)>& tocaImagem) {
+    ASSERT_TRUE(app.tap("pauseButton"));
+    app.advance(0.5);
+    ASSERT_TRUE(tocaImagem("btn_retry.png"));
+    app.advance(0.5);
+    ASSERT_TRUE(gameCore().jaTerminou);
+}
+
+// A friend's link when the player already has a match with the friend leads to that match, the
+// way it comes: pasted into the link screen (the game link, the short link) or opened from
+// outside (as `vantoro open` hands it to the game), over the home screen or another screen.
+// The player's move: its race opens. The friend's move: the home screen shows it (the link
+// screen closed) with a line saying the match is already going on. A match only the cloud holds
+// yet: the same line, and a synchronisation brings its row. No second match is ever made.
+TEST_F(Flow, AGameLinkToAPlayerWithAMatchGoingOnLeadsToThatMatch) {
+    ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
+    DynamoUserDao::setGeneralRankingValue(0, "126");  // the friend plays the game
+    const std::string link = "vantoro://newgame?id=126&name=Lia%20Sol";
+    const auto tocaImagem = [&](const std::string& imagem) { return tocaBotaoComImagem(imagem); };
+    const auto naCorrida = [&] { return fluxo().isGameScreenInFront() && gameCore().isMultiplayer; };
+    const auto umaPartida = [&] {
+        const GameList lista = jogos().gameList();
+        return lista.size() == 1 && lista[0]->getOtherUser().getUserId() == "126";
+    };
+    colaLink(link);
+    ASSERT_TRUE(espera(naCorrida)) << "the new match's first race";
+    app.advance(0.5);
+    ASSERT_TRUE(umaPartida());
+    const std::string id = jogos().gameList()[0]->getGameId();
+    // MENU on the pause screen: home, the match still the player's move.
+    ASSERT_TRUE(app.tap("pauseButton"));
+    app.advance(0.5);
+    ASSERT_TRUE(tocaBotaoComImagem("btn_menu.png"));
+    app.advance(0.5);
+    ASSERT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+
+    // The player's move: the link, pasted or opened from outside, opens its race again.
+    for (const bool deFora : {false, true}) {
+        SCOPED_TRACE(deFora ? "opened from outside" : "pasted");
+        if (deFora) {
+            ASSERT_TRUE(delegate().openURL(app.application(), link, "vantoro open"));
+            app.advance(0.6);
+        } else {
+            fluxo().callShowLinkScreen();
+            app.advance(0.1);
+            colaLink(link);
+        }
+        ASSERT_TRUE(espera(naCorrida));
+        app.advance(0.5);
+        EXPECT_EQ(ultimoAlerta(), "");
+        EXPECT_TRUE(umaPartida());
+        if (deFora) break;
+        ASSERT_TRUE(app.tap("pauseButton"));
+        app.advance(0.5);
+        ASSERT_TRUE(tocaBotaoComImagem("btn_menu.png"));
+        app.advance(0.5);
+    }
+    ASSERT_NO_FATAL_FAILURE(desisteDaCorrida(app, tocaImagem));
+    ASSERT_TRUE(app.tap("btnNextMultiplayer"));
+    ASSERT_TRUE(espera([&] { return fluxo().frontScreen() == fluxo().rootController.get(); }));
+    app.advance(0.5);
+    ASSERT_EQ(jogos().gameList()[0]->getCurrentState(), 1) << "the friend's move";
+
+    // The friend's move: every way of the link shows the match on the home screen, with the line.
+    struct Case {
+        const char* como;
+        std::function<void()> abre;
+    } casos[] = {
+        {"the game link pasted into the link screen",
+         [&] {
+             fluxo().callShowLinkScreen();
+             app.advance(0.1);
+             colaLink(link);
+         }},
+        {"the short link pasted into the link screen",
+         [&] {
+             fluxo().callShowLinkScreen();
+             app.advance(0.1);
+             colaLink(encurta(link));
+         }},
+        {"opened from outside over the home screen", [&] { delegate().openURL(app.application(), link, "vantoro open"); }},
+        {"opened from outside over the ranking",
+         [&] {
+             fluxo().showRanking();
+             app.advance(0.5);
+             delegate().openURL(app.application(), link, "vantoro open");
+         }},
+    };
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.como);
+        c.abre();
+        ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
+        EXPECT_EQ(ultimoAlerta(), MultiplayerFlowManager::kMatchGoingOnTitle);
+        EXPECT_EQ(app.topAlert()->message(), "A match with Lia S. is already going on.");
+        EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
+        EXPECT_EQ(app.window().findView("tfdLinkPasted"), nullptr) << "the link screen is closed";
+        EXPECT_EQ(fluxo().loadingCounter, 0);
+        EXPECT_TRUE(umaPartida());
+        if (std::string(c.como).find("short") != std::string::npos) EXPECT_FALSE(app.saveSnapshot("flow_link_match_going_on").empty());
+        fechaAlertas();
+    }
+
+    // A match the list does not hold (only the cloud has it): the line, and its row comes back.
+    jogos().clearAllGames();
+    delegate().openURL(app.application(), link, "vantoro open");
+    ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
+    EXPECT_EQ(ultimoAlerta(), MultiplayerFlowManager::kMatchGoingOnTitle);
+    EXPECT_EQ(app.topAlert()->message(), "A match with Lia Sol is already going on.");
+    fechaAlertas();
+    EXPECT_TRUE(espera([&] { return umaPartida() && !jogos().isSyncing(); }));
+    EXPECT_EQ(jogos().gameList()[0]->getGameId(), id) << "the same match";
+}
+
+// --- Shop offers ----------------------------------------------------------------------------------------------
+
+// The offer the shop makes a minute after a purchase never comes up over a multiplayer screen:
+// the home screen, the new-game pop-up, the link screen and its text entry, the ranking, a race
+// waiting for its first touch, its pause screen and its result, the shop opened from
+// multiplayer. It waits for the end of the next level played alone, as during a race. On the
+// main menu it comes up as ever.
+TEST_F(Flow, NoShopOfferComesUpOverAMultiplayerScreen) {
+    ShopViewController& loja = *delegate().controladorLoja;
+    platform::Store::shared().setAnswer(platform::StoreAnswer::Buy);
+    struct StoreBack {
+        ShopViewController& loja;
+        ~StoreBack() {
+            loja.setStore(nullptr);
+            platform::Store::resetShared();
+        }
+    } devolve{loja};
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    DynamoUserDao::setGeneralRankingValue(0, "127");  // the friend plays the game
+    const auto volta = [&](int vezes) {
+        for (int i = 0; i < vezes; ++i) {
+            app.host().pressBack();
+            app.advance(0.5);
+        }
+    };
+    const auto corre = [&] {
+        const GameList lista = jogos().gameList();
+        if (lista.empty()) {
+            fluxo().handleUrl("vantoro://newgame?id=127&name=Rui%20Mar");
+        } else {
+            jogos().setCurrentGame(lista[0]);
+            jogos().recoverAllInformationFromCurrentGame(false);
+        }
+        ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
+        app.advance(0.5);
+        ASSERT_EQ(gameCore().gameState, kGameStateEsperando);
+    };
+    const auto pausa = [&] {
+        ASSERT_TRUE(app.tap("pauseButton"));
+        app.advance(0.5);
+    };
+    const auto menuDaPausa = [&] { tocaBotaoComImagem("btn_menu.png"); };
+    struct Case {
+        const char* tela;
+        std::function<void()> abre, fecha;
+    } casos[] = {
+        {"the home screen", [] {}, [] {}},
+        {"the new-game pop-up", [&] { fluxo().createNewGame(); }, [&] { volta(1); }},
+        {"the link screen", [&] { fluxo().callShowLinkScreen(); }, [&] { volta(1); }},
+        {"the link screen's text entry",
+         [&] {
+             fluxo().callShowLinkScreen();
+             app.advance(0.1);
+             app.tap("tfdLinkPasted");
+         },
+         [&] { volta(2); }},
+        {"the ranking", [&] { fluxo().showRanking(); }, [&] { volta(1); }},
+        {"a race waiting for its first touch", corre,
+         [&] {
+             pausa();
+             menuDaPausa();
+         }},
+        {"a race's pause screen",
+         [&] {
+             corre();
+             pausa();
+         },
+         menuDaPausa},
+        {"a race's result",
+         [&] {
+             corre();
+             ASSERT_NO_FATAL_FAILURE(desisteDaCorrida(app, [&](const std::string& i) { return tocaBotaoComImagem(i); }));
+         },
+         [&] { app.tap("btnNextMultiplayer"); }},
+        {"the shop opened from multiplayer", [&] { fluxo().showShop(); }, [&] { volta(1); }},
+    };
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.tela);
+        ASSERT_NO_FATAL_FAILURE(c.abre());
+        app.advance(0.5);
+        const int peixes = loja.estoqueDePeixes;
+        loja.buy3Fishes();
+        app.advance(2);
+        ASSERT_EQ(loja.estoqueDePeixes, peixes + 3) << "bought";
+        for (int segundos = 0; segundos < 65; ++segundos) {
+            app.advance(1);
+            ASSERT_EQ(ultimoAlerta(), "");
+            ASSERT_FALSE(loja.controller && loja.controller->isOnScreen());
+        }
+        EXPECT_NE(loja.waitingToOffer, "nada") << "the offer waits for a level's end";
+        loja.waitingToOffer = "nada";
+        c.fecha();
+        ASSERT_TRUE(espera([&] { return fluxo().frontScreen() == fluxo().rootController.get(); }));
+        app.advance(0.5);
+        EXPECT_EQ(app.window().findView("btnCopy"), nullptr);
+    }
+    // Outside multiplayer the offer comes a minute after the purchase.
+    fluxo().leaveMultiplayer();
+    app.advance(1);
+    ASSERT_EQ(app.window().topViewController(), &menu());
+    loja.buy3Fishes();
+    for (int segundos = 0; segundos < 65 && !app.topAlert(); ++segundos) app.advance(1);
+    ASSERT_NE(app.topAlert(), nullptr);
+    EXPECT_NE(loja.kProdutoOferecido, "nada");
+    EXPECT_EQ(loja.waitingToOffer, "nada");
+    fechaAlertas();
 }
 
 // --- MULTIPLAYER from a paused level --------------------------------------------------------------------------

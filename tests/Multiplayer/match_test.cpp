@@ -6,7 +6,9 @@
 // killed with SIGKILL between finishing a race and its cloud write sends that turn once when it
 // starts again, also when the cloud answers 503 for longer than four tries of it, or a proxy in
 // front of it answers "try later" with pages of its own; a turn the cloud refuses for good is
-// told and raced again.
+// told and raced again. Matches beside other matches: a second match against another player
+// after a finished one, the same pair again, three matches at once; and a match whose other side
+// never answers ends naming the step it stopped at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,10 +17,16 @@
 
 #include <httplib.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <functional>
+#include <future>
+#include <iterator>
+#include <map>
 #include <mutex>
 
+#include "Multiplayer/MultiplayerUtils.h"
 #include "commands/child_process.h"
 #include "platform/data/json.h"
 #include "platform/storage/profile_lock.h"
@@ -414,6 +422,150 @@ TEST_F(Match, ATurnTheCloudRefusesForGoodIsToldAndTheMatchIsThePlayersMoveAgain)
         p->writeLine(R"({"cmd": "quit"})");
         EXPECT_EQ(p->wait(120), 0);
     }
+}
+
+// --- Matches beside other matches, and steps that wait ----------------------------------------------------------
+
+// The JSON object `vantoro match` printed, or nothing.
+std::optional<Json> partidaDe(const testsupport::ProcessResult& r) {
+    const size_t inicio = r.output.find("{\n");
+    return inicio == std::string::npos ? std::nullopt : platform::parseJson(r.output.substr(inicio));
+}
+
+// Each profile plays a match against another after one it finished (A against C, then against a
+// new player B), both sides beside other matches (B against C), and the same pair again: when
+// their match is complete it is judged as it is, with more turns it goes on. Every match is the
+// one between its two players, and a later match leaves the earlier ones as they were.
+TEST_F(Match, ASecondMatchAgainstAnotherPlayerAndTheSamePairAgainPlayToTheirEnd) {
+    testsupport::TempDir perfilC;
+    struct Case {
+        const char* what;
+        const testsupport::TempDir* a;
+        const testsupport::TempDir* b;
+        int turns;
+    } casos[] = {
+        {"A's first match, against C", &perfilA, &perfilC, 1},
+        {"A against a new player after a finished match", &perfilA, &perfilB, 1},
+        {"both players beside other matches", &perfilB, &perfilC, 1},
+        {"the same pair again, its match complete", &perfilA, &perfilB, 1},
+        {"the same pair again, with one more turn", &perfilA, &perfilB, 2},
+    };
+    std::map<std::string, Json> itens;  // each match's cloud item when its run ended
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.what);
+        const auto r = testsupport::runCommand(
+            comando(c.a->path(), {"match", "--with", c.b->path().string(), "--turns", std::to_string(c.turns)}));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto partida = partidaDe(r);
+        ASSERT_TRUE(partida) << r.output;
+        EXPECT_EQ((*partida)["agree"], true);
+        EXPECT_EQ((*partida)["turns"].size(), static_cast<size_t>(c.turns));
+        EXPECT_EQ((*partida)["wins"], (*partida)["winsByTheRule"]);
+        const std::string idA = (*partida)["players"]["A"]["id"], idB = (*partida)["players"]["B"]["id"];
+        EXPECT_EQ((*partida)["game"], MultiplayerUtils::getTableItemKey(idA, idB)) << "the match of these two";
+        // The matches this run did not play are as their own runs left them.
+        for (const auto& [id, item] : itens)
+            if (id != (*partida)["game"]) EXPECT_EQ(itemNaNuvem(id), item) << id;
+        itens[(*partida)["game"]] = itemNaNuvem((*partida)["game"]);
+    }
+    EXPECT_EQ(itens.size(), 3u);
+}
+
+// Three matches at once over three profiles (A against B, B against C, C against A): each ends
+// with its result, or, when a profile it needs is in use by another match's player longer than a
+// headless command waits, with the step it stopped at; none waits without a word. Three at once
+// over three pairs of their own all play to their end.
+TEST_F(Match, ThreeMatchesAtOnceEachEndWithItsResultOrTheStepItStoppedAt) {
+    testsupport::TempDir perfilC, perfilD, perfilE, perfilF;
+    using Pares = std::vector<std::pair<const testsupport::TempDir*, const testsupport::TempDir*>>;
+    const std::pair<const char*, Pares> rodadas[] = {
+        {"three profiles", {{&perfilA, &perfilB}, {&perfilB, &perfilC}, {&perfilC, &perfilA}}},
+        {"three pairs", {{&perfilA, &perfilD}, {&perfilB, &perfilE}, {&perfilC, &perfilF}}},
+    };
+    for (const auto& [rodada, pares] : rodadas) {
+        SCOPED_TRACE(rodada);
+        std::vector<std::future<testsupport::ProcessResult>> partidas;
+        for (const auto& [a, b] : pares)
+            partidas.push_back(std::async(std::launch::async, [this, a = a, b = b] {
+                return testsupport::runCommand(comando(a->path(), {"match", "--with", b->path().string(), "--turns", "2"}));
+            }));
+        for (auto& f : partidas) {
+            const auto r = f.get();
+            if (r.exitCode == 0) {
+                const auto partida = partidaDe(r);
+                ASSERT_TRUE(partida) << r.output;
+                EXPECT_EQ((*partida)["agree"], true);
+                EXPECT_EQ((*partida)["turns"].size(), 2u);
+                continue;
+            }
+            EXPECT_EQ(rodada, std::string("three profiles")) << "three pairs of their own need nothing of each other\n" << r.output;
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_NE(r.output.find("is in use by another vantoro"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("vantoro match: the players' start: player "), std::string::npos) << r.output;
+        }
+    }
+}
+
+// The players' own waits for the other side end at the step limit with an error naming what did
+// not come: a match that never reaches the player (one named by "play", or any), and the
+// opponent's race of a match this player created and raced.
+TEST_F(Match, APlayersWaitForTheOtherSideEndsAtItsStepLimit) {
+    ChildProcess b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
+    const auto prontoB = ate(b, "ready");
+    ASSERT_TRUE(prontoB);
+    b.writeLine(R"({"cmd": "quit"})");
+    ASSERT_EQ(b.wait(120), 0);
+    struct Case {
+        const char* what;
+        std::optional<Json> comando;
+        const char* erro;
+    } casos[] = {
+        {"any match", std::nullopt, "no match reached this player within 3 s"},
+        {"the match with a player who never creates it", Json{{"cmd", "play"}, {"id", (*prontoB)["id"]}, {"name", "Bia"}},
+         "the match with Bia did not reach this player within 3 s"},
+        {"the opponent's race", Json{{"cmd", "create"}, {"id", (*prontoB)["id"]}, {"name", "Bia"}},
+         "turn 1: Bia did not race within 3 s"},
+    };
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir perfil;
+        ChildProcess a = ChildProcess::start(comando(perfil.path(), {"match-player", "--turns", "1", "--step-limit", "3"}));
+        ASSERT_TRUE(ate(a, "ready"));
+        if (c.comando) a.writeLine(c.comando->dump());
+        const auto erro = ate(a, "error");
+        ASSERT_TRUE(erro);
+        EXPECT_EQ((*erro)["message"], c.erro);
+        a.writeLine(R"({"cmd": "quit"})");
+        EXPECT_EQ(a.wait(120), 0);
+    }
+}
+
+// B's player stops answering once it is ready (SIGSTOP): A creates the match and races turn 1,
+// and the match ends when B has not raced it within the step limit, with a message that names
+// the step and status 1; B's player is not left behind.
+TEST_F(Match, AMatchWhoseOtherSideNeverAnswersEndsNamingTheStep) {
+    auto partida = std::async(std::launch::async, [this] {
+        return testsupport::runCommand(
+            comando(perfilA.path(), {"match", "--with", perfilB.path().string(), "--turns", "1", "--step-limit", "60"}));
+    });
+    const auto registro = perfilA.path() / "Library" / "Logs" / "match.log";
+    const auto linhas = [&] {
+        std::ifstream arquivo(registro);
+        return std::string(std::istreambuf_iterator<char>(arquivo), {});
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return linhas().find("match: B {\"event\":\"ready\"") != std::string::npos; }))
+        << "B got ready";
+    platform::ProfileLock::Outcome outcome;
+    long jogadorB = 0;
+    ASSERT_FALSE(platform::ProfileLock::tryAcquire(perfilB.path(), &outcome, &jogadorB));
+    ASSERT_GT(jogadorB, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(jogadorB), SIGSTOP), 0);
+    const auto r = partida.get();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("turn 1: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" did not race within 60 s"), std::string::npos) << r.output;
+    EXPECT_NE(linhas().find("match: A {\"event\":\"raced\""), std::string::npos) << "A raced turn 1";
+    EXPECT_TRUE(platform::ProfileLock::tryAcquire(perfilB.path(), &outcome)) << "B's player was ended";
 }
 
 }  // namespace

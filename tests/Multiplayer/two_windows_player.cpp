@@ -20,6 +20,7 @@
 //   mouse {down: bool}              the left button pressed or released in the screen's middle
 //   key {name: "escape" | "ctrl+v"} Esc, or V with Ctrl held (the desktop's paste), pressed and
 //                                   released
+//   type {text}                     the text typed on the keyboard (the desktop's text input)
 //   front                           the window is raised and given the focus, as a player's
 //                                   click on it does
 //   focus {lost: bool}              the window loses or gains the desktop's focus (pushed as
@@ -158,6 +159,20 @@ public:
                 SDL_PushEvent(&e);
             }
             run(0.5);
+            return {{"ok", true}};
+        }
+        if (cmd == "type") {
+            takeFocus();
+            // The desktop hands typed text over in pieces of at most 31 bytes.
+            const std::string text = request.value("text", "");
+            for (size_t at = 0; at < text.size(); at += 31) {
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                e.text.windowID = host_->windowId();
+                text.copy(e.text.text, 31, at);
+                SDL_PushEvent(&e);
+            }
+            run(0.2);
             return {{"ok", true}};
         }
         if (cmd == "front") {

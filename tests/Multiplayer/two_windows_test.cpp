@@ -6,7 +6,8 @@
 // text entry and presses OK, and the match is made in the cloud; A races the first turn with the
 // mouse held down, B is told by the push relay, races against A's red ghost, A watches B's run
 // and races the next turn. The home screens of both are read at each step (rows, names, counts),
-// and each screen is kept in <build>/screenshots/two_windows_*.png.
+// and each screen is kept in <build>/screenshots/two_windows_*.png. A game link to a player the
+// window's player has a match with, opened by `vantoro open` or pasted, leads to that match.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "commands/child_process.h"
 #include "platform/data/json.h"
 #include "platform/gfx/image.h"
+#include "platform/net/http_client.h"
 #include "support/cloud_process.h"
 #include "support/social_road.h"
 #include "support/temp_dir.h"
@@ -397,6 +399,115 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     // Esc on the home screen leaves multiplayer for the main menu.
     ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
     EXPECT_TRUE(b.playUntil("the main menu", [](const Json& d) { return shows(d, "MainMenuViewController"); }, 5));
+}
+
+// `vantoro open LINK` on `profile`, the built program as the desktop runs it for a link; the
+// window that has the profile takes the link through its socket (run it meanwhile).
+ChildProcess openLink(const std::filesystem::path& profile, const std::string& link) {
+    return ChildProcess::start(
+        {std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro", "--data-dir", profile.string(), "open", link});
+}
+
+// The short link the cloud's short-link service makes of a game link (as the friend's game asks).
+std::string shortLinkOf(const std::string& link) {
+    platform::HttpRequest request;
+    request.url = testsupport::CloudProcess::shared().url("/");
+    request.method = "POST";
+    request.headers.set("Content-Type", "application/json");
+    request.body = Json{{"url", link}}.dump();
+    const platform::HttpResponse response = platform::HttpClient::shared().perform(request);
+    EXPECT_EQ(response.status, 201) << response.body;
+    return response.headers.value("Location");
+}
+
+// The game link a short link stands for, as a browser finds it: the short-link service's redirect.
+std::string followedShortLink(const std::string& shortLink) {
+    platform::HttpRequest request;
+    request.url = shortLink;
+    const platform::HttpResponse response = platform::HttpClient::shared().perform(request);
+    EXPECT_EQ(response.status / 100, 3) << shortLink;
+    return response.headers.value("Location");
+}
+
+// A friend's game link opened with `vantoro open` while the player's window is on its home screen:
+// the first time a new match starts its race; the match left by MENU (the player's move) opens
+// its race again; once it waits for the friend, the link (and the friend's short link, followed
+// by the browser to its game link and opened, or pasted into the link screen) shows it on the
+// home screen with a line saying the match is already going on. One match all along.
+TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
+    testsupport::CloudProcess& cloud = testsupport::CloudProcess::shared();
+    ASSERT_TRUE(cloud.running());
+    testsupport::TempDir profileA, profileB, folder;
+    // The friend: a guest of the cloud, made by a match player of its own profile.
+    Json settings = Json::object();
+    for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL"})
+        settings[key] = cloud.url();
+    settings["analyticsServerDomain"] = "";
+    settings["analyticsServiceURL"] = "";
+    testsupport::writeFile(folder / "settings.json", settings.dump());
+    ChildProcess friendPlayer = ChildProcess::start({std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro", "--data-dir",
+                                                     profileB.path().string(), "--settings", (folder / "settings.json").string(),
+                                                     "match-player", "--name", "Bia"});
+    std::optional<Json> ready;
+    while (auto line = friendPlayer.readLine(kAnswerSeconds)) {
+        ready = platform::parseJson(*line);
+        if (ready && ready->value("event", "") == "ready") break;
+    }
+    ASSERT_TRUE(ready && ready->value("event", "") == "ready") << "the friend's player did not start";
+    friendPlayer.writeLine(R"({"cmd": "quit"})");
+    EXPECT_EQ(friendPlayer.wait(120), 0);
+    const std::string link = "vantoro://newgame?id=" + ready->value("id", "") + "&name=Bia";
+
+    Window a("A", profileA.path(), 0);
+    ASSERT_TRUE(a.ready()) << "player A did not start";
+    ASSERT_TRUE(a.click({{"outlet", "multiplayerButton"}}));
+    ASSERT_TRUE(a.waitFor("its home screen as a guest", [](const Json& d) {
+        return shows(d, kHome) && !d["user"].is_null() && !d.value("syncing", true);
+    }));
+    const auto opens = [&](const std::string& what, const std::string& given, const std::function<bool(const Json&)>& shown) {
+        ChildProcess open = openLink(profileA.path(), given);
+        EXPECT_TRUE(a.waitFor(what, shown));
+        EXPECT_EQ(open.wait(kAnswerSeconds), 0) << "the window took the link";
+    };
+    const auto matchGoingOn = [](const Json& d) {
+        return oneRow(d, false) && d.value("alert", "") == "Match going on" &&
+               hasLabel(d, "A match with Bia is already going on.");
+    };
+
+    // A new match, its race at once; MENU on its pause screen leaves it the player's move.
+    opens("the new match's race", link, inRace);
+    ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "escape"}}));
+    ASSERT_TRUE(a.click({{"image", "btn_menu.png"}}));
+    ASSERT_TRUE(a.waitFor("the match as its move", [](const Json& d) { return oneRow(d, true); }));
+    // The player's move: the link opens the match's race.
+    opens("the match's race again", link, inRace);
+    EXPECT_EQ(a.seen().value("alert", ""), "");
+    a.run(1);
+    ASSERT_TRUE(a.race("the end of turn 1"));
+    EXPECT_TRUE(hasLabel(a.seen(), "Race sent")) << a.seen().dump();
+    ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(a.waitFor("the match waiting for the friend", [](const Json& d) { return oneRow(d, false); }));
+
+    // The friend's move: the game link, then the short link as the browser follows it.
+    opens("the match going on", link, matchGoingOn);
+    a.shot("link_match_going_on");
+    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    const std::string shortLink = shortLinkOf(link);
+    ASSERT_EQ(shortLink.rfind("http://", 0), 0u) << shortLink;
+    opens("the match going on, from the short link", followedShortLink(shortLink), matchGoingOn);
+    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+
+    // The short link pasted into the link screen: the link screen gives way to the home screen.
+    ASSERT_TRUE(a.click({{"label", "New game"}}));
+    ASSERT_TRUE(a.click({{"outlet", "linkView"}}));
+    ASSERT_TRUE(a.click({{"outlet", "tfdLinkPasted"}}));
+    ASSERT_TRUE(a.does({{"cmd", "type"}, {"text", shortLink}}));
+    ASSERT_TRUE(a.click({{"outlet", "btnOk"}}));
+    ASSERT_TRUE(a.waitFor("the match going on, from the pasted short link", matchGoingOn));
+    EXPECT_FALSE(hasLabel(a.seen(), "Got a link from a friend?")) << "the link screen is closed";
+    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    EXPECT_TRUE(a.waitFor("one match, no alert", [](const Json& d) { return oneRow(d, false) && d.value("alert", "") == ""; }));
 }
 
 }  // namespace

@@ -28,3 +28,8 @@ bool ShopViewController::isUsingSeparateLayoutForShopAndAchievements() {
     const auto s = shopGameState();
     return s->isUsingSeparateLayoutForShopAndAchievements && s->isUsingSeparateLayoutForShopAndAchievements();
 }
+
+bool ShopViewController::isInMultiplayer() {
+    const auto s = shopGameState();
+    return s->isInMultiplayer && s->isInMultiplayer();
+}

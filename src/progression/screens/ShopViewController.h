@@ -80,12 +80,14 @@ class ShopViewController;
 
 // What the shop screens (the shop, the offer pop-ups, the bonus round and its shop) reach of the
 // game around them besides the shop itself (GameProgress's): the signed-in multiplayer
-// player's name for the status card and whether the shop and the achievements have separate
-// layouts. The application delegate sets it when it is made. Unset (or a field left empty), it
-// answers as a delegate just made would: no player signed in (the card says "Player"), one layout.
+// player's name for the status card, whether the shop and the achievements have separate
+// layouts, and whether the multiplayer screens are up. The application delegate sets it when it
+// is made. Unset (or a field left empty), it answers as a delegate just made would: no player
+// signed in (the card says "Player"), one layout, outside multiplayer.
 struct ShopGameState {
     std::function<std::optional<std::string>()> currentUserName;
     std::function<bool()> isUsingSeparateLayoutForShopAndAchievements;  // MultiplayerUtils's
+    std::function<bool()> isInMultiplayer;                               // the multiplayer flow's mode
 };
 
 class ShopViewController : public VantoroViewController,
@@ -121,7 +123,8 @@ public:
     void offerProduct(const std::string& productId);
     void offerProduct(const std::string& productId, double afterDelay);
     void offerFish();
-    // During a race the product waits for the level end; otherwise it is offered at once.
+    // During a race or in multiplayer the product waits for the level end; otherwise it is
+    // offered at once.
     void tryOfferProduct(const std::string& productId);
     // YES when nothing waits; otherwise shows the waiting offer and answers NO.
     bool noPendingOffer();
@@ -245,6 +248,7 @@ public:
     // The fields' answers, the unset ones included.
     static std::string currentUserName();
     static bool isUsingSeparateLayoutForShopAndAchievements();
+    static bool isInMultiplayer();
 
     // --- The shop screen's parts the engine uses (set by the screen) -----------------------------
     platform::ActivityIndicator* activityIndicator = nullptr;  // the spinner; not owned

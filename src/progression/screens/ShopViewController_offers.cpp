@@ -1,7 +1,8 @@
 // The shop's offers after levels: a counter of cleared levels and game overs names a product at
 // 5, 11, 20, 33 and the further multiples of 33; the third game over in a row offers fish; an
 // empty fish stock leaves a fish offer waiting for the level end; the minute after a purchase
-// offers the next unbought product of a cycle. An offer is an alert, or the game's own pop-up
+// offers the next unbought product of a cycle (waiting for the level end when it comes during a
+// race or in multiplayer). An offer is an alert, or the game's own pop-up
 // when the remote switch useCustomizedOfferPopup is on; accepting it buys through the shop.
 #include <array>
 
@@ -140,7 +141,9 @@ void ShopViewController::offerProduct(const std::string& productId, double after
 }
 
 void ShopViewController::tryOfferProduct(const std::string& productId) {
-    if (GameLogic::isPlaying()) {
+    // An offer never comes over a race or the multiplayer screens: it waits for the end of the
+    // next level played alone.
+    if (GameLogic::isPlaying() || isInMultiplayer()) {
         waitingToOffer = productId;
     } else {
         offerProduct(productId);
