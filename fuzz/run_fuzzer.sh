@@ -13,7 +13,10 @@ mkdir -p "$work/corpus" "$work/findings"
 # functions are not listed: naming them starts a symbolizer on the whole program, again and again.
 options=(-rss_limit_mb=512 -malloc_limit_mb=512 -timeout=10 -detect_leaks=1 -print_final_stats=1 -print_funcs=0
          -artifact_prefix="$work/findings/")
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+# AddressSanitizer keeps freed blocks aside (256 MB by default) to catch their later use; that
+# counts toward the 512 MB as well, so a target that frees much in a long run (a ledger read over
+# and over) was stopped for memory it no longer held. A quarter of it still catches late uses.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}:quarantine_size_mb=64
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ "$seconds" -le 0 ]; then
   exec "$binary" "${options[@]}" -runs=0 "$corpus"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
 
 namespace platform {
 
@@ -24,16 +25,17 @@ bool scanStarts(Database& db, const std::string& table, std::int64_t from, std::
     return false;
 }
 
-// The lowest rowid past `from` from which a scan starts, or none when no scan past it does.
-// The rowids that land on the damaged page are a stretch that starts at `from`: they are
-// stepped over in growing strides, then the stride's last part is halved down to the page's end.
-std::optional<std::int64_t> firstReadableAfter(Database& db, const std::string& table, std::int64_t from) {
-    std::optional<std::int64_t> first;
+// The lowest rowid past `from` from which a scan starts, or none when no scan past it does; in
+// `first`, the rowid that scan starts on. The rowids that land on the damaged page are a stretch
+// that starts at `from`: they are stepped over in growing strides, then the stride's last part is
+// halved down to the page's end.
+std::optional<std::int64_t> firstReadableAfter(Database& db, const std::string& table, std::int64_t from,
+                                               std::optional<std::int64_t>* first) {
     std::int64_t bad = from, stride = 1;
     std::int64_t good = kLargest;
     for (;;) {
         const std::int64_t probe = bad > kLargest - stride ? kLargest : bad + stride;
-        if (scanStarts(db, table, probe, &first)) {
+        if (scanStarts(db, table, probe, first)) {
             good = probe;
             break;
         }
@@ -43,8 +45,13 @@ std::optional<std::int64_t> firstReadableAfter(Database& db, const std::string& 
     }
     while (good - bad > 1) {
         const std::int64_t middle = bad + (good - bad) / 2;
-        if (scanStarts(db, table, middle, &first)) good = middle;
-        else bad = middle;
+        std::optional<std::int64_t> there;
+        if (scanStarts(db, table, middle, &there)) {
+            good = middle;
+            *first = there;
+        } else {
+            bad = middle;
+        }
     }
     return good;
 }
@@ -56,15 +63,26 @@ long salvageRows(Database& db, const std::string& table, const std::string& colu
     long read = 0;
     db.exec("PRAGMA writable_schema=ON");
     std::int64_t from = std::numeric_limits<std::int64_t>::min();
+    // A damaged tree can lead a scan back to rows it gave before, or to rowids below the ones
+    // asked for (its pages pointing at each other): each row is handed over once, and a stretch
+    // that finds nothing new where the tree led backwards moves on in growing strides, so such
+    // a tree is left after a bounded number of stretches instead of being walked a rowid at a
+    // time.
+    std::set<std::int64_t> handed;
+    std::int64_t stride = 1;
     for (;;) {
         Statement s = db.prepare("SELECT " + columns + ", rowid FROM " + table + " WHERE rowid >= ? ORDER BY rowid");
         if (!s.isValid() || !s.bindInt64(1, from)) return read;
         std::int64_t next = from;  // the first rowid not read yet
+        bool fresh = false;        // this stretch handed over a row not handed before
         Statement::Step step;
         while ((step = s.step()) == Statement::Step::Row) {
-            each(s);
-            ++read;
             const std::int64_t rowid = s.columnInt64(s.columnCount() - 1);
+            if (rowid >= from && handed.insert(rowid).second) {
+                each(s);
+                ++read;
+                fresh = true;
+            }
             if (rowid == kLargest) return read;
             next = std::max(next, rowid + 1);  // (a damaged tree may hold its keys out of order)
         }
@@ -72,14 +90,22 @@ long salvageRows(Database& db, const std::string& table, const std::string& colu
         // Stopped on the next row itself (its rowid can be read, not the rest of it): past that
         // row. Or stopped by a damaged page on the way to it: past that page.
         std::optional<std::int64_t> first;
+        std::optional<std::int64_t> resume;
         if (scanStarts(db, table, next, &first)) {
             if (!first || *first == kLargest) return read;
-            from = std::max(*first, next) + 1;
-            continue;
+            resume = std::max(*first, next) + 1;
+        } else {
+            resume = firstReadableAfter(db, table, next, &first);
+            if (!resume) return read;
         }
-        const std::optional<std::int64_t> after = firstReadableAfter(db, table, next);
-        if (!after) return read;
-        from = *after;
+        const bool ledBackwards = first && *first < std::min(next, *resume);
+        if (fresh || !ledBackwards) {
+            stride = 1;
+        } else {
+            resume = std::max(*resume, from > kLargest - stride ? kLargest : from + stride);
+            if (stride < kLargest / 2) stride *= 2;
+        }
+        from = *resume;
     }
 }
 
