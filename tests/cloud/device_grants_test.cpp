@@ -195,7 +195,7 @@ TEST_F(DeviceGrants, ADeviceTakesOnTheDatabaseOnlyWhatTheGameDoes) {
             EXPECT_TRUE(tipo.ends_with("#" + r->error)) << body.dump();
         }
     }
-    EXPECT_EQ(tabelas(), antes) << "nothing refused was read into a change, written, made or deleted";
+    EXPECT_EQ(tabelas(), antes) << "nothing refused was written, made or deleted";
 
     // Answered: each operation the game sends to each of its tables, and the look of standard
     // tools, in both versions where the version answers it.
