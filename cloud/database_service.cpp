@@ -24,8 +24,9 @@ std::string decimalText(double value) {
     return text;
 }
 
-// The operations of the database's API, all of them in both versions. Any other name is one the
-// database does not know (UnknownOperationException).
+// The operations of the database's API of version 2011-12-05, which version 2012-08-10 has too.
+// Any other name (the later version's additions among them) is one this database does not know
+// (UnknownOperationException).
 constexpr std::string_view kApiOperations[] = {
     "BatchGetItem", "BatchWriteItem", "CreateTable", "DeleteItem", "DeleteTable", "DescribeTable", "GetItem",
     "ListTables",   "PutItem",        "Query",       "Scan",       "UpdateItem", "UpdateTable"};
