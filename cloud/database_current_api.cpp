@@ -146,7 +146,7 @@ Refusal unknownOperation() {
     return coralRefusal("UnknownOperationException",
                         "This database does not answer that operation. It answers the game's API of version 2011-12-05 "
                         "(X-Amz-Target DynamoDB_20111205.PutItem, GetItem, UpdateItem, DeleteItem, Query, BatchGetItem, "
-                        "CreateTable, DescribeTable and ListTables) and, of version 2012-08-10, which standard tools "
+                        "DescribeTable and ListTables) and, of version 2012-08-10, which standard tools "
                         "speak, only DynamoDB_20120810.GetItem, DescribeTable and ListTables.");
 }
 

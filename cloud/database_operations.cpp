@@ -1,10 +1,12 @@
 #include "database_operations.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 #include "database_bounds.h"
 #include "decimal_number.h"
+#include "device_grants.h"
 #include "token_vending_service.h"
 
 namespace cloud::db {
@@ -12,7 +14,6 @@ namespace cloud::db {
 namespace {
 
 constexpr std::size_t kBatchKeyLimit = 100;
-constexpr std::size_t kMostTables = 256;
 constexpr long long kLargestListLimit = 100;
 
 const char* const kReturnValues[] = {"NONE", "ALL_OLD", "UPDATED_OLD", "ALL_NEW", "UPDATED_NEW"};
@@ -164,27 +165,6 @@ Json description(const TableSchema& t, const char* status) {
                 {"ProvisionedThroughput", {{"ReadCapacityUnits", t.readUnits}, {"WriteCapacityUnits", t.writeUnits}}},
                 {"CreationDateTime", t.created},
                 {"TableStatus", status}};
-}
-
-KeyAttribute keyAttribute(const Json& element, const char* which) {
-    takesOnly(element, {"AttributeName", "AttributeType"}, std::string("KeySchema.") + which);
-    if (!element.is_object() || !element.contains("AttributeName") || !element["AttributeName"].is_string() ||
-        element["AttributeName"].get_ref<const std::string&>().empty() || !element.contains("AttributeType") ||
-        !element["AttributeType"].is_string())
-        throw validation(std::string("1 validation error detected: Value null at 'keySchema.") + which +
-                         "' failed to satisfy constraint: Member must not be null");
-    KeyAttribute attribute{element["AttributeName"].get<std::string>(), element["AttributeType"].get<std::string>()};
-    if (attribute.type != "S" && attribute.type != "N")
-        throw validation("The local cloud keeps keys of type S or N, not " + attribute.type);
-    return attribute;
-}
-
-bool isTableName(const std::string& name) {
-    if (name.size() < 3 || name.size() > 255) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == '.';
-    });
 }
 
 }  // namespace
@@ -394,44 +374,6 @@ Json batchGetItem(Store& store, const Json& request) {
     return Json{{"Responses", std::move(responses)}, {"UnprocessedKeys", std::move(unprocessed)}};
 }
 
-Json createTable(Store& store, const Json& request) {
-    takesOnly(request, {"TableName", "KeySchema", "ProvisionedThroughput"}, "CreateTable of version 2011-12-05");
-    const Json name = request.value("TableName", Json());
-    if (!name.is_string() || !isTableName(name.get<std::string>()))
-        throw validation("1 validation error detected: Value '" + (name.is_string() ? name.get<std::string>() : name.dump()) +
-                         "' at 'tableName' failed to satisfy constraint: Member must satisfy regular expression "
-                         "pattern: [a-zA-Z0-9_.-]+ and have length between 3 and 255");
-    TableSchema t;
-    t.name = name.get<std::string>();
-    const Json schema = request.value("KeySchema", Json());
-    if (!schema.is_object()) throw validation("1 validation error detected: Value null at 'keySchema' failed to satisfy constraint: Member must not be null");
-    takesOnly(schema, {"HashKeyElement", "RangeKeyElement"}, "KeySchema");
-    t.hashKey = keyAttribute(schema.value("HashKeyElement", Json()), "hashKeyElement");
-    if (schema.contains("RangeKeyElement")) t.rangeKey = keyAttribute(schema["RangeKeyElement"], "rangeKeyElement");
-    if (t.rangeKey && t.rangeKey->name == t.hashKey.name)
-        throw validation("The hash key and the range key must have different names");
-    const Json throughput = request.value("ProvisionedThroughput", Json());
-    if (!throughput.is_object())
-        throw validation("1 validation error detected: Value null at 'provisionedThroughput' failed to satisfy constraint: Member must not be null");
-    takesOnly(throughput, {"ReadCapacityUnits", "WriteCapacityUnits"}, "ProvisionedThroughput");
-    t.readUnits = positiveCount(throughput, "ReadCapacityUnits", "provisionedThroughput.readCapacityUnits", 10000).value_or(0);
-    t.writeUnits = positiveCount(throughput, "WriteCapacityUnits", "provisionedThroughput.writeCapacityUnits", 10000).value_or(0);
-    if (t.readUnits == 0 || t.writeUnits == 0)
-        throw validation("One or more parameter values were invalid: ReadCapacityUnits and WriteCapacityUnits must both be given");
-    t.created = cloudNow();
-    if (store.tables.count() >= kMostTables)
-        throw serviceRefusal("LimitExceededException", "Subscriber limit exceeded: Only 256 tables can be created");
-    std::lock_guard locked(store.lock);
-    switch (store.tables.create(t)) {
-    case DatabaseTables::Created::exists:
-        throw serviceRefusal("ResourceInUseException",
-                             "Attempt to change a resource which is still in use: Table already exists: " + t.name);
-    case DatabaseTables::Created::failed: throw storeFailure();
-    case DatabaseTables::Created::made: break;
-    }
-    return Json{{"TableDescription", description(t, "CREATING")}};
-}
-
 Json describeTable(Store& store, const Json& request) {
     takesOnly(request, {"TableName"}, "DescribeTable");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
@@ -447,8 +389,12 @@ Json listTables(Store& store, const Json& request) {
     const long long most = positiveCount(request, "Limit", "limit", kLargestListLimit).value_or(kLargestListLimit);
     const Json start = request.value("ExclusiveStartTableName", Json());
     if (!start.is_null() && !start.is_string()) throw validation("ExclusiveStartTableName must be a text");
-    std::vector<std::string> names =
-        store.tables.names(start.is_string() ? start.get<std::string>() : "", static_cast<std::size_t>(most) + 1);
+    // Only the tables a device may use: no device learns of another (device_grants.cpp).
+    const auto usable = grants::resources(grants::Service::database);
+    std::vector<std::string> names;
+    for (std::string& name : store.tables.names(start.is_string() ? start.get<std::string>() : "", SIZE_MAX))
+        if (names.size() <= static_cast<std::size_t>(most) && std::find(usable.begin(), usable.end(), name) != usable.end())
+            names.push_back(std::move(name));
     const bool more = names.size() > static_cast<std::size_t>(most);
     if (more) names.pop_back();
     Json answer{{"TableNames", names}};

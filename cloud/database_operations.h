@@ -60,7 +60,6 @@ Json updateItem(Store& store, const Json& request);
 Json deleteItem(Store& store, const Json& request);
 Json query(Store& store, const Json& request);
 Json batchGetItem(Store& store, const Json& request);
-Json createTable(Store& store, const Json& request);
 Json describeTable(Store& store, const Json& request);
 Json listTables(Store& store, const Json& request);
 

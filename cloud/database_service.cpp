@@ -1,6 +1,9 @@
 #include "database_service.h"
 
+#include <algorithm>
+
 #include "cloud_http.h"
+#include "device_grants.h"
 #include "platform/data/statement.h"
 #include "token_vending_service.h"
 
@@ -21,12 +24,45 @@ std::string decimalText(double value) {
     return text;
 }
 
+// The operations of the database's API of version 2011-12-05, which version 2012-08-10 has too.
+// Any other name (the later version's additions among them) is one this database does not know
+// (UnknownOperationException).
+constexpr std::string_view kApiOperations[] = {
+    "BatchGetItem", "BatchWriteItem", "CreateTable", "DeleteItem", "DeleteTable", "DescribeTable", "GetItem",
+    "ListTables",   "PutItem",        "Query",       "Scan",       "UpdateItem", "UpdateTable"};
+
+// The tables a request names: its TableName, or those of its RequestItems (BatchGetItem,
+// BatchWriteItem); grants::kNoTable when it names none.
+std::vector<std::string> tablesNamed(const Json& request) {
+    std::vector<std::string> named;
+    if (const Json name = request.value("TableName", Json()); name.is_string()) named.push_back(name);
+    if (const Json items = request.value("RequestItems", Json()); items.is_object())
+        for (const auto& [table, keys] : items.items()) named.push_back(table);
+    if (named.empty()) named.emplace_back(grants::kNoTable);
+    return named;
+}
+
+// Refuses `operation` unless the device's grants (device_grants.cpp) allow it on every table
+// the request names, before anything is read or written; a device learns nothing of other
+// tables, not even whether they are there.
+void checkGrants(const std::string& operation, const Json& request) {
+    if (std::find(std::begin(kApiOperations), std::end(kApiOperations), operation) == std::end(kApiOperations))
+        throw db::unknownOperation();
+    for (const std::string& table : tablesNamed(request))
+        if (!grants::deviceMay(grants::Service::database, table, operation))
+            throw db::coralRefusal("AccessDeniedException",
+                                   "A device's credentials are not authorized to perform: dynamodb:" + operation +
+                                       " on resource: arn:aws:dynamodb:us-east-1:000000000000:table/" + table);
+}
+
+// The answer of `operation` on the request in `body`, once the device's grants allow it.
 template <typename Operation>
-DatabaseService::Answer answerOf(const std::string& body, Operation&& operation) {
+DatabaseService::Answer answerOf(const std::string& operationName, const std::string& body, Operation&& operation) {
     try {
         auto request = platform::parseJson(body, "database request");
         if (!request || !request->is_object())
             throw db::coralRefusal("SerializationException", "Start of structure or map found where not expected.");
+        checkGrants(operationName, *request);
         return {200, operation(*request)};
     } catch (const db::Refusal& refusal) {
         return {refusal.status, Json{{"__type", refusal.type}, {"message", refusal.message}}};
@@ -68,14 +104,13 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
                                           " KB a second to the database on average (vantoro-cloud --device-write-rate); "
                                           "try again in a moment."}}};
     db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, bounds_.bytes};
-    Answer answer = answerOf(body, [&](Json& request) {
+    Answer answer = answerOf(operation, body, [&](Json& request) {
         if (operation == "PutItem") return db::putItem(store, request);
         if (operation == "GetItem") return db::getItem(store, request);
         if (operation == "UpdateItem") return db::updateItem(store, request);
         if (operation == "DeleteItem") return db::deleteItem(store, request);
         if (operation == "Query") return db::query(store, request);
         if (operation == "BatchGetItem") return db::batchGetItem(store, request);
-        if (operation == "CreateTable") return db::createTable(store, request);
         if (operation == "DescribeTable") return db::describeTable(store, request);
         if (operation == "ListTables") return db::listTables(store, request);
         throw db::unknownOperation();
@@ -89,7 +124,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
 
 DatabaseService::Answer DatabaseService::performCurrent(const std::string& operation, const std::string& body) {
     db::Store store{store_.database(), store_.lock(), tables_, nullptr, "", store_};
-    return answerOf(body, [&](Json& request) { return db::performCurrent(store, operation, request); });
+    return answerOf(operation, body, [&](Json& request) { return db::performCurrent(store, operation, request); });
 }
 
 Json DatabaseService::dump() {

@@ -1,10 +1,17 @@
 // The database: tables of items on SQLite, spoken to in the JSON protocol of version 2011-12-05
 // (POST / with "X-Amz-Target: DynamoDB_20111205.<Operation>"), every request's signature
-// checked against the token-vending server's credentials. The game's two tables are always
-// there:
+// checked against the token-vending server's credentials. It holds the game's two tables:
 //
 //   "revarid_uvar_ivazovod_arod"   one item per match   hash key "id" (S), range key "md5" (S)
 //   "ravivev_uzuru_zuri"           one item per player  hash key "id" (S), range key "md5" (S)
+//
+// A device's credentials take on them only what the game does: PutItem, UpdateItem, DeleteItem,
+// Query and BatchGetItem on the match table, UpdateItem, Query and BatchGetItem on the player
+// table, and on both GetItem and DescribeTable, with ListTables (which lists only these two),
+// for standard tools. Any other operation of the database's API (CreateTable, DeleteTable,
+// UpdateTable, Scan, BatchWriteItem, ...) and any operation on another table, there or not, is
+// refused in either version (400 AccessDeniedException, naming the action and the table) before
+// anything is read or written; the one table of these grants is in device_grants.cpp.
 //
 // Operations: PutItem and DeleteItem (with "Expected" and ReturnValues NONE or ALL_OLD),
 // GetItem, UpdateItem (PUT, ADD and DELETE on strings, numbers and string sets, "Expected",
@@ -12,7 +19,7 @@
 // "RangeKeyCondition" EQ, "AttributesToGet", "Count", "ScanIndexForward", pages of at most
 // "Limit" items and 1 MB with "LastEvaluatedKey", continued from "ExclusiveStartKey"),
 // BatchGetItem (at most 100 keys and 1 MB of items answered, the rest given back under
-// "UnprocessedKeys"), CreateTable (keys of type S or N), DescribeTable and ListTables. So that
+// "UnprocessedKeys"), DescribeTable and ListTables. So that
 // standard tools can look at it, GetItem (also with a ProjectionExpression of names),
 // DescribeTable and ListTables are also answered in the shapes of version 2012-08-10
 // ("DynamoDB_20120810.<Operation>"). A parameter an operation does not take is refused
@@ -26,7 +33,7 @@
 // carry the consumed capacity units (writes: 1 a started KB; reads: 0.5 a started KB, 1 when
 // consistent). Failures come as the service words them: status 400 with {"__type":
 // "...#Name", "message": ...} (ConditionalCheckFailedException, ValidationException,
-// ResourceNotFoundException, ResourceInUseException, LimitExceededException,
+// AccessDeniedException, LimitExceededException,
 // ProvisionedThroughputExceededException,
 // SerializationException, UnknownOperationException (saying which versions and operations are
 // answered), and the signature's refusals:
@@ -66,8 +73,8 @@ public:
     // ordered by key.
     platform::Json dump();
 
-    // One operation of version 2011-12-05 on an already checked request, signed by `device`:
-    // the answer's status and JSON body.
+    // One operation of version 2011-12-05 on a request whose signature was checked, signed by
+    // `device` and held to a device's grants: the answer's status and JSON body.
     struct Answer {
         int status = 200;
         platform::Json body;

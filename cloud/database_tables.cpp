@@ -54,23 +54,6 @@ std::optional<TableSchema> DatabaseTables::find(const std::string& name) {
     return std::nullopt;
 }
 
-DatabaseTables::Created DatabaseTables::create(const TableSchema& t) {
-    std::lock_guard lock(lock_);
-    if (tables_.contains(t.name)) return Created::exists;
-    auto add = store_.database().prepare(
-        "INSERT INTO database_tables (name, hash_name, hash_type, range_name, range_type, created, read_units, "
-        "write_units) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    const bool ranged = t.rangeKey.has_value();
-    if (!add.isValid() || !add.bindText(1, t.name) || !add.bindText(2, t.hashKey.name) ||
-        !add.bindText(3, t.hashKey.type) || !(ranged ? add.bindText(4, t.rangeKey->name) : add.bindNull(4)) ||
-        !(ranged ? add.bindText(5, t.rangeKey->type) : add.bindNull(5)) || !add.bindDouble(6, t.created) ||
-        !add.bindInt64(7, t.readUnits) || !add.bindInt64(8, t.writeUnits) ||
-        add.step() != platform::Statement::Step::Done)
-        return Created::failed;
-    tables_[t.name] = t;
-    return Created::made;
-}
-
 std::vector<std::string> DatabaseTables::names(const std::string& after, std::size_t most) {
     std::lock_guard lock(lock_);
     std::vector<std::string> out;
@@ -78,11 +61,6 @@ std::vector<std::string> DatabaseTables::names(const std::string& after, std::si
          ++it)
         out.push_back(it->first);
     return out;
-}
-
-std::size_t DatabaseTables::count() {
-    std::lock_guard lock(lock_);
-    return tables_.size();
 }
 
 }  // namespace cloud

@@ -1,7 +1,8 @@
 // The cloud database's tables: each one's name, key schema (a hash key and an optional range
 // key, of type S or N) and provisioned throughput, kept in the store's "database_tables" and
-// all read at start (only this process makes tables). The game's two tables are always there;
-// CreateTable adds others.
+// all read at start. The game's two tables are always there, and are the only ones a device may
+// use (device_grants.cpp): no one makes others, and a table an older cloud made by CreateTable
+// stays in the store, out of every device's reach.
 #pragma once
 #include <map>
 #include <mutex>
@@ -33,12 +34,8 @@ public:
     // Creates the store's table, adds the game's tables when they are missing and reads them all.
     bool prepare(std::string* error);
     std::optional<TableSchema> find(const std::string& name);
-    enum class Created { made, exists, failed };
-    // Adds a table; the caller holds the store's lock.
-    Created create(const TableSchema& table);
     // Names in order, those after `after` (all when empty), at most `most`.
     std::vector<std::string> names(const std::string& after, std::size_t most);
-    std::size_t count();
 
 private:
     CloudStore& store_;

@@ -1,13 +1,13 @@
 #include "queue_service.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "cloud_http.h"
 #include "cloud_text.h"
+#include "device_grants.h"
 #include "http_server.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
@@ -21,19 +21,6 @@ namespace cloud {
 namespace {
 
 constexpr const char* kNamespace = "http://queue.amazonaws.com/doc/2012-11-05/";
-// The queues, and all that a device's credentials (the token-vending server's, the only ones
-// there are) may do with each: what the game does. Only the push relay inside the cloud takes
-// push requests off their queue; the random-opponent exchange takes one player's id (receive,
-// then delete) and puts its own. GetQueueUrl, which names nothing but the queue's address, is
-// there for standard tools. Any other action on these queues is refused (AccessDenied).
-struct QueueGrant {
-    const char* queue;
-    std::array<std::string_view, 4> actions;  // unused places empty
-};
-constexpr QueueGrant kQueueGrants[] = {
-    {"vodirov_ovav_azedodazuzuzu_dede", {"SendMessage", "GetQueueUrl"}},
-    {"zirudov_iveriv_ovar_uru_vavi", {"SendMessage", "ReceiveMessage", "DeleteMessage", "GetQueueUrl"}},
-};
 constexpr int kDefaultVisibility = 30;
 constexpr int kDefaultWait = 0;  // the queues' ReceiveMessageWaitTimeSeconds
 constexpr size_t kLargestMessage = 256 * 1024;
@@ -134,16 +121,8 @@ QueueRefusal storeFailure() { return {"InternalError", "We encountered an intern
 }  // namespace
 
 bool QueueService::isQueue(const std::string& name) {
-    for (const QueueGrant& grant : kQueueGrants)
-        if (name == grant.queue) return true;
-    return false;
-}
-
-bool QueueService::deviceMay(const std::string& queue, std::string_view action) {
-    for (const QueueGrant& grant : kQueueGrants)
-        if (queue == grant.queue)
-            return !action.empty() && std::find(grant.actions.begin(), grant.actions.end(), action) != grant.actions.end();
-    return false;
+    const auto queues = grants::resources(grants::Service::queue);
+    return std::find(queues.begin(), queues.end(), name) != queues.end();
 }
 
 bool QueueService::prepare(std::string* error) {
@@ -327,7 +306,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         parseForm(query, p);
         parseForm(form, p);
         const std::string action = p.count("Action") ? p["Action"] : "";
-        if (account == kQueueAccount && isQueue(queue) && !deviceMay(queue, action))
+        if (account == kQueueAccount && isQueue(queue) && !grants::deviceMay(grants::Service::queue, queue, action))
             throw QueueRefusal{"AccessDenied", "Access to the resource " + path + " is denied.", 403};
         if (action != "GetQueueUrl" && action != "SendMessage" && action != "ReceiveMessage" && action != "DeleteMessage")
             throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};

@@ -9,8 +9,8 @@
 //   "zirudov_iveriv_ovar_uru_vavi"      ids of players looking for a random opponent:
 //                                       SendMessage, ReceiveMessage, DeleteMessage
 //
-// and GetQueueUrl on both; any other action on them is refused, 403 AccessDenied (the table of
-// grants is in queue_service.cpp).
+// and GetQueueUrl on both; any other action on them is refused, 403 AccessDenied (the one table
+// of a device's grants, on the queues and the database, is in device_grants.cpp).
 //
 // GetQueueUrl (QueueName, QueueOwnerAWSAccountId; at the service's root), SendMessage
 // (MessageBody, up to 256 KB), ReceiveMessage (MaxNumberOfMessages 1-10, VisibilityTimeout: a
@@ -72,9 +72,6 @@ public:
     // the queue.
     void shutdown();
     static bool isQueue(const std::string& name);
-    // Whether a device's credentials may take `action` on `queue` (the queues' one table of
-    // grants, in queue_service.cpp).
-    static bool deviceMay(const std::string& queue, std::string_view action);
     // Drops the messages of `queue` past the retention period (under the store's lock).
     static bool dropExpired(platform::Database& db, const std::string& queue);
     // Called (on the request's thread) after a message was put on a queue, with the queue's name.

@@ -2,7 +2,8 @@
 // takes it once the signature was checked, and whole requests through handle (the
 // Authorization header and the other signed parts read by the signature check). The first
 // byte picks the form:
-//   0-5  perform: PutItem, UpdateItem, DeleteItem, Query, BatchGetItem, an unknown operation;
+//   0-5  perform: PutItem, UpdateItem, DeleteItem, Query, BatchGetItem, Scan (which no device may
+//        take: refused by the grants, whatever the body names);
 //   6    handle, the rest in lines: target, Authorization, X-Amz-Date, X-Amz-Security-Token,
 //        X-Amz-Target, then the body ("{now}" and "{day}" stand for the cloud's time);
 //   7    handle, the rest a body signed here as the game's client signs it (operation as 0-5

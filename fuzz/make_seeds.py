@@ -291,8 +291,8 @@ put("token_answer", "plain.txt", b"\x01" + credentials.encode())
 put("token_answer", "refused.txt", b"\x02Unauthorized")
 
 # vantoro-cloud's database requests: the first byte picks the form (0-5 the body of PutItem,
-# UpdateItem, DeleteItem, Query, BatchGetItem or an unknown operation; 6 a whole request in
-# lines; 7 a body signed by the fuzz target, the byte after it picking the operation).
+# UpdateItem, DeleteItem, Query, BatchGetItem or Scan, which no device may take; 6 a whole
+# request in lines; 7 a body signed by the fuzz target, the byte after it picking the operation).
 MATCHES = "revarid_uvar_ivazovod_arod"
 put_item = {"TableName": MATCHES, "Item": match,
             "Expected": {"ltn": {"Value": {"N": "2"}}, "gone": {"Exists": False}}}
@@ -308,7 +308,7 @@ batch = {"RequestItems": {MATCHES: {"Keys": [{"HashKeyElement": {"S": "m"}, "Ran
                                                            "RangeKeyElement": {"S": "b"}}]}}}
 for form, (name, body) in enumerate([("put", put_item), ("update", update),
                                      ("delete", {"TableName": MATCHES, "Key": key}), ("query", query),
-                                     ("batch", batch), ("unknown", {"TableName": MATCHES})]):
+                                     ("batch", batch), ("refused", {"TableName": MATCHES})]):
     put("database_service", name + ".json", bytes([form]) + json.dumps(body).encode())
 put("database_service", "request.txt", b"\x06" + "\n".join([
     "/", "AWS4-HMAC-SHA256 Credential=AKIDFUZZ/{day}/us-east-1/dynamodb/aws4_request, "

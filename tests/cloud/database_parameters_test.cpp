@@ -4,7 +4,8 @@
 // types it does not keep, are refused with ValidationException naming them, and nothing is
 // written; of version 2012-08-10 (botocore's), GetItem applies AttributesToGet and a
 // ProjectionExpression of names with its ExpressionAttributeNames, and refuses what it cannot
-// apply; DescribeTable of a missing table names the table in either version.
+// apply; DescribeTable of a table other than the game's, missing or not, is refused naming the
+// table in either version.
 #include <gtest/gtest.h>
 
 #include "cloud_test_support.h"
@@ -39,8 +40,6 @@ protected:
 TEST_F(DatabaseParameters, WhatTheOlderVersionDoesNotApplyIsRefusedByName) {
     const Json chave{{"HashKeyElement", {{"S", "1_2"}}}, {"RangeKeyElement", {{"S", "M1_2"}}}};
     const Json novo{{"id", {{"S", "9_9"}}}, {"md5", {{"S", "M9_9"}}}};
-    const Json esquema{{"HashKeyElement", {{"AttributeName", "a"}, {"AttributeType", "S"}}}};
-    const Json vazao{{"ReadCapacityUnits", 1}, {"WriteCapacityUnits", 1}};
     struct Case {
         const char* operacao;
         Json pedido;
@@ -77,11 +76,6 @@ TEST_F(DatabaseParameters, WhatTheOlderVersionDoesNotApplyIsRefusedByName) {
         {"Query", {{"TableName", kTabelaDeJogos}, {"HashKeyValue", {{"S", "1_2"}}}, {"Count", true}, {"AttributesToGet", {"ltn"}}}, "AttributesToGet"},
         {"BatchGetItem", {{"RequestItems", {{kTabelaDeJogos, {{"Keys", {chave}}}}}}, {"ReturnConsumedCapacity", "TOTAL"}}, "ReturnConsumedCapacity"},
         {"BatchGetItem", {{"RequestItems", {{kTabelaDeJogos, {{"Keys", {chave}}, {"ProjectionExpression", "ltn"}}}}}}, "ProjectionExpression"},
-        {"CreateTable", {{"TableName", "tab1"}, {"KeySchema", esquema}, {"ProvisionedThroughput", vazao}, {"LocalSecondaryIndexes", Json::array()}}, "LocalSecondaryIndexes"},
-        {"CreateTable",
-         {{"TableName", "tab2"}, {"KeySchema", {{"HashKeyElement", {{"AttributeName", "a"}, {"AttributeType", "S"}, {"KeyType", "HASH"}}}}}, {"ProvisionedThroughput", vazao}},
-         "KeyType"},
-        {"CreateTable", {{"TableName", "tab3"}, {"KeySchema", esquema}, {"ProvisionedThroughput", {{"ReadCapacityUnits", 1}, {"WriteCapacityUnits", 1}, {"Burst", 9}}}}, "Burst"},
         {"DescribeTable", {{"TableName", kTabelaDeJogos}, {"Verbose", true}}, "Verbose"},
         {"ListTables", {{"Limit", 5}, {"Prefix", "r"}}, "Prefix"},
     };
@@ -100,7 +94,7 @@ TEST_F(DatabaseParameters, WhatTheOlderVersionDoesNotApplyIsRefusedByName) {
     ASSERT_TRUE(tabelas);
     ASSERT_EQ((*tabelas)[kTabelaDeJogos].size(), 1u) << "nothing refused was written: " << tabelas->dump();
     EXPECT_EQ((*tabelas)[kTabelaDeJogos][0]["ltn"], (Json{{"N", "4"}})) << "nor changed";
-    EXPECT_EQ(db->call("ListTables", Json::object())["TableNames"].size(), 2u) << "nor a table made";
+    EXPECT_EQ(db->call("ListTables", Json::object())["TableNames"].size(), 2u);
 }
 
 TEST_F(DatabaseParameters, AMissingTableIsNamed) {
@@ -108,7 +102,7 @@ TEST_F(DatabaseParameters, AMissingTableIsNamed) {
         db->call("DescribeTable", {{"TableName", "nothing_here"}});
         ADD_FAILURE();
     } catch (const platform::CloudServiceError& e) {
-        EXPECT_EQ(e.errorName(), "ResourceNotFoundException");
+        EXPECT_EQ(e.errorName(), "AccessDeniedException");
         EXPECT_NE(std::string(e.what()).find("nothing_here"), std::string::npos) << e.what();
     }
 }
@@ -155,7 +149,7 @@ except ClientError as e:
     EXPECT_NE(linhas[5].find("#n"), std::string::npos) << linhas[5];
     EXPECT_NE(linhas[6].find("#x"), std::string::npos) << linhas[6];
     EXPECT_NE(linhas[7].find("AttributesToGet"), std::string::npos) << linhas[7];
-    EXPECT_EQ(linhas[8], "ResourceNotFoundException True");
+    EXPECT_EQ(linhas[8], "AccessDeniedException True");
 
     // A parameter the version does not define, sent as botocore would if it did.
     platform::HttpRequest pedido;

@@ -122,12 +122,13 @@ TEST_F(Database, UpdatesCreateItemsAndChangeSetsAndNumbers) {
 }
 
 TEST_F(Database, TheServicesRefusalsByName) {
-    EXPECT_EQ(falha([&] { db->putItem("no_such_table", jogo("1", "1")); }), "ResourceNotFoundException");
+    EXPECT_EQ(falha([&] { db->putItem("no_such_table", jogo("1", "1")); }), "AccessDeniedException");
     EXPECT_EQ(falha([&] { db->putItem(kJogos, {{"id", V::string("1")}}); }), "ValidationException") << "no range key";
     auto vazio = jogo("1", "1");
     vazio["cna"] = V::string("");
     EXPECT_EQ(falha([&] { db->putItem(kJogos, vazio); }), "ValidationException") << "empty strings are refused";
-    EXPECT_EQ(falha([&] { db->call("Scan", platform::Json{{"TableName", kJogos}}); }), "UnknownOperationException");
+    EXPECT_EQ(falha([&] { db->call("Scan", platform::Json{{"TableName", kJogos}}); }), "AccessDeniedException");
+    EXPECT_EQ(falha([&] { db->call("Frobnicate", platform::Json{{"TableName", kJogos}}); }), "UnknownOperationException");
     try {
         db->call("PutItem", platform::Json::array());
         ADD_FAILURE();
@@ -215,7 +216,7 @@ TEST_F(Database, ItemsAreAtMost64KB) {
 
 TEST_F(Database, GetItemAndWhatWritesAnswer) {
     const auto pedido = [&](platform::Json corpo) {
-        corpo["TableName"] = kJogadores;
+        corpo["TableName"] = kJogos;
         return corpo;
     };
     const platform::Json chaveU{{"HashKeyElement", {{"S", "u"}}}, {"RangeKeyElement", {{"S", "Mu"}}}};
@@ -248,55 +249,43 @@ TEST_F(Database, GetItemAndWhatWritesAnswer) {
     EXPECT_EQ(db->call("DeleteItem", pedido({{"Key", chaveU}, {"ReturnValues", "ALL_OLD"}}))["Attributes"]["a"]["S"], "4");
 }
 
-TEST_F(Database, TablesAreCreatedDescribedListedAndQueriedInPages) {
-    const platform::Json schema{{"HashKeyElement", {{"AttributeName", "player"}, {"AttributeType", "S"}}},
-                                {"RangeKeyElement", {{"AttributeName", "points"}, {"AttributeType", "N"}}}};
-    const platform::Json criar{{"TableName", "scores"},
-                               {"KeySchema", schema},
-                               {"ProvisionedThroughput", {{"ReadCapacityUnits", 5}, {"WriteCapacityUnits", 2}}}};
-    EXPECT_EQ(db->call("CreateTable", criar)["TableDescription"]["KeySchema"], schema);
-    EXPECT_EQ(falha([&] { db->call("CreateTable", criar); }), "ResourceInUseException");
-    auto binario = criar;
-    binario["TableName"] = "other";
-    binario["KeySchema"]["HashKeyElement"]["AttributeType"] = "X";
-    EXPECT_EQ(falha([&] { db->call("CreateTable", binario); }), "ValidationException");
-
-    for (const char* pontos : {"10", "-5", "0.5", "100", "2", "-5.25"})
-        db->putItem("scores", {{"player", V::string("ana")}, {"points", V::number(pontos)}});
-    db->putItem("scores", {{"player", V::string("bia")}, {"points", V::number("1")}});
-    const auto tabela = db->call("DescribeTable", {{"TableName", "scores"}})["Table"];
+TEST_F(Database, TablesAreDescribedListedAndQueriedInPages) {
+    for (const char* corrida : {"m10", "m05", "m03", "m99", "m20", "m01"})
+        db->putItem(kJogos, {{"id", V::string("ana")}, {"md5", V::string(corrida)}});
+    db->putItem(kJogos, {{"id", V::string("bia")}, {"md5", V::string("m01")}});
+    const auto tabela = db->call("DescribeTable", {{"TableName", kJogos}})["Table"];
     EXPECT_EQ(tabela["TableStatus"], "ACTIVE");
     EXPECT_EQ(tabela["ItemCount"], 7);
-    EXPECT_EQ(tabela["ProvisionedThroughput"]["ReadCapacityUnits"], 5);
-    EXPECT_EQ(falha([&] { db->call("DescribeTable", {{"TableName", "nothing"}}); }), "ResourceNotFoundException");
+    EXPECT_EQ(tabela["ProvisionedThroughput"]["ReadCapacityUnits"], 10);
+    EXPECT_EQ(falha([&] { db->call("DescribeTable", {{"TableName", "nothing"}}); }), "AccessDeniedException");
 
-    // Pages of two, by points in either direction, and counted.
+    // Pages of two, by range key in either direction, and counted.
     for (const bool adiante : {true, false}) {
-        platform::Json consulta{{"TableName", "scores"}, {"HashKeyValue", {{"S", "ana"}}}, {"Limit", 2}, {"ScanIndexForward", adiante}};
+        platform::Json consulta{{"TableName", kJogos}, {"HashKeyValue", {{"S", "ana"}}}, {"Limit", 2}, {"ScanIndexForward", adiante}};
         std::vector<std::string> vistos;
         int paginas = 0;
         for (; paginas < 10; ++paginas) {
             const auto resposta = db->call("Query", consulta);
-            for (const auto& item : resposta["Items"]) vistos.push_back(item["points"]["N"]);
+            for (const auto& item : resposta["Items"]) vistos.push_back(item["md5"]["S"]);
             if (!resposta.contains("LastEvaluatedKey")) break;
             consulta["ExclusiveStartKey"] = resposta["LastEvaluatedKey"];
         }
-        std::vector<std::string> esperado{"-5.25", "-5", "0.5", "2", "10", "100"};
+        std::vector<std::string> esperado{"m01", "m03", "m05", "m10", "m20", "m99"};
         if (!adiante) std::reverse(esperado.begin(), esperado.end());
         EXPECT_EQ(vistos, esperado);
         EXPECT_EQ(paginas, 2) << "three pages, the last without LastEvaluatedKey";
     }
-    const auto contadas = db->call("Query", {{"TableName", "scores"}, {"HashKeyValue", {{"S", "ana"}}}, {"Count", true}, {"Limit", 4}});
+    const auto contadas = db->call("Query", {{"TableName", kJogos}, {"HashKeyValue", {{"S", "ana"}}}, {"Count", true}, {"Limit", 4}});
     EXPECT_EQ(contadas["Count"], 4);
     EXPECT_FALSE(contadas.contains("Items"));
     EXPECT_TRUE(contadas.contains("LastEvaluatedKey"));
-    EXPECT_EQ(falha([&] { db->call("Query", {{"TableName", "scores"}, {"HashKeyValue", {{"S", "ana"}}}, {"Limit", 0}}); }),
+    EXPECT_EQ(falha([&] { db->call("Query", {{"TableName", kJogos}, {"HashKeyValue", {{"S", "ana"}}}, {"Limit", 0}}); }),
               "ValidationException");
 
-    auto lista = db->call("ListTables", {{"Limit", 2}});
-    EXPECT_EQ(lista["TableNames"], (platform::Json{"ravivev_uzuru_zuri", "revarid_uvar_ivazovod_arod"}));
+    auto lista = db->call("ListTables", {{"Limit", 1}});
+    EXPECT_EQ(lista["TableNames"], (platform::Json{"ravivev_uzuru_zuri"}));
     lista = db->call("ListTables", {{"ExclusiveStartTableName", lista["LastEvaluatedTableName"]}});
-    EXPECT_EQ(lista["TableNames"], (platform::Json{"scores"}));
+    EXPECT_EQ(lista["TableNames"], (platform::Json{"revarid_uvar_ivazovod_arod"}));
     EXPECT_FALSE(lista.contains("LastEvaluatedTableName"));
 }
 

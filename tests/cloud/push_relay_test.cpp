@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cloud_test_support.h"
+#include "platform/cloud/cloud_errors.h"
 #include "platform/cloud/database_client.h"
 #include "platform/cloud/queue_client.h"
 #include "platform/data/json.h"
@@ -303,7 +304,12 @@ TEST_F(Relay, WritesOfAnotherDeviceInThePlayerTableChangeNothingForAToken) {
     };
     escreve("300", "ADD");     // this device's token put on another player
     escreve("200", "DELETE");  // and taken off its own player
-    intruso.db.deleteItem("ravivev_uzuru_zuri", {V::string("200"), V::string("M200")});
+    try {
+        intruso.db.deleteItem("ravivev_uzuru_zuri", {V::string("200"), V::string("M200")});
+        ADD_FAILURE() << "a device deleted a player";
+    } catch (const platform::CloudServiceError& e) {
+        EXPECT_EQ(e.errorName(), "AccessDeniedException") << "the game deletes no player";
+    }
     pushPara("300", "nudge");
     pushPara("200", "challenge");
     testsupport::waitUntil([&] { return guardados().size() >= 2; });

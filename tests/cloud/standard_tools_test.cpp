@@ -2,8 +2,9 @@
 // and queue clients (Debian's python3-botocore, which speaks the database's version 2012-08-10)
 // list and describe the tables, read an item the game's client wrote, and find a queue's URL
 // and send to it; what is not answered is refused saying what is: the database's operations of
-// version 2012-08-10 other than those, CreateQueue, and a queue call in the JSON protocol of later
-// botocore (built and signed here as it sends it).
+// version 2012-08-10 other than those (the game's with UnknownOperationException, those no device
+// may take with AccessDeniedException), CreateQueue, and a queue call in the JSON protocol of
+// later botocore (built and signed here as it sends it).
 #include <gtest/gtest.h>
 
 #include "cloud_test_support.h"
@@ -56,7 +57,7 @@ print(sqs.send_message(QueueUrl=url, MessageBody='from botocore')['MD5OfMessageB
               "ACTIVE [('id', 'HASH'), ('md5', 'RANGE')] 1\n"
               "{'N': '4.5'} {'S': 'Zoë'}\n"
               "False\n"
-              "ResourceNotFoundException\n"
+              "AccessDeniedException\n"
               "AWS.SimpleQueueService.NonExistentQueue\n"
               "ValidationException\n"
               "True\n"
@@ -82,7 +83,7 @@ options = dict(region_name='us-east-1', endpoint_url=endpoint, aws_access_key_id
 session = botocore.session.get_session()
 db = session.create_client('dynamodb', **options)
 sqs = session.create_client('sqs', **options)
-for call in (lambda: db.put_item(TableName='ravivev_uzuru_zuri', Item={'id': {'S': 'x'}, 'md5': {'S': 'y'}}),
+for call in (lambda: db.put_item(TableName='revarid_uvar_ivazovod_arod', Item={'id': {'S': 'x'}, 'md5': {'S': 'y'}}),
              lambda: db.scan(TableName='ravivev_uzuru_zuri'), lambda: sqs.create_queue(QueueName='q')):
     try:
         call()
@@ -108,11 +109,11 @@ except urllib.error.HTTPError as e:
     for (size_t at = 0, fim; (fim = resultado.output.find('\n', at)) != std::string::npos; at = fim + 1)
         linhas.push_back(resultado.output.substr(at, fim - at));
     ASSERT_EQ(linhas.size(), 4u) << resultado.output;
-    for (int i : {0, 1}) {
-        EXPECT_TRUE(linhas[i].starts_with("UnknownOperationException | ")) << linhas[i];
-        for (const char* dito : {"2011-12-05", "2012-08-10", "DynamoDB_20120810.GetItem, DescribeTable and ListTables"})
-            EXPECT_NE(linhas[i].find(dito), std::string::npos) << linhas[i];
-    }
+    EXPECT_TRUE(linhas[0].starts_with("UnknownOperationException | ")) << linhas[0];
+    for (const char* dito : {"2011-12-05", "2012-08-10", "DynamoDB_20120810.GetItem, DescribeTable and ListTables"})
+        EXPECT_NE(linhas[0].find(dito), std::string::npos) << linhas[0];
+    EXPECT_EQ(linhas[1], "AccessDeniedException | A device's credentials are not authorized to perform: dynamodb:Scan "
+                         "on resource: arn:aws:dynamodb:us-east-1:000000000000:table/ravivev_uzuru_zuri");
     EXPECT_EQ(linhas[2], "InvalidAction | The action CreateQueue is not valid for this endpoint.");
     EXPECT_TRUE(linhas[3].starts_with("400 com.amazonaws.sqs#UnsupportedOperation "
                                       "AWS.SimpleQueueService.UnsupportedOperation;Sender | "))
