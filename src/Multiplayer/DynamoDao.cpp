@@ -27,7 +27,7 @@ void avisaDesistencia(const GenericDynamoRequest& request) {
 // A match write given up: the player's turn never reached the cloud. The match is brought back
 // to what the cloud holds (the turn is his to race again), or, when the cloud cannot be read
 // now, left for the next synchronisation to read again; the push service tells the player.
-void devolveOJogo(const GenericDynamoRequest& request, const std::string& userId, PushService* pushService) {
+void giveTheMatchBack(const GenericDynamoRequest& request, const std::string& userId, PushService* pushService) {
     const auto escrito = request.attributtes
                              ? SerializedClassesHelper::deserializeGame(itemDeTextos(*request.attributtes), userId)
                              : nullptr;
@@ -105,7 +105,7 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
     request.errorCount += 1;
     if (request.errorCount > kMaisErros) {
         avisaDesistencia(request);
-        if (request.action == GenericDynamoRequest::kPut) devolveOJogo(request, userId, pushService);
+        if (request.action == GenericDynamoRequest::kPut) giveTheMatchBack(request, userId, pushService);
         return true;
     }
     MultiplayerDBManager::sharedMultiplayerDBManager().updatePendingUpload(request);

@@ -80,7 +80,7 @@ void marcaPerdido(const std::string& gameId) {
 // After an upload of `userId`'s queue: the watched turn's state told, read from the queue now
 // (the watch began after the turn was queued, so a write of the match missing from it has
 // left it); the watch ends once the turn was sent or lost.
-void contaOTurno(const std::string& userId) {
+void tellWatchedTurn(const std::string& userId) {
     std::lock_guard trava(vigia().trava);
     std::optional<Watch>& turno = vigia().turno;
     if (!turno || userId.empty() || turno->usuario != userId) return;
@@ -96,7 +96,7 @@ void contaOTurno(const std::string& userId) {
 }  // namespace
 
 void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const platform::RunLoop::Handle& volta) {
-    contaOTurno(userId);
+    tellWatchedTurn(userId);
     const bool esperando = !userId.empty() && !bancoLocal().selectAllPendingUploadsByUserId(userId).empty();
     volta.post([this, userId, esperando] {
         Resend& r = reenvio();

@@ -64,7 +64,7 @@ void MultiplayerDBManager::resetForTests() {
     // files out.
     MultiplayerDBManager& m = sharedMultiplayerDBManager();
     m.cachedPendingUploadList_ = {};
-    m.naMemoria_.clear();
+    m.heldInMemory_.clear();
 }
 
 void MultiplayerDBManager::esqueceLista() {
@@ -133,18 +133,18 @@ bool MultiplayerDBManager::deleteMultiplayerGame(const MultiplayerGame* game) {
     return banco().deleteGameById(game->getGameId());
 }
 
-void MultiplayerDBManager::guardaNaMemoria(const GenericDynamoRequest& request, const std::string& userId) {
+void MultiplayerDBManager::keepInMemory(const GenericDynamoRequest& request, const std::string& userId) {
     platform::logf("multiplayerDB: a pending write of %s could not be stored; it waits in memory until sent",
                    request.hashKey.c_str());
     GenericDynamoRequest pedido = request;
-    pedido.genericId = --ultimoIdNaMemoria_;
-    naMemoria_.push_back({userId, std::move(pedido)});
+    pedido.genericId = --lastInMemoryId_;
+    heldInMemory_.push_back({userId, std::move(pedido)});
 }
 
 bool MultiplayerDBManager::apagaDaMemoria(int genericId) {
-    for (auto it = naMemoria_.begin(); it != naMemoria_.end(); ++it)
+    for (auto it = heldInMemory_.begin(); it != heldInMemory_.end(); ++it)
         if (it->pedido.genericId == genericId) {
-            naMemoria_.erase(it);
+            heldInMemory_.erase(it);
             return true;
         }
     return false;
@@ -155,7 +155,7 @@ bool MultiplayerDBManager::insertPendingUpload(const GenericDynamoRequest& reque
     esqueceLista();
     auto bytes = arquivoDoPedido(request);
     if (bytes && banco().insertPendingUploadWithBlob(*bytes, userId)) return true;
-    guardaNaMemoria(request, userId);
+    keepInMemory(request, userId);
     return false;
 }
 
@@ -163,7 +163,7 @@ bool MultiplayerDBManager::updatePendingUpload(const GenericDynamoRequest& reque
     std::lock_guard lock(banco().dbLock());
     esqueceLista();
     if (request.genericId < 0) {
-        for (InMemory& guardado : naMemoria_)
+        for (InMemory& guardado : heldInMemory_)
             if (guardado.pedido.genericId == request.genericId) guardado.pedido = request;
         return false;
     }
@@ -211,7 +211,7 @@ PendingRequests MultiplayerDBManager::selectAllPendingUploadsByUserId(const std:
         pedido->genericId = ids[i];
         lista.push_back(std::move(pedido));
     }
-    for (const InMemory& guardado : naMemoria_)
+    for (const InMemory& guardado : heldInMemory_)
         if (guardado.usuario == userId) lista.push_back(std::make_shared<GenericDynamoRequest>(guardado.pedido));
     cachedPendingUploadList_ = {true, userId, lista};
     return lista;

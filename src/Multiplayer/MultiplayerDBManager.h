@@ -63,15 +63,15 @@ public:
 private:
     MultiplayerDBManager() = default;
     void esqueceLista();
-    void guardaNaMemoria(const GenericDynamoRequest& request, const std::string& userId);
+    void keepInMemory(const GenericDynamoRequest& request, const std::string& userId);
     bool apagaDaMemoria(int genericId);
 
     struct InMemory {
         std::string usuario;
         GenericDynamoRequest pedido;
     };
-    std::vector<InMemory> naMemoria_;
-    int ultimoIdNaMemoria_ = 0;
+    std::vector<InMemory> heldInMemory_;
+    int lastInMemoryId_ = 0;
 
     struct StoredList {
         bool cheia = false;

@@ -30,6 +30,7 @@
 #include "social/ZulFacebookManagerEventListener.h"
 #include "platform/data/json.h"
 #include "platform/host/application.h"
+#include "gamecore/screens/GameViewController.h"
 #include "progression/GameProgress.h"
 
 class AdsController;
@@ -41,7 +42,6 @@ class LinkSocket;
 class MusicPlayer;
 class Window;
 }  // namespace platform
-class GameViewController;
 class MainMenuViewController;
 class ModeSelectionViewController;
 class PushNotificationManager;
@@ -65,7 +65,7 @@ public:
 
     // --- The objects that exist once -----------------------------------------------------------
     platform::Window* window = nullptr;
-    GameViewController* controladorJogo = nullptr;            // the game screen
+    GameViewController*& controladorJogo = GameViewController::gameScreenSlot();  // the game screen
     ShopViewController* controladorLoja = nullptr;            // the shop; made with the delegate
     MainMenuViewController* controladorMainMenu = nullptr;    // the root menu; made with the delegate
     ModeSelectionViewController* modeSelectionViewController = nullptr;  // made with the delegate

@@ -19,11 +19,11 @@
 #include "Multiplayer/GameThreadManager.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "gamecore/screens/GameViewController.h"
-#include "gamecore/game_core_host.h"
+#include "gamecore/game_core_hook.h"
 #include "gamecore/game_logic.h"
 #include "progression/screens/BonusRoundToViewManager.h"
 #include "progression/GameProgress.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
 #include "services/ads/InterstitialsManager.h"
@@ -37,12 +37,12 @@ void AppDelegate::connectLibraries() {
         return vivo && *vivo ? this : nullptr;
     };
     // Progression reaches the multiplayer switch and the game's events through this.
-    ProgressionGameState::set(ProgressionGameState{
+    ProgressionHook::set(ProgressionHook{
         [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         [](const std::string& name) { GameLogic::eventoFlurryE(name); },
     });
     // The shop screens reach the signed-in player's name, the layout switch and whether multiplayer is up.
-    ShopViewController::setGameState(ShopGameState{
+    ShopViewController::setGameState(ShopHook{
         []() -> std::optional<std::string> {
             const auto usuario = GameLevelManager::sharedGameLevelManager().currentUser();
             return usuario ? std::optional<std::string>(usuario->getName()) : std::nullopt;
@@ -52,14 +52,14 @@ void AppDelegate::connectLibraries() {
     });
     // The game core reaches the game screen and the bonus round through this, and hands a
     // multiplayer race's result to the multiplayer flow.
-    GameLogic::setHost(GameCoreHost{
+    GameLogic::setHost(GameCoreHook{
         [self]() -> GameScreenState* { return self() ? self()->controladorJogo : nullptr; },
         [](GameScreenState* tela, int fase, int mundo) {
             return BonusRoundToViewManager::showBonusRoundOnTopOfController(dynamic_cast<VantoroViewController*>(tela), fase,
                                                                             mundo);
         },
     });
-    GameLogic::setMultiplayerHandOver(MultiplayerRaceHandOver{
+    GameLogic::setMultiplayerHandOver(MultiplayerRaceHook{
         [] { GameThreadManager::sharedGameThreadManager().isGoingBackToMenu(); },
         [](float tempo, const RaceFrame* corrida, int vectorSize, int moto, const std::string* userComments, bool replaceLast) {
             MultiplayerFlowManager::sharedFlowManager().finishedRaceWithBestTime(tempo, corrida, vectorSize, moto, userComments,
@@ -75,7 +75,7 @@ void AppDelegate::connectLibraries() {
             if (WorldViewController* m = self() ? self()->controladorMundo() : nullptr) (m->*acao)();
         };
     };
-    GameViewController::setHost(GameScreenHost{
+    GameViewController::setHost(GameScreenHook{
         [self]() -> platform::MusicPlayer* { return self() ? self()->audioPlayer.get() : nullptr; },
         mundo(&WorldViewController::retry),
         mundo(&WorldViewController::menu),
@@ -96,18 +96,18 @@ void AppDelegate::connectLibraries() {
     MultiplayerGameState::setCountryCodeForPush(std::nullopt);
     // The social module's random-user exchange runs over multiplayer's cloud queue.
     ZulFacebookRandomAppUserRequestManager::setQueue(
-        RandomAppUserQueue{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});
+        RandomAppUserHook{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});
     // The new-install flag of the return-rate manager decides the A/B tests' groups.
     UserRetentionManager::setNewUserListener(
         [](bool newUser) { ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(newUser); });
     // The interstitial gate reads the no-ads purchase and the progress record through this.
-    InterstitialsManager::setGameState(AdsGameState{
+    InterstitialsManager::setGameState(AdsHook{
         [self] { return self() && self()->controladorLoja && self()->controladorLoja->comprouNoAds; },
         [self] { return self() && self()->recordsJogo ? self()->recordsJogo->interstitialsConfigurationWhenFirstOpened : 0; },
         [self] { return self() && self()->recordsJogo && self()->recordsJogo->shouldAskRating; },
     });
     // The rating prompt remembers in the progress record that the player went to rate the game.
-    RatingPopupManager::setGameState(RatingGameState{
+    RatingPopupManager::setGameState(RatingHook{
         [self] { return self() && self()->recordsJogo && self()->recordsJogo->wasRedirectedToRatingPage; },
         [self](bool redirected) {
             if (self() && self()->recordsJogo) self()->recordsJogo->wasRedirectedToRatingPage = redirected;

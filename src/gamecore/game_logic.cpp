@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "gamecore/game_core_host.h"
+#include "gamecore/game_core_hook.h"
 #include "progression/GameProgress.h"
 #include "gamecore/game_state.h"
 #include "gamecore/game_screen_state.h"
@@ -53,7 +53,7 @@ void GameLogic::inicia() {
     // 4.
     s.gameState = kGameStateEsperando;
     // 5-7. The game screen's labels.
-    s.controladorJogo = gamecorehost::controladorJogo();
+    s.controladorJogo = gamecorehook::controladorJogo();
     if (GameScreenState* tela = s.controladorJogo) {
         tela->waitingTextVisible = true;
         const Records* records = GameProgress::shared().records;

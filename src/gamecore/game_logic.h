@@ -23,8 +23,8 @@ struct SpriteRecord;
 class GameScreenState;
 class FlyingMountain;
 class WorldInfoManager;
-struct GameCoreHost;
-struct MultiplayerRaceHandOver;
+struct GameCoreHook;
+struct MultiplayerRaceHook;
 
 // Event parameters: string keys to string values. A null pointer stands for "no parameters".
 using Parameters = std::map<std::string, std::string>;
@@ -176,21 +176,21 @@ public:
     // The pause screen's restart in a multiplayer race: gives the race up.
     static void multiplayerRetry();
     // What became of the turn of a race without a ghost, which its result overlay tells: the
-    // overlay says kEnviandoCorrida until the multiplayer flow knows, then kCorridaEnviada once
-    // the cloud has the turn; kCorridaGuardada, with kEnviadaAoConectar under it, while the turn
-    // waits to be sent; kCorridaNaoEnviada when the cloud would not keep it. Told after the
+    // overlay says kSendingRace until the multiplayer flow knows, then kRaceSent once
+    // the cloud has the turn; kRaceSaved, with kSentOnceConnected under it, while the turn
+    // waits to be sent; kRaceNotSent when the cloud would not keep it. Told after the
     // overlay's race is over, or of a race with a ghost, it changes nothing.
     enum class TurnDelivery { Sent, Kept, Lost };
     static void multiplayerTurnDelivered(TurnDelivery delivery);
-    static constexpr const char* kEnviandoCorrida = "Sending race";
-    static constexpr const char* kCorridaEnviada = "Race sent";
-    static constexpr const char* kCorridaGuardada = "Race saved";
-    static constexpr const char* kEnviadaAoConectar = "It will be sent once the game can connect.";
-    static constexpr const char* kCorridaNaoEnviada = "Race not sent";
+    static constexpr const char* kSendingRace = "Sending race";
+    static constexpr const char* kRaceSent = "Race sent";
+    static constexpr const char* kRaceSaved = "Race saved";
+    static constexpr const char* kSentOnceConnected = "It will be sent once the game can connect.";
+    static constexpr const char* kRaceNotSent = "Race not sent";
     // The finished race's turn could not be stored for sending: the overlay, while it tells of
-    // the turn, says kCorridaNaoGuardada until the turn is sent (or lost).
+    // the turn, says kRaceNotSaved until the turn is sent (or lost).
     static void multiplayerTurnNotSaved();
-    static constexpr const char* kCorridaNaoGuardada = "Race not saved";
+    static constexpr const char* kRaceNotSaved = "Race not saved";
     // The skip button of a replay: ends it at once.
     static void skipWatch();
     // The result overlay's replay button: the replay again from its start (waiting for a touch).
@@ -222,10 +222,10 @@ public:
     static void setRelogio(const platform::Clock* relogio);
     static const platform::Clock* relogio();
     static double agora();
-    // The game around the core and the multiplayer flow's end of a race (game_core_host.h).
-    static void setHost(GameCoreHost host);
-    static void setMultiplayerHandOver(MultiplayerRaceHandOver handOver);
-    static std::shared_ptr<const MultiplayerRaceHandOver> multiplayerHandOver();
+    // The game around the core and the multiplayer flow's end of a race (game_core_hook.h).
+    static void setHost(GameCoreHook host);
+    static void setMultiplayerHandOver(MultiplayerRaceHook handOver);
+    static std::shared_ptr<const MultiplayerRaceHook> multiplayerHandOver();
 };
 
 // Plain functions of the game core.

@@ -242,7 +242,7 @@ struct GameCoreState {
     std::shared_ptr<const platform::Image> fotoDoAdversario;
     // The result overlay of a race without a ghost tells what became of its turn, until it was
     // sent or lost (GameLogic::multiplayerTurnDelivered).
-    bool contaEntregaDoTurno = false;
+    bool tellsTurnDelivery = false;
 };
 
 // The one instance. Made on first use; never destroyed.

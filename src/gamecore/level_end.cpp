@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "gamecore/game_core_host.h"
+#include "gamecore/game_core_hook.h"
 #include "progression/GameProgress.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -157,7 +157,7 @@ void fimDaFase() {
         records->shouldAskRating = false;
         popUp = true;
     } else if (!multiplayerJaLiberado && records && records->isMultiplayerUnlocked() &&
-               ProgressionGameState::multiplayerAvailable()) {
+               ProgressionHook::multiplayerAvailable()) {
         if (tela) tela->popUpUnlockMultiplayer();
         popUp = true;
     }
@@ -166,7 +166,7 @@ void fimDaFase() {
     GameProgress::shared().save();
     // 20. The star line shows a second later (the game screen's timer).
     platform::RunLoop::main().after(1.0, [] {
-        if (GameScreenState* jogo = gamecorehost::controladorJogo()) jogo->fimDaFase2();
+        if (GameScreenState* jogo = gamecorehook::controladorJogo()) jogo->fimDaFase2();
     });
     // 21-22. The shop's offer, then the level-end buttons again.
     const bool oferta = loja && loja->clearedFase(fase, mundo, popUp);
@@ -178,7 +178,7 @@ void fimDaFase() {
     ZulCommonEvents::winLevel(GameLogic::getLevelGeneralNumber(), nullptr);
     // 24. The bonus-round wheel, else the level-cleared interstitial, when nothing else shows.
     if (!popUp && !oferta && !conquista) {
-        if (!gamecorehost::showBonusRoundOnTopOfController(tela, fase, mundo)) {
+        if (!gamecorehook::showBonusRoundOnTopOfController(tela, fase, mundo)) {
             InterstitialsManager::showInterstitial("LevelCleared", 0.3);
         }
     }

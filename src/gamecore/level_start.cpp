@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gamecore/game_core_host.h"
+#include "gamecore/game_core_hook.h"
 #include "progression/GameProgress.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
@@ -82,7 +82,7 @@ void GameLogic::setLevelTable(void (*tabela)()) { gTabelaDeFases = tabela; }
 
 bool GameLogic::carregaFase(int fase, int doMundo) {
     if (doMundo < 1 || doMundo > 6 || fase < 1 || fase > 8) return false;
-    if (GameScreenState* tela = gamecorehost::controladorJogo()) tela->waitingText = "Touch to start!";
+    if (GameScreenState* tela = gamecorehook::controladorJogo()) tela->waitingText = "Touch to start!";
     const int tipo = determinaTipoDoPinguimAtual();
     return carregaFase(fase, doMundo, false, false, tipo, tipo);
 }
@@ -99,7 +99,7 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     if (doMundo < 1 || doMundo > 6 || fase < 1 || fase > 8) return false;
 
     GameCoreState& s = gameCore();
-    GameScreenState* tela = gamecorehost::controladorJogo();
+    GameScreenState* tela = gamecorehook::controladorJogo();
     ShopState* loja = GameProgress::shared().shop;
 
     // 1-3.
@@ -155,7 +155,7 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     s.tempoPassado = 0.0;
     s.fatorDeDeslizamento = 0.5f;
     s.jaTerminou = false;
-    s.contaEntregaDoTurno = false;
+    s.tellsTurnDelivery = false;
     if (gTabelaDeFases != nullptr) {
         gTabelaDeFases();
     } else {

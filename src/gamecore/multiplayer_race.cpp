@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gamecore/game_core_host.h"
+#include "gamecore/game_core_hook.h"
 #include "progression/GameProgress.h"
 #include "gamecore/game_screen_state.h"
 #include "gamecore/game_logic.h"
@@ -218,7 +218,7 @@ void GameLogic::fimDaFaseMultiplayer() {
             case Outcome::Lost: tela->multiplayerClearedText = "You lose!"; break;
             case Outcome::Tie: tela->multiplayerClearedText = "It is a tie!"; break;
             // Sent only once the cloud has the turn: the multiplayer flow tells.
-            case Outcome::Sent: tela->multiplayerClearedText = kEnviandoCorrida; break;
+            case Outcome::Sent: tela->multiplayerClearedText = kSendingRace; break;
         }
         tela->multiplayerClearedDetail = "";
         tela->myTrofeuVisible = desfecho == Outcome::Won;
@@ -228,7 +228,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     }
     // 7.
     s.jaTerminou = true;
-    s.contaEntregaDoTurno = desfecho == Outcome::Sent && !s.isWatching;
+    s.tellsTurnDelivery = desfecho == Outcome::Sent && !s.isWatching;
     // 8. The hand-over: the run's meaningful frames (those of its time, plus the ones a replay
     //    moves towards), never more than the run holds.
     const auto fluxo = GameLogic::multiplayerHandOver();
@@ -266,28 +266,28 @@ void GameLogic::multiplayerRetry() {
 namespace {
 
 // The result overlay that tells of its race's turn, or nothing.
-GameScreenState* contaDoTurno() {
+GameScreenState* overlayTellingTheTurn() {
     const GameCoreState& s = gameCore();
-    return s.isMultiplayer && s.jaTerminou && s.contaEntregaDoTurno ? s.controladorJogo : nullptr;
+    return s.isMultiplayer && s.jaTerminou && s.tellsTurnDelivery ? s.controladorJogo : nullptr;
 }
 
 }  // namespace
 
 void GameLogic::multiplayerTurnDelivered(TurnDelivery entrega) {
-    GameScreenState* tela = contaDoTurno();
+    GameScreenState* tela = overlayTellingTheTurn();
     if (!tela) return;
     switch (entrega) {
         case TurnDelivery::Sent:
         case TurnDelivery::Lost:
-            tela->multiplayerClearedText = entrega == TurnDelivery::Sent ? kCorridaEnviada : kCorridaNaoEnviada;
+            tela->multiplayerClearedText = entrega == TurnDelivery::Sent ? kRaceSent : kRaceNotSent;
             tela->multiplayerClearedDetail = "";
-            gameCore().contaEntregaDoTurno = false;
+            gameCore().tellsTurnDelivery = false;
             break;
         case TurnDelivery::Kept:
             // A turn not saved on this computer keeps saying so: it is lost if the game closes.
-            if (tela->multiplayerClearedText == kCorridaNaoGuardada) break;
-            tela->multiplayerClearedText = kCorridaGuardada;
-            tela->multiplayerClearedDetail = kEnviadaAoConectar;
+            if (tela->multiplayerClearedText == kRaceNotSaved) break;
+            tela->multiplayerClearedText = kRaceSaved;
+            tela->multiplayerClearedDetail = kSentOnceConnected;
             break;
     }
 }
@@ -300,8 +300,8 @@ void GameLogic::multiplayerOpponentPicture(Picture foto) {
 }
 
 void GameLogic::multiplayerTurnNotSaved() {
-    if (GameScreenState* tela = contaDoTurno()) {
-        tela->multiplayerClearedText = kCorridaNaoGuardada;
+    if (GameScreenState* tela = overlayTellingTheTurn()) {
+        tela->multiplayerClearedText = kRaceNotSaved;
         tela->multiplayerClearedDetail = "";
     }
 }

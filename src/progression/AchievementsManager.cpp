@@ -9,7 +9,7 @@
 #include "platform/storage/profile.h"
 #include "progression/AchievementsAlertViewController.h"
 #include "progression/UnreadableFile.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void AchievementsManager::showAchievement(const std::string& text) {
 
 bool AchievementsManager::showAchievementAnimation(const std::string& text) {
     // Without multiplayer no banner is shown: the text is dropped (the completion stands).
-    if (!ProgressionGameState::multiplayerAvailable()) {
+    if (!ProgressionHook::multiplayerAvailable()) {
         mostrandoBanner_ = false;
         return false;
     }

@@ -13,7 +13,7 @@
 #include "platform/device/device_profile.h"
 #include "progression/DailyBonusManager.h"
 #include "progression/ShopState.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 using platform::Value;
@@ -23,7 +23,7 @@ namespace {
 void erroDeIndice(const char* qual, int indice, const char* operacao) {
     char texto[128];
     std::snprintf(texto, sizeof texto, "Erro: Index %s %d is out of range (%s)", qual, indice, operacao);
-    ProgressionGameState::event(texto);
+    ProgressionHook::event(texto);
 }
 
 // A stored number as a float; values beyond the float range become infinities, as a stored
@@ -91,7 +91,7 @@ void Records::inicia(const Value& array) {
     recordsForamCarregados = false;
     if (n < 134) {
         reset();
-        ProgressionGameState::event("Erro: Resetou inesperadamente");
+        ProgressionHook::event("Erro: Resetou inesperadamente");
     } else {
         for (int w = 0; w < 4; ++w) {
             add(8, a, nEstrelasDoMundo_[w], 0 + w * 8);
@@ -211,7 +211,7 @@ Value Records::toObject() {
     a.emplace_back(ultimoDia);
     a.emplace_back(ultimoMes);
     a.emplace_back(diasSeguidos);
-    if (!multiplayerWasActivatedInThePast) multiplayerWasActivatedInThePast = ProgressionGameState::multiplayerAvailable();
+    if (!multiplayerWasActivatedInThePast) multiplayerWasActivatedInThePast = ProgressionHook::multiplayerAvailable();
     a.emplace_back(multiplayerWasActivatedInThePast);
     a.emplace_back(interstitialsConfigurationWhenFirstOpened);
     a.emplace_back(wasRedirectedToRatingPage);

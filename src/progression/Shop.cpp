@@ -7,7 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "progression/ShopProducts.h"
 #include "services/analytics/ZulCommonEvents.h"
 
@@ -94,7 +94,7 @@ void Shop::tryToBuyWorld(int mundo) {
     const char* produto = ShopProducts::world(mundo);
     if (produto == nullptr) return;
     buyProduct(produto, kShopOriginShopView);
-    ProgressionGameState::event(shopComId("Shop World %@ - clicou unlock", produto));
+    ProgressionHook::event(shopComId("Shop World %@ - clicou unlock", produto));
 }
 
 void Shop::restore() {
@@ -192,7 +192,7 @@ void Shop::erro() {
     kProdutoOferecido = "nada";
     alertaErro_ = platform::Alert::make("Failed to connect", "Unable to connect to the Appstore.", this, "OK");
     alertaErro_->show();
-    ProgressionGameState::event("Shop - fail to connect to appstore");
+    ProgressionHook::event("Shop - fail to connect to appstore");
 }
 
 void Shop::erroAoGuardar(bool entregueDepois) {
@@ -256,11 +256,11 @@ void Shop::sendShopEvent(int verb, int fromOrigin, const std::string& forProduct
         sendShopEvent(verb, fromOrigin);
         return;
     }
-    ProgressionGameState::event(textoDaOrigem(fromOrigin) + ": " + forProductId + ": " + textoDoVerbo(verb));
+    ProgressionHook::event(textoDaOrigem(fromOrigin) + ": " + forProductId + ": " + textoDoVerbo(verb));
 }
 
 void Shop::sendShopEvent(int verb, int fromOrigin) {
-    ProgressionGameState::event(textoDaOrigem(fromOrigin) + ": " + textoDoVerbo(verb));
+    ProgressionHook::event(textoDaOrigem(fromOrigin) + ": " + textoDoVerbo(verb));
 }
 
-void Shop::sendShopDisplayEvent(int source) { ProgressionGameState::event("Open Shop: " + textoDaFonte(source)); }
+void Shop::sendShopDisplayEvent(int source) { ProgressionHook::event("Open Shop: " + textoDaFonte(source)); }

@@ -12,7 +12,7 @@
 // between the two puts it back at the next start (salvaConcessao). The progress file is saved
 // by GameProgress.
 // Main thread only.
-// Depends on: ShopState, ShopProducts, GameProgress (the save), ProgressionGameState (the game's events),
+// Depends on: ShopState, ShopProducts, GameProgress (the save), ProgressionHook (the game's events),
 // the achievements, analytics (ZulCommonEvents), platform store, ui (alerts), run loop.
 #pragma once
 #include <deque>

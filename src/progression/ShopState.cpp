@@ -2,7 +2,7 @@
 
 #include "app/util/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "progression/ShopProducts.h"
 
 using platform::Value;
@@ -97,7 +97,7 @@ void ShopState::inicia(const Value& array) {
     const Value::Array& a = array.asArray();
     const size_t n = a.size();
     if (n <= 10) {
-        ProgressionGameState::event("Erro: Loja faltando elementos");
+        ProgressionHook::event("Erro: Loja faltando elementos");
         // The array says nothing of the entries kept outside it: they are read all the same,
         // so that a damaged array never costs the player a bought outfit or world.
     } else {

@@ -12,7 +12,7 @@
 #include "progression/AchievementGroup.h"
 #include "progression/AchievementsManager.h"
 #include "progression/GameProgress.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "progression/Shop.h"
 #include "progression/ShopProducts.h"
 
@@ -69,7 +69,7 @@ bool Shop::concede(const std::string& productId) {
     if (p->bought) this->*(p->bought) = true;
     if (p->type != kPenguinClassic) useItem(p->type);
     if (p->counter) this->*(p->counter) += p->amount;
-    ProgressionGameState::event(grantComId(p->paidEvent, productId));
+    ProgressionHook::event(grantComId(p->paidEvent, productId));
     gasto += p->spent;
     return true;
 }

@@ -58,15 +58,15 @@ bool ZulFacebookRandomAppUserRequestManager::isExchangeableId(const std::string&
     return id.size() <= 20 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void ZulFacebookRandomAppUserRequestManager::setQueue(RandomAppUserQueue queue) { setHook(std::move(queue)); }
+void ZulFacebookRandomAppUserRequestManager::setQueue(RandomAppUserHook queue) { setHook(std::move(queue)); }
 
 std::string ZulFacebookRandomAppUserRequestManager::queueUrl() {
-    const auto fila = readHook<RandomAppUserQueue>();  // read on the exchange's queues
+    const auto fila = readHook<RandomAppUserHook>();  // read on the exchange's queues
     return fila->queueUrl ? fila->queueUrl(kQueueName) : std::string();
 }
 
 bool ZulFacebookRandomAppUserRequestManager::withSqs(const std::function<void(platform::CloudQueueClient&)>& call) {
-    const auto fila = readHook<RandomAppUserQueue>();  // read on the exchange's queues
+    const auto fila = readHook<RandomAppUserHook>();  // read on the exchange's queues
     return fila->withSqs && fila->withSqs(call);
 }
 

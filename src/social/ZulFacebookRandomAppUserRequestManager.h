@@ -14,7 +14,7 @@
 // queue call. Takes block their thread (the facade's serial queue); puts run on this object's
 // own serial queue.
 // Depends on: platform storage, cloud and core; the queue's address and client come from
-// multiplayer's cloud client manager, through the RandomAppUserQueue the application delegate sets.
+// multiplayer's cloud client manager, through the RandomAppUserHook the application delegate sets.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -30,14 +30,14 @@
 // the queue client (false, with nothing called, when there is none). Set by the application
 // delegate when it is made (multiplayer's AmazonClientManager::queueUrl and withSqs). Unset (or a
 // field left empty), there is no queue client: every queue call fails as without credentials.
-struct RandomAppUserQueue {
+struct RandomAppUserHook {
     std::function<std::string(const std::string& name)> queueUrl;
     std::function<bool(const std::function<void(platform::CloudQueueClient&)>& call)> withSqs;
 };
 
 class ZulFacebookRandomAppUserRequestManager {
 public:
-    static void setQueue(RandomAppUserQueue queue);
+    static void setQueue(RandomAppUserHook queue);
 
     static constexpr int maxRandomEventsToBeRetrievedInOneRetrievingPeriod = 5;
     static constexpr int maxRandomEventsToBeSentInOneActivePeriod = 6;

@@ -565,7 +565,7 @@ TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent)
     ASSERT_TRUE(espera([&] { return !fluxo().popUps.empty(); }));
     EXPECT_EQ(fluxo().popUps.back().first, MultiplayerFlowManager::kTurnNotSavedTitle);
     ASSERT_TRUE(espera([&] { return GameSyncronizer::nextResendPause() > 0; })) << "the first try is over";
-    EXPECT_EQ(resultado(), GameLogic::kCorridaNaoGuardada) << "not \"Race sent\"";
+    EXPECT_EQ(resultado(), GameLogic::kRaceNotSaved) << "not \"Race sent\"";
     bool turnoPendente = false;
     for (const auto& escrita : MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(eu))
         turnoPendente |= escrita->hashKey == id && escrita->action == GenericDynamoRequest::kPut &&
@@ -584,7 +584,7 @@ TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent)
     ASSERT_TRUE(item);
     ASSERT_TRUE(item->count("ltcd"));
     EXPECT_NE(*item->at("ltcd").s, "null") << "the run reached the cloud";
-    EXPECT_TRUE(espera([&] { return resultado() == GameLogic::kCorridaEnviada; })) << resultado();
+    EXPECT_TRUE(espera([&] { return resultado() == GameLogic::kRaceSent; })) << resultado();
 }
 
 // A match made from the link of a signed-in player whose picture this device did not have yet,
@@ -659,12 +659,12 @@ TEST_F(Flow, ARaceSaysItWasSentOnlyOnceTheCloudHasItsTurnAndThatItIsSavedWhileIt
     bool naNuvemQuandoEnviada = false;
     const auto enviada = [&](const std::string& id) {
         if (titulos.empty() || titulos.back() != resultado()) titulos.push_back(resultado());
-        if (resultado() != GameLogic::kCorridaEnviada) return false;
+        if (resultado() != GameLogic::kRaceSent) return false;
         naNuvemQuandoEnviada = corridaNaNuvem(nuvem, id);
         return true;
     };
     const auto guardada = [&] {
-        return resultado() == GameLogic::kCorridaGuardada && linhaDoResultado() == GameLogic::kEnviadaAoConectar;
+        return resultado() == GameLogic::kRaceSaved && linhaDoResultado() == GameLogic::kSentOnceConnected;
     };
     const auto paraCasa = [&] {
         GameLogic::multiplayerNext();
@@ -675,8 +675,8 @@ TEST_F(Flow, ARaceSaysItWasSentOnlyOnceTheCloudHasItsTurnAndThatItIsSavedWhileIt
     std::string id = corridaSemFantasma("201");
     ASSERT_TRUE(espera([&] { return enviada(id); }));
     EXPECT_TRUE(naNuvemQuandoEnviada);
-    EXPECT_EQ(titulos.front(), GameLogic::kEnviandoCorrida);
-    EXPECT_EQ(std::count(titulos.begin(), titulos.end(), GameLogic::kCorridaGuardada), 0) << "never kept";
+    EXPECT_EQ(titulos.front(), GameLogic::kSendingRace);
+    EXPECT_EQ(std::count(titulos.begin(), titulos.end(), GameLogic::kRaceSaved), 0) << "never kept";
     EXPECT_EQ(linhaDoResultado(), "");
     ASSERT_TRUE(paraCasa());
 

@@ -285,12 +285,12 @@ TEST_F(LocalDB, ADamagedFileIsKeptAsideAndAFileThatCannotOpenIsLeftAlone) {
     testsupport::LogCapture log;
     EXPECT_FALSE(MultiplayerLocalDB::sharedMultiplayerLocalDB().isOpen());
     EXPECT_FALSE(db().insertPendingUpload(pedido("b"), "1"));
-    const auto naMemoria = db().selectAllPendingUploadsByUserId("1");
-    ASSERT_EQ(naMemoria.size(), 1u);
-    EXPECT_LT(naMemoria[0]->genericId, 0);
-    EXPECT_EQ(naMemoria[0]->hashKey, pedido("b").hashKey);
+    const auto heldInMemory = db().selectAllPendingUploadsByUserId("1");
+    ASSERT_EQ(heldInMemory.size(), 1u);
+    EXPECT_LT(heldInMemory[0]->genericId, 0);
+    EXPECT_EQ(heldInMemory[0]->hashKey, pedido("b").hashKey);
     EXPECT_TRUE(db().selectAllPendingUploadsByUserId("2").empty()) << "only its player's";
-    EXPECT_TRUE(db().deletePendingUpload(*naMemoria[0]));
+    EXPECT_TRUE(db().deletePendingUpload(*heldInMemory[0]));
     EXPECT_TRUE(db().selectAllPendingUploadsByUserId("1").empty()) << "sent, it is gone";
     EXPECT_TRUE(fs::is_directory(MultiplayerLocalDB::MultiplayerLocalDBPath() / "x"));
     EXPECT_FALSE(fs::exists(arquivo() + ".damaged.1"));

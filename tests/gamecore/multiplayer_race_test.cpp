@@ -320,7 +320,7 @@ TEST_F(MultiplayerRace, GivingUpIsAFailedRun) {
     GameLogic::multiplayerRetry();
     ASSERT_TRUE(fluxo().ultimaCorrida);
     EXPECT_LT(fluxo().ultimaCorrida->tempo, 0.0f);
-    EXPECT_EQ(tela().multiplayerClearedText, GameLogic::kEnviandoCorrida);
+    EXPECT_EQ(tela().multiplayerClearedText, GameLogic::kSendingRace);
     EXPECT_EQ(tela().meuTempo, "Fail");
 }
 

@@ -22,7 +22,7 @@
 #include "platform/ui/window.h"
 #include "progression/AchievementsManager.h"
 #include "progression/GameProgress.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "progression/Records.h"
 #include "progression/ShopState.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
@@ -61,14 +61,14 @@ protected:
         // application delegate connects them; the record, the shop and the switches are put back
         // as they were after the test.
         previousProgress_ = GameProgress::shared();
-        previousGameState_ = *ProgressionGameState::current();
-        ProgressionGameState state = previousGameState_;
+        previousGameState_ = *ProgressionHook::current();
+        ProgressionHook state = previousGameState_;
         state.isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); };
         state.eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); };
-        ProgressionGameState::set(std::move(state));
+        ProgressionHook::set(std::move(state));
     }
     void TearDown() override {
-        ProgressionGameState::set(previousGameState_);
+        ProgressionHook::set(previousGameState_);
         GameProgress::shared() = previousProgress_;
         window.reset();
         loop.advance(5);
@@ -102,7 +102,7 @@ protected:
     Records records{&loja};
 
 private:
-    ProgressionGameState previousGameState_;
+    ProgressionHook previousGameState_;
     GameProgress previousProgress_;
 };
 

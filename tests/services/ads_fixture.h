@@ -28,7 +28,7 @@ protected:
     size_t adsOnScreen() const { return window->subviews().size(); }
 
     std::unique_ptr<platform::Window> window;
-    AdsGameState state;  // what the gate reads; tests change it
+    AdsHook state;  // what the gate reads; tests change it
     bool comprouNoAds = false;
     int firstSeenVersion = 1;
     bool shouldAskRating = false;

@@ -54,7 +54,7 @@ protected:
         // The random-user exchange runs over multiplayer's cloud queue, as the application
         // delegate connects it.
         ZulFacebookRandomAppUserRequestManager::setQueue(
-            RandomAppUserQueue{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});
+            RandomAppUserHook{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});
         // No test reaches a server of the developer's machine: nobody listens on port 1.
         for (const char* key : kServiceKeys) {
             previousServices.push_back(platform::Settings::shared().string(key));

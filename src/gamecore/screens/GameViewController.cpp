@@ -24,19 +24,19 @@
 #include "progression/screens/OfferPenguinViewController.h"
 #include "progression/screens/ShopViewController.h"
 #include "progression/GameProgress.h"
-#include "progression/ProgressionGameState.h"
-#include "gamecore/game_core_host.h"
+#include "progression/ProgressionHook.h"
 #include "app/util/SharedHook.h"
 #include "progression/ShopProducts.h"
 
 double GameViewController::frequenciaDaTela = 60.0;
 
-void GameViewController::setHost(GameScreenHost host) { setHook(std::move(host)); }
+void GameViewController::setHost(GameScreenHook host) { setHook(std::move(host)); }
 
-std::shared_ptr<const GameScreenHost> GameViewController::host() { return readHook<GameScreenHost>(); }
+std::shared_ptr<const GameScreenHook> GameViewController::host() { return readHook<GameScreenHook>(); }
 
-GameViewController* GameViewController::gameScreen() {
-    return dynamic_cast<GameViewController*>(gamecorehost::controladorJogo());
+GameViewController*& GameViewController::gameScreenSlot() {
+    static GameViewController* tela = nullptr;
+    return tela;
 }
 
 namespace {
@@ -47,9 +47,9 @@ bool multiplayerDesbloqueado() {
     Records* records = GameProgress::shared().records;
     return records != nullptr && records->isMultiplayerUnlocked();
 }
-bool multiplayerDisponivel() { return ProgressionGameState::multiplayerAvailable(); }
+bool multiplayerDisponivel() { return ProgressionHook::multiplayerAvailable(); }
 // The world screen's retry, next, menu and no-ads, which the level-end buttons call.
-void noMundo(const std::function<void()> GameScreenHost::*acao) {
+void noMundo(const std::function<void()> GameScreenHook::*acao) {
     if (const auto& f = (*GameViewController::host()).*acao) f();
 }
 platform::MusicPlayer* musicaDoMenu() {
@@ -391,12 +391,12 @@ void GameViewController::gameOver() {
 
 void GameViewController::retry() {
     GameLogic::levelAttemptHasFinishedWithResult(2);
-    noMundo(&GameScreenHost::retry);
+    noMundo(&GameScreenHook::retry);
 }
 
 void GameViewController::menu() {
     GameLogic::levelAttemptHasFinishedWithResult(0);
-    noMundo(&GameScreenHost::menu);
+    noMundo(&GameScreenHook::menu);
 }
 
 void GameViewController::next() {
@@ -404,12 +404,12 @@ void GameViewController::next() {
         multiplayerNext();
         return;
     }
-    noMundo(&GameScreenHost::next);
+    noMundo(&GameScreenHook::next);
 }
 
 void GameViewController::noAds() {
     startActivityIndicators();
-    noMundo(&GameScreenHost::noAds);
+    noMundo(&GameScreenHook::noAds);
 }
 
 bool GameViewController::handleBackAction() {

@@ -19,7 +19,7 @@
 // without the views.
 // Depends on: app_screens (VantoroViewController), the game core, progression (shop, record,
 // offers), platform ui and core; the delegate, the menus and multiplayer through the hooks the
-// application delegate sets (GameScreenHost, GameCoreHost, ProgressionGameState).
+// application delegate sets (GameScreenHook, GameCoreHook, ProgressionHook).
 #pragma once
 #include <functional>
 #include <memory>
@@ -51,12 +51,12 @@ class MusicPlayer;
 }
 
 // What the game and pause screens reach of the game around them besides the game screen itself
-// (GameCoreHost's): the menu music, the world screen's actions, the multiplayer entry (the
+// (GameCoreHook's): the menu music, the world screen's actions, the multiplayer entry (the
 // login choice over the screen, the multiplayer switch, the locked pop-up) and the way back to
 // the multiplayer home screen. The application delegate sets it when it is made. Unset (or a
 // field left empty), it answers as a delegate just made would: no music player, no world screen
 // (its actions do nothing), no login choice, multiplayer switched off, no pop-up, no home screen.
-struct GameScreenHost {
+struct GameScreenHook {
     std::function<platform::MusicPlayer*()> audioPlayer;
     // The world screen's retry, menu, next, noAds and dismissScreensAbove, when it exists.
     std::function<void()> retry;
@@ -85,11 +85,13 @@ public:
     GameViewController();
     ~GameViewController() override;
 
-    // The game around the game and pause screens (see GameScreenHost).
-    static void setHost(GameScreenHost host);
-    static std::shared_ptr<const GameScreenHost> host();
-    // The game core's game screen as this screen (none unset).
-    static GameViewController* gameScreen();
+    // The game around the game and pause screens (see GameScreenHook).
+    static void setHost(GameScreenHook host);
+    static std::shared_ptr<const GameScreenHook> host();
+    // The game's one game screen, kept here by whoever makes it (the application delegate's
+    // controladorJogo is this slot); null before it is made. Main thread.
+    static GameViewController*& gameScreenSlot();
+    static GameViewController* gameScreen() { return gameScreenSlot(); }
 
     // The in-game penguin offer is on the screen, and the offer itself.
     bool offeringProduct = false;

@@ -14,7 +14,7 @@
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
 #include "progression/GameProgress.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "progression/ShopProducts.h"
 
 namespace {
@@ -238,7 +238,7 @@ void PauseViewController::updateLayout() {
     if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
     centraConteudoDoGameOver();
     // 4.
-    if (ProgressionGameState::multiplayerAvailable() && !GameLogic::getIsMultiplayer()) {
+    if (ProgressionHook::multiplayerAvailable() && !GameLogic::getIsMultiplayer()) {
         if (usaMultiplayer()) {
             if (btnMultiplayer) btnMultiplayer->setHidden(false);
             if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerLiberado());
@@ -276,7 +276,7 @@ void PauseViewController::setButtons() {
     if (GameLogic::getIsMultiplayer()) {
         showButtonsView(multiplayerButtonsView);
     } else {
-        const bool comMultiplayer = ProgressionGameState::multiplayerAvailable() &&
+        const bool comMultiplayer = ProgressionHook::multiplayerAvailable() &&
                                     RemoteConfig::sharedInstance().displayMultiplayerButtonAtPauseScreen;
         if (semAnuncios()) {
             if (bannersManager) bannersManager->hideAllBanners();
@@ -285,7 +285,7 @@ void PauseViewController::setButtons() {
         } else {
             showButtonsView(comMultiplayer ? buttonsWithMultiplayerAndNoAdsView : buttonsWithNoAdsView);
         }
-        const bool disponivel = ProgressionGameState::multiplayerAvailable();
+        const bool disponivel = ProgressionHook::multiplayerAvailable();
         for (platform::View* cadeado : multiplayerLocks)
             if (cadeado) cadeado->setHidden(disponivel && multiplayerLiberado());
     }
@@ -358,7 +358,7 @@ void PauseViewController::shopGameOver() {
 }
 
 void PauseViewController::goMultiplayer() {
-    if (multiplayerLiberado() && ProgressionGameState::multiplayerAvailable()) {
+    if (multiplayerLiberado() && ProgressionHook::multiplayerAvailable()) {
         if (GameViewController* tela = jogo()) tela->goToMultiplayer();
     } else if (const auto& trancado = GameViewController::host()->showMultiplayerLockedPopup) {
         trancado();

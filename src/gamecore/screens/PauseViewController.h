@@ -6,8 +6,8 @@
 // from the left. Which button set shows depends on ads removed, multiplayer available and a
 // multiplayer race. Layout: assets/ui/PauseViewController.json (+ iPad and Iphone5 variants).
 // Depends on: app_screens (VantoroViewController), the game core, progression (shop, record);
-// the game screen through the game core's host (GameViewController::gameScreen), the world
-// screen and multiplayer through the game screen's GameScreenHost.
+// the game screen the delegate made (GameViewController::gameScreen), the world
+// screen and multiplayer through the game screen's GameScreenHook.
 #pragma once
 #include <memory>
 #include <string>

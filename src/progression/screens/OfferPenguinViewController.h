@@ -3,7 +3,7 @@
 // names one paid penguin, buys it through the shop and reports its funnel to analytics. The
 // game screen makes one per offer and is its delegate. Layout:
 // assets/ui/OfferPenguinViewController.json. Main thread only.
-// Depends on: app_screens (VantoroViewController), the shop (ShopGameState), analytics.
+// Depends on: app_screens (VantoroViewController), the shop (ShopHook), analytics.
 #pragma once
 #include <memory>
 #include <string>

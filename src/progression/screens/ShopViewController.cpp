@@ -13,10 +13,10 @@ PenguinType ShopViewController::penguinOfGroup(const std::string& groupId) {
 }
 
 namespace {
-std::shared_ptr<const ShopGameState> shopGameState() { return readHook<ShopGameState>(); }
+std::shared_ptr<const ShopHook> shopGameState() { return readHook<ShopHook>(); }
 }  // namespace
 
-void ShopViewController::setGameState(ShopGameState state) { setHook(std::move(state)); }
+void ShopViewController::setGameState(ShopHook state) { setHook(std::move(state)); }
 
 std::string ShopViewController::currentUserName() {
     const auto s = shopGameState();

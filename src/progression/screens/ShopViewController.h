@@ -8,7 +8,7 @@
 // Main thread only.
 // Depends on: Shop (the purchase engine), ShopProducts, the achievements
 // (AchievementCompletedDelegate), GameLogic's events, ui (alerts, spinner), run loop; the
-// multiplayer player and switch through ShopGameState, which the application delegate sets.
+// multiplayer player and switch through ShopHook, which the application delegate sets.
 #pragma once
 #include <array>
 #include <deque>
@@ -84,7 +84,7 @@ class ShopViewController;
 // layouts, and whether the multiplayer screens are up. The application delegate sets it when it
 // is made. Unset (or a field left empty), it answers as a delegate just made would: no player
 // signed in (the card says "Player"), one layout, outside multiplayer.
-struct ShopGameState {
+struct ShopHook {
     std::function<std::optional<std::string>()> currentUserName;
     std::function<bool()> isUsingSeparateLayoutForShopAndAchievements;  // MultiplayerUtils's
     std::function<bool()> isInMultiplayer;                               // the multiplayer flow's mode
@@ -244,7 +244,7 @@ public:
     void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) override;
 
     // --- The game around the shop screens ------------------------------------------------------
-    static void setGameState(ShopGameState state);
+    static void setGameState(ShopHook state);
     // The fields' answers, the unset ones included.
     static std::string currentUserName();
     static bool isUsingSeparateLayoutForShopAndAchievements();

@@ -9,7 +9,7 @@
 
 #include "social/ZulFacebookManager.h"
 #include "progression/GameProgress.h"
-#include "progression/ProgressionGameState.h"
+#include "progression/ProgressionHook.h"
 #include "gamecore/game_logic.h"
 #include "platform/core/notification_center.h"
 #include "platform/ui/activity_indicator.h"
@@ -243,7 +243,7 @@ void ShopViewController::adjustLayout(bool a) {
     const float start = viewStatus ? viewStatus->frame().minX() : 0;
     const RemoteConfig& rc = RemoteConfig::sharedInstance();
     bool cardAtShop = false;
-    if (!ProgressionGameState::multiplayerAvailable()) {
+    if (!ProgressionHook::multiplayerAvailable()) {
         show(viewStatus, false);
         show(achievementPenguinsView, false);
         placeAt(staticPenguinsView, start);
@@ -273,9 +273,9 @@ void ShopViewController::adjustLayout(bool a) {
     }
     if (achievementsCardView) placeAt(achievementsCardView, rightEdge(staticProductsView));
     const float cardWidth = achievementsCardView ? achievementsCardView->frame().size.width : 0;
-    if (ProgressionGameState::multiplayerAvailable() && separate && !a && cardAtShop)
+    if (ProgressionHook::multiplayerAvailable() && separate && !a && cardAtShop)
         placeAt(endingBackButtonView, rightEdge(staticProductsView) + cardWidth);
-    else if (ProgressionGameState::multiplayerAvailable() && separate && a)
+    else if (ProgressionHook::multiplayerAvailable() && separate && a)
         placeAt(endingBackButtonView, staticProductsView ? staticProductsView->frame().minX() : 0);
     else
         placeAt(endingBackButtonView, rightEdge(staticProductsView) - cardWidth);
@@ -335,7 +335,7 @@ bool ShopViewController::handleBackAction() {
 // --- Refresh ------------------------------------------------------------------------------------------------
 
 void ShopViewController::configureOldPenguinsImages() {
-    const bool current = ProgressionGameState::multiplayerAvailable();
+    const bool current = ProgressionHook::multiplayerAvailable();
     for (const ShopProducts::Product& p : ShopProducts::table())
         if (auto* picture = productView<platform::ImageView>(p.card.pictureView))
             picture->setImageName(current ? p.picture : p.pictureWithoutMultiplayer);

@@ -15,7 +15,7 @@ std::function<void(const std::string&)>& observer() {
 
 }  // namespace
 
-void InterstitialsManager::setGameState(AdsGameState state) { setHook(std::move(state)); }
+void InterstitialsManager::setGameState(AdsHook state) { setHook(std::move(state)); }
 
 void InterstitialsManager::setObserverForTests(std::function<void(const std::string&)> seen) {
     observer() = std::move(seen);
@@ -27,7 +27,7 @@ bool InterstitialsManager::isFromVersionThatisNOTAllowedInterstitials() { return
 bool InterstitialsManager::areinterstitialsEnabled() {
     const RemoteConfig& config = RemoteConfig::sharedInstance();
     if (!config.adsControllerIsEnabled || !config.interstitialsAreEnabled) return false;
-    const auto state = readHook<AdsGameState>();
+    const auto state = readHook<AdsHook>();
     if (state->comprouNoAds && state->comprouNoAds()) return false;
     const int firstSeen = state->interstitialsConfigurationWhenFirstOpened ? state->interstitialsConfigurationWhenFirstOpened() : 0;
     if (firstSeen < config.interstitialsEnabledMinimumVersion) return false;
@@ -36,7 +36,7 @@ bool InterstitialsManager::areinterstitialsEnabled() {
 
 void InterstitialsManager::showInterstitial(const std::string& location) {
     if (observer()) observer()(location);
-    const auto state = readHook<AdsGameState>();
+    const auto state = readHook<AdsHook>();
     const bool ratingPending = state->shouldAskRating && state->shouldAskRating();
     if (areinterstitialsEnabled() && !ratingPending) AdsController::instance().showInterstitialAtLocation(location);
 }

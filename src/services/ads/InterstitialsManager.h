@@ -13,7 +13,7 @@
 
 // What the gate reads of the player's purchases and progress. Unset, it reads as the game reads a
 // missing shop or record: nothing bought, version 0, no rating prompt pending.
-struct AdsGameState {
+struct AdsHook {
     std::function<bool()> comprouNoAds;
     std::function<int()> interstitialsConfigurationWhenFirstOpened;
     std::function<bool()> shouldAskRating;
@@ -34,7 +34,7 @@ public:
     static void cacheAllInterstitials();
     static bool isFromVersionThatisNOTAllowedInterstitials();
 
-    static void setGameState(AdsGameState state);
+    static void setGameState(AdsHook state);
     // Told of every location that reaches the gate, before the gate decides (tests).
     static void setObserverForTests(std::function<void(const std::string& location)> observer);
 };

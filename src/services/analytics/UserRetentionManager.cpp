@@ -58,11 +58,11 @@ void UserRetentionManager::setNewUserOfApp(bool newUser) {
         isUserBeingConsideredForRetention = newUser;
         save();
     }
-    if (const auto hook = readHook<RetentionGameState>(); hook->newUserOfApp) hook->newUserOfApp(newUser);
+    if (const auto hook = readHook<RetentionHook>(); hook->newUserOfApp) hook->newUserOfApp(newUser);
 }
 
 void UserRetentionManager::setNewUserListener(std::function<void(bool newUser)> listener) {
-    setHook(RetentionGameState{std::move(listener)});
+    setHook(RetentionHook{std::move(listener)});
 }
 
 void UserRetentionManager::userHasEnteredApplicationWithTimeToSendEvent(const std::vector<int>& days) {

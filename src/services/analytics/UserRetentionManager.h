@@ -14,7 +14,7 @@
 #include "app/util/AbstractFileSaver.h"
 
 // Who hears the new-install flag (the A/B tests). Unset, nobody is told.
-struct RetentionGameState {
+struct RetentionHook {
     std::function<void(bool newUser)> newUserOfApp;
 };
 

@@ -12,7 +12,7 @@ RatingPopupManager& RatingPopupManager::sharedInstance() {
     return *instance;
 }
 
-void RatingPopupManager::setGameState(RatingGameState state) { setHook(std::move(state)); }
+void RatingPopupManager::setGameState(RatingHook state) { setHook(std::move(state)); }
 
 void RatingPopupManager::showRatingPopup() {
     if (RemoteConfig::sharedInstance().ratingMode == "TwoPopups") showRatingPrePopup();
@@ -47,7 +47,7 @@ void RatingPopupManager::showRatingLastPopup() {
 
 void RatingPopupManager::alertButtonClicked(platform::Alert&, int buttonIndex) {
     const RemoteConfig& config = RemoteConfig::sharedInstance();
-    const auto game = readHook<RatingGameState>();
+    const auto game = readHook<RatingHook>();
     if (popUpToShow == kPrePopup) {
         // 1.
         if (buttonIndex == (config.ratingPrePopupInvertButtons ? 1 : 0)) {
@@ -78,7 +78,7 @@ void RatingPopupManager::sendEvent(const std::string& name) {
 }
 
 void RatingPopupManager::checkUserReturnFromRatingPage() {
-    const auto game = readHook<RatingGameState>();
+    const auto game = readHook<RatingHook>();
     if (!game->wasRedirectedToRatingPage || !game->wasRedirectedToRatingPage()) return;
     if (game->setWasRedirectedToRatingPage) game->setWasRedirectedToRatingPage(false);
     sendEvent("Returned from rating page");

@@ -6,7 +6,7 @@
 // reports the return once.
 //
 // One shared instance. Main thread. Depends on: the remote configuration (texts, links),
-// analytics, platform ui (alerts); the progress record through RatingGameState, which the
+// analytics, platform ui (alerts); the progress record through RatingHook, which the
 // application delegate sets.
 #pragma once
 #include <functional>
@@ -16,7 +16,7 @@
 #include "platform/ui/alert.h"
 
 // What the prompt reads and writes of the player's progress. Unset, nothing is remembered.
-struct RatingGameState {
+struct RatingHook {
     std::function<bool()> wasRedirectedToRatingPage;
     std::function<void(bool)> setWasRedirectedToRatingPage;
     std::function<void()> saveRecords;
@@ -28,7 +28,7 @@ public:
     static constexpr int kRatingPopup = 1;
 
     static RatingPopupManager& sharedInstance();
-    static void setGameState(RatingGameState state);
+    static void setGameState(RatingHook state);
 
     // The prompt: the pre-pop-up in "TwoPopups" mode, else the rating alert at once.
     void showRatingPopup();

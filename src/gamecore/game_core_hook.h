@@ -3,10 +3,10 @@
 // state, the progress file and the player's switches are GameProgress's; the star-time table is
 // given to GameLogic::setWorldInfoManager.
 //
-// GameCoreHost: the game screen and the bonus round shown over the game screen. Unset (or a field
+// GameCoreHook: the game screen and the bonus round shown over the game screen. Unset (or a field
 // left empty), it answers as a delegate just made would: no game screen, no bonus round.
 //
-// MultiplayerRaceHandOver: where a multiplayer race hands its result to the multiplayer flow.
+// MultiplayerRaceHook: where a multiplayer race hands its result to the multiplayer flow.
 // Unset (or a field left empty), nothing is told.
 // Main thread only.
 // Depends on: the game screen's state (game_screen_state.h), the race frames.
@@ -17,13 +17,13 @@
 class GameScreenState;
 struct RaceFrame;
 
-struct GameCoreHost {
+struct GameCoreHook {
     std::function<GameScreenState*()> controladorJogo;
     // BonusRoundToViewManager's: YES when the wheel is shown over the screen after the level.
     std::function<bool(GameScreenState* tela, int fase, int mundo)> showBonusRoundOnTopOfController;
 };
 
-struct MultiplayerRaceHandOver {
+struct MultiplayerRaceHook {
     // GameThreadManager's: the background queues may run again.
     std::function<void()> isGoingBackToMenu;
     // MultiplayerFlowManager's, with the same arguments.
@@ -35,7 +35,7 @@ struct MultiplayerRaceHandOver {
 };
 
 // The fields' answers, the unset ones included.
-namespace gamecorehost {
+namespace gamecorehook {
 GameScreenState* controladorJogo();
 bool showBonusRoundOnTopOfController(GameScreenState* tela, int fase, int mundo);
-}  // namespace gamecorehost
+}  // namespace gamecorehook

@@ -1,4 +1,4 @@
-// ProgressionGameState: what progression, and the libraries above it that do not know
+// ProgressionHook: what progression, and the libraries above it that do not know
 // multiplayer, reach of the game above them: whether multiplayer can be entered and the game's
 // standard events. The run's record, shop and progress file are GameProgress's.
 // The application delegate sets it when it is made. Unset (or a field left empty), it answers
@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-struct ProgressionGameState {
+struct ProgressionHook {
     std::function<bool()> isMultiplayerModeAvailable;       // MultiplayerUtils's
     std::function<void(const std::string&)> eventoFlurryE;  // GameLogic's, with the level's parameters
 
-    static void set(ProgressionGameState state);
-    static std::shared_ptr<const ProgressionGameState> current();
+    static void set(ProgressionHook state);
+    static std::shared_ptr<const ProgressionHook> current();
 
     // The fields' answers, the unset ones included.
     static bool multiplayerAvailable();

@@ -1,4 +1,4 @@
-#include "gamecore/game_core_host.h"
+#include "gamecore/game_core_hook.h"
 
 #include <utility>
 
@@ -6,18 +6,18 @@
 #include "gamecore/game_logic.h"
 
 namespace {
-std::shared_ptr<const GameCoreHost> coreHost() { return readHook<GameCoreHost>(); }
+std::shared_ptr<const GameCoreHook> coreHost() { return readHook<GameCoreHook>(); }
 }  // namespace
 
-void GameLogic::setHost(GameCoreHost host) { setHook(std::move(host)); }
+void GameLogic::setHost(GameCoreHook host) { setHook(std::move(host)); }
 
-void GameLogic::setMultiplayerHandOver(MultiplayerRaceHandOver handOver) {
+void GameLogic::setMultiplayerHandOver(MultiplayerRaceHook handOver) {
     setHook(std::move(handOver));
 }
 
-std::shared_ptr<const MultiplayerRaceHandOver> GameLogic::multiplayerHandOver() { return readHook<MultiplayerRaceHandOver>(); }
+std::shared_ptr<const MultiplayerRaceHook> GameLogic::multiplayerHandOver() { return readHook<MultiplayerRaceHook>(); }
 
-namespace gamecorehost {
+namespace gamecorehook {
 GameScreenState* controladorJogo() {
     const auto host = coreHost();
     return host->controladorJogo ? host->controladorJogo() : nullptr;
@@ -27,4 +27,4 @@ bool showBonusRoundOnTopOfController(GameScreenState* tela, int fase, int mundo)
     const auto host = coreHost();
     return host->showBonusRoundOnTopOfController ? host->showBonusRoundOnTopOfController(tela, fase, mundo) : false;
 }
-}  // namespace gamecorehost
+}  // namespace gamecorehook
