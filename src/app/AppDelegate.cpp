@@ -91,6 +91,7 @@ AppDelegate::~AppDelegate() {
     // Gone with it: the record, the shop, the run's switches and the star-time table.
     GameProgress::shared() = GameProgress{};
     GameLogic::setWorldInfoManager(nullptr);
+    controladorJogo = nullptr;  // the game screen it made goes with it
     // Gone with it: the push token and the push section's country code.
     MultiplayerGameState::setPushToken(std::nullopt);
     MultiplayerGameState::setCountryCodeForPush(std::nullopt);

@@ -144,6 +144,7 @@ GameViewController::GameViewController()
 }
 
 GameViewController::~GameViewController() {
+    if (gameScreenSlot() == this) gameScreenSlot() = nullptr;
     if (GameLogic::relogio() == &linhaDoTempo_) GameLogic::setRelogio(nullptr);
     if (loja()) loja()->deregisterShopEventListener(this);
     if (displayLink_) displayLink_->stop();
