@@ -107,6 +107,13 @@ public:
         const auto limit = testsupport::WaitClock::now() + testsupport::kRealTimeLimit;
         return runUntil(what, done, 0.25, true, [&](double) { return testsupport::WaitClock::now() < limit; });
     }
+    // The same for at most `seconds` of real time, and without failing the test when `done`
+    // never holds: for a step the test takes again when it did not come.
+    bool seesWithin(double seconds, const std::function<bool(const Json&)>& done) {
+        const auto limit = testsupport::WaitClock::now() + std::chrono::duration_cast<testsupport::WaitClock::duration>(
+                                                               std::chrono::duration<double>(seconds));
+        return runUntil("", done, 0.25, true, [&](double) { return testsupport::WaitClock::now() < limit; }, false);
+    }
     // Runs the game, as fast as it goes, until `done` holds of what it shows, for what the game
     // does on its own clock alone (a race, a menu sliding in): `seconds` of its time at most.
     bool playUntil(const std::string& what, const std::function<bool(const Json&)>& done, double seconds) {
@@ -131,14 +138,14 @@ private:
     // Runs the game `step` seconds at a time (`paced`: no faster than real time) while `goOn`
     // holds of the virtual time spent, until `done` holds of what the window shows.
     bool runUntil(const std::string& what, const std::function<bool(const Json&)>& done, double step, bool paced,
-                  const std::function<bool(double spent)>& goOn) {
+                  const std::function<bool(double spent)>& goOn, bool failIfNot = true) {
         for (double spent = 0;; spent += step) {
             const Json d = describe();
             if (!d.value("ok", false)) break;
             if (done(d)) return true;
             if (!goOn(spent) || !send({{"cmd", "run"}, {"seconds", step}, {"paced", paced}}).value("ok", false)) break;
         }
-        ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump() << "\n" << logTail();
+        if (failIfNot) ADD_FAILURE() << name_ << " never showed " << what << "; last seen: " << seen_.dump() << "\n" << logTail();
         return false;
     }
     // The last lines of the game's console log, to tell why a step went wrong.
@@ -259,9 +266,18 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     b.shot("b_home_empty");
 
     // --- The game link: B copies its short link; A pastes it into its link screen and presses OK ----
-    ASSERT_TRUE(b.click({{"label", "New game"}}));
-    ASSERT_TRUE(b.click({{"outlet", "linkView"}}));
-    ASSERT_TRUE(b.waitFor("its game link", [](const Json& d) { return !linkShown(d).empty(); }));
+    // The screen asks the short-link service as it opens, on the one connection the game shares
+    // with its configuration's fetch: while that fetch is on its way the screen keeps the long
+    // link (which works as well), and a player who wants the short one opens the screen again.
+    const auto shortLinkDeadline = testsupport::WaitClock::now() + testsupport::kRealTimeLimit;
+    for (;;) {
+        ASSERT_TRUE(b.click({{"label", "New game"}}));
+        ASSERT_TRUE(b.click({{"outlet", "linkView"}}));
+        if (b.seesWithin(20, [](const Json& d) { return !linkShown(d).empty(); })) break;
+        ASSERT_LT(testsupport::WaitClock::now(), shortLinkDeadline) << "B never showed its short link: " << b.seen().dump();
+        ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
+        ASSERT_TRUE(b.waitFor("its home screen again", [](const Json& d) { return shows(d, kHome); }));
+    }
     const std::string shortLink = linkShown(b.seen());
     b.shot("b_link_screen");
     ASSERT_TRUE(b.click({{"outlet", "btnCopy"}}));
@@ -485,7 +501,7 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     EXPECT_EQ(a.seen().value("alert", ""), "");
     a.run(1);
     ASSERT_TRUE(a.race("the end of turn 1"));
-    EXPECT_TRUE(hasLabel(a.seen(), "Race sent")) << a.seen().dump();
+    EXPECT_TRUE(a.waitFor("\"Race sent\" once the cloud has the turn", raceSent));
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
     ASSERT_TRUE(a.waitFor("the match waiting for the friend", [](const Json& d) { return oneRow(d, false); }));
 

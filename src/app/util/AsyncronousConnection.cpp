@@ -20,6 +20,7 @@ AsyncronousConnection& AsyncronousConnection::sharedAsyncronousConnection() {
 
 bool AsyncronousConnection::begin(AsyncronousConnectionDelegate* delegate) {
     if (connection_ || isUploading_) {
+        platform::logLine("AsyncronousConnection: another request is on its way; this one is not sent");
         if (delegate) delegate->noInformationReturned();
         return false;
     }
