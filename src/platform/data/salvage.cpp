@@ -98,7 +98,7 @@ long salvageRows(Database& db, const std::string& table, const std::string& colu
             resume = firstReadableAfter(db, table, next, &first);
             if (!resume) return read;
         }
-        const bool ledBackwards = first && *first < std::min(next, *resume);
+        const bool ledBackwards = first && *first < next;  // (`resume` always lies past `next`)
         if (fresh || !ledBackwards) {
             stride = 1;
         } else {
