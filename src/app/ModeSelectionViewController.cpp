@@ -21,18 +21,17 @@ constexpr double kShopTimeoutSeconds = 120;
 constexpr double kLoadingTickSeconds = 0.5;
 constexpr int kOrigemModeSelection = 3;  // ShopOrigin "Mode Selection"
 
-// The three paid modes.
+// The three paid modes and their buttons' pictures; their names, products and bought flags are
+// their rows' in ShopProducts.
 struct PaidMode {
     PenguinType tipo;
-    const char* label;
     const char* bigImage;
     const char* smallImage;
-    const char* productId;
 };
 constexpr PaidMode kModosPagos[] = {
-    {kPenguinKidsMode, "Kids Mode", "choose_big_kids.png", "choose_mode_kids.png", ShopProducts::kKidsMode},
-    {kPenguinSuper, "Super Dozivuz", "choose_big_super.png", "choose_mode_super.png", ShopProducts::kSuperPenguin},
-    {kPenguinMagic, "Magic Dozivuz", "choose_big_magic.png", "choose_mode_magic.png", ShopProducts::kMagicPenguin},
+    {kPenguinKidsMode, "choose_big_kids.png", "choose_mode_kids.png"},
+    {kPenguinSuper, "choose_big_super.png", "choose_mode_super.png"},
+    {kPenguinMagic, "choose_big_magic.png", "choose_mode_magic.png"},
 };
 
 const PaidMode* modoPago(PenguinType tipo) {
@@ -46,8 +45,7 @@ ShopViewController* lojaDaSelecao() { return AppDelegate::shared().controladorLo
 }  // namespace
 
 std::string ModeSelectionViewController::productIdOf(PenguinType tipo) {
-    const PaidMode* m = modoPago(tipo);
-    return m ? m->productId : "";
+    return modoPago(tipo) ? ShopProducts::ofType(tipo)->id : "";
 }
 
 ModeSelectionViewController::ModeSelectionViewController() : VantoroViewController("ModeSelectionViewController") {
@@ -111,12 +109,7 @@ void ModeSelectionViewController::stop(std::shared_ptr<platform::Timer>& timer) 
 bool ModeSelectionViewController::isBought(PenguinType tipo) const {
     const ShopViewController* shop = lojaDaSelecao();
     if (!shop) return false;
-    switch (tipo) {
-    case kPenguinKidsMode: return shop->comprouKidsMode;
-    case kPenguinSuper: return shop->comprouSuperPenguin;
-    case kPenguinMagic: return shop->comprouMagicPenguin;
-    default: return true;
-    }
+    return !modoPago(tipo) || shop->*(ShopProducts::ofType(tipo)->bought);
 }
 
 // --- Appearance -----------------------------------------------------------------------------------
@@ -174,7 +167,7 @@ void ModeSelectionViewController::updateButtonsAndLabels() {
         const PenguinType tipo = currentProduct[b];
         bool comprado = true;
         if (const PaidMode* m = modoPago(tipo)) {
-            mostra(b, b == kBig ? m->bigImage : m->smallImage, m->label);
+            mostra(b, b == kBig ? m->bigImage : m->smallImage, ShopState::getPenguinName(tipo));
             comprado = isBought(tipo);
         } else if (auto it = commonPenguinsDictionary.find(tipo); it != commonPenguinsDictionary.end()) {
             mostra(b, b == kBig ? it->second.penguinBigImageName : it->second.penguinSmallImageName, it->second.penguinName);
@@ -264,7 +257,7 @@ void ModeSelectionViewController::handleOnShopTransactionCompleted(const std::st
     // 2-3.
     const PaidMode* m = nullptr;
     for (const PaidMode& modo : kModosPagos)
-        if (productId == modo.productId) m = &modo;
+        if (productId == productIdOf(modo.tipo)) m = &modo;
     if (m && isBought(m->tipo)) {
         shop->usePenguin(m->tipo);
     } else if (!withSuccess) {

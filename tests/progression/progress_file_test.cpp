@@ -1,7 +1,7 @@
 // The progress file "nometres.plist": files written by Python's plistlib at every older length
 // and version load to the expected state; the file we write is what plistlib expects; an
 // unreadable file is kept aside instead of being overwritten; a file that has gone or was cut
-// short comes back from its copy; a copy that cannot be written is told once.
+// short (at any length beside the copy) comes back from its copy; a copy that cannot be written is told once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -286,6 +286,35 @@ TEST_F(ProgressFileTest, AMissingOrShortFileComesBackFromItsCopyAndThePlayerIsTo
                                                {arquivo});
             EXPECT_EQ(lido.output, "271 [3, 2] 9\n");
         }
+    }
+}
+
+// The cut's neighbours beside the copy this game saved: the version entry alone past the oldest
+// length, one entry short of version 46's list, and 134 entries, which name no version (the
+// oldest version's length, which no profile this game saved holds): each is damage, and the copy
+// comes back.
+TEST_F(ProgressFileTest, AListCutToAnyLengthBesideItsCopyComesBackFromIt) {
+    const std::string arquivo = ProgressFile::filePath().string();
+    for (int n : {134, 135, 270}) {
+        SCOPED_TRACE(n);
+        Records salvo(&loja);
+        salvo.reset();
+        salvo.setNEstrelas(3, 1, 1);
+        ASSERT_TRUE(ProgressFile::saveRecords(salvo, true, false));
+        const std::string salvoBytes = testsupport::readFile(arquivo);
+        const std::string corta = "import plistlib, sys\nf = sys.argv[1]\na = plistlib.load(open(f, 'rb'))\na[0] = a[0][:" +
+                                  std::to_string(n) + "]\nplistlib.dump(a, open(f, 'wb'))";
+        ASSERT_EQ(testsupport::runPython(corta, {arquivo}).exitCode, 0);
+
+        platform::takeDamageReports();
+        ShopState outraLoja;  // the next start's
+        Records novo(&outraLoja);
+        ProgressFile::initializeRecords(novo);
+        EXPECT_EQ(novo.nEstrelasMundo(1), 3);
+        EXPECT_EQ(platform::takeDamageReports(),
+                  std::vector<std::string>{
+                      "Your progress was damaged; the progress of your last good save has been brought back."});
+        EXPECT_EQ(testsupport::readFile(arquivo), salvoBytes) << "the copy is in the file's place";
     }
 }
 
