@@ -101,7 +101,8 @@ void tellWatchedTurn(const std::string& userId, const PendingRequests& pending) 
 }  // namespace
 
 void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const platform::RunLoop::Handle& volta) {
-    const PendingRequests pending = userId.empty() ? PendingRequests{} : bancoLocal().selectAllPendingUploadsByUserId(userId);
+    const PendingRequests pending =
+        userId.empty() ? PendingRequests{} : bancoLocal().selectAllPendingUploadsByUserId(userId);
     tellWatchedTurn(userId, pending);
     const bool esperando = !pending.empty();
     volta.post([this, userId, esperando] {
