@@ -92,7 +92,8 @@ bool DynamoDao::execute(GenericDynamoRequest& request, const std::string& userId
         if (conflito.desfecho == Outcome::NoNetwork) return false;
         if (conflito.desfecho != Outcome::Error) {
             if (conflito.jogo) MultiplayerDBManager::sharedMultiplayerDBManager().updateInsertMultiplayerGame(*conflito.jogo);
-            if (pushService) pushService->gameChangedInCloud(conflito.jogo, conflito.desfecho == Outcome::Told);
+            if (pushService)
+                pushService->gameChangedInCloud(request.hashKey, conflito.jogo, conflito.desfecho == Outcome::Told);
             if (conflito.desfecho == Outcome::Written && request.action == GenericDynamoRequest::kPut && conflito.jogo) {
                 const GameList refeito{conflito.jogo};
                 const GenericDynamoRequest escrito(request.hashKey, request.rangeKey, request.action,

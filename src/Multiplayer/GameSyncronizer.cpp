@@ -55,13 +55,13 @@ Resend& reenvio() {
 }
 
 // The watched turn (syncSendTurn), reached from both queues under its lock: whose, of which
-// match, who hears of it and on which run loop, and whether its write was dropped unsent.
+// match, and who hears of it on which run loop. Whether it still waits or was sent is read from
+// the queue after each upload; that it was lost is told where its write is dropped.
 struct Watch {
     std::string usuario;
     std::string jogo;
     std::function<void(GameSyncronizer::TurnState)> conta;
     platform::RunLoop::Handle volta;
-    bool perdido = false;
 };
 struct Watching {
     std::mutex trava;
@@ -72,32 +72,39 @@ Watching& vigia() {
     return *v;
 }
 
-void marcaPerdido(const std::string& gameId) {
-    std::lock_guard trava(vigia().trava);
-    if (vigia().turno && vigia().turno->jogo == gameId) vigia().turno->perdido = true;
+// Under the lock: the watched turn's state told; the watch ends once the turn was sent or lost.
+void tellTheTurn(GameSyncronizer::TurnState state) {
+    std::optional<Watch>& turno = vigia().turno;
+    turno->volta.post([conta = turno->conta, state] { conta(state); });
+    if (state != GameSyncronizer::TurnState::Waiting) turno.reset();
 }
 
-// After an upload of `userId`'s queue: the watched turn's state told, read from the queue now
-// (the watch began after the turn was queued, so a write of the match missing from it has
-// left it); the watch ends once the turn was sent or lost.
-void tellWatchedTurn(const std::string& userId) {
+// The write of the match `gameId` was dropped unsent (given up, or a change the cloud's match
+// had moved past): a watched turn of that match is lost.
+void turnLost(const std::string& gameId) {
     std::lock_guard trava(vigia().trava);
-    std::optional<Watch>& turno = vigia().turno;
+    if (vigia().turno && vigia().turno->jogo == gameId) tellTheTurn(GameSyncronizer::TurnState::Lost);
+}
+
+// After an upload of `userId`'s queue, which now holds `pending`: the watched turn waits while
+// a write of its match is there; otherwise it was sent (the watch began after the turn was
+// queued, so a write of the match missing from the queue has left it).
+void tellWatchedTurn(const std::string& userId, const PendingRequests& pending) {
+    std::lock_guard trava(vigia().trava);
+    const std::optional<Watch>& turno = vigia().turno;
     if (!turno || userId.empty() || turno->usuario != userId) return;
-    using TurnState = GameSyncronizer::TurnState;
-    TurnState estado = turno->perdido ? TurnState::Lost : TurnState::Sent;
-    if (!turno->perdido)
-        for (const auto& pendente : bancoLocal().selectAllPendingUploadsByUserId(userId))
-            if (pendente && pendente->hashKey == turno->jogo) estado = TurnState::Waiting;
-    turno->volta.post([conta = turno->conta, estado] { conta(estado); });
-    if (estado != TurnState::Waiting) turno.reset();
+    const bool waits = std::any_of(pending.begin(), pending.end(),
+                                   [&](const auto& write) { return write && write->hashKey == turno->jogo; });
+    tellTheTurn(waits ? GameSyncronizer::TurnState::Waiting : GameSyncronizer::TurnState::Sent);
 }
 
 }  // namespace
 
 void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const platform::RunLoop::Handle& volta) {
-    tellWatchedTurn(userId);
-    const bool esperando = !userId.empty() && !bancoLocal().selectAllPendingUploadsByUserId(userId).empty();
+    const PendingRequests pending =
+        userId.empty() ? PendingRequests{} : bancoLocal().selectAllPendingUploadsByUserId(userId);
+    tellWatchedTurn(userId, pending);
+    const bool esperando = !pending.empty();
     volta.post([this, userId, esperando] {
         Resend& r = reenvio();
         if (r.loop != &platform::RunLoop::main() || r.usuario != userId) {
@@ -343,12 +350,13 @@ void GameSyncronizer::sendPush(const User& sender, const User& opponent, int typ
     });
 }
 
-void GameSyncronizer::gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, bool changeLost) {
+void GameSyncronizer::gameChangedInCloud(const std::string& gameId, std::shared_ptr<MultiplayerGame> game,
+                                         bool changeLost) {
     GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
     if (game) jogos.replaceGame(game);
     jogos.updateMainScreen();
     if (!changeLost) return;
-    if (game) marcaPerdido(game->getGameId());
+    turnLost(gameId);
     const std::string outro = game ? game->getOtherUser().getName() : std::string("your opponent");
     platform::logf("multiplayer: a move in the game with %s could not be kept", outro.c_str());
     platform::RunLoop::main().post([outro] {
@@ -360,8 +368,8 @@ void GameSyncronizer::gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, 
 
 void GameSyncronizer::turnNotSent(const std::string& gameId, std::shared_ptr<MultiplayerGame> game,
                                   const std::string& opponentName) {
-    marcaPerdido(gameId);
-    gameChangedInCloud(std::move(game), false);
+    turnLost(gameId);
+    gameChangedInCloud(gameId, std::move(game), false);
     const std::string outro = opponentName.empty() ? std::string("your opponent") : opponentName;
     platform::logf("multiplayer: a turn in the game with %s could not be sent", outro.c_str());
     platform::RunLoop::main().post([outro] {

@@ -121,7 +121,7 @@ public:
     void removePushNotificationToken(const std::string& userId, const std::string& token);
     // PushService: a push request for `opponent` from `sender` (0 nudge, 2 newuser, else challenge).
     void sendPush(const User& sender, const User& opponent, int type) override;
-    void gameChangedInCloud(std::shared_ptr<MultiplayerGame> game, bool changeLost) override;
+    void gameChangedInCloud(const std::string& gameId, std::shared_ptr<MultiplayerGame> game, bool changeLost) override;
     // The games manager takes the cloud's match (when read) and the player hears that his turn
     // could not be sent (the pop-up kTurnNotSentTitle).
     void turnNotSent(const std::string& gameId, std::shared_ptr<MultiplayerGame> game,

@@ -1,6 +1,7 @@
-// Shared by the commands' parsers: "--name=value" is read as "--name value", and the penguin
-// flag takes only the outfits that exist.
+// Shared by the commands' parsers: "--name=value" is read as "--name value", numbers are whole
+// words, and the penguin flag takes only the outfits that exist.
 #pragma once
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ inline std::vector<std::string> splitFlagValues(const std::vector<std::string>& 
         }
     }
     return out;
+}
+
+// Whether `word`, the whole of it, is a number from `lowest` to `highest`; if so it is kept in
+// `number`.
+inline bool readNumber(const std::string& word, int lowest, int highest, int& number) {
+    int read = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), read);
+    if (error != std::errc() || end != word.data() + word.size() || read < lowest || read > highest) return false;
+    number = read;
+    return true;
 }
 
 // Whether `word` names a flag ("--name"): any other word where a flag belongs is a stray one.

@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -51,15 +50,6 @@ struct Options {
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro match: %s\n", message.c_str());
     return 2;
-}
-
-// A whole number from `lowest` to `highest`, the whole word.
-bool readNumber(const std::string& word, int lowest, int highest, int& number) {
-    int read = 0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), read);
-    if (error != std::errc() || end != word.data() + word.size() || read < lowest || read > highest) return false;
-    number = read;
-    return true;
 }
 
 // Step 1: the options; the exit status of a usage error when they are wrong.

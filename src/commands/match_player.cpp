@@ -1,7 +1,6 @@
 // One side of a headless multiplayer match (see match_player.h).
 #include "commands/match_player.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,20 +70,21 @@ std::optional<PlayerOptions> parseOptions(const std::vector<std::string>& words,
             return std::nullopt;
         }
         const std::string& value = arguments[++i];
-        int number = 0;
-        const bool isNumber = std::from_chars(value.data(), value.data() + value.size(), number).ec == std::errc() &&
-                              value.find_first_not_of("0123456789") == std::string::npos;
-        if (flag == "--turns" && isNumber && number >= 1 && number <= 100) {
-            o.turns = number;
-        } else if (flag == "--step-limit" && isNumber && number >= 1 && number <= kLongestMatchStepLimit) {
-            o.stepLimit = number;
-        } else if (flag == "--penguin" && isNumber && isKnownPenguin(number)) {
-            o.penguin = number;
+        bool taken = false;
+        if (flag == "--turns") {
+            taken = readNumber(value, 1, 100, o.turns);
+        } else if (flag == "--step-limit") {
+            taken = readNumber(value, 1, kLongestMatchStepLimit, o.stepLimit);
+        } else if (flag == "--penguin") {
+            taken = readNumber(value, kPenguinClassic, kPenguinSpaceman, o.penguin);
         } else if (flag == "--name" && !value.empty() && value.size() <= 40) {
             o.name = value;
+            taken = true;
         } else if (flag == "--touches") {
             o.touches = value;
-        } else {
+            taken = true;
+        }
+        if (!taken) {
             *error = "match-player: bad option " + flag + " " + value;
             return std::nullopt;
         }

@@ -224,6 +224,38 @@ TEST_F(Synchroniser, AWatchedTurnIsToldAfterEachUploadThatItWaitsUntilItIsSentOr
     EXPECT_EQ(pendentes(), 0u);
 }
 
+// A watched turn whose move the cloud's match could not keep is lost, never sent: the other
+// player's first run, on another level, got into the cloud first; the match is gone from the
+// cloud (nothing is left to read of it).
+TEST_F(Synchroniser, AWatchedTurnWhoseMoveTheCloudCouldNotKeepIsLost) {
+    using TurnState = GameSyncronizer::TurnState;
+    struct Case {
+        const char* nome;
+        const char* outro;
+        bool apagada;  // the match gone from the cloud; else the other's first run is there
+    } casos[] = {{"the other's first run on another level", "201", false}, {"the match gone from the cloud", "202", true}};
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string jogo = MultiplayerUtils::getTableItemKey(kEu, c.outro);
+        auto meu = partida(kEu, c.outro, 4, kEu);
+        if (c.apagada) {
+            naNuvem(*meu);
+        } else {
+            auto dele = partida(c.outro, kEu, 6, c.outro);
+            dele->finishedRace(42.0f, corridaDe(100), 3, std::nullopt, false);
+            naNuvem(*dele);
+        }
+        corre(*meu, 39.5f);
+        ASSERT_TRUE(logica().updateGame(*meu, false));
+        if (c.apagada) ASSERT_EQ(DynamoGameSessionDao::deleteItem(jogo, *MultiplayerUtils::md5FromString(jogo)), 0);
+        std::vector<TurnState> estados;
+        sincronizador().syncSendTurn(kEu, jogo, [&](TurnState e) { estados.push_back(e); });
+        assenta();
+        EXPECT_EQ(estados, std::vector<TurnState>{TurnState::Lost});
+        EXPECT_EQ(pendentes(), 0u);
+    }
+}
+
 // Offline with credentials that ran out, a waiting write tries again and again (here every five
 // seconds, for ten minutes): the player hears "Problem connecting" once, not once every twenty
 // problems; after the cloud answered again, the next outage is told again.
