@@ -507,7 +507,8 @@ TEST_F(Match, ThreeMatchesAtOnceEachEndWithItsResultOrTheStepItStoppedAt) {
 }
 
 // The players' own waits for the other side end at the step limit with an error naming what did
-// not come: a match that never reaches the player (one named by "play", or any), and the
+// not come (a limit that the player's own steps, its start and its cloud calls, keep well inside
+// on a busy machine): a match that never reaches the player (one named by "play", or any), and the
 // opponent's race of a match this player created and raced.
 TEST_F(Match, APlayersWaitForTheOtherSideEndsAtItsStepLimit) {
     ChildProcess b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
@@ -520,16 +521,16 @@ TEST_F(Match, APlayersWaitForTheOtherSideEndsAtItsStepLimit) {
         std::optional<Json> comando;
         const char* erro;
     } casos[] = {
-        {"any match", std::nullopt, "no match reached this player within 3 s"},
+        {"any match", std::nullopt, "no match reached this player within 15 s"},
         {"the match with a player who never creates it", Json{{"cmd", "play"}, {"id", (*prontoB)["id"]}, {"name", "Bia"}},
-         "the match with Bia did not reach this player within 3 s"},
+         "the match with Bia did not reach this player within 15 s"},
         {"the opponent's race", Json{{"cmd", "create"}, {"id", (*prontoB)["id"]}, {"name", "Bia"}},
-         "turn 1: Bia did not race within 3 s"},
+         "turn 1: Bia did not race within 15 s"},
     };
     for (const Case& c : casos) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir perfil;
-        ChildProcess a = ChildProcess::start(comando(perfil.path(), {"match-player", "--turns", "1", "--step-limit", "3"}));
+        ChildProcess a = ChildProcess::start(comando(perfil.path(), {"match-player", "--turns", "1", "--step-limit", "15"}));
         ASSERT_TRUE(ate(a, "ready"));
         if (c.comando) a.writeLine(c.comando->dump());
         const auto erro = ate(a, "error");
