@@ -154,7 +154,7 @@ void DatabaseService::refuse(const Request&, Response& response, int status, con
                        : status >= 500 ? "com.amazonaws.dynamodb.v20111205#InternalServerError"
                                        : "com.amazon.coral.service#SerializationException";
     stampAnswer(response);
-    send(response, {status, Json{{"__type", name}, {"message", why}}});
+    send(response, refusalAnswer({name, why, status}));
 }
 
 void DatabaseService::handle(const Request& request, Response& response) {
@@ -164,9 +164,7 @@ void DatabaseService::handle(const Request& request, Response& response) {
         static const char* names[] = {"", "MissingAuthenticationTokenException", "IncompleteSignatureException",
                                       "UnrecognizedClientException", "ExpiredTokenException",
                                       "InvalidSignatureException", "InvalidSignatureException"};
-        return send(response, {400, Json{{"__type", std::string("com.amazon.coral.service#") +
-                                                        names[static_cast<int>(verdict.problem)]},
-                                         {"message", verdict.message}}});
+        return send(response, refusalAnswer(db::coralRefusal(names[static_cast<int>(verdict.problem)], verdict.message)));
     }
     const std::string target = request.header("X-Amz-Target");
     if (target.starts_with(kTargetPrefix))
