@@ -14,12 +14,13 @@ constexpr std::size_t kDevicesKept = 4096;
 
 }  // namespace
 
+double DeviceWriteRates::leftAt(const Allowance& allowance, Clock::time_point now) const {
+    return std::min(burst(), allowance.left + std::chrono::duration<double>(now - allowance.at).count() * rate_);
+}
+
 DeviceWriteRates::Allowance& DeviceWriteRates::allowanceOf(const std::string& device, Clock::time_point now) {
-    const double burst = rate_ * DatabaseBounds::kBurstSeconds;
-    auto [it, made] = devices_.try_emplace(device, Allowance{burst, now});
-    Allowance& a = it->second;
-    a.left = std::min(burst, a.left + std::chrono::duration<double>(now - a.at).count() * rate_);
-    a.at = now;
+    Allowance& a = devices_.try_emplace(device, Allowance{burst(), now}).first->second;
+    a = {leftAt(a, now), now};
     return a;
 }
 
@@ -35,11 +36,7 @@ void DeviceWriteRates::spend(const std::string& device, double kilobytes) {
     const auto now = Clock::now();
     allowanceOf(device, now).left -= kilobytes;
     if (devices_.size() <= kDevicesKept) return;
-    const double burst = rate_ * DatabaseBounds::kBurstSeconds;
-    std::erase_if(devices_, [&](const auto& entry) {
-        const Allowance& a = entry.second;
-        return a.left + std::chrono::duration<double>(now - a.at).count() * rate_ >= burst;
-    });
+    std::erase_if(devices_, [&](const auto& entry) { return leftAt(entry.second, now) >= burst(); });
 }
 
 namespace db {

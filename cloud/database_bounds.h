@@ -32,6 +32,7 @@ public:
 
     // Before serving.
     void setRate(double kilobytesPerSecond) { rate_ = kilobytesPerSecond; }
+    double kilobytesPerSecond() const { return rate_; }
     bool bounded() const { return rate_ > 0; }
     // Whether `device` may write now: what it wrote has not spent its allowance.
     bool allows(const std::string& device);
@@ -44,6 +45,10 @@ private:
         double left;
         Clock::time_point at;
     };
+    double burst() const { return rate_ * DatabaseBounds::kBurstSeconds; }
+    // What `allowance` holds at `now`, as much come back since it was counted as the rate gives
+    // (at most the burst).
+    double leftAt(const Allowance& allowance, Clock::time_point now) const;
     // The allowance of `device` now (a device not seen yet has the whole burst).
     Allowance& allowanceOf(const std::string& device, Clock::time_point now);
 

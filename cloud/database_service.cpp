@@ -55,6 +55,11 @@ void checkGrants(const std::string& operation, const Json& request) {
                                        " on resource: arn:aws:dynamodb:us-east-1:000000000000:table/" + table);
 }
 
+// The answer that carries `refusal`.
+DatabaseService::Answer refusalAnswer(const db::Refusal& refusal) {
+    return {refusal.status, Json{{"__type", refusal.type}, {"message", refusal.message}}};
+}
+
 // The answer of `operation` on the request in `body`, once the device's grants allow it.
 template <typename Operation>
 DatabaseService::Answer answerOf(const std::string& operationName, const std::string& body, Operation&& operation) {
@@ -65,7 +70,7 @@ DatabaseService::Answer answerOf(const std::string& operationName, const std::st
         checkGrants(operationName, *request);
         return {200, operation(*request)};
     } catch (const db::Refusal& refusal) {
-        return {refusal.status, Json{{"__type", refusal.type}, {"message", refusal.message}}};
+        return refusalAnswer(refusal);
     } catch (const Json::exception& e) {
         return {400, Json{{"__type", "com.amazon.coral.service#SerializationException"}, {"message", e.what()}}};
     }
@@ -99,11 +104,11 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
     // and then counted by the units it took (one, when it was refused).
     const bool writes = operation == "PutItem" || operation == "UpdateItem" || operation == "DeleteItem";
     if (writes && !rates_.allows(device))
-        return {400, Json{{"__type", "com.amazonaws.dynamodb.v20111205#ProvisionedThroughputExceededException"},
-                          {"message", "This device writes more than " + decimalText(bounds_.deviceKilobytesPerSecond) +
-                                          " KB a second to the database on average (vantoro-cloud --device-write-rate); "
-                                          "try again in a moment."}}};
-    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, bounds_.bytes};
+        return refusalAnswer(db::serviceRefusal(
+            "ProvisionedThroughputExceededException",
+            "This device writes more than " + decimalText(rates_.kilobytesPerSecond()) +
+                " KB a second to the database on average (vantoro-cloud --device-write-rate); try again in a moment."));
+    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, mostBytes_};
     Answer answer = answerOf(operation, body, [&](Json& request) {
         if (operation == "PutItem") return db::putItem(store, request);
         if (operation == "GetItem") return db::getItem(store, request);
@@ -149,7 +154,7 @@ void DatabaseService::refuse(const Request&, Response& response, int status, con
                        : status >= 500 ? "com.amazonaws.dynamodb.v20111205#InternalServerError"
                                        : "com.amazon.coral.service#SerializationException";
     stampAnswer(response);
-    send(response, {status, Json{{"__type", name}, {"message", why}}});
+    send(response, refusalAnswer({name, why, status}));
 }
 
 void DatabaseService::handle(const Request& request, Response& response) {
@@ -159,17 +164,14 @@ void DatabaseService::handle(const Request& request, Response& response) {
         static const char* names[] = {"", "MissingAuthenticationTokenException", "IncompleteSignatureException",
                                       "UnrecognizedClientException", "ExpiredTokenException",
                                       "InvalidSignatureException", "InvalidSignatureException"};
-        return send(response, {400, Json{{"__type", std::string("com.amazon.coral.service#") +
-                                                        names[static_cast<int>(verdict.problem)]},
-                                         {"message", verdict.message}}});
+        return send(response, refusalAnswer(db::coralRefusal(names[static_cast<int>(verdict.problem)], verdict.message)));
     }
     const std::string target = request.header("X-Amz-Target");
     if (target.starts_with(kTargetPrefix))
         return send(response, perform(target.substr(kTargetPrefix.size()), request.body, verdict.device));
     if (target.starts_with(kCurrentTargetPrefix))
         return send(response, performCurrent(target.substr(kCurrentTargetPrefix.size()), request.body));
-    const db::Refusal unknown = db::unknownOperation();
-    send(response, {unknown.status, Json{{"__type", unknown.type}, {"message", unknown.message}}});
+    send(response, refusalAnswer(db::unknownOperation()));
 }
 
 }  // namespace cloud

@@ -87,7 +87,7 @@ public:
     void setWatch(db::ItemWatch* watch) { watch_ = watch; }
     // What the database keeps and what each device writes (before serving).
     void setBounds(const DatabaseBounds& bounds) {
-        bounds_ = bounds;
+        mostBytes_ = bounds.bytes;
         rates_.setRate(bounds.deviceKilobytesPerSecond);
     }
 
@@ -96,8 +96,8 @@ private:
     CredentialLookup lookup_;
     DatabaseTables tables_;
     db::ItemWatch* watch_ = nullptr;
-    DatabaseBounds bounds_;
-    DeviceWriteRates rates_{bounds_.deviceKilobytesPerSecond};
+    std::int64_t mostBytes_ = DatabaseBounds{}.bytes;
+    DeviceWriteRates rates_{DatabaseBounds{}.deviceKilobytesPerSecond};
 };
 
 }  // namespace cloud

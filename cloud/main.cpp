@@ -126,15 +126,6 @@ int main(int argc, char** argv) {
             options.pushRelay = false;
             continue;
         }
-        if (arg == "--registrations-per-minute") {
-            const std::string value = i + 1 < argc ? argv[++i] : "";
-            int number = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size() || number < 1)
-                return usageError("--registrations-per-minute: a whole number above 0");
-            options.registrationsPerMinute = number;
-            continue;
-        }
         if (arg == "--since") {
             if (i + 1 >= argc) return usageError("--since needs a value");
             const std::string value = argv[++i];
@@ -162,7 +153,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--connections" || arg == "--analytics-bytes" || arg == "--analytics-app-bytes" ||
-            arg == "--queue-bytes" || arg == "--parked-pushes") {
+            arg == "--queue-bytes" || arg == "--parked-pushes" || arg == "--registrations-per-minute") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             std::int64_t number = 0;
@@ -174,6 +165,8 @@ int main(int argc, char** argv) {
             if (arg == "--analytics-app-bytes") options.analytics.bytesPerApplication = number;
             if (arg == "--queue-bytes") options.queueBytes = number;
             if (arg == "--parked-pushes") options.parkedPushes = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
+            if (arg == "--registrations-per-minute")
+                options.registrationsPerMinute = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
             continue;
         }
         if (arg == "--database-bytes" || arg == "--device-write-rate") {

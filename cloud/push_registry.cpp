@@ -38,6 +38,12 @@ bool holds(const std::vector<std::string>& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
+// A row for each match the devices `a` and `b` (SQL expressions) share.
+std::string matchesShared(const std::string& a, const std::string& b) {
+    return "SELECT 1 FROM push_match_devices mine JOIN push_match_devices theirs ON theirs.match = mine.match AND "
+           "theirs.device = " + b + " WHERE mine.device = " + a;
+}
+
 }  // namespace
 
 bool isDeviceToken(const std::string& token) {
@@ -82,10 +88,7 @@ std::vector<std::string> PushRegistry::tokensOf(platform::Database& db, const st
 }
 
 bool PushRegistry::shareAMatch(platform::Database& db, const std::string& a, const std::string& b) {
-    auto shared = bound(db,
-                        "SELECT 1 FROM push_match_devices mine JOIN push_match_devices theirs "
-                        "ON theirs.match = mine.match AND theirs.device = ?2 WHERE mine.device = ?1 LIMIT 1",
-                        a, b);
+    auto shared = bound(db, matchesShared("?1", "?2") + " LIMIT 1", a, b);
     return shared.isValid() && shared.step() == Step::Row;
 }
 
@@ -132,10 +135,8 @@ void PushRegistry::setRegistered(platform::Database& db, const std::string& user
     // His first token since pushes were kept for him takes them, those of devices that share no
     // match with the token's device as a stranger's.
     if (execute(db,
-                "UPDATE push_outbox SET token = ?1, stranger = CASE WHEN sender IS NULL OR EXISTS (SELECT 1 FROM "
-                "push_match_devices mine JOIN push_match_devices theirs ON theirs.match = mine.match AND "
-                "theirs.device = ?3 WHERE mine.device = push_outbox.sender) THEN NULL ELSE 1 END "
-                "WHERE token IS NULL AND user_id = ?2",
+                "UPDATE push_outbox SET token = ?1, stranger = CASE WHEN sender IS NULL OR EXISTS (" +
+                    matchesShared("push_outbox.sender", "?3") + ") THEN NULL ELSE 1 END WHERE token IS NULL AND user_id = ?2",
                 token, user, device) &&
         db.changes() > 0 && adopted_)
         adopted_(token);

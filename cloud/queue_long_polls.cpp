@@ -7,7 +7,6 @@
 // at first.
 #include <chrono>
 
-#include "cloud_http.h"
 #include "platform/data/statement.h"
 #include "queue_service.h"
 #include "sql_bind.h"
@@ -16,7 +15,7 @@
 namespace cloud {
 
 struct QueueService::Poll {
-    std::string path, query, form, host, device;  // the request, to receive as it asked
+    Call call;                      // the request, to receive as it asked
     Responder responder{nullptr};
     Answer empty;                   // the answer when nothing comes
     std::mutex lock;                // of what follows: one look at a time
@@ -31,15 +30,9 @@ std::string queueOf(const std::string& path) { return path.substr(path.rfind('/'
 
 }  // namespace
 
-void QueueService::hold(const Request& request, Responder responder, const std::string& path, const std::string& device,
-                        const Answer& first) {
-    const size_t q = request.target.find('?');
+void QueueService::hold(Call call, Responder responder, const Answer& first) {
     auto poll = std::make_shared<Poll>();
-    poll->path = path;
-    poll->query = q == std::string::npos ? "" : request.target.substr(q + 1);
-    poll->form = request.method == "POST" ? request.body : "";
-    poll->host = request.header("Host");
-    poll->device = device;
+    poll->call = std::move(call);
     poll->responder = std::move(responder);
     poll->empty = first;
     const int seconds = first.holdSeconds;
@@ -48,7 +41,7 @@ void QueueService::hold(const Request& request, Responder responder, const std::
     {
         std::lock_guard guard(pollsLock_);
         stopping = stopping_;
-        if (!stopping) polls_.emplace(queueOf(poll->path), poll);
+        if (!stopping) polls_.emplace(queueOf(poll->call.path), poll);
     }
     if (stopping) {
         std::lock_guard held(poll->lock);
@@ -65,13 +58,13 @@ void QueueService::hold(const Request& request, Responder responder, const std::
 QueueService::Outcome QueueService::lookAgain(const std::shared_ptr<Poll>& poll) {
     std::lock_guard guard(poll->lock);
     if (poll->answered) return Outcome::answered;
-    const Answer found = perform(poll->path, poll->query, poll->form, poll->host, poll->device);
+    const Answer found = perform(poll->call);
     if (found.holdSeconds == 0) {
         answer(poll, found);
         return Outcome::answered;
     }
     // A hidden message that shows again before the poll's time is up is looked for then.
-    const auto shown = nextShown(queueOf(poll->path));
+    const auto shown = nextShown(queueOf(poll->call.path));
     if (shown && *shown < poll->deadline && (!poll->lookAt || *shown < *poll->lookAt)) {
         poll->lookAt = shown;
         server_->after(std::max(0.0, *shown - cloudNow()) + 0.01, [this, poll] {
@@ -90,17 +83,13 @@ void QueueService::answer(const std::shared_ptr<Poll>& poll, const Answer& found
     poll->answered = true;
     {
         std::lock_guard guard(pollsLock_);
-        for (auto [it, end] = polls_.equal_range(queueOf(poll->path)); it != end; ++it)
+        for (auto [it, end] = polls_.equal_range(queueOf(poll->call.path)); it != end; ++it)
             if (it->second == poll) {
                 polls_.erase(it);
                 break;
             }
     }
-    Response response;
-    stampAnswer(response);
-    response.status = found.status;
-    response.setContent(found.body, "text/xml");
-    poll->responder.answer(std::move(response));
+    poll->responder.answer(responseTo(found));
 }
 
 void QueueService::wake(const std::string& queue) {

@@ -237,50 +237,47 @@ std::string pathAtRoot(const Request& request) {
     return path;
 }
 
-void write(Response& response, const QueueService::Answer& answer) {
-    response.status = answer.status;
-    response.setContent(answer.body, "text/xml");
-}
-
 }  // namespace
 
 void QueueService::handleAtRoot(const Request& request, Response& response) { handle(request, response, pathAtRoot(request)); }
 
 void QueueService::serveAtRoot(const Request& request, Responder answer) { serve(request, std::move(answer), pathAtRoot(request)); }
 
-QueueService::Answer QueueService::attempt(const Request& request, const std::string& path, std::string* device) {
+QueueService::Answer QueueService::attempt(const Request& request, const std::string& path, Call* call) {
     const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
     if (!verdict.accepted()) {
         static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature", "InvalidClientTokenId",
                                       "ExpiredToken", "SignatureDoesNotMatch", "SignatureDoesNotMatch"};
         return {403, errorDocument({codes[static_cast<int>(verdict.problem)], verdict.message, 403})};
     }
-    *device = verdict.device;
     const size_t q = request.target.find('?');
-    return perform(path, q == std::string::npos ? std::string_view() : std::string_view(request.target).substr(q + 1),
-                   request.method == "POST" ? std::string_view(request.body) : std::string_view(),
-                   request.header("Host"), verdict.device);
+    *call = {path, q == std::string::npos ? "" : request.target.substr(q + 1),
+             request.method == "POST" ? request.body : "", request.header("Host"), verdict.device};
+    return perform(*call);
+}
+
+Response QueueService::responseTo(const Answer& answer) {
+    Response response;
+    stampAnswer(response);
+    response.status = answer.status;
+    response.setContent(answer.body, "text/xml");
+    return response;
 }
 
 void QueueService::handle(const Request& request, Response& response, const std::string& path) {
-    stampAnswer(response);
-    std::string device;
-    const Answer answer = attempt(request, path, &device);
-    write(response, answer);
+    Call call;
+    const Answer answer = attempt(request, path, &call);
+    response = responseTo(answer);
     noteAnswered(answer, path);
 }
 
 void QueueService::serve(const Request& request, Responder responder, const std::string& path) {
-    std::string device;
-    const Answer first = attempt(request, path, &device);
-    if (first.holdSeconds > 0 && server_) {
-        hold(request, std::move(responder), path, device, first);
-    } else {
-        Response response;
-        stampAnswer(response);
-        write(response, first);
-        responder.answer(std::move(response));
-    }
+    Call call;
+    const Answer first = attempt(request, path, &call);
+    if (first.holdSeconds > 0 && server_)
+        hold(std::move(call), std::move(responder), first);
+    else
+        responder.answer(responseTo(first));
     noteAnswered(first, path);
 }
 

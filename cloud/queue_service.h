@@ -110,17 +110,24 @@ private:
     struct Poll;  // a long poll (queue_long_polls.cpp)
     enum class Outcome { answered, waiting };
 
-    // The signature's verdict on `request` and the answer to its action on the queue at `path`.
-    Answer attempt(const Request& request, const std::string& path, std::string* device);
+    // What perform takes of a request whose signature was checked (see perform).
+    struct Call {
+        std::string path, query, form, host, device;
+    };
+    Answer perform(const Call& call) { return perform(call.path, call.query, call.form, call.host, call.device); }
+    // The signature's verdict on `request` and the answer to its action on the queue at `path`;
+    // `call` is what was performed, when the signature was accepted.
+    Answer attempt(const Request& request, const std::string& path, Call* call);
     void handle(const Request& request, Response& response, const std::string& path);
     void serve(const Request& request, Responder answer, const std::string& path);
+    // The HTTP answer of `answer`.
+    static Response responseTo(const Answer& answer);
     // Tells who listens of a message put on the queue at `path`.
     void noteAnswered(const Answer& answer, const std::string& path);
 
-    // The long polls: held until a message comes or `seconds` pass, looked at again when a
-    // message is sent to their queue (the oldest poll first) and when a hidden one shows again.
-    void hold(const Request& request, Responder responder, const std::string& path, const std::string& device,
-              const Answer& first);
+    // The long polls: held until a message comes or the poll's time is up, looked at again when
+    // a message is sent to their queue (the oldest poll first) and when a hidden one shows again.
+    void hold(Call call, Responder responder, const Answer& first);
     Outcome lookAgain(const std::shared_ptr<Poll>& poll);
     void answer(const std::shared_ptr<Poll>& poll, const Answer& answer);
     void wake(const std::string& queue);

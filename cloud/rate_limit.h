@@ -21,6 +21,8 @@ public:
         left_ -= 1;
         return true;
     }
+    // How long the allowance of one takes to come back.
+    double intervalSeconds() const { return interval_; }
 
 private:
     std::mutex lock_;

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <vector>
 
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/digest.h"
@@ -90,18 +89,18 @@ void TokenVendingService::sweep(platform::Database& db) {
 }
 
 bool TokenVendingService::retireOldest(platform::Database& db, const std::string& uid) {
-    const std::string pastTheMost =
-        "SELECT access_key FROM tvm_credentials WHERE uid = ?1 ORDER BY issued DESC, rowid DESC LIMIT -1 OFFSET ?2";
-    std::vector<std::string> retired;
-    {
-        auto oldest = bound(db, pastTheMost, uid, kMostHeld);
-        while (oldest.isValid() && oldest.step() == platform::Statement::Step::Row) retired.push_back(oldest.columnText(0));
-    }
-    if (retired.empty()) return true;
-    if (!execute(db, "DELETE FROM tvm_credentials WHERE access_key IN (" + pastTheMost + ")", uid, kMostHeld)) return false;
+    auto retired = bound(db,
+                         "DELETE FROM tvm_credentials WHERE access_key IN (SELECT access_key FROM tvm_credentials "
+                         "WHERE uid = ?1 ORDER BY issued DESC, rowid DESC LIMIT -1 OFFSET ?2) RETURNING access_key",
+                         uid, kMostHeld);
+    if (!retired.isValid()) return false;
     std::lock_guard cache(cacheLock_);
-    for (const std::string& key : retired) cache_.erase(key);
-    return true;
+    for (;;) {
+        const auto step = retired.step();
+        if (step == platform::Statement::Step::Done) return true;
+        if (step != platform::Statement::Step::Row) return false;
+        cache_.erase(retired.columnText(0));
+    }
 }
 
 std::optional<IssuedCredentials> TokenVendingService::lookup(const std::string& accessKey) {
@@ -147,7 +146,8 @@ void TokenVendingService::registerDevice(const Request& request, Response& respo
     }
     find.finalize();
     if (step == platform::Statement::Step::Done && !registrations_.take()) {
-        response.setHeader("Retry-After", std::to_string(static_cast<long long>(std::ceil(registrationInterval_))));
+        const double wait = std::ceil(registrations_.intervalSeconds());
+        response.setHeader("Retry-After", std::to_string(static_cast<long long>(wait)));
         return answer(response, 429, "too many devices registered just now; try again later\n");
     }
     if (step != platform::Statement::Step::Done ||

@@ -54,8 +54,7 @@ public:
                         int registrationsPerMinute = kDefaultRegistrationsPerMinute)
         : store_(store),
           lifetime_(lifetimeSeconds),
-          registrations_(registrationsPerMinute, 60.0 / registrationsPerMinute),
-          registrationInterval_(60.0 / registrationsPerMinute) {}
+          registrations_(registrationsPerMinute, 60.0 / registrationsPerMinute) {}
 
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
@@ -82,7 +81,6 @@ private:
     std::mutex cacheLock_;
     std::map<std::string, IssuedCredentials> cache_;  // issued credentials never change
     RateLimit registrations_;  // of new devices
-    double registrationInterval_;
 };
 
 // Seconds since 1970 on the cloud's clock.

@@ -33,6 +33,11 @@ cloud::DatabaseService& service() {
         auto* made = new cloud::DatabaseService(fuzz::cloudStore(), fuzz::issuedCredentials);
         std::string error;
         if (!made->prepare(&error)) __builtin_trap();
+        // No bound on the signed device's writes: an input's answer never depends on how many
+        // ran before it, nor how fast.
+        cloud::DatabaseBounds bounds;
+        bounds.deviceKilobytesPerSecond = 0;
+        made->setBounds(bounds);
         for (int i = 0; i < 4; ++i)
             if (made->perform("PutItem", item("m", std::to_string(i), 100 << i)).status != 200) __builtin_trap();
         return made;

@@ -319,22 +319,22 @@ put("database_service", "signed-query.json", b"\x07\x03" + json.dumps(query).enc
 put("database_service", "signed-batch.json", b"\x07\x04" + json.dumps(batch).encode())
 
 # vantoro-cloud's queue requests: the first byte picks the form (0 a form body, 1 a query, 2 path,
-# query and body in lines, 3 a whole request in lines, 4 a form body signed by the fuzz target).
-PUSH = "/000000000000/vodirov_ovav_azedodazuzuzu_dede"
+# query and body in lines, 3 a whole request in lines, 4 a form body signed by the fuzz target),
+# on the random-opponent exchange, where a device may send, receive and delete.
+EXCHANGE = "/000000000000/zirudov_iveriv_ovar_uru_vavi"
 send = "Action=SendMessage&MessageBody=%7B%22fu%22%3A%20%2212%22%7D&Version=2012-11-05"
 put("queue_service", "send.form", b"\x00" + send.encode())
 put("queue_service", "receive.query", b"\x01Action=ReceiveMessage&MaxNumberOfMessages=10&VisibilityTimeout=0")
-put("queue_service", "delete.lines", ("\x02" + PUSH + "\nAction=DeleteMessage\nReceiptHandle=1." + "ab" * 16)
+put("queue_service", "delete.lines", ("\x02" + EXCHANGE + "\nAction=DeleteMessage\nReceiptHandle=1." + "ab" * 16)
     .encode())
-put("queue_service", "random.lines", b"\x02/000000000000/zirudov_iveriv_ovar_uru_vavi\n\nAction=SendMessage"
-    b"&MessageBody=1234&WaitTimeSeconds=20")
+put("queue_service", "random.lines", ("\x02" + EXCHANGE + "\n\nAction=SendMessage&MessageBody=1234&WaitTimeSeconds=20").encode())
 put("queue_service", "request.txt", b"\x03" + "\n".join([
     "/", "AWS4-HMAC-SHA256 Credential=AKIDFUZZ/{day}/us-east-1/sqs/aws4_request, "
          "SignedHeaders=content-type;host;x-amz-date;x-amz-security-token, Signature=" + "cd" * 32,
-    "{now}", "fuzz-token", "Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1%3A8080" + PUSH.replace("/", "%2F")])
+    "{now}", "fuzz-token", "Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1%3A8080" + EXCHANGE.replace("/", "%2F")])
     .encode())
 put("queue_service", "signed.form", ("\x04Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1" +
-                                     PUSH.replace("/", "%2F") + "&Version=2012-11-05").encode())
+                                     EXCHANGE.replace("/", "%2F") + "&Version=2012-11-05").encode())
 
 put("cloud_relay", "short.json", b"\x00" + json.dumps({"url": "vantoro://newgame?id=b12&name=Ana%20B"}).encode())
 put("cloud_relay", "push.json", b"\x01" + json.dumps({"fu": "7", "sn": "Ana", "fn": "Bia", "mt": "nudge"}).encode())

@@ -2,8 +2,9 @@
 // them once the signature was checked, and whole requests through handleAtRoot (the queue's URL
 // in the form, the Authorization header and the other signed parts). The first byte picks the
 // form:
-//   0  perform on the push queue, the rest its form body;
-//   1  perform on the push queue, the rest its URL's query;
+//   0  perform on the random-opponent exchange (where a device may take every action), the
+//      rest its form body;
+//   1  perform on the exchange, the rest its URL's query;
 //   2  perform, the rest in lines: the queue's path, the query, then the form body;
 //   3  handleAtRoot, the rest in lines: target, Authorization, X-Amz-Date,
 //      X-Amz-Security-Token, then the form body ("{now}" and "{day}" stand for the cloud's time);
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kPushQueue = "/000000000000/vodirov_ovav_azedodazuzuzu_dede";
+constexpr const char* kExchange = "/000000000000/zirudov_iveriv_ovar_uru_vavi";
 
 cloud::QueueService& service() {
     static cloud::QueueService* queues = [] {
@@ -27,7 +28,7 @@ cloud::QueueService& service() {
         if (!made->prepare(&error)) __builtin_trap();
         for (const char* body : {"Action=SendMessage&MessageBody=%7B%22fu%22%3A%20%2212%22%7D",
                                  "Action=SendMessage&MessageBody=second%20message"})
-            if (made->perform(kPushQueue, "", body).status != 200) __builtin_trap();
+            if (made->perform(kExchange, "", body).status != 200) __builtin_trap();
         return made;
     }();
     return *queues;
@@ -54,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest = fuzz::text(data + 1, size - 1);
     switch (data[0] % 5) {
     case 0:
-        (void)queues.perform(kPushQueue, "", rest);
+        (void)queues.perform(kExchange, "", rest);
         break;
     case 1:
-        (void)queues.perform(kPushQueue, rest, "");
+        (void)queues.perform(kExchange, rest, "");
         break;
     case 2: {
         const std::string path(fuzz::nextLine(rest));

@@ -439,6 +439,26 @@ TEST_F(MatchPartners, NoNumberOfStrangersPushesOutAPartnersPushes) {
     }
 }
 
+// The same for pushes that waited for the recipient's first token: once it takes them, the
+// partner's are still a partner's, and those of a stranger that waited with them a stranger's,
+// the first to go when 120 new devices push after it.
+TEST_F(MatchPartners, PushesThatWaitedForTheFirstTokenKeepWhoSentThem) {
+    OtherDevice parceiro(cloud);
+    partida(parceiro.db, "200_300");
+    partida(*db, "200_300");
+    manda(parceiro.credenciais, "Parceiro", 5);
+    manda(cloudtest::issueCredentials(cloud), "Antigo", 5);
+    ASSERT_TRUE(filaVazia());
+    ASSERT_EQ(guardados().size(), 10u) << "kept for a player without a device";
+    tokens("200", {kTokenA});
+    for (int d = 0; d < 120; ++d) manda(cloudtest::issueCredentials(cloud), "Estranho");
+    ASSERT_TRUE(filaVazia());
+    const auto nomes = recebeTudo();
+    EXPECT_EQ(std::count(nomes.begin(), nomes.end(), "Parceiro"), 5) << ::testing::PrintToString(nomes);
+    EXPECT_LE(std::count(nomes.begin(), nomes.end(), "Antigo"), 1) << "no more than any other stranger holds";
+    EXPECT_LE(nomes.size(), 100u);
+}
+
 // At most 30 pushes for players without a device in all (--parked-pushes): past that, the sender
 // who holds the most loses its oldest.
 class ParkedPushes : public Relay {
