@@ -29,32 +29,34 @@ SpawnedProcess::SpawnedProcess(const std::vector<std::string>& arguments, const 
 }
 
 SpawnedProcess::~SpawnedProcess() {
-    if (pid_ > 0) {
+    if (running()) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
 }
 
-bool SpawnedProcess::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+bool SpawnedProcess::running() {
+    if (pid_ <= 0 || status_) return false;
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == 0) return true;
+    // Ended (or no child of ours any more: nothing to tell of it).
+    status_ = ended == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+}
 
 void SpawnedProcess::signal(int number) const {
-    if (pid_ > 0) kill(pid_, number);
+    if (pid_ > 0 && !status_) kill(pid_, number);
 }
 
 int SpawnedProcess::exitStatus() {
-    int status = 0;
-    if (pid_ <= 0 || !testsupport::waitUntil([&] { return waitpid(pid_, &status, WNOHANG) != 0; })) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (pid_ <= 0 || !testsupport::waitUntil([&] { return !running(); })) return -1;
+    return *status_;
 }
 
 int SpawnedProcess::quit() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    signal(SIGTERM);
+    return exitStatus();
 }
 
 std::string prepareGameProcesses(const testsupport::TempDir& scratch) {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,19 @@ public:
     SpawnedProcess(const SpawnedProcess&) = delete;
     SpawnedProcess& operator=(const SpawnedProcess&) = delete;
 
-    bool running() const;
+    // Whether it still runs; once it has ended, its exit status is kept for exitStatus.
+    bool running();
     int pid() const { return pid_; }
     void signal(int number) const;
     // Waits for it to end by itself (up to the tests' real-time limit): its exit status, or -1
     // (still running, or killed by a signal).
     int exitStatus();
-    // Asks the game to quit as the desktop does (SIGTERM), and waits: its exit status, or -1.
+    // Asks the game to quit as the desktop does (SIGTERM), and waits as exitStatus does.
     int quit();
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> status_;  // once it has ended: its exit status, or -1 (killed by a signal)
 };
 
 // Sets up what processes of the built program need here (no sound; SDL's D-Bus connection,

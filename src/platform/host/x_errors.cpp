@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,22 @@ int endOnLostConnection(::Display*) {
     std::exit(0);
 }
 
+// A write to a connection the server has closed (the game's client killed, the server gone) would
+// raise SIGPIPE, which ends the process on the spot, unsaved, whenever the game writes to the
+// server before it reads the loss. With a handler that does nothing the write fails instead, and
+// Xlib hands the loss to endOnLostConnection. (A handler, not SIG_IGN: the programs the game
+// starts get the usual SIGPIPE back when they start.)
+void onBrokenPipe(int) {}
+void keepBrokenPipesFromEndingTheGame() {
+    struct sigaction action {};
+    if (::sigaction(SIGPIPE, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) return;
+    action = {};
+    action.sa_handler = onBrokenPipe;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 bool xWindowOf(SDL_Window* window, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
     return window != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
@@ -62,6 +79,7 @@ void handleXErrors(SDL_Window* window, std::function<void()> connectionLost) {
     if (!xWindowOf(window, info)) return;
     XSetErrorHandler(logXError);
     XSetIOErrorHandler(endOnLostConnection);
+    keepBrokenPipesFromEndingTheGame();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 

@@ -3,7 +3,7 @@
 // named on the root; the game's own window closed by another program) would end the game on the
 // spot, unsaved. Here an X error is logged and the game goes on. A lost connection to the X
 // server (the server gone, the game's client killed) is logged and ends the game as a close
-// does. A window destroyed from outside is told to the host, which ends the game the same way.
+// does, whether the game reads the loss or writes into it (SIGPIPE does not end the game). A window destroyed from outside is told to the host, which ends the game the same way.
 // Depends on SDL2 and, under X11, Xlib (kept inside the .cpp file: its names clash with the
 // platform's).
 #pragma once
@@ -15,7 +15,8 @@ union SDL_Event;
 namespace platform {
 
 // Takes over the X error handlers for the X connection `window` is on, and asks SDL for the X
-// events themselves (to see the window destroyed); nothing more when the window is no X window.
+// events themselves (to see the window destroyed), and keeps SIGPIPE, left to its default, from
+// ending the program; nothing more when the window is no X window.
 // `connectionLost` ends the game as a close does: it is called when the connection to the X
 // server is lost, on the thread that found it gone (the main thread: only it speaks X here), and
 // the program then ends with status 0, for Xlib cannot go on after a lost connection. The host

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -440,6 +441,27 @@ bool red(const std::array<int, 3>& c) { return c[0] > 200 && c[1] < 60 && c[2] <
 bool black(const std::array<int, 3>& c) { return c[0] < 30 && c[1] < 30 && c[2] < 30; }
 
 }  // namespace
+
+// The connection to the X server closed by the server (the game's client killed, the server gone)
+// while the game writes to it: the loss ends the game as a close does, through the background and
+// with status 0, never by the write's SIGPIPE, which would end it there, unsaved.
+TEST(WindowHostConnection, AConnectionLostUnderAWriteEndsTheGameAsACloseDoes) {
+    ASSERT_TRUE(display().available()) << display().error();
+    struct Ending : ApplicationDelegate {
+        void didEnterBackground(Application&) override { std::fputs("background\n", stderr); }
+        void willTerminate(Application&) override { std::fputs("terminated\n", stderr); }
+    };
+    // A process of its own: the connection it loses is its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto host = WindowHost::open("Vantoro host test", screenMetricsFor(DeviceProfile::make(DeviceKind::Phone)));
+            Ending delegate;
+            if (host && host->launch(delegate)) hosttest::killConnectionThenWrite(SDL_GetWindowFromID(host->windowId()));
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "background\nterminated\n");
+}
 
 // The test's X server has no window manager: F11 still gives the window the whole display, the
 // picture letterboxed in it as the X server shows it, and F11 again gives the window back its

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 namespace hosttest {
 
@@ -35,6 +36,22 @@ std::array<int, 3> xPixel(SDL_Window* window, int px, int py) {
     const unsigned long p = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+}
+
+void killConnectionThenWrite(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!x11(window, info)) return;
+    Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr) return;
+    XKillClient(other, info.info.x11.window);
+    XSync(other, False);
+    XCloseDisplay(other);
+    // A request written straight into the socket: Xlib itself looks for the loss before each
+    // write, and meets the closed socket only when the close comes between its look and its
+    // write; this write always lands after the close.
+    const unsigned char noOperation[4] = {127, 0, 1, 0};
+    (void)!::write(ConnectionNumber(info.info.x11.display), noOperation, sizeof noOperation);
+    XSync(info.info.x11.display, False);
 }
 
 }  // namespace hosttest
