@@ -61,8 +61,20 @@ int SpawnedProcess::quit() {
 
 std::string prepareGameProcesses(const testsupport::TempDir& scratch) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::writeFile(scratch / "lsan.supp", "leak:libdbus-1.so\nleak:libxcb.so\n");
-    setenv("LSAN_OPTIONS", ("suppressions=" + (scratch / "lsan.supp").string()).c_str(), 1);
+    // The game's windows add the desktop libraries' leaks to the suite's own suppressions (its
+    // LSAN_OPTIONS file, when it names one), and keep the suite's other leak-check options.
+    std::string options = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    std::string suppressions;
+    if (const size_t at = options.find("suppressions="); at != std::string::npos) {
+        const size_t from = at + std::string("suppressions=").size();
+        const size_t to = options.find(':', from);
+        const std::filesystem::path suite = options.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        if (std::filesystem::exists(suite)) suppressions = testsupport::readFile(suite);
+        options.erase(at, (to == std::string::npos ? options.size() : to + 1) - at);
+    }
+    testsupport::writeFile(scratch / "lsan.supp", suppressions + "\nleak:libdbus-1.so\nleak:libxcb.so\n");
+    options = "suppressions=" + (scratch / "lsan.supp").string() + (options.empty() ? "" : ":" + options);
+    setenv("LSAN_OPTIONS", options.c_str(), 1);
     return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro";
 }
 
