@@ -126,7 +126,11 @@ void Connection::awaitRequest() {
 
 void Connection::readHead() {
     phase_ = Phase::readingHead;
-    headSince_ = firstByte_.time_since_epoch().count();
+    // A connection's first head counts from when the server took the connection: connections are
+    // taken in the order they came, while their first bytes may be read in another order on a
+    // busy machine (and a client that held its connection before it spoke spent that time too).
+    headSince_ = (firstRequest_ ? accepted_ : firstByte_).time_since_epoch().count();
+    firstRequest_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(core_->limits.headBytes));
     // The body's bound is the route's, known once the head is read: none before, so that a body

@@ -103,8 +103,8 @@ public:
     // Takes it as the one to close, when it is idle since `since` (the server's crowd is full):
     // false when another took it first or it has spoken meanwhile. Any thread.
     bool claimIdle(Clock::rep since) { return idleSince_.compare_exchange_strong(since, 0); }
-    // While it reads a request's head: since its first byte, on the steady clock's ticks; 0
-    // otherwise. Any thread.
+    // While it reads a request's head: since its first byte (the connection's first request:
+    // since the server took it), on the steady clock's ticks; 0 otherwise. Any thread.
     Clock::rep headSince() const { return headSince_; }
     // Takes it as the one to close, when it has read a head since `since` (the server's crowd is
     // full and none waits): false when another took it first or its head has come meanwhile.
@@ -144,6 +144,8 @@ private:
     const HttpServer::Core::Route* route_ = nullptr;
     Request request_;
     Clock::time_point firstByte_{};
+    Clock::time_point accepted_ = Clock::now();  // made as the server takes the connection
+    bool firstRequest_ = true;
     bool closeAfter_ = false;  // the connection ends after this answer
     bool bodyUnread_ = false;  // the answer goes out before the body was read
     bool head_ = false;        // a HEAD request: the answer goes without its body
