@@ -68,15 +68,20 @@ size_t timesLogSays(const std::filesystem::path& profile, const std::string& tex
 }
 
 // Starts the game on `profile` and waits until it plays, its start-up over, with its window on
-// the screen (taken in by the window manager when there is one). Its window, or 0.
+// the screen (taken in by the window manager when there is one). Its window, or 0. The start-up
+// is over once the game has become active: it looks at the daily streak twice a start, when it
+// loads the progress and when it becomes active, and then sits on the main menu drawing nothing
+// (a step taken before that may find the game still busy with its window).
 unsigned long startGame(std::optional<shelltest::SpawnedProcess>& game, const std::string& program,
                         const std::filesystem::path& profile, bool windowManager) {
     const size_t started = timesLogSays(profile, "multiplayer: started");
+    const size_t streakLooks = timesLogSays(profile, "ultimo dia = ");
     game.emplace(std::vector<std::string>{program, "--data-dir", profile.string()});
     unsigned long window = 0;
     testsupport::waitUntil([&] {
         if (!game->running()) return true;
         if (timesLogSays(profile, "multiplayer: started") == started) return false;
+        if (timesLogSays(profile, "ultimo dia = ") < streakLooks + 2) return false;
         window = windowOf(*game);
         return window != 0 && (!windowManager || shelltest::managedByWindowManager(window));
     });
