@@ -5,9 +5,10 @@
 // full screen; the X server gone, or no longer answering; and the signals that ask a program to
 // end (SIGTERM, SIGINT, SIGHUP), also while the game is ending. Each way ends the game by itself
 // with status 0, its progress saved, and leaves the profile to the next start. A window already
-// gone is never hidden or destroyed again (SDL would wait for ever for it to be unmapped), and an
-// end held up by an X server that does not answer is cut short by the game's own watch, the
-// progress already saved.
+// gone is never hidden or destroyed again (SDL would wait for ever for it to be unmapped). When
+// the X server does not answer, the game's own watch cuts short an end held up after saving, and
+// cuts the connection of a game held up before it could save (in the middle of a frame), which
+// then saves and ends as when the server is gone.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -44,6 +45,7 @@ struct Case {
     bool windowManager;
     Way way;
     int signal = 0;
+    const char* command = nullptr;  // what the game does in its window: the main menu, or "play" (a race)
 };
 
 // The game's window as xdotool finds it (the viewable one of its process); 0 while there is none.
@@ -73,10 +75,12 @@ size_t timesLogSays(const std::filesystem::path& profile, const std::string& tex
 // loads the progress and when it becomes active, and then sits on the main menu drawing nothing
 // (a step taken before that may find the game still busy with its window).
 unsigned long startGame(std::optional<shelltest::SpawnedProcess>& game, const std::string& program,
-                        const std::filesystem::path& profile, bool windowManager) {
+                        const std::filesystem::path& profile, bool windowManager, const char* command = nullptr) {
     const size_t started = timesLogSays(profile, "multiplayer: started");
     const size_t streakLooks = timesLogSays(profile, "ultimo dia = ");
-    game.emplace(std::vector<std::string>{program, "--data-dir", profile.string()});
+    std::vector<std::string> arguments{program, "--data-dir", profile.string()};
+    if (command != nullptr) arguments.emplace_back(command);
+    game.emplace(arguments);
     unsigned long window = 0;
     testsupport::waitUntil([&] {
         if (!game->running()) return true;
@@ -106,21 +110,29 @@ TEST(WindowEnd, EveryWayTheWindowGoesOrTheGameIsToldToEndEndsItSavedAndFreesTheP
         {"SIGINT", true, Way::Signal, SIGINT},
         {"SIGHUP", true, Way::Signal, SIGHUP},
         {"windowclose under openbox, and SIGTERM as the game ends", true, Way::WindowCloseThenSignal, SIGTERM},
-        // The game saves, then its window's teardown waits for the server's answer.
+        // The game on its main menu saves, then its window's teardown waits for the server's answer.
         {"SIGTERM while the X server does not answer", true, Way::ServerStoppedThenSignal, SIGTERM},
+        // The game racing waits on the server in the middle of a frame: it cannot save until its
+        // connection to the server is cut.
+        {"SIGTERM during a race while the X server does not answer", true, Way::ServerStoppedThenSignal, SIGTERM, "play"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::XvfbDisplay display(testsupport::XvfbDisplay::Server::Private);
         ASSERT_TRUE(display.available()) << "no X server (Xvfb is one of ./dev's packages): " << display.error();
         std::optional<shelltest::SpawnedProcess> windowManager;
-        if (c.windowManager)
+        if (c.windowManager) {
+            // The game starts once the window manager runs, as on a desktop.
             windowManager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, (scratch / "openbox.log").string());
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return !windowManager->running() || shelltest::windowManagerTakesWindowsIn(); }));
+            ASSERT_TRUE(windowManager->running()) << testsupport::readFile(scratch / "openbox.log");
+        }
         testsupport::TempDir profile;
         std::filesystem::copy(seed.path(), profile.path(), std::filesystem::copy_options::recursive);
         std::filesystem::remove(platform::ProfileLock::fileIn(profile.path()));
         std::optional<shelltest::SpawnedProcess> game;
-        const unsigned long window = startGame(game, program, profile.path(), c.windowManager);
+        const unsigned long window = startGame(game, program, profile.path(), c.windowManager, c.command);
         ASSERT_NE(window, 0u) << shelltest::gameLog(profile.path()) << testsupport::readFile(scratch / "openbox.log");
 
         switch (c.way) {

@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <chrono>
+#include <thread>
+
 namespace shelltest {
 
 namespace {
@@ -140,6 +143,21 @@ bool managedByWindowManager(unsigned long window) {
     XSync(*c, False);
     XSetErrorHandler(previous);
     return managed;
+}
+
+bool windowManagerTakesWindowsIn() {
+    Client c;
+    if (!*c) return false;
+    const ::Window probe = XCreateSimpleWindow(*c, DefaultRootWindow(*c), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(*c, probe);
+    XSync(*c, False);
+    bool taken = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(taken = managedByWindowManager(probe)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    XDestroyWindow(*c, probe);
+    XSync(*c, False);
+    return taken;
 }
 
 void closeThroughWindowManager(unsigned long window) {

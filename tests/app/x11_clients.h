@@ -36,6 +36,11 @@ void destroyWindow(unsigned long window);
 void killClientOf(unsigned long window);
 // Whether a window manager has taken the window in (it set the window's WM_STATE).
 bool managedByWindowManager(unsigned long window);
+// Whether a window manager takes in a window mapped now: a small window of its own is mapped and
+// watched for a few seconds, then destroyed. A window manager still starting may drop a map
+// request that comes meanwhile (that window would stay unmapped for ever), so a caller asks again
+// until one is taken in: from then on the manager runs.
+bool windowManagerTakesWindowsIn();
 // Asks the window manager to close the window (_NET_CLOSE_WINDOW), as its close button does: it
 // sends the window's client WM_DELETE_WINDOW.
 void closeThroughWindowManager(unsigned long window);

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/core/log.h"
 
@@ -32,7 +34,8 @@ struct Watch {
     std::atomic<int> signal{0};
     std::atomic<Stake> stake{Stake::NothingYet};
     std::mutex mutex;
-    RunLoop::Handle mainLoop;  // under `mutex`
+    RunLoop::Handle mainLoop;              // under `mutex`
+    std::function<void()> cutWindowSystem;  // under `mutex`
 };
 
 // Made once and never destroyed: the thread and the handlers outlive main().
@@ -73,20 +76,36 @@ void wakeMainLoop(Watch& watch) {
     }
 }
 
+// Cuts the game's connection to the window system, from the watch thread.
+void cutWindowSystem(Watch& watch) {
+    std::function<void()> cut;
+    {
+        std::lock_guard lock(watch.mutex);
+        cut = watch.cutWindowSystem;
+    }
+    if (cut) cut();
+}
+
 // The watch thread: reads the signals from the pipe, and ends a process whose end is held up.
-// The grace runs from the moment the game has saved on its way out, or from a signal that came
-// before the game had anything to save; a game that launched meanwhile has its grace again only
-// once it has saved.
+// A game that has not saved kEndGraceSeconds after a signal is held up in its window system (its
+// main thread waits on a server that does not answer): its connection to it is cut, and the game
+// ends as a lost connection ends it, saving first. The grace to end runs from the moment the game
+// has saved on its way out, or from a signal that came before the game had anything to save; a
+// game that launched meanwhile has its grace again only once it has saved.
 void watchLoop(Watch& watch) {
     using Clock = std::chrono::steady_clock;
     const auto grace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kEndGraceSeconds));
     std::optional<Clock::time_point> deadline;
     std::optional<Stake> deadlineFor;
+    std::optional<Clock::time_point> cutAt;  // set by the signal; reset once cut
+    bool cut = false;
     for (;;) {
         int timeoutMs = -1;
-        if (deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-            timeoutMs = static_cast<int>(std::clamp<long long>(left + 1, 0, 60000));
+        for (const auto& due : {deadline, cutAt}) {
+            if (!due) continue;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now()).count();
+            const int ms = static_cast<int>(std::clamp<long long>(left + 1, 0, 60000));
+            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
         }
         pollfd in{watch.readEnd, POLLIN, 0};
         if (::poll(&in, 1, timeoutMs) > 0) {
@@ -96,6 +115,7 @@ void watchLoop(Watch& watch) {
                 if (bytes[i] == kLookAgain || watch.signal.load() != 0) continue;
                 watch.signal.store(bytes[i]);
                 logf("%s: the game ends as a close ends it", signalName(bytes[i]));
+                cutAt = Clock::now() + grace;
                 wakeMainLoop(watch);
             }
         }
@@ -106,6 +126,14 @@ void watchLoop(Watch& watch) {
         } else if (deadlineFor != stake) {
             deadline = Clock::now() + grace;
             deadlineFor = stake;
+        }
+        if (stake != Stake::Unsaved) cutAt.reset();
+        if (cutAt && !cut && Clock::now() >= *cutAt) {
+            logf("the game had not saved %g s after it was asked to end; its connection to the window system is cut",
+                 kEndGraceSeconds);
+            cut = true;
+            cutAt.reset();
+            cutWindowSystem(watch);
         }
         if (deadline && Clock::now() >= *deadline) {
             logf("the game had not ended %g s after %s; it ends now", kEndGraceSeconds,
@@ -159,6 +187,13 @@ void watchQuitSignals(const RunLoop::Handle& mainLoop) {
     if (gWatch == nullptr) return;
     std::lock_guard lock(gWatch->mutex);
     gWatch->mainLoop = mainLoop;
+}
+
+void setWindowSystemCut(std::function<void()> cut) {
+    std::call_once(gWatchStarted, startWatch);
+    if (gWatch == nullptr) return;
+    std::lock_guard lock(gWatch->mutex);
+    gWatch->cutWindowSystem = std::move(cut);
 }
 
 int quitSignal() { return gWatch != nullptr ? gWatch->signal.load() : 0; }

@@ -8,9 +8,14 @@
 // a signal came before it had anything to save), a process still there kEndGraceSeconds later
 // (its window's teardown held up by a window system that does not answer) is ended by the watch
 // at once, with status 0: the progress is on disk, and the profile's lock goes with the process.
+// A game that has not saved kEndGraceSeconds after a signal waits on a window system that does
+// not answer (its main thread in the middle of a frame): the watch cuts its connection to it, and
+// the game ends as a lost connection ends it, saving first.
 // A signal the program was started with ignored (SIGHUP under nohup) stays ignored.
 // Depends on platform/core (run loop, log).
 #pragma once
+#include <functional>
+
 #include "platform/core/run_loop.h"
 
 namespace platform {
@@ -22,6 +27,10 @@ inline constexpr double kEndGraceSeconds = 5;
 // Takes SIGTERM, SIGINT and SIGHUP and starts the watch, once a process; `mainLoop` is woken when
 // one of them comes. A later call only changes the loop woken.
 void watchQuitSignals(const RunLoop::Handle& mainLoop);
+
+// How the watch cuts the game's connection to the window system (called on the watch thread);
+// none: nothing to cut.
+void setWindowSystemCut(std::function<void()> cut);
 
 // The signal that asked the game to end, or 0.
 int quitSignal();

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/host/quit_signals.h"
 
 namespace platform {
 
@@ -76,9 +78,15 @@ void handleXErrors(SDL_Window* window, std::function<void()> connectionLost) {
         connectionLostHandler() = std::move(connectionLost);
     }
     SDL_SysWMinfo info;
-    if (!xWindowOf(window, info)) return;
+    if (!xWindowOf(window, info)) {
+        setWindowSystemCut({});
+        return;
+    }
     XSetErrorHandler(logXError);
     XSetIOErrorHandler(endOnLostConnection);
+    // A game held up by a server that does not answer, when it is told to end: its connection
+    // shut down, what waited on the server finds it lost and the game ends through the handler.
+    setWindowSystemCut([connection = ConnectionNumber(info.info.x11.display)] { ::shutdown(connection, SHUT_RDWR); });
     keepBrokenPipesFromEndingTheGame();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }

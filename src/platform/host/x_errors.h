@@ -19,8 +19,9 @@ namespace platform {
 // ending the program; nothing more when the window is no X window.
 // `connectionLost` ends the game as a close does: it is called when the connection to the X
 // server is lost, on the thread that found it gone (the main thread: only it speaks X here), and
-// the program then ends with status 0, for Xlib cannot go on after a lost connection. The host
-// calls this again with no window and no function when it goes.
+// the program then ends with status 0, for Xlib cannot go on after a lost connection. The
+// connection is also the one the watch of the quit signals cuts when the game is held up. The
+// host calls this again with no window and no function when it goes.
 void handleXErrors(SDL_Window* window, std::function<void()> connectionLost);
 
 // Whether `event` says that the X window of `window` was destroyed (by another program: the
