@@ -97,8 +97,7 @@ void watchLoop(Watch& watch) {
     const auto grace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kEndGraceSeconds));
     std::optional<Clock::time_point> deadline;
     std::optional<Stake> deadlineFor;
-    std::optional<Clock::time_point> cutAt;  // set by the signal; reset once cut
-    bool cut = false;
+    std::optional<Clock::time_point> cutAt;  // set by the first signal; reset once cut, or once saved
     for (;;) {
         int timeoutMs = -1;
         for (const auto& due : {deadline, cutAt}) {
@@ -128,10 +127,9 @@ void watchLoop(Watch& watch) {
             deadlineFor = stake;
         }
         if (stake != Stake::Unsaved) cutAt.reset();
-        if (cutAt && !cut && Clock::now() >= *cutAt) {
+        if (cutAt && Clock::now() >= *cutAt) {
             logf("the game had not saved %g s after it was asked to end; its connection to the window system is cut",
                  kEndGraceSeconds);
-            cut = true;
             cutAt.reset();
             cutWindowSystem(watch);
         }
