@@ -177,15 +177,21 @@ protected:
         return false;
     }
     // The status lines of the home screen's row of the match `id` ("" when it shows no row).
-    std::string estadoDaLinha(const std::string& id) {
+    // The home list's row of match `id` as the next frame shows it (a list just reloaded lays its
+    // rows out again first), or nullptr.
+    MultiplayerInitialCell* celulaDaLinha(const std::string& id) {
         MultiplayerInitialViewController* casa = fluxo().rootController.get();
-        if (!casa || !casa->gameTable) return "";
+        if (!casa || !casa->gameTable) return nullptr;
+        casa->gameTable->layoutIfNeeded();
         for (int i = 0; i < casa->gameTable->numberOfRows(0); ++i) {
             auto* c = dynamic_cast<MultiplayerInitialCell*>(casa->gameTable->cellForRow({0, i}));
-            if (c && c->game() && c->game()->getGameId() == id)
-                return c->outlets().lblGameStatusFirstLine->text() + " " + c->outlets().lblGameStatusSecondLine->text();
+            if (c && c->game() && c->game()->getGameId() == id) return c;
         }
-        return "";
+        return nullptr;
+    }
+    std::string estadoDaLinha(const std::string& id) {
+        MultiplayerInitialCell* c = celulaDaLinha(id);
+        return c ? c->outlets().lblGameStatusFirstLine->text() + " " + c->outlets().lblGameStatusSecondLine->text() : "";
     }
     int avisosDe(const std::string& titulo) const {
         int n = 0;
@@ -601,12 +607,8 @@ TEST_F(Flow, TheResultShowsTheOpponentsPictureThatTheHomeListShows) {
         return imagem ? imagem->picture() : nullptr;
     };
     const auto daLinha = [&](const std::string& id) -> std::shared_ptr<const platform::Image> {
-        MultiplayerInitialViewController* casa = fluxo().rootController.get();
-        for (int i = 0; casa && i < casa->gameTable->numberOfRows(0); ++i) {
-            auto* c = dynamic_cast<MultiplayerInitialCell*>(casa->gameTable->cellForRow({0, i}));
-            if (c && c->game() && c->game()->getGameId() == id) return c->outlets().userPictureImageView->picture();
-        }
-        return nullptr;
+        MultiplayerInitialCell* c = celulaDaLinha(id);
+        return c ? c->outlets().userPictureImageView->picture() : nullptr;
     };
     const auto mesmaFoto = [](const platform::Image& a, const platform::Image& b) {
         return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
