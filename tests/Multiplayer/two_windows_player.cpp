@@ -264,6 +264,7 @@ private:
     MultiplayerInitialCell* row(int index) {
         const auto& home = flow().rootController;
         if (!home || !home->gameTable) return nullptr;
+        home->gameTable->layoutIfNeeded();  // a list just reloaded has its rows again, as the next frame shows them
         return dynamic_cast<MultiplayerInitialCell*>(home->gameTable->cellForRow({0, index}));
     }
 
