@@ -1,6 +1,7 @@
 #include "http_connection.h"
 
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <strings.h>
 
 #include <boost/asio/dispatch.hpp>
@@ -61,6 +62,16 @@ Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<HttpServer:
     const auto endpoint = stream_.socket().remote_endpoint(ignored);
     if (!ignored) remote_ = endpoint.address().to_string();
     stream_.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+    descriptor_ = stream_.socket().native_handle();
+    // It waits for its first request from the moment the server took it, before its read has run
+    // (on a busy server, a while): it can make room for a newer one from then on.
+    idleSince_ = accepted_.time_since_epoch().count();
+}
+
+bool Connection::speaking() const {
+    const int descriptor = descriptor_.load();
+    int waiting = 0;
+    return descriptor >= 0 && ::ioctl(descriptor, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 Connection::~Connection() {
@@ -82,9 +93,10 @@ void Connection::stop() {
     });
 }
 
-void Connection::closeIfStill(Phase phase) {
-    asio::post(stream_.get_executor(), [self = shared_from_this(), phase] {
-        if (self->phase_ == phase) self->close();
+void Connection::makeRoom() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+        self->closeAfter_ = true;
+        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead) self->close();
     });
 }
 
@@ -93,6 +105,7 @@ void Connection::close() {
     headSince_ = 0;
     if (phase_ == Phase::closed) return;
     phase_ = Phase::closed;
+    descriptor_ = -1;
     beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -112,9 +125,11 @@ void Connection::awaitRequest() {
     }
     stream_.expires_after(seconds(core_->limits.idleSeconds));
     // A client whose bytes are already here is speaking, not waiting: it is never taken for an
-    // idle one in the moment before they are read.
+    // idle one in the moment before they are read. A new connection waits since it was taken (and
+    // one taken to make room meanwhile is not made idle again).
     beast::error_code unknown;
-    if (stream_.socket().available(unknown) == 0 || unknown) idleSince_ = Clock::now().time_since_epoch().count();
+    if (stream_.socket().available(unknown) > 0 && !unknown) idleSince_ = 0;
+    else if (!firstRequest_ && !taken_) idleSince_ = Clock::now().time_since_epoch().count();
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
         self->idleSince_ = 0;
         if (error || n == 0) return self->close();
@@ -129,7 +144,7 @@ void Connection::readHead() {
     // A connection's first head counts from when the server took the connection: connections are
     // taken in the order they came, while their first bytes may be read in another order on a
     // busy machine (and a client that held its connection before it spoke spent that time too).
-    headSince_ = (firstRequest_ ? accepted_ : firstByte_).time_since_epoch().count();
+    if (!taken_) headSince_ = (firstRequest_ ? accepted_ : firstByte_).time_since_epoch().count();
     firstRequest_ = false;
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(core_->limits.headBytes));

@@ -97,25 +97,34 @@ public:
     void stop();
     // Sends an answer given later (on the connection's strand).
     void answerLater(Response response);
-    // When it waits for a request (kept alive, or not yet speaking): since when, on the steady
-    // clock's ticks; 0 while it reads, answers or has closed. Any thread.
+    // When it waits for a request (kept alive, or not yet speaking: since the server took it):
+    // since when, on the steady clock's ticks; 0 while it reads, answers or has closed. Any thread.
     Clock::rep idleSince() const { return idleSince_; }
     // Takes it as the one to close, when it is idle since `since` (the server's crowd is full):
     // false when another took it first or it has spoken meanwhile. Any thread.
-    bool claimIdle(Clock::rep since) { return idleSince_.compare_exchange_strong(since, 0); }
+    bool claimIdle(Clock::rep since) { return claim(idleSince_, since); }
+    // Whether bytes its client sent wait to be read: a connection that waits with them is
+    // speaking, its read not yet run (a busy server may run it late). Any thread.
+    bool speaking() const;
     // While it reads a request's head: since its first byte (the connection's first request:
     // since the server took it), on the steady clock's ticks; 0 otherwise. Any thread.
     Clock::rep headSince() const { return headSince_; }
     // Takes it as the one to close, when it has read a head since `since` (the server's crowd is
     // full and none waits): false when another took it first or its head has come meanwhile.
-    bool claimHead(Clock::rep since) { return headSince_.compare_exchange_strong(since, 0); }
+    bool claimHead(Clock::rep since) { return claim(headSince_, since); }
 
     enum class Phase { waiting, readingHead, reading, handling, writing, closed };
-    // Closes it if it is still in `phase` (waiting, or reading a head): it may have moved on
-    // meanwhile.
-    void closeIfStill(Phase phase);
+    // Ends it to make room for a new one, once taken by claimIdle or claimHead: at once while it
+    // waits or reads a head; one that got further meanwhile (its head read) ends after its answer.
+    void makeRoom();
 
 private:
+    // Taken to make room: it is no longer counted as waiting or on its head.
+    bool claim(std::atomic<Clock::rep>& since, Clock::rep expected) {
+        if (!since.compare_exchange_strong(expected, 0)) return false;
+        taken_ = true;
+        return true;
+    }
 
     void awaitRequest();
     void readHead();
@@ -157,6 +166,8 @@ private:
     bool tracked_ = false;
     std::atomic<Clock::rep> idleSince_{0};
     std::atomic<Clock::rep> headSince_{0};
+    std::atomic<int> descriptor_{-1};  // the socket's, while open: asked by other threads
+    std::atomic<bool> taken_{false};   // to make room (its end is on its way)
 };
 
 }  // namespace cloud

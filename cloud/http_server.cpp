@@ -117,18 +117,16 @@ bool HttpServer::Core::makeRoom() {
         // Looked at under the lock, let go outside it: a connection whose last holder is this
         // list ends as it is let go, and forgets itself under the same lock.
         std::vector<std::shared_ptr<Connection>> seen;
-        std::optional<std::size_t> idlest, slowest;
-        Connection::Clock::rep idleSince = 0, headSince = 0;
+        std::vector<std::pair<Connection::Clock::rep, std::size_t>> waiting;  // since when, which
+        std::optional<std::size_t> slowest;
+        Connection::Clock::rep headSince = 0;
         {
             std::lock_guard guard(lock);
             seen.reserve(connections.size());
             for (const auto& weak : connections) {
                 auto connection = weak.lock();
                 if (!connection) continue;
-                if (const auto idle = connection->idleSince(); idle != 0 && (!idlest || idle < idleSince)) {
-                    idlest = seen.size();
-                    idleSince = idle;
-                }
+                if (const auto idle = connection->idleSince(); idle != 0) waiting.emplace_back(idle, seen.size());
                 if (const auto head = connection->headSince(); head != 0 && (!slowest || head < headSince)) {
                     slowest = seen.size();
                     headSince = head;
@@ -136,15 +134,22 @@ bool HttpServer::Core::makeRoom() {
                 seen.push_back(std::move(connection));
             }
         }
-        if (idlest && seen[*idlest]->claimIdle(idleSince)) {
-            seen[*idlest]->closeIfStill(Connection::Phase::waiting);
+        // The one that has waited longest, unless its client has spoken meanwhile: then it is on
+        // its head as soon as its read runs, and the next waits longer (when all that wait have
+        // spoken and none reads a head, the longest waiting still goes).
+        std::sort(waiting.begin(), waiting.end());
+        auto idlest = std::find_if(waiting.begin(), waiting.end(), [&](const auto& w) { return !seen[w.second]->speaking(); });
+        if (idlest == waiting.end() && !slowest) idlest = waiting.begin();
+        if (idlest != waiting.end()) {
+            if (!seen[idlest->second]->claimIdle(idlest->first)) continue;
+            seen[idlest->second]->makeRoom();
             return true;
         }
-        if (!idlest && slowest && seen[*slowest]->claimHead(headSince)) {
-            seen[*slowest]->closeIfStill(Connection::Phase::readingHead);
+        if (slowest && seen[*slowest]->claimHead(headSince)) {
+            seen[*slowest]->makeRoom();
             return true;
         }
-        if (!idlest && !slowest) return false;
+        if (!slowest) return false;
     }
     return false;
 }
