@@ -188,8 +188,7 @@ void watchQuitSignals(const RunLoop::Handle& mainLoop) {
 }
 
 void setWindowSystemCut(std::function<void()> cut) {
-    std::call_once(gWatchStarted, startWatch);
-    if (gWatch == nullptr) return;
+    if (gWatch == nullptr) return;  // no watch: nothing cuts
     std::lock_guard lock(gWatch->mutex);
     gWatch->cutWindowSystem = std::move(cut);
 }

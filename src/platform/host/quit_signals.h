@@ -29,7 +29,7 @@ inline constexpr double kEndGraceSeconds = 5;
 void watchQuitSignals(const RunLoop::Handle& mainLoop);
 
 // How the watch cuts the game's connection to the window system (called on the watch thread);
-// none: nothing to cut.
+// none: nothing to cut. Nothing happens without the watch (watchQuitSignals comes first).
 void setWindowSystemCut(std::function<void()> cut);
 
 // The signal that asked the game to end, or 0.
