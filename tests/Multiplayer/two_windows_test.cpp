@@ -513,6 +513,8 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     ASSERT_EQ(shortLink.rfind("http://", 0), 0u) << shortLink;
     opens("the match going on, from the short link", followedShortLink(shortLink), matchGoingOn);
     ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    const auto settled = [](const Json& d) { return oneRow(d, false) && d.value("alert", "") == ""; };
+    ASSERT_TRUE(a.waitFor("one match, no alert, before a new game", settled));
 
     // The short link pasted into the link screen: the link screen gives way to the home screen.
     ASSERT_TRUE(a.click({{"label", "New game"}}));
@@ -523,7 +525,7 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     ASSERT_TRUE(a.waitFor("the match going on, from the pasted short link", matchGoingOn));
     EXPECT_FALSE(hasLabel(a.seen(), "Got a link from a friend?")) << "the link screen is closed";
     ASSERT_TRUE(a.click({{"label", "Ok"}}));
-    EXPECT_TRUE(a.waitFor("one match, no alert", [](const Json& d) { return oneRow(d, false) && d.value("alert", "") == ""; }));
+    EXPECT_TRUE(a.waitFor("one match, no alert", settled));
 }
 
 }  // namespace
