@@ -113,12 +113,13 @@ public:
     // full and none waits): false when another took it first or its head has come meanwhile.
     bool claimHead(Clock::rep since) { return claim(headSince_, since); }
 
-    enum class Phase { waiting, readingHead, reading, handling, writing, closed };
     // Ends it to make room for a new one, once taken by claimIdle or claimHead: at once while it
     // waits or reads a head; one that got further meanwhile (its head read) ends after its answer.
     void makeRoom();
 
 private:
+    enum class Phase { waiting, readingHead, reading, handling, writing, closed };
+
     // Taken to make room: it is no longer counted as waiting or on its head.
     bool claim(std::atomic<Clock::rep>& since, Clock::rep expected) {
         if (!since.compare_exchange_strong(expected, 0)) return false;
