@@ -115,6 +115,7 @@ TEST(WindowEnd, EveryWayTheWindowGoesOrTheGameIsToldToEndEndsItSavedAndFreesTheP
         // The game racing waits on the server in the middle of a frame: it cannot save until its
         // connection to the server is cut.
         {"SIGTERM during a race while the X server does not answer", true, Way::ServerStoppedThenSignal, SIGTERM, "play"},
+        {"SIGHUP during a race while the X server does not answer", true, Way::ServerStoppedThenSignal, SIGHUP, "play"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
