@@ -201,12 +201,17 @@ TEST_F(WriteConflicts, AWriteQueuedWhileTheCloudIsDownGoesOutWhenItIsBack) {
 
 TEST_F(WriteConflicts, ADeviceClockFarAheadIsMendedAndTheWriteGoesOut) {
     ASSERT_TRUE(DynamoUserDao::findOpponentIds(kEu));  // the device's credentials, while its clock is right
-    relogio.set(agoraDeVerdade() + 20 * 60);       // then 20 minutes fast: "not yet current" to the cloud
+    const double setAt = agoraDeVerdade();
+    relogio.set(setAt + 20 * 60);  // then 20 minutes fast: "not yet current" to the cloud
     auto jogo = partida(kEu, kOutro, 3, kEu);
     EXPECT_TRUE(logica().createGame(*jogo, &sincronizador()));
+    // The skew is measured from the cloud's Date (whole seconds) against the stopped device clock:
+    // 20 minutes behind, less the wall time the write took, however long a busy machine made it.
+    const double elapsed = agoraDeVerdade() - setAt;
     EXPECT_EQ(pendentes(), 0u) << "the first upload went through";
     EXPECT_TRUE(daNuvem(id()));
-    EXPECT_NEAR(platform::cloudClockSkew(), -20 * 60, 5);
+    EXPECT_GE(platform::cloudClockSkew(), -20 * 60 - 2);
+    EXPECT_LE(platform::cloudClockSkew(), -20 * 60 + elapsed + 2);
 }
 
 }  // namespace
