@@ -135,6 +135,41 @@ Value paraValor(const std::vector<std::string>& lista) {
     return Value(std::move(array));
 }
 
+// Whether what the file holds under a key is of the kind a save writes there: a number for a
+// number (stored as whatever kind of number: a flag stored as 1 is set), a text for a text, a
+// list or dictionary holding the same entries, each of its kind.
+bool ofTheKindWritten(const Value& stored, const Value& written) {
+    if (written.isNumber()) return stored.isNumber();
+    if (stored.kind() != written.kind() || stored.size() != written.size()) return false;
+    if (written.isArray()) {
+        for (size_t i = 0; i < written.size(); ++i)
+            if (!ofTheKindWritten(stored[i], written[i])) return false;
+    } else if (written.isDict()) {
+        for (const auto& [key, value] : written.asDict())
+            if (!stored.contains(key) || !ofTheKindWritten(stored[key], value)) return false;
+    }
+    return true;
+}
+
+// The keys of the fields that may be unset, which a save then leaves out.
+constexpr const char* kKeysOfUnsetFields[] = {"randomGameList", "lastEtag", "personalizedMessage"};
+
+// What the settings file holds, against what a save of what was read from it writes: whole when
+// every key it writes is there, of its kind. A key of another kind (which reading leaves at its
+// default, or takes only in part) no version writes; a key missing is an older game's file,
+// whose missing keys keep their defaults. Keys the game does not know are left alone.
+platform::KeptFileShape shapeOfSettings(const Value& stored, const Value& written) {
+    bool lacking = false;
+    for (const auto& [key, value] : written.asDict()) {
+        if (!stored.contains(key)) lacking = true;
+        else if (!ofTheKindWritten(stored[key], value)) return platform::KeptFileShape::damaged;
+    }
+    // A field that may be unset and was stored, yet not read: of another kind.
+    for (const char* key : kKeysOfUnsetFields)
+        if (stored.contains(key) && !written.contains(key)) return platform::KeptFileShape::damaged;
+    return lacking ? platform::KeptFileShape::older : platform::KeptFileShape::whole;
+}
+
 }  // namespace
 
 MultiplayerConfiguration::MultiplayerConfiguration() { reset(); }
@@ -192,23 +227,28 @@ void MultiplayerConfiguration::reset() {
 void MultiplayerConfiguration::load() {
     std::lock_guard lock(lock_);
     reset();
-    // A file that cannot be read is kept aside, so that the next save does not write over it,
-    // and the copy of the last good save is read instead (as it is when the file has gone);
-    // without one every field keeps its default. An empty dictionary is no file the game wrote:
-    // every save writes the settings' keys.
-    Value lido;
-    auto le = [&lido](const std::filesystem::path& caminho) {
-        auto valor = platform::readPropertyListFile(caminho);
-        if (!valor || !valor->isDict() || valor->asDict().empty()) return false;
-        lido = std::move(*valor);
-        return true;
+    // A file that cannot be read, or is not whole beside its copy, is kept aside, so that the
+    // next save does not write over it, and the copy of the last good save is read instead (as it
+    // is when the file has gone); without one, what can be read of the file is taken over the
+    // defaults. A file that lacks keys with no copy beside it is an older game's: what it lacks
+    // keeps its default. An empty dictionary is no file the game wrote.
+    auto readAt = [this](const std::filesystem::path& path) {
+        auto value = platform::readPropertyListFile(path);
+        if (!value || !value->isDict() || value->asDict().empty()) return platform::KeptFileShape::unreadable;
+        reset();
+        leArquivo(*value);
+        return shapeOfSettings(*value, paraArquivo());
     };
-    const platform::KeptFileRead kept = platform::readKeptFile(filePath(), le, [](const std::filesystem::path& caminho) {
-        return platform::moveDamagedFileAside(caminho, "multiplayer settings");
+    const platform::KeptFileRead kept = platform::readKeptFile(filePath(), readAt, [](const std::filesystem::path& path) {
+        return platform::moveDamagedFileAside(path, "multiplayer settings");
     });
+    const bool asItWas = kept.source == platform::KeptFileSource::asItWas;
     platform::reportKeptFileDamage(kept, {"Your multiplayer settings were damaged", "Your multiplayer settings were missing",
-                                          "what they held at your last save", "they start again from their defaults"});
-    if (kept.source == platform::KeptFileSource::file || kept.source == platform::KeptFileSource::copy) leArquivo(lido);
+                                          "what they held at your last save",
+                                          asItWas ? "what was missing or wrong in them goes back to its default"
+                                                  : "they start again from their defaults"});
+    // What was read last is what is kept: nothing, when nothing could be read.
+    if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost) reset();
 }
 
 // Each key of the file over its default; a key of the wrong kind keeps the default.

@@ -1,5 +1,6 @@
 #include "progression/AchievementsManager.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/core/log.h"
@@ -204,41 +205,76 @@ void AchievementsManager::reset() {
     save();
 }
 
+namespace {
+// A group as the game wrote it before the like button existed: its wins alone. The load gives it
+// the like button's achievement.
+bool beforeTheLikeButton(const AchievementGroup& group) {
+    return group.isEqual("kAchivGroupRetroBike") && group.achievementsList().size() == 1;
+}
+
+// The groups read, against the table: whole when each holds its row's achievements in order and
+// no field was missing. A field missing (which takes its default) or a group from before the like
+// button is an older game's file; other achievements than the row's no version writes.
+platform::KeptFileShape shapeAgainstTable(const std::vector<std::shared_ptr<AchievementGroup>>& groups, bool fieldsMissing) {
+    platform::KeptFileShape shape = fieldsMissing ? platform::KeptFileShape::older : platform::KeptFileShape::whole;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const auto& achievements = groups[i]->achievementsList();
+        const auto& row = tabela()[i].conquistas;
+        const bool asTheRow = std::equal(achievements.begin(), achievements.end(), row.begin(), row.end(),
+                                         [](const auto& a, const AchievementRow& r) { return a->achievementId() == r.id; });
+        if (asTheRow) continue;
+        if (!beforeTheLikeButton(*groups[i])) return platform::KeptFileShape::damaged;
+        shape = platform::KeptFileShape::older;
+    }
+    return shape;
+}
+}  // namespace
+
 void AchievementsManager::load() {
     registraClasses();
-    const std::filesystem::path arquivo = filePath();
+    const std::filesystem::path file = filePath();
     // A file that cannot be read, or whose list is not the table's groups in the table's order
     // (none, fewer, anything but groups: no file the game wrote), goes aside, and the copy of the
-    // last good save is read instead, as it is when the file has gone.
-    std::vector<std::shared_ptr<AchievementGroup>> grupos;
-    auto le = [&](const std::filesystem::path& caminho) {
-        grupos.clear();
-        platform::Result<platform::Value> raiz = platform::unarchiveFile(caminho);
-        const platform::Value* lista = raiz && raiz->isDict() ? &(*raiz)[kChaveDaLista] : nullptr;
-        if (lista == nullptr || !lista->isArray() || lista->asArray().size() != tabela().size()) return false;
-        for (const platform::Value& item : lista->asArray()) {
+    // last good save is read instead, as it is when the file has gone. So does a file that is not
+    // the table whole beside its copy; without one, an older game's file is brought up to date,
+    // and one holding other achievements than the table's is loaded as it was.
+    std::vector<std::shared_ptr<AchievementGroup>> groups;
+    auto readAt = [&](const std::filesystem::path& path) {
+        groups.clear();
+        bool fieldsMissing = false;
+        platform::Result<platform::Value> root = platform::unarchiveFile(path, &fieldsMissing);
+        const platform::Value* list = root && root->isDict() ? &(*root)[kChaveDaLista] : nullptr;
+        if (list == nullptr || !list->isArray() || list->asArray().size() != tabela().size())
+            return platform::KeptFileShape::unreadable;
+        for (const platform::Value& item : list->asArray()) {
             auto g = item.objectAs<AchievementGroup>();
-            const char* id = tabela()[grupos.size()].id;
-            if (!g || g->getGroupId() != (id ? std::optional<std::string>(id) : std::nullopt)) return false;
-            grupos.push_back(std::move(g));
+            const char* id = tabela()[groups.size()].id;
+            if (!g || g->getGroupId() != (id ? std::optional<std::string>(id) : std::nullopt)) {
+                groups.clear();
+                return platform::KeptFileShape::unreadable;
+            }
+            groups.push_back(std::move(g));
         }
-        return true;
+        return shapeAgainstTable(groups, fieldsMissing);
     };
-    const platform::KeptFileRead kept = platform::readKeptFile(arquivo, le, [](const std::filesystem::path& caminho) {
-        return poeArquivoIlegivelDeLado(caminho, "the achievements file");
+    const platform::KeptFileRead kept = platform::readKeptFile(file, readAt, [](const std::filesystem::path& path) {
+        return poeArquivoIlegivelDeLado(path, "the achievements file");
     });
     platform::reportKeptFileDamage(kept, {"Your achievements were damaged", "Your achievements were missing",
-                                          "what you had achieved by your last save", "they start again"});
+                                          "what you had achieved by your last save",
+                                          kept.source == platform::KeptFileSource::asItWas
+                                              ? "what could be read of them is kept"
+                                              : "they start again"});
     // No file, or none that can be read: a fresh table.
     if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost) {
         reset();
         return;
     }
-    grupos_ = std::move(grupos);
+    grupos_ = std::move(groups);
     for (const auto& grupo : grupos_) {
         for (const auto& a : grupo->achievementsList()) a->setMediator(this);
         // Files written before the like button existed get its achievement.
-        if (grupo->isEqual("kAchivGroupRetroBike") && grupo->achievementsList().size() == 1) {
+        if (beforeTheLikeButton(*grupo)) {
             grupo->addAchievement(std::make_shared<Achievement>(false, "kAchivLikeKivoraPage", 1, 0, this,
                                                                 "Like Kivora Page"));
         }

@@ -6,14 +6,16 @@
 // Every save also writes the same bytes to "nometres.plist.bak0", the copy of the last good
 // save. A file that is there but cannot be read (not a property list, not an array, no progress
 // array in it, entries of the wrong kind) or was cut short (a progress array of fewer than 134
-// entries, or fewer than the 271 of the version it names, 46 or later; one of 134, which names
-// none, beside a copy; a shop array of 10 or fewer) is moved aside as
-// "nometres.plist.unreadable-N" before anything else happens, so the next save never overwrites
-// what may still be recovered; the copy then takes its place, and the player is told. So does
-// the copy of a file that has gone: only neither is a first start. Without a good copy the game
-// starts as after a lost progress (Records::inicia with an empty array, or with the short one),
-// the player is told so, and the saves of that run leave the copy's place alone. Older
-// versions' shorter lists load with their upgrade.
+// entries, fewer than the 271 of the version it names, 46 or later, without the shop's 14 or the
+// two sound flags; a shop array of 10 or fewer) is moved aside as "nometres.plist.unreadable-N"
+// before anything else happens, so the next save never overwrites what may still be recovered;
+// the copy then takes its place, and the player is told. So does the copy of a file that has
+// gone: only neither is a first start. An older version's list (134 entries, which name no
+// version, or a version before 46) is an older game's only with no copy beside it, and loads with
+// its upgrade; beside a copy, which only this game writes and only with a whole list of version
+// 46, it is damage like any other. Without a good copy the game starts as after a lost progress
+// (Records::inicia with an empty array, or with the list as it was), and the player is told so.
+// The saves of a run whose load upgraded, cut or reset what it read leave the copy as it was.
 // Main thread only.
 // Depends on: Records, GameSettings (a new game's switches), platform storage (profile, property lists).
 #pragma once
@@ -34,15 +36,15 @@ public:
 
     struct ReadResult {
         // Restored: the file could not be read or had gone, its copy of the last good save was read.
-        enum class State { Missing, Read, Restored, Unreadable } estado = State::Missing;
-        platform::Value progresso;  // element 0 (an array) when read
+        enum class State { Missing, Read, Restored, Unreadable } state = State::Missing;
+        platform::Value progress;  // element 0 (an array) when read
         // Elements 1 and 2; a new game's values when the file has none.
         bool playMusic = GameSettings{}.playMusic;
         bool playSoundFX = GameSettings{}.playSoundFX;
-        std::optional<std::filesystem::path> movidoPara;  // where an unreadable file went
+        std::optional<std::filesystem::path> movedTo;  // where a file that was not whole went
     };
-    // Reads the file (or its copy); moves an unreadable one aside.
-    static ReadResult ler(const std::filesystem::path& arquivo = filePath());
+    // Reads the file (or its copy); moves one that is not whole aside.
+    static ReadResult read(const std::filesystem::path& file = filePath());
 
     struct Initialization {
         bool playMusic = GameSettings{}.playMusic;
@@ -52,10 +54,10 @@ public:
     // Loads the progress into `records`: inicia with element 0 when the file exists (from its
     // copy, or an empty array, when it could not be read: the player is told of that through
     // platform::reportDamageToPlayer), reset when there is none.
-    static Initialization initializeRecords(Records& records, const std::filesystem::path& arquivo = filePath());
+    static Initialization initializeRecords(Records& records, const std::filesystem::path& file = filePath());
 
     // Writes [toObject, playMusic, playSoundFX] atomically, then its copy. False when it could
     // not be written (the old file then stays as it was).
     static bool saveRecords(Records& records, bool playMusic, bool playSoundFX,
-                            const std::filesystem::path& arquivo = filePath());
+                            const std::filesystem::path& file = filePath());
 };

@@ -110,7 +110,7 @@ void Records::inicia(const Value& array) {
         ultimaVersaoJogada = 0;
         zeraEstrelasMundo(3);
     } else {
-        ultimaVersaoJogada = versaoDoArray(a);
+        ultimaVersaoJogada = arrayVersion(a);
         if (ultimaVersaoJogada < 20) {
             platform::logLine("vou zerar");
             zeraEstrelasMundo(3);
@@ -184,7 +184,7 @@ void Records::inicia(const Value& array) {
     recordsForamCarregados = true;
 }
 
-int Records::versaoDoArray(const Value::Array& array) {
+int Records::arrayVersion(const Value::Array& array) {
     return array.size() < 135 ? 0 : static_cast<int>(array[134].asInteger());
 }
 

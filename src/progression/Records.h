@@ -45,7 +45,7 @@ public:
     void inicia(const platform::Value& array);
     // The format version a stored progress array names (entry 134, as inicia reads it); 0 for
     // an array without one.
-    static int versaoDoArray(const platform::Value::Array& array);
+    static int arrayVersion(const platform::Value::Array& array);
     platform::Value toObject();
     void reset();
     void resetMelhorTempo();

@@ -231,6 +231,75 @@ TEST_F(ConfigurationFile, AMissingOrEmptyFileComesBackFromItsCopy) {
     }
 }
 
+// The settings file beside the copy of the last good save, and without one: a key missing (cut
+// to one key), a key of another kind (the poke days a number), a text where a day belongs, a
+// text of another kind, and a key the game does not know. Only this game writes the copy, and
+// only with every key of its kind: beside it, whatever lacks a key or holds one of another kind
+// comes back from the copy, the player is told, and the next save writes both. Without a copy,
+// a file that lacks keys is an older game's (what it lacks keeps its default), and one that holds
+// a key of another kind is loaded as it was (that key at its default), the player told; the
+// saves of that run leave the copy unwritten. A key the game does not know harms nothing.
+TEST_F(ConfigurationFile, ASettingsFileThatIsNotWholeBesideItsCopyComesBackFromIt) {
+    const std::string file = MultiplayerConfiguration::filePath().string();
+    const std::string copy = file + ".bak0";
+    const std::string broughtBack = "Your multiplayer settings were damaged; what they held at your last save has been brought back.";
+    const std::string asItWas = "Your multiplayer settings were damaged and no good copy was left: what was missing or "
+                                "wrong in them goes back to its default.";
+    const std::string all = "['1_2', '1_3', '1_4']\n";
+    const struct {
+        const char* what;
+        const char* python;  // changes the settings `d`
+        bool withCopy;
+        int days;            // of the two games poked before, those with a poke day after the load
+        std::string told;    // empty: nothing
+        std::string saved;   // the games in the file after the next save
+        bool copyWritten;    // by that save
+    } cases[] = {
+        {"cut to one key", "d = {'shouldUseMultiplayer': d['shouldUseMultiplayer']}", true, 2, broughtBack, all, true},
+        {"the poke days a number", "d['lastPokeDay'] = 5", true, 2, broughtBack, all, true},
+        {"a poke day a text", "d['lastPokeDay']['1_2'] = 'x'", true, 2, broughtBack, all, true},
+        {"the tag a number", "d['lastEtag'] = 5", true, 2, broughtBack, all, true},
+        {"a key of no setting", "d['later'] = [1, 'two']", true, 2, "", all, true},
+        {"cut to one key, no copy", "d = {'shouldUseMultiplayer': d['shouldUseMultiplayer']}", false, 0, "", "['1_4']\n",
+         false},
+        {"the poke days a number, no copy", "d['lastPokeDay'] = 5", false, 0, asItWas, "['1_4']\n", false},
+        {"a poke day a text, no copy", "d['lastPokeDay']['1_2'] = 'x'", false, 1, asItWas, all, false},
+        {"a key of no setting, no copy", "d['later'] = [1, 'two']", false, 2, "", all, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& path : {file, copy, file + ".damaged"}) std::filesystem::remove(path);
+        MultiplayerConfiguration::resetForTests();
+        configuracao().load();  // a first start: its saves write the copy
+        configuracao().setPokeDay("1_2");
+        configuracao().setPokeDay("1_3");
+        ASSERT_EQ(testsupport::readFile(copy), testsupport::readFile(file));
+        ASSERT_EQ(testsupport::runPython(std::string("import plistlib, sys\nf = sys.argv[1]\nd = plistlib.load(open(f, 'rb'))\n") +
+                                             c.python + "\nplistlib.dump(d, open(f, 'wb'))",
+                                         {file})
+                      .exitCode,
+                  0);
+        if (!c.withCopy) std::filesystem::remove(copy);
+
+        platform::takeDamageReports();
+        MultiplayerConfiguration::resetForTests();
+        configuracao().load();
+        int days = 0;
+        for (const char* game : {"1_2", "1_3"}) days += configuracao().getLastPokeDay(game) > 0 ? 1 : 0;
+        EXPECT_EQ(days, c.days);
+        EXPECT_EQ(platform::takeDamageReports(), c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told});
+        EXPECT_EQ(std::filesystem::exists(file + ".damaged"), !c.told.empty()) << "what was there is kept aside";
+
+        // The next save: the copy follows only what was read whole, or brought back from it.
+        configuracao().setPokeDay("1_4");
+        if (c.copyWritten) EXPECT_EQ(testsupport::readFile(copy), testsupport::readFile(file));
+        else EXPECT_FALSE(std::filesystem::exists(copy));
+        const auto saved = testsupport::runPython("import plistlib, sys\nprint(sorted(plistlib.load(open(sys.argv[1], 'rb'))['lastPokeDay']))",
+                                                  {file});
+        EXPECT_EQ(saved.output, c.saved);
+    }
+}
+
 TEST_F(Configuration, BookkeepingIsSavedAsItChanges) {
     auto& c = configuracao();
     c.setPokeDay("1_2");

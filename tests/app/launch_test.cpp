@@ -30,6 +30,8 @@ namespace {
 
 using shelltest::ShellTest;
 
+const char* const kSavedGameFiles[] = {"nometres.plist", "penguinachievements.plist", "multiplayerConfig.plist"};
+
 class Launch : public ShellTest {
 protected:
     // A game saved (three stars on world 1's level 2, three multiplayer wins, a poke day) whose
@@ -61,6 +63,21 @@ protected:
             return AppDelegate::shared();
         }));
         app.advance(0.05);
+    }
+    // Saves the three saved-game files (the settings through a poke day in `game`).
+    void saveEveryFile(const char* game) {
+        ASSERT_TRUE(delegate().saveRecords());
+        ASSERT_TRUE(AchievementsManager::sharedAchievementsManager().saveNow());
+        MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay(game);
+        app.advance(0.1);
+    }
+    // Each saved-game file has a copy beside it holding what it holds.
+    void expectTheCopiesWritten() {
+        const std::filesystem::path documentos = app.profileDir() / "Documents";
+        for (const char* name : kSavedGameFiles) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(testsupport::readFile(documentos / (std::string(name) + ".bak0")), testsupport::readFile(documentos / name));
+        }
     }
     // What savedGameRestartedAfter saved is there again, and the alert on top tells `told`.
     void expectTheSavedGameBack(int diaDoToque, const std::vector<std::string>& told) {
@@ -294,7 +311,6 @@ TEST_F(Launch, DeletedSavedGameFilesComeBackFromTheirCopiesAndACopyThatCannotBeW
 // it was, the damaged copies kept aside whole. The next run reads the files whole, and its saves
 // write the copies again.
 TEST_F(Launch, SavesOfWhatStartedAnewLeaveTheCopiesAlone) {
-    const char* const names[] = {"nometres.plist", "penguinachievements.plist", "multiplayerConfig.plist"};
     const char* const copiesAside[] = {"nometres.plist.bak0.unreadable-1", "penguinachievements.plist.bak0.unreadable-1",
                                        "multiplayerConfig.plist.bak0.damaged"};
     const std::string garbled = "<?xml version=\"1.0\"?><plist><array><integer>1";
@@ -306,7 +322,7 @@ TEST_F(Launch, SavesOfWhatStartedAnewLeaveTheCopiesAlone) {
                   0);
         testsupport::writeFile(documentos / "penguinachievements.plist", "");
         testsupport::writeFile(documentos / "multiplayerConfig.plist", "");
-        for (const char* name : names) testsupport::writeFile(documentos / (std::string(name) + ".bak0"), garbled);
+        for (const char* name : kSavedGameFiles) testsupport::writeFile(documentos / (std::string(name) + ".bak0"), garbled);
     });
     platform::Alert* alerta = app.topAlert();
     ASSERT_NE(alerta, nullptr);
@@ -319,27 +335,87 @@ TEST_F(Launch, SavesOfWhatStartedAnewLeaveTheCopiesAlone) {
 
     // Every file saved in this run.
     const std::filesystem::path documentos = app.profileDir() / "Documents";
-    ASSERT_TRUE(delegate().saveRecords());
-    ASSERT_TRUE(AchievementsManager::sharedAchievementsManager().saveNow());
-    MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay("game-8");
-    app.advance(0.1);
+    saveEveryFile("game-8");
     for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(names[i]);
-        EXPECT_TRUE(std::filesystem::exists(documentos / names[i]));
-        EXPECT_FALSE(std::filesystem::exists(documentos / (std::string(names[i]) + ".bak0")));
+        SCOPED_TRACE(kSavedGameFiles[i]);
+        EXPECT_TRUE(std::filesystem::exists(documentos / kSavedGameFiles[i]));
+        EXPECT_FALSE(std::filesystem::exists(documentos / (std::string(kSavedGameFiles[i]) + ".bak0")));
         EXPECT_EQ(testsupport::readFile(documentos / copiesAside[i]), garbled);
     }
 
     // The next run reads them whole; its saves write the copies.
     restartAfter([](const std::filesystem::path&) {});
-    ASSERT_TRUE(delegate().saveRecords());
-    ASSERT_TRUE(AchievementsManager::sharedAchievementsManager().saveNow());
-    MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay("game-9");
-    app.advance(0.1);
-    for (const char* name : names) {
+    saveEveryFile("game-9");
+    expectTheCopiesWritten();
+}
+
+// The saved-game files changed between two runs into shapes an older game wrote, which a load
+// upgrades or fills in: a progress list naming version 45 cut to 200 entries, the Retro group
+// without the like button's achievement, the multiplayer settings without their retention
+// days. The copies beside them show that this game saved them, and it writes only whole files
+// of its own version: each comes back from its copy, one alert says so, and the run's saves
+// write file and copy (the poke days of before and of this run both kept). Without the copies
+// they are an older game's files: upgraded silently, and the run's saves leave the copies
+// unwritten until the next run reads the files whole.
+void makeOlderShapes(const std::filesystem::path& documentos, bool keepCopies) {
+    ASSERT_EQ(testsupport::runPython(R"(
+import plistlib, sys
+d = sys.argv[1] + '/'
+p = plistlib.load(open(d + 'nometres.plist', 'rb'))
+p[0][134] = 45
+p[0] = p[0][:200]
+plistlib.dump(p, open(d + 'nometres.plist', 'wb'))
+s = plistlib.load(open(d + 'multiplayerConfig.plist', 'rb'))
+del s['retentionDays']
+plistlib.dump(s, open(d + 'multiplayerConfig.plist', 'wb'))
+a = plistlib.load(open(d + 'penguinachievements.plist', 'rb'))
+o = a['$objects']
+g = [x for x in o if isinstance(x, dict) and 'groupId' in x and x['groupId'].data and o[x['groupId'].data] == 'kAchivGroupRetroBike'][0]
+o[g['achievementsList'].data]['NS.objects'][1:] = []
+plistlib.dump(a, open(d + 'penguinachievements.plist', 'wb'), fmt=plistlib.FMT_BINARY)
+)",
+                                     {documentos.string()})
+                  .exitCode,
+              0);
+    if (!keepCopies)
+        for (const char* name : kSavedGameFiles) std::filesystem::remove(documentos / (std::string(name) + ".bak0"));
+}
+
+TEST_F(Launch, WhatALoadWouldUpgradeBesideItsCopyComesBackFromIt) {
+    const int diaDoToque = savedGameRestartedAfter([](const std::filesystem::path& documentos) { makeOlderShapes(documentos, true); });
+    expectTheSavedGameBack(
+        diaDoToque,
+        {"Your progress was damaged; the progress of your last good save has been brought back.",
+         "Your multiplayer settings were damaged; what they held at your last save has been brought back.",
+         "Your achievements were damaged; what you had achieved by your last save has been brought back."});
+    saveEveryFile("game-8");
+    expectTheCopiesWritten();
+    const std::filesystem::path documentos = app.profileDir() / "Documents";
+    const auto poked = testsupport::runPython("import plistlib, sys\nprint(sorted(plistlib.load(open(sys.argv[1], 'rb'))['lastPokeDay']))",
+                                              {(documentos / "multiplayerConfig.plist.bak0").string()});
+    EXPECT_EQ(poked.output, "['game-7', 'game-8']\n");
+}
+
+TEST_F(Launch, AnOlderGamesFilesAreUpgradedAndTheirSavesLeaveTheCopiesUnwritten) {
+    const int diaDoToque = savedGameRestartedAfter([](const std::filesystem::path& documentos) { makeOlderShapes(documentos, false); });
+    if (platform::Alert* alerta = app.topAlert()) EXPECT_NE(alerta->title(), "Your saved game") << alerta->message();
+    EXPECT_EQ(delegate().recordsJogo->nEstrelasFase(2, 1), 3);
+    const auto retro = AchievementsManager::sharedAchievementsManager().getAchievementGroup("kAchivGroupRetroBike");
+    EXPECT_EQ(retro->getAchievement("kAchivMultiplayerWins")->getNumber(), 3);
+    EXPECT_NE(retro->getAchievement("kAchivLikeKivoraPage"), nullptr) << "brought up to date";
+    EXPECT_EQ(MultiplayerConfiguration::sharedMultiplayerConfiguration().getLastPokeDay("game-7"), diaDoToque);
+
+    const std::filesystem::path documentos = app.profileDir() / "Documents";
+    saveEveryFile("game-8");
+    for (const char* name : kSavedGameFiles) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(testsupport::readFile(documentos / (std::string(name) + ".bak0")), testsupport::readFile(documentos / name));
+        EXPECT_TRUE(std::filesystem::exists(documentos / name));
+        EXPECT_FALSE(std::filesystem::exists(documentos / (std::string(name) + ".bak0")));
     }
+    // The next run reads them whole; its saves write the copies.
+    restartAfter([](const std::filesystem::path&) {});
+    saveEveryFile("game-9");
+    expectTheCopiesWritten();
 }
 
 // A profile where nothing can be written (here, files may not grow at all): the player is told at

@@ -454,12 +454,15 @@ TEST(HeadlessCommands, ADamagedProgressFileGivesBackTheStarsOfItsLastGoodSaveAnd
     }
 }
 
-// A progress list cut short by something other than the game: one that names this game's format
-// version (46, or a later one) but holds fewer than the 271 entries it writes, and one of 134
-// entries (no version) beside the copy this game writes. The race brings back the last good save
-// (stars of worlds 3, 5 and 6, best times, the shop) in the file and its copy, keeps what was
-// there aside and says so. A whole list, also of a later version, is read as it is; an older
-// version's shorter list, as the game left it without a copy, is upgraded as it always was.
+// A progress list that is not this game's whole list beside the copy this game writes: one that
+// names version 46 (or a later one) but holds fewer than the 271 entries it writes, one of 134
+// entries (no version), and one that names an older version, whatever its length (only this
+// game writes the copy, and only with version 46's whole list). The race brings back the last
+// good save (stars and best times of worlds 3 and 5 to 8, the shop) in the file and, after its
+// save, in the copy; it keeps what was there aside and says so. A whole list, also of a later
+// version, is read as it is. An older version's list without a copy is an older game's and is
+// upgraded as it always was, silently; the race's save leaves the copy unwritten, and the next
+// race, which reads the upgraded list whole, writes it.
 TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsCopy) {
     testsupport::TempDir seed;
     ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 1)).exitCode, 0);
@@ -472,26 +475,30 @@ TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsC
                                       more)
             .exitCode;
     };
-    // The player's last good save, in the file and its copy: stars in worlds 3, 5 and 6, the
-    // best times of worlds 5 and 6, nine fish, a streak of 4 days to 15 May and the later flags.
+    // The player's last good save, in the file and its copy: stars in worlds 3 and 5 to 8, the
+    // best times of worlds 5 to 8, nine fish, a streak of 4 days to 15 May and the later flags.
     const fs::path seedFile = seed / "Documents" / "nometres.plist";
     ASSERT_EQ(edit(seedFile, "a[16:24] = [2] * 8\n"
-                             "a[169:185] = [3] * 16\n"
-                             "a[201:217] = [True] * 16\n"
-                             "a[233:249] = [42.5] * 16\n"
+                             "a[169:201] = [3] * 32\n"
+                             "a[201:233] = [True] * 32\n"
+                             "a[233:265] = [42.5] * 32\n"
                              "a[135][4] = 9\n"
                              "a[265:271] = [15, 5, 4, True, 5, True]\n"),
               0);
     fs::copy_file(seedFile, seedFile.string() + ".bak0", fs::copy_options::overwrite_existing);
-    // A line for each of the file and its copy, read by plistlib: entries, version, stars of
-    // world 3, of worlds 5 and 6, level 1's best time, fish; with `tail`, entries 265 to 270.
+    // A line for each of the file and its copy ("none" when there is none), read by plistlib:
+    // entries, version, stars of world 3, of worlds 5 to 8, the best times of world 1's first
+    // level and of world 5's and world 8's last, fish; with `tail`, entries 265 to 270.
     const auto state = [](const fs::path& file, bool tail = false) {
-        return testsupport::runPython(std::string("import plistlib, sys\n"
+        return testsupport::runPython(std::string("import os, plistlib, sys\n"
                                                   "for f in sys.argv[1:]:\n"
+                                                  "  if not os.path.exists(f):\n"
+                                                  "    print('none')\n"
+                                                  "    continue\n"
                                                   "  a = plistlib.load(open(f, 'rb'))[0]\n") +
                                           (tail ? "  print(a[265:271])\n"
-                                                : "  print(len(a), a[134], sum(a[16:24]), sum(a[169:185]), a[136], "
-                                                  "a[135][4])\n"),
+                                                : "  print(len(a), a[134], sum(a[16:24]), sum(a[169:201]), a[136], "
+                                                  "a[240], a[264], a[135][4])\n"),
                                       {file.string(), file.string() + ".bak0"})
             .output;
     };
@@ -500,26 +507,33 @@ TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsC
         testsupport::runPython("import plistlib, sys\nprint(plistlib.load(open(sys.argv[1], 'rb'))[0][136], end='')",
                                {seedFile.string()})
             .output;
-    ASSERT_EQ(good, "271 46 16 48 " + seedTime + " 9\n271 46 16 48 " + seedTime + " 9\n");
+    ASSERT_EQ(good, "271 46 16 96 " + seedTime + " 42.5 42.5 9\n271 46 16 96 " + seedTime + " 42.5 42.5 9\n");
     const std::string damaged = "Your progress was damaged; the progress of your last good save has been brought back.";
     struct Case {
         int entries, version;
-        bool copy;          // the copy of the last good save is left beside the cut file
+        bool copy;          // the copy of the last good save is left beside the list
         std::string said;   // on standard error; empty: nothing about the progress
         std::string after;  // state() after the race, of the file and its copy; empty: the good save's
     };
-    // Version 19, of 169 entries: worlds 3, 5 and 6 reset, level 1's best time kept, 3 fish more.
-    const std::string from19 = "271 46 0 0 " + seedTime + " 12\n";
-    // No version, 134 entries: the best times and the shop reset too (3 fish, and 3 more).
-    const std::string fromNone = "271 46 0 0 60.0 6\n";
+    // Upgraded without a copy (the race's save leaves the copy unwritten). Version 19, of 169
+    // entries: worlds 3 and 5 to 8 reset, level 1's best time kept, 3 fish more. Version 45, of
+    // 200: worlds 5 to 8 reset. No version, 134 entries: the best times and the shop reset too
+    // (3 fish, and 3 more).
+    const std::string from19 = "271 46 0 0 " + seedTime + " 60.0 60.0 12\n";
+    const std::string from45 = "271 46 16 0 " + seedTime + " 60.0 60.0 12\n";
+    const std::string fromNone = "271 46 0 0 60.0 60.0 60.0 6\n";
     const Case cases[] = {
         {134, 46, true, damaged, ""},   {135, 46, true, damaged, ""}, {136, 46, true, damaged, ""},
         {230, 46, true, damaged, ""},   {264, 46, true, damaged, ""}, {265, 46, true, damaged, ""},
         {270, 46, true, damaged, ""},   {133, 46, true, damaged, ""}, {10, 46, true, damaged, ""},
         {264, 47, true, damaged, ""},   {271, 46, true, "", ""},      {271, 47, true, "", ""},
+        // An older version's list beside the copy: never this game's.
+        {200, 45, true, damaged, ""},   {200, 44, true, damaged, ""}, {135, 45, true, damaged, ""},
+        {264, 44, true, damaged, ""},   {169, 19, true, damaged, ""}, {271, 45, true, damaged, ""},
         // As old versions left it, without a copy.
-        {169, 19, false, "", from19 + from19},
-        {134, 0, false, "", fromNone + fromNone},
+        {169, 19, false, "", from19 + "none\n"},
+        {200, 45, false, "", from45 + "none\n"},
+        {134, 0, false, "", fromNone + "none\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.entries) + " entries, version " + std::to_string(c.version) +
@@ -539,6 +553,12 @@ TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsC
         EXPECT_EQ(fs::exists(profile / "Documents" / "nometres.plist.unreadable-1"), !c.said.empty());
         EXPECT_EQ(state(file), c.after.empty() ? good : c.after);
         if (c.after.empty()) EXPECT_EQ(state(file, true), goodTail);
+        if (c.copy) continue;
+        // The next race reads the upgraded list whole, and its save writes the copy.
+        r = testsupport::runCommand(race(profile.path(), 1, 2));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::string twice = state(file);
+        EXPECT_EQ(twice.substr(twice.find('\n') + 1), twice.substr(0, twice.find('\n') + 1));
     }
 }
 

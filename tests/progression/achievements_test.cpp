@@ -253,7 +253,9 @@ for u in groups:
 // the game wrote, and goes aside for the copy of the last good save (a fresh table without one);
 // files that cannot be read are moved aside first.
 TEST_F(AchievementsTest, OldMissingAndDamagedFilesAreHandled) {
-    // An old table: its Retro group has the wins only.
+    // An old table, as an older game left it (with no copy beside it): its Retro group has the
+    // wins only.
+    std::filesystem::remove(arquivo().string() + ".bak0");
     auto retro = std::make_shared<AchievementGroup>(std::string("kAchivGroupRetroBike"));
     retro->addAchievement(std::make_shared<Achievement>(false, "kAchivMultiplayerWins", 5, 3, nullptr,
                                                         "Win %d games on multiplayer."));
@@ -346,6 +348,83 @@ TEST_F(AchievementsTest, AMissingOrShortFileComesBackFromItsCopy) {
         if (c.deLado > 0)
             EXPECT_EQ(testsupport::readFile(arquivo().string() + ".unreadable-" + std::to_string(c.deLado)), *c.bytes);
         EXPECT_EQ(testsupport::readFile(arquivo()), salvo) << "the copy is in the file's place";
+    }
+}
+
+// The achievements file beside the copy of the last good save, and without one: a field missing,
+// a field of another kind, a field the game does not know, a group as the game wrote it before
+// the like button, and a group holding other achievements than the table's. Only this game
+// writes the copy, and only with the table whole: beside it, anything else comes back from the
+// copy and the player is told. Without one, a file with a field missing or from before the like
+// button is an older game's, brought up to date silently; one whose field is of another kind
+// cannot be read (a fresh table), and other achievements are kept as they were, the player told.
+// Only the save of what was read whole, or brought back, writes the copy. A field the game does
+// not know harms nothing.
+TEST_F(AchievementsTest, AFileThatIsNotTheTableWholeBesideItsCopyComesBackFromIt) {
+    const std::string file = arquivo().string();
+    const std::string copy = file + ".bak0";
+    const std::string broughtBack = "Your achievements were damaged; what you had achieved by your last save has been brought back.";
+    // The archive's objects `o`; `wins` is the achievement counted to 3, `group(id)` a group.
+    const std::string prelude = R"(
+import plistlib, sys
+f = sys.argv[1]
+a = plistlib.load(open(f, 'rb'))
+o = a['$objects']
+wins = [x for x in o if isinstance(x, dict) and x.get('numberGotSoFar') == 3][0]
+def group(id):
+    return [x for x in o if isinstance(x, dict) and 'groupId' in x and x['groupId'].data and o[x['groupId'].data] == id][0]
+def achievements(id):
+    return o[group(id)['achievementsList'].data]
+)";
+    const struct {
+        const char* what;
+        const char* python;
+        bool withCopy;
+        int wins;                // the count of the achievement counted to 3, after the load
+        size_t retroAchievements;
+        std::string told;        // empty: nothing
+        bool copyWritten;        // by the next save
+    } cases[] = {
+        {"a field missing", "del wins['maxValueAchieved']", true, 3, 2, broughtBack, true},
+        {"a field of another kind", "wins['numberGotSoFar'] = 'three'", true, 3, 2, broughtBack, true},
+        {"a field the game does not know", "wins['later'] = 1", true, 3, 2, "", true},
+        {"before the like button", "achievements('kAchivGroupRetroBike')['NS.objects'][1:] = []", true, 3, 2, broughtBack, true},
+        {"other achievements", "achievements('kAchivGroupEasyBike')['NS.objects'] = []", true, 3, 2, broughtBack, true},
+        {"a field missing, no copy", "del wins['maxValueAchieved']", false, 3, 2, "", false},
+        {"a field of another kind, no copy", "wins['numberGotSoFar'] = 'three'", false, 0, 2,
+         "Your achievements were damaged and no good copy was left: they start again.", false},
+        {"a field the game does not know, no copy", "wins['later'] = 1", false, 3, 2, "", true},
+        {"before the like button, no copy", "achievements('kAchivGroupRetroBike')['NS.objects'][1:] = []", false, 3, 2, "",
+         false},
+        {"other achievements, no copy", "achievements('kAchivGroupEasyBike')['NS.objects'] = []", false, 3, 2,
+         "Your achievements were damaged and no good copy was left: what could be read of them is kept.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(arquivo().parent_path()))
+            if (entry.path().filename().string().rfind(arquivo().filename().string(), 0) == 0) std::filesystem::remove(entry.path());
+        AchievementsManager::resetForTests();
+        conquistas().initialize();  // a first start: its saves write the copy
+        loop.runOnce();
+        grupo("kAchivGroupRetroBike")->getAchievement("kAchivMultiplayerWins")->setNumber(3);
+        loop.runOnce();
+        ASSERT_EQ(testsupport::readFile(copy), testsupport::readFile(file));
+        const auto edited = testsupport::runPython(prelude + c.python + "\nplistlib.dump(a, open(f, 'wb'), fmt=plistlib.FMT_BINARY)\n", {file});
+        ASSERT_EQ(edited.exitCode, 0) << edited.output;
+        if (!c.withCopy) std::filesystem::remove(copy);
+
+        platform::takeDamageReports();
+        AchievementsManager::resetForTests();
+        conquistas().initialize();
+        loop.runOnce();
+        EXPECT_EQ(grupo("kAchivGroupRetroBike")->getAchievement("kAchivMultiplayerWins")->getNumber(), c.wins);
+        EXPECT_EQ(grupo("kAchivGroupRetroBike")->achievementsList().size(), c.retroAchievements);
+        EXPECT_EQ(platform::takeDamageReports(), c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told});
+        EXPECT_EQ(std::filesystem::exists(file + ".unreadable-1"), !c.told.empty()) << "what was there is kept aside";
+
+        ASSERT_TRUE(conquistas().saveNow());
+        if (c.copyWritten) EXPECT_EQ(testsupport::readFile(copy), testsupport::readFile(file));
+        else EXPECT_FALSE(std::filesystem::exists(copy));
     }
 }
 

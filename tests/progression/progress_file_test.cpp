@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/storage/damaged_file.h"
+#include "platform/storage/kept_file.h"
 #include "progression/ProgressFile.h"
 #include "progression_fixture.h"
 #include "support/python.h"
@@ -315,6 +316,81 @@ TEST_F(ProgressFileTest, AListCutToAnyLengthBesideItsCopyComesBackFromIt) {
                   std::vector<std::string>{
                       "Your progress was damaged; the progress of your last good save has been brought back."});
         EXPECT_EQ(testsupport::readFile(arquivo), salvoBytes) << "the copy is in the file's place";
+    }
+}
+
+// Every version and length beside the copy of a save and without one. The copy shows that this
+// game saved the profile, and this game writes only version 46's whole list: beside it anything
+// else is damage (an older version's list too), and the copy comes back. Without one, an older
+// version's list (or 134 entries, which name none) is an older game's and is upgraded; one of
+// version 46 or later cut short is loaded as it was, and the player is told. The copy is written
+// again only by the save of a list read whole or brought back from it.
+TEST_F(ProgressFileTest, EveryVersionAndLengthBesideTheCopyAndWithoutIt) {
+    const int versions[] = {19, 44, 45, 46, 47};
+    const int lengths[] = {134, 135, 169, 200, 264, 270, 271};
+    // The lists, all launched 7 times, and the copy of the last good save (version 46, whole),
+    // launched 20 times: which one was loaded shows in the launch count.
+    std::vector<std::string> lists;
+    for (int v : versions)
+        for (int n : lengths) {
+            for (const std::string& word :
+                 {(dir / ("list-" + std::to_string(v) + "-" + std::to_string(n))).string(), std::to_string(n), std::to_string(v)})
+                lists.push_back(word);
+        }
+    const std::string copy = (dir / "copy").string();
+    lists.insert(lists.end(), {copy, "271", "46"});
+    ASSERT_EQ(testsupport::runPython(kEscreveProgresso, lists).exitCode, 0);
+    ASSERT_EQ(testsupport::runPython("import plistlib, sys\nf = sys.argv[1]\na = plistlib.load(open(f, 'rb'))\n"
+                                     "a[0][132] = 20\nplistlib.dump(a, open(f, 'wb'))",
+                                     {copy})
+                  .exitCode,
+              0);
+    const std::filesystem::path file = ProgressFile::filePath();
+    const std::filesystem::path documents = file.parent_path();
+    const std::string broughtBack = "Your progress was damaged; the progress of your last good save has been brought back.";
+    const std::string cut = "Your progress was damaged and no good copy was left: what was cut from it starts anew.";
+    for (int v : versions) {
+        for (int n : lengths) {
+            for (bool withCopy : {true, false}) {
+                SCOPED_TRACE(std::to_string(n) + " entries, version " + std::to_string(v) + (withCopy ? ", copy" : ", no copy"));
+                for (const auto& entry : std::filesystem::directory_iterator(documents))
+                    if (entry.path().filename().string().rfind("nometres.plist", 0) == 0) std::filesystem::remove(entry.path());
+                std::filesystem::copy_file(dir / ("list-" + std::to_string(v) + "-" + std::to_string(n)), file);
+                if (withCopy) std::filesystem::copy_file(copy, platform::keptCopyOf(file));
+                const bool whole = n == 271 && v >= 46;
+                const bool older = n == 134 || v < 46;
+                const bool fromCopy = withCopy && !whole;
+                // What the list itself gives (the copy is whole): worlds 5 to 8 and their best
+                // times only from 265 entries on, the best times of worlds 1 to 4 from 169.
+                const int m = fromCopy ? 271 : n;
+                const int starsOfLaterWorlds = m >= 265 ? 24 : 0;
+                const float bestTime = m >= 169 ? 30.5f : 60.0f, laterBestTime = m >= 265 ? 40.25f : 60.0f;
+
+                platform::takeDamageReports();
+                ShopState nextShop;  // the next start's
+                Records next(&nextShop);
+                next.contaDiasSeguidos = false;
+                ProgressFile::initializeRecords(next);
+                EXPECT_EQ(next.nActive, fromCopy ? 21 : 8);
+                EXPECT_EQ(next.nEstrelasMundo(1), 16);
+                for (int world = 5; world <= 8; ++world) {
+                    EXPECT_EQ(next.nEstrelasMundo(world), starsOfLaterWorlds) << "world " << world;
+                    EXPECT_EQ(next.melhorTempoFase(8, world), laterBestTime) << "world " << world;
+                }
+                EXPECT_EQ(next.melhorTempoFase(1, 1), bestTime);
+                EXPECT_EQ(next.melhorTempoFase(8, 4), bestTime);
+                std::vector<std::string> told;
+                if (fromCopy) told.push_back(broughtBack);
+                else if (!whole && !older) told.push_back(cut);
+                EXPECT_EQ(platform::takeDamageReports(), told);
+                EXPECT_EQ(std::filesystem::exists(file.string() + ".unreadable-1"), !told.empty()) << "kept aside";
+
+                // The next save writes the copy only after a whole list, or the copy, was read.
+                ASSERT_TRUE(ProgressFile::saveRecords(next, true, false));
+                if (whole || fromCopy) EXPECT_EQ(testsupport::readFile(platform::keptCopyOf(file)), testsupport::readFile(file));
+                else EXPECT_FALSE(std::filesystem::exists(platform::keptCopyOf(file)));
+            }
+        }
     }
 }
 

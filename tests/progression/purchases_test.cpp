@@ -543,7 +543,7 @@ TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) 
                     EXPECT_TRUE(shop->comprouNoAds);
                     EXPECT_TRUE(loja_->unfinishedTransactions().empty());
                     EXPECT_FALSE(ZulFileSaver::userDefaults().contains(ShopViewController::kChaveConcessaoPendente));
-                    EXPECT_EQ(ProgressFile::ler().progresso[135][4].asInteger(), peixes + c.peixes);
+                    EXPECT_EQ(ProgressFile::read().progress[135][4].asInteger(), peixes + c.peixes);
                 }
                 if (disse == "done\n" || HasFailure()) break;
             }

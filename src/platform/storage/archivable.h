@@ -66,8 +66,8 @@ private:
 };
 
 // Handed to a registered decoding function: reads the object's fields back. A missing key gives
-// the default. A field of the wrong kind gives the default and makes the whole archive fail to
-// read, as does fail().
+// the default (the archive's reader is told, see unarchivePropertyList). A field of the wrong
+// kind gives the default and makes the whole archive fail to read, as does fail().
 class ArchiveDecoder {
 public:
     std::int64_t decodeInt(std::string_view key, std::int64_t fallback = 0);

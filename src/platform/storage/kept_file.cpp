@@ -33,8 +33,7 @@ void tellCopyNotWritten(const std::filesystem::path& file, const std::string& wh
                          "): should the file be damaged, there is no copy to bring it back from.");
 }
 
-// The files whose last read found neither the file nor its copy whole: their saves leave the
-// copy as it is.
+// The files whose last read changed what it read: their saves leave the copy as it is.
 std::mutex heldMutex;
 std::set<std::filesystem::path>& held() {
     static auto* files = new std::set<std::filesystem::path>();
@@ -54,35 +53,56 @@ bool copyHeld(const std::filesystem::path& file) {
     return held().count(file) != 0;
 }
 
-// The file, else its copy, as readKeptFile tells.
-KeptFileRead readBoth(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
-                      const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside) {
+using Reader = std::function<KeptFileShape(const std::filesystem::path&)>;
+using Mover = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
+
+// The file, else its copy, else what could be read of either, as readKeptFile tells.
+KeptFileRead readBoth(const std::filesystem::path& file, const Reader& read, const Mover& moveAside) {
     KeptFileRead result;
     const std::filesystem::path copy = keptCopyOf(file);
+    const bool copyThere = isThere(copy);
+    // Where something that can be loaded as it was lies now (the file first: it is the later
+    // save), and whether it was the last thing read.
+    std::optional<std::filesystem::path> asItWas;
+    bool asItWasReadLast = false;
     if (isThere(file)) {
-        if (read(file)) {
+        const KeptFileShape shape = read(file);
+        if (shape == KeptFileShape::whole) {
             result.source = KeptFileSource::file;
             return result;
         }
+        if (shape == KeptFileShape::older && !copyThere) {
+            result.source = KeptFileSource::older;
+            return result;
+        }
         result.movedTo = moveAside(file);
+        if (shape != KeptFileShape::unreadable) {
+            asItWas = result.movedTo.value_or(file);
+            asItWasReadLast = true;
+        }
     } else {
         // Neither: a first start. A copy without its file: the file has gone (deleted, or lost
         // with whatever held it), and the copy keeps the player's last good save.
-        if (!isThere(copy)) return result;
+        if (!copyThere) return result;
         result.fileWasMissing = true;
     }
     result.source = KeptFileSource::lost;
-    if (!isThere(copy)) return result;
-    if (!read(copy)) {
-        moveAside(copy);
-        return result;
+    if (copyThere) {
+        const KeptFileShape shape = read(copy);
+        if (shape == KeptFileShape::whole) {
+            result.source = KeptFileSource::copy;
+            // The copy takes the file's place at once: a game that ends before its next save finds
+            // it there, not a missing file. (A file that could not be moved aside is never written over.)
+            if (!result.movedTo && !result.fileWasMissing) return result;
+            if (const std::optional<std::string> bytes = readWholeFile(copy); !bytes || !writeFileAtomically(file, *bytes))
+                logf("%s could not be put back from its copy", file.c_str());
+            return result;
+        }
+        const std::optional<std::filesystem::path> copyWent = moveAside(copy);
+        asItWasReadLast = !asItWas && shape != KeptFileShape::unreadable;
+        if (asItWasReadLast) asItWas = copyWent.value_or(copy);
     }
-    result.source = KeptFileSource::copy;
-    // The copy takes the file's place at once: a game that ends before its next save finds it
-    // there, not a missing file. (A file that could not be moved aside is never written over.)
-    if (!result.movedTo && !result.fileWasMissing) return result;
-    if (const std::optional<std::string> bytes = readWholeFile(copy); !bytes || !writeFileAtomically(file, *bytes))
-        logf("%s could not be put back from its copy", file.c_str());
+    if (asItWas && (asItWasReadLast || read(*asItWas) != KeptFileShape::unreadable)) result.source = KeptFileSource::asItWas;
     return result;
 }
 }  // namespace
@@ -100,15 +120,16 @@ bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes, co
     return true;
 }
 
-KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
-                          const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside) {
+KeptFileRead readKeptFile(const std::filesystem::path& file, const Reader& read, const Mover& moveAside) {
     KeptFileRead result = readBoth(file, read, moveAside);
-    holdCopy(file, result.source == KeptFileSource::lost);
+    holdCopy(file, result.source != KeptFileSource::missing && result.source != KeptFileSource::file &&
+                       result.source != KeptFileSource::copy);
     return result;
 }
 
 void reportKeptFileDamage(const KeptFileRead& read, const KeptFileWords& words) {
-    if (read.source != KeptFileSource::copy && read.source != KeptFileSource::lost) return;
+    if (read.source != KeptFileSource::copy && read.source != KeptFileSource::asItWas && read.source != KeptFileSource::lost)
+        return;
     // Where a damaged file went is in the log (its owner's line as it moved it).
     std::string text = read.fileWasMissing ? words.missing : words.damaged;
     if (read.source == KeptFileSource::copy) text += "; " + words.broughtBack + " has been brought back.";

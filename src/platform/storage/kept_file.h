@@ -1,13 +1,18 @@
 // Files of the player's whose loss costs him something (his progress, his achievements) are
 // kept twice: each save writes the file whole, then the same bytes to a copy beside it,
-// "<name>.bak0". A file that is there but cannot be read (or holds less than its owner ever
-// writes) is moved aside (never written over), and the copy of the last good save takes its
-// place; so does the copy of a file that has gone. Only a profile with neither is a first start.
+// "<name>.bak0". A file that is there but cannot be read, or holds less than its owner writes,
+// is moved aside (never written over), and the copy of the last good save takes its place; so
+// does the copy of a file that has gone. Only a profile with neither is a first start.
+//
+// Only this game writes the copy, and only with a whole file of its current version: a copy
+// beside a file shows that the game saved that file, so anything else in its place (an older
+// version's file included) is damage. An older version's file with no copy beside it is a
+// profile the game has not saved yet, and its owner loads it with its upgrade.
 //
 // The copy is replaced only by the save of what was read whole (from the file or its copy) or
-// made new (a first start). When neither the file nor its copy could be read, what the owner
-// holds was reset or cut short: the saves of that run write the file alone, and the copy stays
-// as it was until a later run reads the file whole.
+// made new (a first start). A load that changed what it read (upgraded an older file, loaded a
+// damaged one as it was, or reset what could not be read) holds the copy back: the saves of that
+// run write the file alone, and the copy stays as it was until a later run reads the file whole.
 // Depends on: platform storage (atomic writes, damaged files).
 #pragma once
 #include <filesystem>
@@ -22,34 +27,46 @@ namespace platform {
 std::filesystem::path keptCopyOf(const std::filesystem::path& file);
 
 // Writes `bytes` to `file` atomically and, once that is done, to its copy, unless the last read
-// of `file` found nothing whole (see above). False when the file itself could not be written
+// of `file` changed what it read (see above). False when the file itself could not be written
 // (the copy then stays as it was: the last good save). A copy that cannot be written (something
 // else in its place) is told to the player (reportDamageToPlayer), once a run for each file, as
 // `whose` names it ("Your progress file").
 bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes, const std::string& whose);
 
+// What an owner's read found at a path.
+enum class KeptFileShape {
+    whole,       // every entry its version writes, each of its kind: loaded as it is
+    older,       // what an older version of the game wrote: loaded with its upgrade
+    damaged,     // what no version writes (cut short, an entry of another kind), though what is there can be loaded
+    unreadable,  // nothing that can be loaded
+};
+
 enum class KeptFileSource {
     missing,  // neither the file nor its copy: a first start
-    file,     // the file was read
-    copy,     // the file had gone, or could not be read and went aside; the copy was read and put in its place
-    lost,     // the file had gone or could not be read, and no copy could be (an unreadable one went aside)
+    file,     // the file was read whole
+    older,    // the file is an older version's, with no copy beside it: loaded with its upgrade
+    copy,     // the file had gone, or was not whole beside its copy; the copy was read whole and put in its place
+    asItWas,  // nothing whole: what could be read of the file (else of the copy) is loaded as it was
+    lost,     // nothing could be read
 };
 
 struct KeptFileRead {
     KeptFileSource source = KeptFileSource::missing;
     bool fileWasMissing = false;                   // the copy was there, the file not
-    std::optional<std::filesystem::path> movedTo;  // where the unreadable file went
+    std::optional<std::filesystem::path> movedTo;  // where the file that was not whole went
 };
 
-// Reads a kept file. `read` is given a path and answers whether what lies there is what its
-// owner wants (keeping what it read); `moveAside` moves an unreadable file out of the way and
-// answers where it went. A `lost` read holds the copy back from the saves that follow; any other
-// lets them write it.
-KeptFileRead readKeptFile(const std::filesystem::path& file, const std::function<bool(const std::filesystem::path&)>& read,
+// Reads a kept file. `read` is given a path and tells what lies there (keeping what it read,
+// when something can be loaded); `moveAside` moves a file that is not whole out of the way and
+// answers where it went. For the sources file, older, copy and asItWas, the last call of `read`
+// was on what is to be loaded. Only a read of the file or the copy whole, or a first start, lets
+// the saves that follow write the copy.
+KeptFileRead readKeptFile(const std::filesystem::path& file,
+                          const std::function<KeptFileShape(const std::filesystem::path&)>& read,
                           const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside);
 
-// What the player is told of a kept file that had gone or could not be read, in words of what
-// it keeps for him, never the file's name: `damaged` and `missing` open the sentence ("Your
+// What the player is told of a kept file that had gone or was damaged, in words of what it
+// keeps for him, never the file's name: `damaged` and `missing` open the sentence ("Your
 // progress was damaged", "Your progress was missing"), `broughtBack` is what its copy gave back
 // ("the progress of your last good save"), `lost` what follows without one ("the game starts
 // anew").
@@ -60,8 +77,8 @@ struct KeptFileWords {
     std::string lost;
 };
 
-// Tells the player (reportDamageToPlayer) of a kept file that had gone or could not be read;
-// nothing when it was read, or on a first start.
+// Tells the player (reportDamageToPlayer) of a kept file that had gone or was damaged; nothing
+// when it was read whole, when it is an older version's, or on a first start.
 void reportKeptFileDamage(const KeptFileRead& read, const KeptFileWords& words);
 
 }  // namespace platform

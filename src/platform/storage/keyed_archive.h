@@ -29,8 +29,10 @@ bool archiveToFile(const std::filesystem::path& path, const Value& root);
 
 // The root value of an archive. Our own classes come back as objects (Value::asObject);
 // arrays, dictionaries, strings, numbers, dates and data come back as plain values.
-Result<Value> unarchivePropertyList(const Value& archive);
-Result<Value> unarchiveBytes(std::string_view bytes);
-Result<Value> unarchiveFile(const std::filesystem::path& path);
+// `fieldsMissing`, when given, tells whether an object of ours lacked a field it reads, which
+// then took its default.
+Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing = nullptr);
+Result<Value> unarchiveBytes(std::string_view bytes, bool* fieldsMissing = nullptr);
+Result<Value> unarchiveFile(const std::filesystem::path& path, bool* fieldsMissing = nullptr);
 
 }  // namespace platform

@@ -98,6 +98,10 @@ public:
     }
     const std::string& error() const { return error_; }
 
+    // An object asked for a field its entry lacks.
+    void noteMissingField() { fieldsMissing_ = true; }
+    bool fieldsMissing() const { return fieldsMissing_; }
+
 private:
     struct Memo {
         Value value;
@@ -196,6 +200,7 @@ private:
     std::vector<bool> open_;
     std::size_t expanded_ = 0;
     std::string error_;
+    bool fieldsMissing_ = false;
 };
 
 }  // namespace archive_detail
@@ -204,7 +209,9 @@ private:
 
 const Value* ArchiveDecoder::field(std::string_view key) const {
     auto it = fields_.find(escapeKey(key));
-    return it == fields_.end() ? nullptr : &it->second;
+    if (it != fields_.end()) return &it->second;
+    reader_.noteMissingField();
+    return nullptr;
 }
 
 std::int64_t ArchiveDecoder::decodeInt(std::string_view key, std::int64_t fallback) {
@@ -281,7 +288,7 @@ void registerArchivableClass(const std::string& className, ArchivableFactory fac
     registry().insert_or_assign(className, std::move(factory));
 }
 
-Result<Value> unarchivePropertyList(const Value& archive) {
+Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing) {
     auto fail = [](const std::string& why) {
         logf("keyed archive not read: %s", why.c_str());
         return Result<Value>::failure(why);
@@ -297,25 +304,27 @@ Result<Value> unarchivePropertyList(const Value& archive) {
     if (!top.contains("root")) return fail("no root in $top");
     archive_detail::Reader reader(objects.asArray());
     try {
-        return reader.resolve(top["root"], 0);
+        Value root = reader.resolve(top["root"], 0);
+        if (fieldsMissing) *fieldsMissing = reader.fieldsMissing();
+        return root;
     } catch (const Failure& f) {
         return fail(f.text);
     }
 }
 
-Result<Value> unarchiveBytes(std::string_view bytes) {
+Result<Value> unarchiveBytes(std::string_view bytes, bool* fieldsMissing) {
     auto plist = readPropertyList(bytes);  // logs when the bytes are no property list
     if (!plist) return plist;
-    return unarchivePropertyList(*plist);
+    return unarchivePropertyList(*plist, fieldsMissing);
 }
 
-Result<Value> unarchiveFile(const std::filesystem::path& path) {
+Result<Value> unarchiveFile(const std::filesystem::path& path, bool* fieldsMissing) {
     auto bytes = readWholeFile(path);
     if (!bytes) {
         logf("keyed archive %s cannot be read", path.c_str());
         return Result<Value>::failure("cannot read " + path.string());
     }
-    auto result = unarchiveBytes(*bytes);
+    auto result = unarchiveBytes(*bytes, fieldsMissing);
     if (!result) logf("keyed archive %s is damaged", path.c_str());
     return result;
 }

@@ -1,7 +1,9 @@
-// A kept file's copy after the saves that follow a read: a read that found something whole (the
-// file, its copy, or neither on a first start) lets them write the copy; a read that found
-// neither whole holds it back, in every way that can happen, until a later read finds the file
-// whole. A damaged copy that cannot be moved aside is never written over.
+// A kept file's copy after the saves that follow a read: a read that found the file or its copy
+// whole, or neither on a first start, lets them write the copy; a read that changed what it
+// found (an older version's file upgraded, a damaged one loaded as it was, nothing loaded at
+// all) holds it back, in every way that can happen, until a later read finds the file whole.
+// Beside a copy, anything but a whole file is damage, an older version's file too. A damaged
+// copy that cannot be moved aside is never written over.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,8 +18,20 @@ using namespace platform;
 
 namespace {
 
-// What the owner reads: a file whose text starts with "good".
-bool readsWhole(const std::filesystem::path& path) { return testsupport::readFile(path).rfind("good", 0) == 0; }
+// What the owner reads: a file whose text starts with "good" is whole, "old" an older version's,
+// "cut" damaged but loadable; anything else cannot be read. It keeps the text it last read, when
+// that can be loaded.
+struct Owner {
+    std::optional<std::string> loaded;
+    KeptFileShape operator()(const std::filesystem::path& path) {
+        loaded = testsupport::readFile(path);
+        for (const auto& [start, shape] : {std::pair{"good", KeptFileShape::whole}, std::pair{"old", KeptFileShape::older},
+                                           std::pair{"cut", KeptFileShape::damaged}})
+            if (loaded->rfind(start, 0) == 0) return shape;
+        loaded.reset();
+        return KeptFileShape::unreadable;
+    }
+};
 
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) {
     return moveDamagedFileAside(path, "the test file");
@@ -37,16 +51,31 @@ TEST(KeptFile, ASaveWritesTheCopyOnlyAfterAReadThatFoundSomethingWhole) {
         std::optional<std::string> file, copy;  // before the read; none: not there
         bool copyMovable;
         KeptFileSource source;
+        std::optional<std::string> loaded;  // what the owner read last; none: nothing to load
         std::optional<std::string> copyAfterSave;
+        bool told;  // the player hears of it
     } cases[] = {
-        {"the file read", "good 1", "good 0", true, KeptFileSource::file, "good 2"},
-        {"a first start", none, none, true, KeptFileSource::missing, "good 2"},
-        {"the file damaged, the copy read", "bad", "good 0", true, KeptFileSource::copy, "good 2"},
-        {"the file gone, the copy read", none, "good 0", true, KeptFileSource::copy, "good 2"},
-        {"the file and the copy damaged", "bad", "worse", true, KeptFileSource::lost, none},
-        {"the file gone, the copy damaged", none, "worse", true, KeptFileSource::lost, none},
-        {"the file damaged, no copy", "bad", none, true, KeptFileSource::lost, none},
-        {"the file damaged, and a copy that cannot go aside", "bad", "worse", false, KeptFileSource::lost, "worse"},
+        {"the file read", "good 1", "good 0", true, KeptFileSource::file, "good 1", "good 2", false},
+        {"a first start", none, none, true, KeptFileSource::missing, none, "good 2", false},
+        {"the file damaged, the copy read", "bad", "good 0", true, KeptFileSource::copy, "good 0", "good 2", true},
+        {"the file gone, the copy read", none, "good 0", true, KeptFileSource::copy, "good 0", "good 2", true},
+        {"the file and the copy damaged", "bad", "worse", true, KeptFileSource::lost, none, none, true},
+        {"the file gone, the copy damaged", none, "worse", true, KeptFileSource::lost, none, none, true},
+        {"the file damaged, no copy", "bad", none, true, KeptFileSource::lost, none, none, true},
+        {"the file damaged, and a copy that cannot go aside", "bad", "worse", false, KeptFileSource::lost, none, "worse",
+         true},
+        // An older version's file is an older game's only without a copy.
+        {"an older file, no copy", "old 1", none, true, KeptFileSource::older, "old 1", none, false},
+        {"an older file beside the copy", "old 1", "good 0", true, KeptFileSource::copy, "good 0", "good 2", true},
+        {"an older file beside an older copy", "old 1", "old 0", true, KeptFileSource::asItWas, "old 1", none, true},
+        {"an older file beside a damaged copy", "old 1", "worse", true, KeptFileSource::asItWas, "old 1", none, true},
+        // A file cut short is loaded as it was only for want of a whole copy.
+        {"a cut file beside the copy", "cut 1", "good 0", true, KeptFileSource::copy, "good 0", "good 2", true},
+        {"a cut file, no copy", "cut 1", none, true, KeptFileSource::asItWas, "cut 1", none, true},
+        {"a cut file beside a damaged copy", "cut 1", "worse", true, KeptFileSource::asItWas, "cut 1", none, true},
+        {"a cut file beside a cut copy", "cut 1", "cut 0", true, KeptFileSource::asItWas, "cut 1", none, true},
+        {"the file damaged, the copy cut", "bad", "cut 0", true, KeptFileSource::asItWas, "cut 0", none, true},
+        {"the file gone, the copy older", none, "old 0", true, KeptFileSource::asItWas, "old 0", none, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -55,15 +84,21 @@ TEST(KeptFile, ASaveWritesTheCopyOnlyAfterAReadThatFoundSomethingWhole) {
         if (c.file) testsupport::writeFile(file, *c.file);
         if (c.copy) testsupport::writeFile(keptCopyOf(file), *c.copy);
 
-        const KeptFileRead read = readKeptFile(file, readsWhole, c.copyMovable ? moveAside : copyCannotMoveAside);
+        takeDamageReports();
+        Owner owner;
+        const KeptFileRead read =
+            readKeptFile(file, std::ref(owner), c.copyMovable ? moveAside : copyCannotMoveAside);
         EXPECT_EQ(read.source, c.source);
+        EXPECT_EQ(owner.loaded, c.loaded);
+        reportKeptFileDamage(read, {"damaged", "missing", "the copy", "lost"});
+        EXPECT_EQ(takeDamageReports().size(), c.told ? 1u : 0u);
         ASSERT_TRUE(writeKeptFile(file, "good 2", "Your test file"));
         EXPECT_EQ(testsupport::readFile(file), "good 2");
         if (c.copyAfterSave) EXPECT_EQ(testsupport::readFile(keptCopyOf(file)), *c.copyAfterSave);
         else EXPECT_FALSE(std::filesystem::exists(keptCopyOf(file)));
 
         // The next run reads the file whole: its saves write the copy again.
-        EXPECT_EQ(readKeptFile(file, readsWhole, moveAside).source, KeptFileSource::file);
+        EXPECT_EQ(readKeptFile(file, Owner(), moveAside).source, KeptFileSource::file);
         ASSERT_TRUE(writeKeptFile(file, "good 3", "Your test file"));
         EXPECT_EQ(testsupport::readFile(keptCopyOf(file)), "good 3");
     }

@@ -2,6 +2,7 @@
 // writers, shared objects staying shared, the {"self": object} save file, and bad archives.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "support/log_capture.h"
@@ -285,6 +286,38 @@ else:
         EXPECT_EQ((*back)["extras"], Value(Value::Array{"first", Value::data("\x01\x02"), Value::date(86400.0),
                                                          "mutable", Value()}))
             << (*back)["extras"].describe();
+    }
+}
+
+// Reading tells whether an object lacked a field it asks for, which then took its default; a
+// field it does not ask for is not told.
+TEST_F(KeyedArchive, AFieldAnObjectLacksIsTold) {
+    auto saved = std::make_shared<SavedProgress>();
+    saved->extras = Value("more");
+    saved->bestTime = 12.5;
+    const auto archive = platform::archiveToPropertyList(Value(saved));
+    ASSERT_TRUE(archive) << archive.error();
+    const struct {
+        const char* what;
+        std::function<void(Value&)> change;  // of the object's own entry
+        bool fieldsMissing;
+    } cases[] = {
+        {"every field", [](Value&) {}, false},
+        {"a field missing", [](Value& entry) { entry.erase("bestTime"); }, true},
+        {"a field no one asks for", [](Value& entry) { entry.set("later", Value(1)); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value changed = *archive;
+        Value::Array objects = changed["$objects"].asArray();
+        for (Value& entry : objects)
+            if (entry.contains("saveCount")) c.change(entry);
+        changed.set("$objects", Value(std::move(objects)));
+        bool fieldsMissing = !c.fieldsMissing;
+        const auto back = platform::unarchivePropertyList(changed, &fieldsMissing);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->objectAs<SavedProgress>()->bestTime, c.fieldsMissing ? 60.0 : 12.5);
+        EXPECT_EQ(fieldsMissing, c.fieldsMissing);
     }
 }
 
