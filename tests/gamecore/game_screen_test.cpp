@@ -411,6 +411,28 @@ TEST_F(GameScreen, LevelEndButtonsFollowTheAdRemoval) {
     EXPECT_TRUE(tela.noAdsButton->isHidden());
 }
 
+// A lives purchase shows the new count of lives at once; a purchase of anything else leaves it.
+TEST_F(GameScreen, ALivesPurchaseShowsTheNewCountOfLives) {
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    GameViewController& screen = *delegate.controladorJogo;
+    ShopViewController& shop = *delegate.controladorLoja;
+    struct Case {
+        const char* productId;
+        bool lives;
+    } cases[] = {{"rozidirezid.azuduDezur", true}, {"dedozedezoz.livesMedium", true}, {"dedozedezoz.livesBig", true},
+                 {"dedozedezoz.fishes3", false},   {"dedozedezoz.stars5", false},    {"dedozedezoz.sahara", false}};
+    for (const Case& c : cases) {
+        screen.lblLivesRemaining->setText("-");
+        shop.livesRemaining = 7;
+        screen.handleOnShopTransactionCompleted(c.productId, true);
+        EXPECT_EQ(screen.lblLivesRemaining->text(), c.lives ? "7" : "-") << c.productId;
+    }
+}
+
 struct Device {
     const char* nome;
     float largura, altura;    // points

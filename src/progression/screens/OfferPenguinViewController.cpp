@@ -32,9 +32,8 @@ OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController
 OfferPenguinViewController::~OfferPenguinViewController() { if (Shop* l = loja()) l->deregisterShopEventListener(this); }
 
 int OfferPenguinViewController::penguinTypeForProduct(const std::string& id) {
-    if (id == ShopProducts::kMagicPenguin) return kPenguinMagic;
-    if (id == ShopProducts::kSuperPenguin) return kPenguinSuper;
-    return kPenguinKidsMode;
+    const ShopProducts::Product* product = ShopProducts::find(id);
+    return product != nullptr && product->type != kPenguinClassic ? product->type : kPenguinKidsMode;
 }
 
 void OfferPenguinViewController::viewDidLoad() {
