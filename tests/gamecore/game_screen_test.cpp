@@ -433,6 +433,40 @@ TEST_F(GameScreen, ALivesPurchaseShowsTheNewCountOfLives) {
     }
 }
 
+// The penguin offer may go while it still slides in, when the screen pauses or the next offer
+// takes its place: what is left of its entrance touches nothing that went with it.
+TEST_F(GameScreen, APenguinOfferThatGoesWhileItSlidesInLeavesNothingBehind) {
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    GameViewController& screen = *delegate.controladorJogo;
+    // The offer comes on any level, without failures first.
+    RemoteConfig& settings = RemoteConfig::sharedInstance();
+    settings.useRecommendedPenguinBanner = 1;
+    settings.offerMinLevelToShowOffer = settings.offerMinWorldToShowOffer = 0;
+    settings.offerMinTimesToDieBeforeShowOffer = settings.offerMinTimesToDieConsecutivelyBeforeShowOffer = 0;
+
+    screen.offerProductOnGameplay();
+    ASSERT_TRUE(screen.offerController);
+    app.advance(0.1);
+    screen.pause();
+    EXPECT_FALSE(screen.offerController);
+    app.advance(0.5);
+    screen.controladorPause->resumeGame();
+    app.advance(0.5);
+
+    screen.offerProductOnGameplay();
+    ASSERT_TRUE(screen.offerController);
+    app.advance(0.1);
+    screen.offerProductOnGameplay();
+    ASSERT_TRUE(screen.offerController);
+    app.advance(0.5);
+    EXPECT_EQ(screen.offerController->view()->superview(), screen.view());
+    EXPECT_TRUE(screen.offerController->view()->userInteractionEnabled);
+}
+
 struct Device {
     const char* nome;
     float largura, altura;    // points

@@ -60,8 +60,13 @@ void OfferPenguinViewController::addOfferToView(platform::View* parent, const st
     sendEvent("01. Impression");
     v->setAlpha(1);
     const float x = parent->bounds().size.width / 2;
+    // The banner may go while it slides in (the game screen pauses, or the next offer takes its
+    // place): its entrance then has nothing left to finish.
     platform::animate(
-        0.25, [v, x, meiaAltura] { v->setCenter({x, meiaAltura}); }, [v](bool) { v->userInteractionEnabled = true; });
+        0.25, [v, x, meiaAltura] { v->setCenter({x, meiaAltura}); },
+        [shown = std::weak_ptr<platform::View>(sharedView())](bool) {
+            if (std::shared_ptr<platform::View> banner = shown.lock()) banner->userInteractionEnabled = true;
+        });
     if (btnGetIt) btnGetIt->setEnabled(true);
     if (labelGetIt) labelGetIt->setHidden(false);
 }
