@@ -23,26 +23,48 @@ const std::vector<Product>& table() {
          .pictureWithoutMultiplayer = "shop_s_p_old.png",
          .card = {.name = "superPenguin", .view = "superPenguinView", .pictureView = "superPenguinImageView",
                   .buyButton = "superPenguinButton", .priceLabel = "superPenguinLabel",
-                  .useSwitch = "superPenguinSwitch", .buyEvent = "Shop Super Dozivuz - clicou unlock"}},
+                  .useSwitch = "superPenguinSwitch", .buyEvent = "Shop Super Dozivuz - clicou unlock"},
+         .offer = {.alertTitle = "Unlock Super Dozivuz!",
+                   .alertMessage = "Do you want to fly higher faster and have more control?\n "
+                                   "Unlock the Super Dozivuz!",
+                   .popUpTitle = "Super Dozivuz",
+                   .popUpMessage = "Do you want to fly higher faster and have more control?",
+                   .popUpPicture = "offer_super.png"}},
         {.id = kPenguinette, .priceAsked = true, .type = kPenguinGirl, .bought = &S::comprouPenguinGirl,
          .inUse = &S::usePenguinGirl, .spent = 2, .paidEvent = "Shop Dozivuz Girl - pagou", .title = "Penguinette",
          .picture = "shop_penguinette.png", .pictureWithoutMultiplayer = "shop_girl_old.png",
          .card = {.name = "penguinGirl", .view = "penguinGirlView", .pictureView = "penguinGirlImageView",
                   .buyButton = "penguinGirlButton", .priceLabel = "penguinGirlLabel",
-                  .useSwitch = "penguinGirlSwitch", .buyEvent = "Shop Dozivuz Girl - clicou unlock"}},
+                  .useSwitch = "penguinGirlSwitch", .buyEvent = "Shop Dozivuz Girl - clicou unlock"},
+         .offer = {.alertTitle = "Unlock Penguinette!",
+                   .alertMessage = "Do you want to be able to control a cute Dozivuz Girl?\n "
+                                   "Unlock Penguinette!",
+                   .popUpTitle = "Penguinette",
+                   .popUpMessage = "Do you want to be able to control a cute Dozivuz Girl?",
+                   .popUpPicture = "offer_pinguinette.png"}},
         {.id = kKidsMode, .id40off = kKidsMode40off, .id50off = kKidsMode50off, .priceAsked = true,
          .type = kPenguinKidsMode, .bought = &S::comprouKidsMode, .inUse = &S::useKidsMode, .spent = 10,
          .paidEvent = "Shop Kids Mode - pagou", .title = "Kids Mode", .picture = "shop_kids.png",
          .card = {.name = "kidsMode", .view = "kidsModeView", .buyButton = "kidsModeButton",
                   .priceLabel = "kidsModeLabel", .useSwitch = "kidsModeSwitch",
-                  .buyEvent = "Shop Kids Mode - clicou unlock"}},
+                  .buyEvent = "Shop Kids Mode - clicou unlock"},
+         .offer = {.alertTitle = "Unlock Kids Mode!",
+                   .alertMessage = "Get rid of the bear and make flying easier.\n Unlock the Kids Mode!",
+                   .popUpTitle = "Kids Mode", .popUpMessage = "Get rid of the bear and make flying easier.",
+                   .popUpPicture = "offer_kids.png"}},
         {.id = kMagicPenguin, .id40off = kMagicPenguin40off, .id50off = kMagicPenguin50off, .priceAsked = true,
          .type = kPenguinMagic, .bought = &S::comprouMagicPenguin, .inUse = &S::useMagicPenguin, .spent = 10,
          .paidEvent = "Shop Magic Dozivuz - pagou", .title = "Magic Dozivuz", .picture = "shop_magic.png",
          .pictureWithoutMultiplayer = "shop_magic_old.png",
          .card = {.name = "magicPenguin", .view = "magicPenguinView", .pictureView = "magicPenguinImageView",
                   .buyButton = "magicPenguinButton", .priceLabel = "magicPenguinLabel",
-                  .useSwitch = "magicPenguinSwitch", .buyEvent = "Shop Magic Dozivuz - clicou unlock"}},
+                  .useSwitch = "magicPenguinSwitch", .buyEvent = "Shop Magic Dozivuz - clicou unlock"},
+         .offer = {.alertTitle = "Unlock Magic Dozivuz!",
+                   .alertMessage = "Teleport uphill and get a magic boost for every perfect slide.\n "
+                                   "Unlock the Magic Dozivuz!",
+                   .popUpTitle = "Magic Dozivuz",
+                   .popUpMessage = "Teleport uphill and get a magic boost for every perfect slide.",
+                   .popUpPicture = "offer_magic.png"}},
         // No ads.
         {.id = kNoAds, .bought = &S::comprouNoAds, .spent = 1, .paidEvent = "Shop No Ads - pagou",
          .card = {.name = "noAds", .view = "noAdsView", .buyEvent = "Shop No Ads - clicou unlock"}},
@@ -50,15 +72,33 @@ const std::vector<Product>& table() {
         {.id = kFishes3, .priceAsked = true, .counter = &S::estoqueDePeixes, .amount = 3, .spent = 1,
          .paidEvent = "Shop Fishes 3 - pagou - pagou",
          .card = {.name = "fishes", .view = "superFishView", .priceLabel = "fishes3PriceLabel",
-                  .buyEvent = "Shop Fishes 3  - clicou unlock"}},
+                  .buyEvent = "Shop Fishes 3  - clicou unlock"},
+         .offer = {.alertTitle = "You ran out of fish!",
+                   .alertMessage = "Seems like you could use some fishes to give your penguin 3 super boosts "
+                                   "whenever you need it. ",
+                   .popUpTitle = "Get Some Fishes!",
+                   .popUpMessage = "Seems like you could use some fishes to give your penguin 3 super boosts "
+                                   "whenever you need it."}},
         {.id = kFishes15, .priceAsked = true, .counter = &S::estoqueDePeixes, .amount = 15, .spent = 3,
          .paidEvent = "Shop Fishes 15 - pagou - pagou",
          .card = {.name = "fishes", .view = "superFishView", .priceLabel = "fishes15PriceLabel",
-                  .buyEvent = "Shop Fishes 15 - clicou unlock"}},
+                  .buyEvent = "Shop Fishes 15 - clicou unlock"},
+         .offer = {.alertTitle = "Get Some Fishes!",
+                   .alertMessage = "Seems like you could use some fishes to give your penguin 15 super boosts "
+                                   "whenever you need it. ",
+                   .popUpTitle = "Get Some Fishes!",
+                   .popUpMessage = "Seems like you could use some fishes to give your penguin 15 super boosts "
+                                   "whenever you need it."}},
         {.id = kFishes50, .priceAsked = true, .counter = &S::estoqueDePeixes, .amount = 50, .spent = 10,
          .paidEvent = "Shop Fishes 50 - pagou - pagou",
          .card = {.name = "fishes", .view = "superFishView", .priceLabel = "fishes50PriceLabel",
-                  .buyEvent = "Shop Fish 50 - clicou unlock"}},
+                  .buyEvent = "Shop Fish 50 - clicou unlock"},
+         .offer = {.alertTitle = "Get 50 Super Fishes!",
+                   .alertMessage = "Seems like you could use some fishes to give your penguin 50 super boosts "
+                                   "whenever you need it. ",
+                   .popUpTitle = "Get Some Fishes!",
+                   .popUpMessage = "Seems like you could use some fishes to give your penguin 50 super boosts "
+                                   "whenever you need it."}},
         {.id = kStar, .priceAsked = true, .counter = &S::estrelasBonus, .amount = 1, .spent = 1,
          .paidEvent = "Shop Star 1 - pagou - pagou",
          .card = {.name = "stars", .view = "starView", .priceLabel = "starPriceLabel",
@@ -153,6 +193,17 @@ bool* boughtFlag(ShopState& shop, const std::string& productId) {
 bool isConsumable(const std::string& productId) {
     const Product* p = find(productId);
     return p != nullptr && p->counter != nullptr;
+}
+
+bool adds(const std::string& productId, int ShopState::*counter) {
+    const Product* p = find(productId);
+    return p != nullptr && p->counter != nullptr && p->counter == counter;
+}
+
+const Product* offered(const std::string& productId) {
+    for (const Product& p : table())
+        if (productId == p.id) return p.offer.alertTitle != nullptr ? &p : nullptr;
+    return nullptr;
 }
 
 const Product* ofWorld(int number) {

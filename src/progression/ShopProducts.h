@@ -2,11 +2,12 @@
 // what it grants when paid or restored (an outfit or play mode put in use, a bought flag, fish,
 // bonus stars or lives, the money-spent score, the "pagou" event), an outfit's or mode's name,
 // pictures and flags, a world's number, an outfit's achievement group, whether the shop asks the
-// store for its price, and where it shows on the shop screen (the layout's names of its card's
-// views and actions, which the screen binds). The discount tiers of the three penguins the bonus
-// round sells cheaper, the worlds by number, the outfits by type or achievement group and the ids
-// whose prices the shop asks for are read from it. Every other file names a product through the
-// constants here.
+// store for its price, where it shows on the shop screen (the layout's names of its card's views
+// and actions, which the screen binds) and what the shop's offers after levels say of it (the
+// alert's and the pop-up's texts and the pop-up's picture). The discount tiers of the three
+// penguins the bonus round sells cheaper, the worlds by number, the outfits by type or achievement
+// group, the ids whose prices the shop asks for, the offered products and which products add fish
+// or lives are read from it. Every other file names a product through the constants here.
 // Main thread only (a constant table).
 // Depends on: ShopState (its flags and counters), PenguinType.
 #pragma once
@@ -73,6 +74,16 @@ struct ShopCard {
     const char* buyEvent = nullptr;     // the event its buy button sends
 };
 
+// What the shop's offers after levels say of a product: an alert, or the game's own pop-up when
+// the remote switch asks for it. Only the products the offers name have one.
+struct Offer {
+    const char* alertTitle = nullptr;
+    const char* alertMessage = nullptr;
+    const char* popUpTitle = nullptr;
+    const char* popUpMessage = nullptr;
+    const char* popUpPicture = nullptr;  // a penguin's picture; a fish offer shows the pop-up's own fish
+};
+
 // One row of the table. A product with discounted tiers grants the same under each of its ids.
 struct Product {
     const char* id;
@@ -96,7 +107,8 @@ struct Product {
     const char* picture = nullptr;                    // an outfit's or mode's card picture
     const char* lockedPicture = nullptr;              // an outfit's picture while it is locked
     const char* pictureWithoutMultiplayer = nullptr;  // a penguin card's older picture
-    ShopCard card;
+    ShopCard card{};
+    Offer offer{};
 
     bool sells(const std::string& productId) const;
 };
@@ -115,6 +127,11 @@ PenguinType typeOfGroup(const std::string& groupId);
 bool* boughtFlag(ShopState& shop, const std::string& productId);
 // Fish, stars and lives: used up, never restored.
 bool isConsumable(const std::string& productId);
+// Whether `productId` adds to `counter` (fish, bonus stars or lives).
+bool adds(const std::string& productId, int ShopState::*counter);
+// The row the shop's offers after levels make under `productId` (its first id, never a discounted
+// tier), or nullptr for a product they never offer.
+const Product* offered(const std::string& productId);
 // World 2 to 6's row; nullptr for any other number.
 const Product* ofWorld(int number);
 // World 2 to 6's product; nullptr for any other number.

@@ -411,6 +411,62 @@ TEST_F(GameScreen, LevelEndButtonsFollowTheAdRemoval) {
     EXPECT_TRUE(tela.noAdsButton->isHidden());
 }
 
+// A lives purchase shows the new count of lives at once; a purchase of anything else leaves it.
+TEST_F(GameScreen, ALivesPurchaseShowsTheNewCountOfLives) {
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    GameViewController& screen = *delegate.controladorJogo;
+    ShopViewController& shop = *delegate.controladorLoja;
+    struct Case {
+        const char* productId;
+        bool lives;
+    } cases[] = {{"rozidirezid.azuduDezur", true}, {"dedozedezoz.livesMedium", true}, {"dedozedezoz.livesBig", true},
+                 {"dedozedezoz.fishes3", false},   {"dedozedezoz.stars5", false},    {"dedozedezoz.sahara", false}};
+    for (const Case& c : cases) {
+        screen.lblLivesRemaining->setText("-");
+        shop.livesRemaining = 7;
+        screen.handleOnShopTransactionCompleted(c.productId, true);
+        EXPECT_EQ(screen.lblLivesRemaining->text(), c.lives ? "7" : "-") << c.productId;
+    }
+}
+
+// The penguin offer may go while it still slides in, when the screen pauses or the next offer
+// takes its place: what is left of its entrance touches nothing that went with it.
+TEST_F(GameScreen, APenguinOfferThatGoesWhileItSlidesInLeavesNothingBehind) {
+    AppDelegate& delegate = AppDelegate::shared();
+    delegate.setLaunchChoice(PlayChoice{1, 1, {}});
+    testsupport::AppHarness app(opcoes());
+    ASSERT_TRUE(app.start(delegate));
+    app.advance(0.5);
+    GameViewController& screen = *delegate.controladorJogo;
+    // The offer comes on any level, without failures first.
+    RemoteConfig& settings = RemoteConfig::sharedInstance();
+    settings.useRecommendedPenguinBanner = 1;
+    settings.offerMinLevelToShowOffer = settings.offerMinWorldToShowOffer = 0;
+    settings.offerMinTimesToDieBeforeShowOffer = settings.offerMinTimesToDieConsecutivelyBeforeShowOffer = 0;
+
+    screen.offerProductOnGameplay();
+    ASSERT_TRUE(screen.offerController);
+    app.advance(0.1);
+    screen.pause();
+    EXPECT_FALSE(screen.offerController);
+    app.advance(0.5);
+    screen.controladorPause->resumeGame();
+    app.advance(0.5);
+
+    screen.offerProductOnGameplay();
+    ASSERT_TRUE(screen.offerController);
+    app.advance(0.1);
+    screen.offerProductOnGameplay();
+    ASSERT_TRUE(screen.offerController);
+    app.advance(0.5);
+    EXPECT_EQ(screen.offerController->view()->superview(), screen.view());
+    EXPECT_TRUE(screen.offerController->view()->userInteractionEnabled);
+}
+
 struct Device {
     const char* nome;
     float largura, altura;    // points

@@ -7,8 +7,10 @@
 #include "platform/services/store.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/view.h"
 #include "progression/OfferPenguinManager.h"
+#include "progression/ShopProducts.h"
 #include "progression/screens/OfferPenguinViewController.h"
 #include "progression/screens/PopUpPersonalizadoViewController.h"
 #include "progression/screens/ShopViewController.h"
@@ -240,6 +242,73 @@ TEST_F(Offers, OfferPicturesByProduct) {
     EXPECT_EQ(PopUpPersonalizadoViewController::pictureForProduct("dedozedezoz.kidsMode"), "offer_kids.png");
     EXPECT_EQ(PopUpPersonalizadoViewController::pictureForProduct("dedozedezoz.magicPenguin"), "offer_magic.png");
     EXPECT_EQ(PopUpPersonalizadoViewController::pictureForProduct("x.unknown"), "offer_super.png");
+}
+
+// Each product the offers name says its own texts and shows its own picture, in the alert and in
+// the pop-up; every row of the product table that has an offer has all of it.
+TEST_F(Offers, EachOfferedProductShowsItsOwnTextsAndPicture) {
+    struct Case {
+        const char* productId;
+        const char* alertTitle;
+        const char* popUpTitle;
+        const char* inMessage;  // a part of both messages that no other offer says
+        const char* picture;    // "": the fish
+    } cases[] = {
+        {"dedozedezoz.fishes3", "You ran out of fish!", "Get Some Fishes!", "penguin 3 super", ""},
+        {"dedozedezoz.fishes15", "Get Some Fishes!", "Get Some Fishes!", "penguin 15 super", ""},
+        {"dedozedezoz.fishes50", "Get 50 Super Fishes!", "Get Some Fishes!", "penguin 50 super", ""},
+        {"dedozedezoz.superPenguin", "Unlock Super Dozivuz!", "Super Dozivuz", "fly higher", "offer_super.png"},
+        {"dedozedezoz.penguinGirl", "Unlock Penguinette!", "Penguinette", "cute Dozivuz Girl", "offer_pinguinette.png"},
+        {"dedozedezoz.kidsMode", "Unlock Kids Mode!", "Kids Mode", "rid of the bear", "offer_kids.png"},
+        {"dedozedezoz.magicPenguin", "Unlock Magic Dozivuz!", "Magic Dozivuz", "Teleport uphill", "offer_magic.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.productId);
+        RemoteConfig::sharedInstance().useCustomizedOfferPopup = 0;
+        shop->offerProduct(c.productId);
+        ASSERT_NE(window->topAlert(), nullptr);
+        EXPECT_EQ(window->topAlert()->title(), c.alertTitle);
+        EXPECT_NE(window->topAlert()->message().find(c.inMessage), std::string::npos);
+        window->topAlert()->clickButton(1);
+        loop.advance(0.5);
+
+        RemoteConfig::sharedInstance().useCustomizedOfferPopup = 1;
+        shop->offerProduct(c.productId);
+        ASSERT_TRUE(shop->controller);
+        const PopUpPersonalizadoViewController& popup = *shop->controller;
+        EXPECT_EQ(popup.lblTitle->text(), c.popUpTitle);
+        EXPECT_NE(popup.lblMessage->text().find(c.inMessage), std::string::npos);
+        EXPECT_EQ(popup.imgFish->isHidden(), *c.picture != 0);
+        EXPECT_EQ(popup.imgPenguin->isHidden(), *c.picture == 0);
+        if (*c.picture != 0) EXPECT_EQ(popup.imgPenguin->image(platform::ControlState::Normal), c.picture);
+        shop->controller->dismiss();
+        loop.advance(0.5);
+    }
+
+    int offered = 0;
+    for (const ShopProducts::Product& p : ShopProducts::table()) {
+        if (ShopProducts::offered(p.id) == nullptr) continue;
+        SCOPED_TRACE(p.id);
+        ++offered;
+        const ShopProducts::Offer& o = p.offer;
+        EXPECT_TRUE(o.alertTitle && o.alertMessage && o.popUpTitle && o.popUpMessage);
+        EXPECT_TRUE(o.popUpPicture || ShopProducts::adds(p.id, &ShopState::estoqueDePeixes));
+    }
+    EXPECT_EQ(offered, static_cast<int>(std::size(cases)));
+}
+
+// The banner names the penguin of its product's row.
+TEST_F(Offers, ThePenguinBannerNamesThePenguinOfItsProduct) {
+    for (auto [productId, type] : {std::pair{"dedozedezoz.kidsMode", kPenguinKidsMode},
+                                 std::pair{"dedozedezoz.magicPenguin", kPenguinMagic},
+                                 std::pair{"dedozedezoz.superPenguin", kPenguinSuper}}) {
+        auto parent = std::make_shared<platform::View>(platform::Rect{0, 0, 480, 320});
+        auto offer = std::make_shared<OfferPenguinViewController>();
+        offer->addOfferToView(parent.get(), productId, nullptr);
+        EXPECT_EQ(offer->lblBikeName->text(), ShopState::getPenguinName(type)) << productId;
+        loop.advance(0.3);
+        offer->removeOfferAnimated(false);
+    }
 }
 
 // --- The penguin offer after failures --------------------------------------------------------------

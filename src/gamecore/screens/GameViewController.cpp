@@ -515,8 +515,7 @@ bool GameViewController::bannerActionShouldBegin(platform::AdBannerView&, bool) 
 }
 
 void GameViewController::handleOnShopTransactionCompleted(const std::string& productId, bool) {
-    if (productId == ShopProducts::kLivesSmall || productId == ShopProducts::kLivesMedium ||
-        productId == ShopProducts::kLivesBig) {
+    if (ShopProducts::adds(productId, &ShopState::livesRemaining)) {
         if (lblLivesRemaining) {
             char texto[16];
             std::snprintf(texto, sizeof texto, "%d", loja() ? loja()->livesRemaining : 0);

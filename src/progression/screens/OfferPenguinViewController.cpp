@@ -32,9 +32,8 @@ OfferPenguinViewController::OfferPenguinViewController() : VantoroViewController
 OfferPenguinViewController::~OfferPenguinViewController() { if (Shop* l = loja()) l->deregisterShopEventListener(this); }
 
 int OfferPenguinViewController::penguinTypeForProduct(const std::string& id) {
-    if (id == ShopProducts::kMagicPenguin) return kPenguinMagic;
-    if (id == ShopProducts::kSuperPenguin) return kPenguinSuper;
-    return kPenguinKidsMode;
+    const ShopProducts::Product* product = ShopProducts::find(id);
+    return product != nullptr && product->type != kPenguinClassic ? product->type : kPenguinKidsMode;
 }
 
 void OfferPenguinViewController::viewDidLoad() {
@@ -61,8 +60,13 @@ void OfferPenguinViewController::addOfferToView(platform::View* parent, const st
     sendEvent("01. Impression");
     v->setAlpha(1);
     const float x = parent->bounds().size.width / 2;
+    // The banner may go while it slides in (the game screen pauses, or the next offer takes its
+    // place): its entrance then has nothing left to finish.
     platform::animate(
-        0.25, [v, x, meiaAltura] { v->setCenter({x, meiaAltura}); }, [v](bool) { v->userInteractionEnabled = true; });
+        0.25, [v, x, meiaAltura] { v->setCenter({x, meiaAltura}); },
+        [shown = std::weak_ptr<platform::View>(sharedView())](bool) {
+            if (std::shared_ptr<platform::View> banner = shown.lock()) banner->userInteractionEnabled = true;
+        });
     if (btnGetIt) btnGetIt->setEnabled(true);
     if (labelGetIt) labelGetIt->setHidden(false);
 }

@@ -41,7 +41,8 @@ public:
     void prepareToProcess();
     void sendEvent(const std::string& step);
 
-    // The PenguinType a product id names on the banner (kids mode for an unknown id).
+    // The PenguinType a product id names on the banner, as its row in ShopProducts says (kids mode
+    // for an id that names no outfit or mode).
     static int penguinTypeForProduct(const std::string& productId);
 
     platform::Label* lblBikeName = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
 #include "progression/ShopProducts.h"
+#include "progression/ShopState.h"
 
 
 PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string title_, std::string message_,
@@ -33,11 +34,11 @@ PopUpPersonalizadoViewController::PopUpPersonalizadoViewController(std::string t
 PopUpPersonalizadoViewController::~PopUpPersonalizadoViewController() { if (Shop* l = GameProgress::shared().shop) l->deregisterShopEventListener(this); }
 
 std::string PopUpPersonalizadoViewController::pictureForProduct(const std::string& id) {
-    if (id == ShopProducts::kFishes3 || id == ShopProducts::kFishes15 || id == ShopProducts::kFishes50) return "";
-    if (id == ShopProducts::kPenguinette) return "offer_pinguinette.png";
-    if (id == ShopProducts::kKidsMode) return "offer_kids.png";
-    if (id == ShopProducts::kMagicPenguin) return "offer_magic.png";
-    return "offer_super.png";
+    // A fish offer shows the layout's own fish; a product the offers never name, the super penguin.
+    if (ShopProducts::adds(id, &ShopState::estoqueDePeixes)) return "";
+    const ShopProducts::Product* product = ShopProducts::offered(id);
+    if (product == nullptr) product = ShopProducts::ofType(kPenguinSuper);
+    return product->offer.popUpPicture;
 }
 
 void PopUpPersonalizadoViewController::viewDidLoad() {

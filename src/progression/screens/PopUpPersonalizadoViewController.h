@@ -43,7 +43,7 @@ public:
     void showButton0();
     void handleOnShopTransactionCompleted(const std::string& productId, bool withSuccess) override;
 
-    // The picture shown for a product ("" for the fish picture).
+    // The picture shown for a product, as its row in ShopProducts says ("" for the fish picture).
     static std::string pictureForProduct(const std::string& productId);
 
     PopUpPersonalizadoDelegate* delegate = nullptr;  // the shop

@@ -2,10 +2,9 @@
 // 5, 11, 20, 33 and the further multiples of 33; the third game over in a row offers fish; an
 // empty fish stock leaves a fish offer waiting for the level end; the minute after a purchase
 // offers the next unbought product of a cycle (waiting for the level end when it comes during a
-// race or in multiplayer). An offer is an alert, or the game's own pop-up
-// when the remote switch useCustomizedOfferPopup is on; accepting it buys through the shop.
-#include <array>
-
+// race or in multiplayer). An offer is an alert, or the game's own pop-up when the remote switch
+// useCustomizedOfferPopup is on, with the texts and picture of the product's row in ShopProducts;
+// accepting it buys through the shop.
 #include "gamecore/game_logic.h"
 #include "platform/core/run_loop.h"
 #include "progression/screens/ShopViewController.h"
@@ -15,54 +14,6 @@
 namespace {
 
 constexpr const char* kNada = "nada";
-
-struct OfferTexts {
-    const char* produto;
-    const char* tituloAlerta;
-    const char* mensagemAlerta;
-    const char* tituloPopup;
-    const char* mensagemPopup;
-};
-
-const std::array<OfferTexts, 7>& textos() {
-    static const std::array<OfferTexts, 7> t = {{
-        {ShopProducts::kFishes15, "Get Some Fishes!",
-         "Seems like you could use some fishes to give your penguin 15 super boosts whenever you need it. ",
-         "Get Some Fishes!",
-         "Seems like you could use some fishes to give your penguin 15 super boosts whenever you need it."},
-        {ShopProducts::kFishes3, "You ran out of fish!",
-         "Seems like you could use some fishes to give your penguin 3 super boosts whenever you need it. ",
-         "Get Some Fishes!",
-         "Seems like you could use some fishes to give your penguin 3 super boosts whenever you need it."},
-        {ShopProducts::kFishes50, "Get 50 Super Fishes!",
-         "Seems like you could use some fishes to give your penguin 50 super boosts whenever you need it. ",
-         "Get Some Fishes!",
-         "Seems like you could use some fishes to give your penguin 50 super boosts whenever you need it."},
-        {ShopProducts::kSuperPenguin, "Unlock Super Dozivuz!",
-         "Do you want to fly higher faster and have more control?\n Unlock the Super Dozivuz!", "Super Dozivuz",
-         "Do you want to fly higher faster and have more control?"},
-        {ShopProducts::kPenguinette, "Unlock Penguinette!",
-         "Do you want to be able to control a cute Dozivuz Girl?\n Unlock Penguinette!", "Penguinette",
-         "Do you want to be able to control a cute Dozivuz Girl?"},
-        {ShopProducts::kKidsMode, "Unlock Kids Mode!",
-         "Get rid of the bear and make flying easier.\n Unlock the Kids Mode!", "Kids Mode",
-         "Get rid of the bear and make flying easier."},
-        {ShopProducts::kMagicPenguin, "Unlock Magic Dozivuz!",
-         "Teleport uphill and get a magic boost for every perfect slide.\n Unlock the Magic Dozivuz!",
-         "Magic Dozivuz", "Teleport uphill and get a magic boost for every perfect slide."},
-    }};
-    return t;
-}
-
-const OfferTexts* textosDe(const std::string& produto) {
-    for (const OfferTexts& t : textos())
-        if (produto == t.produto) return &t;
-    return nullptr;
-}
-
-bool ehPeixe(const std::string& p) {
-    return p == ShopProducts::kFishes3 || p == ShopProducts::kFishes15 || p == ShopProducts::kFishes50;
-}
 
 // A game over never moves the counter onto an offer value.
 bool ehValorDeOferta(int n) { return n == 5 || n == 11 || n == 20 || n % 33 == 0; }
@@ -121,7 +72,7 @@ bool ShopViewController::clearedFase(int, int, bool isDisplayingPopup) {
     }
     if (segurada) ++levelsPlayed;
     if (produto.empty()) return false;
-    if (ehPeixe(produto)) {
+    if (ShopProducts::adds(produto, &ShopState::estoqueDePeixes)) {
         // The fish offer is chosen again by the money spent: 15 or 50 fish.
         platform::RunLoop::main().after(0.4, [this] { offerFish(); });
     } else {
@@ -155,17 +106,21 @@ void ShopViewController::tryOfferSomeProduct() {
     ++countDownOffers;
     static const char* const kCiclo[5] = {ShopProducts::kFishes50, ShopProducts::kKidsMode, ShopProducts::kSuperPenguin,
                                           ShopProducts::kMagicPenguin, ShopProducts::kPenguinette};
-    const bool comprado[5] = {false, comprouKidsMode, comprouSuperPenguin, comprouMagicPenguin, comprouPenguinGirl};
-    // The fish slot always qualifies, so at most four steps are skipped.
-    while (comprado[countDownOffers % 5]) ++countDownOffers;
+    const auto bought = [this](const char* productId) {
+        const bool* flag = ShopProducts::boughtFlag(*this, productId);
+        return flag != nullptr && *flag;
+    };
+    // The fish slot always qualifies (fish are never bought for good), so at most four steps are
+    // skipped.
+    while (bought(kCiclo[countDownOffers % 5])) ++countDownOffers;
     tryOfferProduct(kCiclo[countDownOffers % 5]);
 }
 
 void ShopViewController::offerProduct(const std::string& productId) {
     kProdutoOferecido = productId;
-    const OfferTexts* t = textosDe(productId);
+    const ShopProducts::Product* product = ShopProducts::offered(productId);
     if (RemoteConfig::sharedInstance().useCustomizedOfferPopup != 0) {
-        if (t == nullptr) {
+        if (product == nullptr) {
             GameLogic::eventoFlurryE(
                 "erro: Shop- Product offer - entrou na funcao offerProduct mas nao sabe que prod offerecer ");
             if (controller) controller->showOnTopOfEverything();
@@ -177,16 +132,17 @@ void ShopViewController::offerProduct(const std::string& productId) {
             antigo->delegate = nullptr;
             antigo->dismiss();
         }
-        controller = std::make_shared<PopUpPersonalizadoViewController>(t->tituloPopup, t->mensagemPopup, "GET IT",
-                                                                         productId, this);
+        controller = std::make_shared<PopUpPersonalizadoViewController>(
+            product->offer.popUpTitle, product->offer.popUpMessage, "GET IT", productId, this);
         controller->showOnTopOfEverything();
         return;
     }
-    if (t == nullptr) {
+    if (product == nullptr) {
         GameLogic::eventoFlurryE(
             "erro: Shop- Product offer - entrou na funcao offerProduct mas nao sabe que prod offerecer ");
     } else {
-        offerAlert = platform::Alert::make(t->tituloAlerta, t->mensagemAlerta, this, "Get it!", {"No Thanks"});
+        offerAlert = platform::Alert::make(product->offer.alertTitle, product->offer.alertMessage, this, "Get it!",
+                                           {"No Thanks"});
         // Its cancel button buys: the back button says no thanks instead.
         offerAlert->setBackButtonIndex(1);
         // It comes up on its own over whatever screen is there: a click it took from that screen
@@ -194,7 +150,7 @@ void ShopViewController::offerProduct(const std::string& productId) {
         offerAlert->setPassesClickOnWhenDeclined(true);
     }
     ShopViewController::sendShopEvent(3, 2, productId);  // "mostrou", "Offer Popup"
-    if (t != nullptr) offerAlert->show();
+    if (product != nullptr) offerAlert->show();
 }
 
 void ShopViewController::alertButtonClicked(platform::Alert& alert, int buttonIndex) {
@@ -209,24 +165,12 @@ void ShopViewController::alertButtonClicked(platform::Alert& alert, int buttonIn
 
 void ShopViewController::handleTriedToBuyProduct(const std::string& productId) {
     if (productId == kNada) return;
-    static const std::pair<const char*, void (ShopViewController::*)()> kCompras[] = {
-        {ShopProducts::kFishes15, &ShopViewController::buy15Fishes},
-        {ShopProducts::kFishes3, &ShopViewController::buy3Fishes},
-        {ShopProducts::kFishes50, &ShopViewController::buy50Fishes},
-        {ShopProducts::kSuperPenguin, &ShopViewController::buySuperPenguin},
-        {ShopProducts::kPenguinette, &ShopViewController::buyPenguinGirl},
-        {ShopProducts::kKidsMode, &ShopViewController::buyKidsMode},
-        {ShopProducts::kMagicPenguin, &ShopViewController::buyMagicPenguin},
-    };
-    bool achou = false;
-    for (const auto& [id, compra] : kCompras) {
-        if (productId == id) {
-            (this->*compra)();
-            achou = true;
-            break;
-        }
+    // An offered product is bought as its card on the shop screen buys it.
+    if (const ShopProducts::Product* product = ShopProducts::offered(productId)) {
+        buyFromCard(product->id);
+    } else {
+        GameLogic::eventoFlurryE("erro: Product offer - clicou <Get it!>, mas nao encontramos o produto");
     }
-    if (!achou) GameLogic::eventoFlurryE("erro: Product offer - clicou <Get it!>, mas nao encontramos o produto");
     GameLogic::eventoFlurryE("Shop: CUSTOMIZADO - Product offer - clicou <Get it!> ");
 }
 
