@@ -570,6 +570,8 @@ TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent)
     });
     ASSERT_TRUE(espera([&] { return !fluxo().popUps.empty(); }));
     EXPECT_EQ(fluxo().popUps.back().first, MultiplayerFlowManager::kTurnNotSavedTitle);
+    ASSERT_TRUE(app.topAlert());
+    EXPECT_EQ(app.topAlert()->buttonTitles(), std::vector<std::string>{"OK"});
     ASSERT_TRUE(espera([&] { return GameSyncronizer::nextResendPause() > 0; })) << "the first try is over";
     EXPECT_EQ(resultado(), GameLogic::kRaceNotSaved) << "not \"Race sent\"";
     bool turnoPendente = false;
@@ -1211,6 +1213,7 @@ TEST_F(Flow, AGameLinkToAPlayerWithAMatchGoingOnLeadsToThatMatch) {
         ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
         EXPECT_EQ(ultimoAlerta(), MultiplayerFlowManager::kMatchGoingOnTitle);
         EXPECT_EQ(app.topAlert()->message(), "A match with Lia S. is already going on.");
+        EXPECT_EQ(app.topAlert()->buttonTitles(), std::vector<std::string>{"OK"});
         EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
         EXPECT_EQ(app.window().findView("tfdLinkPasted"), nullptr) << "the link screen is closed";
         EXPECT_EQ(fluxo().loadingCounter, 0);
@@ -1225,6 +1228,7 @@ TEST_F(Flow, AGameLinkToAPlayerWithAMatchGoingOnLeadsToThatMatch) {
     ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
     EXPECT_EQ(ultimoAlerta(), MultiplayerFlowManager::kMatchGoingOnTitle);
     EXPECT_EQ(app.topAlert()->message(), "A match with Lia Sol is already going on.");
+    EXPECT_EQ(app.topAlert()->buttonTitles(), std::vector<std::string>{"OK"});
     fechaAlertas();
     EXPECT_TRUE(espera([&] { return umaPartida() && !jogos().isSyncing(); }));
     EXPECT_EQ(jogos().gameList()[0]->getGameId(), id) << "the same match";

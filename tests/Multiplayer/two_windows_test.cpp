@@ -508,11 +508,11 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     // The friend's move: the game link, then the short link as the browser follows it.
     opens("the match going on", link, matchGoingOn);
     a.shot("link_match_going_on");
-    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    ASSERT_TRUE(a.click({{"label", "OK"}}));
     const std::string shortLink = shortLinkOf(link);
     ASSERT_EQ(shortLink.rfind("http://", 0), 0u) << shortLink;
     opens("the match going on, from the short link", followedShortLink(shortLink), matchGoingOn);
-    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    ASSERT_TRUE(a.click({{"label", "OK"}}));
     const auto settled = [](const Json& d) { return oneRow(d, false) && d.value("alert", "") == ""; };
     ASSERT_TRUE(a.waitFor("one match, no alert, before a new game", settled));
 
@@ -524,7 +524,7 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     ASSERT_TRUE(a.click({{"outlet", "btnOk"}}));
     ASSERT_TRUE(a.waitFor("the match going on, from the pasted short link", matchGoingOn));
     EXPECT_FALSE(hasLabel(a.seen(), "Got a link from a friend?")) << "the link screen is closed";
-    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    ASSERT_TRUE(a.click({{"label", "OK"}}));
     EXPECT_TRUE(a.waitFor("one match, no alert", settled));
 }
 
