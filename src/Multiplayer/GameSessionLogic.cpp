@@ -3,7 +3,6 @@
 #include "Multiplayer/GameSessionLogic.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "Multiplayer/DataHelper.h"
 #include "Multiplayer/DynamoDao.h"
@@ -13,18 +12,13 @@
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/SerializedClassesHelper.h"
+#include "gamecore/turn_result.h"
 
 namespace {
 
 MultiplayerDBManager& banco() { return MultiplayerDBManager::sharedMultiplayerDBManager(); }
 
 std::string md5De(const std::string& texto) { return MultiplayerUtils::md5FromString(texto).value_or(""); }
-
-std::string tresCasas(float segundos) {
-    char texto[64];
-    std::snprintf(texto, sizeof texto, "%.3f", static_cast<double>(segundos));
-    return texto;
-}
 
 bool contem(const std::vector<std::string>& lista, const std::string& texto) {
     return std::find(lista.begin(), lista.end(), texto) != lista.end();
@@ -50,7 +44,7 @@ ItemAttributes itemDoJogoNovo(const MultiplayerGame& jogo) {
         item["ltw"] = inteiro(turno->getWorld());
         item["ltl"] = inteiro(turno->getLevel());
         item["ltcid"] = jogo.creatorUser.getUserId();
-        item["ltct"] = tresCasas(turno->creatorTime);
+        item["ltct"] = keptTurnTimeText(turno->creatorTime);
         item["ltcm"] = inteiro(turno->creatorMoto);
         const RacePoints& minha = turno->getMyPoints(jogo.isUserCreator);
         if (auto trilha = SerializedClassesHelper::convertDataPointsArrayToData(&minha)) item["ltcd"] = *trilha;

@@ -318,7 +318,8 @@ void MultiplayerFlowManager::dismissLoading() {
 }
 
 bool MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
-                                                bool UseOkForCancellingPopup, bool ForceGamePause) {
+                                                bool UseOkForCancellingPopup, bool ForceGamePause,
+                                                const char* buttonTitle) {
     GameViewController* jogo = GameViewController::gameScreen();
     if (isGameScreenInFront()) {
         if (!ForceGamePause) return false;
@@ -326,14 +327,14 @@ bool MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const 
     } else if (jogo && jogo->isModal()) {
         jogo->pause();
     }
-    justShowPopUpWithTitle(title, message, UseOkForCancellingPopup);
+    justShowPopUpWithTitle(title, message, UseOkForCancellingPopup, buttonTitle);
     return true;
 }
 
 void MultiplayerFlowManager::justShowPopUpWithTitle(const std::string& title, const std::string& message,
-                                                    bool UseOkForCancellingPopup) {
+                                                    bool UseOkForCancellingPopup, const char* buttonTitle) {
     popUps.emplace_back(title, message);
-    auto alerta = platform::Alert::make(title, message, this, "", {"Ok"});
+    auto alerta = platform::Alert::make(title, message, this, "", {buttonTitle});
     // Each alert keeps its own mode: one shown later never changes what an earlier one's button does.
     alerta->tag = UseOkForCancellingPopup ? 0 : 1;
     alerta->show();
@@ -488,7 +489,7 @@ void MultiplayerFlowManager::matchAlreadyGoingOn(const std::string& userId, cons
     callMainController();
     if (!partida) jogos().trySyncAllGames();
     const std::string outro = partida && !partida->getOtherUser().getName().empty() ? partida->getOtherUser().getName() : name;
-    showPopUpWithTitle(kMatchGoingOnTitle, "A match with " + outro + " is already going on.", true);
+    showPopUpWithTitle(kMatchGoingOnTitle, "A match with " + outro + " is already going on.", true, false, kOKButton);
 }
 
 // --- Achievements and counts --------------------------------------------------------------------------------

@@ -120,10 +120,14 @@ public:
     void dismissLoading();
     // UseOkForCancellingPopup YES: the button only closes the alert; NO: it also leaves
     // multiplayer. While a race is the front screen only a forced alert is shown (it pauses).
-    // Whether it was shown.
+    // Whether it was shown. The one button reads kOkButton, as it always did on these alerts;
+    // the alerts this build added (a match going on, a turn not saved) have kOKButton.
     bool showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
-                            bool ForceGamePause = false);
-    void justShowPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup);
+                            bool ForceGamePause = false, const char* buttonTitle = kOkButton);
+    void justShowPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
+                                const char* buttonTitle = kOkButton);
+    static constexpr const char* kOkButton = "Ok";
+    static constexpr const char* kOKButton = "OK";
     void alertButtonClicked(platform::Alert& alert, int buttonIndex) override;
     void popUpInternetConnection();
     void popUpGenericError();

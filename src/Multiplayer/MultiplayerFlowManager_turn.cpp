@@ -213,7 +213,7 @@ void MultiplayerFlowManager::turnNotSaved(const std::string& opponentName) {
                            "Your turn in the game with " + outro +
                                " could not be saved on this computer. It is sent while the game runs; if the game "
                                "closes first, it is lost.",
-                           true);
+                           true, kOKButton);
 }
 
 void MultiplayerFlowManager::finishedShowingRace() {

@@ -4,6 +4,7 @@
 
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
+#include "gamecore/turn_result.h"
 
 namespace {
 const RacePoints kSemCorrida;
@@ -110,22 +111,13 @@ void MultiplayerGame::setOtherComments(const std::optional<std::string>& comment
 
 void MultiplayerGame::didPoke() { MultiplayerConfiguration::sharedMultiplayerConfiguration().setPokeDay(gameId); }
 
-// Both failed: nobody wins. One failed: the other wins. Both finished: the lower time wins,
-// and equal times go to the local player, who raced the turn second. `sentido` -1 undoes.
+// The game's win rule (turn_result.h): the local player's race completes the turn, raced second
+// against the opponent's run, so equal times are his. `sentido` -1 undoes.
 void MultiplayerGame::aplicaResultado(float tempo, float outro, int sentido) {
-    bool euGanho;
-    if (outro < 0 && tempo < 0) return;
-    if (outro < 0) {
-        euGanho = true;
-    } else if (tempo < 0) {
-        euGanho = false;
-    } else {
-        euGanho = tempo <= outro;
-    }
-    if (euGanho) {
-        sentido > 0 ? increaseMyWins() : decreaseMyWins();
-    } else {
-        sentido > 0 ? increaseOtherWins() : decreaseOtherWins();
+    switch (turnWinner(outro, tempo)) {
+        case TurnWinner::Nobody: break;
+        case TurnWinner::SecondRacer: sentido > 0 ? increaseMyWins() : decreaseMyWins(); break;
+        case TurnWinner::FirstRacer: sentido > 0 ? increaseOtherWins() : decreaseOtherWins(); break;
     }
 }
 

@@ -8,7 +8,7 @@
 // the readers named My/Other read it for the local player's side or the opponent's.
 // No locks: the rules run on the main thread before the synchroniser queues the upload.
 // Depends on: GameTurn, User, MultiplayerUtils (pair key, random level), MultiplayerConfiguration
-// (poke days).
+// (poke days), the game core's win rule of a turn (turn_result.h).
 #pragma once
 #include <memory>
 #include <optional>
@@ -108,6 +108,7 @@ public:
 
 private:
     GameTurn* turnoMostrado() const;
-    // Win rule of a new time `tempo` against the opponent's time `outro` (+1 or -1 a counter).
+    // The win rule (turn_result.h) for the local player's time `tempo`, raced second, against
+    // the opponent's `outro`: +1 or -1 to the winner's counter.
     void aplicaResultado(float tempo, float outro, int sentido);
 };

@@ -1,19 +1,12 @@
 // The cloud game item of a match and its comment-only update, and reading an item back.
-#include <cstdio>
-
 #include "Multiplayer/DataHelper.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/SerializedClassesHelper.h"
+#include "gamecore/turn_result.h"
 
 namespace {
 
 std::string inteiro(int valor) { return std::to_string(valor); }
-
-std::string tempo(float segundos) {
-    char texto[64];
-    std::snprintf(texto, sizeof texto, "%.3f", static_cast<double>(segundos));
-    return texto;
-}
 
 void poeComentario(ItemAttributes& item, const std::string& chave, const std::optional<std::string>& comentario) {
     if (!DataHelper::isEmpty(comentario)) item[chave] = *comentario;
@@ -29,10 +22,10 @@ void poeTurno(ItemAttributes& item, const std::string& p, const GameTurn& t) {
     item[p + "w"] = inteiro(t.mundo);
     item[p + "l"] = inteiro(t.fase);
     item[p + "cid"] = t.turnCreatorId;
-    item[p + "ct"] = tempo(t.creatorTime);
+    item[p + "ct"] = keptTurnTimeText(t.creatorTime);
     item[p + "cm"] = inteiro(t.creatorMoto);
     poeTrilha(item, p + "cd", t.creatorPoints);
-    item[p + "ot"] = tempo(t.oponnentTime);
+    item[p + "ot"] = keptTurnTimeText(t.oponnentTime);
     item[p + "om"] = inteiro(t.oponnentMoto);
     poeTrilha(item, p + "od", t.oponnentPoints);
     poeComentario(item, p + "ccm", t.creatorComments);

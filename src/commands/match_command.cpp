@@ -12,6 +12,7 @@
 #include "commands/command_words.h"
 #include "commands/match_player.h"
 #include "commands/match_talk.h"
+#include "gamecore/turn_result.h"
 #include "platform/core/console_log.h"
 #include "platform/data/json.h"
 #include "platform/storage/profile.h"
@@ -32,13 +33,15 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// The winner of a turn by the win rule: the second racer wins on equal times; a failed run
-// (negative time) loses to a finished one; two failed runs win nothing.
+// The winner of a turn by the game's win rule (turn_result.h), on the times the players handed
+// to their matches; "" for nobody.
 std::string winner(const Race& first, const Race& second) {
-    if (first.time < 0 && second.time < 0) return "";
-    if (first.time < 0) return second.side;
-    if (second.time < 0) return first.side;
-    return second.time <= first.time ? second.side : first.side;
+    switch (turnWinner(static_cast<float>(first.time), static_cast<float>(second.time))) {
+        case TurnWinner::FirstRacer: return first.side;
+        case TurnWinner::SecondRacer: return second.side;
+        case TurnWinner::Nobody: break;
+    }
+    return "";
 }
 
 struct Options {

@@ -20,6 +20,7 @@
 #include "commands/child_process.h"
 #include "commands/command_words.h"
 #include "gamecore/race_frame.h"
+#include "gamecore/turn_result.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
@@ -301,9 +302,8 @@ private:
                 frames[i] = {p.getX(), p.getY(), p.getVelocityX(), p.getVelocityY(), p.getAngle(), p.getState()};
             }
             gravaCorrida(folder / "ghost.bin", frames.data());
-            char time[32];
-            std::snprintf(time, sizeof time, "%.3f", static_cast<double>(ghostTime));
-            arguments.insert(arguments.end(), {"--ghost", (folder / "ghost.bin").string(), "--ghost-time", time});
+            arguments.insert(arguments.end(),
+                             {"--ghost", (folder / "ghost.bin").string(), "--ghost-time", keptTurnTimeText(ghostTime)});
         }
         if (options_.touches == "rhythm") {
             // Diving 1.2 s, gliding 0.6 s, over and over.

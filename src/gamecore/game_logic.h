@@ -175,11 +175,13 @@ public:
     static void multiplayerNext();
     // The pause screen's restart in a multiplayer race: gives the race up.
     static void multiplayerRetry();
-    // What became of the turn of a race without a ghost, which its result overlay tells: the
-    // overlay says kSendingRace until the multiplayer flow knows, then kRaceSent once
-    // the cloud has the turn; kRaceSaved, with kSentOnceConnected under it, while the turn
-    // waits to be sent; kRaceNotSent when the cloud would not keep it. Told after the
-    // overlay's race is over, or of a race with a ghost, it changes nothing.
+    // What became of the turn of a race, which its result overlay tells: kSendingRace until the
+    // multiplayer flow knows, then kRaceSent once the cloud has the turn; kRaceSaved, with
+    // kSentOnceConnected, while the turn waits to be sent; kRaceNotSent when the cloud would
+    // not keep it. A race without a ghost (it opened its turn) says so in the overlay's title,
+    // kSentOnceConnected on the line under it; a race that closed its turn keeps its result as
+    // the title and says it all on that line. Told after the overlay's race is over, or of a
+    // replay, it changes nothing.
     enum class TurnDelivery { Sent, Kept, Lost };
     static void multiplayerTurnDelivered(TurnDelivery delivery);
     static constexpr const char* kSendingRace = "Sending race";

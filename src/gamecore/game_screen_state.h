@@ -42,7 +42,7 @@ public:
     ShownVisibility levelClearedYourTimeOnlyViewVisible{false};
     // Multiplayer result overlay (fimDaFaseMultiplayerView), filled by the multiplayer race.
     ShownText multiplayerClearedText;
-    ShownText multiplayerClearedDetail;  // the line under it: when a kept turn will be sent
+    ShownText multiplayerClearedDetail;  // the line under it: what became of the race's turn
     ShownText meuNome;
     ShownText meuTempo;
     ShownText nomeAdversario;

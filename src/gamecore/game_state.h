@@ -240,8 +240,8 @@ struct GameCoreState {
     std::string nomeDoAdversario;
     std::shared_ptr<const platform::Image> fotoDoJogador;    // may be null
     std::shared_ptr<const platform::Image> fotoDoAdversario;
-    // The result overlay of a race without a ghost tells what became of its turn, until it was
-    // sent or lost (GameLogic::multiplayerTurnDelivered).
+    // The result overlay of a race tells what became of its turn, until it was sent or lost
+    // (GameLogic::multiplayerTurnDelivered).
     bool tellsTurnDelivery = false;
 };
 

@@ -16,6 +16,7 @@
 #include "gamecore/game_screen_state.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
+#include "gamecore/turn_result.h"
 #include "platform/core/clock.h"
 #include "progression/ShopState.h"
 #include "services/analytics/PerformanceManager.h"
@@ -42,15 +43,32 @@ void copiaCorrida(RaceFrame* destino, const RaceFrame* origem) {
     }
 }
 
-std::string emSegundos(float tempo) {
+// A turn's time as the overlay shows it: as the match keeps it (to the thousandth), to the
+// hundredth, so that both players see the same figures for the same turn.
+std::string tempoMostrado(float tempo) {
     char texto[48];
-    std::snprintf(texto, sizeof texto, "%.2fs", static_cast<double>(tempo));
+    std::snprintf(texto, sizeof texto, "%.2fs", static_cast<double>(keptTurnTime(tempo)));
     return texto;
 }
 
 std::string inteiro(int n) { return std::to_string(n); }
 
 enum class Outcome { Won, Lost, Tie, Sent };
+
+// The result of the level's race or replay for the player. A race with a ghost runs the turn
+// second, against the opponent's run; a watched turn is one the player opened and raced first
+// (the flow replays no other). A race without a ghost opened its turn: there is nothing to
+// compare with yet, and its turn is sent.
+Outcome desfechoDoTurno(const GameCoreState& s, float eu, float outro) {
+    if (!s.temFantasma && !s.isWatching) return Outcome::Sent;
+    const bool primeiro = s.isWatching;
+    switch (primeiro ? turnWinner(eu, outro) : turnWinner(outro, eu)) {
+        case TurnWinner::Nobody: return Outcome::Tie;
+        case TurnWinner::FirstRacer: return primeiro ? Outcome::Won : Outcome::Lost;
+        case TurnWinner::SecondRacer: return primeiro ? Outcome::Lost : Outcome::Won;
+    }
+    return Outcome::Tie;
+}
 
 // A replay stands still until the first touch: the line under "Watching result" says so.
 void mostraToqueParaAssistir() {
@@ -176,16 +194,8 @@ void GameLogic::fimDaFaseMultiplayer() {
     }
     const float eu = s.tempoDoJogador;
     const float outro = s.tempoDoAdversario;
-    // 5. The outcome; "compared" when there is an opponent's run.
-    const bool comparado = s.temFantasma || s.isWatching;
-    Outcome desfecho;
-    if (eu <= 0.0f) {
-        desfecho = !comparado ? Outcome::Sent : (outro < 0.0f ? Outcome::Tie : Outcome::Lost);
-    } else if (comparado) {
-        desfecho = (outro < 0.0f || eu <= outro) ? Outcome::Won : Outcome::Lost;
-    } else {
-        desfecho = Outcome::Sent;
-    }
+    // 5. The outcome, by the turn's win rule, when there is an opponent's run to compare with.
+    const Outcome desfecho = desfechoDoTurno(s, eu, outro);
     if (!s.isWatching) {
         if (desfecho == Outcome::Won) ++s.vitoriasDoJogador;
         if (desfecho == Outcome::Lost) ++s.vitoriasDoAdversario;
@@ -204,11 +214,11 @@ void GameLogic::fimDaFaseMultiplayer() {
         tela->btnReplayVideoVisible = s.isWatching;
         tela->fimDaFaseMultiplayerViewVisible = true;
         tela->meuNome = s.nomeDoJogador;
-        tela->meuTempo = eu <= 0.0f ? std::string("Fail") : emSegundos(eu);
+        tela->meuTempo = eu <= 0.0f ? std::string("Fail") : tempoMostrado(eu);
         tela->nomeAdversario = s.nomeDoAdversario;
         tela->tempoAdversario = desfecho == Outcome::Sent ? std::string("- - -")
                                 : outro < 0.0f                 ? std::string("Fail")
-                                                               : emSegundos(outro);
+                                                               : tempoMostrado(outro);
         tela->myImage.mostraImagem(kAvatar);
         tela->myImage.mostraFoto(s.fotoDoJogador);
         tela->otherImage.mostraImagem(kAvatar);
@@ -220,7 +230,9 @@ void GameLogic::fimDaFaseMultiplayer() {
             // Sent only once the cloud has the turn: the multiplayer flow tells.
             case Outcome::Sent: tela->multiplayerClearedText = kSendingRace; break;
         }
-        tela->multiplayerClearedDetail = "";
+        // A race that closed its turn tells of the turn under its result, as a race that opened
+        // one tells of it in its title.
+        tela->multiplayerClearedDetail = desfecho != Outcome::Sent && !s.isWatching ? kSendingRace : "";
         tela->myTrofeuVisible = desfecho == Outcome::Won;
         tela->otherTrofeuVisible = desfecho == Outcome::Lost;
         tela->lblMyWinCount = inteiro(s.vitoriasDoJogador);
@@ -228,7 +240,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     }
     // 7.
     s.jaTerminou = true;
-    s.tellsTurnDelivery = desfecho == Outcome::Sent && !s.isWatching;
+    s.tellsTurnDelivery = !s.isWatching;
     // 8. The hand-over: the run's meaningful frames (those of its time, plus the ones a replay
     //    moves towards), never more than the run holds.
     const auto fluxo = GameLogic::multiplayerHandOver();
@@ -271,6 +283,24 @@ GameScreenState* overlayTellingTheTurn() {
     return s.isMultiplayer && s.jaTerminou && s.tellsTurnDelivery ? s.controladorJogo : nullptr;
 }
 
+// Where the overlay tells of the turn: a race that opened its turn in its title, with a word
+// more on the line under it; a race that closed its turn (against a ghost) keeps its result as
+// the title and tells of the turn on that line.
+bool contaNaLinha() { return gameCore().temFantasma; }
+
+const ShownText& oQueContaDoTurno(const GameScreenState& tela) {
+    return contaNaLinha() ? tela.multiplayerClearedDetail : tela.multiplayerClearedText;
+}
+
+void contaDoTurno(GameScreenState& tela, const char* estado, const char* mais = "") {
+    if (contaNaLinha()) {
+        tela.multiplayerClearedDetail = *mais ? std::string(estado) + ". " + mais : std::string(estado);
+    } else {
+        tela.multiplayerClearedText = estado;
+        tela.multiplayerClearedDetail = mais;
+    }
+}
+
 }  // namespace
 
 void GameLogic::multiplayerTurnDelivered(TurnDelivery entrega) {
@@ -279,15 +309,13 @@ void GameLogic::multiplayerTurnDelivered(TurnDelivery entrega) {
     switch (entrega) {
         case TurnDelivery::Sent:
         case TurnDelivery::Lost:
-            tela->multiplayerClearedText = entrega == TurnDelivery::Sent ? kRaceSent : kRaceNotSent;
-            tela->multiplayerClearedDetail = "";
+            contaDoTurno(*tela, entrega == TurnDelivery::Sent ? kRaceSent : kRaceNotSent);
             gameCore().tellsTurnDelivery = false;
             break;
         case TurnDelivery::Kept:
             // A turn not saved on this computer keeps saying so: it is lost if the game closes.
-            if (tela->multiplayerClearedText == kRaceNotSaved) break;
-            tela->multiplayerClearedText = kRaceSaved;
-            tela->multiplayerClearedDetail = kSentOnceConnected;
+            if (oQueContaDoTurno(*tela) == kRaceNotSaved) break;
+            contaDoTurno(*tela, kRaceSaved, kSentOnceConnected);
             break;
     }
 }
@@ -300,10 +328,7 @@ void GameLogic::multiplayerOpponentPicture(Picture foto) {
 }
 
 void GameLogic::multiplayerTurnNotSaved() {
-    if (GameScreenState* tela = overlayTellingTheTurn()) {
-        tela->multiplayerClearedText = kRaceNotSaved;
-        tela->multiplayerClearedDetail = "";
-    }
+    if (GameScreenState* tela = overlayTellingTheTurn()) contaDoTurno(*tela, kRaceNotSaved);
 }
 
 void GameLogic::skipWatch() {

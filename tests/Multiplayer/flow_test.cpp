@@ -6,7 +6,9 @@
 // core and back, a race's result saying "Race sent" only once the cloud has its turn (and that
 // it is saved while the cloud is away), and a turn the computer cannot store never shown as sent;
 // a game link to a player with a match going on leads to that match; no shop offer over a
-// multiplayer screen. Screens are kept in <build>/screenshots/flow_*.png.
+// multiplayer screen; a turn's result told by one rule on both computers, raced and watched (equal
+// times and their neighbours), and a race that closes its turn saying under its result what
+// became of the turn. Screens are kept in <build>/screenshots/flow_*.png.
 #include <algorithm>
 #include <functional>
 
@@ -15,6 +17,7 @@
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoUserDao.h"
+#include "Multiplayer/GenericDynamoRequest.h"
 #include "Multiplayer/MultiplayerLocalDB.h"
 #include "social/GuestManager.h"
 #include "Multiplayer/LinkToCreateGameViewController.h"
@@ -24,12 +27,14 @@
 #include "Multiplayer/MultiplayerInitialCell.h"
 #include "Multiplayer/MultiplayerInitialViewController.h"
 #include "Multiplayer/RankingViewController.h"
+#include "Multiplayer/SerializedClassesHelper.h"
 #include "Multiplayer/ZulFacebookUsersListViewController.h"
 #include "app/MainMenuViewController.h"
 #include "app/shell_fixture.h"
 #include "app/util/ZulSecureUDID.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/screens/PauseViewController.h"
+#include "gamecore/turn_result.h"
 #include "platform/data/json.h"
 #include "platform/device/settings.h"
 #include "platform/core/bundle.h"
@@ -570,6 +575,8 @@ TEST_F(Flow, ATurnWhoseWriteCannotBeStoredIsNotShownAsSentAndWaitsUntilItIsSent)
     });
     ASSERT_TRUE(espera([&] { return !fluxo().popUps.empty(); }));
     EXPECT_EQ(fluxo().popUps.back().first, MultiplayerFlowManager::kTurnNotSavedTitle);
+    ASSERT_TRUE(app.topAlert());
+    EXPECT_EQ(app.topAlert()->buttonTitles(), std::vector<std::string>{"OK"});
     ASSERT_TRUE(espera([&] { return GameSyncronizer::nextResendPause() > 0; })) << "the first try is over";
     EXPECT_EQ(resultado(), GameLogic::kRaceNotSaved) << "not \"Race sent\"";
     bool turnoPendente = false;
@@ -1211,6 +1218,7 @@ TEST_F(Flow, AGameLinkToAPlayerWithAMatchGoingOnLeadsToThatMatch) {
         ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
         EXPECT_EQ(ultimoAlerta(), MultiplayerFlowManager::kMatchGoingOnTitle);
         EXPECT_EQ(app.topAlert()->message(), "A match with Lia S. is already going on.");
+        EXPECT_EQ(app.topAlert()->buttonTitles(), std::vector<std::string>{"OK"});
         EXPECT_EQ(fluxo().frontScreen(), fluxo().rootController.get());
         EXPECT_EQ(app.window().findView("tfdLinkPasted"), nullptr) << "the link screen is closed";
         EXPECT_EQ(fluxo().loadingCounter, 0);
@@ -1225,6 +1233,7 @@ TEST_F(Flow, AGameLinkToAPlayerWithAMatchGoingOnLeadsToThatMatch) {
     ASSERT_TRUE(espera([&] { return app.topAlert() != nullptr; }));
     EXPECT_EQ(ultimoAlerta(), MultiplayerFlowManager::kMatchGoingOnTitle);
     EXPECT_EQ(app.topAlert()->message(), "A match with Lia Sol is already going on.");
+    EXPECT_EQ(app.topAlert()->buttonTitles(), std::vector<std::string>{"OK"});
     fechaAlertas();
     EXPECT_TRUE(espera([&] { return umaPartida() && !jogos().isSyncing(); }));
     EXPECT_EQ(jogos().gameList()[0]->getGameId(), id) << "the same match";
@@ -1426,6 +1435,224 @@ INSTANTIATE_TEST_SUITE_P(
                     PauseLoginRow{"Group2SignInFailed", 2, false, false, "fail", "level"},
                     PauseLoginRow{"Group2SignsIn", 2, false, false, "accept", "social"}),
     [](const testing::TestParamInfo<PauseLoginRow>& info) { return std::string(info.param.nome); });
+
+// --- A turn's result, on both sides -----------------------------------------------------------------------------
+
+// The other player of a match, played by the test as the other computer plays: it reads the match
+// from the cloud as its player sees it, ends its races there (the win rule, the roll) and writes
+// the match back. And the player's own races ended at a given time.
+class Turns : public Flow {
+protected:
+    static constexpr const char* kOutro = "301";
+
+    // A new match that the other player created against the player: turn 1, level 2 of world 1.
+    static std::shared_ptr<MultiplayerGame> partidaDoOutro(const User& eu) {
+        auto turno = std::make_shared<GameTurn>(1, 2, 1, 0.0f, 0.0f, kOutro, 0, 0);
+        return std::make_shared<MultiplayerGame>(MultiplayerUtils::getTableItemKey(kOutro, eu.getUserId()),
+                                                 User(kOutro, "Rui Mota"), eu, turno, nullptr, true, 0, 0, true, 1, 0);
+    }
+    // The other player's race of its turn, as its computer ends it: the win rule, then the roll.
+    static void oOutroCorre(MultiplayerGame& jogo, float tempo) {
+        jogo.finishedRace(tempo, amostras(quadrosDaCorrida(tempo), 0.0f), 2, std::nullopt, false);
+        jogo.adjustGameWithGameList({}, 1000);
+    }
+    // The other computer writes the match as it sees it; the two players are each other's opponents.
+    static void escreveComoOOutro(const MultiplayerGame& jogo) {
+        const std::string chave = *MultiplayerUtils::md5FromString(jogo.gameId);
+        const auto item = GenericDynamoRequest(jogo.gameId, chave, 0, SerializedClassesHelper::createDictionaryFromGame(jogo), 0)
+                              .getDynamoPropertiesDictionary();
+        ASSERT_EQ(DynamoGameSessionDao::putWithExpected(jogo.gameId, chave, item, {}), 0);
+        ASSERT_EQ(DynamoUserDao::associateOpponent(jogo.creatorUser.getUserId(), jogo.oponnentUser.getUserId()), 0);
+        ASSERT_EQ(DynamoUserDao::associateOpponent(jogo.oponnentUser.getUserId(), jogo.creatorUser.getUserId()), 0);
+    }
+    // The match as the other computer reads it from the cloud.
+    static std::shared_ptr<MultiplayerGame> comoOOutroVe(const std::string& id) {
+        const auto item = DynamoGameSessionDao::selectWithGameId(id);
+        return item ? SerializedClassesHelper::deserializeGame(*item, kOutro) : nullptr;
+    }
+    // The player synchronises; the row of match `id` shows `estado` (0 a race, 2 a turn to watch)
+    // and its button is pressed.
+    void jogaDaLinha(const std::string& id, int estado) {
+        jogos().trySyncAllGames();
+        ASSERT_TRUE(espera([&] {
+            MultiplayerInitialCell* c = celulaDaLinha(id);
+            return c && !jogos().isSyncing() && c->game()->getCurrentState() == estado &&
+                   c->outlets().btnplay->isVisibleInTree();
+        })) << estadoDaLinha(id);
+        platform::Button* botao = celulaDaLinha(id)->outlets().btnplay;
+        app.tapAt(botao->convertToWindow(botao->bounds().center()));
+        ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront() && gameCore().isWatching == (estado == 2); }));
+        app.advance(0.5);
+    }
+    // The race in front, begun with a touch, ends at race time |tempo| (negative: it fails, as when
+    // its time runs out).
+    void terminaACorrida(float tempo) {
+        GameLogic::touchesBegan();
+        app.advance(0.2);
+        gameCore().tempoSoFar = std::fabs(tempo);
+        if (tempo < 0.0f) {
+            gameOver();
+        } else {
+            fimDaFase();
+        }
+        app.advance(0.1);
+    }
+    // The result overlay: title | my trophy, time, score : the other's score, time, trophy.
+    static std::string painel() {
+        const GameScreenState* t = gameCore().controladorJogo;
+        if (!t || !t->fimDaFaseMultiplayerViewVisible) return "(no result)";
+        return t->multiplayerClearedText.str() + " | " + (t->myTrofeuVisible ? "trophy " : "") + t->meuTempo.str() + " " +
+               t->lblMyWinCount.str() + " : " + t->lblOtherWinCount.str() + " " + t->tempoAdversario.str() +
+               (t->otherTrofeuVisible ? " trophy" : "");
+    }
+    // The wins, losses and ties of the home list's row of match `id`.
+    std::string contagemDaLinha(const std::string& id) {
+        MultiplayerInitialCell* c = celulaDaLinha(id);
+        if (!c) return "(no row)";
+        const auto& o = c->outlets();
+        return o.lblWins->text() + " " + o.lblLost->text() + " " + o.lblTies->text();
+    }
+};
+
+// A turn raced first in `primeiro` seconds, then in `segundo` (negative: a failed run), the winner
+// by the rule, and the times as both result overlays show them.
+struct TurnResultRow {
+    const char* nome;
+    float primeiro, segundo;
+    TurnWinner vencedor;
+    const char* mostraPrimeiro;
+    const char* mostraSegundo;
+};
+
+class TurnResult : public Turns, public testing::WithParamInterface<TurnResultRow> {
+protected:
+    // The overlay of the player who raced the turn first (`primeiro`) or second, with its score.
+    std::string esperado(bool primeiro, int meus, int deles) const {
+        const TurnResultRow& c = GetParam();
+        const TurnWinner eu = primeiro ? TurnWinner::FirstRacer : TurnWinner::SecondRacer;
+        const bool ganhei = c.vencedor == eu, perdi = c.vencedor != eu && c.vencedor != TurnWinner::Nobody;
+        return std::string(ganhei ? "You win!" : perdi ? "You lose!" : "It is a tie!") + " | " + (ganhei ? "trophy " : "") +
+               (primeiro ? c.mostraPrimeiro : c.mostraSegundo) + " " + std::to_string(meus) + " : " + std::to_string(deles) +
+               " " + (primeiro ? c.mostraSegundo : c.mostraPrimeiro) + (perdi ? " trophy" : "");
+    }
+};
+
+// Every place that tells a turn's result follows the one rule, on both computers: the player races
+// turn 1 second against the other's ghost (his result overlay), opens turn 2 and races it first;
+// the other's computer watches turn 1 (its overlay, shown by this game from the match as that
+// computer reads it), races turn 2 second with the same times and opens turn 3; the player's home
+// list counts both turns as the other's computer does, and he watches turn 2 (his overlay).
+TEST_P(TurnResult, IsToldByOneRuleOnBothComputersRacedAndWatched) {
+    const TurnResultRow& c = GetParam();
+    const int primeiroGanha = c.vencedor == TurnWinner::FirstRacer, segundoGanha = c.vencedor == TurnWinner::SecondRacer;
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    auto doOutro = partidaDoOutro(*jogos().currentUser());
+    const std::string id = doOutro->getGameId();
+    oOutroCorre(*doOutro, c.primeiro);
+    ASSERT_NO_FATAL_FAILURE(escreveComoOOutro(*doOutro));
+
+    // Turn 1, raced second: the player's result.
+    ASSERT_NO_FATAL_FAILURE(jogaDaLinha(id, 0));
+    EXPECT_TRUE(gameCore().temFantasma);
+    terminaACorrida(c.segundo);
+    EXPECT_EQ(painel(), esperado(false, segundoGanha, primeiroGanha)) << "the player raced turn 1 second";
+    EXPECT_TRUE(espera([&] { return linhaDoResultado() == GameLogic::kRaceSent; })) << linhaDoResultado();
+    EXPECT_FALSE(app.saveSnapshot(std::string("flow_turn_result_") + c.nome + "_raced").empty());
+    // Turn 2 opens at once, without a ghost: raced first.
+    GameLogic::multiplayerNext();
+    ASSERT_TRUE(espera([&] {
+        return gameCore().isMultiplayer && !gameCore().jaTerminou && gameCore().gameState == kGameStateEsperando;
+    }));
+    EXPECT_FALSE(gameCore().temFantasma);
+    terminaACorrida(c.primeiro);
+    ASSERT_TRUE(espera([&] { return resultado() == GameLogic::kRaceSent; })) << resultado();
+    GameLogic::multiplayerNext();
+    ASSERT_TRUE(espera([&] { return fluxo().frontScreen() == fluxo().rootController.get(); }));
+
+    // The other's computer watches turn 1, which it raced first.
+    auto visto = comoOOutroVe(id);
+    ASSERT_TRUE(visto);
+    ASSERT_EQ(visto->getCurrentState(), 2);
+    jogos().setCurrentGame(visto);
+    fluxo().callNextControllerForCurrentGame();
+    ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront() && gameCore().isWatching; }));
+    app.advance(0.5);
+    GameLogic::skipWatch();
+    app.advance(0.1);
+    EXPECT_EQ(painel(), esperado(true, primeiroGanha, segundoGanha)) << "the other watched turn 1, raced first";
+    GameLogic::termina();
+    fluxo().callMainController();
+    app.advance(0.5);
+    // It races turn 2 second, with the same times, then turn 3 at once.
+    oOutroCorre(*visto, c.segundo);
+    oOutroCorre(*visto, 12.5f);
+    ASSERT_NO_FATAL_FAILURE(escreveComoOOutro(*visto));
+
+    // The player's home list counts both turns as the other's computer does; he watches turn 2.
+    const int vitorias = c.vencedor != TurnWinner::Nobody, empates = c.vencedor == TurnWinner::Nobody ? 2 : 0;
+    const std::string contagem = std::to_string(vitorias) + " " + std::to_string(vitorias) + " " + std::to_string(empates);
+    EXPECT_EQ(std::to_string(visto->getMyWins()) + " " + std::to_string(visto->getOpponnentWins()) + " " +
+                  std::to_string(visto->getTies()),
+              contagem);
+    jogos().trySyncAllGames();
+    ASSERT_TRUE(espera([&] {
+        return !jogos().isSyncing() && celulaDaLinha(id) && celulaDaLinha(id)->game()->getCurrentState() == 2;
+    }));
+    EXPECT_EQ(contagemDaLinha(id), contagem);
+    ASSERT_NO_FATAL_FAILURE(jogaDaLinha(id, 2));
+    GameLogic::skipWatch();
+    app.advance(0.1);
+    EXPECT_EQ(painel(), esperado(true, vitorias, vitorias)) << "the player watched turn 2, raced first";
+    EXPECT_FALSE(app.saveSnapshot(std::string("flow_turn_result_") + c.nome + "_watched").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EqualTimesAndTheirNeighbours, TurnResult,
+    testing::Values(
+        TurnResultRow{"EqualTimes", 10.92f, 10.92f, TurnWinner::SecondRacer, "10.92s", "10.92s"},
+        // The same frame, after clocks that started apart: equal as the match keeps them.
+        TurnResultRow{"EqualToTheFrame", 10.9166651f, 10.9166679f, TurnWinner::SecondRacer, "10.92s", "10.92s"},
+        // The first time reaches the second computer as "10.916", as the second is kept too.
+        TurnResultRow{"SecondFasterByAHairEqualAsKept", 10.9164f, 10.9163f, TurnWinner::SecondRacer, "10.92s", "10.92s"},
+        TurnResultRow{"SecondFasterByAThousandth", 10.917f, 10.916f, TurnWinner::SecondRacer, "10.92s", "10.92s"},
+        TurnResultRow{"FirstFasterByAThousandth", 10.916f, 10.917f, TurnWinner::FirstRacer, "10.92s", "10.92s"},
+        TurnResultRow{"BothFailedTimeUp", -30.0f, -30.0f, TurnWinner::Nobody, "Fail", "Fail"},
+        TurnResultRow{"BothFailedGivenUp", -4.5f, -2.0f, TurnWinner::Nobody, "Fail", "Fail"},
+        TurnResultRow{"FirstFailedWithTheShorterTime", -3.0f, 10.92f, TurnWinner::SecondRacer, "Fail", "10.92s"},
+        TurnResultRow{"SecondFailedWithTheShorterTime", 10.92f, -3.0f, TurnWinner::FirstRacer, "10.92s", "Fail"}),
+    [](const testing::TestParamInfo<TurnResultRow>& info) { return std::string(info.param.nome); });
+
+// A race that closes its turn with the cloud away keeps its result as the title and says on the
+// line under it that the turn is saved and will be sent once the game can connect, as a race that
+// opens a turn does; once the cloud is back, that the turn was sent. The cloud then has the run.
+TEST_F(Turns, ARaceThatClosesItsTurnWithTheCloudAwaySaysUnderItsResultThatTheTurnWaits) {
+    testsupport::CloudProcess nuvem;
+    ASSERT_TRUE(nuvem.running());
+    usaNuvem(nuvem);
+    ASSERT_NO_FATAL_FAILURE(entraComoConvidado());
+    esperaOJogador();
+    auto doOutro = partidaDoOutro(*jogos().currentUser());
+    const std::string id = doOutro->getGameId();
+    oOutroCorre(*doOutro, 20.0f);
+    ASSERT_NO_FATAL_FAILURE(escreveComoOOutro(*doOutro));
+    ASSERT_NO_FATAL_FAILURE(jogaDaLinha(id, 0));
+    GameSyncronizer::waitUntilIdle();
+    nuvem.stop();
+    terminaACorrida(12.0f);
+    EXPECT_EQ(resultado(), "You win!");
+    EXPECT_TRUE(espera([&] {
+        return linhaDoResultado() == std::string(GameLogic::kRaceSaved) + ". " + GameLogic::kSentOnceConnected;
+    })) << linhaDoResultado();
+    EXPECT_EQ(resultado(), "You win!") << "the result stays";
+    EXPECT_FALSE(app.saveSnapshot("flow_closing_race_saved").empty());
+    ASSERT_TRUE(nuvem.start(true));
+    EXPECT_TRUE(espera([&] { return linhaDoResultado() == GameLogic::kRaceSent; })) << linhaDoResultado();
+    EXPECT_EQ(resultado(), "You win!");
+    const auto item = DynamoGameSessionDao::selectWithGameId(id);
+    ASSERT_TRUE(item && item->count("ltod"));
+    EXPECT_NE(*item->at("ltod").s, "null") << "the player's run reached the cloud";
+}
 
 }  // namespace
 

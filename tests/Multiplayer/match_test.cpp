@@ -6,9 +6,10 @@
 // killed with SIGKILL between finishing a race and its cloud write sends that turn once when it
 // starts again, also when the cloud answers 503 for longer than four tries of it, or a proxy in
 // front of it answers "try later" with pages of its own; a turn the cloud refuses for good is
-// told and raced again. Matches beside other matches: a second match against another player
-// after a finished one, the same pair again, three matches at once; and a match whose other side
-// never answers ends naming the step it stopped at.
+// told and raced again. A turn of equal times is judged as the match counts it. Matches beside
+// other matches: a second match against another player after a finished one, the same pair
+// again, three matches at once; and a match whose other side never answers ends naming the step
+// it stopped at.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -430,6 +431,41 @@ TEST_F(Match, ATurnTheCloudRefusesForGoodIsToldAndTheMatchIsThePlayersMoveAgain)
 std::optional<Json> partidaDe(const testsupport::ProcessResult& r) {
     const size_t inicio = r.output.find("{\n");
     return inicio == std::string::npos ? std::nullopt : platform::parseJson(r.output.substr(inicio));
+}
+
+// A turn both players race alike (the same rhythm of dives and glides): equal times. Their players
+// run on their own first (A creates the match and races it, B races it against A's ghost), then
+// `vantoro match` judges the match whole, as the game's win rule and the match's count have it:
+// finished, a win for B, who raced the turn second; on a level that rhythm does not finish (the
+// level is drawn at random), two runs failed at the time limit, nobody's win.
+TEST_F(Match, ATurnOfEqualTimesIsJudgedAsTheMatchCountsIt) {
+    ChildProcess b = ChildProcess::start(
+        comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia", "--touches", "rhythm"}));
+    ChildProcess a = ChildProcess::start(comando(perfilA.path(), {"match-player", "--turns", "1", "--touches", "rhythm"}));
+    const auto prontoB = ate(b, "ready");
+    ASSERT_TRUE(prontoB && ate(a, "ready"));
+    a.writeLine(Json{{"cmd", "create"}, {"id", (*prontoB)["id"]}, {"name", "Bia"}}.dump());
+    ASSERT_TRUE(ate(b, "done")) << "B heard of A's race and raced against it";
+    a.writeLine(R"({"cmd": "sync"})");  // the player who completed the turn sends no push
+    ASSERT_TRUE(ate(a, "done"));
+    for (ChildProcess* p : {&a, &b}) {
+        p->writeLine(R"({"cmd": "quit"})");
+        ASSERT_EQ(p->wait(120), 0);
+    }
+
+    const auto r = testsupport::runCommand(
+        comando(perfilA.path(), {"match", "--with", perfilB.path().string(), "--turns", "1"}));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto partida = partidaDe(r);
+    ASSERT_TRUE(partida) << r.output;
+    ASSERT_EQ((*partida)["turns"].size(), 1u) << r.output;
+    const Json& turno = (*partida)["turns"][0];
+    EXPECT_EQ(turno["A"], turno["B"]) << "equal times: " << r.output;
+    const bool terminadas = turno["A"].get<double>() > 0.0;
+    EXPECT_EQ(turno["winner"], terminadas ? Json("B") : Json(nullptr)) << r.output;
+    EXPECT_EQ((*partida)["wins"], (Json{{"A", 0}, {"B", terminadas ? 1 : 0}}));
+    EXPECT_EQ((*partida)["winsByTheRule"], (*partida)["wins"]);
+    EXPECT_EQ((*partida)["agree"], true);
 }
 
 // Each profile plays a match against another after one it finished (A against C, then against a

@@ -128,6 +128,10 @@ TEST_F(MatchRecords, TheWinRuleComparesTheSecondRaceWithTheFirst) {
         {"lower time", 30.0f, 29.999f, 1, 0},
         {"higher time", 30.0f, 30.001f, 0, 1},
         {"equal times go to the second racer", 30.0f, 30.0f, 1, 0},
+        // Compared as the match keeps them, to the thousandth (the first time came through the
+        // cloud so; the second goes there so).
+        {"equal at the thousandth", 30.0f, 30.0004f, 1, 0},
+        {"a hair faster, equal as kept", 30.0004f, 30.0003f, 1, 0},
     };
     for (const auto& l : linhas) {
         auto a = novoJogo(true);
@@ -142,8 +146,9 @@ TEST_F(MatchRecords, TheWinRuleComparesTheSecondRaceWithTheFirst) {
 }
 
 TEST_F(MatchRecords, TimesThatTravelledThroughTheCloudTieAtAThousandth) {
-    // The opponent's 41.2376 s arrives as "41.238": a local 41.238 ties and wins, 41.2385 loses.
-    for (const auto& [meu, ganho] : {std::pair{41.238f, true}, std::pair{41.2385f, false}}) {
+    // The opponent's 41.2376 s arrives as "41.238": a local 41.238 ties and wins, and so does
+    // 41.2385 (kept as "41.238", as the opponent will see it); 41.2386 ("41.239") loses.
+    for (const auto& [meu, ganho] : {std::pair{41.238f, true}, std::pair{41.2385f, true}, std::pair{41.2386f, false}}) {
         auto a = novoJogo(true);
         a->finishedRace(41.2376f, corridaDe(3), 1, std::nullopt, false);
         auto b = vistoPor(*a, kB);

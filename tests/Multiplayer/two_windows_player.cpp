@@ -371,6 +371,19 @@ private:
                      {"paused", core.gameState == kGameStatePausado},
                      {"state", core.gameState},
                      {"over", game && static_cast<bool>(game->fimDaFaseMultiplayerViewVisible)}};
+        // The multiplayer result as it is drawn: its texts (title, the line under it, the times
+        // and the scores, mine then the other's) and which trophy shows.
+        Json result = Json::object();
+        for (const char* outlet : {"multiplayerClearedText", "multiplayerClearedDetail", "meuTempo", "tempoAdversario",
+                                   "lblMyWinCount", "lblOtherWinCount"}) {
+            auto* label = dynamic_cast<platform::Label*>(window().findView(outlet));
+            result[outlet] = label && label->isVisibleInTree() ? label->text() : std::string();
+        }
+        for (const char* outlet : {"myTrofeu", "otherTrofeu"}) {
+            platform::View* trophy = window().findView(outlet);
+            result[outlet] = trophy != nullptr && trophy->isVisibleInTree();
+        }
+        d["result"] = result;
         return d;
     }
 

@@ -5,9 +5,11 @@
 // its short link to the desktop's clipboard, A pastes it with Ctrl+V into its own link screen's
 // text entry and presses OK, and the match is made in the cloud; A races the first turn with the
 // mouse held down, B is told by the push relay, races against A's red ghost, A watches B's run
-// and races the next turn. The home screens of both are read at each step (rows, names, counts),
-// and each screen is kept in <build>/screenshots/two_windows_*.png. A game link to a player the
-// window's player has a match with, opened by `vantoro open` or pasted, leads to that match.
+// and races the next turn as B raced it, in B's very time, which both sides tell alike (A's
+// result, B's replay of it, both home lists). The home screens of both are read at each step
+// (rows, names, counts), and each screen is kept in <build>/screenshots/two_windows_*.png. A game
+// link to a player the window's player has a match with, opened by `vantoro open` or pasted,
+// leads to that match.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,16 +212,6 @@ std::string resultOf(const Json& d) {
     return "";
 }
 
-// A row's counts: "W L T".
-struct Counts {
-    int wins = -1, losses = -1, ties = -1;
-};
-Counts countsOf(const Json& row) {
-    Counts c;
-    std::sscanf(row.value("counts", "").c_str(), "%d %d %d", &c.wins, &c.losses, &c.ties);
-    return c;
-}
-
 // The pixels that `with` shows redder than `without` (the same size): where the opponent's ghost,
 // drawn in a red tint, lies over the scene.
 int reddened(const std::filesystem::path& without, const std::filesystem::path& with) {
@@ -389,30 +381,80 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     }));
     EXPECT_TRUE(a.seen()["race"].value("ghost", false));
     ASSERT_TRUE(a.race("the end of turn 2"));
-    const std::string resultA2 = resultOf(a.seen());
-    EXPECT_FALSE(resultA2.empty()) << a.seen().dump();
+    // Turn 2 was raced alike on both sides, the finger held from the first touch to the end:
+    // equal times. Finished, they are a win for A, who raced second; on a level that holding
+    // does not finish (turn 2's level is drawn at random), both runs failed at the time limit,
+    // which is nobody's win.
+    const Json resultA2 = a.seen()["result"];
+    const std::string titleA2 = resultA2.value("multiplayerClearedText", "");
+    const bool finished2 = resultA2.value("meuTempo", "") != "Fail";
+    EXPECT_EQ(resultA2["meuTempo"], resultA2["tempoAdversario"]) << "equal times: " << resultA2.dump();
+    EXPECT_EQ(titleA2, finished2 ? "You win!" : "It is a tie!") << resultA2.dump();
+    EXPECT_EQ(resultA2["myTrofeu"], finished2) << resultA2.dump();
+    EXPECT_EQ(resultA2["otherTrofeu"], false) << resultA2.dump();
+    EXPECT_TRUE(a.waitFor("\"Race sent\" under the result once the cloud has the turn", [](const Json& d) {
+        return d["result"].value("multiplayerClearedDetail", "") == "Race sent";
+    }));
+    EXPECT_EQ(a.seen()["result"]["multiplayerClearedText"], titleA2) << "the result stays";
     a.shot("a_result_turn2");
     ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
-    // A completed turn 2 and opens turn 3 at once; Esc pauses that race.
+    // A completed turn 2 and opens turn 3 at once; Esc pauses that race, RESUME goes on with it.
     ASSERT_TRUE(a.waitFor("turn 3", raceRunning));
     ASSERT_TRUE(a.does({{"cmd", "key"}, {"name", "escape"}}));
     EXPECT_TRUE(shows(a.describe(), "PauseViewController")) << a.seen().dump();
     a.shot("a_turn3_paused");
+    ASSERT_TRUE(a.click({{"image", "btn_resume.png"}}));
+    ASSERT_TRUE(a.race("the end of turn 3"));
+    EXPECT_TRUE(a.waitFor("\"Race sent\" once the cloud has the turn", raceSent));
+    ASSERT_TRUE(a.click({{"outlet", "btnNextMultiplayer"}}));
 
-    // --- B's home screen after two turns: waiting for A's turn 3, with the wins and losses of both
-    // turns (turn 1 as B's result said it, turn 2 as A's said it). A's game tells B by push once A
-    // has raced turn 3; B, brought to the front, synchronises at once.
-    const int winsB = int(resultB1 == "You win!") + int(resultA2 == "You lose!");
-    const int lossesB = int(resultB1 == "You lose!") + int(resultA2 == "You win!");
+    // --- Both home screens after two turns count the wins, losses and ties of both turns (turn 1
+    // as B's result said it, turn 2 as A's said it), each from its own side. A's game tells B of
+    // turn 3 by push; B, brought to the front, synchronises at once, and its row is its move: the
+    // finished turn 2 to watch.
+    const std::string resultB2 = titleA2 == "You win!" ? "You lose!" : titleA2 == "You lose!" ? "You win!" : titleA2;
+    const int winsB = int(resultB1 == "You win!") + int(resultB2 == "You win!");
+    const int winsA = int(resultB1 == "You lose!") + int(resultB2 == "You lose!");
+    const int ties = 2 - winsA - winsB;
+    const std::string countsA = std::to_string(winsA) + " " + std::to_string(winsB) + " " + std::to_string(ties);
+    const std::string countsB = std::to_string(winsB) + " " + std::to_string(winsA) + " " + std::to_string(ties);
+    EXPECT_TRUE(a.waitFor("both turns counted", [&](const Json& d) {
+        return oneRow(d, false) && d["rows"][0].value("counts", "") == countsA;
+    }));
+    a.shot("a_home_after_turn2");
     ASSERT_TRUE(b.does({{"cmd", "front"}}));
-    EXPECT_TRUE(b.waitFor("both turns counted", [&](const Json& d) {
-        if (!oneRow(d, false)) return false;
-        const Counts c = countsOf(d["rows"][0]);
-        return c.wins == winsB && c.losses == lossesB;
+    EXPECT_TRUE(b.waitFor("both turns counted, turn 2 to watch", [&](const Json& d) {
+        return oneRow(d, true) && d["rows"][0].value("counts", "") == countsB;
     }));
     EXPECT_EQ(b.seen()["rows"][0].value("name", ""), nameA);
     b.shot("b_home_after_turn2");
-    // Esc on the home screen leaves multiplayer for the main menu.
+
+    // --- B watches turn 2, which it raced first: the same equal times, told as A's result told
+    // them (A's win, or nobody's), with the score both sides keep.
+    ASSERT_TRUE(b.click({{"row", 0}, {"part", "btnplay"}}));
+    ASSERT_TRUE(b.waitFor("A's run of turn 2 replayed", watching));
+    ASSERT_TRUE(b.click({{"outlet", "skipWatchButton"}}));
+    ASSERT_TRUE(b.playUntil("the end of the replay", [](const Json& d) { return d["race"].value("over", false); }, 60));
+    const Json watchedB2 = b.seen()["result"];
+    EXPECT_EQ(watchedB2["multiplayerClearedText"], resultB2) << watchedB2.dump();
+    EXPECT_EQ(watchedB2["meuTempo"], resultA2["tempoAdversario"]) << "the times A's result showed";
+    EXPECT_EQ(watchedB2["tempoAdversario"], resultA2["meuTempo"]);
+    EXPECT_EQ(watchedB2["myTrofeu"], false) << watchedB2.dump();
+    EXPECT_EQ(watchedB2["otherTrofeu"], finished2) << "the trophy beside A: " << watchedB2.dump();
+    EXPECT_EQ(watchedB2["lblMyWinCount"], std::to_string(winsB));
+    EXPECT_EQ(watchedB2["lblOtherWinCount"], std::to_string(winsA));
+    EXPECT_EQ(resultA2["lblMyWinCount"], std::to_string(winsA)) << "the score A's result showed";
+    EXPECT_EQ(resultA2["lblOtherWinCount"], std::to_string(winsB));
+    b.shot("b_watched_turn2");
+    // NEXT: B races turn 3 against A's ghost; MENU on its pause screen leads home, and Esc on the
+    // home screen leaves multiplayer for the main menu.
+    ASSERT_TRUE(b.click({{"outlet", "btnNextMultiplayer"}}));
+    ASSERT_TRUE(b.waitFor("turn 3 against A's ghost", [](const Json& d) {
+        return raceRunning(d) && !d["race"].value("watching", true);
+    }));
+    ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
+    ASSERT_TRUE(b.click({{"image", "btn_menu.png"}}));
+    ASSERT_TRUE(b.waitFor("its home screen", [](const Json& d) { return shows(d, kHome); }));
     ASSERT_TRUE(b.does({{"cmd", "key"}, {"name", "escape"}}));
     EXPECT_TRUE(b.playUntil("the main menu", [](const Json& d) { return shows(d, "MainMenuViewController"); }, 5));
 }
@@ -508,11 +550,11 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     // The friend's move: the game link, then the short link as the browser follows it.
     opens("the match going on", link, matchGoingOn);
     a.shot("link_match_going_on");
-    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    ASSERT_TRUE(a.click({{"label", "OK"}}));
     const std::string shortLink = shortLinkOf(link);
     ASSERT_EQ(shortLink.rfind("http://", 0), 0u) << shortLink;
     opens("the match going on, from the short link", followedShortLink(shortLink), matchGoingOn);
-    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    ASSERT_TRUE(a.click({{"label", "OK"}}));
     const auto settled = [](const Json& d) { return oneRow(d, false) && d.value("alert", "") == ""; };
     ASSERT_TRUE(a.waitFor("one match, no alert, before a new game", settled));
 
@@ -524,7 +566,7 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     ASSERT_TRUE(a.click({{"outlet", "btnOk"}}));
     ASSERT_TRUE(a.waitFor("the match going on, from the pasted short link", matchGoingOn));
     EXPECT_FALSE(hasLabel(a.seen(), "Got a link from a friend?")) << "the link screen is closed";
-    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    ASSERT_TRUE(a.click({{"label", "OK"}}));
     EXPECT_TRUE(a.waitFor("one match, no alert", settled));
 }
 

@@ -1,8 +1,8 @@
 // Ghost races and the multiplayer race, without drawing: the recording rule on real races at
-// several frame rates, the recorder's edge cases, the race result against the Part of the game
-// that decides it (times, failed runs, ties, sent races, replays), what reaches the multiplayer
-// flow, the replay's end and its buttons, the times handed over with runs, and run files in
-// their stored form read by Python's struct.
+// several frame rates, the recorder's edge cases, the race result against the win rule of a turn
+// (times, failed runs, ties, equal times, sent races, replays) and what it tells of the turn's
+// delivery, what reaches the multiplayer flow, the replay's end and its buttons, the times handed
+// over with runs, and run files in their stored form read by Python's struct.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -191,8 +191,20 @@ TEST_F(MultiplayerRace, TheResultFollowsTimesFailedRunsAndWhetherThereIsAnOppone
         {"both failed", true, false, -10.0f, -12.0f, "It is a tie!", "Fail", "Fail", false, false, 2, 3},
         {"opponent's time 0", true, false, 10.0f, 0.0f, "You lose!", "10.00s", "0.00s", false, true, 2, 4},
         {"opponent's time not a number", true, false, 10.0f, nan, "You win!", "10.00s", "Fail", true, false, 3, 3},
+        // The times as the match keeps them, to the thousandth: equal there is equal, and both
+        // players see the same figures (the opponent's computer shows 10.0049 as kept, 10.005).
+        {"equal at the thousandth", true, false, 12.0003f, 12.0f, "You win!", "12.00s", "12.00s", true, false, 3, 3},
+        {"a hair slower at the thousandth", true, false, 12.0006f, 12.0f, "You lose!", "12.00s", "12.00s", false, true, 2, 4},
+        {"shown as kept", true, false, 10.0049f, 12.0f, "You win!", "10.01s", "12.00s", true, false, 3, 3},
+        // A watched turn is one the player opened: he raced it first, and equal times are the
+        // opponent's win.
         {"replay won", true, true, 10.0f, 12.0f, "You win!", "10.00s", "12.00s", true, false, 2, 3},
         {"replay lost", true, true, 13.0f, 12.0f, "You lose!", "13.00s", "12.00s", false, true, 2, 3},
+        {"replay, equal", true, true, 12.0f, 12.0f, "You lose!", "12.00s", "12.00s", false, true, 2, 3},
+        {"replay, equal at the thousandth", true, true, 12.0f, 12.0004f, "You lose!", "12.00s", "12.00s", false, true, 2, 3},
+        {"replay, a hair faster at the thousandth", true, true, 12.0f, 12.0006f, "You win!", "12.00s", "12.00s", true, false, 2, 3},
+        {"replay, I failed however short", true, true, -5.0f, 12.0f, "You lose!", "Fail", "12.00s", false, true, 2, 3},
+        {"replay, the opponent failed", true, true, 12.0f, -5.0f, "You win!", "12.00s", "Fail", true, false, 2, 3},
         {"replay, both failed", true, true, -10.0f, -12.0f, "It is a tie!", "Fail", "Fail", false, false, 2, 3},
     };
     const std::vector<RaceFrame> run = corridaReta();
@@ -324,11 +336,13 @@ TEST_F(MultiplayerRace, GivingUpIsAFailedRun) {
     EXPECT_EQ(tela().meuTempo, "Fail");
 }
 
-// A race without a ghost says its turn is being sent until the multiplayer flow tells what
-// became of it: sent; kept, to be sent once the game can connect, and then sent; not saved on
-// this computer, which a kept turn does not hide; lost. Once sent or lost, later tellings change
-// nothing, nor do they after a race with a ghost, a replay, or once the overlay is left.
-TEST_F(MultiplayerRace, TheResultOfARaceWithoutAGhostTellsWhatBecameOfItsTurn) {
+// A race says its turn is being sent until the multiplayer flow tells what became of it: sent;
+// kept, to be sent once the game can connect, and then sent; not saved on this computer, which a
+// kept turn does not hide; lost. Once sent or lost, later tellings change nothing, nor do they
+// after a replay, or once the overlay is left. A race without a ghost (it opened its turn) says
+// it in the overlay's title, a word more on the line under it; a race against a ghost (it closed
+// its turn) keeps its result as the title and says it all on that line.
+TEST_F(MultiplayerRace, TheResultOfARaceTellsWhatBecameOfItsTurn) {
     enum Passo { Enviada, Guardada, Perdida, NaoSalva };
     const auto da = [](Passo p) {
         if (p == NaoSalva) return GameLogic::multiplayerTurnNotSaved();
@@ -352,34 +366,36 @@ TEST_F(MultiplayerRace, TheResultOfARaceWithoutAGhostTellsWhatBecameOfItsTurn) {
         {"sent is final", {Enviada, Guardada, Perdida, NaoSalva}, "Race sent", ""},
         {"lost is final", {Perdida, Enviada}, "Race not sent", ""},
     };
-    for (const Case& c : casos) {
-        SCOPED_TRACE(c.nome);
-        corridaContra(nullptr, 0.0f);
-        GameLogic::touchesBegan();
-        s().tempoSoFar = 12.0;
-        fimDaFase();
-        EXPECT_EQ(tela().multiplayerClearedText, "Sending race");
-        EXPECT_EQ(tela().multiplayerClearedDetail, "");
-        for (Passo p : c.passos) da(p);
-        EXPECT_EQ(tela().multiplayerClearedText, c.texto);
-        EXPECT_EQ(tela().multiplayerClearedDetail, c.linha);
-        GameLogic::termina();
-    }
-    // A race with a ghost, a replay: what their overlays say stays.
     const std::vector<RaceFrame> run = corridaReta();
-    corridaContra(&run, 20.0f);
-    GameLogic::touchesBegan();
-    s().tempoSoFar = 12.0;
-    fimDaFase();
-    for (Passo p : {Guardada, NaoSalva, Perdida}) da(p);
-    EXPECT_EQ(tela().multiplayerClearedText, "You win!");
-    EXPECT_EQ(tela().multiplayerClearedDetail, "");
-    GameLogic::termina();
+    for (const bool fechaOTurno : {false, true}) {
+        for (const Case& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (fechaOTurno ? ", closing its turn" : ", opening its turn"));
+            corridaContra(fechaOTurno ? &run : nullptr, 20.0f);
+            GameLogic::touchesBegan();
+            s().tempoSoFar = 12.0;
+            fimDaFase();
+            const std::string titulo = fechaOTurno ? "You win!" : "Sending race";
+            EXPECT_EQ(tela().multiplayerClearedText, titulo);
+            EXPECT_EQ(tela().multiplayerClearedDetail, fechaOTurno ? "Sending race" : "");
+            for (Passo p : c.passos) da(p);
+            if (fechaOTurno) {
+                EXPECT_EQ(tela().multiplayerClearedText, titulo) << "the result stays";
+                EXPECT_EQ(tela().multiplayerClearedDetail, *c.linha ? std::string(c.texto) + ". " + c.linha : c.texto);
+            } else {
+                EXPECT_EQ(tela().multiplayerClearedText, c.texto);
+                EXPECT_EQ(tela().multiplayerClearedDetail, c.linha);
+            }
+            GameLogic::termina();
+        }
+    }
+    // A replay: what its overlay says stays.
     ASSERT_TRUE(GameLogic::carregaWatchMultiplayerFase(1, 1, run.data(), run.data(), 10.0f, 12.0f, "Ana", "Rui", 0, 5,
                                                        nullptr, nullptr, 2, 3, "", ""));
     GameLogic::skipWatch();
-    for (Passo p : {Guardada, Perdida}) da(p);
+    EXPECT_EQ(tela().multiplayerClearedDetail, "");
+    for (Passo p : {Guardada, NaoSalva, Perdida}) da(p);
     EXPECT_EQ(tela().multiplayerClearedText, "You win!");
+    EXPECT_EQ(tela().multiplayerClearedDetail, "");
     GameLogic::termina();
     // An overlay left, and the next race begun: a late telling finds nothing to tell on.
     corridaContra(nullptr, 0.0f);
