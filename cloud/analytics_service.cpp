@@ -5,6 +5,7 @@
 
 #include "cloud_text.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 #include "platform/data/gzip.h"
 #include "platform/data/json.h"
 #include "platform/data/statement.h"
@@ -28,6 +29,29 @@ double nowSeconds() {
 bool done(Statement& statement) { return statement.isValid() && statement.step() == Statement::Step::Done; }
 
 AnalyticsService::Answer fail(int status, const std::string& why) { return {status, why + "\n"}; }
+
+// The sink's operations and what each takes: an upload no parameter (its records are kept as
+// they come); an attribution the fields of its form; a batch of the service's events the
+// members of its JSON object, each event the members kEventMembers names. Anything else is
+// refused (400, naming it), not ignored.
+constexpr OperationRow kAnalyticsOperations[] = {
+    {"an upload", {}},
+    {"an attribution", {"fb_attrib_first", "fb_attrib_first_date", "dpid_type", "dpid", "install_id"}},
+    {"a batch of events", {"apiKey", "events"}},
+};
+constexpr ParameterNames kEventMembers = {"session", "name", "parameters", "time"};
+
+// The refusal of a parameter of `request` (its query's, its form's) that `operation` does not
+// take; nothing when it takes all. The JSON members of a batch of events are its body's, and its
+// address takes no parameter.
+std::optional<AnalyticsService::Answer> untakenRefusal(const Request& request, const OperationRow& operation) {
+    const bool json = operation.name == kAnalyticsOperations[2].name;
+    const ParameterNames taken = json ? ParameterNames{} : operation.parameters;
+    const auto name = untaken(request.params, taken);
+    if (!name) return std::nullopt;
+    return fail(400, untakenSentence(json ? "the address of " + std::string(operation.name) : std::string(operation.name),
+                                     *name, taken));
+}
 
 // One batch of an upload: its header and the record lines after it.
 struct Batch {
@@ -194,6 +218,9 @@ AnalyticsService::Answer AnalyticsService::acceptAttribution(const std::string& 
 AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view body) {
     std::optional<platform::Json> batch = platform::parseJson(body, "analytics service batch");
     if (!batch || !batch->is_object()) return fail(400, "the body is not a JSON object");
+    const OperationRow& batchRow = kAnalyticsOperations[2];
+    if (const auto member = untakenMember(*batch, batchRow.parameters))
+        return fail(400, untakenSentence(batchRow.name, *member, batchRow.parameters));
     if (!batch->contains("events") || !(*batch)["events"].is_array()) return fail(400, "\"events\" must be an array");
     const platform::Json& events = (*batch)["events"];
     // Every event is checked before any is kept: a batch is kept whole or not at all.
@@ -201,6 +228,8 @@ AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view 
         const platform::Json& event = events[i];
         const std::string which = "event " + std::to_string(i) + ": ";
         if (!event.is_object()) return fail(400, which + "not an object");
+        if (const auto member = untakenMember(event, kEventMembers))
+            return fail(400, which + untakenSentence("an event", *member, kEventMembers));
         if (!event.contains("name") || !event["name"].is_string()) return fail(400, which + "\"name\" must be a text");
         if (event.contains("session") && !event["session"].is_string())
             return fail(400, which + "\"session\" must be a text");
@@ -299,6 +328,7 @@ void AnalyticsService::registerRoutes(HttpServer& server) {
     server.post(R"(/api/v2/applications/([^/]+)/uploads)",
                 {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload}, plainRefusal,
                 [this, send](const Request& request, Response& response) {
+                    if (const auto refused = untakenRefusal(request, kAnalyticsOperations[0])) return send(response, *refused);
                     Upload upload;
                     upload.appKey = request.matches[1];
                     upload.installId = request.header("x-install-id");
@@ -311,12 +341,14 @@ void AnalyticsService::registerRoutes(HttpServer& server) {
                 });
     server.post(R"(/fb_install/([^/]+))", {.bodyBytes = kLargestAttribution}, plainRefusal,
                 [this](const Request& request, Response& response) {
-                    const Answer answer = acceptAttribution(request.matches[1], request.body);
+                    const auto refused = untakenRefusal(request, kAnalyticsOperations[1]);
+                    const Answer answer = refused ? *refused : acceptAttribution(request.matches[1], request.body);
                     response.status = answer.status;
                     response.setContent(answer.body, "application/json");
                 });
     server.post("/analytics-service/v1/events", {.bodyBytes = kLargestEventBatch}, plainRefusal,
                 [this, send](const Request& request, Response& response) {
+                    if (const auto refused = untakenRefusal(request, kAnalyticsOperations[2])) return send(response, *refused);
                     send(response, acceptServiceEvents(request.body));
                 });
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cloud_http.h"
+#include "operation_parameters.h"
 #include "platform/data/statement.h"
 #include "queue_service.h"
 #include "sql_bind.h"
@@ -208,7 +209,13 @@ void PushRelayService::registerRoutes(HttpServer& server) {
                       {.bodyBytes = 0});
 }
 
+// The relay's one operation, a game's wait, takes these parameters of its query; any other is
+// refused (400, naming it).
+constexpr ParameterNames kPushWaitParameters = {"after", "wait"};
+
 void PushRelayService::wait(const Request& request, Responder responder) {
+    if (const auto name = untaken(request.params, kPushWaitParameters))
+        return responder.answer(answerOf(400, {{"error", untakenSentence("/push/v1/wait", *name, kPushWaitParameters)}}));
     const std::string token = request.header("X-Device-Token");
     if (!isDeviceToken(token))
         return responder.answer(

@@ -1,6 +1,7 @@
 #include "short_link_service.h"
 
 #include "cloud_http.h"
+#include "operation_parameters.h"
 #include "platform/core/utf8.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/json.h"
@@ -24,6 +25,14 @@ std::string newCode() {
 ShortLinkService::Answer refusal(const std::string& message) {
     return {400, "", platform::Json{{"error", message}}.dump()};
 }
+
+// The service's operations and what each takes: a shortening, the members of its JSON body (its
+// address takes no query); a short link followed, nothing. Anything else is refused, naming it.
+constexpr OperationRow kShortLinkOperations[] = {
+    {"shortening", {"url"}},
+    {"a short link", {}},
+};
+constexpr ParameterNames kShorteningQuery = {};
 
 }  // namespace
 
@@ -72,6 +81,9 @@ ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
     const auto request = platform::parseJson(body, "short-link request");
     if (!request || !request->is_object() || !request->contains("url") || !(*request)["url"].is_string())
         return refusal("the body must be a JSON object with the text \"url\"");
+    const OperationRow& shortening = kShortLinkOperations[0];
+    if (const auto member = untakenMember(*request, shortening.parameters))
+        return refusal("a " + untakenSentence(shortening.name, *member, shortening.parameters));
     const std::string link = (*request)["url"].get<std::string>();
     if (!isGameLink(link))
         return refusal("only game links (vantoro://newgame?id=...&name=...) with a name a player can read are shortened");
@@ -104,7 +116,10 @@ std::string ShortLinkService::lookup(const std::string& code) {
 }
 
 void ShortLinkService::handle(const Request& request, Response& response) {
-    const Answer answer = shorten(request.body);
+    const auto asked = untaken(request.params, kShorteningQuery);
+    const Answer answer =
+        asked ? refusal("a shortening's address takes no parameter " + *asked + " (its JSON body names the \"url\")")
+              : shorten(request.body);
     stampAnswer(response);
     response.status = answer.status;
     if (!answer.location.empty()) response.setHeader("Location", answer.location);
@@ -120,8 +135,14 @@ void ShortLinkService::refuse(const Request&, Response& response, int status,
 
 void ShortLinkService::registerRoutes(HttpServer& server) {
     server.get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const Request& request, Response& response) {
-        const std::string link = lookup(request.matches[1]);
         stampAnswer(response);
+        const OperationRow& followed = kShortLinkOperations[1];
+        if (const auto name = untaken(request.params, followed.parameters)) {
+            response.status = 400;
+            response.setContent(untakenSentence(followed.name, *name, followed.parameters) + "\n", "text/plain");
+            return;
+        }
+        const std::string link = lookup(request.matches[1]);
         if (link.empty()) {
             response.status = 404;
             response.setContent("no such short link\n", "text/plain");

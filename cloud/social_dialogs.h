@@ -54,11 +54,12 @@ private:
         html::Parameters parameters() const;
     };
 
-    std::optional<SignIn> readSignIn(const Request& request, Response& response);
+    // A sign-in's parameters as the page at `path` takes them; nothing when they were refused.
+    std::optional<SignIn> readSignIn(const Request& request, Response& response, const std::string& path);
     void signInPage(Response& response, const SignIn& signIn, int status, const std::string& problem);
     void signedIn(Response& response, const SignIn& signIn, const SocialUser& user);
 
-    std::optional<Dialog> readDialog(const Request& request, Response& response);
+    std::optional<Dialog> readDialog(const Request& request, Response& response, const std::string& path);
     static void fail(Response& response, const Dialog& dialog, int code, const std::string& message);
     void feed(const std::string& method, const Request& request, Response& response);
     void appRequests(const std::string& method, const Request& request, Response& response);
