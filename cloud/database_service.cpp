@@ -184,6 +184,11 @@ void DatabaseService::handle(const Request& request, Response& response) {
                                       "InvalidSignatureException", "InvalidSignatureException"};
         return send(response, refusalAnswer(db::coralRefusal(names[static_cast<int>(verdict.problem)], verdict.message)));
     }
+    // An operation's parameters are its body's members: its address takes none.
+    if (!request.params.empty())
+        return send(response, refusalAnswer(db::validation("The database's address takes no parameter " +
+                                                           request.params.begin()->first +
+                                                           " (an operation's parameters are its JSON body's members)")));
     const std::string target = request.header("X-Amz-Target");
     if (target.starts_with(kTargetPrefix))
         return send(response,
