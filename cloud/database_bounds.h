@@ -34,7 +34,7 @@ namespace cloud {
 
 struct DatabaseBounds {
     std::int64_t bytes = 256LL << 20;       // what the database keeps in all
-    std::int64_t deviceBytes = 4LL << 20;   // what one device's items keep; 0: no bound
+    std::int64_t deviceBytes = 16LL << 20;  // what one device's items keep; 0: no bound
     // Of `bytes`, what only devices past their first `newDeviceSeconds` fill; an eighth of
     // `bytes` unless said.
     std::optional<std::int64_t> reserveBytes;

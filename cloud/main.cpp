@@ -81,7 +81,7 @@ constexpr const char* kUsage =
     "at most --parked-pushes pushes for players without a device (10000).\n"
     "The database keeps at most --database-bytes of items (256 MiB; its items' texts and 64 bytes\n"
     "an item), and refuses a write past that until items are deleted; a device's items keep at\n"
-    "most --device-bytes of it (4 MiB; 0: no bound). A device is new for --new-device-seconds\n"
+    "most --device-bytes of it (16 MiB; 0: no bound). A device is new for --new-device-seconds\n"
     "after it registered (86400): new devices fill the database only up to --database-reserve\n"
     "short of its bound (an eighth of it), the rest being kept for the devices that were already\n"
     "playing. A device writes to it at most --device-write-rate KB a second on average (256), and\n"

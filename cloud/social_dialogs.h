@@ -12,7 +12,11 @@
 // REDIRECT?state=S&result=completed&post_id=... | &request=RID&to%5B0%5D=ID...,
 // result=cancelled or result=error&error_code=N&error_message=TEXT. A redirect address must be
 // a vantoro:// link (the sign-in's exactly "vantoro://authorize"): any other gets an error page
-// and no redirect at all. Accounts are made at most ten at once, then one every six seconds
+// and no redirect at all. Each page takes only its own parameters (its table is in
+// social_dialogs.cpp): another is refused naming it, answered to the game as invalid_request or
+// result=error (the cancel page shows it); a sign-in's scope may ask for public_profile and
+// user_friends, what every token grants (another: invalid_scope). Accounts are made at most ten
+// at once, then one every six seconds
 // (429 and the sign-in page again past that).
 #pragma once
 #include <optional>
