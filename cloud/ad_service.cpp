@@ -52,17 +52,15 @@ constexpr OperationRow kAdOperations[] = {
     {"an ad request", {"provider", "kind", "location", "size", "app"}},
     {"a creative", {}},
     {"a campaign's page", {}},
-    {"a report", {"id", "event"}},
+    {"a report", {"id", "event"}, true},
 };
 enum AdOperation { adRequest, adCreative, adPage, adReport };
 
 // The refusal of a parameter of `request`'s query that `operation` does not take.
 std::optional<AdService::Answer> untakenQuery(const cloud::Request& request, AdOperation operation) {
-    const OperationRow& row = kAdOperations[operation];
-    const ParameterNames taken = operation == adReport ? ParameterNames{} : row.parameters;
-    const auto name = untaken(request.params, taken);
-    if (!name) return std::nullopt;
-    return plain(400, untakenSentence(operation == adReport ? "a report's address" : row.name, *name, taken));
+    const auto why = refusedParameter(request.params, kAdOperations[operation]);
+    if (!why) return std::nullopt;
+    return plain(400, *why);
 }
 
 // The creative file of a campaign for a kind and banner size.
@@ -178,9 +176,7 @@ AdService::Answer AdService::serve(const Request& request) {
 AdService::Answer AdService::report(std::string_view body) {
     const std::optional<Json> report = platform::parseJson(body, "ad report");
     if (!report || !report->is_object()) return plain(400, "a report is a JSON object");
-    const OperationRow& reported = kAdOperations[adReport];
-    if (const auto member = untakenMember(*report, reported.parameters))
-        return plain(400, untakenSentence(reported.name, *member, reported.parameters));
+    if (const auto why = refusedMember(*report, kAdOperations[adReport])) return plain(400, *why);
     const Json id = report->value("id", Json());
     const Json event = report->value("event", Json());
     if (!id.is_string() || !event.is_string() || !listed(kReportEvents, event.get<std::string>()))

@@ -32,25 +32,21 @@ AnalyticsService::Answer fail(int status, const std::string& why) { return {stat
 
 // The sink's operations and what each takes: an upload no parameter (its records are kept as
 // they come); an attribution the fields of its form; a batch of the service's events the
-// members of its JSON object, each event the members kEventMembers names. Anything else is
-// refused (400, naming it), not ignored.
+// members of its JSON object, each event the members kEvent names. Anything else is refused
+// (400, naming it), not ignored.
 constexpr OperationRow kAnalyticsOperations[] = {
     {"an upload", {}},
     {"an attribution", {"fb_attrib_first", "fb_attrib_first_date", "dpid_type", "dpid", "install_id"}},
-    {"a batch of events", {"apiKey", "events"}},
+    {"a batch of events", {"apiKey", "events"}, true},
 };
-constexpr ParameterNames kEventMembers = {"session", "name", "parameters", "time"};
+constexpr OperationRow kEvent = {"an event", {"session", "name", "parameters", "time"}, true};
 
 // The refusal of a parameter of `request` (its query's, its form's) that `operation` does not
-// take; nothing when it takes all. The JSON members of a batch of events are its body's, and its
-// address takes no parameter.
+// take; nothing when it takes all.
 std::optional<AnalyticsService::Answer> untakenRefusal(const Request& request, const OperationRow& operation) {
-    const bool json = operation.name == kAnalyticsOperations[2].name;
-    const ParameterNames taken = json ? ParameterNames{} : operation.parameters;
-    const auto name = untaken(request.params, taken);
-    if (!name) return std::nullopt;
-    return fail(400, untakenSentence(json ? "the address of " + std::string(operation.name) : std::string(operation.name),
-                                     *name, taken));
+    const auto why = refusedParameter(request.params, operation);
+    if (!why) return std::nullopt;
+    return fail(400, *why);
 }
 
 // One batch of an upload: its header and the record lines after it.
@@ -218,9 +214,7 @@ AnalyticsService::Answer AnalyticsService::acceptAttribution(const std::string& 
 AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view body) {
     std::optional<platform::Json> batch = platform::parseJson(body, "analytics service batch");
     if (!batch || !batch->is_object()) return fail(400, "the body is not a JSON object");
-    const OperationRow& batchRow = kAnalyticsOperations[2];
-    if (const auto member = untakenMember(*batch, batchRow.parameters))
-        return fail(400, untakenSentence(batchRow.name, *member, batchRow.parameters));
+    if (const auto why = refusedMember(*batch, kAnalyticsOperations[2])) return fail(400, *why);
     if (!batch->contains("events") || !(*batch)["events"].is_array()) return fail(400, "\"events\" must be an array");
     const platform::Json& events = (*batch)["events"];
     // Every event is checked before any is kept: a batch is kept whole or not at all.
@@ -228,8 +222,7 @@ AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view 
         const platform::Json& event = events[i];
         const std::string which = "event " + std::to_string(i) + ": ";
         if (!event.is_object()) return fail(400, which + "not an object");
-        if (const auto member = untakenMember(event, kEventMembers))
-            return fail(400, which + untakenSentence("an event", *member, kEventMembers));
+        if (const auto why = refusedMember(event, kEvent)) return fail(400, which + *why);
         if (!event.contains("name") || !event["name"].is_string()) return fail(400, which + "\"name\" must be a text");
         if (event.contains("session") && !event["session"].is_string())
             return fail(400, which + "\"session\" must be a text");

@@ -154,9 +154,9 @@ void FileService::registerRoutes(HttpServer& server) {
     // naming it), not ignored.
     static constexpr OperationRow kDocument = {"a document", {}};
     server.get(R"(/vantoro/.+)", [this](const Request& request, Response& response) {
-        if (const auto name = untaken(request.params, kDocument.parameters)) {
+        if (const auto why = refusedParameter(request.params, kDocument)) {
             response.status = 400;
-            response.setContent(untakenSentence(kDocument.name, *name, kDocument.parameters) + "\n", "text/plain");
+            response.setContent(*why + "\n", "text/plain");
             return;
         }
         if (!isDocumentPath(request.path)) {

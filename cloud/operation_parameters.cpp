@@ -50,4 +50,10 @@ std::string untakenSentence(std::string_view operation, std::string_view name, c
     return std::string(operation) + " takes no parameter " + std::string(name) + " (it takes " + listed(taken) + ")";
 }
 
+std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row) {
+    const auto name = untakenMember(body, row.parameters);
+    if (!name) return std::nullopt;
+    return untakenSentence(row.name, *name, row.parameters);
+}
+
 }  // namespace cloud

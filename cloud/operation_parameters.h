@@ -20,10 +20,12 @@ namespace cloud {
 using ParameterNames = std::array<std::string_view, 12>;
 
 // A row of a service's table of its operations: the operation's name (an action, a route) and
-// the parameters it takes.
+// the parameters it takes: those of its query and form, or the members of its JSON body (its
+// address then takes none).
 struct OperationRow {
     std::string_view name;
     ParameterNames parameters;
+    bool inJsonBody = false;
 };
 
 // The row of `table` named `name`; nothing when none is.
@@ -54,5 +56,19 @@ std::string listed(const ParameterNames& taken);
 
 // The refusal's sentence: "OPERATION takes no parameter NAME (it takes a, b and c)".
 std::string untakenSentence(std::string_view operation, std::string_view name, const ParameterNames& taken);
+
+// The refusal's sentence of a parameter of `given` (a request's query and form, names to values)
+// that `row` does not take; nothing when it takes them all.
+template <typename Parameters>
+std::optional<std::string> refusedParameter(const Parameters& given, const OperationRow& row) {
+    const auto name = untaken(given, row.inJsonBody ? ParameterNames{} : row.parameters);
+    if (!name) return std::nullopt;
+    if (row.inJsonBody)
+        return "the address of " + std::string(row.name) + " takes no parameter " + *name +
+               " (its parameters are the members of its JSON body: " + listed(row.parameters) + ")";
+    return untakenSentence(row.name, *name, row.parameters);
+}
+// The same of a member of `body`, a JSON object.
+std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row);
 
 }  // namespace cloud

@@ -211,11 +211,10 @@ void PushRelayService::registerRoutes(HttpServer& server) {
 
 // The relay's one operation, a game's wait, takes these parameters of its query; any other is
 // refused (400, naming it).
-constexpr ParameterNames kPushWaitParameters = {"after", "wait"};
+constexpr OperationRow kPushWait = {"/push/v1/wait", {"after", "wait"}};
 
 void PushRelayService::wait(const Request& request, Responder responder) {
-    if (const auto name = untaken(request.params, kPushWaitParameters))
-        return responder.answer(answerOf(400, {{"error", untakenSentence("/push/v1/wait", *name, kPushWaitParameters)}}));
+    if (const auto why = refusedParameter(request.params, kPushWait)) return responder.answer(answerOf(400, {{"error", *why}}));
     const std::string token = request.header("X-Device-Token");
     if (!isDeviceToken(token))
         return responder.answer(

@@ -9,10 +9,10 @@
 #include "cloud_text.h"
 #include "device_grants.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "platform/crypto/random_bytes.h"
-#include "operation_parameters.h"
 #include "platform/data/statement.h"
 #include "queue_device_bounds.h"
 #include "sql_bind.h"
@@ -141,8 +141,7 @@ std::string queuePathOf(std::string url) {
 // names another queue than the address the request was sent to (`path`), and attributes a
 // receive asks for that are not kept.
 void checkParameters(const OperationRow& action, const Parameters& p, const std::string& path) {
-    if (const auto name = untaken(p, action.parameters))
-        throw QueueRefusal{"InvalidParameterValue", untakenSentence(action.name, *name, action.parameters) + "."};
+    if (const auto why = refusedParameter(p, action)) throw QueueRefusal{"InvalidParameterValue", *why + "."};
     if (const auto version = p.find("Version"); version != p.end() && version->second != kQueueApiVersion)
         throw QueueRefusal{"InvalidParameterValue", "Value " + version->second +
                                                         " for parameter Version is invalid. Reason: these queues speak "

@@ -29,10 +29,9 @@ ShortLinkService::Answer refusal(const std::string& message) {
 // The service's operations and what each takes: a shortening, the members of its JSON body (its
 // address takes no query); a short link followed, nothing. Anything else is refused, naming it.
 constexpr OperationRow kShortLinkOperations[] = {
-    {"shortening", {"url"}},
+    {"a shortening", {"url"}, true},
     {"a short link", {}},
 };
-constexpr ParameterNames kShorteningQuery = {};
 
 }  // namespace
 
@@ -81,9 +80,7 @@ ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
     const auto request = platform::parseJson(body, "short-link request");
     if (!request || !request->is_object() || !request->contains("url") || !(*request)["url"].is_string())
         return refusal("the body must be a JSON object with the text \"url\"");
-    const OperationRow& shortening = kShortLinkOperations[0];
-    if (const auto member = untakenMember(*request, shortening.parameters))
-        return refusal("a " + untakenSentence(shortening.name, *member, shortening.parameters));
+    if (const auto why = refusedMember(*request, kShortLinkOperations[0])) return refusal(*why);
     const std::string link = (*request)["url"].get<std::string>();
     if (!isGameLink(link))
         return refusal("only game links (vantoro://newgame?id=...&name=...) with a name a player can read are shortened");
@@ -116,10 +113,8 @@ std::string ShortLinkService::lookup(const std::string& code) {
 }
 
 void ShortLinkService::handle(const Request& request, Response& response) {
-    const auto asked = untaken(request.params, kShorteningQuery);
-    const Answer answer =
-        asked ? refusal("a shortening's address takes no parameter " + *asked + " (its JSON body names the \"url\")")
-              : shorten(request.body);
+    const auto why = refusedParameter(request.params, kShortLinkOperations[0]);
+    const Answer answer = why ? refusal(*why) : shorten(request.body);
     stampAnswer(response);
     response.status = answer.status;
     if (!answer.location.empty()) response.setHeader("Location", answer.location);
@@ -136,10 +131,9 @@ void ShortLinkService::refuse(const Request&, Response& response, int status,
 void ShortLinkService::registerRoutes(HttpServer& server) {
     server.get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const Request& request, Response& response) {
         stampAnswer(response);
-        const OperationRow& followed = kShortLinkOperations[1];
-        if (const auto name = untaken(request.params, followed.parameters)) {
+        if (const auto why = refusedParameter(request.params, kShortLinkOperations[1])) {
             response.status = 400;
-            response.setContent(untakenSentence(followed.name, *name, followed.parameters) + "\n", "text/plain");
+            response.setContent(*why + "\n", "text/plain");
             return;
         }
         const std::string link = lookup(request.matches[1]);

@@ -37,8 +37,8 @@ constexpr std::string_view kPermissions[] = {"public_profile", "user_friends"};
 // empty when it takes all.
 std::string untakenOnPage(const Request& request, const std::string& path) {
     const OperationRow* page = rowNamed(kDialogPages, path);
-    const auto name = page ? untaken(request.params, page->parameters) : std::nullopt;
-    return name ? untakenSentence("the page " + path, *name, page->parameters) : std::string();
+    const auto why = page ? refusedParameter(request.params, *page) : std::nullopt;
+    return why ? "the page " + *why : std::string();
 }
 
 // The first permission of a scope that no token here grants; empty when there is none.
@@ -46,7 +46,8 @@ std::string unknownPermission(std::string_view scope) {
     for (std::size_t start = 0; start < scope.size();) {
         const std::size_t comma = std::min(scope.find(',', start), scope.size());
         const std::string_view permission = scope.substr(start, comma - start);
-        if (!permission.empty() && std::find(std::begin(kPermissions), std::end(kPermissions), permission) == std::end(kPermissions))
+        if (!permission.empty() &&
+            std::find(std::begin(kPermissions), std::end(kPermissions), permission) == std::end(kPermissions))
             return std::string(permission);
         start = comma + 1;
     }
@@ -197,13 +198,14 @@ std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const Request& re
         problem = "a code_challenge with code_challenge_method S256 is required";
     else
         problem = untakenOnPage(request, path);
-    const std::string permission = unknownPermission(param(request, "scope"));
-    if (problem.empty() && permission.empty()) return signIn;
-    html::Parameters answer = {{"error", problem.empty() ? "invalid_scope" : "invalid_request"},
-                               {"error_description", problem.empty() ? "no token here grants " + permission +
-                                                                           " (the scope may ask for public_profile "
-                                                                           "and user_friends)"
-                                                                     : problem}};
+    std::string error = "invalid_request";
+    if (problem.empty()) {
+        const std::string permission = unknownPermission(param(request, "scope"));
+        if (permission.empty()) return signIn;
+        error = "invalid_scope";
+        problem = "no token here grants " + permission + " (a scope may ask for public_profile and user_friends)";
+    }
+    html::Parameters answer = {{"error", error}, {"error_description", problem}};
     if (isState(signIn.state)) answer.emplace_back("state", signIn.state);
     html::redirect(response, answerLink(signIn.redirectUri, answer));
     return std::nullopt;

@@ -59,9 +59,9 @@ constexpr OperationRow kGraphOperations[] = {
 // Whether `request` asks for a parameter the operation `name` does not take (then refused).
 bool refusedParameters(const Request& request, Response& response, std::string_view name) {
     const OperationRow* row = rowNamed(kGraphOperations, name);
-    const auto asked = row ? untaken(request.params, row->parameters) : std::nullopt;
-    if (asked) badParameter(response, untakenSentence(row->name, *asked, row->parameters));
-    return asked.has_value();
+    const auto why = row ? refusedParameter(request.params, *row) : std::nullopt;
+    if (why) badParameter(response, *why);
+    return why.has_value();
 }
 
 }  // namespace

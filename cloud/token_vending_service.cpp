@@ -127,22 +127,20 @@ namespace {
 // The server's operations, each with the parameters of its query; any other parameter is
 // refused (400, naming it).
 struct TokenVendingOperation {
-    const char* path;
+    OperationRow row;  // the path and its parameters
     void (TokenVendingService::*handler)(const Request&, Response&);
-    ParameterNames parameters;
 };
 constexpr TokenVendingOperation kTokenVendingOperations[] = {
-    {"/registerdevice", &TokenVendingService::registerDevice, {"uid", "key"}},
-    {"/gettoken", &TokenVendingService::getToken, {"uid", "timestamp", "signature"}},
+    {{"/registerdevice", {"uid", "key"}}, &TokenVendingService::registerDevice},
+    {{"/gettoken", {"uid", "timestamp", "signature"}}, &TokenVendingService::getToken},
 };
 
 }  // namespace
 
 void TokenVendingService::registerRoutes(HttpServer& server) {
     for (const TokenVendingOperation& operation : kTokenVendingOperations)
-        server.get(operation.path, [this, &operation](const Request& request, Response& response) {
-            if (const auto name = untaken(request.params, operation.parameters))
-                return answer(response, 400, untakenSentence(operation.path, *name, operation.parameters) + "\n");
+        server.get(std::string(operation.row.name), [this, &operation](const Request& request, Response& response) {
+            if (const auto why = refusedParameter(request.params, operation.row)) return answer(response, 400, *why + "\n");
             (this->*operation.handler)(request, response);
         });
 }
