@@ -110,6 +110,24 @@ TEST_F(ServiceParameters, EveryOperationRefusesAParameterItDoesNotTakeByName) {
         return p;
     };
     const auto consulta = [](bool mais) { return std::string(mais ? "&Bogus=1" : ""); };
+    // The page of a dialog opened with `ticket` and `parameters`, with `mais` one parameter more.
+    const auto dialogo = [&](const char* nome, const std::string& ticket, Parameters parametros) {
+        return [&, nome, ticket, parametros](bool mais) {
+            Parameters p = parametros;
+            if (mais) p.emplace_back("Bogus", "1");
+            platform::HttpRequest r;
+            r.url = socialtest::dialogUrl(cloud, nome, ticket, "s", p);
+            return r;
+        };
+    };
+    // A receive on the exchange, with `mais` these parameters besides.
+    const auto recebeCom = [&](Parameters alem) {
+        return [&, alem](bool mais) {
+            Parameters p{{"Action", "ReceiveMessage"}};
+            if (mais) p.insert(p.end(), alem.begin(), alem.end());
+            return queue(kExchange, p);
+        };
+    };
     const std::vector<Case> casos = {
         // The queues (the extra parameter inside the form, after the action).
         {"SendMessage", [&](bool m) { return queue(kExchange, comMais(m, {{"Action", "SendMessage"}, {"MessageBody", "1"}})); }, 400, 200},
@@ -130,20 +148,8 @@ TEST_F(ServiceParameters, EveryOperationRefusesAParameterItDoesNotTakeByName) {
              return queue(kExchange, p);
          },
          400, 200, "MessageAttribute.1."},
-        {"ReceiveMessage with an attempt id",
-         [&](bool m) {
-             Parameters p{{"Action", "ReceiveMessage"}};
-             if (m) p.emplace_back("ReceiveRequestAttemptId", "x");
-             return queue(kExchange, p);
-         },
-         400, 200, "ReceiveRequestAttemptId"},
-        {"another version of the API",
-         [&](bool m) {
-             Parameters p{{"Action", "ReceiveMessage"}};
-             if (m) p.emplace_back("Version", "2008-01-01");
-             return queue(kExchange, p);
-         },
-         400, 200, "2008-01-01"},
+        {"ReceiveMessage with an attempt id", recebeCom({{"ReceiveRequestAttemptId", "x"}}), 400, 200, "ReceiveRequestAttemptId"},
+        {"another version of the API", recebeCom({{"Version", "2008-01-01"}}), 400, 200, "2008-01-01"},
         {"an attribute that is not kept",
          [&](bool m) { return queue(kExchange, {{"Action", "ReceiveMessage"}, {"AttributeName.1", m ? "Policy" : "SenderId"}}); },
          400, 200, "Policy"},
@@ -249,33 +255,9 @@ TEST_F(ServiceParameters, EveryOperationRefusesAParameterItDoesNotTakeByName) {
              return r;
          },
          302, 200, "publish_actions"},
-        {"a wall post's page",
-         [&](bool m) {
-             Parameters p{{"to", socialtest::kAlice}, {"name", "Vantoro"}};
-             if (m) p.emplace_back("Bogus", "1");
-             platform::HttpRequest r;
-             r.url = socialtest::dialogUrl(cloud, "feed", bilhete, "s2", p);
-             return r;
-         },
-         302, 200},
-        {"an app request's page",
-         [&](bool m) {
-             Parameters p{{"message", "Play with me"}};
-             if (m) p.emplace_back("Bogus", "1");
-             platform::HttpRequest r;
-             r.url = socialtest::dialogUrl(cloud, "apprequests", bilhete, "s3", p);
-             return r;
-         },
-         302, 200},
-        {"a dialog's cancel",
-         [&](bool m) {
-             Parameters p;
-             if (m) p.emplace_back("Bogus", "1");
-             platform::HttpRequest r;
-             r.url = socialtest::dialogUrl(cloud, "cancel", outroBilhete, "s4", p);
-             return r;
-         },
-         400, 302},
+        {"a wall post's page", dialogo("feed", bilhete, {{"to", socialtest::kAlice}, {"name", "Vantoro"}}), 302, 200},
+        {"an app request's page", dialogo("apprequests", bilhete, {{"message", "Play with me"}}), 302, 200},
+        {"a dialog's cancel", dialogo("cancel", outroBilhete, {}), 400, 302},
         // The ad service.
         {"an ad request", [&](bool m) { return get("/ads/v1/ad?provider=admob&kind=banner&size=320x50" + consulta(m)); }, 400, 200},
         {"a creative", [&](bool m) { return get(criativo + (m ? "?Bogus=1" : "")); }, 400, 200},
