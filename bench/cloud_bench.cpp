@@ -69,10 +69,13 @@ using benchsupport::scratchFolder;
 
 constexpr const char* kRegiao = "us-east-1";
 
-// The throughput of the writes themselves: no bound on each device's rate, nor a store too small
-// for every run's items.
+// The throughput of the writes themselves: no bound on each device's rate nor on the new
+// devices' together (every writer here is a new device), nor a store or a device's share too
+// small for every run's items (both still counted and checked).
 Cloud& nuvem() {
-    static Cloud cloud(VANTORO_CLOUD_PROGRAM, "cloud", {"--device-write-rate", "0", "--database-bytes", "17179869184"});
+    static Cloud cloud(VANTORO_CLOUD_PROGRAM, "cloud",
+                       {"--device-write-rate", "0", "--new-devices-write-rate", "0", "--database-bytes", "17179869184",
+                        "--device-bytes", "17179869184"});
     return cloud;
 }
 

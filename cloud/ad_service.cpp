@@ -9,6 +9,7 @@
 
 #include "cloud_http.h"
 #include "cloud_text.h"
+#include "operation_parameters.h"
 #include "platform/core/bundle.h"
 #include "platform/data/statement.h"
 #include "platform/data/transaction.h"
@@ -43,6 +44,24 @@ template <size_t N> bool listed(const std::array<std::string_view, N>& names, st
 }
 
 AdService::Answer plain(int status, const std::string& text) { return {status, text + "\n", "text/plain"}; }
+
+// The service's operations and what each takes: an ad request the parameters of its query, a
+// creative and a campaign's page none, a report the members of its JSON body (its address
+// none). Anything else is refused (400, naming it), not ignored.
+constexpr OperationRow kAdOperations[] = {
+    {"an ad request", {"provider", "kind", "location", "size", "app"}},
+    {"a creative", {}},
+    {"a campaign's page", {}},
+    {"a report", {"id", "event"}, true},
+};
+enum AdOperation { adRequest, adCreative, adPage, adReport };
+
+// The refusal of a parameter of `request`'s query that `operation` does not take.
+std::optional<AdService::Answer> untakenQuery(const cloud::Request& request, AdOperation operation) {
+    const auto why = refusedParameter(request.params, kAdOperations[operation]);
+    if (!why) return std::nullopt;
+    return plain(400, *why);
+}
 
 // The creative file of a campaign for a kind and banner size.
 std::string creativeFile(const std::string& campaign, const std::string& kind, const std::string& size) {
@@ -157,6 +176,7 @@ AdService::Answer AdService::serve(const Request& request) {
 AdService::Answer AdService::report(std::string_view body) {
     const std::optional<Json> report = platform::parseJson(body, "ad report");
     if (!report || !report->is_object()) return plain(400, "a report is a JSON object");
+    if (const auto why = refusedMember(*report, kAdOperations[adReport])) return plain(400, *why);
     const Json id = report->value("id", Json());
     const Json event = report->value("event", Json());
     if (!id.is_string() || !event.is_string() || !listed(kReportEvents, event.get<std::string>()))
@@ -279,6 +299,7 @@ void AdService::registerRoutes(HttpServer& server) {
     };
     // A provider's answer delay holds no thread: the answer is given when it is over.
     server.getLater("/ads/v1/ad", [this, &server, answerOf](const cloud::Request& request, Responder responder) {
+        if (const auto refused = untakenQuery(request, adRequest)) return responder.answer(answerOf(*refused));
         Request ad;
         ad.provider = request.param("provider");
         ad.kind = request.param("kind");
@@ -290,13 +311,16 @@ void AdService::registerRoutes(HttpServer& server) {
         server.after(answer.delaySeconds, [responder, response = answerOf(answer)] { responder.answer(response); });
     });
     server.get(R"(/ads/v1/creatives/([A-Za-z0-9._-]+))", [this, answerOf](const cloud::Request& request, cloud::Response& response) {
-        response = answerOf(creative(request.matches[1]));
+        const auto refused = untakenQuery(request, adCreative);
+        response = answerOf(refused ? *refused : creative(request.matches[1]));
     });
     server.get(R"(/ads/v1/pages/([A-Za-z0-9_-]+))", [this, answerOf](const cloud::Request& request, cloud::Response& response) {
-        response = answerOf(page(request.matches[1]));
+        const auto refused = untakenQuery(request, adPage);
+        response = answerOf(refused ? *refused : page(request.matches[1]));
     });
     server.post("/ads/v1/reports", {}, plainRefusal, [this, answerOf](const cloud::Request& request, cloud::Response& response) {
-        response = answerOf(report(request.body));
+        const auto refused = untakenQuery(request, adReport);
+        response = answerOf(refused ? *refused : report(request.body));
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "cloud_text.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 #include "platform/data/gzip.h"
 #include "platform/data/json.h"
 #include "platform/data/statement.h"
@@ -28,6 +29,25 @@ double nowSeconds() {
 bool done(Statement& statement) { return statement.isValid() && statement.step() == Statement::Step::Done; }
 
 AnalyticsService::Answer fail(int status, const std::string& why) { return {status, why + "\n"}; }
+
+// The sink's operations and what each takes: an upload no parameter (its records are kept as
+// they come); an attribution the fields of its form; a batch of the service's events the
+// members of its JSON object, each event the members kEvent names. Anything else is refused
+// (400, naming it), not ignored.
+constexpr OperationRow kAnalyticsOperations[] = {
+    {"an upload", {}},
+    {"an attribution", {"fb_attrib_first", "fb_attrib_first_date", "dpid_type", "dpid", "install_id"}},
+    {"a batch of events", {"apiKey", "events"}, true},
+};
+constexpr OperationRow kEvent = {"an event", {"session", "name", "parameters", "time"}, true};
+
+// The refusal of a parameter of `request` (its query's, its form's) that `operation` does not
+// take; nothing when it takes all.
+std::optional<AnalyticsService::Answer> untakenRefusal(const Request& request, const OperationRow& operation) {
+    const auto why = refusedParameter(request.params, operation);
+    if (!why) return std::nullopt;
+    return fail(400, *why);
+}
 
 // One batch of an upload: its header and the record lines after it.
 struct Batch {
@@ -194,6 +214,7 @@ AnalyticsService::Answer AnalyticsService::acceptAttribution(const std::string& 
 AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view body) {
     std::optional<platform::Json> batch = platform::parseJson(body, "analytics service batch");
     if (!batch || !batch->is_object()) return fail(400, "the body is not a JSON object");
+    if (const auto why = refusedMember(*batch, kAnalyticsOperations[2])) return fail(400, *why);
     if (!batch->contains("events") || !(*batch)["events"].is_array()) return fail(400, "\"events\" must be an array");
     const platform::Json& events = (*batch)["events"];
     // Every event is checked before any is kept: a batch is kept whole or not at all.
@@ -201,6 +222,7 @@ AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view 
         const platform::Json& event = events[i];
         const std::string which = "event " + std::to_string(i) + ": ";
         if (!event.is_object()) return fail(400, which + "not an object");
+        if (const auto why = refusedMember(event, kEvent)) return fail(400, which + *why);
         if (!event.contains("name") || !event["name"].is_string()) return fail(400, which + "\"name\" must be a text");
         if (event.contains("session") && !event["session"].is_string())
             return fail(400, which + "\"session\" must be a text");
@@ -299,6 +321,7 @@ void AnalyticsService::registerRoutes(HttpServer& server) {
     server.post(R"(/api/v2/applications/([^/]+)/uploads)",
                 {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload}, plainRefusal,
                 [this, send](const Request& request, Response& response) {
+                    if (const auto refused = untakenRefusal(request, kAnalyticsOperations[0])) return send(response, *refused);
                     Upload upload;
                     upload.appKey = request.matches[1];
                     upload.installId = request.header("x-install-id");
@@ -311,12 +334,14 @@ void AnalyticsService::registerRoutes(HttpServer& server) {
                 });
     server.post(R"(/fb_install/([^/]+))", {.bodyBytes = kLargestAttribution}, plainRefusal,
                 [this](const Request& request, Response& response) {
-                    const Answer answer = acceptAttribution(request.matches[1], request.body);
+                    const auto refused = untakenRefusal(request, kAnalyticsOperations[1]);
+                    const Answer answer = refused ? *refused : acceptAttribution(request.matches[1], request.body);
                     response.status = answer.status;
                     response.setContent(answer.body, "application/json");
                 });
     server.post("/analytics-service/v1/events", {.bodyBytes = kLargestEventBatch}, plainRefusal,
                 [this, send](const Request& request, Response& response) {
+                    if (const auto refused = untakenRefusal(request, kAnalyticsOperations[2])) return send(response, *refused);
                     send(response, acceptServiceEvents(request.body));
                 });
 }

@@ -12,7 +12,10 @@
 //   POST /analytics-service/v1/events        the analytics service's batches (at most 1 MB):
 //        {"apiKey", "events": [{"session", "name", "parameters", "time"}]}, "session" and "name"
 //        texts, "parameters" an object, "time" a number; 200, or 400 naming what is wrong.
-// Refusals are plain text: the reason and a line end.
+// Each takes only what its table lists (analytics_service.cpp): an upload no parameter, an
+// attribution the form fields fb_attrib_first, fb_attrib_first_date, dpid_type, dpid and
+// install_id, a batch of events no query and only the members named above; anything else is
+// refused, 400 naming it. Refusals are plain text: the reason and a line end.
 //
 // What it keeps is bounded (analytics_ledger.h): per application (the upload's and
 // attribution's KEY, the events' "apiKey") and in all, the oldest dropped first and counted; a

@@ -1,15 +1,30 @@
 // The cloud database's bounds, so that no client fills the disk or takes the writer from the
-// others: what the database keeps in all (its items' texts and 64 bytes an item, counted by the
-// store itself), past which a write that would keep more is refused (LimitExceededException,
-// until items are deleted), and what each device writes (the write units of its PutItem,
-// UpdateItem and DeleteItem: a kilobyte each started one), past which its writes are throttled
-// as the service throttles them (ProvisionedThroughputExceededException, 400, which clients try
-// again after a pause). A game writes a turn of at most 64 KB and a player row of about one now
-// and then: far inside both.
+// others, and no crowd of new identities locks out those who were already playing:
+//
+// - what the database keeps in all (its items' texts and 64 bytes an item, counted by the store
+//   itself), past which a write that would keep more is refused (LimitExceededException, until
+//   items are deleted);
+// - what each device's items keep (an item counts for the device that wrote it last, counted
+//   by the store as well), past which a write of that device that would keep more is refused
+//   alike;
+// - a reserve: a device is new for its first `newDeviceSeconds` after it registered with the
+//   token-vending server, and new devices fill the database only up to `reserve()` short of its
+//   bound, so that a player who was already playing still races his turns and registers his
+//   device token when a crowd of new identities has filled the rest;
+// - what each device writes (the write units of its PutItem, UpdateItem and DeleteItem: a
+//   kilobyte each started one), and what all new devices write together, past which their
+//   writes are throttled as the service throttles them (ProvisionedThroughputExceededException,
+//   400, which clients try again after a pause).
+//
+// New devices together therefore fill the database at most at their common rate (after what
+// they may write at once), and the reserve is open only to devices a day old, each within its
+// own share. A game writes a turn of at most 64 KB and a player row of about one now and then:
+// far inside all of them.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -19,25 +34,53 @@ namespace cloud {
 
 struct DatabaseBounds {
     std::int64_t bytes = 256LL << 20;       // what the database keeps in all
-    double deviceKilobytesPerSecond = 256;  // what one device writes on average; 0: no bound
-    // A device may write what it would in this many seconds at once.
+    std::int64_t deviceBytes = 16LL << 20;  // what one device's items keep; 0: no bound
+    // Of `bytes`, what only devices past their first `newDeviceSeconds` fill; an eighth of
+    // `bytes` unless said.
+    std::optional<std::int64_t> reserveBytes;
+    double newDeviceSeconds = 86400;
+    double deviceKilobytesPerSecond = 256;      // what one device writes on average; 0: no bound
+    double newDevicesKilobytesPerSecond = 256;  // what all new devices write together; 0: no bound
+    // A device, and the new devices together, may write what they would in this many seconds at once.
     static constexpr double kBurstSeconds = 32;
+
+    std::int64_t reserve() const { return reserveBytes ? *reserveBytes : bytes / 8; }
+    // Whether a device registered at `registered` is new at `now` (seconds since 1970).
+    bool isNew(double registered, double now) const { return registered > now - newDeviceSeconds; }
 };
 
-// Each device's allowance of writes: `kilobytesPerSecond` coming back as time passes, up to
-// kBurstSeconds' worth. Any thread.
+// What one write may take of the database: its bound, less the reserve for a new device, and
+// the writing device's share.
+struct WriteRoom {
+    std::int64_t most = INT64_MAX;  // what the database may keep after the write
+    std::int64_t reserve = 0;       // what it keeps besides for others than the writer
+    bool newDevice = false;         // the writer is new: `most` is short of the bound by the reserve
+    std::int64_t deviceMost = 0;    // what the writing device's items may keep; 0: no bound
+    std::string device;             // the writing device ("": none, held to no share)
+};
+
+// Each device's allowance of writes, and the new devices' common one: the rate coming back as
+// time passes, up to kBurstSeconds' worth. Any thread.
 class DeviceWriteRates {
 public:
-    explicit DeviceWriteRates(double kilobytesPerSecond) : rate_(kilobytesPerSecond) {}
+    DeviceWriteRates(double kilobytesPerSecond, double newDevicesKilobytesPerSecond)
+        : rate_(kilobytesPerSecond), newRate_(newDevicesKilobytesPerSecond), newDevices_{newBurst(), Clock::now()} {}
 
     // Before serving.
-    void setRate(double kilobytesPerSecond) { rate_ = kilobytesPerSecond; }
+    void setRates(double kilobytesPerSecond, double newDevicesKilobytesPerSecond) {
+        rate_ = kilobytesPerSecond;
+        newRate_ = newDevicesKilobytesPerSecond;
+        newDevices_ = {newBurst(), Clock::now()};
+    }
     double kilobytesPerSecond() const { return rate_; }
-    bool bounded() const { return rate_ > 0; }
-    // Whether `device` may write now: what it wrote has not spent its allowance.
-    bool allows(const std::string& device);
-    // Counts `kilobytes` written by `device` (a write may take it below nothing: it waits longer).
-    void spend(const std::string& device, double kilobytes);
+    double newDevicesKilobytesPerSecond() const { return newRate_; }
+    // Which allowance, if any, keeps `device` (new or not) from writing now: one whose writes
+    // have spent it.
+    enum class Spent { none, device, newDevices };
+    Spent spent(const std::string& device, bool newDevice);
+    // Counts `kilobytes` written by `device` (a write may take an allowance below nothing: it
+    // waits longer).
+    void spend(const std::string& device, bool newDevice, double kilobytes);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -46,15 +89,17 @@ private:
         Clock::time_point at;
     };
     double burst() const { return rate_ * DatabaseBounds::kBurstSeconds; }
-    // What `allowance` holds at `now`, as much come back since it was counted as the rate gives
-    // (at most the burst).
-    double leftAt(const Allowance& allowance, Clock::time_point now) const;
+    double newBurst() const { return newRate_ * DatabaseBounds::kBurstSeconds; }
+    // What `allowance` holds at `now`, as much come back since it was counted as `rate` gives
+    // (at most `burst`).
+    static double leftAt(const Allowance& allowance, Clock::time_point now, double rate, double burst);
     // The allowance of `device` now (a device not seen yet has the whole burst).
     Allowance& allowanceOf(const std::string& device, Clock::time_point now);
 
-    double rate_;
+    double rate_, newRate_;
     std::mutex lock_;
     std::unordered_map<std::string, Allowance> devices_;
+    Allowance newDevices_;
 };
 
 namespace db {
@@ -62,10 +107,14 @@ namespace db {
 // Keeps the database's size (database_size) counted by the store's triggers on database_items,
 // counting once what a store made before them holds.
 bool prepareSizeCount(platform::Database& db, std::string* error);
+// Keeps what each device's items keep (database_device_bytes) counted by the store's triggers,
+// by the items' writer.
+bool prepareDeviceCount(platform::Database& db, std::string* error);
 // Refuses (LimitExceededException) writing `bytes` of item text under `key` of `table` when the
-// database would then keep more than `most` bytes; what the key holds now makes room. The
-// caller holds the store's lock.
-void checkRoom(platform::Database& db, const std::string& table, const Key& key, std::size_t bytes, std::int64_t most);
+// database would then keep more than `room.most` bytes, or the writing device's items more
+// than its share; what the key holds now makes room (for the device, when it wrote it last).
+// The caller holds the store's lock.
+void checkRoom(platform::Database& db, const std::string& table, const Key& key, std::size_t bytes, const WriteRoom& room);
 // What the database keeps now, as counted.
 std::int64_t keptBytes(platform::Database& db);
 

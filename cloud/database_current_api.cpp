@@ -28,6 +28,8 @@ Json olderKeyObject(const TableSchema& t, const Json& key) {
 // lists, so a document path into one ("a.b", "a[0]") is refused; names that are reserved words
 // elsewhere are taken as they are.
 Json projectedNames(const Json& request) {
+    if (const Json names = request.value("ExpressionAttributeNames", Json()); names.is_object() && names.empty())
+        throw validation("ExpressionAttributeNames must not be empty");
     if (!request.contains("ProjectionExpression")) {
         if (request.contains("ExpressionAttributeNames"))
             throw validation("ExpressionAttributeNames can only be specified when using expressions");

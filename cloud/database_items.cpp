@@ -170,12 +170,14 @@ std::optional<Json> ItemRows::load(const std::string& table, const Key& k) {
     return platform::parseJson(s.columnText(0), "stored item");
 }
 
-void ItemRows::store(const std::string& table, const Key& k, const std::string& itemText) {
-    // Written over in place, so that the store's count of its size sees the item it replaces.
-    auto s = db_.prepare("INSERT INTO database_items (table_name, hash, range, item) VALUES (?1, ?2, ?3, ?4) "
-                         "ON CONFLICT (table_name, hash, range) DO UPDATE SET item = excluded.item");
+void ItemRows::store(const std::string& table, const Key& k, const std::string& itemText, const std::string& writer) {
+    // Written over in place, so that the store's counts of its size, and of what each writer
+    // keeps, see the item it replaces.
+    auto s = db_.prepare("INSERT INTO database_items (table_name, hash, range, item, writer) VALUES (?1, ?2, ?3, ?4, ?5) "
+                         "ON CONFLICT (table_name, hash, range) DO UPDATE SET item = excluded.item, writer = excluded.writer");
     if (!s.isValid() || !s.bindText(1, table) || !s.bindText(2, k.hash) || !s.bindText(3, k.range) ||
-        !s.bindText(4, itemText) || s.step() != platform::Statement::Step::Done)
+        !s.bindText(4, itemText) || !(writer.empty() ? s.bindNull(5) : s.bindText(5, writer)) ||
+        s.step() != platform::Statement::Step::Done)
         throw storeFailure();
 }
 

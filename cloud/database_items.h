@@ -72,7 +72,8 @@ public:
     explicit ItemRows(platform::Database& db) : db_(db) {}
 
     std::optional<Json> load(const std::string& table, const Key& key);
-    void store(const std::string& table, const Key& key, const std::string& itemText);
+    // Keeps `itemText` under `key`, written by `writer` (the device, "" for none).
+    void store(const std::string& table, const Key& key, const std::string& itemText, const std::string& writer);
     void erase(const std::string& table, const Key& key);
 
     struct Selection {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 
 #include "database_bounds.h"
 #include "decimal_number.h"
@@ -194,8 +195,8 @@ Json putItem(Store& store, Json& request) {
     // The stored item matters only to a conditional put, one that answers it, or a watch.
     const auto old = expected.is_null() && returns == "NONE" && !store.needsBefore(t.name) ? std::nullopt : rows.load(t.name, key);
     checkExpected(expected, old);
-    checkRoom(store.db, t.name, key, text.size(), store.mostBytes);
-    rows.store(t.name, key, text);
+    checkRoom(store.db, t.name, key, text.size(), store.room);
+    rows.store(t.name, key, text, store.device);
     store.written(t.name, key.hash, old ? &*old : nullptr, &item, nullptr);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
     if (returns == "ALL_OLD" && old) answer["Attributes"] = *old;
@@ -255,8 +256,8 @@ Json updateItem(Store& store, const Json& request) {
         if (t.rangeKey) item[t.rangeKey->name] = keyValue(keyJson, "RangeKeyElement");
         checkItemSize(item, true);
         const std::string text = item.dump();
-        checkRoom(store.db, t.name, key, text.size(), store.mostBytes);
-        rows.store(t.name, key, text);
+        checkRoom(store.db, t.name, key, text.size(), store.room);
+        rows.store(t.name, key, text, store.device);
     }
     store.written(t.name, key.hash, current ? &*current : nullptr, stored ? &item : nullptr, &updates);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
@@ -333,28 +334,47 @@ Json batchGetItem(Store& store, const Json& request) {
     const Json requestItems = request.value("RequestItems", Json());
     if (!requestItems.is_object() || requestItems.empty())
         throw validation("1 validation error detected: Value null at 'requestItems' failed to satisfy constraint");
+    // Every table's keys are read before any item: at most 100 in all, none twice.
+    struct Asked {
+        TableSchema table;
+        std::vector<std::pair<Json, Key>> keys;
+    };
+    std::vector<Asked> asked;
+    std::size_t keysInAll = 0;
+    for (const auto& [tableName, wanted] : requestItems.items()) {
+        Asked table{tableNamed(store.tables, Json(tableName)), {}};
+        takesOnly(wanted, {"Keys", "AttributesToGet", "ConsistentRead"}, "RequestItems." + tableName);
+        const Json keys = wanted.value("Keys", Json());
+        if (!keys.is_array() || keys.empty())
+            throw validation("1 validation error detected: Value null at 'requestItems." + tableName +
+                             ".member.keys' failed to satisfy constraint");
+        std::set<std::pair<std::string, std::string>> seen;
+        for (const auto& keyJson : keys) {
+            Key key = keyFromKeyObject(table.table, keyJson);
+            if (!seen.emplace(key.hash, key.range).second)
+                throw validation("Provided list of item keys contains duplicates");
+            table.keys.emplace_back(keyJson, std::move(key));
+        }
+        keysInAll += table.keys.size();
+        if (keysInAll > kBatchKeyLimit) throw validation("Too many items requested for the BatchGetItem call");
+        asked.push_back(std::move(table));
+    }
     Json responses = Json::object(), unprocessed = Json::object();
-    std::size_t answeredKeys = 0, bytes = 0;
+    std::size_t bytes = 0;
     store.reading([&](platform::Database& db) {
         ItemRows rows(db);
-        for (const auto& [tableName, wanted] : requestItems.items()) {
-            const TableSchema t = tableNamed(store.tables, Json(tableName));
-            takesOnly(wanted, {"Keys", "AttributesToGet", "ConsistentRead"}, "RequestItems." + tableName);
-            const Json keys = wanted.value("Keys", Json());
-            if (!keys.is_array() || keys.empty())
-                throw validation("1 validation error detected: Value null at 'requestItems." + tableName +
-                                 ".member.keys' failed to satisfy constraint");
+        for (const Asked& table : asked) {
+            const std::string& tableName = table.table.name;
+            const Json& wanted = requestItems.at(tableName);
             const Json attributes = wanted.value("AttributesToGet", Json());
             Json items = Json::array(), left = Json::array();
             std::size_t tableBytes = 0;
-            for (const auto& keyJson : keys) {
-                const Key key = keyFromKeyObject(t, keyJson);
-                if (answeredKeys >= kBatchKeyLimit || bytes >= kLargestAnswer) {
+            for (const auto& [keyJson, key] : table.keys) {
+                if (bytes >= kLargestAnswer) {
                     left.push_back(keyJson);
                     continue;
                 }
-                ++answeredKeys;
-                if (auto item = rows.load(t.name, key)) {
+                if (auto item = rows.load(tableName, key)) {
                     Json shown = project(*item, attributes);
                     const std::size_t size = itemSize(shown);
                     bytes += size;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "database_bounds.h"
 #include "database_items.h"
 #include "database_tables.h"
 
@@ -49,7 +50,7 @@ struct Store {
     ItemWatch* watch;
     std::string device;    // who writes: the device whose credentials signed the request
     CloudStore& readers;  // read-only connections for the reads
-    std::int64_t mostBytes = INT64_MAX;  // what the database keeps at most (database_bounds.h)
+    WriteRoom room{};     // what a write may take of the database (database_bounds.h)
 };
 
 TableSchema tableNamed(DatabaseTables& tables, const Json& name);

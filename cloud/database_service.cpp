@@ -93,22 +93,40 @@ bool DatabaseService::prepare(std::string* error) {
             *error = "cannot prepare the database table: " + store_.database().lastErrorMessage();
             return false;
         }
-        if (!db::prepareSizeCount(store_.database(), error)) return false;
+        if (!db::prepareSizeCount(store_.database(), error) || !db::prepareDeviceCount(store_.database(), error))
+            return false;
     }
     return tables_.prepare(error);
 }
 
 DatabaseService::Answer DatabaseService::perform(const std::string& operation, const std::string& body,
-                                                const std::string& device) {
-    // A device's writes are held to its rate: a write is let through while its allowance lasts
-    // and then counted by the units it took (one, when it was refused).
+                                                const std::string& device, double registered) {
+    // A device's writes are held to its rate, and a new device's to the new devices' common one:
+    // a write is let through while the allowances last and then counted by the units it took
+    // (one, when it was refused).
     const bool writes = operation == "PutItem" || operation == "UpdateItem" || operation == "DeleteItem";
-    if (writes && !rates_.allows(device))
-        return refusalAnswer(db::serviceRefusal(
-            "ProvisionedThroughputExceededException",
-            "This device writes more than " + decimalText(rates_.kilobytesPerSecond()) +
-                " KB a second to the database on average (vantoro-cloud --device-write-rate); try again in a moment."));
-    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, mostBytes_};
+    const bool newDevice = !device.empty() && bounds_.isNew(registered, cloudNow());
+    if (writes) {
+        const auto spent = rates_.spent(device, newDevice);
+        if (spent == DeviceWriteRates::Spent::device)
+            return refusalAnswer(db::serviceRefusal(
+                "ProvisionedThroughputExceededException",
+                "This device writes more than " + decimalText(rates_.kilobytesPerSecond()) +
+                    " KB a second to the database on average (vantoro-cloud --device-write-rate); try again in a moment."));
+        if (spent == DeviceWriteRates::Spent::newDevices)
+            return refusalAnswer(db::serviceRefusal(
+                "ProvisionedThroughputExceededException",
+                "The devices new here write more than " + decimalText(rates_.newDevicesKilobytesPerSecond()) +
+                    " KB a second to the database together (vantoro-cloud --new-devices-write-rate); try again in a "
+                    "moment."));
+    }
+    const std::int64_t reserve = newDevice ? bounds_.reserve() : 0;
+    const WriteRoom room{.most = bounds_.bytes - reserve,
+                         .reserve = reserve,
+                         .newDevice = newDevice,
+                         .deviceMost = bounds_.deviceBytes,
+                         .device = device};
+    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, room};
     Answer answer = answerOf(operation, body, [&](Json& request) {
         if (operation == "PutItem") return db::putItem(store, request);
         if (operation == "GetItem") return db::getItem(store, request);
@@ -122,7 +140,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
     });
     if (writes) {
         const Json units = answer.body.is_object() ? answer.body.value("ConsumedCapacityUnits", Json()) : Json();
-        rates_.spend(device, answer.status == 200 && units.is_number() ? units.get<double>() : 1.0);
+        rates_.spend(device, newDevice, answer.status == 200 && units.is_number() ? units.get<double>() : 1.0);
     }
     return answer;
 }
@@ -166,9 +184,15 @@ void DatabaseService::handle(const Request& request, Response& response) {
                                       "InvalidSignatureException", "InvalidSignatureException"};
         return send(response, refusalAnswer(db::coralRefusal(names[static_cast<int>(verdict.problem)], verdict.message)));
     }
+    // An operation's parameters are its body's members: its address takes none.
+    if (!request.params.empty())
+        return send(response, refusalAnswer(db::validation("The database's address takes no parameter " +
+                                                           request.params.begin()->first +
+                                                           " (an operation's parameters are its JSON body's members)")));
     const std::string target = request.header("X-Amz-Target");
     if (target.starts_with(kTargetPrefix))
-        return send(response, perform(target.substr(kTargetPrefix.size()), request.body, verdict.device));
+        return send(response,
+                    perform(target.substr(kTargetPrefix.size()), request.body, verdict.device, verdict.deviceRegistered));
     if (target.starts_with(kCurrentTargetPrefix))
         return send(response, performCurrent(target.substr(kCurrentTargetPrefix.size()), request.body));
     send(response, refusalAnswer(db::unknownOperation()));

@@ -25,8 +25,10 @@
 // ("DynamoDB_20120810.<Operation>"). A parameter an operation does not take is refused
 // (ValidationException naming it), never ignored.
 //
-// It keeps at most `DatabaseBounds::bytes` (LimitExceededException past them) and holds each
-// device's writes to its rate (ProvisionedThroughputExceededException): database_bounds.h.
+// It keeps at most `DatabaseBounds::bytes`, each device's items at most its share, new devices'
+// writes short of a reserve (LimitExceededException past them), and holds each device's writes,
+// and all new devices' together, to their rates (ProvisionedThroughputExceededException):
+// database_bounds.h.
 //
 // Numbers are exact decimals of at most 38 significant digits (DecimalNumber), kept and
 // answered in one canonical form; ADD sums them exactly. Items are at most 64 KB. Answers
@@ -79,7 +81,10 @@ public:
         int status = 200;
         platform::Json body;
     };
-    Answer perform(const std::string& operation, const std::string& body, const std::string& device = "");
+    // `registered`: when the device registered (seconds since 1970; it is new for its first
+    // DatabaseBounds::newDeviceSeconds).
+    Answer perform(const std::string& operation, const std::string& body, const std::string& device = "",
+                   double registered = 0);
     // The same for one of version 2012-08-10.
     Answer performCurrent(const std::string& operation, const std::string& body);
 
@@ -87,8 +92,8 @@ public:
     void setWatch(db::ItemWatch* watch) { watch_ = watch; }
     // What the database keeps and what each device writes (before serving).
     void setBounds(const DatabaseBounds& bounds) {
-        mostBytes_ = bounds.bytes;
-        rates_.setRate(bounds.deviceKilobytesPerSecond);
+        bounds_ = bounds;
+        rates_.setRates(bounds.deviceKilobytesPerSecond, bounds.newDevicesKilobytesPerSecond);
     }
 
 private:
@@ -96,8 +101,8 @@ private:
     CredentialLookup lookup_;
     DatabaseTables tables_;
     db::ItemWatch* watch_ = nullptr;
-    std::int64_t mostBytes_ = DatabaseBounds{}.bytes;
-    DeviceWriteRates rates_{DatabaseBounds{}.deviceKilobytesPerSecond};
+    DatabaseBounds bounds_;
+    DeviceWriteRates rates_{DatabaseBounds{}.deviceKilobytesPerSecond, DatabaseBounds{}.newDevicesKilobytesPerSecond};
 };
 
 }  // namespace cloud

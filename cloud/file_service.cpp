@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "operation_parameters.h"
 #include "platform/core/bundle.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
@@ -149,7 +150,15 @@ void FileService::seedDefaults() {
 }
 
 void FileService::registerRoutes(HttpServer& server) {
+    // Its one operation, a document's GET, takes no parameter: one asked for is refused (400,
+    // naming it), not ignored.
+    static constexpr OperationRow kDocument = {"a document", {}};
     server.get(R"(/vantoro/.+)", [this](const Request& request, Response& response) {
+        if (const auto why = refusedParameter(request.params, kDocument)) {
+            response.status = 400;
+            response.setContent(*why + "\n", "text/plain");
+            return;
+        }
         if (!isDocumentPath(request.path)) {
             response.status = 404;
             return;

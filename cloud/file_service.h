@@ -6,7 +6,8 @@
 //
 //   GET /vantoro/NAME    200 with the document, its ETag and type; 304 with the ETag when
 //                        If-None-Match names it (or "*"); 404 when there is no such
-//                        document; 500 when the store cannot be read.
+//                        document; 400 for a query (the GET takes no parameter); 500 when
+//                        the store cannot be read.
 //
 // A document is replaced whole by `vantoro-cloud put-file PATH FILE`, also while the server
 // runs. The shipped documents are put in place at start where none is stored yet.

@@ -3,7 +3,8 @@
 //   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
 //                 [--connections N] [--analytics-bytes B] [--analytics-app-bytes B] [--queue-bytes B]
 //                 [--parked-pushes N] [--registrations-per-minute N]
-//                 [--database-bytes B] [--device-write-rate KB]
+//                 [--database-bytes B] [--database-reserve B] [--device-bytes B]
+//                 [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
@@ -32,6 +33,7 @@
 
 #include "cloud_server.h"
 #include "cloud_store.h"
+#include "database_bounds.h"
 #include "social_service.h"
 
 namespace {
@@ -42,7 +44,8 @@ constexpr const char* kUsage =
     "                     [--social-token-lifetime SECONDS]\n"
     "                     [--analytics-bytes BYTES] [--analytics-app-bytes BYTES]\n"
     "                     [--queue-bytes BYTES] [--parked-pushes N]\n"
-    "                     [--database-bytes BYTES] [--device-write-rate KB]\n"
+    "                     [--database-bytes BYTES] [--database-reserve BYTES] [--device-bytes BYTES]\n"
+    "                     [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
@@ -77,9 +80,13 @@ constexpr const char* kUsage =
     "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; the push relay keeps\n"
     "at most --parked-pushes pushes for players without a device (10000).\n"
     "The database keeps at most --database-bytes of items (256 MiB; its items' texts and 64 bytes\n"
-    "an item), and refuses a write past that until items are deleted; a device writes to it at\n"
-    "most --device-write-rate KB a second on average (256; 32 seconds' worth at once; 0: no\n"
-    "bound), its writes throttled past that.\n"
+    "an item), and refuses a write past that until items are deleted; a device's items keep at\n"
+    "most --device-bytes of it (16 MiB; 0: no bound). A device is new for --new-device-seconds\n"
+    "after it registered (86400): new devices fill the database only up to --database-reserve\n"
+    "short of its bound (an eighth of it), the rest being kept for the devices that were already\n"
+    "playing. A device writes to it at most --device-write-rate KB a second on average (256), and\n"
+    "all new devices together --new-devices-write-rate (256; 32 seconds' worth of each at once;\n"
+    "0: no bound), their writes throttled past that.\n"
     "put-file replaces a document, also while the server runs. tables and queue print\n"
     "what the database and a queue hold, as JSON; pushes what the relay keeps. push keeps a\n"
     "promotional push for the game of device token T: FILE is a JSON object (\"url\", \"sp\", \"ti\",\n"
@@ -169,17 +176,26 @@ int main(int argc, char** argv) {
                 options.registrationsPerMinute = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
             continue;
         }
-        if (arg == "--database-bytes" || arg == "--device-write-rate") {
+        if (arg == "--database-bytes" || arg == "--device-bytes" || arg == "--database-reserve" ||
+            arg == "--device-write-rate" || arg == "--new-devices-write-rate" || arg == "--new-device-seconds") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             double number = -1;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-            const bool bytes = arg == "--database-bytes";
-            if (error != std::errc() || end != value.data() + value.size() || !(number >= (bytes ? 1 : 0)) ||
+            const bool bytes = arg == "--database-bytes" || arg == "--device-bytes" || arg == "--database-reserve";
+            const double least = arg == "--database-bytes" ? 1 : 0;
+            if (error != std::errc() || end != value.data() + value.size() || !(number >= least) ||
                 number > double(1LL << 50) || (bytes && number != std::floor(number)))
-                return usageError(arg + (bytes ? ": a whole number above 0" : ": kilobytes a second, 0 or more"));
-            if (bytes) options.database.bytes = static_cast<std::int64_t>(number);
-            else options.database.deviceKilobytesPerSecond = number;
+                return usageError(arg + (bytes ? least > 0 ? ": a whole number above 0" : ": a whole number, 0 or more"
+                                         : arg == "--new-device-seconds" ? ": seconds, 0 or more"
+                                                                         : ": kilobytes a second, 0 or more"));
+            cloud::DatabaseBounds& d = options.database;
+            if (arg == "--database-bytes") d.bytes = static_cast<std::int64_t>(number);
+            if (arg == "--device-bytes") d.deviceBytes = static_cast<std::int64_t>(number);
+            if (arg == "--database-reserve") d.reserveBytes = static_cast<std::int64_t>(number);
+            if (arg == "--device-write-rate") d.deviceKilobytesPerSecond = number;
+            if (arg == "--new-devices-write-rate") d.newDevicesKilobytesPerSecond = number;
+            if (arg == "--new-device-seconds") d.newDeviceSeconds = number;
             continue;
         }
         if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime" ||
@@ -216,6 +232,8 @@ int main(int argc, char** argv) {
         if (arg.starts_with("--")) return usageError("unknown option " + arg);
         words.push_back(arg);
     }
+    if (options.database.reserveBytes && *options.database.reserveBytes >= options.database.bytes)
+        return usageError("--database-reserve: less than --database-bytes");
     if (words.empty()) return cloud::runServer(options);
     if (words[0] == "put-file") {
         if (words.size() != 3) return usageError("put-file needs PATH and FILE");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cloud_http.h"
+#include "operation_parameters.h"
 #include "platform/data/statement.h"
 #include "queue_service.h"
 #include "sql_bind.h"
@@ -208,7 +209,12 @@ void PushRelayService::registerRoutes(HttpServer& server) {
                       {.bodyBytes = 0});
 }
 
+// The relay's one operation, a game's wait, takes these parameters of its query; any other is
+// refused (400, naming it).
+constexpr OperationRow kPushWait = {"/push/v1/wait", {"after", "wait"}};
+
 void PushRelayService::wait(const Request& request, Responder responder) {
+    if (const auto why = refusedParameter(request.params, kPushWait)) return responder.answer(answerOf(400, {{"error", *why}}));
     const std::string token = request.header("X-Device-Token");
     if (!isDeviceToken(token))
         return responder.answer(

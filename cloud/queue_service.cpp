@@ -9,10 +9,12 @@
 #include "cloud_text.h"
 #include "device_grants.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/statement.h"
+#include "queue_device_bounds.h"
 #include "sql_bind.h"
 #include "token_vending_service.h"
 
@@ -27,11 +29,19 @@ constexpr size_t kLargestMessage = 256 * 1024;
 
 using Parameters = std::map<std::string, std::string>;
 
-struct QueueRefusal {
-    std::string code;
-    std::string message;
-    int status = 400;
+// The queues' actions, each with the parameters it takes (a list's members as Name.N); any other
+// parameter is refused (InvalidParameterValue, naming it), never ignored.
+constexpr OperationRow kQueueActions[] = {
+    {"GetQueueUrl", {"Action", "Version", "QueueName", "QueueOwnerAWSAccountId"}},
+    {"SendMessage", {"Action", "Version", "QueueUrl", "MessageBody", "DelaySeconds"}},
+    {"ReceiveMessage",
+     {"Action", "Version", "QueueUrl", "MaxNumberOfMessages", "VisibilityTimeout", "WaitTimeSeconds", "AttributeName.N",
+      "MessageAttributeName.N"}},
+    {"DeleteMessage", {"Action", "Version", "QueueUrl", "ReceiptHandle"}},
 };
+constexpr std::string_view kQueueApiVersion = "2012-11-05";
+// The attributes a receive answers of each message (AttributeName.N; All for all of them).
+constexpr std::string_view kMessageAttributes[] = {"All", "SenderId", "SentTimestamp", "ApproximateReceiveCount"};
 
 // The characters a message may hold: #x9 #xA #xD #x20-#xD7FF #xE000-#xFFFD #x10000-#x10FFFF, in UTF-8.
 bool validMessageText(std::string_view text) {
@@ -116,7 +126,37 @@ std::set<std::string> attributesAsked(const Parameters& p) {
     return names;
 }
 
-QueueRefusal storeFailure() { return {"InternalError", "We encountered an internal error. Please try again.", 500}; }
+QueueRefusal storeFailure() { return queueStoreFailure(); }
+
+// The path of the queue a QueueUrl names ("/<account>/<name>"; "" when it names none).
+std::string queuePathOf(std::string url) {
+    if (const size_t scheme = url.find("://"); scheme != std::string::npos) {
+        const size_t slash = url.find('/', scheme + 3);
+        url = slash == std::string::npos ? "" : url.substr(slash);
+    }
+    return url;
+}
+
+// Refuses a parameter `action` does not take, a Version other than the queues', a QueueUrl that
+// names another queue than the address the request was sent to (`path`), and attributes a
+// receive asks for that are not kept.
+void checkParameters(const OperationRow& action, const Parameters& p, const std::string& path) {
+    if (const auto why = refusedParameter(p, action)) throw QueueRefusal{"InvalidParameterValue", *why + "."};
+    if (const auto version = p.find("Version"); version != p.end() && version->second != kQueueApiVersion)
+        throw QueueRefusal{"InvalidParameterValue", "Value " + version->second +
+                                                        " for parameter Version is invalid. Reason: these queues speak "
+                                                        "version " + std::string(kQueueApiVersion) + "."};
+    if (const auto url = p.find("QueueUrl"); url != p.end() && queuePathOf(url->second) != path)
+        throw QueueRefusal{"InvalidParameterValue", "Value " + url->second +
+                                                        " for parameter QueueUrl is invalid. Reason: it names another "
+                                                        "queue than the address the request was sent to."};
+    for (const auto& [name, value] : p)
+        if (name.starts_with("AttributeName.") &&
+            std::find(std::begin(kMessageAttributes), std::end(kMessageAttributes), value) == std::end(kMessageAttributes))
+            throw QueueRefusal{"InvalidAttributeName", "Unknown Attribute " + value +
+                                                           ". The attributes answered are All, SenderId, SentTimestamp "
+                                                           "and ApproximateReceiveCount."};
+}
 
 }  // namespace
 
@@ -151,7 +191,7 @@ bool QueueService::prepare(std::string* error) {
                    "  UPDATE queue_sizes SET bytes = bytes - (length(CAST(old.body AS BLOB)) + 64) WHERE queue = old.queue; "
                    "END",
                    &why)) {
-        return true;
+        return queue_bounds::prepare(db, error);
     }
     *error = "cannot prepare the queue table: " + why;
     return false;
@@ -229,12 +269,7 @@ namespace {
 std::string pathAtRoot(const Request& request) {
     Parameters p;
     if (request.method == "POST") parseForm(request.body, p);
-    std::string path = p.count("QueueUrl") ? p["QueueUrl"] : "";
-    if (const size_t scheme = path.find("://"); scheme != std::string::npos) {
-        const size_t slash = path.find('/', scheme + 3);
-        path = slash == std::string::npos ? "" : path.substr(slash);
-    }
-    return path;
+    return queuePathOf(p.count("QueueUrl") ? p["QueueUrl"] : "");
 }
 
 }  // namespace
@@ -288,6 +323,110 @@ void QueueService::noteAnswered(const Answer& answer, const std::string& path) {
     if (answer.sent) wake(queue);
 }
 
+namespace {
+
+// SendMessage: the message kept, visible after its DelaySeconds (0 to 900, 0 unless said); the
+// answer's result.
+std::string sendToQueue(platform::Database& db, const Parameters& p, const std::string& queue, const std::string& device,
+                        const grants::QueueLimits& limits, std::int64_t mostBytes, double now) {
+    const auto given = p.find("MessageBody");
+    if (given == p.end() || given->second.empty())
+        throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
+    const std::string& body = given->second;
+    if (body.size() > kLargestMessage)
+        throw QueueRefusal{"InvalidParameterValue", "One or more parameters are invalid. Reason: Message must be shorter than 262144 bytes."};
+    queue_bounds::checkMessage(limits, body);
+    if (!validMessageText(body))
+        throw QueueRefusal{"InvalidMessageContents", "Invalid binary character in the message body."};
+    const int delay = intParameter(p, "DelaySeconds", 0, 0, 900);
+    queue_bounds::checkWaiting(db, limits, queue, device);
+    auto held = bound(db, "SELECT bytes FROM queue_sizes WHERE queue = ?1", queue);
+    const auto step = held.isValid() ? held.step() : platform::Statement::Step::Error;
+    if (step == platform::Statement::Step::Error) throw storeFailure();
+    const std::int64_t holds = step == platform::Statement::Step::Row ? held.columnInt64(0) : 0;
+    held.finalize();
+    if (holds + static_cast<std::int64_t>(body.size()) + 64 > mostBytes)
+        throw QueueRefusal{"OverLimit",
+                           "The queue holds " + std::to_string(holds) + " bytes of messages and takes at most " +
+                               std::to_string(mostBytes) + "; it takes more once messages are deleted or expire.",
+                           403};
+    const std::string messageId = randomRequestId();
+    if (!execute(db,
+                 "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                 queue, messageId, body, now, now + delay, device.empty() ? std::nullopt : std::optional(device)))
+        throw storeFailure();
+    return "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
+           "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>";
+}
+
+// ReceiveMessage: the result; `wait` the seconds a long poll that received nothing may wait.
+std::string receiveFromQueue(platform::Database& db, const Parameters& p, const std::string& queue,
+                             const std::string& device, const grants::QueueLimits& limits, double now, int* wait) {
+    const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, limits.mostPerReceive);
+    const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, limits.longestVisibility);
+    *wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
+    queue_bounds::checkReceive(db, limits, queue, device, now);
+    const std::set<std::string> wanted = attributesAsked(p);
+    auto pick = bound(db,
+                      "SELECT id, message_id, body, sent, receive_count, sender_id FROM queue_messages "
+                      "WHERE queue = ?1 AND visible_at <= ?2 ORDER BY id LIMIT ?3",
+                      queue, now, most);
+    if (!pick.isValid()) throw storeFailure();
+    struct Picked {
+        long long id;
+        std::string messageId, body;
+        double sent;
+        int receiveCount;
+        std::optional<std::string> sender;
+    };
+    std::vector<Picked> picked;
+    while (pick.step() == platform::Statement::Step::Row)
+        picked.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2), pick.columnDouble(3),
+                          pick.columnInt(4), pick.isNull(5) ? std::nullopt : std::optional(pick.columnText(5))});
+    pick.finalize();
+    // No message carries message attributes (a send with them is refused): MessageAttributeName.N
+    // asks for none that are there.
+    std::string result = "<ReceiveMessageResult>";
+    for (const Picked& m : picked) {
+        const std::string receipt = newReceipt(m.id);
+        if (!execute(db,
+                     "UPDATE queue_messages SET visible_at = ?1, receipt = ?2, receive_count = receive_count + 1 "
+                     "WHERE id = ?3",
+                     now + hidden, receipt, m.id))
+            throw storeFailure();
+        result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
+                  "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) + "</MD5OfBody><Body>" +
+                  markupEscaped(m.body) + "</Body>";
+        const auto attribute = [&](const char* name, const std::string& value) {
+            if (wanted.count(name) || wanted.count("All"))
+                result += std::string("<Attribute><Name>") + name + "</Name><Value>" + markupEscaped(value) +
+                          "</Value></Attribute>";
+        };
+        if (m.sender) attribute("SenderId", senderIdOf(*m.sender));
+        attribute("SentTimestamp", std::to_string(static_cast<long long>(m.sent * 1000)));
+        attribute("ApproximateReceiveCount", std::to_string(m.receiveCount + 1));
+        result += "</Message>";
+    }
+    queue_bounds::countReceived(db, limits, queue, device, static_cast<int>(picked.size()), now);
+    if (!picked.empty()) *wait = 0;
+    return result + "</ReceiveMessageResult>";
+}
+
+// DeleteMessage: the latest receipt of a message deletes it; an older receipt of ours does nothing.
+void deleteFromQueue(platform::Database& db, const Parameters& p, const std::string& queue) {
+    const auto given = p.find("ReceiptHandle");
+    if (given == p.end() || given->second.empty())
+        throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
+    const auto row = receiptRow(given->second);
+    if (!row) throw QueueRefusal{"ReceiptHandleIsInvalid", "The input receipt handle is invalid."};
+    if (!execute(db, "DELETE FROM queue_messages WHERE id = ?1 AND queue = ?2 AND receipt = ?3", *row, queue,
+                 given->second))
+        throw storeFailure();
+}
+
+}  // namespace
+
 QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,
                                            std::string_view host, const std::string& device) {
     std::string account, queue;
@@ -305,102 +444,29 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         const std::string action = p.count("Action") ? p["Action"] : "";
         if (account == kQueueAccount && isQueue(queue) && !grants::deviceMay(grants::Service::queue, queue, action))
             throw QueueRefusal{"AccessDenied", "Access to the resource " + path + " is denied.", 403};
-        if (action != "GetQueueUrl" && action != "SendMessage" && action != "ReceiveMessage" && action != "DeleteMessage")
-            throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+        const OperationRow* known = rowNamed(kQueueActions, action);
+        if (!known) throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+        checkParameters(*known, p, path);
         if (action == "GetQueueUrl" && path.empty()) return {200, queueUrl(p, host)};
         if (account != kQueueAccount || !isQueue(queue))
             throw nonExistentQueue();
+        const grants::QueueLimits limits = grants::queueLimits(queue);
         std::lock_guard lock(store_.lock());
         auto& db = store_.database();
         const double now = cloudNow();
         if (!dropExpired(db, queue)) throw storeFailure();
-        std::string result;
-        int holdSeconds = 0;
-        if (action == "SendMessage") {
-            if (!p.count("MessageBody") || p["MessageBody"].empty())
-                throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
-            const std::string& body = p["MessageBody"];
-            if (body.size() > kLargestMessage)
-                throw QueueRefusal{"InvalidParameterValue", "One or more parameters are invalid. Reason: Message must be shorter than 262144 bytes."};
-            if (!validMessageText(body))
-                throw QueueRefusal{"InvalidMessageContents", "Invalid binary character in the message body."};
-            auto held = bound(db, "SELECT bytes FROM queue_sizes WHERE queue = ?1", queue);
-            const auto step = held.isValid() ? held.step() : platform::Statement::Step::Error;
-            if (step == platform::Statement::Step::Error) throw storeFailure();
-            const std::int64_t holds = step == platform::Statement::Step::Row ? held.columnInt64(0) : 0;
-            held.finalize();
-            if (holds + static_cast<std::int64_t>(body.size()) + 64 > mostBytes_)
-                throw QueueRefusal{"OverLimit",
-                                   "The queue holds " + std::to_string(holds) + " bytes of messages and takes at most " +
-                                       std::to_string(mostBytes_) + "; it takes more once messages are deleted or expire.",
-                                   403};
-            const std::string messageId = randomRequestId();
-            if (!execute(db,
-                         "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id) "
-                         "VALUES (?1, ?2, ?3, ?4, ?4, ?5)",
-                         queue, messageId, body, now, device.empty() ? std::nullopt : std::optional(device)))
-                throw storeFailure();
-            result = "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
-                     "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>";
-        } else if (action == "ReceiveMessage") {
-            const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, 10);
-            const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, 43200);
-            const int wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
-            const std::set<std::string> wanted = attributesAsked(p);
-            auto pick = bound(db,
-                              "SELECT id, message_id, body, sent, receive_count, sender_id FROM queue_messages "
-                              "WHERE queue = ?1 AND visible_at <= ?2 ORDER BY id LIMIT ?3",
-                              queue, now, most);
-            if (!pick.isValid()) throw storeFailure();
-            struct Picked {
-                long long id;
-                std::string messageId, body;
-                double sent;
-                int receiveCount;
-                std::optional<std::string> sender;
-            };
-            std::vector<Picked> picked;
-            while (pick.step() == platform::Statement::Step::Row)
-                picked.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2), pick.columnDouble(3),
-                                  pick.columnInt(4), pick.isNull(5) ? std::nullopt : std::optional(pick.columnText(5))});
-            result = "<ReceiveMessageResult>";
-            for (const Picked& m : picked) {
-                const std::string receipt = newReceipt(m.id);
-                auto hide = db.prepare(
-                    "UPDATE queue_messages SET visible_at = ?1, receipt = ?2, receive_count = receive_count + 1 "
-                    "WHERE id = ?3");
-                if (!hide.isValid() || !hide.bindDouble(1, now + hidden) || !hide.bindText(2, receipt) ||
-                    !hide.bindInt64(3, m.id) || hide.step() != platform::Statement::Step::Done)
-                    throw storeFailure();
-                result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
-                          "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) +
-                          "</MD5OfBody><Body>" + markupEscaped(m.body) + "</Body>";
-                const auto attribute = [&](const char* name, const std::string& value) {
-                    if (wanted.count(name) || wanted.count("All"))
-                        result += std::string("<Attribute><Name>") + name + "</Name><Value>" + markupEscaped(value) +
-                                  "</Value></Attribute>";
-                };
-                if (m.sender) attribute("SenderId", senderIdOf(*m.sender));
-                attribute("SentTimestamp", std::to_string(static_cast<long long>(m.sent * 1000)));
-                attribute("ApproximateReceiveCount", std::to_string(m.receiveCount + 1));
-                result += "</Message>";
-            }
-            result += "</ReceiveMessageResult>";
-            if (picked.empty()) holdSeconds = wait;
-        } else if (action == "DeleteMessage") {
-            if (!p.count("ReceiptHandle") || p["ReceiptHandle"].empty())
-                throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
-            const auto row = receiptRow(p["ReceiptHandle"]);
-            if (!row) throw QueueRefusal{"ReceiptHandleIsInvalid", "The input receipt handle is invalid."};
-            auto erase = db.prepare("DELETE FROM queue_messages WHERE id = ?1 AND queue = ?2 AND receipt = ?3");
-            if (!erase.isValid() || !erase.bindInt64(1, *row) || !erase.bindText(2, queue) ||
-                !erase.bindText(3, p["ReceiptHandle"]) || erase.step() != platform::Statement::Step::Done)
-                throw storeFailure();
-            result.clear();
-        } else {
-            throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+        if (action == "SendMessage")
+            return {200, respond(action, sendToQueue(db, p, queue, device, limits, mostBytes_, now)), 0, true};
+        if (action == "ReceiveMessage") {
+            int wait = 0;
+            const std::string result = receiveFromQueue(db, p, queue, device, limits, now, &wait);
+            return {200, respond(action, result), wait};
         }
-        return {200, respond(action, result), holdSeconds, action == "SendMessage"};
+        if (action == "DeleteMessage") {
+            deleteFromQueue(db, p, queue);
+            return {200, respond(action, "")};
+        }
+        throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
     } catch (const QueueRefusal& refusal) {
         return {refusal.status, errorDocument(refusal)};
     }

@@ -12,22 +12,32 @@
 // and GetQueueUrl on both; any other action on them is refused, 403 AccessDenied (the one table
 // of a device's grants, on the queues and the database, is in device_grants.cpp).
 //
-// GetQueueUrl (QueueName, QueueOwnerAWSAccountId; at the service's root), SendMessage
-// (MessageBody, up to 256 KB), ReceiveMessage (MaxNumberOfMessages 1-10, VisibilityTimeout: a
-// received message is hidden for that many seconds, 30 unless said, and comes back with a new
-// receipt handle when it was not deleted; WaitTimeSeconds 0-20: one that finds no message waits
-// that long for one, a long poll, answered as soon as a message is sent to its queue or a hidden
-// one shows again, and empty when its time is up; without it, the queues' wait of 0 (their
-// ReceiveMessageWaitTimeSeconds): answered at once; AttributeName.N SenderId, SentTimestamp,
-// ApproximateReceiveCount or All asks for those attributes of each message, SenderId naming the
-// device whose credentials sent it), DeleteMessage (ReceiptHandle: the latest receipt of a
-// message deletes it; an older receipt of ours does nothing). Every message keeps the device
+// The actions and the parameters each takes (besides Action and Version, which must be
+// 2012-11-05; the table is in queue_service.cpp); any other parameter is refused, naming it
+// (InvalidParameterValue): GetQueueUrl (QueueName, QueueOwnerAWSAccountId; at the service's
+// root), SendMessage (QueueUrl, MessageBody up to 256 KB, DelaySeconds 0-900: the message is
+// received only that long after it was sent), ReceiveMessage (QueueUrl, MaxNumberOfMessages
+// 1-10, VisibilityTimeout: a received message is hidden for that many seconds, 30 unless said,
+// and comes back with a new receipt handle when it was not deleted; WaitTimeSeconds 0-20: one
+// that finds no message waits that long for one, a long poll, answered as soon as a message is
+// sent to its queue or a hidden one shows again, and empty when its time is up; 0, or none said
+// (the queues' ReceiveMessageWaitTimeSeconds of 0), answers at once; AttributeName.N SenderId,
+// SentTimestamp, ApproximateReceiveCount or All asks for those attributes of each message,
+// SenderId naming the device whose credentials sent it, any other name is refused,
+// InvalidAttributeName; MessageAttributeName.N asks for message attributes, which no message
+// here carries), DeleteMessage (QueueUrl, ReceiptHandle: the latest receipt of a message
+// deletes it; an older receipt of ours does nothing). A QueueUrl sent to a queue's own address
+// must name that queue. On the random-opponent exchange a device is held to what the game does
+// there (device_grants.cpp): messages of at most 64 bytes, 48 of its messages waiting at once,
+// one message a receive, hidden at most 30 seconds, 25 messages received in a day; past them,
+// InvalidParameterValue or OverLimit (queue_device_bounds.h). Every message keeps the device
 // that sent it. A message is kept for the queues' retention period (their MessageRetentionPeriod,
 // 4 days) and then dropped, received or not; a queue holds at most `mostBytes` (16 MiB unless
 // said; its messages' bodies and 64 bytes a message), past which SendMessage is refused with
 // OverLimit (403) until messages are deleted or expire. Failures are <ErrorResponse>
 // answers: AWS.SimpleQueueService.NonExistentQueue, MissingParameter, InvalidParameterValue,
-// InvalidMessageContents, ReceiptHandleIsInvalid, InvalidAction (400), OverLimit, AccessDenied (403) and the signature's
+// InvalidMessageContents, InvalidAttributeName, ReceiptHandleIsInvalid, InvalidAction (400),
+// OverLimit, AccessDenied (403) and the signature's
 // refusals MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
 // SignatureDoesNotMatch (403). A call in the JSON protocol of later clients is answered 400
 // UnsupportedOperation, naming the protocol spoken here. A request's form may take 1 MB (a largest message, every byte of

@@ -1,6 +1,7 @@
 #include "short_link_service.h"
 
 #include "cloud_http.h"
+#include "operation_parameters.h"
 #include "platform/core/utf8.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/json.h"
@@ -24,6 +25,13 @@ std::string newCode() {
 ShortLinkService::Answer refusal(const std::string& message) {
     return {400, "", platform::Json{{"error", message}}.dump()};
 }
+
+// The service's operations and what each takes: a shortening, the members of its JSON body (its
+// address takes no query); a short link followed, nothing. Anything else is refused, naming it.
+constexpr OperationRow kShortLinkOperations[] = {
+    {"a shortening", {"url"}, true},
+    {"a short link", {}},
+};
 
 }  // namespace
 
@@ -72,6 +80,7 @@ ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
     const auto request = platform::parseJson(body, "short-link request");
     if (!request || !request->is_object() || !request->contains("url") || !(*request)["url"].is_string())
         return refusal("the body must be a JSON object with the text \"url\"");
+    if (const auto why = refusedMember(*request, kShortLinkOperations[0])) return refusal(*why);
     const std::string link = (*request)["url"].get<std::string>();
     if (!isGameLink(link))
         return refusal("only game links (vantoro://newgame?id=...&name=...) with a name a player can read are shortened");
@@ -104,7 +113,8 @@ std::string ShortLinkService::lookup(const std::string& code) {
 }
 
 void ShortLinkService::handle(const Request& request, Response& response) {
-    const Answer answer = shorten(request.body);
+    const auto why = refusedParameter(request.params, kShortLinkOperations[0]);
+    const Answer answer = why ? refusal(*why) : shorten(request.body);
     stampAnswer(response);
     response.status = answer.status;
     if (!answer.location.empty()) response.setHeader("Location", answer.location);
@@ -120,8 +130,13 @@ void ShortLinkService::refuse(const Request&, Response& response, int status,
 
 void ShortLinkService::registerRoutes(HttpServer& server) {
     server.get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const Request& request, Response& response) {
-        const std::string link = lookup(request.matches[1]);
         stampAnswer(response);
+        if (const auto why = refusedParameter(request.params, kShortLinkOperations[1])) {
+            response.status = 400;
+            response.setContent(*why + "\n", "text/plain");
+            return;
+        }
+        const std::string link = lookup(request.matches[1]);
         if (link.empty()) {
             response.status = 404;
             response.setContent("no such short link\n", "text/plain");

@@ -11,7 +11,9 @@
 // must be one a player can read, by the game's own check of a link's name
 // (platform::isShowableName: UTF-8 without control characters, line or paragraph separators or
 // direction overrides and isolates, with a visible character), since the game that opens the
-// link shows it and writes it. The pairs live in the store (short_links).
+// link shows it and writes it. A shortening takes only the member "url" and its address no
+// parameter, a short link none: anything else is refused, 400 naming it. The pairs live in the
+// store (short_links).
 #pragma once
 #include <string>
 

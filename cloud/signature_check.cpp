@@ -244,6 +244,7 @@ SignatureVerdict checkSignature(const Request& request, std::string_view service
                        "AWS Secret Access Key and signing method. Consult the service documentation for details.");
     SignatureVerdict accepted;
     accepted.device = issued->device;
+    accepted.deviceRegistered = issued->deviceRegistered;
     return accepted;
 }
 

@@ -26,6 +26,7 @@ struct IssuedCredentials {
     std::string sessionToken;
     double expires = 0;  // seconds since 1970
     std::string device;  // the uid of the device they were issued to
+    double deviceRegistered = 0;  // when that device registered (seconds since 1970)
 };
 using CredentialLookup = std::function<std::optional<IssuedCredentials>(const std::string& accessKey)>;
 
@@ -43,6 +44,7 @@ struct SignatureVerdict {
     SignatureProblem problem = SignatureProblem::none;
     std::string message;  // the service's words for it
     std::string device;   // accepted: the device whose credentials signed it
+    double deviceRegistered = 0;  // and when it registered (seconds since 1970)
     bool accepted() const { return problem == SignatureProblem::none; }
 };
 

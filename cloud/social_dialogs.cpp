@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cloud_text.h"
+#include "operation_parameters.h"
 
 namespace cloud {
 
@@ -12,6 +13,46 @@ namespace {
 constexpr size_t kMaxMessageBytes = 1000;
 constexpr size_t kMaxTextBytes = 4000;
 constexpr size_t kMaxRecipients = 50;
+
+// The pages and the parameters each takes (of its query, or of its form); anything else is
+// refused, naming it: a sign-in or a dialog answers the game so (invalid_request, error 100)
+// when its address back is the game's, any other page shows it. The pages after the first of a
+// sign-in carry its parameters on.
+constexpr OperationRow kDialogPages[] = {
+    {"oauth", {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method", "scope"}},
+    {"oauth/pick",
+     {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method", "user"}},
+    {"oauth/create",
+     {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method", "name"}},
+    {"oauth/cancel", {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method"}},
+    {"feed", {"redirect_uri", "state", "ticket", "to", "name", "caption", "description", "picture", "link"}},
+    {"apprequests", {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"}},
+    {"cancel", {"redirect_uri", "state", "ticket"}},
+};
+// The permissions a sign-in may ask for (its scope, separated by commas): what every token of
+// the service grants, the profile and the friends.
+constexpr std::string_view kPermissions[] = {"public_profile", "user_friends"};
+
+// The refusal's words of a parameter `request` gives that the page at `path` does not take;
+// empty when it takes all.
+std::string untakenOnPage(const Request& request, const std::string& path) {
+    const OperationRow* page = rowNamed(kDialogPages, path);
+    const auto why = page ? refusedParameter(request.params, *page) : std::nullopt;
+    return why ? "the page " + *why : std::string();
+}
+
+// The first permission of a scope that no token here grants; empty when there is none.
+std::string unknownPermission(std::string_view scope) {
+    for (std::size_t start = 0; start < scope.size();) {
+        const std::size_t comma = std::min(scope.find(',', start), scope.size());
+        const std::string_view permission = scope.substr(start, comma - start);
+        if (!permission.empty() &&
+            std::find(std::begin(kPermissions), std::end(kPermissions), permission) == std::end(kPermissions))
+            return std::string(permission);
+        start = comma + 1;
+    }
+    return "";
+}
 
 bool isUnreserved(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -91,16 +132,16 @@ void SocialDialogs::handle(const std::string& method, const std::string& path, c
                            Response& response) {
     const bool get = method == "GET", post = method == "POST";
     if (path == "oauth" && get) {
-        if (const auto signIn = readSignIn(request, response)) signInPage(response, *signIn, 200, "");
+        if (const auto signIn = readSignIn(request, response, path)) signInPage(response, *signIn, 200, "");
     } else if (path == "oauth/pick" && get) {
-        const auto signIn = readSignIn(request, response);
+        const auto signIn = readSignIn(request, response, path);
         if (!signIn) return;
         const auto id = userId(param(request, "user"));
         const auto user = id ? store_.user(*id) : std::nullopt;
         if (!user) return signInPage(response, *signIn, 400, "There is no such account.");
         signedIn(response, *signIn, *user);
     } else if (path == "oauth/create" && post) {
-        const auto signIn = readSignIn(request, response);
+        const auto signIn = readSignIn(request, response, path);
         if (!signIn) return;
         // A name refused makes no account, and takes nothing from the accounts that may be made.
         if (const std::string refused = SocialStore::nameRefusal(param(request, "name")); !refused.empty())
@@ -112,7 +153,7 @@ void SocialDialogs::handle(const std::string& method, const std::string& path, c
         if (!user) return signInPage(response, *signIn, 400, "Cannot create that account: " + problem + ".");
         signedIn(response, *signIn, *user);
     } else if (path == "oauth/cancel" && get) {
-        if (const auto signIn = readSignIn(request, response))
+        if (const auto signIn = readSignIn(request, response, path))
             html::redirect(response, answerLink(signIn->redirectUri, {{"error", "access_denied"},
                                                                       {"error_description", "The user denied the request."},
                                                                       {"state", signIn->state}}));
@@ -124,6 +165,8 @@ void SocialDialogs::handle(const std::string& method, const std::string& path, c
         const std::string redirectUri = param(request, "redirect_uri"), state = param(request, "state");
         if (!isGameLink(redirectUri))
             return html::page(response, 400, "This link is broken", "<p>It does not lead back to the game.</p>");
+        if (const std::string refused = untakenOnPage(request, path); !refused.empty())
+            return html::page(response, 400, "This link is broken", "<p>" + markupEscaped(refused) + ".</p>");
         if (request.hasParam("ticket")) credentials_.spendTicket(param(request, "ticket"));
         html::Parameters answer;
         if (isState(state)) answer.emplace_back("state", state);
@@ -136,8 +179,8 @@ void SocialDialogs::handle(const std::string& method, const std::string& path, c
 
 // ---- Sign-in ------------------------------------------------------------------------------
 
-std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const Request& request,
-                                                               Response& response) {
+std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const Request& request, Response& response,
+                                                               const std::string& path) {
     SignIn signIn{param(request, "client_id"), param(request, "redirect_uri"), param(request, "state"),
                   param(request, "code_challenge")};
     // Without the game to answer, nothing is redirected: a wrong address could be anyone's.
@@ -153,8 +196,16 @@ std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const Request& re
         problem = "response_type must be code";
     else if (param(request, "code_challenge_method") != "S256" || !SocialCredentials::isChallenge(signIn.challenge))
         problem = "a code_challenge with code_challenge_method S256 is required";
-    if (problem.empty()) return signIn;
-    html::Parameters answer = {{"error", "invalid_request"}, {"error_description", problem}};
+    else
+        problem = untakenOnPage(request, path);
+    std::string error = "invalid_request";
+    if (problem.empty()) {
+        const std::string permission = unknownPermission(param(request, "scope"));
+        if (permission.empty()) return signIn;
+        error = "invalid_scope";
+        problem = "no token here grants " + permission + " (a scope may ask for public_profile and user_friends)";
+    }
+    html::Parameters answer = {{"error", error}, {"error_description", problem}};
     if (isState(signIn.state)) answer.emplace_back("state", signIn.state);
     html::redirect(response, answerLink(signIn.redirectUri, answer));
     return std::nullopt;
@@ -194,8 +245,8 @@ void SocialDialogs::signedIn(Response& response, const SignIn& signIn, const Soc
 
 // ---- Dialogs ------------------------------------------------------------------------------
 
-std::optional<SocialDialogs::Dialog> SocialDialogs::readDialog(const Request& request,
-                                                               Response& response) {
+std::optional<SocialDialogs::Dialog> SocialDialogs::readDialog(const Request& request, Response& response,
+                                                               const std::string& path) {
     Dialog dialog{param(request, "redirect_uri"), param(request, "state"), param(request, "ticket"), {}};
     if (!isGameLink(dialog.redirectUri)) {
         html::page(response, 400, "This link is broken", "<p>It does not lead back to the game.</p>");
@@ -204,6 +255,10 @@ std::optional<SocialDialogs::Dialog> SocialDialogs::readDialog(const Request& re
     if (!isState(dialog.state)) {
         dialog.state.clear();
         fail(response, dialog, 100, "state is missing or malformed");
+        return std::nullopt;
+    }
+    if (const std::string refused = untakenOnPage(request, path); !refused.empty()) {
+        fail(response, dialog, 100, refused);
         return std::nullopt;
     }
     const auto holder = credentials_.ticket(dialog.ticket);
@@ -223,7 +278,7 @@ void SocialDialogs::fail(Response& response, const Dialog& dialog, int code, con
 }
 
 void SocialDialogs::feed(const std::string& method, const Request& request, Response& response) {
-    const auto dialog = readDialog(request, response);
+    const auto dialog = readDialog(request, response, "feed");
     if (!dialog) return;
     WallPost post;
     post.author = dialog->holder.user;
@@ -280,7 +335,7 @@ void SocialDialogs::feed(const std::string& method, const Request& request, Resp
 
 void SocialDialogs::appRequests(const std::string& method, const Request& request,
                                 Response& response) {
-    const auto dialog = readDialog(request, response);
+    const auto dialog = readDialog(request, response, "apprequests");
     if (!dialog) return;
     const std::string message = param(request, "message"), data = param(request, "data");
     const std::string filters = request.hasParam("filters") ? param(request, "filters") : "all";

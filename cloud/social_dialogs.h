@@ -12,7 +12,11 @@
 // REDIRECT?state=S&result=completed&post_id=... | &request=RID&to%5B0%5D=ID...,
 // result=cancelled or result=error&error_code=N&error_message=TEXT. A redirect address must be
 // a vantoro:// link (the sign-in's exactly "vantoro://authorize"): any other gets an error page
-// and no redirect at all. Accounts are made at most ten at once, then one every six seconds
+// and no redirect at all. Each page takes only its own parameters (its table is in
+// social_dialogs.cpp): another is refused naming it, answered to the game as invalid_request or
+// result=error (the cancel page shows it); a sign-in's scope may ask for public_profile and
+// user_friends, what every token grants (another: invalid_scope). Accounts are made at most ten
+// at once, then one every six seconds
 // (429 and the sign-in page again past that).
 #pragma once
 #include <optional>
@@ -54,11 +58,12 @@ private:
         html::Parameters parameters() const;
     };
 
-    std::optional<SignIn> readSignIn(const Request& request, Response& response);
+    // A sign-in's parameters as the page at `path` takes them; nothing when they were refused.
+    std::optional<SignIn> readSignIn(const Request& request, Response& response, const std::string& path);
     void signInPage(Response& response, const SignIn& signIn, int status, const std::string& problem);
     void signedIn(Response& response, const SignIn& signIn, const SocialUser& user);
 
-    std::optional<Dialog> readDialog(const Request& request, Response& response);
+    std::optional<Dialog> readDialog(const Request& request, Response& response, const std::string& path);
     static void fail(Response& response, const Dialog& dialog, int code, const std::string& message);
     void feed(const std::string& method, const Request& request, Response& response);
     void appRequests(const std::string& method, const Request& request, Response& response);

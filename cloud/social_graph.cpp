@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "operation_parameters.h"
 #include "platform/data/json.h"
 
 namespace cloud {
@@ -41,6 +42,28 @@ void badParameter(Response& response, const std::string& message) {
     graphError(response, 400, "OAuthException", 100, "(#100) " + message);
 }
 
+// The Graph's operations and the parameters each takes (of its query, or of its form body);
+// anything else is refused (OAuthException 100, naming it), never ignored.
+constexpr OperationRow kGraphOperations[] = {
+    {"GET me", {"access_token"}},
+    {"GET fql", {"access_token", "q"}},
+    {"POST fql", {"access_token", "q"}},
+    {"GET me/apprequests", {"access_token", "limit"}},
+    {"GET me/apprequestformerrecipients", {"access_token"}},
+    {"POST me/dialog_tickets", {"access_token"}},
+    {"DELETE RID", {"access_token"}},
+    {"POST oauth/access_token", {"grant_type", "code", "client_id", "redirect_uri", "code_verifier"}},
+    {"GET ID/picture", {"type"}},
+};
+
+// Whether `request` asks for a parameter the operation `name` does not take (then refused).
+bool refusedParameters(const Request& request, Response& response, std::string_view name) {
+    const OperationRow* row = rowNamed(kGraphOperations, name);
+    const auto why = row ? refusedParameter(request.params, *row) : std::nullopt;
+    if (why) badParameter(response, *why);
+    return why.has_value();
+}
+
 }  // namespace
 
 void SocialGraph::registerRoutes(HttpServer& server) {
@@ -60,10 +83,12 @@ void SocialGraph::handle(const std::string& method, const std::string& path, con
                          Response& response) {
     if (path == "oauth/access_token") {
         if (method != "POST") return unsupported(response, method);
+        if (refusedParameters(request, response, "POST oauth/access_token")) return;
         return exchangeCode(request, response);
     }
     if (path.ends_with("/picture") && digits(std::string_view(path).substr(0, path.size() - 8))) {
         if (method != "GET") return unsupported(response, method);
+        if (refusedParameters(request, response, "GET ID/picture")) return;
         return picture(*digits(std::string_view(path).substr(0, path.size() - 8)), request, response);
     }
 
@@ -77,6 +102,9 @@ void SocialGraph::handle(const std::string& method, const std::string& path, con
                           463);
     const std::int64_t me = checked.holder.user;
 
+    // A request's id stands in the path of its DELETE.
+    const std::string operation = method + " " + (method == "DELETE" ? std::string("RID") : path);
+    if (refusedParameters(request, response, operation)) return;
     if (method == "GET" && path == "me") {
         const auto user = store_.user(me);
         if (!user) return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);

@@ -11,7 +11,9 @@
 //   POST   /graph/oauth/access_token              a sign-in code and its PKCE verifier -> token
 //   GET    /graph/ID/picture?type=square          the user's square PNG (no token needed)
 //
-// Every request but the last two carries access_token (query, or form body). Failures answer
+// Every request but the last two carries access_token (query, or form body); each takes only the
+// parameters named (its table is in social_graph.cpp), another is refused (OAuthException 100,
+// naming it). Failures answer
 // 400 (404 for a picture of nobody) with {"error": {"message", "type", "code"[, "error_subcode"]}}.
 #pragma once
 #include <string>

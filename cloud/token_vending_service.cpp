@@ -7,6 +7,7 @@
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
+#include "operation_parameters.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/statement.h"
 #include "sql_bind.h"
@@ -110,22 +111,38 @@ std::optional<IssuedCredentials> TokenVendingService::lookup(const std::string& 
     }
     std::lock_guard lock(store_.lock());
     auto find = store_.database().prepare(
-        "SELECT secret_key, session_token, expires, uid FROM tvm_credentials WHERE access_key = ?1");
+        "SELECT c.secret_key, c.session_token, c.expires, c.uid, d.registered FROM tvm_credentials c "
+        "JOIN tvm_devices d ON d.uid = c.uid WHERE c.access_key = ?1");
     if (!find.isValid() || !find.bindText(1, accessKey) || find.step() != platform::Statement::Step::Row)
         return std::nullopt;
-    IssuedCredentials issued{find.columnText(0), find.columnText(1), find.columnDouble(2), find.columnText(3)};
+    IssuedCredentials issued{find.columnText(0), find.columnText(1), find.columnDouble(2), find.columnText(3),
+                             find.columnDouble(4)};
     std::lock_guard cache(cacheLock_);
     cache_[accessKey] = issued;
     return issued;
 }
 
+namespace {
+
+// The server's operations, each with the parameters of its query; any other parameter is
+// refused (400, naming it).
+struct TokenVendingOperation {
+    OperationRow row;  // the path and its parameters
+    void (TokenVendingService::*handler)(const Request&, Response&);
+};
+constexpr TokenVendingOperation kTokenVendingOperations[] = {
+    {{"/registerdevice", {"uid", "key"}}, &TokenVendingService::registerDevice},
+    {{"/gettoken", {"uid", "timestamp", "signature"}}, &TokenVendingService::getToken},
+};
+
+}  // namespace
+
 void TokenVendingService::registerRoutes(HttpServer& server) {
-    server.get("/registerdevice", [this](const Request& request, Response& response) {
-        registerDevice(request, response);
-    });
-    server.get("/gettoken", [this](const Request& request, Response& response) {
-        getToken(request, response);
-    });
+    for (const TokenVendingOperation& operation : kTokenVendingOperations)
+        server.get(std::string(operation.row.name), [this, &operation](const Request& request, Response& response) {
+            if (const auto why = refusedParameter(request.params, operation.row)) return answer(response, 400, *why + "\n");
+            (this->*operation.handler)(request, response);
+        });
 }
 
 void TokenVendingService::registerDevice(const Request& request, Response& response) {
@@ -167,10 +184,11 @@ void TokenVendingService::getToken(const Request& request, Response& response) {
 
     std::lock_guard lock(store_.lock());
     auto& db = store_.database();
-    auto find = db.prepare("SELECT device_key FROM tvm_devices WHERE uid = ?1");
+    auto find = db.prepare("SELECT device_key, registered FROM tvm_devices WHERE uid = ?1");
     if (!find.isValid() || !find.bindText(1, uid)) return answer(response, 500, "store failure\n");
     if (find.step() != platform::Statement::Step::Row) return answer(response, 401, "unknown device\n");
     const std::string deviceKey = find.columnText(0);
+    const double registered = find.columnDouble(1);
     if (!sameText(platform::base64Encode(platform::hmacSha256(deviceKey, timestamp)), signature))
         return answer(response, 401, "wrong signature\n");
     const double now = cloudNow();
@@ -187,6 +205,7 @@ void TokenVendingService::getToken(const Request& request, Response& response) {
     issued.sessionToken = platform::base64Encode(platform::secureRandomBytes(96).value_or(std::string(96, '\0')));
     issued.expires = std::floor(now + lifetime_);
     issued.device = uid;
+    issued.deviceRegistered = registered;
     auto insert = db.prepare(
         "INSERT INTO tvm_credentials (access_key, secret_key, session_token, uid, issued, expires) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");

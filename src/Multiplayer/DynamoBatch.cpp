@@ -13,7 +13,10 @@ std::vector<platform::CloudItem> leTodos(platform::CloudDatabaseClient& db, cons
                                          const std::vector<platform::CloudKey>& chaves,
                                          const std::vector<std::string>& atributos, float* capacidade) {
     std::vector<platform::CloudItem> itens;
-    std::vector<platform::CloudKey> faltam = chaves;
+    // The service refuses a batch that names a key twice: each key is asked for once.
+    std::vector<platform::CloudKey> faltam;
+    for (const auto& chave : chaves)
+        if (std::find(faltam.begin(), faltam.end(), chave) == faltam.end()) faltam.push_back(chave);
     double pausa = 0.05;
     for (int rodada = 0; !faltam.empty() && rodada <= kRodadasExtras; ++rodada) {
         std::vector<platform::CloudKey> deNovo;

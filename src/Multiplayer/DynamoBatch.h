@@ -1,8 +1,9 @@
-// Reading many items of one cloud table by key: BatchGetItem takes at most 100 keys, so the keys
-// go in chunks of 100, and keys the service leaves unprocessed (too much at once, too busy) are
-// asked again, at once while answers keep coming and after a growing pause when a round brought
-// nothing, at most kRodadasExtras more rounds; what is still left then is left out with a log
-// line. Failures of the client are thrown to the caller. Background queues only.
+// Reading many items of one cloud table by key: BatchGetItem takes at most 100 keys, none twice,
+// so each key goes once, in chunks of 100, and keys the service leaves unprocessed (too much at
+// once, too busy) are asked again, at once while answers keep coming and after a growing pause
+// when a round brought nothing, at most kRodadasExtras more rounds; what is still left then is
+// left out with a log line. Failures of the client are thrown to the caller. Background queues
+// only.
 #pragma once
 #include <atomic>
 #include <string>

@@ -34,7 +34,7 @@ Device newDevice() {
     return {platform::hexEncode(*platform::secureRandomBytes(16)), platform::hexEncode(*platform::secureRandomBytes(16))};
 }
 
-platform::CloudCredentials credentialsFor(const testsupport::CloudProcess& cloud, const Device& device) {
+std::string tokenRequestPath(const Device& device) {
     const std::string quando = [] {
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
@@ -43,9 +43,13 @@ platform::CloudCredentials credentialsFor(const testsupport::CloudProcess& cloud
         std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
         return std::string(text);
     }();
+    return "/gettoken?uid=" + device.uid + "&timestamp=" + platform::cloudUriEncode(quando) + "&signature=" +
+           platform::cloudUriEncode(platform::base64Encode(platform::hmacSha256(device.key, quando)));
+}
+
+platform::CloudCredentials credentialsFor(const testsupport::CloudProcess& cloud, const Device& device) {
     platform::HttpRequest pede;
-    pede.url = cloud.url("/gettoken?uid=" + device.uid + "&timestamp=" + platform::cloudUriEncode(quando) + "&signature=" +
-                         platform::cloudUriEncode(platform::base64Encode(platform::hmacSha256(device.key, quando))));
+    pede.url = cloud.url(tokenRequestPath(device));
     const auto resposta = platform::HttpClient::shared().perform(pede);
     EXPECT_EQ(resposta.status, 200) << resposta.body;
     const auto bytes = platform::base64Decode(resposta.body);

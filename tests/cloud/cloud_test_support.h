@@ -28,6 +28,8 @@ struct Device {
 Device newDevice();
 // The token-vending server's answer to the registration of `device`.
 platform::HttpResponse registerDevice(const testsupport::CloudProcess& cloud, const Device& device);
+// The path and query of `device`'s request for credentials now, signed with its key.
+std::string tokenRequestPath(const Device& device);
 // Credentials `device` asks for now, decrypted (empty on failure).
 platform::CloudCredentials credentialsFor(const testsupport::CloudProcess& cloud, const Device& device);
 

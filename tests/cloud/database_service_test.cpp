@@ -158,8 +158,15 @@ TEST_F(Database, BatchReadsAnswerAHundredKeysAndAMegabyteAtMost) {
         if (i % 10 != 0) db->putItem(kJogos, jogo(id, std::string(200, 'x')));  // every tenth has no item
         chaves.push_back(chave(id));
     }
-    auto r = db->batchGetItem(kJogos, chaves, {"id"});
-    EXPECT_EQ(r.unprocessedKeys, std::vector<platform::CloudKey>(chaves.begin() + 100, chaves.end()));
+    try {
+        db->batchGetItem(kJogos, chaves, {"id"});
+        ADD_FAILURE() << "130 keys answered";
+    } catch (const platform::CloudServiceError& e) {
+        EXPECT_EQ(e.errorName(), "ValidationException");
+        EXPECT_NE(std::string(e.what()).find("Too many items"), std::string::npos) << e.what();
+    }
+    auto r = db->batchGetItem(kJogos, std::vector<platform::CloudKey>(chaves.begin(), chaves.begin() + 100), {"id"});
+    EXPECT_TRUE(r.unprocessedKeys.empty());
     EXPECT_EQ(r.items.size(), 90u);
     for (const auto& item : r.items) EXPECT_EQ(item.size(), 1u) << "only the attributes asked for";
 

@@ -171,7 +171,10 @@ TEST_F(HostileRequests, GzipBombsStopInflatingAtTheirBound) {
 TEST_F(HostileRequests, QueueFormsTakeTheApisSizes) {
     const auto credenciais = cloudtest::issueCredentials(cloud);
     platform::CloudQueueClient sqs("us-east-1", credenciais);
-    const std::string url = cloud.url("/000000000000/zirudov_iveriv_ovar_uru_vavi");  // a device may receive there
+    // The push requests' queue takes the API's largest messages (the random-opponent exchange, one
+    // player's id); no relay takes them off here.
+    const char* kFila = "vodirov_ovav_azedodazuzuzu_dede";
+    const std::string url = cloud.url(std::string("/000000000000/") + kFila);
     const std::string maior(256 * 1024, 'm');
     // 8 KB and more of form (the HTTP library's own bound), a largest message of ASCII and one of
     // two-byte letters, every byte of them escaped.
@@ -181,10 +184,9 @@ TEST_F(HostileRequests, QueueFormsTakeTheApisSizes) {
              return letras;
          }()}) {
         EXPECT_FALSE(sqs.sendMessage(url, corpo).empty());
-        const auto recebida = sqs.receiveMessage(url);
-        ASSERT_TRUE(recebida);
-        EXPECT_EQ(recebida->body, corpo);
-        sqs.deleteMessage(url, recebida->receiptHandle);
+        const auto fila = platform::parseJson(cloud.command({"queue", kFila}));
+        ASSERT_TRUE(fila && !fila->empty());
+        EXPECT_EQ(fila->back().value("Body", ""), corpo) << "kept as it was sent";
     }
     try {
         sqs.sendMessage(url, maior + "m");

@@ -44,11 +44,15 @@ verb, _, rest = action.partition(' ')
 if verb == 'send':
     print(sqs.send_message(QueueUrl=url, MessageBody=rest)['MessageId'])
 elif verb == 'receive':
-    for m in sqs.receive_message(QueueUrl=url, MaxNumberOfMessages=10).get('Messages', []):
+    for m in sqs.receive_message(QueueUrl=url, MaxNumberOfMessages=1).get('Messages', []):
         print(repr(m['Body']), m['ReceiptHandle'])
 elif verb == 'senders':
-    for m in sqs.receive_message(QueueUrl=url, MaxNumberOfMessages=10, AttributeNames=['SenderId']).get('Messages', []):
-        print(m['Body'], m.get('Attributes', {}).get('SenderId', '-'))
+    while True:
+        got = sqs.receive_message(QueueUrl=url, AttributeNames=['SenderId']).get('Messages', [])
+        if not got:
+            break
+        for m in got:
+            print(m['Body'], m.get('Attributes', {}).get('SenderId', '-'))
 else:
     sqs.delete_message(QueueUrl=url, ReceiptHandle=rest)
     print('deleted')
@@ -75,7 +79,7 @@ else:
 };
 
 TEST_F(Queues, MessagesCrossBetweenBotocoreAndOurClientIntact) {
-    const std::string corpo = R"({"fu": "100", "sn": "Zoë & <Ana>", "fn": "You", "mt": "challenge"} a+b=c%20)";
+    const std::string corpo = R"({"fu": "100", "sn": "Zoë & <Ana>"} a+b=c%20)";
     EXPECT_FALSE(sqs->sendMessage(url, corpo).empty());
     const std::string recebido = botocore("receive");
     EXPECT_EQ(recebido.substr(0, recebido.find("' ") + 1), "'" + corpo + "'");
@@ -174,7 +178,7 @@ for name in ('vodirov_ovav_azedodazuzuzu_dede', 'zirudov_iveriv_ovar_uru_vavi'):
     url = sqs.get_queue_url(QueueName=name)['QueueUrl']
     calls = [
         lambda: sqs.send_message(QueueUrl=url, MessageBody='12345'),
-        lambda: sqs.receive_message(QueueUrl=url, MaxNumberOfMessages=10, AttributeNames=['All']),
+        lambda: sqs.receive_message(QueueUrl=url, MaxNumberOfMessages=1, AttributeNames=['All']),
         lambda: sqs.delete_message(QueueUrl=url, ReceiptHandle=handle),
         lambda: sqs.delete_message_batch(QueueUrl=url, Entries=[{'Id': '1', 'ReceiptHandle': handle}]),
         lambda: sqs.change_message_visibility(QueueUrl=url, ReceiptHandle=handle, VisibilityTimeout=0),
@@ -201,16 +205,16 @@ for name in ('vodirov_ovav_azedodazuzuzu_dede', 'zirudov_iveriv_ovar_uru_vavi'):
     for (const auto& mensagem : *fila) EXPECT_EQ(mensagem["ReceiveCount"], 0);
 }
 
-// A queue of at most 300,000 bytes (--queue-bytes) takes two messages of 100 KB and refuses a
-// third (OverLimit) until one is deleted; a message sent five days ago (past the 4 days a message
-// is kept) is gone, received or not.
+// A queue of at most 300 bytes (--queue-bytes) takes two messages of 64 bytes (each counts 64
+// bytes more) and refuses a third (OverLimit) until one is deleted; a message sent five days ago
+// (past the 4 days a message is kept) is gone, received or not.
 class BoundedQueues : public Queues {
 protected:
-    BoundedQueues() : Queues({"--no-push-relay", "--queue-bytes", "300000"}) {}
+    BoundedQueues() : Queues({"--no-push-relay", "--queue-bytes", "300"}) {}
 };
 
 TEST_F(BoundedQueues, AQueueHoldsItsBoundAndDropsMessagesPastTheirRetention) {
-    const std::string corpo(100000, 'm');
+    const std::string corpo(64, 'm');
     sqs->sendMessage(url, corpo);
     sqs->sendMessage(url, corpo);
     EXPECT_EQ(falha([&] { sqs->sendMessage(url, corpo); }), "OverLimit");

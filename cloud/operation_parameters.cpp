@@ -1,0 +1,59 @@
+#include "operation_parameters.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace cloud {
+
+namespace {
+
+// Whether `parameter` is a member of the list `pattern` names ("Name.N": "Name.1", "Name.2.Value").
+bool listMember(std::string_view pattern, std::string_view parameter) {
+    if (!pattern.ends_with(".N")) return false;
+    const std::string_view stem = pattern.substr(0, pattern.size() - 1);  // "Name."
+    if (!parameter.starts_with(stem)) return false;
+    const std::string_view rest = parameter.substr(stem.size());
+    const std::size_t digits = std::min(rest.find('.'), rest.size());
+    return digits > 0 && std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(digits),
+                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+bool takes(const ParameterNames& taken, std::string_view parameter) {
+    return !parameter.empty() && std::any_of(taken.begin(), taken.end(), [&](std::string_view name) {
+               return !name.empty() && (name == parameter || listMember(name, parameter));
+           });
+}
+
+std::optional<std::string> untakenMember(const platform::Json& object, const ParameterNames& taken) {
+    if (!object.is_object()) return std::nullopt;
+    for (const auto& [name, value] : object.items())
+        if (!takes(taken, name)) return name;
+    return std::nullopt;
+}
+
+std::string listed(const ParameterNames& taken) {
+    std::vector<std::string_view> names;
+    for (std::string_view name : taken)
+        if (!name.empty()) names.push_back(name);
+    if (names.empty()) return "none";
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+std::string untakenSentence(std::string_view operation, std::string_view name, const ParameterNames& taken) {
+    return std::string(operation) + " takes no parameter " + std::string(name) + " (it takes " + listed(taken) + ")";
+}
+
+std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row) {
+    const auto name = untakenMember(body, row.parameters);
+    if (!name) return std::nullopt;
+    return untakenSentence(row.name, *name, row.parameters);
+}
+
+}  // namespace cloud

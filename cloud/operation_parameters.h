@@ -1,0 +1,74 @@
+// What an operation of a service takes of a request: the names of its parameters, as the row of
+// the operation in its service's table of operations lists them. Nothing a service does not apply
+// is let through as if it had been: a parameter its operation does not list is refused, naming
+// it, in the service's own error shape.
+//
+// A list names the parameters of the query, of a form body or the members of a JSON object, as
+// they are sent; "Name.N" stands for the members of a list in the query protocol (Name.1,
+// Name.2, ..., and the parts of each, Name.1.Value).
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/data/json.h"
+
+namespace cloud {
+
+// The parameters of one operation (unused places empty).
+using ParameterNames = std::array<std::string_view, 12>;
+
+// A row of a service's table of its operations: the operation's name (an action, a route) and
+// the parameters it takes: those of its query and form, or the members of its JSON body (its
+// address then takes none).
+struct OperationRow {
+    std::string_view name;
+    ParameterNames parameters;
+    bool inJsonBody = false;
+};
+
+// The row of `table` named `name`; nothing when none is.
+template <std::size_t N>
+const OperationRow* rowNamed(const OperationRow (&table)[N], std::string_view name) {
+    for (const OperationRow& row : table)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+// Whether `taken` lists `parameter`.
+bool takes(const ParameterNames& taken, std::string_view parameter);
+
+// The first name of `given` (a map or multimap of names to values) that `taken` does not list;
+// nothing when it lists them all.
+template <typename Parameters>
+std::optional<std::string> untaken(const Parameters& given, const ParameterNames& taken) {
+    for (const auto& [name, value] : given)
+        if (!takes(taken, name)) return std::string(name);
+    return std::nullopt;
+}
+
+// The same for the members of a JSON object (nothing for another value).
+std::optional<std::string> untakenMember(const platform::Json& object, const ParameterNames& taken);
+
+// The parameters in a refusal's words: "a, b and c", "none" for no parameter.
+std::string listed(const ParameterNames& taken);
+
+// The refusal's sentence: "OPERATION takes no parameter NAME (it takes a, b and c)".
+std::string untakenSentence(std::string_view operation, std::string_view name, const ParameterNames& taken);
+
+// The refusal's sentence of a parameter of `given` (a request's query and form, names to values)
+// that `row` does not take; nothing when it takes them all.
+template <typename Parameters>
+std::optional<std::string> refusedParameter(const Parameters& given, const OperationRow& row) {
+    const auto name = untaken(given, row.inJsonBody ? ParameterNames{} : row.parameters);
+    if (!name) return std::nullopt;
+    if (row.inJsonBody)
+        return "the address of " + std::string(row.name) + " takes no parameter " + *name +
+               " (its parameters are the members of its JSON body: " + listed(row.parameters) + ")";
+    return untakenSentence(row.name, *name, row.parameters);
+}
+// The same of a member of `body`, a JSON object.
+std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row);
+
+}  // namespace cloud
