@@ -85,6 +85,8 @@ int runServer(const ServerOptions& options) {
     ServerLimits limits;
     limits.readSeconds = options.readSeconds;
     limits.connections = options.connections;
+    limits.leastRate = options.leastRate;
+    limits.graceSeconds = options.graceSeconds;
     // Connections that wait cost only a descriptor: as many as the system lets a process open.
     if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
         files.rlim_cur = files.rlim_max;

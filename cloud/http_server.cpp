@@ -26,14 +26,16 @@ void plainRefusal(const Request&, Response& answer, int status, const std::strin
     answer.setContent(why + "\n", "text/plain");
 }
 
-void Responder::answer(Response response) const {
+void Responder::answer(Response response, std::function<void()> undelivered) const {
     if (state_->done.exchange(true)) return;
     auto deliver = std::move(state_->deliver);
     state_->deliver = nullptr;
-    if (deliver) deliver(std::move(response));
+    if (deliver) deliver(std::move(response), std::move(undelivered));
 }
 
 bool Responder::answered() const { return state_->done; }
+
+bool Responder::gone() const { return state_->gone && state_->gone(); }
 
 namespace {
 
@@ -118,8 +120,16 @@ bool HttpServer::Core::makeRoom() {
         // list ends as it is let go, and forgets itself under the same lock.
         std::vector<std::shared_ptr<Connection>> seen;
         std::vector<std::pair<Connection::Clock::rep, std::size_t>> waiting;  // since when, which
-        std::optional<std::size_t> slowest;
-        Connection::Clock::rep headSince = 0;
+        // The slowest: the one furthest behind, on a head (behind since it began) or behind the
+        // least rate on a body or an answer.
+        struct Slow {
+            std::size_t which;
+            bool head;
+            Connection::Clock::rep since;
+            double behind;
+        };
+        std::optional<Slow> slowest;
+        const auto now = Connection::Clock::now();
         {
             std::lock_guard guard(lock);
             seen.reserve(connections.size());
@@ -127,10 +137,14 @@ bool HttpServer::Core::makeRoom() {
                 auto connection = weak.lock();
                 if (!connection) continue;
                 if (const auto idle = connection->idleSince(); idle != 0) waiting.emplace_back(idle, seen.size());
-                if (const auto head = connection->headSince(); head != 0 && (!slowest || head < headSince)) {
-                    slowest = seen.size();
-                    headSince = head;
-                }
+                std::optional<Slow> slow;
+                if (const auto head = connection->headSince(); head != 0)
+                    slow = Slow{seen.size(), true, head,
+                                std::chrono::duration<double>(now.time_since_epoch() - Connection::Clock::duration(head)).count()};
+                else if (const auto flow = connection->flowSince(); flow != 0)
+                    if (const double behind = connection->flowBehind(now, limits.leastRate); behind > 0)
+                        slow = Slow{seen.size(), false, flow, behind};
+                if (slow && (!slowest || slow->behind > slowest->behind)) slowest = slow;
                 seen.push_back(std::move(connection));
             }
         }
@@ -145,8 +159,9 @@ bool HttpServer::Core::makeRoom() {
             seen[idlest->second]->makeRoom();
             return true;
         }
-        if (slowest && seen[*slowest]->claimHead(headSince)) {
-            seen[*slowest]->makeRoom();
+        if (slowest && (slowest->head ? seen[slowest->which]->claimHead(slowest->since)
+                                      : seen[slowest->which]->claimFlow(slowest->since))) {
+            seen[slowest->which]->makeRoom();
             return true;
         }
         if (!slowest) return false;

@@ -3,7 +3,7 @@
 //   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
 //                 [--connections N] [--analytics-bytes B] [--analytics-app-bytes B] [--queue-bytes B]
 //                 [--parked-pushes N] [--registrations-per-minute N]
-//                 [--database-bytes B] [--device-write-rate KB]
+//                 [--database-bytes B] [--device-write-rate KB] [--least-rate B] [--least-rate-grace S]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
@@ -43,6 +43,7 @@ constexpr const char* kUsage =
     "                     [--analytics-bytes BYTES] [--analytics-app-bytes BYTES]\n"
     "                     [--queue-bytes BYTES] [--parked-pushes N]\n"
     "                     [--database-bytes BYTES] [--device-write-rate KB]\n"
+    "                     [--least-rate BYTES] [--least-rate-grace SECONDS]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
@@ -70,8 +71,11 @@ constexpr const char* kUsage =
     "request's head and body must arrive within --read-timeout seconds (10 by default) where its\n"
     "address sets no time of its own. It holds at most --connections connections at once (4000,\n"
     "and no more than its descriptors allow); past them, the one that has waited longest for a\n"
-    "request makes room for a new one, or, when none waits, the one longest on a request's head\n"
-    "it has not finished.\n"
+    "request makes room for a new one, or, when none waits, the slowest: the one longest on a\n"
+    "request's head it has not finished or furthest behind the least rate on a body or answer. A\n"
+    "request's body, and an answer as its client takes it, must move --least-rate bytes a second\n"
+    "(1024; 0: no least rate): one more than --least-rate-grace seconds behind it, or that moves\n"
+    "nothing for that long (5), is closed.\n"
     "What it keeps is bounded: the analytics sink keeps at most --analytics-bytes in all (64 MiB)\n"
     "and --analytics-app-bytes for one application (32 MiB), dropping the oldest first; a message\n"
     "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; the push relay keeps\n"
@@ -167,6 +171,18 @@ int main(int argc, char** argv) {
             if (arg == "--parked-pushes") options.parkedPushes = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
             if (arg == "--registrations-per-minute")
                 options.registrationsPerMinute = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
+            continue;
+        }
+        if (arg == "--least-rate" || arg == "--least-rate-grace") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            double number = -1;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            const bool rate = arg == "--least-rate";
+            if (error != std::errc() || end != value.data() + value.size() || !(rate ? number >= 0 : number > 0) ||
+                number > (rate ? 1e12 : 3600))
+                return usageError(arg + (rate ? ": bytes a second, 0 or more" : ": a number of seconds, above 0 and at most 3600"));
+            (rate ? options.leastRate : options.graceSeconds) = number;
             continue;
         }
         if (arg == "--database-bytes" || arg == "--device-write-rate") {

@@ -277,7 +277,7 @@ void QueueService::serve(const Request& request, Responder responder, const std:
     if (first.holdSeconds > 0 && server_)
         hold(std::move(call), std::move(responder), first);
     else
-        responder.answer(responseTo(first));
+        deliver(responder, path.substr(path.rfind('/') + 1), first);
     noteAnswered(first, path);
 }
 
@@ -316,6 +316,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         if (!dropExpired(db, queue)) throw storeFailure();
         std::string result;
         int holdSeconds = 0;
+        std::vector<std::pair<long long, std::string>> handedOut;
         if (action == "SendMessage") {
             if (!p.count("MessageBody") || p["MessageBody"].empty())
                 throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
@@ -372,6 +373,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
                 if (!hide.isValid() || !hide.bindDouble(1, now + hidden) || !hide.bindText(2, receipt) ||
                     !hide.bindInt64(3, m.id) || hide.step() != platform::Statement::Step::Done)
                     throw storeFailure();
+                handedOut.emplace_back(m.id, receipt);
                 result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
                           "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) +
                           "</MD5OfBody><Body>" + markupEscaped(m.body) + "</Body>";
@@ -400,7 +402,7 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         } else {
             throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
         }
-        return {200, respond(action, result), holdSeconds, action == "SendMessage"};
+        return {200, respond(action, result), holdSeconds, action == "SendMessage", std::move(handedOut)};
     } catch (const QueueRefusal& refusal) {
         return {refusal.status, errorDocument(refusal)};
     }

@@ -4,9 +4,11 @@
 // client asks) are answered at once while a long poll is held; 1 waits its second; 21, -1 and
 // a word are refused (InvalidParameterValue); a poll is answered as soon as a message is sent to
 // its queue, not to another, or a hidden message shows again; a hundred polls at once are held
-// on the server's few threads, and ten messages answer ten of them; stopping the cloud answers
-// the polls it holds.
+// on the server's few threads, and ten messages answer ten of them; messages go to the pollers
+// that are there, not to those that hung up before (one or many); a receive whose client left
+// before its answer leaves the message visible; stopping the cloud answers the polls it holds.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -183,6 +185,55 @@ TEST_F(LongPolls, AHundredPollsAtOnceHoldNoThreadEachAndTenMessagesAnswerTen) {
     for (size_t i = 0; i < esperas.size(); ++i)
         if (!respondida[i] && esperas[i].answer(0.001)) respondida[i] = true;
     EXPECT_EQ(std::count(respondida.begin(), respondida.end(), true), 10) << "and no other poll was answered";
+}
+
+TEST_F(LongPolls, MessagesGoToPollersThatAreThereNotToThoseThatHungUp) {
+    for (const int hungUp : {1, 10}) {
+        SCOPED_TRACE(std::to_string(hungUp) + " hung up");
+        std::vector<cloudtest::RawConnection> gone;
+        for (int i = 0; i < hungUp; ++i) gone.push_back(poll(kRandom, 20));
+        EXPECT_FALSE(gone.back().answer(1)) << "held";
+        std::vector<cloudtest::RawConnection> there;
+        for (int i = 0; i < 2; ++i) there.push_back(poll(kRandom, 20));
+        EXPECT_FALSE(there.back().answer(1)) << "held";
+        gone.clear();  // the first pollers hang up
+
+        // Two messages: one for each poller that is there (without its 20 s running out).
+        sqs->sendMessage(cloud.url(kRandom), "m0");
+        sqs->sendMessage(cloud.url(kRandom), "m1");
+        std::set<std::string> corpos;
+        for (auto& poller : there) {
+            const auto resposta = poller.answer(60);
+            ASSERT_TRUE(resposta);
+            if (const auto mensagem = received(*resposta)) {
+                corpos.insert(mensagem->body);
+                sqs->deleteMessage(cloud.url(kRandom), mensagem->receiptHandle);
+            }
+        }
+        EXPECT_EQ(corpos, (std::set<std::string>{"m0", "m1"}));
+        EXPECT_EQ(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}), "[]\n") << "none hidden for a poller gone";
+    }
+}
+
+TEST_F(LongPolls, AReceiveWhoseClientLeftBeforeItsAnswerLeavesItsMessageVisible) {
+    sqs->sendMessage(cloud.url(kRandom), "for a client that stays");
+    // The client sends its receive and hangs up before the cloud (stopped meanwhile) reads it.
+    ASSERT_EQ(::kill(cloud.pid(), SIGSTOP), 0);
+    {
+        cloudtest::RawConnection leaving(cloud.port());
+        EXPECT_TRUE(leaving.send(receive(kRandom, {})));
+    }
+    ASSERT_EQ(::kill(cloud.pid(), SIGCONT), 0);
+    // Received (it counts the receive), its answer not written: visible again at once, not after
+    // its 30 s of visibility time.
+    const auto visibleAfterOneReceive = [&] {
+        const auto fila = platform::parseJson(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}), "queue");
+        return fila && fila->size() == 1 && (*fila)[0]["ReceiveCount"] == 1 && (*fila)[0]["Visible"] == true;
+    };
+    EXPECT_TRUE(testsupport::waitUntil(visibleAfterOneReceive));
+    const auto mensagem = sqs->receiveMessage(cloud.url(kRandom));
+    ASSERT_TRUE(mensagem) << "hidden";
+    EXPECT_EQ(mensagem->body, "for a client that stays");
 }
 
 TEST_F(LongPolls, StoppingTheCloudAnswersItsPolls) {
