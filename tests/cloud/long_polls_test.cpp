@@ -224,14 +224,17 @@ TEST_F(LongPolls, AReceiveWhoseClientLeftBeforeItsAnswerLeavesItsMessageVisible)
         EXPECT_TRUE(leaving.send(receive(kRandom, {})));
     }
     ASSERT_EQ(::kill(cloud.pid(), SIGCONT), 0);
-    // Received (it counts the receive), its answer not written: visible again at once, not after
-    // its 30 s of visibility time.
-    const auto visibleAfterOneReceive = [&] {
+    // Received (it counts the receive), its answer not written: visible again at once, so a poll
+    // of 20 s gets it (a message hidden for its 30 s of visibility time would come after).
+    const auto receivedOnce = [&] {
         const auto fila = platform::parseJson(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}), "queue");
-        return fila && fila->size() == 1 && (*fila)[0]["ReceiveCount"] == 1 && (*fila)[0]["Visible"] == true;
+        return fila && fila->size() == 1 && (*fila)[0]["ReceiveCount"] == 1;
     };
-    EXPECT_TRUE(testsupport::waitUntil(visibleAfterOneReceive));
-    const auto mensagem = sqs->receiveMessage(cloud.url(kRandom));
+    ASSERT_TRUE(testsupport::waitUntil(receivedOnce));
+    auto stays = poll(kRandom, 20);
+    const auto resposta = stays.answer(60);
+    ASSERT_TRUE(resposta);
+    const auto mensagem = received(*resposta);
     ASSERT_TRUE(mensagem) << "hidden";
     EXPECT_EQ(mensagem->body, "for a client that stays");
 }
