@@ -81,6 +81,7 @@ int runServer(const ServerOptions& options) {
     Services services(options);
     if (!services.open(options.dataDir)) return 1;
     services.files.seedDefaults();
+    services.store.makeDurable();  // the documents' answers do not wait for it
 
     ServerLimits limits;
     limits.readSeconds = options.readSeconds;

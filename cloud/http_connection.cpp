@@ -402,7 +402,7 @@ void Connection::handle() {
         } catch (...) {
             answer = failed("unknown failure");
         }
-        if (core_->beforeAnswer) core_->beforeAnswer();
+        if (core_->beforeAnswer && !route_->limits.readsOnly) core_->beforeAnswer();
         return answer;
     };
     if (!route_->limits.aside) return send(run());

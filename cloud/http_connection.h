@@ -63,9 +63,16 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     bool makeRoom();
     // Ends serving once no connection is left, or at `deadline`.
     void endWhenQuiet(std::chrono::steady_clock::time_point deadline);
-    // Keeps a live connection known, so that shutdown reaches it; its place in the list.
-    std::list<std::weak_ptr<Connection>>::iterator track(const std::shared_ptr<Connection>& connection);
-    void forget(std::list<std::weak_ptr<Connection>>::iterator position);
+    // A live connection, known so that shutdown and makeRoom reach it. Its plain pointer is read
+    // only under `lock`: a connection that ends waits for the lock in its destructor to forget
+    // itself, so that what it is doing can be read meanwhile without holding it.
+    struct Tracked {
+        Connection* connection;
+        std::weak_ptr<Connection> held;
+    };
+    // Keeps a live connection known; its place in the list.
+    std::list<Tracked>::iterator track(const std::shared_ptr<Connection>& connection);
+    void forget(std::list<Tracked>::iterator position);
 
     ServerLimits limits;
     std::function<void()> beforeAnswer;  // HttpServer::beforeEachAnswer
@@ -83,7 +90,7 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> open{0};  // connections
     std::mutex lock;                    // of the two lists
-    std::list<std::weak_ptr<Connection>> connections;
+    std::list<Tracked> connections;
     std::list<std::weak_ptr<boost::asio::steady_timer>> timers;  // of after()
 };
 
@@ -204,7 +211,7 @@ private:
     bool inFlow_ = false;
     std::size_t drained_ = 0;         // bytes thrown away after a refusal
     std::string remote_;
-    std::list<std::weak_ptr<Connection>>::iterator position_;  // in the server's list
+    std::list<HttpServer::Core::Tracked>::iterator position_;  // in the server's list
     bool tracked_ = false;
     std::atomic<Clock::rep> idleSince_{0};
     std::atomic<Clock::rep> headSince_{0};

@@ -46,6 +46,10 @@ struct RouteLimits {
     // that may work long (queries an outsider writes) then never take every thread, however
     // many come at once.
     bool aside = false;
+    // The handler only reads: its answers need not wait for what every answer waits for
+    // (HttpServer::beforeEachAnswer), so that a crowd asking for documents never queues them
+    // behind the store's syncs.
+    bool readsOnly = false;
 };
 
 // Writes a refusal of `request` into `answer`: its status (400, 411, 413, 415, 500, 501) and why.
@@ -129,9 +133,9 @@ public:
     // Runs `call` on one of the server's threads `seconds` from now (while it serves).
     void after(double seconds, std::function<void()> call);
     // A call every answer waits for before it is sent (made once, before serving), also one given
-    // later through a Responder (on the thread that gives it): the store makes the handler's
-    // writes durable there, so that an answer never acknowledges a write a crash could still take
-    // back.
+    // later through a Responder (on the thread that gives it), except those of routes that only
+    // read: the store makes the handler's writes durable there, so that an answer never
+    // acknowledges a write a crash could still take back.
     void beforeEachAnswer(std::function<void()> call);
 
     // Listens on `host`:`port` (0: a free port). The port, or -1 with the reason in `error`
