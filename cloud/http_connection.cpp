@@ -124,9 +124,9 @@ void Connection::close() {
     headSince_ = 0;
     flowSince_ = 0;
     if (phase_ == Phase::closed) return;
-    beast::error_code ignored;
     phase_ = Phase::closed;
     descriptor_ = -1;
+    beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream_.close();
 }
@@ -425,10 +425,7 @@ void Connection::answerLater(Response response, std::function<void()> undelivere
 }
 
 void Connection::send(Response response) {
-    if (phase_ == Phase::closed) {
-        if (auto undelivered = std::exchange(undelivered_, nullptr)) undelivered();
-        return;
-    }
+    if (phase_ == Phase::closed) return;
     phase_ = Phase::writing;
     if (response.header("Connection") == "close") closeAfter_ = true;
     response.headers.erase("Connection");
