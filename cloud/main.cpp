@@ -106,6 +106,14 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+// `value` whole as a number, or nothing.
+std::optional<double> numberIn(const std::string& value) {
+    double number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    return number;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,24 +183,18 @@ int main(int argc, char** argv) {
         }
         if (arg == "--least-rate" || arg == "--least-rate-grace") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
-            const std::string value = argv[++i];
-            double number = -1;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
             const bool rate = arg == "--least-rate";
-            if (error != std::errc() || end != value.data() + value.size() || !(rate ? number >= 0 : number > 0) ||
-                number > (rate ? 1e12 : 3600))
+            const double number = numberIn(argv[++i]).value_or(-1);
+            if (!(rate ? number >= 0 : number > 0) || number > (rate ? 1e12 : 3600))
                 return usageError(arg + (rate ? ": bytes a second, 0 or more" : ": a number of seconds, above 0 and at most 3600"));
             (rate ? options.leastRate : options.graceSeconds) = number;
             continue;
         }
         if (arg == "--database-bytes" || arg == "--device-write-rate") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
-            const std::string value = argv[++i];
-            double number = -1;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
             const bool bytes = arg == "--database-bytes";
-            if (error != std::errc() || end != value.data() + value.size() || !(number >= (bytes ? 1 : 0)) ||
-                number > double(1LL << 50) || (bytes && number != std::floor(number)))
+            const double number = numberIn(argv[++i]).value_or(-1);
+            if (!(number >= (bytes ? 1 : 0)) || number > double(1LL << 50) || (bytes && number != std::floor(number)))
                 return usageError(arg + (bytes ? ": a whole number above 0" : ": kilobytes a second, 0 or more"));
             if (bytes) options.database.bytes = static_cast<std::int64_t>(number);
             else options.database.deviceKilobytesPerSecond = number;

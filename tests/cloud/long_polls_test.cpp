@@ -70,6 +70,12 @@ protected:
             return std::nullopt;
         }
     }
+    // The message a poll on `c` is answered with (none for an empty answer; no answer fails).
+    static std::optional<platform::CloudQueueMessage> answerOf(cloudtest::RawConnection& c) {
+        const auto resposta = c.answer(60);
+        if (!resposta) ADD_FAILURE() << "no answer";
+        return resposta ? received(*resposta) : std::nullopt;
+    }
 
     testsupport::CloudProcess cloud;
     platform::CloudCredentials credenciais;
@@ -152,9 +158,7 @@ TEST_F(LongPolls, AHiddenMessageAnswersAPollWhenItShowsAgain) {
     sqs->sendMessage(cloud.url(kRandom), "seen once");
     ASSERT_TRUE(sqs->receiveMessage(cloud.url(kRandom), 2)) << "hidden for 2 s";
     auto longa = poll(kRandom, 20);
-    const auto resposta = longa.answer(60);
-    ASSERT_TRUE(resposta);
-    const auto mensagem = received(*resposta);
+    const auto mensagem = answerOf(longa);
     ASSERT_TRUE(mensagem) << "answered once it shows again, not empty at the poll's end";
     EXPECT_EQ(mensagem->body, "seen once");
 }
@@ -203,9 +207,7 @@ TEST_F(LongPolls, MessagesGoToPollersThatAreThereNotToThoseThatHungUp) {
         sqs->sendMessage(cloud.url(kRandom), "m1");
         std::set<std::string> corpos;
         for (auto& poller : there) {
-            const auto resposta = poller.answer(60);
-            ASSERT_TRUE(resposta);
-            if (const auto mensagem = received(*resposta)) {
+            if (const auto mensagem = answerOf(poller)) {
                 corpos.insert(mensagem->body);
                 sqs->deleteMessage(cloud.url(kRandom), mensagem->receiptHandle);
             }
@@ -232,9 +234,7 @@ TEST_F(LongPolls, AReceiveWhoseClientLeftBeforeItsAnswerLeavesItsMessageVisible)
     };
     ASSERT_TRUE(testsupport::waitUntil(receivedOnce));
     auto stays = poll(kRandom, 20);
-    const auto resposta = stays.answer(60);
-    ASSERT_TRUE(resposta);
-    const auto mensagem = received(*resposta);
+    const auto mensagem = answerOf(stays);
     ASSERT_TRUE(mensagem) << "hidden";
     EXPECT_EQ(mensagem->body, "for a client that stays");
 }
