@@ -35,7 +35,8 @@
 //   bodies of 100,000 bytes sent a byte every 0.5 s after their head; clients that ask for a
 //   hundred configurations at once through a small window and never read an answer; and a mix
 //   of those two with half heads, silent and kept-alive connections, beside long polls of the
-//   push relay (a twentieth of N, from 127.0.0.1).
+//   push relay (a twentieth of N, from 127.0.0.1); the requests begin 5 s after the crowd came
+//   (past the burst of its first connections, each of which the cloud serves as far as it reads).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -514,7 +515,7 @@ void configBesideACrowd(benchmark::State& state, const char* folder, std::functi
         esperas.emplace(nuvemPropria.port, *c, static_cast<int>(state.range(1) / 20));
     }
     Crowd multidao(nuvemPropria.port, static_cast<int>(state.range(1)), std::move(member));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     timeConfigRequests(state, nuvemPropria.port, 10);
     state.counters["crowd_reopened"] = multidao.reopened();
 }
