@@ -131,8 +131,9 @@ public:
     // steady clock's ticks; 0 otherwise. Any thread.
     Clock::rep flowSince() const { return flowSince_; }
     // How many seconds the flow is behind `leastRate` bytes a second at `now`: the time it lacks
-    // of that rate for the bytes it moved, or, when longer, the time since it last moved one
-    // (at most 0 while it keeps the rate; always 0 when `leastRate` is). Any thread.
+    // of that rate for the bytes it moved, or, when longer, the time since it last moved one (a
+    // flow that keeps moving is behind by the moment since its last piece); 0 when `leastRate`
+    // is. Any thread.
     double flowBehind(Clock::time_point now, double leastRate) const;
     // Takes it as the one to close, when its flow began at `since` (the server's crowd is full
     // and it is the slowest): false when another took it first or that flow has ended.

@@ -64,10 +64,10 @@ struct ServerLimits {
     // Open connections at once. A new one past them takes the place of the one that has waited
     // longest for a request (kept alive, or not yet speaking), which is closed; when none waits,
     // of the slowest: the one furthest behind among those on a request's head (behind since the
-    // head began: a head is sent at once) and those reading a body or writing an answer behind
-    // the least rate (behind by the seconds it lacks of it, or since it last moved a byte). When
-    // none is either (all handle a request, hold a long-lived one, or keep the least rate), the
-    // new one is closed at once.
+    // head began: a head is sent at once) and those reading a body or writing an answer (behind
+    // the least rate by the seconds it lacks of it, or since it last moved a byte: one that keeps
+    // moving goes only after every slower one). When there is none of those either (all handle a
+    // request or hold a long-lived one), the new one is closed at once.
     std::size_t connections = 4000;
     double idleSeconds = 5;             // a kept-alive connection's wait for its next request
     double readSeconds = 10;            // a request's read time where its route gives none
