@@ -26,17 +26,16 @@
 //   while an idle crowd of 4,100 connections (past the cap of 4,000; half never speak, half
 //   were answered and are kept alive) is kept up, each closed one opened again (aim: under 0.1
 //   s; "failed" must stay 0).
-//   ConfigBesideReconnectingHalfHeads: the same request while a crowd of 4,100 connections (past
-//   the cap) each send half a request's head and open a new connection for each one closed
-//   (aim: "within_2s", the requests answered within 2 s, 19 or more of 20).
-//   ConfigBesideSlowBodies/CAP/N, ConfigBesideStalledReaders/CAP/N, ConfigBesideAMixedCrowd/CAP/N:
-//   the same request (aim: "within_2s" 19 or more of 20) beside a crowd of N connections past the
-//   cap of CAP (--connections; 4,000 is the default), each opened again as soon as it is closed:
-//   bodies of 100,000 bytes sent a byte every 0.5 s after their head; clients that ask for a
-//   hundred configurations at once through a small window and never read an answer; and a mix
-//   of those two with half heads, silent and kept-alive connections, beside long polls of the
-//   push relay (a twentieth of N, from 127.0.0.1); the requests begin 5 s after the crowd came
-//   (past the burst of its first connections, each of which the cloud serves as far as it reads).
+//   ConfigBesideReconnectingHalfHeads/CAP/N, ConfigBesideSlowBodies/CAP/N,
+//   ConfigBesideStalledReaders/CAP/N, ConfigBesideAMixedCrowd/CAP/N: the same request (aim:
+//   "within_2s", the requests answered within 2 s, 19 or more of 20) beside a crowd of N
+//   connections past the cap of CAP (--connections; 4,000 is the default), each opened again as
+//   soon as it is closed: half a request's head each; bodies of 100,000 bytes sent a byte every
+//   0.5 s after their head; clients that ask for a hundred configurations at once through a
+//   small window and never read an answer; and a mix of those two with half heads, silent and
+//   kept-alive connections, beside long polls of the push relay (a twentieth of N, from
+//   127.0.0.1). The requests begin 5 s after the crowd came (past the burst of its first
+//   connections, each of which the cloud serves as far as it reads).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -472,17 +471,6 @@ void ConfigBesideIdleConnectionsPastTheCap(benchmark::State& state) {
 }
 BENCHMARK(ConfigBesideIdleConnectionsPastTheCap)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void ConfigBesideReconnectingHalfHeads(benchmark::State& state) {
-    roomForACrowd();
-    Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, "half-heads");
-    if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
-    Crowd multidao(nuvemPropria.port, 4100, [](size_t) { return Member{kHalfHead}; });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    timeConfigRequests(state, nuvemPropria.port, 10);
-    state.counters["crowd_reopened"] = multidao.reopened();
-}
-BENCHMARK(ConfigBesideReconnectingHalfHeads)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 // The members of the crowds past the cap beside slow bodies, stalled readers and a mix.
 Member slowBody() { return {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n", Pace::trickles}; }
 Member stalledReader() {
@@ -519,6 +507,11 @@ void configBesideACrowd(benchmark::State& state, const char* folder, std::functi
     timeConfigRequests(state, nuvemPropria.port, 10);
     state.counters["crowd_reopened"] = multidao.reopened();
 }
+
+void ConfigBesideReconnectingHalfHeads(benchmark::State& state) {
+    configBesideACrowd(state, "half-heads", [](size_t) { return Member{kHalfHead}; }, false);
+}
+BENCHMARK(ConfigBesideReconnectingHalfHeads)->Args({4000, 4100})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ConfigBesideSlowBodies(benchmark::State& state) {
     configBesideACrowd(state, "slow-bodies", [](size_t) { return slowBody(); }, false);
