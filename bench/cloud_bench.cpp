@@ -26,9 +26,16 @@
 //   while an idle crowd of 4,100 connections (past the cap of 4,000; half never speak, half
 //   were answered and are kept alive) is kept up, each closed one opened again (aim: under 0.1
 //   s; "failed" must stay 0).
-//   ConfigBesideReconnectingHalfHeads: the same request while a crowd of 4,100 connections (past
-//   the cap) each send half a request's head and open a new connection for each one closed
-//   (aim: "within_2s", the requests answered within 2 s, 19 or more of 20).
+//   ConfigBesideReconnectingHalfHeads/CAP/N, ConfigBesideSlowBodies/CAP/N,
+//   ConfigBesideStalledReaders/CAP/N, ConfigBesideAMixedCrowd/CAP/N: the same request (aim:
+//   "within_2s", the requests answered within 2 s, 19 or more of 20) beside a crowd of N
+//   connections past the cap of CAP (--connections; 4,000 is the default), each opened again as
+//   soon as it is closed: half a request's head each; bodies of 100,000 bytes sent a byte every
+//   0.5 s after their head; clients that ask for a hundred configurations at once through a
+//   small window and never read an answer; and a mix of those two with half heads, silent and
+//   kept-alive connections, beside long polls of the push relay (a twentieth of N, from
+//   127.0.0.1). The requests begin 5 s after the crowd came (past the burst of its first
+//   connections, each of which the cloud serves as far as it reads).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -79,9 +86,10 @@ Cloud& nuvem() {
     return cloud;
 }
 
-// A device's credentials from the cloud's token-vending server, through the game's own client
-// (a fresh identity each call, in the scratch profile's keychain).
-std::optional<platform::CloudCredentials> credenciais() {
+// A device's credentials from the token-vending server of the cloud on `porta` (0: the shared
+// cloud), through the game's own client (a fresh identity each call, in the scratch profile's
+// keychain).
+std::optional<platform::CloudCredentials> credenciais(int porta = 0) {
     static const bool perfil = [] {
         platform::setLogSink([](std::string_view) {});
         platform::Profile::setShared(scratchFolder() / "profile");
@@ -90,7 +98,7 @@ std::optional<platform::CloudCredentials> credenciais() {
     }();
     (void)perfil;
     AmazonKeyChainWrapper::wipeKeyChain();
-    AmazonTVMClient tvm("127.0.0.1:" + std::to_string(nuvem().port), false);
+    AmazonTVMClient tvm("127.0.0.1:" + std::to_string(porta != 0 ? porta : nuvem().port), false);
     if (!tvm.anonymousRegister()->wasSuccessful() || !tvm.getToken()->wasSuccessful()) return std::nullopt;
     return AmazonKeyChainWrapper::getCredentialsFromKeyChain();
 }
@@ -369,26 +377,44 @@ void MemoryAfterInflatedUploads(benchmark::State& state) {
 }
 BENCHMARK(MemoryAfterInflatedUploads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A crowd of connections kept up past the cloud's cap: each opened with what `opening` gives
-// for it (a request, half a request's head, nothing), its answers read and dropped, and each
-// one the cloud closes opened again at once (from a thread of its own).
+// How a member of a crowd goes on after its opening: it reads its answers (and drops them), sends
+// a byte of its body every 0.5 s (reading its answers too), or never reads (through a small
+// window, so that the cloud's writes to it stall soon).
+enum class Pace { reads, trickles, neverReads };
+struct Member {
+    std::string opening;  // a request, half a request's head, a body's head, nothing
+    Pace pace = Pace::reads;
+};
+
+// A crowd of connections kept up past the cloud's cap: each opened as `member` says for it, and
+// each one the cloud closes opened again at once (from a thread of its own).
 class Crowd {
 public:
-    Crowd(int port, int count, std::function<std::string(size_t)> opening)
-        : port_(port), opening_(std::move(opening)), sockets_(static_cast<size_t>(count), -1) {
+    Crowd(int port, int count, std::function<Member(size_t)> member)
+        : port_(port), sockets_(static_cast<size_t>(count), -1) {
+        for (size_t i = 0; i < sockets_.size(); ++i) members_.push_back(member(i));
         for (size_t i = 0; i < sockets_.size(); ++i) sockets_[i] = open(i);
         thread_ = std::thread([this] {
             std::vector<pollfd> prontas(sockets_.size());
+            auto proximoByte = std::chrono::steady_clock::now();
             while (running_) {
-                for (size_t i = 0; i < sockets_.size(); ++i) prontas[i] = {sockets_[i], POLLIN, 0};
+                if (std::chrono::steady_clock::now() >= proximoByte) {
+                    proximoByte += std::chrono::milliseconds(500);
+                    for (size_t i = 0; i < sockets_.size(); ++i)
+                        if (members_[i].pace == Pace::trickles && sockets_[i] >= 0 &&
+                            ::send(sockets_[i], "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+                            reopen(i);
+                }
+                for (size_t i = 0; i < sockets_.size(); ++i)
+                    prontas[i] = {sockets_[i], static_cast<short>(members_[i].pace == Pace::neverReads ? POLLRDHUP : POLLIN), 0};
                 if (::poll(prontas.data(), prontas.size(), 20) <= 0) continue;
                 for (size_t i = 0; i < sockets_.size(); ++i) {
                     if (prontas[i].fd >= 0 && prontas[i].revents == 0) continue;
                     char sobra[4096];  // an answer is read and dropped; a close is seen as nothing to read
-                    if (prontas[i].fd >= 0 && ::recv(prontas[i].fd, sobra, sizeof sobra, 0) > 0) continue;
-                    if (sockets_[i] >= 0) ::close(sockets_[i]);
-                    sockets_[i] = open(i);
-                    ++reopened_;
+                    if (prontas[i].fd >= 0 && members_[i].pace != Pace::neverReads &&
+                        ::recv(prontas[i].fd, sobra, sizeof sobra, 0) > 0)
+                        continue;
+                    reopen(i);
                 }
             }
         });
@@ -403,24 +429,33 @@ public:
 
 private:
     int open(size_t i) const {
-        const int s = benchsupport::connectFrom(benchsupport::loopbackAddress(static_cast<int>(i)), port_);
-        const std::string bytes = opening_(i);
-        if (s >= 0 && !bytes.empty()) (void)::send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const Member& m = members_[i];
+        const int s = benchsupport::connectFrom(benchsupport::loopbackAddress(static_cast<int>(i)), port_,
+                                                m.pace == Pace::neverReads);
+        if (s >= 0 && !m.opening.empty()) (void)::send(s, m.opening.data(), m.opening.size(), MSG_NOSIGNAL);
         return s;
+    }
+    void reopen(size_t i) {
+        if (sockets_[i] >= 0) ::close(sockets_[i]);
+        sockets_[i] = open(i);
+        ++reopened_;
     }
 
     int port_;
-    std::function<std::string(size_t)> opening_;
+    std::vector<Member> members_;
     std::vector<int> sockets_;
     std::atomic<bool> running_{true};
     std::atomic<int> reopened_{0};
     std::thread thread_;
 };
 
-// Room for a crowd of 4,100 and the requests among this program's descriptors.
+constexpr const char* kHalfHead = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+
+// Room for a crowd of 4,200, the long polls beside it and the requests among this program's
+// descriptors.
 void roomForACrowd() {
-    if (rlimit arquivos{}; getrlimit(RLIMIT_NOFILE, &arquivos) == 0 && arquivos.rlim_cur < 5000) {
-        arquivos.rlim_cur = std::min<rlim_t>(arquivos.rlim_max, 5000);
+    if (rlimit arquivos{}; getrlimit(RLIMIT_NOFILE, &arquivos) == 0 && arquivos.rlim_cur < 6000) {
+        arquivos.rlim_cur = std::min<rlim_t>(arquivos.rlim_max, 6000);
         setrlimit(RLIMIT_NOFILE, &arquivos);
     }
 }
@@ -431,7 +466,7 @@ void ConfigBesideIdleConnectionsPastTheCap(benchmark::State& state) {
     if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
     // Half never speak; half had an answer and are kept alive.
     Crowd multidao(nuvemPropria.port, 4100, [](size_t i) {
-        return i % 2 == 0 ? std::string("GET /vantoro/ab.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") : std::string();
+        return Member{i % 2 == 0 ? std::string("GET /vantoro/ab.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") : std::string()};
     });
     std::this_thread::sleep_for(std::chrono::seconds(1));
     timeConfigRequests(state, nuvemPropria.port, 10);
@@ -439,15 +474,59 @@ void ConfigBesideIdleConnectionsPastTheCap(benchmark::State& state) {
 }
 BENCHMARK(ConfigBesideIdleConnectionsPastTheCap)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void ConfigBesideReconnectingHalfHeads(benchmark::State& state) {
+// The members of the crowds past the cap beside slow bodies, stalled readers and a mix.
+Member slowBody() { return {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n", Pace::trickles}; }
+Member stalledReader() {
+    std::string requests;
+    for (int i = 0; i < 100; ++i) requests += "GET /vantoro/config.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    return {requests, Pace::neverReads};
+}
+Member mixed(size_t i) {
+    switch (i % 5) {
+        case 0: return slowBody();
+        case 1: return stalledReader();
+        case 2: return {kHalfHead};
+        case 3: return {};
+        default: return {"GET /vantoro/ab.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"};
+    }
+}
+
+// The configuration's requests beside a crowd of state.range(1) made by `member`, past a cap of
+// state.range(0), with long polls of the push relay besides when `polls`.
+void configBesideACrowd(benchmark::State& state, const char* folder, std::function<Member(size_t)> member, bool polls) {
     roomForACrowd();
-    Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, "half-heads");
+    std::vector<std::string> opcoes;
+    if (state.range(0) != 4000) opcoes = {"--connections", std::to_string(state.range(0))};
+    Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, folder + std::to_string(state.range(0)), opcoes);
     if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
-    Crowd multidao(nuvemPropria.port, 4100, [](size_t) { return std::string("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n"); });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::optional<benchsupport::LongPolls> esperas;
+    if (polls) {
+        const auto c = credenciais(nuvemPropria.port);
+        if (!c) return state.SkipWithError("no credentials from the token-vending server");
+        esperas.emplace(nuvemPropria.port, *c, static_cast<int>(state.range(1) / 20));
+    }
+    Crowd multidao(nuvemPropria.port, static_cast<int>(state.range(1)), std::move(member));
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     timeConfigRequests(state, nuvemPropria.port, 10);
     state.counters["crowd_reopened"] = multidao.reopened();
 }
-BENCHMARK(ConfigBesideReconnectingHalfHeads)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ConfigBesideReconnectingHalfHeads(benchmark::State& state) {
+    configBesideACrowd(state, "half-heads", [](size_t) { return Member{kHalfHead}; }, false);
+}
+BENCHMARK(ConfigBesideReconnectingHalfHeads)->Args({4000, 4100})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ConfigBesideSlowBodies(benchmark::State& state) {
+    configBesideACrowd(state, "slow-bodies", [](size_t) { return slowBody(); }, false);
+}
+BENCHMARK(ConfigBesideSlowBodies)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ConfigBesideStalledReaders(benchmark::State& state) {
+    configBesideACrowd(state, "stalled-readers", [](size_t) { return stalledReader(); }, false);
+}
+BENCHMARK(ConfigBesideStalledReaders)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ConfigBesideAMixedCrowd(benchmark::State& state) { configBesideACrowd(state, "mixed-crowd", mixed, true); }
+BENCHMARK(ConfigBesideAMixedCrowd)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

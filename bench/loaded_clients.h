@@ -25,8 +25,15 @@
 namespace benchsupport {
 
 // A connection to 127.0.0.1:`port` from `from` (any address of 127.0.0.0/8); -1 on failure.
-inline int connectFrom(const std::string& from, int port) {
+// `smallWindow`: the client takes bytes through a small receive buffer and small segments, so
+// that the server's writes to it stall soon when it does not read.
+inline int connectFrom(const std::string& from, int port, bool smallWindow = false) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s >= 0 && smallWindow) {
+        const int buffer = 4096, segment = 536;
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        ::setsockopt(s, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    }
     sockaddr_in source{}, to{};
     source.sin_family = to.sin_family = AF_INET;
     inet_pton(AF_INET, from.c_str(), &source.sin_addr);

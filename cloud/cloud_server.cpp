@@ -81,10 +81,13 @@ int runServer(const ServerOptions& options) {
     Services services(options);
     if (!services.open(options.dataDir)) return 1;
     services.files.seedDefaults();
+    services.store.makeDurable();  // the documents' answers do not wait for it
 
     ServerLimits limits;
     limits.readSeconds = options.readSeconds;
     limits.connections = options.connections;
+    limits.leastRate = options.leastRate;
+    limits.graceSeconds = options.graceSeconds;
     // Connections that wait cost only a descriptor: as many as the system lets a process open.
     if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
         files.rlim_cur = files.rlim_max;

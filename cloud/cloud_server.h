@@ -24,8 +24,12 @@ struct ServerOptions {
     double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
     double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing
     // Open connections at once (at most the descriptors the system lets it open, less 64); past
-    // them the connection idle longest makes room for a new one.
+    // them the connection idle longest, or the slowest, makes room for a new one.
     std::size_t connections = 4000;
+    // The least rate of a request's body and of an answer as its client takes it, in bytes a
+    // second (0: none), and the seconds either may fall behind it or move nothing.
+    double leastRate = ServerLimits().leastRate;
+    double graceSeconds = ServerLimits().graceSeconds;
     DatabaseBounds database;    // what the database keeps, and what each device writes to it
     AnalyticsBounds analytics;  // what the analytics sink keeps
     std::int64_t queueBytes = QueueService::kDefaultMostBytes;      // what a message queue holds

@@ -189,7 +189,8 @@ void FileService::registerRoutes(HttpServer& server) {
         } else {
             response.setContent(find.columnBlob(2), find.columnText(1).c_str());
         }
-    });
+    },
+               {.readsOnly = true});  // the documents are made durable by whoever puts them
 }
 
 }  // namespace cloud

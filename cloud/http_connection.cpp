@@ -1,6 +1,7 @@
 #include "http_connection.h"
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <strings.h>
 
@@ -74,6 +75,23 @@ bool Connection::speaking() const {
     return descriptor >= 0 && ::ioctl(descriptor, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
+bool Connection::clientGone() const {
+    const int descriptor = descriptor_.load();
+    if (descriptor < 0) return true;
+    pollfd state{descriptor, POLLRDHUP, 0};
+    return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+double Connection::flowBehind(Clock::time_point now, double leastRate) const {
+    const Clock::rep since = flowSince_;
+    if (since == 0 || leastRate <= 0) return 0;
+    const double lacking = std::chrono::duration<double>(now - Clock::time_point(Clock::duration(since))).count() -
+                           static_cast<double>(flowMoved_) / leastRate;
+    const double still =
+        std::chrono::duration<double>(now - Clock::time_point(Clock::duration(flowMovedLast_.load()))).count();
+    return std::max(lacking, still);
+}
+
 Connection::~Connection() {
     --core_->open;
     if (tracked_) core_->forget(position_);
@@ -96,13 +114,15 @@ void Connection::stop() {
 void Connection::makeRoom() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
         self->closeAfter_ = true;
-        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead) self->close();
+        const bool inClaimedFlow = self->inFlow_ && self->claimedFlow_ == self->flowStart_.time_since_epoch().count();
+        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead || inClaimedFlow) self->close();
     });
 }
 
 void Connection::close() {
     idleSince_ = 0;
     headSince_ = 0;
+    flowSince_ = 0;
     if (phase_ == Phase::closed) return;
     phase_ = Phase::closed;
     descriptor_ = -1;
@@ -255,9 +275,47 @@ bool Connection::refusedBeforeBody() {
 
 void Connection::readBody() {
     parser_->body_limit(route_->limits.bodyBytes);
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+    startFlow();
+    readSomeBody();
+}
+
+void Connection::readSomeBody() {
+    // Read piece by piece, each piece held to the least rate.
+    stream_.expires_at(flowDeadline(firstByte_ + seconds(core_->readSeconds(route_->limits))));
+    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t n) {
+        self->moved(n);
+        if (!error && !self->parser_->is_done()) return self->readSomeBody();
+        self->endFlow();
         self->bodyRead(error);
     });
+}
+
+void Connection::startFlow() {
+    flowStart_ = Clock::now();
+    inFlow_ = true;
+    flowMoved_ = 0;
+    flowMovedLast_ = flowStart_.time_since_epoch().count();
+    // One taken to make room is no longer counted in a flow.
+    if (!taken_) flowSince_ = flowStart_.time_since_epoch().count();
+}
+
+void Connection::moved(std::size_t bytes) {
+    if (bytes == 0) return;
+    flowMoved_ += bytes;
+    flowMovedLast_ = Clock::now().time_since_epoch().count();
+}
+
+void Connection::endFlow() {
+    inFlow_ = false;
+    flowSince_ = 0;
+}
+
+Connection::Clock::time_point Connection::flowDeadline(Clock::time_point latest) const {
+    const double rate = core_->limits.leastRate;
+    if (rate <= 0) return latest;
+    const double grace = core_->limits.graceSeconds;
+    const auto behind = flowStart_ + seconds(grace + static_cast<double>(flowMoved_) / rate);
+    return std::min({latest, behind, Clock::now() + seconds(grace)});
 }
 
 void Connection::bodyRead(beast::error_code error) {
@@ -316,9 +374,13 @@ void Connection::handle() {
     if (route_->later) {
         auto state = std::make_shared<Responder::State>();
         // Given later or at once, the answer too waits for what every answer waits for.
-        state->deliver = [self = shared_from_this()](Response answer) {
+        state->deliver = [self = shared_from_this()](Response answer, std::function<void()> undelivered) {
             if (self->core_->beforeAnswer) self->core_->beforeAnswer();
-            self->answerLater(std::move(answer));
+            self->answerLater(std::move(answer), std::move(undelivered));
+        };
+        state->gone = [connection = weak_from_this()] {
+            const auto self = connection.lock();
+            return !self || self->clientGone();
         };
         try {
             route_->later(request_, Responder(state));
@@ -340,7 +402,7 @@ void Connection::handle() {
         } catch (...) {
             answer = failed("unknown failure");
         }
-        if (core_->beforeAnswer) core_->beforeAnswer();
+        if (core_->beforeAnswer && !route_->limits.readsOnly) core_->beforeAnswer();
         return answer;
     };
     if (!route_->limits.aside) return send(run());
@@ -348,9 +410,17 @@ void Connection::handle() {
     asio::post(core_->aside, [self = shared_from_this(), run] { self->answerLater(run()); });
 }
 
-void Connection::answerLater(Response response) {
-    asio::post(stream_.get_executor(), [self = shared_from_this(), response = std::move(response)]() mutable {
-        if (self->phase_ == Phase::handling) self->send(std::move(response));
+void Connection::answerLater(Response response, std::function<void()> undelivered) {
+    asio::post(stream_.get_executor(), [self = shared_from_this(), response = std::move(response),
+                                        undelivered = std::move(undelivered)]() mutable {
+        // An answer that hands something out is not written to a client that has gone: what it
+        // hands out is taken back at once.
+        if (self->phase_ == Phase::handling && !(undelivered && self->clientGone())) {
+            self->undelivered_ = std::move(undelivered);
+            return self->send(std::move(response));
+        }
+        if (self->phase_ == Phase::handling) self->close();
+        if (undelivered) undelivered();
     });
 }
 
@@ -374,15 +444,39 @@ void Connection::send(Response response) {
         message->prepare_payload();
     }
     outgoing_ = message;
-    stream_.expires_after(seconds(route_ ? route_->limits.answerSeconds : core_->limits.route.answerSeconds));
-    http::async_write(stream_, *message, [self = shared_from_this()](beast::error_code error, std::size_t) {
+    serializer_.emplace(*message);
+    // An answer cut before its end (closed by its time-outs, or to make room) is reset, as
+    // servers reset a connection they time out: what the system still holds of it for a client
+    // that does not read is let go at once, and the client learns of the end without reading all
+    // that came before. Once written whole, a close is the usual one again.
+    resetOnClose(true);
+    answerBy_ = Clock::now() + seconds(route_ ? route_->limits.answerSeconds : core_->limits.route.answerSeconds);
+    startFlow();
+    writeSome();
+}
+
+void Connection::writeSome() {
+    // Written piece by piece, each piece held to the least rate.
+    stream_.expires_at(flowDeadline(answerBy_));
+    http::async_write_some(stream_, *serializer_, [self = shared_from_this()](beast::error_code error, std::size_t n) {
+        self->moved(n);
+        if (!error && !self->serializer_->is_done()) return self->writeSome();
+        self->endFlow();
+        if (!error) self->resetOnClose(false);
         self->sent(error);
     });
 }
 
+void Connection::resetOnClose(bool reset) {
+    beast::error_code ignored;
+    stream_.socket().set_option(asio::socket_base::linger(reset, 0), ignored);
+}
+
 void Connection::sent(beast::error_code error) {
+    serializer_.reset();
     outgoing_.reset();
     parser_.reset();
+    if (auto undelivered = std::exchange(undelivered_, nullptr); undelivered && error) undelivered();
     if (large_) {
         // Large bodies leave the allocator holding memory it no longer needs.
         request_ = Request();

@@ -11,6 +11,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
@@ -32,7 +33,9 @@ class Connection;
 
 struct Responder::State {
     std::atomic<bool> done{false};
-    std::function<void(Response)> deliver;  // hands the answer to its connection
+    // Hands the answer to its connection, with what to call when it does not reach the client.
+    std::function<void(Response, std::function<void()>)> deliver;
+    std::function<bool()> gone;  // whether the client has gone
 };
 
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
@@ -54,14 +57,22 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
 
     void accept();
     // Closes a connection so that a new one can take its place: the one that has waited longest
-    // for a request (kept alive or not yet speaking), or, when none waits, the one that has spent
-    // longest on a request's head it has not finished; false when there is neither.
+    // for a request (kept alive or not yet speaking), or, when none waits, the slowest of those on
+    // a request's head and those behind the least rate on a body or an answer; false when there
+    // is none of them.
     bool makeRoom();
     // Ends serving once no connection is left, or at `deadline`.
     void endWhenQuiet(std::chrono::steady_clock::time_point deadline);
-    // Keeps a live connection known, so that shutdown reaches it; its place in the list.
-    std::list<std::weak_ptr<Connection>>::iterator track(const std::shared_ptr<Connection>& connection);
-    void forget(std::list<std::weak_ptr<Connection>>::iterator position);
+    // A live connection, known so that shutdown and makeRoom reach it. Its plain pointer is read
+    // only under `lock`: a connection that ends waits for the lock in its destructor to forget
+    // itself, so that what it is doing can be read meanwhile without holding it.
+    struct Tracked {
+        Connection* connection;
+        std::weak_ptr<Connection> held;
+    };
+    // Keeps a live connection known; its place in the list.
+    std::list<Tracked>::iterator track(const std::shared_ptr<Connection>& connection);
+    void forget(std::list<Tracked>::iterator position);
 
     ServerLimits limits;
     std::function<void()> beforeAnswer;  // HttpServer::beforeEachAnswer
@@ -79,7 +90,7 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> open{0};  // connections
     std::mutex lock;                    // of the two lists
-    std::list<std::weak_ptr<Connection>> connections;
+    std::list<Tracked> connections;
     std::list<std::weak_ptr<boost::asio::steady_timer>> timers;  // of after()
 };
 
@@ -95,8 +106,12 @@ public:
     // The server stops: a connection waiting for a request closes; one answering closes after
     // its answer.
     void stop();
-    // Sends an answer given later (on the connection's strand).
-    void answerLater(Response response);
+    // Sends an answer given later (on the connection's strand); `undelivered` as
+    // Responder::answer says.
+    void answerLater(Response response, std::function<void()> undelivered = nullptr);
+    // Whether its client closed its side of the connection, or the connection failed or was
+    // closed. Any thread.
+    bool clientGone() const;
     // When it waits for a request (kept alive, or not yet speaking: since the server took it):
     // since when, on the steady clock's ticks; 0 while it reads, answers or has closed. Any thread.
     Clock::rep idleSince() const { return idleSince_; }
@@ -112,13 +127,30 @@ public:
     // Takes it as the one to close, when it has read a head since `since` (the server's crowd is
     // full and none waits): false when another took it first or its head has come meanwhile.
     bool claimHead(Clock::rep since) { return claim(headSince_, since); }
+    // While it reads a request's body or writes an answer (a flow): since the flow began, on the
+    // steady clock's ticks; 0 otherwise. Any thread.
+    Clock::rep flowSince() const { return flowSince_; }
+    // How many seconds the flow is behind `leastRate` bytes a second at `now`: the time it lacks
+    // of that rate for the bytes it moved, or, when longer, the time since it last moved one (a
+    // flow that keeps moving is behind by the moment since its last piece); 0 when `leastRate`
+    // is. Any thread.
+    double flowBehind(Clock::time_point now, double leastRate) const;
+    // Takes it as the one to close, when its flow began at `since` (the server's crowd is full
+    // and it is the slowest): false when another took it first or that flow has ended.
+    bool claimFlow(Clock::rep since) {
+        if (!claim(flowSince_, since)) return false;
+        claimedFlow_ = since;
+        return true;
+    }
 
-    // Ends it to make room for a new one, once taken by claimIdle or claimHead: at once while it
-    // waits or reads a head; one that got further meanwhile (its head read) ends after its answer.
+    // Ends it to make room for a new one, once taken by claimIdle, claimHead or claimFlow: at
+    // once while it waits, reads a head or is still in the flow it was taken in; one that got
+    // further meanwhile (its head read, its body read) ends after its answer.
     void makeRoom();
 
 private:
     enum class Phase { waiting, readingHead, reading, handling, writing, closed };
+    using Serializer = boost::beast::http::response_serializer<boost::beast::http::string_body>;
 
     // Taken to make room: it is no longer counted as waiting or on its head.
     bool claim(std::atomic<Clock::rep>& since, Clock::rep expected) {
@@ -131,13 +163,25 @@ private:
     void readHead();
     void headRead(boost::beast::error_code error);
     void readBody();
+    void readSomeBody();
     void bodyRead(boost::beast::error_code error);
     // The refusals made from the head alone; true when the request was refused.
     bool refusedBeforeBody();
     void refuse(int status, const std::string& why, bool bodyUnread);
     void handle();
     void send(Response response);
+    void writeSome();
+    // Whether a close resets the connection (dropping what was not sent) rather than ending it.
+    void resetOnClose(bool reset);
     void sent(boost::beast::error_code error);
+    // A body's or an answer's bytes: begun, moved, ended.
+    void startFlow();
+    void moved(std::size_t bytes);
+    void endFlow();
+    // When the flow's next read or write must be done by: within the least rate's grace (from its
+    // start, for the bytes it has moved, and from now) and by `latest`, its request's or answer's
+    // time.
+    Clock::time_point flowDeadline(Clock::time_point latest) const;
     // Throws away what the client still sends for a short while, so that an answer sent before
     // its body was read reaches it before the connection closes; then closes.
     void drainAndClose();
@@ -160,13 +204,22 @@ private:
     bool bodyUnread_ = false;  // the answer goes out before the body was read
     bool head_ = false;        // a HEAD request: the answer goes without its body
     bool large_ = false;       // the request was large: memory is given back after it
-    std::shared_ptr<void> outgoing_;  // the answer being written
+    std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> outgoing_;  // the answer being written
+    std::optional<Serializer> serializer_;                    // of outgoing_
+    Clock::time_point answerBy_{};                            // the answer's time is up
+    std::function<void()> undelivered_;  // called when the answer being written does not reach the client
+    Clock::time_point flowStart_{};      // of the body being read or the answer being written
+    bool inFlow_ = false;
     std::size_t drained_ = 0;         // bytes thrown away after a refusal
     std::string remote_;
-    std::list<std::weak_ptr<Connection>>::iterator position_;  // in the server's list
+    std::list<HttpServer::Core::Tracked>::iterator position_;  // in the server's list
     bool tracked_ = false;
     std::atomic<Clock::rep> idleSince_{0};
     std::atomic<Clock::rep> headSince_{0};
+    std::atomic<Clock::rep> flowSince_{0};
+    std::atomic<Clock::rep> flowMovedLast_{0};  // when the flow last moved a byte
+    std::atomic<std::uint64_t> flowMoved_{0};   // its bytes so far
+    std::atomic<Clock::rep> claimedFlow_{0};    // the start of the flow it was taken in
     std::atomic<int> descriptor_{-1};  // the socket's, while open: asked by other threads
     std::atomic<bool> taken_{false};   // to make room (its end is on its way)
 };

@@ -26,14 +26,16 @@ void plainRefusal(const Request&, Response& answer, int status, const std::strin
     answer.setContent(why + "\n", "text/plain");
 }
 
-void Responder::answer(Response response) const {
+void Responder::answer(Response response, std::function<void()> undelivered) const {
     if (state_->done.exchange(true)) return;
     auto deliver = std::move(state_->deliver);
     state_->deliver = nullptr;
-    if (deliver) deliver(std::move(response));
+    if (deliver) deliver(std::move(response), std::move(undelivered));
 }
 
 bool Responder::answered() const { return state_->done; }
+
+bool Responder::gone() const { return state_->gone && state_->gone(); }
 
 namespace {
 
@@ -68,12 +70,12 @@ const HttpServer::Core::Route& HttpServer::Core::find(const std::string& method,
     return fallback;
 }
 
-std::list<std::weak_ptr<Connection>>::iterator HttpServer::Core::track(const std::shared_ptr<Connection>& connection) {
+std::list<HttpServer::Core::Tracked>::iterator HttpServer::Core::track(const std::shared_ptr<Connection>& connection) {
     std::lock_guard guard(lock);
-    return connections.insert(connections.end(), connection);
+    return connections.insert(connections.end(), {connection.get(), connection});
 }
 
-void HttpServer::Core::forget(std::list<std::weak_ptr<Connection>>::iterator position) {
+void HttpServer::Core::forget(std::list<Tracked>::iterator position) {
     std::lock_guard guard(lock);
     connections.erase(position);
 }
@@ -114,42 +116,70 @@ void HttpServer::Core::accept() {
 bool HttpServer::Core::makeRoom() {
     // A few tries: the one found may speak (or finish its head), or end, before it is taken.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        // Looked at under the lock, let go outside it: a connection whose last holder is this
-        // list ends as it is let go, and forgets itself under the same lock.
-        std::vector<std::shared_ptr<Connection>> seen;
-        std::vector<std::pair<Connection::Clock::rep, std::size_t>> waiting;  // since when, which
-        std::optional<std::size_t> slowest;
-        Connection::Clock::rep headSince = 0;
+        using Rep = Connection::Clock::rep;
+        // The one to close, what it was taken as and since when.
+        enum class As { idle, head, flow };
+        std::shared_ptr<Connection> chosen;
+        As as = As::idle;
+        Rep since = 0;
+        bool any = false;  // one that waits or is slow
         {
+            // Looked at through the plain pointers (see Tracked): with thousands of connections
+            // busy on other threads, holding each for a moment would cost more than the look.
             std::lock_guard guard(lock);
-            seen.reserve(connections.size());
-            for (const auto& weak : connections) {
-                auto connection = weak.lock();
-                if (!connection) continue;
-                if (const auto idle = connection->idleSince(); idle != 0) waiting.emplace_back(idle, seen.size());
-                if (const auto head = connection->headSince(); head != 0 && (!slowest || head < headSince)) {
-                    slowest = seen.size();
-                    headSince = head;
+            std::vector<std::pair<Rep, const Tracked*>> waiting;  // since when, which
+            // The slowest: the one furthest behind, on a head (behind since it began) or behind
+            // the least rate on a body or an answer.
+            const Tracked* slowest = nullptr;
+            As slowAs = As::head;
+            Rep slowSince = 0;
+            double furthest = 0;
+            const auto now = Connection::Clock::now();
+            for (const Tracked& tracked : connections) {
+                const Connection& c = *tracked.connection;
+                if (const Rep idle = c.idleSince(); idle != 0) waiting.emplace_back(idle, &tracked);
+                double behind = 0;
+                As kind = As::head;
+                Rep start = c.headSince();
+                if (start != 0)
+                    behind = std::chrono::duration<double>(now.time_since_epoch() - Connection::Clock::duration(start)).count();
+                else if ((start = c.flowSince()) != 0) {
+                    behind = c.flowBehind(now, limits.leastRate);
+                    kind = As::flow;
                 }
-                seen.push_back(std::move(connection));
+                if (start != 0 && (kind == As::head || behind > 0) && (!slowest || behind > furthest)) {
+                    slowest = &tracked;
+                    slowAs = kind;
+                    slowSince = start;
+                    furthest = behind;
+                }
             }
+            // The one that has waited longest, unless its client has spoken meanwhile: then it
+            // is on its head as soon as its read runs, and the next waits longer (when all that
+            // wait have spoken and none is slow, the longest waiting still goes).
+            std::sort(waiting.begin(), waiting.end());
+            auto idlest = std::find_if(waiting.begin(), waiting.end(), [](const auto& w) { return !w.second->connection->speaking(); });
+            if (idlest == waiting.end() && !slowest) idlest = waiting.begin();
+            const Tracked* found = slowest;
+            if (idlest != waiting.end()) {
+                found = idlest->second;
+                since = idlest->first;
+            } else {
+                as = slowAs;
+                since = slowSince;
+            }
+            any = found != nullptr;
+            // Held from here: it may end as soon as the lock goes.
+            if (found) chosen = found->held.lock();
         }
-        // The one that has waited longest, unless its client has spoken meanwhile: then it is on
-        // its head as soon as its read runs, and the next waits longer (when all that wait have
-        // spoken and none reads a head, the longest waiting still goes).
-        std::sort(waiting.begin(), waiting.end());
-        auto idlest = std::find_if(waiting.begin(), waiting.end(), [&](const auto& w) { return !seen[w.second]->speaking(); });
-        if (idlest == waiting.end() && !slowest) idlest = waiting.begin();
-        if (idlest != waiting.end()) {
-            if (!seen[idlest->second]->claimIdle(idlest->first)) continue;
-            seen[idlest->second]->makeRoom();
-            return true;
-        }
-        if (slowest && seen[*slowest]->claimHead(headSince)) {
-            seen[*slowest]->makeRoom();
-            return true;
-        }
-        if (!slowest) return false;
+        if (!any) return false;
+        if (!chosen) continue;
+        const bool claimed = as == As::idle   ? chosen->claimIdle(since)
+                             : as == As::head ? chosen->claimHead(since)
+                                              : chosen->claimFlow(since);
+        if (!claimed) continue;
+        chosen->makeRoom();
+        return true;
     }
     return false;
 }
@@ -223,8 +253,8 @@ void HttpServer::shutdown() {
         std::vector<std::shared_ptr<asio::steady_timer>> timers;
         {
             std::lock_guard guard(core->lock);
-            for (auto& weak : core->connections)
-                if (auto connection = weak.lock()) connections.push_back(std::move(connection));
+            for (auto& tracked : core->connections)
+                if (auto connection = tracked.held.lock()) connections.push_back(std::move(connection));
             for (auto& weak : core->timers)
                 if (auto timer = weak.lock()) timers.push_back(std::move(timer));
         }

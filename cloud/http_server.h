@@ -12,7 +12,10 @@
 // body is refused unless the route inflates (415), and then inflated only up to the route's
 // bound (413). The request's head (at most `headBytes`) and body must arrive within the route's
 // read time from its first byte, and its answer be written within the route's answer time; past
-// either, the connection is closed. A kept-alive connection waits `idleSeconds` for its next
+// either, the connection is closed. A body, and an answer as its client takes it, must also keep
+// a least rate (ServerLimits::leastRate): one that falls further behind it than the grace, or
+// moves nothing for the grace, is closed, so that a client trickling a body or never reading its
+// answer holds its place only for seconds. A kept-alive connection waits `idleSeconds` for its next
 // request. An HTTP/1.1 request without one Host header is refused (400), as is a body whose last
 // transfer coding is not chunked (400) or that names another transfer coding besides (501: only
 // chunked is applied). Refusals come in the route's own service's error shape (its Refusal).
@@ -43,6 +46,10 @@ struct RouteLimits {
     // that may work long (queries an outsider writes) then never take every thread, however
     // many come at once.
     bool aside = false;
+    // The handler only reads: its answers need not wait for what every answer waits for
+    // (HttpServer::beforeEachAnswer), so that a crowd asking for documents never queues them
+    // behind the store's syncs.
+    bool readsOnly = false;
 };
 
 // Writes a refusal of `request` into `answer`: its status (400, 411, 413, 415, 500, 501) and why.
@@ -56,11 +63,21 @@ struct ServerLimits {
     std::size_t asideThreads = 4;       // of the routes that run aside
     // Open connections at once. A new one past them takes the place of the one that has waited
     // longest for a request (kept alive, or not yet speaking), which is closed; when none waits,
-    // of the one that has spent longest on a request's head it has not finished; when none does
-    // either (all read a body, answer or hold a long-lived request), the new one is closed at once.
+    // of the slowest: the one furthest behind among those on a request's head (behind since the
+    // head began: a head is sent at once) and those reading a body or writing an answer (behind
+    // the least rate by the seconds it lacks of it, or since it last moved a byte: one that keeps
+    // moving goes only after every slower one). When there is none of those either (all handle a
+    // request or hold a long-lived one), the new one is closed at once.
     std::size_t connections = 4000;
     double idleSeconds = 5;             // a kept-alive connection's wait for its next request
     double readSeconds = 10;            // a request's read time where its route gives none
+    // The least rate, in bytes a second, of a request's body from the end of its head and of an
+    // answer from its start: one that falls more than `graceSeconds` behind it (its first
+    // `graceSeconds` are free), or moves no byte for `graceSeconds`, is closed. 0: none (a body
+    // or an answer is then held to its read or answer time alone, and never slow enough to make
+    // room for a new connection).
+    double leastRate = 1024;
+    double graceSeconds = 5;
     std::size_t headBytes = 32 * 1024;  // request line and headers
     RouteLimits route;                  // of requests no route takes
 };
@@ -71,8 +88,16 @@ class Responder {
 public:
     struct State;
     explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}
-    void answer(Response response) const;
+    // `undelivered`, when given, is called (on one of the server's threads) if the answer does not
+    // reach its client: the client had gone when it was to be written (it is then not written), or
+    // the connection failed or was closed before the whole answer was written. What the answer
+    // hands out can then be taken back.
+    void answer(Response response, std::function<void()> undelivered = nullptr) const;
     bool answered() const;
+    // Whether the client has gone: it closed its side of the connection (as a client that hangs
+    // up does; the server takes one that only stops sending for one that left, as servers do) or
+    // the connection failed. Any thread.
+    bool gone() const;
 
 private:
     std::shared_ptr<State> state_;
@@ -108,9 +133,9 @@ public:
     // Runs `call` on one of the server's threads `seconds` from now (while it serves).
     void after(double seconds, std::function<void()> call);
     // A call every answer waits for before it is sent (made once, before serving), also one given
-    // later through a Responder (on the thread that gives it): the store makes the handler's
-    // writes durable there, so that an answer never acknowledges a write a crash could still take
-    // back.
+    // later through a Responder (on the thread that gives it), except those of routes that only
+    // read: the store makes the handler's writes durable there, so that an answer never
+    // acknowledges a write a crash could still take back.
     void beforeEachAnswer(std::function<void()> call);
 
     // Listens on `host`:`port` (0: a free port). The port, or -1 with the reason in `error`

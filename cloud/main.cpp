@@ -5,6 +5,7 @@
 //                 [--parked-pushes N] [--registrations-per-minute N]
 //                 [--database-bytes B] [--database-reserve B] [--device-bytes B]
 //                 [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]
+//                 [--least-rate B] [--least-rate-grace S]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
@@ -46,6 +47,7 @@ constexpr const char* kUsage =
     "                     [--queue-bytes BYTES] [--parked-pushes N]\n"
     "                     [--database-bytes BYTES] [--database-reserve BYTES] [--device-bytes BYTES]\n"
     "                     [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]\n"
+    "                     [--least-rate BYTES] [--least-rate-grace SECONDS]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
@@ -73,8 +75,11 @@ constexpr const char* kUsage =
     "request's head and body must arrive within --read-timeout seconds (10 by default) where its\n"
     "address sets no time of its own. It holds at most --connections connections at once (4000,\n"
     "and no more than its descriptors allow); past them, the one that has waited longest for a\n"
-    "request makes room for a new one, or, when none waits, the one longest on a request's head\n"
-    "it has not finished.\n"
+    "request makes room for a new one, or, when none waits, the slowest: the one longest on a\n"
+    "request's head it has not finished or furthest behind the least rate on a body or answer. A\n"
+    "request's body, and an answer as its client takes it, must move --least-rate bytes a second\n"
+    "(1024; 0: no least rate): one more than --least-rate-grace seconds behind it, or that moves\n"
+    "nothing for that long (5), is closed.\n"
     "What it keeps is bounded: the analytics sink keeps at most --analytics-bytes in all (64 MiB)\n"
     "and --analytics-app-bytes for one application (32 MiB), dropping the oldest first; a message\n"
     "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; the push relay keeps\n"
@@ -107,6 +112,14 @@ constexpr const char* kUsage =
 int usageError(const std::string& message) {
     std::fprintf(stderr, "vantoro-cloud: %s\n\n%s", message.c_str(), kUsage);
     return 2;
+}
+
+// `value` whole as a number, or nothing.
+std::optional<double> numberIn(const std::string& value) {
+    double number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    return number;
 }
 
 }  // namespace
@@ -176,16 +189,22 @@ int main(int argc, char** argv) {
                 options.registrationsPerMinute = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
             continue;
         }
+        if (arg == "--least-rate" || arg == "--least-rate-grace") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const bool rate = arg == "--least-rate";
+            const double number = numberIn(argv[++i]).value_or(-1);
+            if (!(rate ? number >= 0 : number > 0) || number > (rate ? 1e12 : 3600))
+                return usageError(arg + (rate ? ": bytes a second, 0 or more" : ": a number of seconds, above 0 and at most 3600"));
+            (rate ? options.leastRate : options.graceSeconds) = number;
+            continue;
+        }
         if (arg == "--database-bytes" || arg == "--device-bytes" || arg == "--database-reserve" ||
             arg == "--device-write-rate" || arg == "--new-devices-write-rate" || arg == "--new-device-seconds") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
-            const std::string value = argv[++i];
-            double number = -1;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            const double number = numberIn(argv[++i]).value_or(-1);
             const bool bytes = arg == "--database-bytes" || arg == "--device-bytes" || arg == "--database-reserve";
             const double least = arg == "--database-bytes" ? 1 : 0;
-            if (error != std::errc() || end != value.data() + value.size() || !(number >= least) ||
-                number > double(1LL << 50) || (bytes && number != std::floor(number)))
+            if (!(number >= least) || number > double(1LL << 50) || (bytes && number != std::floor(number)))
                 return usageError(arg + (bytes ? least > 0 ? ": a whole number above 0" : ": a whole number, 0 or more"
                                          : arg == "--new-device-seconds" ? ": seconds, 0 or more"
                                                                          : ": kilobytes a second, 0 or more"));

@@ -4,7 +4,10 @@
 // its queue (the polls oldest first, until one finds nothing), at the moment the next hidden
 // message of its queue shows again, and once more after it was known as waiting (a message sent
 // in between finds it there). When its time is up it is answered with the empty answer it had
-// at first.
+// at first. A poll whose client has gone is dropped before it is looked at, so that a message
+// goes to a client that is there; and the messages of an answer that does not reach its client
+// (it left in the moment before, or the connection failed while it was written) show again at
+// once and are looked for by the polls that wait.
 #include <chrono>
 
 #include "platform/data/statement.h"
@@ -58,6 +61,10 @@ void QueueService::hold(Call call, Responder responder, const Answer& first) {
 QueueService::Outcome QueueService::lookAgain(const std::shared_ptr<Poll>& poll) {
     std::lock_guard guard(poll->lock);
     if (poll->answered) return Outcome::answered;
+    if (poll->responder.gone()) {  // dropped, its client gone: the next poll looks
+        answer(poll, poll->empty);
+        return Outcome::answered;
+    }
     const Answer found = perform(poll->call);
     if (found.holdSeconds == 0) {
         answer(poll, found);
@@ -89,7 +96,25 @@ void QueueService::answer(const std::shared_ptr<Poll>& poll, const Answer& found
                 break;
             }
     }
-    poll->responder.answer(responseTo(found));
+    deliver(poll->responder, queueOf(poll->call.path), found);
+}
+
+void QueueService::deliver(const Responder& responder, const std::string& queue, const Answer& answer) {
+    std::function<void()> undelivered;
+    if (!answer.handedOut.empty())
+        undelivered = [this, queue, handedOut = answer.handedOut] { showAgain(queue, handedOut); };
+    responder.answer(responseTo(answer), std::move(undelivered));
+}
+
+void QueueService::showAgain(const std::string& queue, const std::vector<std::pair<long long, std::string>>& handedOut) {
+    {
+        std::lock_guard lock(store_.lock());
+        for (const auto& [row, receipt] : handedOut)
+            execute(store_.database(),
+                    "UPDATE queue_messages SET visible_at = ?1 WHERE id = ?2 AND receipt = ?3",
+                    cloudNow(), row, receipt);
+    }
+    wake(queue);
 }
 
 void QueueService::wake(const std::string& queue) {

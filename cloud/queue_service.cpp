@@ -312,7 +312,7 @@ void QueueService::serve(const Request& request, Responder responder, const std:
     if (first.holdSeconds > 0 && server_)
         hold(std::move(call), std::move(responder), first);
     else
-        responder.answer(responseTo(first));
+        deliver(responder, path.substr(path.rfind('/') + 1), first);
     noteAnswered(first, path);
 }
 
@@ -360,9 +360,11 @@ std::string sendToQueue(platform::Database& db, const Parameters& p, const std::
            "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>";
 }
 
-// ReceiveMessage: the result; `wait` the seconds a long poll that received nothing may wait.
+// ReceiveMessage: the result; `wait` the seconds a long poll that received nothing may wait;
+// `handedOut` the rows and new receipts of the messages it hands out.
 std::string receiveFromQueue(platform::Database& db, const Parameters& p, const std::string& queue,
-                             const std::string& device, const grants::QueueLimits& limits, double now, int* wait) {
+                             const std::string& device, const grants::QueueLimits& limits, double now, int* wait,
+                             std::vector<std::pair<long long, std::string>>* handedOut) {
     const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, limits.mostPerReceive);
     const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, limits.longestVisibility);
     *wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
@@ -395,6 +397,7 @@ std::string receiveFromQueue(platform::Database& db, const Parameters& p, const 
                      "WHERE id = ?3",
                      now + hidden, receipt, m.id))
             throw storeFailure();
+        handedOut->emplace_back(m.id, receipt);
         result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
                   "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) + "</MD5OfBody><Body>" +
                   markupEscaped(m.body) + "</Body>";
@@ -459,8 +462,9 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
             return {200, respond(action, sendToQueue(db, p, queue, device, limits, mostBytes_, now)), 0, true};
         if (action == "ReceiveMessage") {
             int wait = 0;
-            const std::string result = receiveFromQueue(db, p, queue, device, limits, now, &wait);
-            return {200, respond(action, result), wait};
+            std::vector<std::pair<long long, std::string>> handedOut;
+            const std::string result = receiveFromQueue(db, p, queue, device, limits, now, &wait, &handedOut);
+            return {200, respond(action, result), wait, false, std::move(handedOut)};
         }
         if (action == "DeleteMessage") {
             deleteFromQueue(db, p, queue);

@@ -30,8 +30,11 @@
 // must name that queue. On the random-opponent exchange a device is held to what the game does
 // there (device_grants.cpp): messages of at most 64 bytes, 48 of its messages waiting at once,
 // one message a receive, hidden at most 30 seconds, 25 messages received in a day; past them,
-// InvalidParameterValue or OverLimit (queue_device_bounds.h). Every message keeps the device
-// that sent it. A message is kept for the queues' retention period (their MessageRetentionPeriod,
+// InvalidParameterValue or OverLimit (queue_device_bounds.h). A received message reaches only a
+// client that is there: a long poll whose client has gone (closed its connection) is dropped
+// before a message is handed to it, and the messages of an answer that did not reach its client
+// (gone before it was written, or the connection failed while it was) show again at once. Every
+// message keeps the device that sent it. A message is kept for the queues' retention period (their MessageRetentionPeriod,
 // 4 days) and then dropped, received or not; a queue holds at most `mostBytes` (16 MiB unless
 // said; its messages' bodies and 64 bytes a message), past which SendMessage is refused with
 // OverLimit (403) until messages are deleted or expire. Failures are <ErrorResponse>
@@ -51,6 +54,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cloud_store.h"
 #include "platform/data/json.h"
@@ -112,6 +117,8 @@ public:
         std::string body;
         int holdSeconds = 0;  // a ReceiveMessage that received nothing and may wait this long
         bool sent = false;    // a SendMessage put its message on the queue
+        // The messages a ReceiveMessage handed out: their rows and new receipts.
+        std::vector<std::pair<long long, std::string>> handedOut = {};
     };
     Answer perform(const std::string& path, std::string_view query, std::string_view form,
                    std::string_view host = "127.0.0.1", const std::string& device = "");
@@ -141,6 +148,12 @@ private:
     Outcome lookAgain(const std::shared_ptr<Poll>& poll);
     void answer(const std::shared_ptr<Poll>& poll, const Answer& answer);
     void wake(const std::string& queue);
+    // Sends `answer` to `responder`; what it handed out shows again at once when it does not
+    // reach its client.
+    void deliver(const Responder& responder, const std::string& queue, const Answer& answer);
+    // Makes the messages an answer handed out visible again (unless received again or deleted
+    // meanwhile; each still counts the receive), and looks at the queue's polls again.
+    void showAgain(const std::string& queue, const std::vector<std::pair<long long, std::string>>& handedOut);
     // When the next hidden message of `queue` shows again (seconds since 1970).
     std::optional<double> nextShown(const std::string& queue);
 

@@ -3,15 +3,23 @@
 // has spent longest on an unfinished head makes room for a new one (after the idle ones), so a
 // client that speaks is served beside half heads alone, beside half heads mixed with idle and
 // kept-alive connections, and beside a crowd that opens a new connection for each one closed.
+// The same beside crowds whose places are held otherwise: bodies trickled a byte every 0.5 s,
+// clients that ask for answers and never read them, and a mix of those with half heads, idle and
+// kept-alive connections and long polls; there the slowest body or answer makes room.
 //
 // Every wait is a generous bound on something that must happen (bench/ measures how soon).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "cloud_test_support.h"
 #include "raw_http.h"
 #include "support/cloud_process.h"
 #include "support/wait_until.h"
@@ -24,28 +32,36 @@ constexpr const char* kHalfHead = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
 constexpr const char* kConfigRequest = "GET /vantoro/config.json HTTP/1.1\r\nHost: x\r\n\r\n";
 constexpr const char* kCrowdAddress = "127.0.0.2";
 
-enum class Kind { halfHead, silent, keptAlive };
+// The crowd's kinds: half a request's head; a connection that never speaks; one kept alive after
+// an answer; a body of 100,000 bytes sent a byte every 0.5 s after its head; a client that asks
+// for a hundred answers at once and reads none (through a small window); a long poll of the push
+// relay.
+enum class Kind { halfHead, silent, keptAlive, slowBody, stalledReader, longPoll };
 
-cloudtest::RawConnection join(int port, Kind kind) {
-    cloudtest::RawConnection c(port, kCrowdAddress);
-    if (kind == Kind::halfHead) c.send(kHalfHead);
-    if (kind == Kind::keptAlive && c.send(kConfigRequest)) c.answer(60);
-    return c;
-}
+constexpr const char* kSlowBody = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n";
 
 // A crowd kept up from a thread of its own: each connection closed is opened again at once, of
-// the same kind.
+// the same kind. `longPoll` gives the request of the `i`th member's long poll.
 class Crowd {
 public:
-    Crowd(int port, std::vector<Kind> kinds) : port_(port), kinds_(std::move(kinds)) {
-        for (Kind kind : kinds_) connections_.push_back(join(port_, kind));
+    Crowd(int port, std::vector<Kind> kinds, std::function<std::string(size_t)> longPoll = {})
+        : port_(port), kinds_(std::move(kinds)), longPoll_(std::move(longPoll)) {
+        for (size_t i = 0; i < kinds_.size(); ++i) connections_.push_back(join(i));
         thread_ = std::thread([this] {
+            std::vector<std::chrono::steady_clock::time_point> nextByte(kinds_.size(), std::chrono::steady_clock::now());
             while (!stop_) {
-                for (size_t i = 0; i < connections_.size() && !stop_; ++i)
-                    if (connections_[i].closedWithin(0.001)) {
-                        connections_[i] = join(port_, kinds_[i]);
+                for (size_t i = 0; i < connections_.size() && !stop_; ++i) {
+                    auto& c = connections_[i];
+                    bool closed = kinds_[i] == Kind::stalledReader ? c.hungUpWithin(0) : c.closedWithin(0.001);
+                    if (!closed && kinds_[i] == Kind::slowBody && std::chrono::steady_clock::now() >= nextByte[i]) {
+                        closed = !c.send("x");
+                        nextByte[i] = std::chrono::steady_clock::now() + 500ms;
+                    }
+                    if (closed) {
+                        c = join(i);
                         ++reopened_;
                     }
+                }
                 std::this_thread::sleep_for(20ms);
             }
         });
@@ -57,8 +73,26 @@ public:
     int reopened() const { return reopened_; }
 
 private:
+    cloudtest::RawConnection join(size_t i) const {
+        const Kind kind = kinds_[i];
+        cloudtest::RawConnection c(port_, kCrowdAddress,
+                                   kind == Kind::stalledReader ? cloudtest::RawConnection::Window::small
+                                                               : cloudtest::RawConnection::Window::usual);
+        if (kind == Kind::halfHead) c.send(kHalfHead);
+        if (kind == Kind::keptAlive && c.send(kConfigRequest)) c.answer(60);
+        if (kind == Kind::slowBody) c.send(kSlowBody);
+        if (kind == Kind::longPoll) c.send(longPoll_(i));
+        if (kind == Kind::stalledReader) {
+            std::string requests;
+            for (int r = 0; r < 100; ++r) requests += kConfigRequest;
+            c.send(requests);
+        }
+        return c;
+    }
+
     int port_;
     std::vector<Kind> kinds_;
+    std::function<std::string(size_t)> longPoll_;
     std::vector<cloudtest::RawConnection> connections_;
     std::atomic<bool> stop_{false};
     std::atomic<int> reopened_{0};
@@ -88,7 +122,10 @@ protected:
 TEST_F(HalfHeads, AClientIsServedWhileHalfHeadsHoldEveryPlace) {
     // 80 half heads for 50 places: the 30 that came first make room for the last.
     std::vector<cloudtest::RawConnection> crowd;
-    for (int i = 0; i < 80; ++i) crowd.push_back(join(cloud.port(), Kind::halfHead));
+    for (int i = 0; i < 80; ++i) {
+        crowd.emplace_back(cloud.port(), kCrowdAddress);
+        crowd.back().send(kHalfHead);
+    }
     const auto closed = [&] {
         int n = 0;
         for (auto& c : crowd) n += c.closedWithin(0.001) ? 1 : 0;
@@ -111,6 +148,36 @@ TEST_F(HalfHeads, AClientIsServedBesideACrowdThatReconnects) {
     Crowd crowd(cloud.port(), std::vector<Kind>(100, Kind::halfHead));
     ASSERT_TRUE(testsupport::waitUntil([&] { return crowd.reopened() >= 50; })) << "the crowd takes every place";
     EXPECT_GE(served(20), 19) << "of 20 requests of a client that speaks";
+}
+
+TEST_F(HalfHeads, AClientIsServedBesideSlowBodiesStalledReadersAndAMixOfAll) {
+    const auto device = cloudtest::issueCredentials(cloud);
+    const auto longPoll = [&](size_t i) {
+        char token[65];
+        std::snprintf(token, sizeof token, "%064zx", i + 1);
+        return cloudtest::rawRequest(cloudtest::pushWait(cloud, token, 0, 20, device));
+    };
+    const auto many = [](std::initializer_list<std::pair<int, Kind>> parts) {
+        std::vector<Kind> kinds;
+        for (const auto& [count, kind] : parts) kinds.insert(kinds.end(), static_cast<size_t>(count), kind);
+        return kinds;
+    };
+    const struct {
+        const char* name;
+        std::vector<Kind> crowd;
+    } cases[] = {
+        {"bodies a byte every 0.5 s", many({{60, Kind::slowBody}})},
+        {"clients that never read their answers", many({{60, Kind::stalledReader}})},
+        {"a mix", many({{25, Kind::slowBody}, {25, Kind::stalledReader}, {10, Kind::halfHead}, {10, Kind::silent},
+                        {5, Kind::keptAlive}, {5, Kind::longPoll}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each opened again as soon as it is closed: the crowd holds every place.
+        Crowd crowd(cloud.port(), c.crowd, longPoll);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return crowd.reopened() >= 50; })) << "the crowd takes every place";
+        EXPECT_GE(served(20), 19) << "of 20 requests of a client that speaks";
+    }
 }
 
 }  // namespace

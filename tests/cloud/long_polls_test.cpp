@@ -4,9 +4,11 @@
 // client asks) are answered at once while a long poll is held; 1 waits its second; 21, -1 and
 // a word are refused (InvalidParameterValue); a poll is answered as soon as a message is sent to
 // its queue, not to another, or a hidden message shows again; a hundred polls at once are held
-// on the server's few threads, and ten messages answer ten of them; stopping the cloud answers
-// the polls it holds.
+// on the server's few threads, and ten messages answer ten of them; messages go to the pollers
+// that are there, not to those that hung up before (one or many); a receive whose client left
+// before its answer leaves the message visible; stopping the cloud answers the polls it holds.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +69,12 @@ protected:
             ADD_FAILURE() << e.what();
             return std::nullopt;
         }
+    }
+    // The message a poll on `c` is answered with (none for an empty answer; no answer fails).
+    static std::optional<platform::CloudQueueMessage> answerOf(cloudtest::RawConnection& c) {
+        const auto resposta = c.answer(60);
+        if (!resposta) ADD_FAILURE() << "no answer";
+        return resposta ? received(*resposta) : std::nullopt;
     }
 
     testsupport::CloudProcess cloud;
@@ -150,9 +158,7 @@ TEST_F(LongPolls, AHiddenMessageAnswersAPollWhenItShowsAgain) {
     sqs->sendMessage(cloud.url(kRandom), "seen once");
     ASSERT_TRUE(sqs->receiveMessage(cloud.url(kRandom), 2)) << "hidden for 2 s";
     auto longa = poll(kRandom, 20);
-    const auto resposta = longa.answer(60);
-    ASSERT_TRUE(resposta);
-    const auto mensagem = received(*resposta);
+    const auto mensagem = answerOf(longa);
     ASSERT_TRUE(mensagem) << "answered once it shows again, not empty at the poll's end";
     EXPECT_EQ(mensagem->body, "seen once");
 }
@@ -183,6 +189,54 @@ TEST_F(LongPolls, AHundredPollsAtOnceHoldNoThreadEachAndTenMessagesAnswerTen) {
     for (size_t i = 0; i < esperas.size(); ++i)
         if (!respondida[i] && esperas[i].answer(0.001)) respondida[i] = true;
     EXPECT_EQ(std::count(respondida.begin(), respondida.end(), true), 10) << "and no other poll was answered";
+}
+
+TEST_F(LongPolls, MessagesGoToPollersThatAreThereNotToThoseThatHungUp) {
+    for (const int hungUp : {1, 10}) {
+        SCOPED_TRACE(std::to_string(hungUp) + " hung up");
+        std::vector<cloudtest::RawConnection> gone;
+        for (int i = 0; i < hungUp; ++i) gone.push_back(poll(kRandom, 20));
+        EXPECT_FALSE(gone.back().answer(1)) << "held";
+        std::vector<cloudtest::RawConnection> there;
+        for (int i = 0; i < 2; ++i) there.push_back(poll(kRandom, 20));
+        EXPECT_FALSE(there.back().answer(1)) << "held";
+        gone.clear();  // the first pollers hang up
+
+        // Two messages: one for each poller that is there (without its 20 s running out).
+        sqs->sendMessage(cloud.url(kRandom), "m0");
+        sqs->sendMessage(cloud.url(kRandom), "m1");
+        std::set<std::string> corpos;
+        for (auto& poller : there) {
+            if (const auto mensagem = answerOf(poller)) {
+                corpos.insert(mensagem->body);
+                sqs->deleteMessage(cloud.url(kRandom), mensagem->receiptHandle);
+            }
+        }
+        EXPECT_EQ(corpos, (std::set<std::string>{"m0", "m1"}));
+        EXPECT_EQ(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}), "[]\n") << "none hidden for a poller gone";
+    }
+}
+
+TEST_F(LongPolls, AReceiveWhoseClientLeftBeforeItsAnswerLeavesItsMessageVisible) {
+    sqs->sendMessage(cloud.url(kRandom), "for a client that stays");
+    // The client sends its receive and hangs up before the cloud (stopped meanwhile) reads it.
+    ASSERT_EQ(::kill(cloud.pid(), SIGSTOP), 0);
+    {
+        cloudtest::RawConnection leaving(cloud.port());
+        EXPECT_TRUE(leaving.send(receive(kRandom, {})));
+    }
+    ASSERT_EQ(::kill(cloud.pid(), SIGCONT), 0);
+    // Received (it counts the receive), its answer not written: visible again at once, so a poll
+    // of 20 s gets it (a message hidden for its 30 s of visibility time would come after).
+    const auto receivedOnce = [&] {
+        const auto fila = platform::parseJson(cloud.command({"queue", "zirudov_iveriv_ovar_uru_vavi"}), "queue");
+        return fila && fila->size() == 1 && (*fila)[0]["ReceiveCount"] == 1;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(receivedOnce));
+    auto stays = poll(kRandom, 20);
+    const auto mensagem = answerOf(stays);
+    ASSERT_TRUE(mensagem) << "hidden";
+    EXPECT_EQ(mensagem->body, "for a client that stays");
 }
 
 TEST_F(LongPolls, StoppingTheCloudAnswersItsPolls) {

@@ -2,7 +2,8 @@
 // speak to them: a game link shortened once and kept, the short link redirecting to it, other
 // links refused; push requests put on their queue (signed, as the game puts them) reaching the
 // long-poll of each of the recipient's device tokens, acknowledged by the next poll, kept while
-// nobody takes them (also across a restart of the cloud) and handed to a player's first token;
+// nobody takes them (also across a restart of the cloud, and when the wait they were handed to
+// had hung up) and handed to a player's first token;
 // a token's pushes only for the device it belongs to, whatever others wait for or write in the
 // player table; the pushes kept bounded and dropped when old, one sender's flood never pushing
 // out what others sent, no number of strangers pushing out a match partner's pushes, and those
@@ -21,6 +22,7 @@
 #include "platform/cloud/queue_client.h"
 #include "platform/data/json.h"
 #include "platform/net/http_client.h"
+#include "raw_http.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -208,6 +210,25 @@ TEST_F(Relay, PushesForAGameThatIsNotRunningWaitForItsNextStart) {
     auto novo = espera(kTokenB, 0, 0);
     ASSERT_EQ(novo.size(), 1u);
     EXPECT_EQ(novo[0]["payload"]["userInfo"]["mt"], "newuser");
+}
+
+TEST_F(Relay, APushHandedToAWaitWhoseGameHungUpStaysForTheNextWaitAndStart) {
+    tokens("200", {kTokenA});
+    // A wait of a game that hangs up, and one of a game that stays.
+    {
+        cloudtest::RawConnection hungUp(cloud.port());
+        ASSERT_TRUE(hungUp.send(cloudtest::rawRequest(cloudtest::pushWait(cloud, kTokenA, 0, 20, credenciais))));
+        EXPECT_FALSE(hungUp.answer(1)) << "held";
+    }
+    auto stays = std::async(std::launch::async, [&] { return espera(kTokenA, 0, 20); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pushPara("200", "challenge");
+    EXPECT_EQ(stays.get().size(), 1u) << "the game that stays has it";
+    EXPECT_EQ(espera(kTokenA, 0, 0).size(), 1u) << "kept for the next wait until acknowledged";
+    cloud.stop();
+    ASSERT_TRUE(cloud.start());
+    reconecta();
+    EXPECT_EQ(espera(kTokenA, 0, 0).size(), 1u) << "and for the next start";
 }
 
 // `vantoro-cloud push --token T --promo FILE`: a promotion for one device, as its user

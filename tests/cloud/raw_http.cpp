@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -30,8 +32,13 @@ bool readable(int socket, Clock::time_point until) {
 
 }  // namespace
 
-RawConnection::RawConnection(int port, const std::string& from) {
+RawConnection::RawConnection(int port, const std::string& from, Window window) {
     socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ >= 0 && window == Window::small) {
+        const int buffer = 4096, segment = 536;
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        ::setsockopt(socket_, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, from.c_str(), &local.sin_addr);
@@ -110,6 +117,23 @@ bool RawConnection::closedWithin(double seconds) {
         if (n <= 0) return true;
     }
     return false;
+}
+
+bool RawConnection::hungUpWithin(double seconds) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(after(seconds) - Clock::now()).count();
+    pollfd state{socket_, POLLRDHUP, 0};
+    return socket_ < 0 || (::poll(&state, 1, static_cast<int>(std::max<long long>(left, 0))) > 0 &&
+                           (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0);
+}
+
+bool RawConnection::bytesWithin(double seconds) { return !pending_.empty() || readable(socket_, after(seconds)); }
+
+void RawConnection::reset() {
+    if (socket_ < 0) return;
+    const linger abort{1, 0};
+    ::setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(socket_);
+    socket_ = -1;
 }
 
 std::string RawConnection::untilClosed(double seconds) {

@@ -21,8 +21,12 @@ struct RawAnswer {
 
 class RawConnection {
 public:
+    // How the client takes what the server sends: as any client, or slowly (a small receive
+    // buffer and small segments, so that a server's writes to a client that does not read stall
+    // after some 100 KB rather than megabytes).
+    enum class Window { usual, small };
     // Connects to 127.0.0.1:`port` from the address `from` (any of 127.0.0.0/8).
-    explicit RawConnection(int port, const std::string& from = "127.0.0.1");
+    explicit RawConnection(int port, const std::string& from = "127.0.0.1", Window window = Window::usual);
     ~RawConnection();
     RawConnection(RawConnection&& other) noexcept;
     RawConnection& operator=(RawConnection&& other) noexcept;
@@ -35,6 +39,13 @@ public:
     std::optional<RawAnswer> answer(double seconds = 10);
     // Whether the server closes the connection within `seconds` (what it sends is dropped).
     bool closedWithin(double seconds);
+    // Whether the server has closed or reset the connection within `seconds`, read without taking
+    // any byte it sent (a client that never reads its answers).
+    bool hungUpWithin(double seconds);
+    // Whether bytes of the server wait to be read within `seconds` (none is taken).
+    bool bytesWithin(double seconds);
+    // Ends the connection at once with a reset, dropping what the server sent and was not read.
+    void reset();
     // Every byte not yet taken, until the server closes the connection or `seconds` pass.
     std::string untilClosed(double seconds);
 
