@@ -449,7 +449,8 @@ std::string followedShortLink(const std::string& shortLink) {
 // the first time a new match starts its race; the match left by MENU (the player's move) opens
 // its race again; once it waits for the friend, the link (and the friend's short link, followed
 // by the browser to its game link and opened, or pasted into the link screen) shows it on the
-// home screen with a line saying the match is already going on. One match all along.
+// home screen with a line saying the match is already going on. One match all along. (The short
+// link given to `vantoro open` as it is, as Copy gives it, is followed by the window itself.)
 TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
     testsupport::CloudProcess& cloud = testsupport::CloudProcess::shared();
@@ -512,6 +513,9 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     const std::string shortLink = shortLinkOf(link);
     ASSERT_EQ(shortLink.rfind("http://", 0), 0u) << shortLink;
     opens("the match going on, from the short link", followedShortLink(shortLink), matchGoingOn);
+    ASSERT_TRUE(a.click({{"label", "Ok"}}));
+    // The short link itself, as Copy put it on the clipboard: the window follows it to its game link.
+    opens("the match going on, from the short link given as it is", shortLink, matchGoingOn);
     ASSERT_TRUE(a.click({{"label", "Ok"}}));
     const auto settled = [](const Json& d) { return oneRow(d, false) && d.value("alert", "") == ""; };
     ASSERT_TRUE(a.waitFor("one match, no alert, before a new game", settled));
