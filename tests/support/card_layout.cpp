@@ -73,6 +73,32 @@ std::vector<std::string> labelsCutShort(const std::vector<platform::View*>& view
     return problems;
 }
 
+std::vector<std::string> lonelyLastWords(const std::vector<platform::View*>& views, float scale) {
+    std::vector<std::string> problems;
+    for (platform::View* root : views) {
+        eachVisible(root, [&](platform::View& v) {
+            const auto* label = dynamic_cast<const platform::Label*>(&v);
+            if (label == nullptr || label->style.numberOfLines == 1) return;
+            const float width = label->bounds().size.width;
+            const auto height = [&](const std::string& text) {
+                return platform::TextRasterizer::shared().measure(text, label->style, scale, width).height;
+            };
+            // A paragraph whose last word, taken away, takes its last line with it.
+            std::string text = label->text();
+            for (size_t start = 0; start <= text.size();) {
+                const size_t end = std::min(text.find('\n', start), text.size());
+                const std::string paragraph = text.substr(start, end - start);
+                const size_t space = paragraph.find_last_of(' ');
+                if (space != std::string::npos && height(paragraph.substr(0, space)) + 0.5f < height(paragraph))
+                    problems.push_back("\"" + paragraph + "\" leaves \"" + paragraph.substr(space + 1) +
+                                       "\" alone on its last line");
+                start = end + 1;
+            }
+        });
+    }
+    return problems;
+}
+
 std::vector<std::string> checkCard(AppHarness& app, platform::View* card, const std::vector<platform::View*>& contents,
                                    const std::string& name, float rim) {
     std::vector<std::string> problems;

@@ -51,6 +51,10 @@ std::vector<std::string> checkClearOfRim(const std::function<platform::Image()>&
 // The labels among `views` and their descendants (visible ones) whose text does not fit.
 std::vector<std::string> labelsCutShort(const std::vector<platform::View*>& views);
 
+// The labels among `views` and their descendants (visible ones, laid out in several lines at
+// `scale` pixels a point) where a paragraph's last word stands alone on its last line.
+std::vector<std::string> lonelyLastWords(const std::vector<platform::View*>& views, float scale);
+
 std::string join(const std::vector<std::string>& lines);
 
 }  // namespace testsupport
