@@ -1,4 +1,5 @@
-// The multiplayer pop-ups over the home screen on the phone, the four-inch phone and the pad:
+// The multiplayer pop-ups over the home screen on the phone, the four-inch phone and the pad (and
+// the home screen's row buttons, as large as their buttons):
 // "New game", "Invite a friend" (the game-link screen, with its link, and Copy saying that the
 // link went to the clipboard), and the text entries of a friend's link and of a guest's name.
 // Each is looked at by the screen check (support/screen_check.h): a pop-up's veil over the whole
@@ -85,6 +86,23 @@ TEST_P(PopUps, EachStandsInTheMiddleOfTheScreenWithItsViewsApartAndReadable) {
     ASSERT_FALSE(casa.viewTableFooter->isHidden());
     ASSERT_NE(casa.lblLoggedAs->text().find("(Guest) - click here to change username"), std::string::npos);
     confere("home");
+    // Each row's PLAY (POKE) and x fill their buttons, on every device: a target as large as the
+    // button (the pad draws the phone's pictures at its own size).
+    for (int i = 0; i < 2; ++i) {
+        auto* linha = dynamic_cast<MultiplayerInitialCell*>(casa.gameTable->cellForRow({0, i}));
+        ASSERT_NE(linha, nullptr);
+        for (platform::Button* botao : {linha->outlets().btnplay, linha->outlets().btnDelete}) {
+            ASSERT_FALSE(botao->isHidden()) << botao->outletName;
+            const platform::Image antes = host->snapshot();
+            botao->setHidden(true);
+            const testsupport::PixelBox desenho = testsupport::differingBox(antes, host->snapshot(), 8);
+            botao->setHidden(false);
+            const float escala = antes.width / host->window().bounds().size.width;
+            const platform::Size quadro = botao->bounds().size;
+            EXPECT_GE((desenho.x1 - desenho.x0) / escala, 0.9f * quadro.width) << botao->outletName << " of row " << i;
+            EXPECT_GE((desenho.y1 - desenho.y0) / escala, 0.9f * quadro.height) << botao->outletName << " of row " << i;
+        }
+    }
     MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
 
     // "New game": a random opponent, a friend or a game link.
