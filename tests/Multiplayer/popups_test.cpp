@@ -88,21 +88,14 @@ TEST_P(PopUps, EachStandsInTheMiddleOfTheScreenWithItsViewsApartAndReadable) {
     confere("home");
     // Each row's PLAY (POKE) and x fill their buttons, on every device: a target as large as the
     // button (the pad draws the phone's pictures at its own size).
+    std::vector<platform::View*> botoes;
     for (int i = 0; i < 2; ++i) {
         auto* linha = dynamic_cast<MultiplayerInitialCell*>(casa.gameTable->cellForRow({0, i}));
         ASSERT_NE(linha, nullptr);
-        for (platform::Button* botao : {linha->outlets().btnplay, linha->outlets().btnDelete}) {
-            ASSERT_FALSE(botao->isHidden()) << botao->outletName;
-            const platform::Image antes = host->snapshot();
-            botao->setHidden(true);
-            const testsupport::PixelBox desenho = testsupport::differingBox(antes, host->snapshot(), 8);
-            botao->setHidden(false);
-            const float escala = antes.width / host->window().bounds().size.width;
-            const platform::Size quadro = botao->bounds().size;
-            EXPECT_GE((desenho.x1 - desenho.x0) / escala, 0.9f * quadro.width) << botao->outletName << " of row " << i;
-            EXPECT_GE((desenho.y1 - desenho.y0) / escala, 0.9f * quadro.height) << botao->outletName << " of row " << i;
-        }
+        botoes.insert(botoes.end(), {linha->outlets().btnplay, linha->outlets().btnDelete});
     }
+    const auto pequenos = testsupport::picturesSmallerThanTheirButtons([this] { return host->snapshot(); }, botoes);
+    EXPECT_TRUE(pequenos.empty()) << testsupport::join(pequenos);
     MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
 
     // "New game": a random opponent, a friend or a game link.

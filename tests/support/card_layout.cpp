@@ -73,6 +73,30 @@ std::vector<std::string> labelsCutShort(const std::vector<platform::View*>& view
     return problems;
 }
 
+std::vector<std::string> picturesSmallerThanTheirButtons(const std::function<platform::Image()>& draw,
+                                                         const std::vector<platform::View*>& buttons, float share) {
+    std::vector<std::string> problems;
+    for (platform::View* button : buttons) {
+        if (button == nullptr || !button->isVisibleInTree() || button->window() == nullptr) {
+            problems.push_back("a button is not on screen");
+            continue;
+        }
+        const platform::Image with = draw();
+        button->setHidden(true);
+        const PixelBox drawn = differingBox(with, draw(), 8);
+        button->setHidden(false);
+        const float scale = static_cast<float>(with.width) / button->window()->bounds().size.width;
+        const platform::Size frame = button->bounds().size;
+        const float across = (drawn.x1 - drawn.x0) / scale, down = (drawn.y1 - drawn.y0) / scale;
+        if (across >= share * frame.width && down >= share * frame.height) continue;
+        std::ostringstream s;
+        s << button->typeName() << " " << button->outletName << " of " << frame.width << " x " << frame.height
+          << " points draws its picture " << across << " x " << down;
+        problems.push_back(s.str());
+    }
+    return problems;
+}
+
 std::vector<std::string> lonelyLastWords(const std::vector<platform::View*>& views, float scale) {
     std::vector<std::string> problems;
     for (platform::View* root : views) {

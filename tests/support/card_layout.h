@@ -51,6 +51,12 @@ std::vector<std::string> checkClearOfRim(const std::function<platform::Image()>&
 // The labels among `views` and their descendants (visible ones) whose text does not fit.
 std::vector<std::string> labelsCutShort(const std::vector<platform::View*>& views);
 
+// The buttons among `buttons` whose picture is drawn smaller than `share` of the button, across
+// or down (a target smaller than it looks hard to hit): each button's drawn pixels are read back
+// (the window with it and without it, `draw` a snapshot).
+std::vector<std::string> picturesSmallerThanTheirButtons(const std::function<platform::Image()>& draw,
+                                                         const std::vector<platform::View*>& buttons, float share = 0.9f);
+
 // The labels among `views` and their descendants (visible ones, laid out in several lines at
 // `scale` pixels a point) where a paragraph's last word stands alone on its last line.
 std::vector<std::string> lonelyLastWords(const std::vector<platform::View*>& views, float scale);
