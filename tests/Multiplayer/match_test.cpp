@@ -182,6 +182,16 @@ protected:
             EXPECT_EQ(p->wait(120), 0);
         }
     }
+    // B's player started once and ended, so that B is a player of the cloud: its "ready" event
+    // (with B's id), nothing when it did not start and end as it should.
+    std::optional<Json> bComoJogador() {
+        ChildProcess b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
+        const auto pronto = ate(b, "ready");
+        b.writeLine(R"({"cmd": "quit"})");
+        const int fim = b.wait(120);
+        EXPECT_EQ(fim, 0);
+        return fim == 0 ? pronto : std::nullopt;
+    }
     std::vector<std::string> comandoCom(const std::filesystem::path& ajustes, const std::filesystem::path& perfil,
                                         std::vector<std::string> palavras) const {
         std::vector<std::string> a = comando(perfil, std::move(palavras));
@@ -514,11 +524,8 @@ TEST_F(Match, ThreeMatchesAtOnceEachEndWithItsResultOrTheStepItStoppedAt) {
 // on a busy machine): a match that never reaches the player (one named by "play", or any), and the
 // opponent's race of a match this player created and raced.
 TEST_F(Match, APlayersWaitForTheOtherSideEndsAtItsStepLimit) {
-    ChildProcess b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
-    const auto prontoB = ate(b, "ready");
+    const auto prontoB = bComoJogador();
     ASSERT_TRUE(prontoB);
-    b.writeLine(R"({"cmd": "quit"})");
-    ASSERT_EQ(b.wait(120), 0);
     struct Case {
         const char* what;
         std::optional<Json> comando;
@@ -550,11 +557,8 @@ TEST_F(Match, APlayersWaitForTheOtherSideEndsAtItsStepLimit) {
 // opponent's lookup for the lookup's four tries (as one answering so for half a second does), and
 // turn 1, when the cloud refuses the turn's write for good for its four tries.
 TEST_F(Match, AMatchEndsAtOnceWithTheAlertOfAStepItsPlayerGaveUp) {
-    ChildProcess b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
-    const auto prontoB = ate(b, "ready");
+    const auto prontoB = bComoJogador();
     ASSERT_TRUE(prontoB);
-    b.writeLine(R"({"cmd": "quit"})");
-    ASSERT_EQ(b.wait(120), 0);
     const std::string idB = (*prontoB)["id"];
     struct Case {
         const char* what;

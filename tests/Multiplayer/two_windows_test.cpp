@@ -424,18 +424,6 @@ ChildProcess openLink(const std::filesystem::path& profile, const std::string& l
         {std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro", "--data-dir", profile.string(), "open", link});
 }
 
-// The short link the cloud's short-link service makes of a game link (as the friend's game asks).
-std::string shortLinkOf(const std::string& link) {
-    platform::HttpRequest request;
-    request.url = testsupport::CloudProcess::shared().url("/");
-    request.method = "POST";
-    request.headers.set("Content-Type", "application/json");
-    request.body = Json{{"url", link}}.dump();
-    const platform::HttpResponse response = platform::HttpClient::shared().perform(request);
-    EXPECT_EQ(response.status, 201) << response.body;
-    return response.headers.value("Location");
-}
-
 // The game link a short link stands for, as a browser finds it: the short-link service's redirect.
 std::string followedShortLink(const std::string& shortLink) {
     platform::HttpRequest request;
@@ -510,7 +498,7 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     opens("the match going on", link, matchGoingOn);
     a.shot("link_match_going_on");
     ASSERT_TRUE(a.click({{"label", "Ok"}}));
-    const std::string shortLink = shortLinkOf(link);
+    const std::string shortLink = cloud.shortLinkOf(link);
     ASSERT_EQ(shortLink.rfind("http://", 0), 0u) << shortLink;
     opens("the match going on, from the short link", followedShortLink(shortLink), matchGoingOn);
     ASSERT_TRUE(a.click({{"label", "Ok"}}));

@@ -28,7 +28,6 @@
 #include "platform/storage/profile.h"
 #include "platform/storage/profile_lock.h"
 #include "services/analytics/ZulAnalytics.h"
-#include "platform/net/http_client.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -138,18 +137,6 @@ TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesO
 // generous limit for a start-up on a loaded machine); not a speed test.
 template <class F> bool waitFor(F ready) { return testsupport::waitUntil(ready); }
 
-// The short link the cloud's short-link service makes of `link`, as the invite screen asks for it.
-std::string shortLinkOf(const testsupport::CloudProcess& cloud, const std::string& link) {
-    platform::HttpRequest request;
-    request.url = cloud.url("/");
-    request.method = "POST";
-    request.headers.set("Content-Type", "application/json");
-    request.body = platform::Json{{"url", link}}.dump();
-    const platform::HttpResponse response = platform::HttpClient::shared().perform(request);
-    EXPECT_EQ(response.status, 201) << response.body;
-    return response.headers.value("Location");
-}
-
 size_t timesIn(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -186,7 +173,7 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
     };
     const std::filesystem::path socket = profile / "vantoro.sock";
     const std::string link = "vantoro://newgame?id=77&name=Ana%20B";
-    const std::string shortLink = shortLinkOf(cloud, link);
+    const std::string shortLink = cloud.shortLinkOf(link);
     ASSERT_EQ(shortLink.rfind(cloud.url("/s/"), 0), 0u) << shortLink;
     const std::string code = shortLink.substr(shortLink.rfind('/') + 1);
     struct Case {
