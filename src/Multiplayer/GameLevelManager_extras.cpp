@@ -9,10 +9,10 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/WebLinkToGame.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
-#include "platform/device/settings.h"
 #include "progression/Achievement.h"
 #include "progression/AchievementsManager.h"
 #include "services/analytics/PerformanceManager.h"
@@ -24,10 +24,6 @@ MultiplayerFlowManager& oFluxo() { return MultiplayerFlowManager::sharedFlowMana
 
 std::vector<std::shared_ptr<Achievement>> pendentes(const char* id) {
     return AchievementsManager::sharedAchievementsManager().getPendingAchievement(id);
-}
-
-std::string enderecoDoServicoDeLinks() {
-    return platform::Settings::shared().string("shortLinkServiceURL", "http://127.0.0.1:8080/");
 }
 
 }  // namespace
@@ -46,13 +42,13 @@ void GameLevelManager::tryToCreateGameWithUser(const User& user, GameCompletion 
             return;
         }
         waitsForPlayer_ = 0;
-        oFluxo().showPopUpWithTitle("User not logged",
+        oFluxo().showPopUpWithTitle(MultiplayerFlowManager::kUserNotLoggedTitle,
                                    "Couldn't create the new game because no user is logged. Please login and try again.", true);
         return;
     }
     waitsForPlayer_ = 0;
     if (user.getUserId() == eu->getUserId()) {
-        oFluxo().showPopUpWithTitle("Racing against yourself?", "Do you want to race against yourself? Sorry that can't happen.",
+        oFluxo().showPopUpWithTitle(MultiplayerFlowManager::kRacingYourselfTitle, "Do you want to race against yourself? Sorry that can't happen.",
                                    true);
         return;
     }
@@ -63,7 +59,7 @@ void GameLevelManager::tryToCreateGameWithUser(const User& user, GameCompletion 
 bool GameLevelManager::createNewGameWith(const std::string& userId, const std::string& name) {
     const int limite = gameListLimit();
     if (static_cast<int>(gameList().size()) >= limite) {
-        oFluxo().showPopUpWithTitle("Cannot create game.",
+        oFluxo().showPopUpWithTitle(MultiplayerFlowManager::kCannotCreateGameTitle,
                                    "You have reached the max number of games. Please delete some to be able to create more.",
                                    true);
         return false;
@@ -96,7 +92,7 @@ void GameLevelManager::finishedTryingToCreateGame() { oFluxo().dismissLoading();
 
 void GameLevelManager::finishedTryingToCreateGameWithError(const std::string& message) {
     oFluxo().dismissLoading();
-    oFluxo().showPopUpWithTitle("Could not create game", message, true);
+    oFluxo().showPopUpWithTitle(MultiplayerFlowManager::kCouldNotCreateGameTitle, message, true);
 }
 
 // --- Game links and short links -------------------------------------------------------------------------
@@ -118,7 +114,7 @@ void GameLevelManager::tryToSetLinkToDelegate(GameLevelManagerGetLinkDelegate* d
     } else {
         linkDelegate_ = delegate;
     }
-    AsyncronousConnection::sharedAsyncronousConnection().httpRequestPost(enderecoDoServicoDeLinks(), longo, this);
+    AsyncronousConnection::sharedAsyncronousConnection().httpRequestPost(shortLinkServiceURL(), longo, this);
 }
 
 void GameLevelManager::responseLocationReceived(const std::string& location) {
@@ -140,7 +136,7 @@ void GameLevelManager::errorOnGettingShortUrl() {
     if (shortLinkFailures_ == 0 && linkDelegate_ && uriLinkToCreateGame_) linkDelegate_->setLink(*uriLinkToCreateGame_, std::nullopt);
     ++shortLinkFailures_;
     if (uriLinkToCreateGame_)
-        AsyncronousConnection::sharedAsyncronousConnection().httpRequestPost(enderecoDoServicoDeLinks(), *uriLinkToCreateGame_,
+        AsyncronousConnection::sharedAsyncronousConnection().httpRequestPost(shortLinkServiceURL(), *uriLinkToCreateGame_,
                                                                              this);
 }
 

@@ -361,7 +361,7 @@ void GameSyncronizer::gameChangedInCloud(const std::string& gameId, std::shared_
     platform::logf("multiplayer: a move in the game with %s could not be kept", outro.c_str());
     platform::RunLoop::main().post([outro] {
         MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
-            "Game changed", "The game with " + outro + " changed before your move reached it. Your move could not be kept.",
+            MultiplayerFlowManager::kGameChangedTitle, "The game with " + outro + " changed before your move reached it. Your move could not be kept.",
             true);
     });
 }

@@ -7,10 +7,10 @@
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/WebLinkToGame.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/host/application.h"
-#include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "platform/services/pasteboard.h"
 #include "platform/services/url_opener.h"
@@ -27,9 +27,7 @@ constexpr const char* kTituloDoMural =
     "Vantoro is required)";
 constexpr const char* kMensagemDoMural = "Or download \"Vantoro\" for free.";
 
-// Redirects a friend's web link may take before it is given up, and the time the sites on its
-// way may take to answer each step.
-constexpr int kSaltosDoLink = 5;
+// The time the sites on a friend's web link's way may take to answer each step.
 constexpr double kEsperaDoLink = 20;
 
 std::string minusculas(std::string texto) {
@@ -66,26 +64,13 @@ void abreNoNavegador(const std::string& link) {
     if (!platform::UrlOpener::open(link, {"http", "https"})) platform::logLine("game link: the pasted link could not be opened");
 }
 
-// A friend's web link, such as a short link, is followed as a browser takes its first steps:
-// each redirect (up to kSaltosDoLink) to the address in its Location. One that ends in a game
-// link starts that game; any other end (a page, an error, no answer) opens the link as it was
-// entered in the desktop's browser.
-void segueLink(const std::string& entrado, const std::string& endereco, int saltos) {
-    platform::HttpRequest pedido;
-    pedido.url = endereco;
-    pedido.timeoutSeconds = kEsperaDoLink;
-    pedido.maxBodyBytes = 64 * 1024;
-    platform::HttpClient::shared().start(std::move(pedido), [entrado, saltos](platform::HttpResponse resposta) {
-        const bool redireciona = !resposta.failed() && resposta.status >= 300 && resposta.status < 400;
-        const std::string destino = redireciona ? resposta.headers.value("Location") : std::string();
-        const std::string esquema = platform::UrlOpener::schemeOf(destino);
-        if (esquema == "vantoro") {
-            entregaLinkDeJogo(destino);
-        } else if ((esquema == "http" || esquema == "https") && saltos > 1) {
-            segueLink(entrado, destino, saltos - 1);
-        } else {
-            abreNoNavegador(entrado);
-        }
+// A friend's web link, such as a short link, is followed to where it leads (WebLinkToGame.h): one
+// that ends in a game link starts that game; any other end (a page, an error, no answer) opens
+// the link as it was entered in the desktop's browser.
+void segueLink(const std::string& entrado) {
+    followWebLinkToGame(entrado, kEsperaDoLink, [entrado](const FollowedWebLink& fim) {
+        if (!fim.gameLink.empty()) entregaLinkDeJogo(fim.gameLink);
+        else abreNoNavegador(entrado);
     });
 }
 
@@ -250,6 +235,6 @@ void LinkToCreateGameViewController::createGameByLink(const std::string& text) {
     if (minusculo.rfind("http", 0) != 0 && minusculo.rfind("vantoro://", 0) != 0) link = "http://" + text;
     const std::string esquema = platform::UrlOpener::schemeOf(link);
     if (esquema == "vantoro") entregaLinkDeJogo(link);
-    else if (esquema == "http" || esquema == "https") segueLink(link, link, kSaltosDoLink);
+    else if (esquema == "http" || esquema == "https") segueLink(link);
     else linkInvalido();
 }

@@ -7,6 +7,7 @@
 #include "social/ZulFacebookManager.h"
 #include "social/ZulFacebookRandomAppUserRequestManager.h"
 #include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/GameSyncronizer.h"
 #include "Multiplayer/LinkToCreateGameViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerPopUps.h"
@@ -331,6 +332,13 @@ bool MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const 
     return true;
 }
 
+bool MultiplayerFlowManager::tellsOfSomethingGivenUp(const std::string& title) {
+    for (const char* dado : {kCouldNotCreateGameTitle, kCannotCreateGameTitle, kUserNotLoggedTitle, kRacingYourselfTitle,
+                             kGameChangedTitle, kUpdateGameTitle, GameSyncronizer::kTurnNotSentTitle})
+        if (title == dado) return true;
+    return false;
+}
+
 void MultiplayerFlowManager::justShowPopUpWithTitle(const std::string& title, const std::string& message,
                                                     bool UseOkForCancellingPopup, const char* buttonTitle) {
     popUps.emplace_back(title, message);
@@ -462,7 +470,7 @@ void MultiplayerFlowManager::handleSavedUrl() {
         return;
     }
     if (jogo->id == idDoJogador()) {
-        showPopUpWithTitle("Racing against yourself?", "Do you want to race against yourself? Sorry that can't happen.", true);
+        showPopUpWithTitle(kRacingYourselfTitle, "Do you want to race against yourself? Sorry that can't happen.", true);
         return;
     }
     const std::string id = jogo->id, nome = jogo->name;

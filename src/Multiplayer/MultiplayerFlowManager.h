@@ -164,6 +164,17 @@ public:
     // The title of the line that tells that a game link (or a friend picked) leads to a match
     // already going on, shown on the home screen.
     static constexpr const char* kMatchGoingOnTitle = "Match going on";
+    // Titles of the alerts that tell the player that what he asked of multiplayer was given up:
+    // a new game not made, a move not kept, a match that needs a newer game (with the turn not
+    // sent, GameSyncronizer::kTurnNotSentTitle).
+    static constexpr const char* kCouldNotCreateGameTitle = "Could not create game";
+    static constexpr const char* kCannotCreateGameTitle = "Cannot create game.";
+    static constexpr const char* kUserNotLoggedTitle = "User not logged";
+    static constexpr const char* kRacingYourselfTitle = "Racing against yourself?";
+    static constexpr const char* kGameChangedTitle = "Game changed";
+    static constexpr const char* kUpdateGameTitle = "Update Vantoro";
+    // True for the title of such an alert.
+    static bool tellsOfSomethingGivenUp(const std::string& title);
 
     // --- Achievements and counts ----------------------------------------------------------------
     void justCreatedGameByFacebook(bool byFacebook);

@@ -84,7 +84,7 @@ void MultiplayerFlowManager::shouldCallGameController() {
 bool MultiplayerFlowManager::recusaNivelNovo(int fase, int mundo) {
     if (MultiplayerUtils::getIndexByLevel(fase, mundo) <= kHighestLevelIndex) return false;
     callMainController();
-    showPopUpWithTitle("Update Vantoro", "Update Vantoro to the latest version to play this game.", true);
+    showPopUpWithTitle(kUpdateGameTitle, "Update Vantoro to the latest version to play this game.", true);
     return true;
 }
 

@@ -197,7 +197,11 @@ void AppDelegate::startDesktopServices() {
         if (missed.userInfo.is_object() && !missed.userInfo.empty()) missedNotification_ = missed;
     linkSocket_ = platform::LinkSocket::listen(
         linkSocketPath(),
-        [](const std::string& link) { return platform::Application::shared().openURL(link, "vantoro open"); },
+        platform::LinkSocket::Decider([this, alive = std::weak_ptr<std::atomic<bool>>(alive_)](
+                                          const std::string& link, const platform::LinkSocket::Answer& answer) {
+            if (const auto vivo = alive.lock(); !vivo || !*vivo) return answer(platform::LinkVerdict{false, "the game is ending"});
+            openLinkFromOutside(link, [answer](bool taken, const std::string& why) { answer(platform::LinkVerdict{taken, why}); });
+        }),
         [] {
             platform::logLine("links: another window of this profile handed itself over; the game comes to the front");
             platform::Application::shared().bringToFront();

@@ -22,6 +22,7 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,10 @@ public:
 
     // --- Notifications, the push token and links (AppDelegate_notifications.cpp) ---------------------
     bool openURL(platform::Application& app, const std::string& url, const std::string& sourceApplication) override;
+    // A link given from outside through the profile's link socket (`vantoro open`): taken as
+    // openURL takes it, a short link of the game's short-link service first followed to its game
+    // link (WebLinkToGame.h). `answer` hears once whether the game took it, and why not.
+    void openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer);
     void didReceiveLocalNotification(platform::Application& app, const platform::LocalNotification& notification) override;
     void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
     void didRegisterForRemoteNotifications(platform::Application& app, const std::string& deviceToken) override;
@@ -183,6 +188,8 @@ private:
     void startDesktopServices();
     std::optional<platform::LocalNotification> missedNotification_;
     void stopDesktopServices();
+    // openURL's decision; `why` (when given) gets the reason of a refusal.
+    bool takeURL(const std::string& url, std::string* why);
     // Whatever a call scheduled on the run loop needs to know that this delegate still lives.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     template <class F> void later(double delay, F step);

@@ -16,6 +16,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerGameState.h"
+#include "Multiplayer/WebLinkToGame.h"
 #include "services/promo/NotificationHandler.h"
 #include "platform/core/log.h"
 #include "platform/crypto/encoding.h"
@@ -140,12 +141,17 @@ void AppDelegate::handleNotificationsReceivedAtStartup() {
 
 // --- Links --------------------------------------------------------------------------------------------
 
-bool AppDelegate::openURL(platform::Application&, const std::string& url, const std::string&) {
+bool AppDelegate::openURL(platform::Application&, const std::string& url, const std::string&) { return takeURL(url, nullptr); }
+
+bool AppDelegate::takeURL(const std::string& url, std::string* why) {
     // The social service's sign-in and dialog answers come back through the game's scheme too.
     if (hasGameLinkScheme(url) && !platform::SocialClient::isAnswerLink(url)) {
         // The link came from outside: it is checked first, and never written out as it is.
-        if (!parseGameLink(url)) {
-            platform::logLine("links: refused a malformed game link");
+        const GameLinkReading lido = readGameLink(url);
+        if (!lido.link) {
+            const std::string porque = gameLinkFaultReason(lido.fault);
+            platform::logf("links: refused a malformed game link (%s)", porque.c_str());
+            if (why) *why = porque;
             return false;
         }
         urlSaved = url;
@@ -161,8 +167,26 @@ bool AppDelegate::openURL(platform::Application&, const std::string& url, const 
         return true;
     }
     const bool taken = ZulFacebookManager::getInstance().handleOpenURL(url);
-    if (!taken) platform::logLine("links: no part of the game takes this link");
+    if (!taken) {
+        platform::logLine("links: no part of the game takes this link");
+        if (why) *why = "no part of the game takes this link";
+    }
     return taken;
+}
+
+void AppDelegate::openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer) {
+    gameLinkFromOutside(link, [this, alive = std::weak_ptr<std::atomic<bool>>(alive_), answer](const FollowedWebLink& seguido) {
+        const auto vivo = alive.lock();
+        if (!vivo || !*vivo) return answer(false, "the game is ending");
+        if (seguido.gameLink.empty()) {
+            platform::logf("links: refused a web link (%s)", seguido.why.c_str());
+            return answer(false, seguido.why);
+        }
+        if (!platform::Application::shared().isRunning()) return answer(false, "the game is not running");
+        std::string porque;
+        const bool taken = takeURL(seguido.gameLink, &porque);
+        answer(taken, porque);
+    });
 }
 
 bool AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {

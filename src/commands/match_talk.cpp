@@ -3,6 +3,10 @@
 
 #include <poll.h>
 
+#include <set>
+
+#include "Multiplayer/MultiplayerFlowManager.h"
+
 #include "platform/core/log.h"
 
 namespace {
@@ -69,8 +73,14 @@ bool MatchTalk::listen(End end, Where where) {
             MatchSide& l = sides_[i];
             const bool alive = l.process.pump();
             while (l.process.hasLine()) {
+                const Heard heard = take(l, sides_[1 - i], l.process.readLine(0));
+                if (heard == Heard::Stray) continue;
                 lastWord_ = std::chrono::steady_clock::now();
-                if (!take(l, sides_[1 - i], l.process.readLine(0))) return false;  // the player named the step
+                if (heard == Heard::Error) return false;  // the player named the step
+                if (heard == Heard::GivenUp) {
+                    error_ = where().first + ": " + l.label + "'s game gave up: " + givenUp_;
+                    return false;
+                }
             }
             if (!alive) {
                 error_ = where().first + ": player " + l.label + " ended early";
@@ -81,11 +91,14 @@ bool MatchTalk::listen(End end, Where where) {
     return true;
 }
 
-// One line of player `l` (`o` is the other); false for a player's error.
-bool MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line) {
+// One line of player `l` (`o` is the other).
+MatchTalk::Heard MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line) {
     const auto event = line ? platform::parseJson(*line, "match-player event") : std::nullopt;
-    if (!event || !event->is_object()) return true;
-    const std::string kind = event->value("event", "");
+    if (!event || !event->is_object() || !event->contains("event") || !(*event)["event"].is_string()) return Heard::Stray;
+    const std::string kind = (*event)["event"].get<std::string>();
+    static const std::set<std::string> kMessages = {"ready", "push",  "created", "watched", "raced",
+                                                    "held",  "done",  "alert",   "report",  "error"};
+    if (!kMessages.count(kind)) return Heard::Stray;
     platform::logf("match: %s %s", l.label.c_str(), line->c_str());
     if (kind == "ready") {
         l.ready = true;
@@ -101,9 +114,15 @@ bool MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional<std::string
         lastRace_ = LastRace{l.label, event->value("turn", 0), event->value("ghost", false)};
     } else if (kind == "report") {
         l.report = *event;
+    } else if (kind == "alert") {
+        const std::string title = event->value("title", "");
+        if (MultiplayerFlowManager::tellsOfSomethingGivenUp(title)) {
+            givenUp_ = "\"" + title + "\": " + event->value("message", "");
+            return Heard::GivenUp;
+        }
     } else if (kind == "error") {
         error_ = l.label + ": " + event->value("message", "");
-        return false;
+        return Heard::Error;
     }
-    return true;
+    return Heard::Message;
 }

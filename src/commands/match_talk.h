@@ -1,9 +1,13 @@
 // The talk of `vantoro match` with its two players (see match_command.h): both say they are
 // ready, A creates the match and B is told whom it plays, both race their turns until both are
 // done, then both report what they hold. Each step waits for the players on the wall clock: when
-// no word has come from them for the step limit, the match is given up with a message that
-// names the step and what did not come ("turn 2: B did not race within 300 s").
-// Depends on: ChildProcess, platform data (JSON), log.
+// none of their messages has come for the step limit, the match is given up with a message that
+// names the step and what did not come ("turn 2: B did not race within 300 s"); a line of a
+// player that is none of its messages (a stray line on its output) does not count. A player's
+// game that tells it has given up what the step needs (an alert such as "Could not create
+// game" or "Turn not sent", MultiplayerFlowManager::tellsOfSomethingGivenUp) ends the match at
+// once, with the step and the alert's text.
+// Depends on: ChildProcess, multiplayer (the flow's alert titles), platform data (JSON), log.
 #pragma once
 #include <chrono>
 #include <optional>
@@ -45,12 +49,16 @@ private:
     // step limit.
     template <class End, class Where>
     bool listen(End end, Where where);
-    bool take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line);
+    // What a line of a player was: none of its messages, one of them, its error (error_ set),
+    // or an alert telling that its game gave up what the step needs (givenUp_ set).
+    enum class Heard { Stray, Message, Error, GivenUp };
+    Heard take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line);
 
     MatchSide (&sides_)[2];
     int stepLimit_;
     bool created_ = false;
     std::string error_;
+    std::string givenUp_;  // the alert's title and message
     std::chrono::steady_clock::time_point lastWord_;
     // The last race of this run: who ran it, in which turn, and whether it closed its turn.
     struct LastRace {

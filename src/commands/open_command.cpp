@@ -1,12 +1,31 @@
 #include "commands/open_command.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/AppDelegate.h"
 #include "app/util/GameLink.h"
+#include "Multiplayer/WebLinkToGame.h"
 #include "platform/core/log.h"
+#include "platform/core/run_loop.h"
 #include "platform/host/window_host.h"
 #include "platform/services/link_socket.h"
+
+namespace {
+
+// The game link `link` stands for, as a running game would take it (WebLinkToGame.h): the main
+// run loop runs until it is known.
+FollowedWebLink gameLinkBeforeTheStart(const std::string& link) {
+    std::optional<FollowedWebLink> found;
+    gameLinkFromOutside(link, [&found](const FollowedWebLink& followed) {
+        found = followed;
+        platform::RunLoop::main().stop();
+    });
+    platform::RunLoop::main().run();
+    return found.value_or(FollowedWebLink{{}, "the link could not be followed"});
+}
+
+}  // namespace
 
 int openCommand(const std::vector<std::string>& arguments, CommandStart& start) {
     // The desktop's menu entry runs `vantoro open` with no link: the game starts as it is, or
@@ -28,17 +47,22 @@ int openCommand(const std::vector<std::string>& arguments, CommandStart& start) 
     // A game already running with the profile takes the link (or refuses it) and this run ends.
     if (auto status = start.window(link)) return *status;
     // None runs: the game this run would start takes a game link only (the social service's
-    // answers belong to a sign-in or dialog of a game that runs). Anything else is refused
-    // before the game starts, as a running game refuses it.
-    if (!parseGameLink(link)) {
-        platform::logLine("links: refused a link that is no sound game link; the game was not started");
-        std::fputs("vantoro open: the game takes no such link (a game link is vantoro://newgame?id=ID&name=NAME); "
-                   "the game was not started\n",
-                   stderr);
+    // answers belong to a sign-in or dialog of a game that runs), or a short link of the game's
+    // short-link service, followed first to the game link it stands for. Anything else is
+    // refused before the game starts, for the reason a running game gives.
+    const FollowedWebLink followed = gameLinkBeforeTheStart(link);
+    std::string why = followed.why;
+    if (why.empty()) {
+        const GameLinkReading reading = readGameLink(followed.gameLink);
+        if (!reading.link) why = gameLinkFaultReason(reading.fault);
+    }
+    if (!why.empty()) {
+        platform::logf("links: refused a link that is no sound game link (%s); the game was not started", why.c_str());
+        std::fprintf(stderr, "vantoro open: the game takes no such link: %s; the game was not started\n", why.c_str());
         return 1;
     }
     platform::ApplicationLaunchOptions options;
-    options.url = link;
+    options.url = followed.gameLink;
     options.sourceApplication = "vantoro open";
     return platform::runInWindow(AppDelegate::shared(), options);
 }

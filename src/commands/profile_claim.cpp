@@ -99,7 +99,8 @@ ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSec
     const fs::path root = platform::Profile::shared().root();
     const fs::path socket = root / "vantoro.sock";
     auto handedOver = [&] {
-        switch (platform::deliverToRunningGame(socket, handOver)) {
+        std::string why;
+        switch (platform::deliverToRunningGame(socket, handOver, &why)) {
             case platform::LinkDelivery::Taken:
                 if (handOver == platform::kBringToFrontRequest)
                     std::printf("vantoro: the game is already running with the profile %s; it has come to the front\n",
@@ -107,8 +108,10 @@ ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSec
                 claim.exitStatus = 0;
                 return true;
             case platform::LinkDelivery::Refused:
-                std::fprintf(stderr, "vantoro: the game running with the profile %s did not take %s\n", root.c_str(),
-                             handOver == platform::kBringToFrontRequest ? "the request to come to the front" : "the link");
+                // With the game's reason when it told one.
+                std::fprintf(stderr, "vantoro: the game running with the profile %s did not take %s%s%s\n", root.c_str(),
+                             handOver == platform::kBringToFrontRequest ? "the request to come to the front" : "the link",
+                             why.empty() ? "" : ": ", why.c_str());
                 claim.exitStatus = 1;
                 return true;
             case platform::LinkDelivery::NoGame:

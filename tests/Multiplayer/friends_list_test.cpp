@@ -14,6 +14,7 @@
 #include "social/ZulFacebookUserAccountViewController.h"
 #include "Multiplayer/ZulFacebookUsersListViewController.h"
 #include "platform/core/clock.h"
+#include "platform/ui/button.h"
 #include "support/card_layout.h"
 #include "support/screen_check.h"
 #include "support/cloud_process.h"
@@ -376,6 +377,16 @@ TEST_F(SocialPictures, ShowRoundWhereverTheGameShowsThemOnEveryDevice) {
         host->advance(0.2);
         expectRound(painel->userImageView, std::string("account panel ") + nome);
         confere(std::string("social_account_") + nome);
+        // Its x fills its button, on the pad too.
+        platform::View* fecha = nullptr;
+        const std::function<void(platform::View&)> procura = [&](platform::View& v) {
+            if (auto* b = dynamic_cast<platform::Button*>(&v); b && b->image(platform::ControlState::Normal) == "Button_x.png")
+                fecha = b;
+            for (const auto& filho : v.subviews()) procura(*filho);
+        };
+        procura(*painel->view());
+        const auto pequeno = testsupport::picturesSmallerThanTheirButtons([this] { return host->snapshot(); }, {fecha});
+        EXPECT_TRUE(pequeno.empty()) << testsupport::join(pequeno);
         QVOFacebookSessionWithCache::instance().closeSession();
         road.reset();
     }

@@ -8,8 +8,9 @@
 // front of it answers "try later" with pages of its own; a turn the cloud refuses for good is
 // told and raced again. A turn of equal times is judged as the match counts it. Matches beside
 // other matches: a second match against another player after a finished one, the same pair
-// again, three matches at once; and a match whose other side never answers ends naming the step
-// it stopped at.
+// again, three matches at once; a match whose other side never answers ends naming the step it
+// stopped at, one whose player's game gave up a step (a match not created, a turn not sent) ends
+// at once with the alert that told it, and stray lines of a player keep no step waiting.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,7 @@
 
 #include "Multiplayer/MultiplayerUtils.h"
 #include "commands/child_process.h"
+#include "commands/match_talk.h"
 #include "platform/data/json.h"
 #include "platform/storage/profile_lock.h"
 #include "support/cloud_process.h"
@@ -179,6 +181,16 @@ protected:
             p->writeLine(R"({"cmd": "quit"})");
             EXPECT_EQ(p->wait(120), 0);
         }
+    }
+    // B's player started once and ended, so that B is a player of the cloud: its "ready" event
+    // (with B's id), nothing when it did not start and end as it should.
+    std::optional<Json> bComoJogador() {
+        ChildProcess b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
+        const auto pronto = ate(b, "ready");
+        b.writeLine(R"({"cmd": "quit"})");
+        const int fim = b.wait(120);
+        EXPECT_EQ(fim, 0);
+        return fim == 0 ? pronto : std::nullopt;
     }
     std::vector<std::string> comandoCom(const std::filesystem::path& ajustes, const std::filesystem::path& perfil,
                                         std::vector<std::string> palavras) const {
@@ -547,11 +559,8 @@ TEST_F(Match, ThreeMatchesAtOnceEachEndWithItsResultOrTheStepItStoppedAt) {
 // on a busy machine): a match that never reaches the player (one named by "play", or any), and the
 // opponent's race of a match this player created and raced.
 TEST_F(Match, APlayersWaitForTheOtherSideEndsAtItsStepLimit) {
-    ChildProcess b = ChildProcess::start(comando(perfilB.path(), {"match-player", "--turns", "1", "--name", "Bia"}));
-    const auto prontoB = ate(b, "ready");
+    const auto prontoB = bComoJogador();
     ASSERT_TRUE(prontoB);
-    b.writeLine(R"({"cmd": "quit"})");
-    ASSERT_EQ(b.wait(120), 0);
     struct Case {
         const char* what;
         std::optional<Json> comando;
@@ -575,6 +584,79 @@ TEST_F(Match, APlayersWaitForTheOtherSideEndsAtItsStepLimit) {
         a.writeLine(R"({"cmd": "quit"})");
         EXPECT_EQ(a.wait(120), 0);
     }
+}
+
+// A player whose game gives up what its step needs ends the match at once, with the step and the
+// alert that told it, instead of waiting out the step limit and naming another cause: the match's
+// creation, when a gateway in front of the cloud answers 502 with a page of its own to the
+// opponent's lookup for the lookup's four tries (as one answering so for half a second does), and
+// turn 1, when the cloud refuses the turn's write for good for its four tries.
+TEST_F(Match, AMatchEndsAtOnceWithTheAlertOfAStepItsPlayerGaveUp) {
+    const auto prontoB = bComoJogador();
+    ASSERT_TRUE(prontoB);
+    const std::string idB = (*prontoB)["id"];
+    struct Case {
+        const char* what;
+        DatabaseProxy::Answers proxy;
+        const char* step;
+        const char* alert;
+    };
+    std::atomic<int> respondidas{0};
+    const Case casos[] = {
+        {"the opponent's lookup answered 502 by a gateway",
+         [&](const httplib::Request& pedido, bool) -> DatabaseProxy::Answer {
+             // Whether B is a player: his row of the player table, read whole.
+             const bool busca = pedido.get_header_value("X-Amz-Target").ends_with(".Query") &&
+                                pedido.body.find("{\"S\":\"" + idB + "\"}") != std::string::npos &&
+                                pedido.body.find("RangeKeyCondition") != std::string::npos &&
+                                pedido.body.find("AttributesToGet") == std::string::npos;
+             if (!busca || respondidas >= 4) return std::nullopt;
+             ++respondidas;
+             return DatabaseProxy::Reply{502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"};
+         },
+         "the match's creation", "\"Could not create game\": No user found."},
+        {"the turn's write refused for good",
+         [&](const httplib::Request& pedido, bool escritaDePartida) -> DatabaseProxy::Answer {
+             // The match's first write makes it; the turn's write follows.
+             if (!escritaDePartida || respondidas++ == 0 || respondidas > 5) return std::nullopt;
+             return DatabaseProxy::Reply{400, R"({"__type": "com.amazon.coral.validate#ValidationException",)"
+                                              R"( "message": "One or more parameter values were invalid"})"};
+         },
+         "turn 1", "\"Turn not sent\": Your turn in the game with "},
+    };
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.what);
+        respondidas = 0;
+        testsupport::TempDir perfil;
+        DatabaseProxy proxy(cloud.port(), c.proxy);
+        const auto r = testsupport::runCommand(comandoCom(ajustesComProxy(proxy), perfil.path(),
+                                                          {"match", "--with", perfilB.path().string(), "--turns", "1",
+                                                           "--step-limit", "120"}));
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(std::string("vantoro match: ") + c.step + ": A's game gave up: " + c.alert), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("within 120 s"), std::string::npos) << r.output;
+    }
+}
+
+// Lines of a player that are none of its messages (text, JSON without an event, an event it
+// never sends) do not keep a step waiting: with a player that says nothing else after it is
+// ready, the match's creation ends at its step limit, naming it.
+TEST(MatchTalkSteps, StrayLinesOfAPlayerDoNotKeepItsStepWaiting) {
+    const std::string pronto = R"({"event":"ready","id":"p1","name":"P"})";
+    MatchSide lados[2] = {
+        {"A", ChildProcess::start({"/bin/sh", "-c",
+                                   "echo '" + pronto + "'; while :; do echo 'a line of its own'; echo '{\"x\": 1}'; "
+                                   "echo '{\"event\": \"hello\"}'; sleep 0.1; done"})},
+        {"B", ChildProcess::start({"/bin/sh", "-c", "echo '" + pronto + "'; while read -r palavra; do :; done"})},
+    };
+    MatchTalk conversa(lados, 3);
+    auto fim = std::async(std::launch::async, [&] { return conversa.play(); });
+    const bool acabou = testsupport::waitUntil([&] { return fim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    if (!acabou) lados[0].process.kill();  // let the talk end
+    ASSERT_TRUE(acabou) << "the stray lines kept the step waiting";
+    EXPECT_FALSE(fim.get());
+    EXPECT_EQ(conversa.error(), "the match's creation: A did not create the match within 3 s");
 }
 
 // B's player stops answering once it is ready (SIGSTOP): A creates the match and races turn 1,

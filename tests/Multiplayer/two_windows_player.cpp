@@ -268,8 +268,11 @@ private:
         return dynamic_cast<MultiplayerInitialCell*>(home->gameTable->cellForRow({0, index}));
     }
 
-    // Where the view `request` names lies, when it is visible and nothing covers it; else why not.
+    // Where the view `request` names lies, when it is visible, nothing covers it and no screen is
+    // sliding; else why not.
     std::string find(const Json& request, platform::Point& at) {
+        // A click while a screen slides in or out is dropped, as the phone drops a touch then.
+        if (window().isInTransition()) return "a screen is sliding in or out";
         platform::View* view = nullptr;
         bool anythingUnder = false;  // a label names the button under it
         if (request.contains("outlet")) {

@@ -466,18 +466,6 @@ ChildProcess openLink(const std::filesystem::path& profile, const std::string& l
         {std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro", "--data-dir", profile.string(), "open", link});
 }
 
-// The short link the cloud's short-link service makes of a game link (as the friend's game asks).
-std::string shortLinkOf(const std::string& link) {
-    platform::HttpRequest request;
-    request.url = testsupport::CloudProcess::shared().url("/");
-    request.method = "POST";
-    request.headers.set("Content-Type", "application/json");
-    request.body = Json{{"url", link}}.dump();
-    const platform::HttpResponse response = platform::HttpClient::shared().perform(request);
-    EXPECT_EQ(response.status, 201) << response.body;
-    return response.headers.value("Location");
-}
-
 // The game link a short link stands for, as a browser finds it: the short-link service's redirect.
 std::string followedShortLink(const std::string& shortLink) {
     platform::HttpRequest request;
@@ -491,7 +479,8 @@ std::string followedShortLink(const std::string& shortLink) {
 // the first time a new match starts its race; the match left by MENU (the player's move) opens
 // its race again; once it waits for the friend, the link (and the friend's short link, followed
 // by the browser to its game link and opened, or pasted into the link screen) shows it on the
-// home screen with a line saying the match is already going on. One match all along.
+// home screen with a line saying the match is already going on. One match all along. (The short
+// link given to `vantoro open` as it is, as Copy gives it, is followed by the window itself.)
 TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
     testsupport::CloudProcess& cloud = testsupport::CloudProcess::shared();
@@ -551,9 +540,12 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     opens("the match going on", link, matchGoingOn);
     a.shot("link_match_going_on");
     ASSERT_TRUE(a.click({{"label", "OK"}}));
-    const std::string shortLink = shortLinkOf(link);
+    const std::string shortLink = cloud.shortLinkOf(link);
     ASSERT_EQ(shortLink.rfind("http://", 0), 0u) << shortLink;
     opens("the match going on, from the short link", followedShortLink(shortLink), matchGoingOn);
+    ASSERT_TRUE(a.click({{"label", "OK"}}));
+    // The short link itself, as Copy put it on the clipboard: the window follows it to its game link.
+    opens("the match going on, from the short link given as it is", shortLink, matchGoingOn);
     ASSERT_TRUE(a.click({{"label", "OK"}}));
     const auto settled = [](const Json& d) { return oneRow(d, false) && d.value("alert", "") == ""; };
     ASSERT_TRUE(a.waitFor("one match, no alert, before a new game", settled));

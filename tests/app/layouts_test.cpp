@@ -34,6 +34,7 @@
 #include "progression/screens/ShopAchievementItemViewController.h"
 #include "progression/ShopProducts.h"
 #include "progression/screens/ShopViewController.h"
+#include "support/card_layout.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -100,6 +101,21 @@ TEST(Layouts, EveryLayoutOfEveryScreenBindsAndNamesOnlyPicturesThatExist) {
         }
     }
     EXPECT_EQ(checked, 27);
+}
+
+// The texts of the menu screens laid out in several lines end their paragraphs with more than one
+// word on the last line, on each device (its variant, at its pixels a point).
+TEST(Layouts, NoTextOfTheMenusLeavesItsLastWordAloneOnALine) {
+    const std::pair<const char*, float> variants[] = {{"", 2}, {"Iphone5", 2}, {"iPad", 1}};
+    for (const auto& [screen, make] : screens()) {
+        for (const auto& [variant, scale] : variants) {
+            auto owner = make();
+            auto layout = platform::loadLayoutFile(layoutFolder() / (screen + variant + ".json"), owner.get());
+            ASSERT_TRUE(layout.has_value()) << screen << variant;
+            const auto lonely = testsupport::lonelyLastWords({layout->view.get()}, scale);
+            EXPECT_TRUE(lonely.empty()) << screen << variant << ":\n" << testsupport::join(lonely);
+        }
+    }
 }
 
 // Every view of `view`'s tree lies inside `area` (coordinates of the layout's root); the content

@@ -7,6 +7,8 @@
 #include "shell_fixture.h"
 
 #include "app/util/GameLink.h"
+#include "Multiplayer/WebLinkToGame.h"
+#include "platform/device/settings.h"
 #include "platform/net/reachability.h"
 #include "platform/core/clock.h"
 #include "platform/crypto/digest.h"
@@ -16,6 +18,8 @@
 #include "platform/services/push_relay.h"
 #include "support/social_road.h"
 #include "support/temp_dir.h"
+
+#include <set>
 
 namespace {
 
@@ -120,6 +124,66 @@ TEST(GameLinks, ANameMustBeWellFormedTextThatShows) {
         ASSERT_TRUE(link) << lido;
         EXPECT_EQ(link->name, lido);
     }
+}
+
+// A link refused is refused for one reason, told without the link.
+TEST(GameLinks, EachRefusalHasItsReason) {
+    const std::pair<const char*, GameLinkFault> cases[] = {
+        {"javascript:alert(1)", GameLinkFault::Malformed},
+        {"vantoro://newgame?id=1", GameLinkFault::Malformed},
+        {"vantoro://newgame?id=1&name=%", GameLinkFault::Malformed},
+        {"vantoro://newgame?id=&name=Ana", GameLinkFault::EmptyId},
+        {"vantoro://newgame?id=1;rm&name=Ana", GameLinkFault::IdRefused},
+        {"vantoro://newgame?id=1&name=", GameLinkFault::BlankName},
+        {"vantoro://newgame?id=1&name=%20%C2%A0%E2%80%8B", GameLinkFault::BlankName},
+        {"vantoro://newgame?id=1&name=Ana%0A", GameLinkFault::NameRefused},
+        {"vantoro://newgame?id=1&name=%20%0A", GameLinkFault::NameRefused},  // a control weighs more than the blank
+        {"vantoro://newgame?id=1&name=%C3%28", GameLinkFault::NameRefused},
+    };
+    std::set<std::string> reasons;
+    for (const auto& [link, fault] : cases) {
+        const GameLinkReading read = readGameLink(link);
+        EXPECT_FALSE(read.link) << link;
+        EXPECT_EQ(read.fault, fault) << link;
+        reasons.insert(gameLinkFaultReason(read.fault));
+    }
+    EXPECT_EQ(reasons.size(), 5u) << "a reason for each fault";
+    for (const std::string& reason : reasons) EXPECT_EQ(reason.find("1;rm"), std::string::npos);
+}
+
+// A short link of the game's short-link service, as `vantoro open` takes it: on the service's own
+// site (its host in any case, its port, the default one written or not; https for a site that is
+// not this machine, whichever scheme the link names), under its path, beyond its root.
+TEST(GameLinks, AShortLinkOfTheServiceIsOneOnItsOwnSite) {
+    platform::Settings& settings = platform::Settings::shared();
+    const std::string before = settings.string("shortLinkServiceURL", "");
+    const std::pair<const char*, std::vector<std::pair<const char*, bool>>> services[] = {
+        {"http://127.0.0.1:8080/",
+         {{"http://127.0.0.1:8080/s/Ab3dE", true},
+          {"http://127.0.0.1:8080/s/Ab3dE/", true},
+          {"http://127.0.0.1:8080/s/Ab3dE?from=mail", true},
+          {"HTTP://127.0.0.1:8080/s/Ab3dE", true},
+          {"http://127.0.0.1:8080/", false},
+          {"http://127.0.0.1:8081/s/Ab3dE", false},
+          {"http://127.0.0.1/s/Ab3dE", false},
+          {"http://127.0.0.2:8080/s/Ab3dE", false},
+          {"http://user@127.0.0.1:8080/s/Ab3dE", false},
+          {"http://127.0.0.1:8080@example.org/s/Ab3dE", false},
+          {"ftp://127.0.0.1:8080/s/Ab3dE", false},
+          {"vantoro://newgame?id=1&name=a", false}}},
+        {"https://Links.Example.org/go",
+         {{"https://links.example.org/go/Ab3dE", true},
+          {"http://links.example.org/go/Ab3dE", true},
+          {"https://links.example.org:443/go/Ab3dE", true},
+          {"https://links.example.org/go", false},
+          {"https://links.example.org/gone/Ab3dE", false},
+          {"https://links.example.org:8443/go/Ab3dE", false}}},
+    };
+    for (const auto& [service, links] : services) {
+        settings.setString("shortLinkServiceURL", service);
+        for (const auto& [link, ours] : links) EXPECT_EQ(isShortLinkOfTheService(link), ours) << service << " " << link;
+    }
+    settings.setString("shortLinkServiceURL", before);
 }
 
 TEST_F(Links, AGameLinkWaitsForTheMultiplayerInitialisationThenReachesTheFlow) {

@@ -3,7 +3,7 @@
 // level 1 (the help view first), races it to the finish, goes on to level 2 and back to the
 // world screen, which shows the new stars and the opened level. A locked world shows its
 // pop-up and its purchase; Esc is the back button of the screen on top; the options' switches
-// change the stored flags and what plays. Screens are kept in <build>/screenshots/menus_*.png.
+// change the stored flags and what plays; quick taps while a screen slides in are dropped. Screens are kept in <build>/screenshots/menus_*.png.
 #include "shell_fixture.h"
 
 #include "app/MainMenuViewController.h"
@@ -70,6 +70,26 @@ protected:
         ASSERT_TRUE(game().fimDaFaseViewVisible) << "the level was not cleared";
     }
 };
+
+// Quick taps on PLAY, one after another while the play menu slides in: only the first counts,
+// the others are dropped with the slide (none lands on a world of the play menu on its way in,
+// none opens a world or its locked pop-up); once the play menu is in, a tap opens a world.
+TEST_F(Menus, QuickTapsOnPlayWhileThePlayMenuSlidesInAreDropped) {
+    ASSERT_TRUE(app.start(delegate()));
+    app.advance(0.5);
+    ASSERT_EQ(top(), &mainMenu());
+    platform::View* play = app.host().findView("playButton");
+    const platform::Point where = play->convertToWindow(play->bounds().center());
+    for (int i = 0; i < 12; ++i) {
+        app.tapAt(where);
+        app.advance(0.02);
+    }
+    app.advance(1);
+    EXPECT_EQ(top(), &playMenu()) << top()->layoutOwnerName();
+    EXPECT_EQ(app.topAlert(), nullptr) << app.topAlert()->title();
+    press("world1Button");
+    EXPECT_EQ(top(), &world());
+}
 
 TEST_F(Menus, ANewPlayerGoesFromTheMainMenuThroughALevelAndBackToTheWorldScreen) {
     ASSERT_TRUE(app.start(delegate()));

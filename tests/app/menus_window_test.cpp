@@ -4,7 +4,8 @@
 // for full screen; a resized window keeps the picture's shape, letterboxed, and clicks are read
 // through the same fit. And purchases there: kids mode bought on the mode selection by clicking
 // Buy in the store's confirmation dialog, and the Super Dozivuz in the shop opened from the main
-// menu, its picture checked by the window's pixels, its strip scrolled by the mouse wheel. Each screen is kept in
+// menu, its picture checked by the window's pixels, its strip scrolled by the mouse wheel. Quick clicks
+// while a screen slides in are dropped. Each screen is kept in
 // <build>/screenshots/menus_window_*.png.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -241,6 +242,26 @@ public:
         return 0;
     }
 
+    // Twelve quick clicks on PLAY, as the desktop hands them to the window while the play menu
+    // slides in: the play menu opens, and nothing else does.
+    int quickClicks() {
+        if (const int failed = launch()) return failed;
+        MainMenuViewController& mainMenu = *AppDelegate::shared().controladorMainMenu;
+        platform::View* play = host_->window().findView("playButton");
+        if (!play || !play->isVisibleInTree()) return fail(70, "no PLAY to click");
+        const platform::Point where = play->convertToWindow(play->bounds().center());
+        for (int i = 0; i < 12; ++i) {
+            mouse(SDL_MOUSEBUTTONDOWN, where);
+            mouse(SDL_MOUSEBUTTONUP, where);
+            step(0.02);
+        }
+        for (int i = 0; i < 10; ++i) step(0.1);
+        shot("quick_clicks");
+        if (top() != mainMenu.controladorPlayMenu.get()) return fail(71, "the clicks did not stop at the play menu");
+        if (host_->window().topAlert()) return fail(72, "a pop-up came up over the play menu");
+        return 0;
+    }
+
 private:
     // The pixel of the window's picture that shows screen point `p`.
     std::pair<int, int> pixelOf(platform::Point p) {
@@ -383,6 +404,15 @@ TEST(MenusWindow, TheRoadOfALevelByMouseClicksEscAndF11) {
     }
     const std::uint8_t* inside = wide.pixel(600, 320);
     EXPECT_GT(inside[0] + inside[1] + inside[2], 0);
+}
+
+// Twelve quick clicks on PLAY in the window, one after another while the play menu slides in:
+// only the first counts (the phone drops touches during its transitions), so no world of the play
+// menu on its way in is opened, and no world's locked pop-up comes up.
+TEST(MenusWindow, QuickClicksOnPlayWhileThePlayMenuSlidesInOpenOnlyThePlayMenu) {
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playAndExit(&WindowPlay::quickClicks), ::testing::ExitedWithCode(0), "");
 }
 
 // Kids mode bought from its button on the mode selection, the purchase confirmed by a click on

@@ -1,7 +1,8 @@
 // The shell in real windows under an X display (a private Xvfb when none is set): the desktop's
 // window events reach the delegate as the phone's background, foreground and terminate calls,
-// a link given to a second `vantoro open` process reaches the game already running (two real
-// processes of the built program), a second window or a race on the same profile never plays on
+// a link given to `vantoro open` reaches the game already running (two real processes of the
+// built program) or starts the game, a game link or a short link of a real vantoro-cloud, and a
+// link refused says why, before a start or from the running game; a second window or a race on the same profile never plays on
 // it beside the running game, and X errors never end the game (a window manager that quit, the
 // window destroyed or its connection killed from outside).
 #include <SDL2/SDL.h>
@@ -27,6 +28,7 @@
 #include "platform/storage/profile.h"
 #include "platform/storage/profile_lock.h"
 #include "services/analytics/ZulAnalytics.h"
+#include "support/cloud_process.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -135,40 +137,123 @@ TEST(ShellWindow, WindowEventsBecomeBackgroundForegroundAndTerminateInThePhonesO
 // generous limit for a start-up on a loaded machine); not a speed test.
 template <class F> bool waitFor(F ready) { return testsupport::waitUntil(ready); }
 
-TEST(ShellWindow, ALinkGivenToASecondProcessReachesTheRunningGame) {
+size_t timesIn(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A link given to `vantoro open` (as the desktop gives it for the game's scheme, or a player types
+// it) is taken as the game's own paste takes it: a game link, or a short link of the game's
+// short-link service (the one the invite screen shows and Copy gives) followed to its game link,
+// by the game running with the profile (a second process hands it over) or by the game it starts.
+// Every link refused says why on standard error, whether `vantoro open` refuses it before a game
+// starts or the running game refuses it, and the log says the same. A real vantoro-cloud is the
+// short-link service.
+TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefusesALink) {
     ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
     testsupport::TempDir profile, scratch;
     const std::string program = shelltest::prepareGameProcesses(scratch);
+    platform::Json settings = platform::Json::object();
+    for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL",
+                            "makerWebSiteURL"})
+        settings[key] = cloud.url();
+    settings["shortLinkServiceURL"] = cloud.url("/");
+    settings["analyticsServerDomain"] = "";
+    settings["analyticsServiceURL"] = "";
+    testsupport::writeFile(scratch / "settings.json", settings.dump());
+    const std::vector<std::string> vantoro = {program, "--data-dir", profile.path().string(), "--settings",
+                                              (scratch / "settings.json").string()};
+    auto with = [&](std::vector<std::string> words) {
+        std::vector<std::string> all = vantoro;
+        all.insert(all.end(), words.begin(), words.end());
+        return all;
+    };
     const std::filesystem::path socket = profile / "vantoro.sock";
+    const std::string link = "vantoro://newgame?id=77&name=Ana%20B";
+    const std::string shortLink = cloud.shortLinkOf(link);
+    ASSERT_EQ(shortLink.rfind(cloud.url("/s/"), 0), 0u) << shortLink;
+    const std::string code = shortLink.substr(shortLink.rfind('/') + 1);
+    struct Case {
+        const char* what;
+        std::string given;
+        const char* why;  // nothing: taken
+    };
+    const char* const kUnknown = "its site knows no such short link";
+    const char* const kNotOurs = "it is a web link that is not a short link of the game's short-link service";
+    const Case cases[] = {
+        {"a game link", link, nullptr},
+        {"the short link the invite screen shows", shortLink, nullptr},
+        {"the short link with a query after it", shortLink + "?from=mail", nullptr},
+        {"the short link with a slash after it, which the service does not give", shortLink + "/", kUnknown},
+        {"an unknown short code", cloud.url("/s/Zz9Zz9Zz"), kUnknown},
+        {"the short link's code on another host", "http://127.0.0.2:" + std::to_string(cloud.port()) + "/s/" + code, kNotOurs},
+        {"the short link's code on another port", "http://127.0.0.1:1/s/" + code, kNotOurs},
+        {"a web page", "https://example.org/page", kNotOurs},
+        {"no game link", "vantoro://newgame?id=77", "it is not a game link (a game link is vantoro://newgame?id=ID&name=NAME)"},
+        {"a broken escape", "vantoro://newgame?id=77&name=%E", "it is not a game link"},
+        {"an id no player has", "vantoro://newgame?id=a;b&name=x", "its player id is not one a player has"},
+        {"an empty id", "vantoro://newgame?id=&name=Ana", "its player id is empty"},
+        {"an empty name", "vantoro://newgame?id=77&name=", "its player's name is empty or shows nothing"},
+        {"a blank name", "vantoro://newgame?id=77&name=%20%E2%80%8B", "its player's name is empty or shows nothing"},
+        {"a name with a line break", "vantoro://newgame?id=77&name=Ana%0AB", "its player's name is refused"},
+        {"a name that turns the text around", "vantoro://newgame?id=77&name=%E2%80%AEAna", "its player's name is refused"},
+    };
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
-    shelltest::SpawnedProcess game({program, "--data-dir", profile.path().string(), "play"});
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(socket) || !game.running(); }));
-    ASSERT_TRUE(game.running()) << testsupport::readFile(logFile);
+    const auto log = [&] { return testsupport::readFile(logFile); };
 
-    auto open = [&](const std::string& link) {
-        return testsupport::runCommand({program, "--data-dir", profile.path().string(), "open", link});
-    };
-    auto logSays = [&](const std::string& text) {
-        return testsupport::readFile(logFile).find(text) != std::string::npos;
-    };
-    // Multiplayer is open in a new game: once it has started, the link reaches its flow. (A link
-    // that comes earlier waits for the start-up login's answer, which without a stored sign-in
-    // comes only when the login gives up, two minutes on.)
-    ASSERT_TRUE(waitFor([&] { return logSays("multiplayer: started"); })) << testsupport::readFile(logFile);
-    auto sent = open("vantoro://newgame?id=77&name=Ana%20B");
-    EXPECT_EQ(sent.exitCode, 0) << sent.output;
-    EXPECT_TRUE(waitFor([&] { return logSays("a game link reached the multiplayer flow"); }))
-        << testsupport::readFile(logFile);
+    // No game runs: `vantoro open` refuses before it starts one, and says why. (SDL's dummy video
+    // driver opens no window: a game that did start would end at once, saying so.)
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (const Case& c : cases) {
+        if (!c.why) continue;
+        SCOPED_TRACE(std::string("before a start: ") + c.what);
+        const auto r = testsupport::runCommand(with({"open", c.given}));
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(std::string("vantoro open: the game takes no such link: ") + c.why), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("; the game was not started"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Cannot open the game window"), std::string::npos) << "a game started: " << r.output;
+        EXPECT_NE(log().find(c.why), std::string::npos) << "the log says why\n" << log();
+    }
+    unsetenv("SDL_VIDEODRIVER");
 
-    // A malformed link reaches the game too, which refuses it: the second process says so and
-    // fails.
-    auto refused = open("vantoro://newgame?id=a;b&name=x");
-    EXPECT_EQ(refused.exitCode, 1) << refused.output;
-    EXPECT_NE(refused.output.find("did not take the link"), std::string::npos) << refused.output;
-    EXPECT_TRUE(logSays("refused a malformed game link"));
+    // The game runs (multiplayer started, so a game link reaches its flow at once): it takes the
+    // links a second process hands over, or refuses them, telling why.
+    {
+        shelltest::SpawnedProcess game(with({"play"}));
+        ASSERT_TRUE(waitFor([&] { return log().find("multiplayer: started") != std::string::npos || !game.running(); })) << log();
+        ASSERT_TRUE(game.running()) << log();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("to the running game: ") + c.what);
+            const size_t reached = timesIn(log(), "a game link reached the multiplayer flow");
+            const auto r = testsupport::runCommand(with({"open", c.given}));
+            if (!c.why) {
+                EXPECT_EQ(r.exitCode, 0) << r.output;
+                EXPECT_TRUE(waitFor([&] { return timesIn(log(), "a game link reached the multiplayer flow") > reached; })) << log();
+                continue;
+            }
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_NE(r.output.find("vantoro: the game running with the profile " + profile.path().string() +
+                                    " did not take the link: " + c.why),
+                      std::string::npos)
+                << r.output;
+            EXPECT_EQ(timesIn(log(), "a game link reached the multiplayer flow"), reached);
+        }
+        EXPECT_NE(log().find("refused a malformed game link (its player id is not one a player has"), std::string::npos) << log();
+        EXPECT_NE(log().find("refused a web link (its site knows no such short link"), std::string::npos) << log();
+        EXPECT_EQ(game.quit(), 0);
+        EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the game";
+    }
 
-    EXPECT_EQ(game.quit(), 0);
-    EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the game";
+    // The short link starts the game with the game link it stands for.
+    const size_t reached = timesIn(log(), "a game link reached the multiplayer flow");
+    shelltest::SpawnedProcess opened(with({"open", shortLink}));
+    EXPECT_TRUE(waitFor([&] { return timesIn(log(), "a game link reached the multiplayer flow") > reached || !opened.running(); }))
+        << log();
+    EXPECT_TRUE(opened.running()) << log();
+    EXPECT_EQ(opened.quit(), 0);
 }
 
 // One profile, one program: a second window on the profile of a running game hands itself to it

@@ -272,8 +272,8 @@ TEST(HeadlessCommands, BadInputIsRefusedWithAClearMessage) {
          1, "before --time 2000: no frame to save"},
         // No game runs with the profile: the link is checked before any game starts.
         {"a link that is no game link", {program(), "--data-dir", unused.path().string(), "open", "javascript:alert(1)"},
-         1, "vantoro open: the game takes no such link (a game link is vantoro://newgame?id=ID&name=NAME); the game was "
-            "not started"},
+         1, "vantoro open: the game takes no such link: it is not a game link (a game link is "
+            "vantoro://newgame?id=ID&name=NAME); the game was not started"},
     };
     for (const std::string& output : runEach(cases)) EXPECT_FALSE(resultOf(output)) << output;
     EXPECT_FALSE(fs::exists(files / "late.png"));

@@ -73,6 +73,56 @@ std::vector<std::string> labelsCutShort(const std::vector<platform::View*>& view
     return problems;
 }
 
+std::vector<std::string> picturesSmallerThanTheirButtons(const std::function<platform::Image()>& draw,
+                                                         const std::vector<platform::View*>& buttons, float share) {
+    std::vector<std::string> problems;
+    for (platform::View* button : buttons) {
+        if (button == nullptr || !button->isVisibleInTree() || button->window() == nullptr) {
+            problems.push_back("a button is not on screen");
+            continue;
+        }
+        const platform::Image with = draw();
+        button->setHidden(true);
+        const PixelBox drawn = differingBox(with, draw(), 8);
+        button->setHidden(false);
+        const float scale = static_cast<float>(with.width) / button->window()->bounds().size.width;
+        const platform::Size frame = button->bounds().size;
+        const float across = (drawn.x1 - drawn.x0) / scale, down = (drawn.y1 - drawn.y0) / scale;
+        if (across >= share * frame.width && down >= share * frame.height) continue;
+        std::ostringstream s;
+        s << button->typeName() << " " << button->outletName << " of " << frame.width << " x " << frame.height
+          << " points draws its picture " << across << " x " << down;
+        problems.push_back(s.str());
+    }
+    return problems;
+}
+
+std::vector<std::string> lonelyLastWords(const std::vector<platform::View*>& views, float scale) {
+    std::vector<std::string> problems;
+    for (platform::View* root : views) {
+        eachVisible(root, [&](platform::View& v) {
+            const auto* label = dynamic_cast<const platform::Label*>(&v);
+            if (label == nullptr || label->style.numberOfLines == 1) return;
+            const float width = label->bounds().size.width;
+            const auto height = [&](const std::string& text) {
+                return platform::TextRasterizer::shared().measure(text, label->style, scale, width).height;
+            };
+            // A paragraph whose last word, taken away, takes its last line with it.
+            std::string text = label->text();
+            for (size_t start = 0; start <= text.size();) {
+                const size_t end = std::min(text.find('\n', start), text.size());
+                const std::string paragraph = text.substr(start, end - start);
+                const size_t space = paragraph.find_last_of(' ');
+                if (space != std::string::npos && height(paragraph.substr(0, space)) + 0.5f < height(paragraph))
+                    problems.push_back("\"" + paragraph + "\" leaves \"" + paragraph.substr(space + 1) +
+                                       "\" alone on its last line");
+                start = end + 1;
+            }
+        });
+    }
+    return problems;
+}
+
 std::vector<std::string> checkCard(AppHarness& app, platform::View* card, const std::vector<platform::View*>& contents,
                                    const std::string& name, float rim) {
     std::vector<std::string> problems;
@@ -111,6 +161,75 @@ std::vector<std::string> checkCard(AppHarness& app, platform::View* card, const 
                            describe(cardBox, scale));
     }
     for (const std::string& cut : labelsCutShort(contents)) problems.push_back(name + ": " + cut);
+    return problems;
+}
+
+namespace {
+
+bool jumps(const platform::Image& picture, int x0, int y0, int x1, int y1) {
+    const std::uint8_t* p = picture.pixel(x0, y0);
+    const std::uint8_t* q = picture.pixel(x1, y1);
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(q[c])) > 48) return true;
+    return false;
+}
+
+// From (x, y) in steps of (dx, dy) until the colour jumps: the last pixel before the jump.
+std::pair<int, int> walkToJump(const platform::Image& picture, int x, int y, int dx, int dy) {
+    while (x + dx >= 0 && y + dy >= 0 && x + dx < picture.width && y + dy < picture.height &&
+           !jumps(picture, x, y, x + dx, y + dy)) {
+        x += dx;
+        y += dy;
+    }
+    return {x, y};
+}
+
+}  // namespace
+
+std::vector<std::string> checkClearOfRim(const std::function<platform::Image()>& draw, platform::View* card,
+                                         const std::vector<platform::View*>& contents, const std::string& name) {
+    if (card == nullptr || !card->isVisibleInTree() || card->superview() == nullptr) return {name + ": no card on screen"};
+    // Everything drawn over the card in its view, and the contents, hidden: the card alone.
+    std::vector<platform::View*> over;
+    bool after = false;
+    for (const auto& sibling : card->superview()->subviews()) {
+        if (after && !sibling->isHidden()) over.push_back(sibling.get());
+        after = after || sibling.get() == card;
+    }
+    for (platform::View* v : contents)
+        if (v && !v->isHidden() && std::find(over.begin(), over.end(), v) == over.end()) over.push_back(v);
+    const platform::Image all = draw();
+    for (platform::View* v : over) v->setHidden(true);
+    const platform::Image alone = draw();
+    card->setHidden(true);
+    const platform::Image none = draw();
+    card->setHidden(false);
+    for (platform::View* v : over) v->setHidden(false);
+    const PixelBox outer = differingBox(alone, none);
+    if (outer.empty()) return {name + ": the card draws nothing"};
+    const float scale = static_cast<float>(all.width) / card->window()->bounds().size.width;
+
+    const int xc = (outer.x0 + outer.x1) / 2, yc = (outer.y0 + outer.y1) / 2;
+    const PixelBox fill{walkToJump(alone, xc, yc, -1, 0).first, walkToJump(alone, xc, yc, 0, -1).second,
+                        walkToJump(alone, xc, yc, 1, 0).first + 1, walkToJump(alone, xc, yc, 0, 1).second + 1};
+    const int rim = std::min({fill.x0 - outer.x0, fill.y0 - outer.y0, outer.x1 - fill.x1, outer.y1 - fill.y1});
+    if (rim <= 0) return {name + ": the card shows no rim around its fill"};
+
+    std::vector<std::string> problems;
+    for (platform::View* v : contents) {
+        if (v == nullptr || v->isHidden()) continue;
+        v->setHidden(true);
+        const PixelBox drawn = differingBox(all, draw());
+        v->setHidden(false);
+        if (drawn.empty()) continue;
+        const int nearest = std::min({drawn.x0 - fill.x0, drawn.y0 - fill.y0, fill.x1 - drawn.x1, fill.y1 - drawn.y1});
+        if (nearest >= rim) continue;
+        std::ostringstream s;
+        s << name << ": " << v->typeName() << " " << v->outletName << " " << describe(drawn, scale) << " comes within "
+          << nearest / scale << " points of the fill's edge " << describe(fill, scale) << " of the card, whose rim is "
+          << rim / scale << " points thick";
+        problems.push_back(s.str());
+    }
     return problems;
 }
 

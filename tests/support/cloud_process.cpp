@@ -11,6 +11,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/data/json.h"
+#include "platform/net/http_client.h"
 #include "support/process_guard.h"
 #include "support/python.h"
 
@@ -152,6 +154,17 @@ bool CloudProcess::breakFileStore() {
         {(dataDir() / "cloud.sqlite").string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return result.exitCode == 0;
+}
+
+std::string CloudProcess::shortLinkOf(const std::string& link) const {
+    platform::HttpRequest request;
+    request.url = url("/");
+    request.method = "POST";
+    request.headers.set("Content-Type", "application/json");
+    request.body = platform::Json{{"url", link}}.dump();
+    const platform::HttpResponse response = platform::HttpClient::shared().perform(request);
+    EXPECT_EQ(response.status, 201) << response.body;
+    return response.status == 201 ? response.headers.value("Location") : std::string();
 }
 
 std::string CloudProcess::command(const std::vector<std::string>& words) {

@@ -49,6 +49,9 @@ public:
     // runs (the store stays open and readable, but can no longer answer for files), as a store
     // that fails under the server would. True when it was done.
     bool breakFileStore();
+    // The short link its short-link service makes of game link `link`, as the game's invite
+    // screen asks for it (a POST of {"url": link}); empty, and a test failure, when refused.
+    std::string shortLinkOf(const std::string& link) const;
     // Standard output of `vantoro-cloud WORDS... --data-dir D` ("tables", "queue NAME"); a
     // failing command is a test failure.
     std::string command(const std::vector<std::string>& words);

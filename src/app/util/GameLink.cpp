@@ -8,8 +8,10 @@
 
 namespace {
 
-bool validId(const std::string& id) {
-    if (id.empty() || id.size() > 64) return false;
+constexpr size_t kLongestId = 64;
+constexpr size_t kLongestName = 100;
+
+bool validIdCharacters(const std::string& id) {
     for (char c : id) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                         c == '_' || c == '-';
@@ -18,21 +20,38 @@ bool validId(const std::string& id) {
     return true;
 }
 
+// The name is shown to the player and written into the match: text that shows, and only that.
+std::optional<GameLinkFault> nameFault(const std::string& name) {
+    if (name.size() > kLongestName) return GameLinkFault::NameRefused;
+    const auto points = platform::utf8CodePoints(name);
+    if (!points) return GameLinkFault::NameRefused;
+    bool shows = false;
+    for (char32_t code : *points) {
+        if (platform::isControlCodePoint(code) || platform::breaksLine(code) || platform::turnsTextDirection(code))
+            return GameLinkFault::NameRefused;
+        shows = shows || platform::isVisibleCodePoint(code);
+    }
+    if (!shows) return GameLinkFault::BlankName;
+    return std::nullopt;
+}
+
+GameLinkReading refused(GameLinkFault fault) { return {std::nullopt, fault}; }
+
 }  // namespace
 
 bool hasGameLinkScheme(const std::string& url) { return url.rfind("vantoro:", 0) == 0 || url.rfind("Vantoro:", 0) == 0; }
 
-std::optional<GameLink> parseGameLink(const std::string& url) {
-    if (!hasGameLinkScheme(url)) return std::nullopt;
+GameLinkReading readGameLink(const std::string& url) {
+    if (!hasGameLinkScheme(url)) return refused(GameLinkFault::Malformed);
     std::string_view rest = std::string_view(url).substr(8);
-    if (rest.substr(0, 2) != "//") return std::nullopt;
+    if (rest.substr(0, 2) != "//") return refused(GameLinkFault::Malformed);
     rest.remove_prefix(2);
     const size_t query = rest.find('?');
-    if (query == std::string_view::npos) return std::nullopt;
+    if (query == std::string_view::npos) return refused(GameLinkFault::Malformed);
     const std::string_view where = rest.substr(0, query);
-    if (where != "newgame" && where != "newgame/") return std::nullopt;
+    if (where != "newgame" && where != "newgame/") return refused(GameLinkFault::Malformed);
     std::string_view entries = rest.substr(query + 1);
-    if (entries.find('#') != std::string_view::npos) return std::nullopt;
+    if (entries.find('#') != std::string_view::npos) return refused(GameLinkFault::Malformed);
 
     std::map<std::string, std::string> found;
     int ids = 0, names = 0;
@@ -45,14 +64,29 @@ std::optional<GameLink> parseGameLink(const std::string& url) {
         const std::string_view key = entry.substr(0, eq);
         if (key != "id" && key != "name") continue;
         std::optional<std::string> value = platform::percentDecode(entry.substr(eq + 1));
-        if (!value) return std::nullopt;
+        if (!value) return refused(GameLinkFault::Malformed);
         (key == "id" ? ids : names) += 1;
         found[std::string(key)] = std::move(*value);
     }
-    if (ids != 1 || names != 1) return std::nullopt;
+    if (ids != 1 || names != 1) return refused(GameLinkFault::Malformed);
     GameLink link{found["id"], found["name"]};
-    if (!validId(link.id)) return std::nullopt;
-    // The name is shown to the player and written into the match: text that shows, and only that.
-    if (link.name.size() > 100 || !platform::isShowableName(link.name)) return std::nullopt;
-    return link;
+    if (link.id.empty()) return refused(GameLinkFault::EmptyId);
+    if (link.id.size() > kLongestId || !validIdCharacters(link.id)) return refused(GameLinkFault::IdRefused);
+    if (const auto fault = nameFault(link.name)) return refused(*fault);
+    return {std::move(link), GameLinkFault::Malformed};
+}
+
+std::optional<GameLink> parseGameLink(const std::string& url) { return readGameLink(url).link; }
+
+std::string gameLinkFaultReason(GameLinkFault fault) {
+    switch (fault) {
+        case GameLinkFault::Malformed: return "it is not a game link (a game link is vantoro://newgame?id=ID&name=NAME)";
+        case GameLinkFault::EmptyId: return "its player id is empty";
+        case GameLinkFault::IdRefused: return "its player id is not one a player has (1 to 64 letters, digits, '.', '_' or '-')";
+        case GameLinkFault::BlankName: return "its player's name is empty or shows nothing";
+        case GameLinkFault::NameRefused:
+            return "its player's name is refused (at most 100 bytes of UTF-8 text, without control characters, line breaks "
+                   "or direction marks)";
+    }
+    return "it is not a game link";
 }

@@ -5,7 +5,8 @@
 // '_' or '-', the name is at most 100 bytes after its percent escapes are undone, of well-formed
 // UTF-8 (no surrogates or overlong forms) without C0 or C1 controls or direction overrides and
 // isolates, and shows at least one visible character; each of the two is given exactly once.
-// Other query entries are ignored.
+// Other query entries are ignored. A link that is refused is refused for one reason, which the
+// game tells whoever gave it (the log, `vantoro open`); the reason never repeats the link.
 #pragma once
 #include <optional>
 #include <string>
@@ -15,7 +16,26 @@ struct GameLink {
     std::string name;
 };
 
+// Why a link is no sound game link.
+enum class GameLinkFault {
+    Malformed,    // not "vantoro://newgame?id=...&name=...", a broken escape, an entry twice
+    EmptyId,      // "id=" with nothing
+    IdRefused,    // an id no player has (other characters, too long)
+    BlankName,    // a name that is empty or shows nothing (only spaces, invisible characters)
+    NameRefused,  // a name that is not well-formed UTF-8, holds controls, line breaks or
+                  // direction changes, or is too long
+};
+
+// The link read: its id and name when it is a sound game link, else the fault.
+struct GameLinkReading {
+    std::optional<GameLink> link;
+    GameLinkFault fault = GameLinkFault::Malformed;
+};
+
 // True when the link's scheme is exactly "vantoro" or "Vantoro".
 bool hasGameLinkScheme(const std::string& url);
+GameLinkReading readGameLink(const std::string& url);
 // The link's id and name when it is a sound game link.
 std::optional<GameLink> parseGameLink(const std::string& url);
+// The fault as a reason told to a player ("its player id is empty").
+std::string gameLinkFaultReason(GameLinkFault fault);

@@ -94,7 +94,7 @@ View* HeadlessHost::findView(const std::string& outletName) const { return windo
 
 bool HeadlessHost::tap(const std::string& outletName) {
     View* view = findView(outletName);
-    if (!view || !view->isVisibleInTree()) return false;
+    if (!view || !view->isVisibleInTree() || window_->isInTransition()) return false;  // a finger now would be dropped
     const Point centre = view->convertToWindow(view->bounds().center());
     View* hit = window_->hitTest(centre);
     if (!hit || !hit->isDescendantOf(view)) return false;

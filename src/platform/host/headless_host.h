@@ -73,7 +73,8 @@ public:
     void tapAt(Point location);
     // Taps the centre of the view bound to outlet `name` (top screen first, then those under
     // it). False, and no tap, when there is no such view, it is hidden, or something covers
-    // its centre (an alert, a screen above it).
+    // its centre (an alert, a screen above it), or a screen transition is under way (the finger
+    // would be dropped).
     bool tap(const std::string& outletName);
     // Moves a finger from `from` to `to` in `steps` moves, `seconds` of virtual time apart in
     // total, then lifts it.

@@ -24,10 +24,13 @@ namespace {
 
 constexpr int kPeerMillis = 2000;  // how long a peer may take to send
 constexpr std::size_t kMaxPeers = 64;  // peers served at once; more wait to be accepted
-// How long the game may take to decide on a line (its main run loop may be busy loading), and
-// how long a sender waits for that answer.
-constexpr int kDecisionMillis = 5000;
+// How long the game may take to decide on a line (its main run loop may be busy loading, a short
+// link is followed first), and how long a sender waits for that answer.
+constexpr int kDecisionMillis = 8000;
 constexpr int kAnswerMillis = kDecisionMillis + 1000;
+// The longest reason a refusal carries, and the longest answer line a sender reads.
+constexpr std::size_t kLongestReason = 400;
+constexpr std::size_t kLongestAnswer = kLongestReason + 16;
 
 std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -66,6 +69,19 @@ std::optional<std::string> readLine(int fd, std::size_t limit, int millis = kPee
     }
 }
 
+// A reason as one line of text: controls become spaces, and it is cut to kLongestReason bytes
+// (at a character's start).
+std::string reasonLine(std::string why) {
+    if (why.size() > kLongestReason) {
+        std::size_t cut = kLongestReason;
+        while (cut > 0 && (static_cast<unsigned char>(why[cut]) & 0xC0) == 0x80) --cut;
+        why.resize(cut);
+    }
+    for (char& c : why)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return why;
+}
+
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -94,6 +110,13 @@ std::optional<std::string> linkSocketLine(std::string_view received, std::size_t
 }
 
 std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path, Handler onLink, FrontHandler onFront) {
+    return listen(path, Decider([handler = std::move(onLink)](const std::string& link, const Answer& answer) {
+                      answer(LinkVerdict{handler(link), {}});
+                  }),
+                  std::move(onFront));
+}
+
+std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path, Decider onLink, FrontHandler onFront) {
     auto address = addressOf(path);
     if (!address) {
         logf("links: the socket path %s is too long; links from other programs will not reach the game", path.c_str());
@@ -144,10 +167,10 @@ struct LinkSocket::Peer {
     int fd = -1;
     std::string received;
     Clock::time_point deadline;
-    std::optional<std::future<bool>> verdict;  // once its line is in
+    std::optional<std::future<LinkVerdict>> verdict;  // once its line is in
 };
 
-LinkSocket::LinkSocket(std::filesystem::path path, int listener, Handler onLink, FrontHandler onFront)
+LinkSocket::LinkSocket(std::filesystem::path path, int listener, Decider onLink, FrontHandler onFront)
     : path_(std::move(path)), listener_(listener), waker_(std::make_shared<Waker>()), onLink_(std::move(onLink)),
       onFront_(std::move(onFront)) {
     ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
@@ -192,20 +215,23 @@ void LinkSocket::serve() {
         // Verdicts given, and deadlines passed; a peer that is done is answered and let go.
         const Clock::time_point now = Clock::now();
         std::erase_if(peers, [&](Peer& p) {
-            bool taken = false;
+            LinkVerdict verdict;
             if (p.verdict && p.verdict->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
                 try {
-                    taken = p.verdict->get();
+                    verdict = p.verdict->get();
                 } catch (const std::future_error&) {
-                    // the run loop went away without deciding
+                    verdict.why = "the game ended before it decided on the link";
                 }
             } else if (now >= p.deadline) {
                 logLine(p.verdict ? "links: the game did not decide on a link in time"
                                   : "links: refused a link that was empty, too long or not sent in time");
+                verdict.why = p.verdict ? "the game did not decide on the link in time"
+                                        : "the link was empty, too long or not sent in time";
             } else {
                 return false;
             }
-            writeAll(p.fd, taken ? "ok\n" : "refused\n");
+            const std::string why = reasonLine(verdict.why);
+            writeAll(p.fd, verdict.taken ? "ok\n" : why.empty() ? "refused\n" : "refused " + why + "\n");
             ::close(p.fd);
             return true;
         });
@@ -250,40 +276,62 @@ void LinkSocket::readFrom(Peer& peer) {
     }
 }
 
-std::future<bool> LinkSocket::decideOnMainLoop(std::string line) {
-    auto verdict = std::make_shared<std::promise<bool>>();
-    std::future<bool> decided = verdict->get_future();
+namespace {
+
+// The promise of one verdict, kept by every copy of the answer handed to the game and given
+// once. When the game lets go of the last copy without answering, the sender hears a refusal.
+struct VerdictPromise {
+    std::promise<LinkVerdict> promise;
+    bool given = false;
+    std::function<void()> wake;  // the serving thread, once the verdict is in
+
+    void give(LinkVerdict verdict) {
+        if (given) return;
+        given = true;
+        promise.set_value(std::move(verdict));
+        if (wake) wake();
+    }
+    ~VerdictPromise() { give(LinkVerdict{false, "the game did not decide on the link"}); }
+};
+
+}  // namespace
+
+std::future<LinkVerdict> LinkSocket::decideOnMainLoop(std::string line) {
+    auto pending = std::make_shared<VerdictPromise>();
+    std::future<LinkVerdict> decided = pending->promise.get_future();
     if (line == kBringToFrontRequest && !onFront_) {
-        verdict->set_value(false);
+        pending->give(LinkVerdict{false, "the game does not come to the front for other programs"});
         return decided;
     }
-    std::function<bool()> decide;
+    pending->wake = [waker = waker_] { waker->wake(); };
+    Answer answer = [pending](LinkVerdict verdict) { pending->give(std::move(verdict)); };
+    std::function<void()> decide;
     if (line == kBringToFrontRequest) {
-        decide = [handler = onFront_] {
+        decide = [handler = onFront_, answer] {
             handler();
-            return true;
+            answer(LinkVerdict{true, {}});
         };
     } else {
-        decide = [handler = onLink_, text = std::move(line)] { return handler(text); };
+        decide = [handler = onLink_, text = std::move(line), answer] { handler(text, answer); };
     }
-    RunLoop::main().post([decide = std::move(decide), verdict, waker = waker_] {
-        verdict->set_value(decide());
-        waker->wake();
-    });
+    RunLoop::main().post(std::move(decide));
     return decided;
 }
 
-LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line) {
+LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line, std::string* why) {
     auto address = addressOf(path);
     if (!address || line.empty() || line.size() > kMaxLinkBytes || line.find('\n') != std::string::npos)
         return LinkDelivery::Refused;
     int fd = connectTo(*address);
     if (fd < 0) return LinkDelivery::NoGame;
     std::optional<std::string> answer;
-    if (writeAll(fd, line + "\n")) answer = readLine(fd, 64, kAnswerMillis);
+    if (writeAll(fd, line + "\n")) answer = readLine(fd, kLongestAnswer, kAnswerMillis);
     ::close(fd);
     if (!answer) return LinkDelivery::NoAnswer;
-    return *answer == "ok" ? LinkDelivery::Taken : LinkDelivery::Refused;
+    if (*answer == "ok") return LinkDelivery::Taken;
+    constexpr std::string_view kRefusedFor = "refused ";
+    if (why && answer->starts_with(kRefusedFor)) *why = reasonLine(answer->substr(kRefusedFor.size()));
+    return LinkDelivery::Refused;
 }
 
 bool sendLinkToRunningGame(const std::filesystem::path& path, const std::string& link) {

@@ -3,8 +3,9 @@
 // its profile; a second process connects, sends one line and reads the game's answer, then
 // exits. The line is a link, or the request to come to the front that a second window of the
 // same profile sends instead of playing on it. The answer is "ok" when the game took the line
-// and "refused" when it did not (a link it does not accept), given once the game has decided on
-// its main run loop.
+// and "refused", with the reason after a space when the game gives one, when it did not (a link
+// it does not accept), given once the game has decided on its main run loop: at once, or later
+// (a short link is first followed to the game link it stands for).
 //
 // Only processes of the same user are heard (the peer's credentials are checked), a link is at
 // most 4 KiB of text on one line, and a peer gets a short time to send it. Peers are served side
@@ -30,10 +31,22 @@ inline constexpr std::size_t kMaxLinkBytes = 4096;
 // The line a second window sends to ask the running game to come to the front (no link has it).
 inline constexpr std::string_view kBringToFrontRequest = "front";
 
+// What the game said of a line: taken, or refused for `why` (one line of text for the sender;
+// empty when there is no reason to tell).
+struct LinkVerdict {
+    bool taken = false;
+    std::string why;
+};
+
 class LinkSocket {
 public:
     // Run on the main run loop; true when the game takes the link.
     using Handler = std::function<bool(const std::string& link)>;
+    // Hands the verdict back, once, on the main run loop; any time after the link came (an
+    // answer dropped unused refuses it).
+    using Answer = std::function<void(LinkVerdict verdict)>;
+    // Run on the main run loop with each link; the verdict goes back through `answer`.
+    using Decider = std::function<void(const std::string& link, Answer answer)>;
     // Run on the main run loop when a second window hands itself over.
     using FrontHandler = std::function<void()>;
 
@@ -41,6 +54,8 @@ public:
     // line) when another game already listens there or the socket cannot be made. Without
     // `onFront`, requests to come to the front are refused.
     static std::unique_ptr<LinkSocket> listen(const std::filesystem::path& path, Handler onLink,
+                                              FrontHandler onFront = {});
+    static std::unique_ptr<LinkSocket> listen(const std::filesystem::path& path, Decider onLink,
                                               FrontHandler onFront = {});
     ~LinkSocket();
     LinkSocket(const LinkSocket&) = delete;
@@ -52,20 +67,20 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Waker;
     struct Peer;
-    LinkSocket(std::filesystem::path path, int listener, Handler onLink, FrontHandler onFront);
+    LinkSocket(std::filesystem::path path, int listener, Decider onLink, FrontHandler onFront);
     void serve();
     void acceptPeers(std::vector<Peer>& peers);
     // Takes what the peer has sent; once its line is in, asks the game about it.
     void readFrom(Peer& peer);
-    // Posts `line` to the main run loop; the future holds the verdict (false when the run loop
-    // went away without deciding).
-    std::future<bool> decideOnMainLoop(std::string line);
+    // Posts `line` to the main run loop; the future holds the verdict (a broken promise when
+    // the game went away without deciding).
+    std::future<LinkVerdict> decideOnMainLoop(std::string line);
 
     std::filesystem::path path_;
     int listener_ = -1;
     std::shared_ptr<Waker> waker_;  // wakes the serving thread: to stop, or for a verdict
     std::atomic<bool> stopping_{false};
-    Handler onLink_;
+    Decider onLink_;
     FrontHandler onFront_;
     std::thread thread_;
 };
@@ -83,8 +98,9 @@ enum class LinkDelivery {
     NoAnswer,  // a game listens but did not answer in time
 };
 
-// Hands `line` (a link, or kBringToFrontRequest) to the game listening at `path`.
-LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line);
+// Hands `line` (a link, or kBringToFrontRequest) to the game listening at `path`. `why` (when
+// given) gets the reason of a refusal, when the game told one.
+LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line, std::string* why = nullptr);
 // Hands `link` to the game listening at `path`. True when the game took it.
 bool sendLinkToRunningGame(const std::filesystem::path& path, const std::string& link);
 

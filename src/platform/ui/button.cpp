@@ -86,7 +86,8 @@ void Button::draw(Canvas& canvas) const {
     std::string picture = image(state);
     if (!picture.empty()) {
         if (auto size = canvas.imageSize(picture)) {
-            float fit = std::min({1.f, box.size.width / std::max(size->width, 1.f), box.size.height / std::max(size->height, 1.f)});
+            float fit = std::min(box.size.width / std::max(size->width, 1.f), box.size.height / std::max(size->height, 1.f));
+            if (!scalesImageToFit) fit = std::min(fit, 1.f);
             Size shown{size->width * fit, size->height * fit};
             canvas.drawImage(picture, {box.midX() - shown.width / 2, box.midY() - shown.height / 2, shown.width, shown.height});
         }
@@ -94,6 +95,12 @@ void Button::draw(Canvas& canvas) const {
     bool darken = state == ControlState::Highlighted && adjustsImageWhenHighlighted && !look(ControlState::Highlighted).image &&
                   !look(ControlState::Highlighted).background;
     if (darken && (!picture.empty() || !backgroundImage(state).empty())) canvas.fillRect(box, Color{0, 0, 0, 0.3f});
+}
+
+bool Button::setLayoutAttribute(const std::string& name, const std::string& value) {
+    if (name != "scalesImageToFit") return Control::setLayoutAttribute(name, value);
+    scalesImageToFit = value == "true";
+    return true;
 }
 
 }  // namespace platform

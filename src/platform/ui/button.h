@@ -21,7 +21,8 @@ public:
 
     void setTitle(const std::string& title, ControlState state = ControlState::Normal);
     void setTitleColor(Color color, ControlState state = ControlState::Normal);
-    // Drawn at its own size, centred (shrunk to fit when larger than the button).
+    // Drawn at its own size, centred (shrunk to fit when larger than the button); with
+    // scalesImageToFit, as large as the button lets it, keeping its shape.
     void setImage(const std::string& imageName, ControlState state = ControlState::Normal);
     // Stretched over the whole button.
     void setBackgroundImage(const std::string& imageName, ControlState state = ControlState::Normal);
@@ -38,12 +39,16 @@ public:
     Label* titleLabel() const { return titleLabel_.get(); }
     // Darkens the image while pressed when there is no highlighted image.
     bool adjustsImageWhenHighlighted = true;
+    // The image grows to the button too (a layout that makes a picture drawn for a smaller screen
+    // as large as its button; the layout attribute "scalesImageToFit": "true").
+    bool scalesImageToFit = false;
 
     void setEnabled(bool enabled) override;
     void setHighlighted(bool highlighted) override;
     void setSelected(bool selected) override;
     void layoutSubviews() override;
     void draw(Canvas& canvas) const override;
+    bool setLayoutAttribute(const std::string& name, const std::string& value) override;
 
 private:
     struct StateLook {

@@ -90,7 +90,10 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& out
         animate(kTransitionSeconds, [&] {
             incomingView->setFrame(box);
             if (outgoingView) outgoingView->setFrame(box.offsetBy(-dx, 0));
-        }, finish);
+        }, [finish = std::move(finish), ended = beginTransitionOf(window())](bool done) {
+            ended();
+            finish(done);
+        });
     } else {
         incomingView->setFrame(box);
         if (outgoingView) outgoingView->removeFromSuperview();

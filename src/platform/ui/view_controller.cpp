@@ -9,6 +9,17 @@
 
 namespace platform {
 
+// A transition of `window` begun: the call that ends it (once; nothing when the window has gone).
+std::function<void()> beginTransitionOf(Window* window) {
+    if (!window) return [] {};
+    window->beginTransition();
+    return [window, alive = window->lifetime(), ended = std::make_shared<bool>(false)] {
+        if (*ended || alive.expired()) return;
+        *ended = true;
+        window->endTransition();
+    };
+}
+
 ViewController::ViewController(std::string layoutName) : layoutName_(std::move(layoutName)) {}
 
 ViewController::~ViewController() {
@@ -142,7 +153,11 @@ void ViewController::present(std::shared_ptr<ViewController> screen, bool animat
     };
     if (animated && window) {
         shown->setFrame(full.offsetBy(0, full.size.height));
-        animate(kTransitionSeconds, [&] { shown->setFrame(full); }, finish);
+        animate(kTransitionSeconds, [&] { shown->setFrame(full); },
+                [finish = std::move(finish), ended = beginTransitionOf(window)](bool done) {
+                    ended();
+                    finish(done);
+                });
     } else {
         animate(0, {}, finish);
     }
@@ -187,7 +202,11 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     };
     if (animated && window) {
         window->addDeparting(topView);
-        animate(kTransitionSeconds, [&] { topView->setFrame(full.offsetBy(0, full.size.height)); }, finish);
+        animate(kTransitionSeconds, [&] { topView->setFrame(full.offsetBy(0, full.size.height)); },
+                [finish = std::move(finish), ended = beginTransitionOf(window)](bool done) {
+                    ended();
+                    finish(done);
+                });
     } else {
         animate(0, {}, finish);
     }

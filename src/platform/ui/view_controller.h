@@ -138,4 +138,8 @@ template <class T> void ViewController::outletCollection(const std::string& name
     };
 }
 
+// Begins a screen transition of `window` (Window::beginTransition); the call returned ends it,
+// once, and does nothing once the window has gone.
+std::function<void()> beginTransitionOf(Window* window);
+
 }  // namespace platform

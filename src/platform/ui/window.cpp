@@ -161,6 +161,7 @@ void Window::touchBegan(int id, Point location) { touchBegan(id, location, Clock
 
 void Window::touchBegan(int id, Point location, double timestamp) {
     if (touches_.count(id)) touchCancelled(id);  // the host lost the lift of an earlier finger
+    if (transitions_ > 0) return;               // dropped, with its moves and its lift
     View* hit = hitTest(location);
     auto touch = std::make_unique<Touch>();
     touch->id = id;

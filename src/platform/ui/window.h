@@ -3,7 +3,10 @@
 // over every screen, and alerts. The host feeds it touches and keyboard text; it delivers
 // touches by hit testing the topmost layer that takes input (the top alert while one is shown,
 // else a window view whose interactive part is under the finger, else the top presented
-// screen) and draws everything on a canvas.
+// screen) and draws everything on a canvas. While a screen slides in or out (a modal
+// presentation or dismissal, a navigation push or pop), a finger that goes down is dropped, as
+// the phone ignores touches during its transitions: a quick second tap never lands on the
+// screen on its way in.
 #pragma once
 #include <functional>
 #include <map>
@@ -54,6 +57,14 @@ public:
     Alert* topAlert() const;
     size_t alertCount() const { return alerts_.size(); }
     const std::vector<std::shared_ptr<Alert>>& alerts() const { return alerts_; }
+
+    // Screen transitions under way (ViewController, NavigationController): from begin to end,
+    // fingers that go down are dropped (one already down goes on).
+    void beginTransition() { ++transitions_; }
+    void endTransition() {
+        if (transitions_ > 0) --transitions_;
+    }
+    bool isInTransition() const { return transitions_ > 0; }
 
     // Input from the host (points, window coordinates). A finger that went down a moment before
     // the host could hand it over carries the shared clock's time it went down at.
@@ -120,6 +131,7 @@ private:
     std::vector<std::shared_ptr<Alert>> alerts_;
     std::map<int, std::unique_ptr<Touch>> touches_;
     std::shared_ptr<TextField> focused_;
+    int transitions_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

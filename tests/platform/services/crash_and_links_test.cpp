@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/run_loop.h"
 #include "platform/services/crash_reporter.h"
@@ -71,9 +72,16 @@ protected:
     }
     // Another process hands `line` to the game, while this one turns its main run loop as the
     // game does. What became of it.
-    platform::LinkDelivery sendFromAnotherProcess(const std::string& line) {
+    // `why`, when given, gets the reason of a refusal that the sender heard.
+    platform::LinkDelivery sendFromAnotherProcess(const std::string& line, std::string* why = nullptr) {
+        const std::filesystem::path heard = dir / "why.txt";
         pid_t child = fork();
-        if (child == 0) std::_Exit(static_cast<int>(platform::deliverToRunningGame(path, line)));
+        if (child == 0) {
+            std::string reason;
+            const auto delivery = platform::deliverToRunningGame(path, line, &reason);
+            std::ofstream(heard) << reason;
+            std::_Exit(static_cast<int>(delivery));
+        }
         int status = 0;
         const bool ended = testsupport::waitUntil([&] {
             platform::RunLoop::main().runOnce();
@@ -84,6 +92,7 @@ protected:
             waitpid(child, &status, 0);
             ADD_FAILURE() << "the sending process never ended";
         }
+        if (why) *why = testsupport::readFile(heard);
         return static_cast<platform::LinkDelivery>(WEXITSTATUS(status));
     }
 };
@@ -110,6 +119,35 @@ TEST_F(LinkSocketTest, LinksFromAnotherProcessArriveOnTheMainRunLoopAndHearTheGa
     socket.reset();
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(platform::deliverToRunningGame(path, "vantoro://newgame?id=1&name=a"), platform::LinkDelivery::NoGame);
+}
+
+// A game that decides on a link later (it follows a short link first) answers then, and its
+// reason for a refusal reaches the sender as one line of text; a game that lets a link go without
+// deciding refuses it, saying so.
+TEST_F(LinkSocketTest, AVerdictGivenLaterReachesTheSenderWithItsReason) {
+    auto socket = platform::LinkSocket::listen(
+        path, platform::LinkSocket::Decider([](const std::string& link, const platform::LinkSocket::Answer& answer) {
+            if (link.find("drop") != std::string::npos) return;
+            platform::RunLoop::main().after(0.2, [link, answer] {
+                answer(platform::LinkVerdict{link.find("take") != std::string::npos, "its site knows\nno such short link"});
+            });
+        }));
+    ASSERT_TRUE(socket);
+    const struct {
+        const char* line;
+        platform::LinkDelivery delivery;
+        const char* why;
+    } cases[] = {
+        {"vantoro://take", platform::LinkDelivery::Taken, ""},
+        {"vantoro://later", platform::LinkDelivery::Refused, "its site knows no such short link"},
+        {"vantoro://drop", platform::LinkDelivery::Refused, "the game did not decide on the link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string why = "(nothing heard)";
+        EXPECT_EQ(sendFromAnotherProcess(c.line, &why), c.delivery);
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 TEST_F(LinkSocketTest, ASocketLeftByAGameThatDiedIsReplaced) {

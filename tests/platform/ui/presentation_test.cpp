@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/navigation_controller.h"
 #include "ui_fixture.h"
@@ -159,6 +160,66 @@ TEST_F(PresentationTest, NavigationStackGivesAppearanceCallsToItsTopScreen) {
     EXPECT_EQ(nav->topViewController(), list.get());
     EXPECT_EQ(journal, (Journal{"more.willDisappear", "list.willAppear", "more.didDisappear", "list.didAppear"}));
     EXPECT_EQ(nav->pop(false), nullptr);  // the root stays
+}
+
+// A screen whose whole view is a button that counts its taps.
+class TapScreen : public platform::ViewController {
+public:
+    int taps = 0;
+    void loadView() override {
+        auto button = std::make_shared<platform::Button>(platform::ScreenMetrics::current().bounds());
+        button->addAction(platform::ControlEvent::TouchUpInside, [this](platform::Control&) { ++taps; });
+        setView(button);
+    }
+};
+
+// While a screen slides in or out (presented, dismissed, pushed or popped, animated), a finger
+// that goes down is dropped, whatever lies under it: the screen on its way in, or the one it
+// leaves; once the slide is over, a tap lands. A screen changed without an animation takes taps
+// at once.
+TEST_F(PresentationTest, TouchesDuringAScreensTransitionAreDropped) {
+    auto under = std::make_shared<TapScreen>(), over = std::make_shared<TapScreen>();
+    window->setRootViewController(under);
+    loop.runOnce();
+    const platform::Point middle = window->bounds().center();
+    // Five taps through the slide, a twentieth of a second apart, then the slide's end.
+    const auto tapThroughTheSlide = [&] {
+        for (int i = 0; i < 5; ++i) {
+            window->tap(middle, 10 + i);
+            loop.advance(0.05);
+        }
+        loop.advance(0.1);
+    };
+    under->present(over, true);
+    tapThroughTheSlide();
+    EXPECT_EQ(under->taps + over->taps, 0) << "presented";
+    window->tap(middle);
+    EXPECT_EQ(over->taps, 1);
+    under->dismiss(true);
+    tapThroughTheSlide();
+    EXPECT_EQ(under->taps + over->taps, 1) << "dismissed";
+    window->tap(middle);
+    EXPECT_EQ(under->taps, 1);
+
+    auto list = std::make_shared<TapScreen>(), detail = std::make_shared<TapScreen>();
+    auto nav = std::make_shared<NavigationController>(list);
+    window->setRootViewController(nav);
+    loop.runOnce();
+    nav->push(detail, true);
+    tapThroughTheSlide();
+    EXPECT_EQ(list->taps + detail->taps, 0) << "pushed";
+    window->tap(middle);
+    EXPECT_EQ(detail->taps, 1);
+    nav->pop(true);
+    tapThroughTheSlide();
+    EXPECT_EQ(list->taps + detail->taps, 1) << "popped";
+    window->tap(middle);
+    EXPECT_EQ(list->taps, 1);
+
+    auto plain = std::make_shared<TapScreen>();
+    nav->present(plain, false);
+    window->tap(middle);
+    EXPECT_EQ(plain->taps, 1) << "presented without an animation";
 }
 
 // A canvas that keeps the colours filled, in order, and draws nothing.
