@@ -254,10 +254,11 @@ TEST_F(Credentials, OnlyADeviceTheServerDoesNotKnowRegistersAgain) {
 
 // The token-vending server takes a bounded number of new devices a minute and answers 429 past
 // it. A fresh install then has no cloud for that call (one registration asked for, nothing kept,
-// no loop), and registers at a later call once the server takes new devices again.
+// no loop), and registers at a later call once the server takes new devices again. Two a minute:
+// the next one is taken 30 s after the refusal, time enough on a busy machine for the refused call.
 class BusyRegistration : public CloudTest {
 protected:
-    BusyRegistration() : CloudTest({"--registrations-per-minute", "20"}) {}
+    BusyRegistration() : CloudTest({"--registrations-per-minute", "2"}) {}
 };
 
 TEST_F(BusyRegistration, ARefusedRegistrationIsTriedAgainAtALaterCall) {

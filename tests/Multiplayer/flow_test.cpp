@@ -725,7 +725,9 @@ TEST_F(Flow, ARaceSaysItWasSentOnlyOnceTheCloudHasItsTurnAndThatItIsSavedWhileIt
     const int problemas = AmazonClientManager::problemCount();
     ASSERT_TRUE(espera([&] { return AmazonClientManager::problemCount() >= problemas + 2; })) << "two more tries";
     EXPECT_EQ(avisosDe("Problem connecting"), 1);
-    EXPECT_EQ(estadoDaLinha(id), "Pending upload");
+    // Each synchronisation reloads the list: the row shows its status again once the local
+    // database has answered whether its turn waits.
+    EXPECT_TRUE(espera([&] { return estadoDaLinha(id) == "Pending upload"; })) << estadoDaLinha(id);
     fechaAlertas();
     ASSERT_TRUE(nuvem.start(true));
     EXPECT_TRUE(espera([&] { return estadoDaLinha(id) == "Waiting their move"; })) << estadoDaLinha(id);

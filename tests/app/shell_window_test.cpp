@@ -186,7 +186,8 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
     const Case cases[] = {
         {"a game link", link, nullptr},
         {"the short link the invite screen shows", shortLink, nullptr},
-        {"the short link with a query after it", shortLink + "?from=mail", nullptr},
+        {"the short link with a query the service does not take", shortLink + "?from=mail",
+         "its site answered with the status 400"},
         {"the short link with a slash after it, which the service does not give", shortLink + "/", kUnknown},
         {"an unknown short code", cloud.url("/s/Zz9Zz9Zz"), kUnknown},
         {"the short link's code on another host", "http://127.0.0.2:" + std::to_string(cloud.port()) + "/s/" + code, kNotOurs},
