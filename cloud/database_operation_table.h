@@ -48,8 +48,8 @@ struct VersionAnswer {
 struct DatabaseOperation {
     std::string_view name;
     bool writes = false;
-    VersionAnswer v2011;  // the game's version
-    VersionAnswer v2012;  // the standard tools' version
+    VersionAnswer v2011{};  // the game's version
+    VersionAnswer v2012{};  // the standard tools' version
     // The tables a device's credentials may take it on (kNoTable: a call naming none); any other
     // table, there or not, is out of reach.
     std::array<std::string_view, 2> deviceMay{};

@@ -66,7 +66,8 @@ Json query(Store& store, Json& request);
 Json batchGetItem(Store& store, Json& request);
 Json describeTable(Store& store, Json& request);
 Json listTables(Store& store, Json& request);  // the same shape in both versions
-// GetItem and DescribeTable of version 2012-08-10, in that version's shapes (database_current_api.cpp).
+// GetItem and DescribeTable of version 2012-08-10, in that version's shapes
+// (database_current_api.cpp).
 Json getItemCurrent(Store& store, Json& request);
 Json describeTableCurrent(Store& store, Json& request);
 

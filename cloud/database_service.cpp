@@ -38,10 +38,10 @@ std::vector<std::string> tablesNamed(const Json& request) {
 void checkGrants(const db::DatabaseOperation& operation, const Json& request) {
     for (const std::string& table : tablesNamed(request))
         if (!operation.deviceMayOn(table))
-            throw db::coralRefusal("AccessDeniedException", "A device's credentials are not authorized to perform: dynamodb:" +
-                                                                std::string(operation.name) +
-                                                                " on resource: arn:aws:dynamodb:us-east-1:000000000000:table/" +
-                                                                table);
+            throw db::coralRefusal("AccessDeniedException",
+                                   "A device's credentials are not authorized to perform: dynamodb:" +
+                                       std::string(operation.name) +
+                                       " on resource: arn:aws:dynamodb:us-east-1:000000000000:table/" + table);
 }
 
 // The answer that carries `refusal`, in the words of `version`: the service's own refusals carry
@@ -182,7 +182,8 @@ void DatabaseService::handle(const Request& request, Response& response) {
                                                            " (an operation's parameters are its JSON body's members)")));
     const std::string target = request.header("X-Amz-Target");
     if (const std::string_view prefix = db::nameOf(db::ApiVersion::v2011).targetPrefix; target.starts_with(prefix))
-        return send(response, perform(target.substr(prefix.size()), request.body, verdict.device, verdict.deviceRegistered));
+        return send(response,
+                    perform(target.substr(prefix.size()), request.body, verdict.device, verdict.deviceRegistered));
     if (const std::string_view prefix = db::nameOf(db::ApiVersion::v2012).targetPrefix; target.starts_with(prefix))
         return send(response, performCurrent(target.substr(prefix.size()), request.body));
     send(response, refusalAnswer(db::unknownOperation()));

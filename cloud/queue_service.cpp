@@ -523,7 +523,8 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         auto& db = store_.database();
         const double now = cloudNow();
         if (!dropExpired(db, queue)) throw storeFailure();
-        if (!known->onQueue) throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+        if (!known->onQueue)
+            throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
         Answer done = known->onQueue({db, p, queue, device, limits, mostBytes_, now});
         done.body = respond(action, done.body);
         return done;
