@@ -45,23 +45,8 @@ template <size_t N> bool listed(const std::array<std::string_view, N>& names, st
 
 AdService::Answer plain(int status, const std::string& text) { return {status, text + "\n", "text/plain"}; }
 
-// The service's operations and what each takes: an ad request the parameters of its query, a
-// creative and a campaign's page none, a report the members of its JSON body (its address
-// none). Anything else is refused (400, naming it), not ignored.
-constexpr OperationRow kAdOperations[] = {
-    {"an ad request", {"provider", "kind", "location", "size", "app"}},
-    {"a creative", {}},
-    {"a campaign's page", {}},
-    {"a report", {"id", "event"}, true},
-};
-enum AdOperation { adRequest, adCreative, adPage, adReport };
-
-// The refusal of a parameter of `request`'s query that `operation` does not take.
-std::optional<AdService::Answer> untakenQuery(const cloud::Request& request, AdOperation operation) {
-    const auto why = refusedParameter(request.params, kAdOperations[operation]);
-    if (!why) return std::nullopt;
-    return plain(400, *why);
-}
+// What a report takes: the members of its JSON body (its address none).
+constexpr OperationRow kReport = {"a report", {"id", "event"}, true};
 
 // The creative file of a campaign for a kind and banner size.
 std::string creativeFile(const std::string& campaign, const std::string& kind, const std::string& size) {
@@ -176,7 +161,7 @@ AdService::Answer AdService::serve(const Request& request) {
 AdService::Answer AdService::report(std::string_view body) {
     const std::optional<Json> report = platform::parseJson(body, "ad report");
     if (!report || !report->is_object()) return plain(400, "a report is a JSON object");
-    if (const auto why = refusedMember(*report, kAdOperations[adReport])) return plain(400, *why);
+    if (const auto why = refusedMember(*report, kReport)) return plain(400, *why);
     const Json id = report->value("id", Json());
     const Json event = report->value("event", Json());
     if (!id.is_string() || !event.is_string() || !listed(kReportEvents, event.get<std::string>()))
@@ -290,38 +275,72 @@ Json AdService::dump() {
     return {{"providers", providers}, {"served", served}};
 }
 
+namespace {
+
+// The service's operations, one row each: what each takes (an ad request the parameters of its
+// query, a creative and a campaign's page none, a report the members of its JSON body; anything
+// else is refused, 400 naming it, not ignored), its route, what answers it and whether its
+// answer waits (an ad request, the provider's answer delay, holding no thread).
+struct AdOperation {
+    OperationRow row;
+    const char* method;
+    const char* path;
+    AdService::Answer (*answer)(AdService& ads, const cloud::Request& request);
+    bool waits = false;
+};
+constexpr AdOperation kAdOperations[] = {
+    {.row = {"an ad request", {"provider", "kind", "location", "size", "app"}},
+     .method = "GET",
+     .path = "/ads/v1/ad",
+     .answer = [](AdService& ads, const cloud::Request& request) {
+         return ads.serve({request.param("provider"), request.param("kind"), request.param("location"),
+                           request.param("size"), request.param("app")});
+     },
+     .waits = true},
+    {.row = {"a creative", {}},
+     .method = "GET",
+     .path = R"(/ads/v1/creatives/([A-Za-z0-9._-]+))",
+     .answer = [](AdService& ads, const cloud::Request& request) { return ads.creative(request.matches[1]); }},
+    {.row = {"a campaign's page", {}},
+     .method = "GET",
+     .path = R"(/ads/v1/pages/([A-Za-z0-9_-]+))",
+     .answer = [](AdService& ads, const cloud::Request& request) { return ads.page(request.matches[1]); }},
+    {.row = kReport,
+     .method = "POST",
+     .path = "/ads/v1/reports",
+     .answer = [](AdService& ads, const cloud::Request& request) { return ads.report(request.body); }},
+};
+
+cloud::Response responseOf(const AdService::Answer& answer) {
+    cloud::Response response;
+    response.status = answer.status;
+    if (!answer.body.empty() || answer.status != 204) response.setContent(answer.body, answer.contentType);
+    return response;
+}
+
+}  // namespace
+
 void AdService::registerRoutes(HttpServer& server) {
-    const auto answerOf = [](const Answer& answer) {
-        cloud::Response response;
-        response.status = answer.status;
-        if (!answer.body.empty() || answer.status != 204) response.setContent(answer.body, answer.contentType);
-        return response;
-    };
-    // A provider's answer delay holds no thread: the answer is given when it is over.
-    server.getLater("/ads/v1/ad", [this, &server, answerOf](const cloud::Request& request, Responder responder) {
-        if (const auto refused = untakenQuery(request, adRequest)) return responder.answer(answerOf(*refused));
-        Request ad;
-        ad.provider = request.param("provider");
-        ad.kind = request.param("kind");
-        ad.location = request.param("location");
-        ad.size = request.param("size");
-        ad.app = request.param("app");
-        const Answer answer = serve(ad);
-        if (answer.delaySeconds <= 0) return responder.answer(answerOf(answer));
-        server.after(answer.delaySeconds, [responder, response = answerOf(answer)] { responder.answer(response); });
-    });
-    server.get(R"(/ads/v1/creatives/([A-Za-z0-9._-]+))", [this, answerOf](const cloud::Request& request, cloud::Response& response) {
-        const auto refused = untakenQuery(request, adCreative);
-        response = answerOf(refused ? *refused : creative(request.matches[1]));
-    });
-    server.get(R"(/ads/v1/pages/([A-Za-z0-9_-]+))", [this, answerOf](const cloud::Request& request, cloud::Response& response) {
-        const auto refused = untakenQuery(request, adPage);
-        response = answerOf(refused ? *refused : page(request.matches[1]));
-    });
-    server.post("/ads/v1/reports", {}, plainRefusal, [this, answerOf](const cloud::Request& request, cloud::Response& response) {
-        const auto refused = untakenQuery(request, adReport);
-        response = answerOf(refused ? *refused : report(request.body));
-    });
+    for (const AdOperation& operation : kAdOperations) {
+        const auto answered = [this, &operation](const cloud::Request& request) {
+            const auto why = refusedParameter(request.params, operation.row);
+            return why ? plain(400, *why) : operation.answer(*this, request);
+        };
+        if (!operation.waits) {
+            server.route(operation.method, operation.path,
+                         [answered](const cloud::Request& request, cloud::Response& response) {
+                             response = responseOf(answered(request));
+                         });
+            continue;
+        }
+        server.routeLater(operation.method, operation.path,
+                          [&server, answered](const cloud::Request& request, Responder responder) {
+                              const Answer answer = answered(request);
+                              if (answer.delaySeconds <= 0) return responder.answer(responseOf(answer));
+                              server.after(answer.delaySeconds,
+                                           [responder, response = responseOf(answer)] { responder.answer(response); });
+                          });
+    }
 }
 
 }  // namespace cloud

@@ -15,8 +15,8 @@
 //        "complete"}: kept; 204. 404 for an id never served, 429 past 10 reports of one event for
 //        one ad, 400 for anything else.
 //   GET  /ads/v1/pages/CAMPAIGN      the campaign's page, where a click on its ad leads.
-// Each takes only the parameters named (its table is in ad_service.cpp); another is refused,
-// 400 naming it.
+// Each is one row of the table in ad_service.cpp (its route, the parameters it takes, what
+// answers it); it takes only the parameters named, another is refused, 400 naming it.
 //
 // Fill: each provider has a fill rate in [0, 1] (1 unless set); its n-th request (from 0) is
 // filled when floor((n + 1) * rate) > floor(n * rate), so a rate of 0.5 fills every second

@@ -30,24 +30,10 @@ bool done(Statement& statement) { return statement.isValid() && statement.step()
 
 AnalyticsService::Answer fail(int status, const std::string& why) { return {status, why + "\n"}; }
 
-// The sink's operations and what each takes: an upload no parameter (its records are kept as
-// they come); an attribution the fields of its form; a batch of the service's events the
-// members of its JSON object, each event the members kEvent names. Anything else is refused
-// (400, naming it), not ignored.
-constexpr OperationRow kAnalyticsOperations[] = {
-    {"an upload", {}},
-    {"an attribution", {"fb_attrib_first", "fb_attrib_first_date", "dpid_type", "dpid", "install_id"}},
-    {"a batch of events", {"apiKey", "events"}, true},
-};
+// What a batch of the service's events takes: the members of its JSON object (its address
+// none), each event the members kEvent names.
+constexpr OperationRow kEventBatch = {"a batch of events", {"apiKey", "events"}, true};
 constexpr OperationRow kEvent = {"an event", {"session", "name", "parameters", "time"}, true};
-
-// The refusal of a parameter of `request` (its query's, its form's) that `operation` does not
-// take; nothing when it takes all.
-std::optional<AnalyticsService::Answer> untakenRefusal(const Request& request, const OperationRow& operation) {
-    const auto why = refusedParameter(request.params, operation);
-    if (!why) return std::nullopt;
-    return fail(400, *why);
-}
 
 // One batch of an upload: its header and the record lines after it.
 struct Batch {
@@ -214,7 +200,7 @@ AnalyticsService::Answer AnalyticsService::acceptAttribution(const std::string& 
 AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view body) {
     std::optional<platform::Json> batch = platform::parseJson(body, "analytics service batch");
     if (!batch || !batch->is_object()) return fail(400, "the body is not a JSON object");
-    if (const auto why = refusedMember(*batch, kAnalyticsOperations[2])) return fail(400, *why);
+    if (const auto why = refusedMember(*batch, kEventBatch)) return fail(400, *why);
     if (!batch->contains("events") || !(*batch)["events"].is_array()) return fail(400, "\"events\" must be an array");
     const platform::Json& events = (*batch)["events"];
     // Every event is checked before any is kept: a batch is kept whole or not at all.
@@ -313,37 +299,60 @@ void AnalyticsService::printKept() {
     std::printf("%s\n", listing(AnalyticsLedger::summary(store_.database())).c_str());
 }
 
+namespace {
+
+// The sink's operations, one row each: what each takes (an upload no parameter, its records
+// kept as they come; an attribution the fields of its form; a batch of events the members of
+// its JSON object; anything else is refused, 400 naming it, not ignored), its route and the
+// bounds of its body, what answers it, and whether its answer is JSON whatever its status (a
+// refusal of the others is plain text).
+struct AnalyticsOperation {
+    OperationRow row;
+    const char* path;
+    RouteLimits limits;
+    AnalyticsService::Answer (*answer)(AnalyticsService& sink, const Request& request);
+    bool alwaysJson = false;
+};
+constexpr AnalyticsOperation kAnalyticsOperations[] = {
+    {.row = {"an upload", {}},
+     .path = R"(/api/v2/applications/([^/]+)/uploads)",
+     .limits = {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload},
+     .answer = [](AnalyticsService& sink, const Request& request) {
+         AnalyticsService::Upload upload;
+         upload.appKey = request.matches[1];
+         upload.installId = request.header("x-install-id");
+         upload.uploadTime = request.header("x-upload-time");
+         upload.clientVersion = request.header("x-client-version");
+         upload.firstSession = request.header("ll-first-session") == "true";
+         upload.gzipEncoded = request.header("Content-Encoding") == "gzip";
+         upload.body = request.body;
+         return sink.acceptUpload(upload);
+     }},
+    {.row = {"an attribution", {"fb_attrib_first", "fb_attrib_first_date", "dpid_type", "dpid", "install_id"}},
+     .path = R"(/fb_install/([^/]+))",
+     .limits = {.bodyBytes = kLargestAttribution},
+     .answer = [](AnalyticsService& sink, const Request& request) {
+         return sink.acceptAttribution(request.matches[1], request.body);
+     },
+     .alwaysJson = true},
+    {.row = kEventBatch,
+     .path = "/analytics-service/v1/events",
+     .limits = {.bodyBytes = kLargestEventBatch},
+     .answer = [](AnalyticsService& sink, const Request& request) { return sink.acceptServiceEvents(request.body); }},
+};
+
+}  // namespace
+
 void AnalyticsService::registerRoutes(HttpServer& server) {
-    const auto send = [](Response& response, const Answer& answer) {
-        response.status = answer.status;
-        response.setContent(answer.body, answer.status == 200 ? "application/json" : "text/plain");
-    };
-    server.post(R"(/api/v2/applications/([^/]+)/uploads)",
-                {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload}, plainRefusal,
-                [this, send](const Request& request, Response& response) {
-                    if (const auto refused = untakenRefusal(request, kAnalyticsOperations[0])) return send(response, *refused);
-                    Upload upload;
-                    upload.appKey = request.matches[1];
-                    upload.installId = request.header("x-install-id");
-                    upload.uploadTime = request.header("x-upload-time");
-                    upload.clientVersion = request.header("x-client-version");
-                    upload.firstSession = request.header("ll-first-session") == "true";
-                    upload.gzipEncoded = request.header("Content-Encoding") == "gzip";
-                    upload.body = request.body;
-                    send(response, acceptUpload(upload));
-                });
-    server.post(R"(/fb_install/([^/]+))", {.bodyBytes = kLargestAttribution}, plainRefusal,
-                [this](const Request& request, Response& response) {
-                    const auto refused = untakenRefusal(request, kAnalyticsOperations[1]);
-                    const Answer answer = refused ? *refused : acceptAttribution(request.matches[1], request.body);
-                    response.status = answer.status;
-                    response.setContent(answer.body, "application/json");
-                });
-    server.post("/analytics-service/v1/events", {.bodyBytes = kLargestEventBatch}, plainRefusal,
-                [this, send](const Request& request, Response& response) {
-                    if (const auto refused = untakenRefusal(request, kAnalyticsOperations[2])) return send(response, *refused);
-                    send(response, acceptServiceEvents(request.body));
-                });
+    for (const AnalyticsOperation& operation : kAnalyticsOperations)
+        server.post(operation.path, operation.limits, plainRefusal,
+                    [this, &operation](const Request& request, Response& response) {
+                        const auto why = refusedParameter(request.params, operation.row);
+                        const Answer answer = why ? fail(400, *why) : operation.answer(*this, request);
+                        response.status = answer.status;
+                        const bool json = answer.status == 200 || operation.alwaysJson;
+                        response.setContent(answer.body, json ? "application/json" : "text/plain");
+                    });
 }
 
 }  // namespace cloud

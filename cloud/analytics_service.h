@@ -12,7 +12,8 @@
 //   POST /analytics-service/v1/events        the analytics service's batches (at most 1 MB):
 //        {"apiKey", "events": [{"session", "name", "parameters", "time"}]}, "session" and "name"
 //        texts, "parameters" an object, "time" a number; 200, or 400 naming what is wrong.
-// Each takes only what its table lists (analytics_service.cpp): an upload no parameter, an
+// Each is one row of the table in analytics_service.cpp (its route and the bounds of its body,
+// what it takes, what answers it), and takes only what its row lists: an upload no parameter, an
 // attribution the form fields fb_attrib_first, fb_attrib_first_date, dpid_type, dpid and
 // install_id, a batch of events no query and only the members named above; anything else is
 // refused, 400 naming it. Refusals are plain text: the reason and a line end.

@@ -1,7 +1,9 @@
 // The database's operations in the shapes of API version 2012-08-10, for the standard tools
 // that look at a database (botocore and the programs on it speak no other version): GetItem
-// (with every parameter of that version: AttributesToGet or a ProjectionExpression of names),
-// DescribeTable and ListTables, answered from the same tables and items as the game's version.
+// (with every parameter of that version: AttributesToGet or a ProjectionExpression of names) and
+// DescribeTable, answered from the same tables and items as the game's version. Which operations
+// that version answers (ListTables too, in the same shape as the game's) is their rows'
+// (database_operation_table.cpp).
 #include "database_operations.h"
 
 #include <algorithm>
@@ -80,11 +82,9 @@ Json projectedNames(const Json& request) {
     return selected;
 }
 
-Json getItemCurrent(Store& store, const Json& request) {
-    takesOnly(request,
-              {"TableName", "Key", "AttributesToGet", "ConsistentRead", "ReturnConsumedCapacity", "ProjectionExpression",
-               "ExpressionAttributeNames"},
-              "GetItem of version 2012-08-10");
+}  // namespace
+
+Json getItemCurrent(Store& store, Json& request) {
     const std::string wanted = request.value("ReturnConsumedCapacity", "NONE");
     if (wanted != "NONE" && wanted != "TOTAL" && wanted != "INDEXES")
         throw validation("1 validation error detected: Value '" + wanted +
@@ -103,7 +103,7 @@ Json getItemCurrent(Store& store, const Json& request) {
     return current;
 }
 
-Json describeTableCurrent(Store& store, const Json& request) {
+Json describeTableCurrent(Store& store, Json& request) {
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Json older = describeTable(store, request)["Table"];
     Json definitions = Json::array({{{"AttributeName", t.hashKey.name}, {"AttributeType", t.hashKey.type}}});
@@ -125,31 +125,6 @@ Json describeTableCurrent(Store& store, const Json& request) {
                     {"WriteCapacityUnits", t.writeUnits}}},
                   {"ItemCount", older["ItemCount"]},
                   {"TableSizeBytes", older["TableSizeBytes"]}}}};
-}
-
-}  // namespace
-
-Json performCurrent(Store& store, const std::string& operation, const Json& request) {
-    try {
-        if (operation == "GetItem") return getItemCurrent(store, request);
-        if (operation == "DescribeTable") return describeTableCurrent(store, request);
-        if (operation == "ListTables") return listTables(store, request);  // the same shape in both versions
-    } catch (Refusal& refusal) {
-        // The service's own refusals carry the version they were asked in.
-        const std::string older = "com.amazonaws.dynamodb.v20111205#";
-        if (refusal.type.starts_with(older))
-            refusal.type = "com.amazonaws.dynamodb.v20120810#" + refusal.type.substr(older.size());
-        throw;
-    }
-    throw unknownOperation();
-}
-
-Refusal unknownOperation() {
-    return coralRefusal("UnknownOperationException",
-                        "This database does not answer that operation. It answers the game's API of version 2011-12-05 "
-                        "(X-Amz-Target DynamoDB_20111205.PutItem, GetItem, UpdateItem, DeleteItem, Query, BatchGetItem, "
-                        "DescribeTable and ListTables) and, of version 2012-08-10, which standard tools "
-                        "speak, only DynamoDB_20120810.GetItem, DescribeTable and ListTables.");
 }
 
 }  // namespace cloud::db

@@ -18,16 +18,10 @@ Refusal coralRefusal(const std::string& name, const std::string& message) {
 }
 Refusal storeFailure() { return {"com.amazonaws.dynamodb.v20111205#InternalServerError", "store failure", 500}; }
 
-void takesOnly(const Json& object, std::initializer_list<std::string_view> names, const std::string& where) {
-    if (!object.is_object()) return;
-    for (const auto& [name, value] : object.items()) {
-        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
-        std::string taken;
-        for (auto it = names.begin(); it != names.end(); ++it)
-            taken += (it == names.begin() ? "" : std::next(it) == names.end() ? " and " : ", ") + std::string(*it);
-        throw validation("The local cloud does not apply the parameter " + name + " of " + where + "; it takes " +
-                         taken + ".");
-    }
+void takesOnly(const Json& object, const ParameterNames& names, const std::string& where) {
+    if (const auto name = untakenMember(object, names))
+        throw validation("The local cloud does not apply the parameter " + *name + " of " + where + "; it takes " +
+                         listed(names) + ".");
 }
 
 void normalizeValue(Json& value, const std::string& attribute) {

@@ -4,13 +4,13 @@
 #pragma once
 #include <cstddef>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "database_tables.h"
+#include "operation_parameters.h"
 #include "platform/data/database.h"
 #include "platform/data/json.h"
 
@@ -34,9 +34,10 @@ constexpr std::size_t kLargestItem = 64 * 1024;
 constexpr std::size_t kLargestAnswer = 1024 * 1024;
 
 // Refuses (ValidationException naming it) a member of `object` other than `names`: what
-// `where` ("GetItem of version 2011-12-05", "Expected.ltn of PutItem") takes. Nothing the
-// database does not apply is let through as if it had been.
-void takesOnly(const Json& object, std::initializer_list<std::string_view> names, const std::string& where);
+// `where` ("GetItem of version 2011-12-05", "Expected.ltn") takes. Nothing the database does not
+// apply is let through as if it had been. An operation's own parameters are its row's
+// (database_operation_table.cpp); the handlers check those of the structures inside it.
+void takesOnly(const Json& object, const ParameterNames& names, const std::string& where);
 
 // Checks `value` as an attribute value of the protocol and rewrites its number in canonical
 // form; throws a ValidationException naming `attribute` when it is not one.

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "database_bounds.h"
+#include "database_operation_table.h"
 #include "decimal_number.h"
-#include "device_grants.h"
 #include "token_vending_service.h"
 
 namespace cloud::db {
@@ -180,7 +180,6 @@ TableSchema tableNamed(DatabaseTables& tables, const Json& name) {
 // The store's lock is taken only around the rows: checking the item and making its text need
 // no lock, and every other request waits while one is held.
 Json putItem(Store& store, Json& request) {
-    takesOnly(request, {"TableName", "Item", "Expected", "ReturnValues"}, "PutItem of version 2011-12-05");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     if (!request.contains("Item")) throw validation("One or more parameter values were invalid: Item is missing");
     Json& item = request["Item"];
@@ -203,8 +202,7 @@ Json putItem(Store& store, Json& request) {
     return answer;
 }
 
-Json getItem(Store& store, const Json& request) {
-    takesOnly(request, {"TableName", "Key", "AttributesToGet", "ConsistentRead"}, "GetItem of version 2011-12-05");
+Json getItem(Store& store, Json& request) {
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Key key = keyFromKeyObject(t, request.value("Key", Json()));
     const std::optional<Json> item = store.reading([&](platform::Database& db) { return ItemRows(db).load(t.name, key); });
@@ -214,8 +212,7 @@ Json getItem(Store& store, const Json& request) {
     return answer;
 }
 
-Json deleteItem(Store& store, const Json& request) {
-    takesOnly(request, {"TableName", "Key", "Expected", "ReturnValues"}, "DeleteItem of version 2011-12-05");
+Json deleteItem(Store& store, Json& request) {
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Key key = keyFromKeyObject(t, request.value("Key", Json()));
     const std::string returns = returnValues(request, {"NONE", "ALL_OLD"});
@@ -230,8 +227,7 @@ Json deleteItem(Store& store, const Json& request) {
     return answer;
 }
 
-Json updateItem(Store& store, const Json& request) {
-    takesOnly(request, {"TableName", "Key", "AttributeUpdates", "Expected", "ReturnValues"}, "UpdateItem of version 2011-12-05");
+Json updateItem(Store& store, Json& request) {
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Json keyJson = request.value("Key", Json());
     const Key key = keyFromKeyObject(t, keyJson);
@@ -270,11 +266,7 @@ Json updateItem(Store& store, const Json& request) {
     return answer;
 }
 
-Json query(Store& store, const Json& request) {
-    takesOnly(request,
-              {"TableName", "HashKeyValue", "RangeKeyCondition", "AttributesToGet", "Limit", "ConsistentRead", "Count",
-               "ScanIndexForward", "ExclusiveStartKey"},
-              "Query of version 2011-12-05");
+Json query(Store& store, Json& request) {
     if (request.value("Count", Json()) == Json(true) && request.contains("AttributesToGet"))
         throw validation("Cannot specify the AttributesToGet when choosing to get only the Count");
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
@@ -329,8 +321,7 @@ Json query(Store& store, const Json& request) {
     return answer;
 }
 
-Json batchGetItem(Store& store, const Json& request) {
-    takesOnly(request, {"RequestItems"}, "BatchGetItem of version 2011-12-05");
+Json batchGetItem(Store& store, Json& request) {
     const Json requestItems = request.value("RequestItems", Json());
     if (!requestItems.is_object() || requestItems.empty())
         throw validation("1 validation error detected: Value null at 'requestItems' failed to satisfy constraint");
@@ -394,8 +385,7 @@ Json batchGetItem(Store& store, const Json& request) {
     return Json{{"Responses", std::move(responses)}, {"UnprocessedKeys", std::move(unprocessed)}};
 }
 
-Json describeTable(Store& store, const Json& request) {
-    takesOnly(request, {"TableName"}, "DescribeTable");
+Json describeTable(Store& store, Json& request) {
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const auto totals = store.reading([&](platform::Database& db) { return ItemRows(db).totals(t.name); });
     Json table = description(t, "ACTIVE");
@@ -404,13 +394,12 @@ Json describeTable(Store& store, const Json& request) {
     return Json{{"Table", std::move(table)}};
 }
 
-Json listTables(Store& store, const Json& request) {
-    takesOnly(request, {"ExclusiveStartTableName", "Limit"}, "ListTables");
+Json listTables(Store& store, Json& request) {
     const long long most = positiveCount(request, "Limit", "limit", kLargestListLimit).value_or(kLargestListLimit);
     const Json start = request.value("ExclusiveStartTableName", Json());
     if (!start.is_null() && !start.is_string()) throw validation("ExclusiveStartTableName must be a text");
-    // Only the tables a device may use: no device learns of another (device_grants.cpp).
-    const auto usable = grants::resources(grants::Service::database);
+    // Only the tables a device may use: no device learns of another (their rows' grants).
+    const auto usable = deviceTables();
     std::vector<std::string> names;
     for (std::string& name : store.tables.names(start.is_string() ? start.get<std::string>() : "", SIZE_MAX))
         if (names.size() <= static_cast<std::size_t>(most) && std::find(usable.begin(), usable.end(), name) != usable.end())

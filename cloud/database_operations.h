@@ -1,7 +1,8 @@
 // Inside the cloud database: its operations on a checked request's JSON, each answering the
 // operation's JSON or throwing a db::Refusal. The 2011-12-05 operations are here; the
-// 2012-08-10 ones that standard tools use to look at a database (GetItem, DescribeTable,
-// ListTables) translate to them in database_current_api.cpp.
+// 2012-08-10 ones that standard tools use to look at a database translate to them in
+// database_current_api.cpp. Which operation each version answers is its row's
+// (database_operation_table.h).
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -55,19 +56,19 @@ struct Store {
 
 TableSchema tableNamed(DatabaseTables& tables, const Json& name);
 
+// The operations' handlers, named by the rows of database_operation_table.cpp, which check the
+// request's grants and parameters before they run.
 Json putItem(Store& store, Json& request);
-Json getItem(Store& store, const Json& request);
-Json updateItem(Store& store, const Json& request);
-Json deleteItem(Store& store, const Json& request);
-Json query(Store& store, const Json& request);
-Json batchGetItem(Store& store, const Json& request);
-Json describeTable(Store& store, const Json& request);
-Json listTables(Store& store, const Json& request);
-
-// The 2012-08-10 operations (GetItem, DescribeTable, ListTables) in that version's shapes.
-Json performCurrent(Store& store, const std::string& operation, const Json& request);
-// The refusal of an operation neither version answers (UnknownOperationException), which says
-// what is answered.
-Refusal unknownOperation();
+Json getItem(Store& store, Json& request);
+Json updateItem(Store& store, Json& request);
+Json deleteItem(Store& store, Json& request);
+Json query(Store& store, Json& request);
+Json batchGetItem(Store& store, Json& request);
+Json describeTable(Store& store, Json& request);
+Json listTables(Store& store, Json& request);  // the same shape in both versions
+// GetItem and DescribeTable of version 2012-08-10, in that version's shapes
+// (database_current_api.cpp).
+Json getItemCurrent(Store& store, Json& request);
+Json describeTableCurrent(Store& store, Json& request);
 
 }  // namespace cloud::db

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cloud_http.h"
-#include "device_grants.h"
+#include "database_operation_table.h"
 #include "platform/data/statement.h"
 #include "token_vending_service.h"
 
@@ -13,9 +13,6 @@ namespace {
 
 using platform::Json;
 
-constexpr std::string_view kTargetPrefix = "DynamoDB_20111205.";
-constexpr std::string_view kCurrentTargetPrefix = "DynamoDB_20120810.";
-
 // A rate as people write it: "256", "0.5".
 std::string decimalText(double value) {
     std::string text = std::to_string(value);
@@ -24,53 +21,56 @@ std::string decimalText(double value) {
     return text;
 }
 
-// The operations of the database's API of version 2011-12-05, which version 2012-08-10 has too.
-// Any other name (the later version's additions among them) is one this database does not know
-// (UnknownOperationException).
-constexpr std::string_view kApiOperations[] = {
-    "BatchGetItem", "BatchWriteItem", "CreateTable", "DeleteItem", "DeleteTable", "DescribeTable", "GetItem",
-    "ListTables",   "PutItem",        "Query",       "Scan",       "UpdateItem", "UpdateTable"};
-
 // The tables a request names: its TableName, or those of its RequestItems (BatchGetItem,
-// BatchWriteItem); grants::kNoTable when it names none.
+// BatchWriteItem); db::kNoTable when it names none.
 std::vector<std::string> tablesNamed(const Json& request) {
     std::vector<std::string> named;
     if (const Json name = request.value("TableName", Json()); name.is_string()) named.push_back(name);
     if (const Json items = request.value("RequestItems", Json()); items.is_object())
         for (const auto& [table, keys] : items.items()) named.push_back(table);
-    if (named.empty()) named.emplace_back(grants::kNoTable);
+    if (named.empty()) named.emplace_back(db::kNoTable);
     return named;
 }
 
-// Refuses `operation` unless the device's grants (device_grants.cpp) allow it on every table
-// the request names, before anything is read or written; a device learns nothing of other
-// tables, not even whether they are there.
-void checkGrants(const std::string& operation, const Json& request) {
-    if (std::find(std::begin(kApiOperations), std::end(kApiOperations), operation) == std::end(kApiOperations))
-        throw db::unknownOperation();
+// Refuses `operation` unless its row lets a device take it on every table the request names,
+// before anything is read or written; a device learns nothing of other tables, not even whether
+// they are there.
+void checkGrants(const db::DatabaseOperation& operation, const Json& request) {
     for (const std::string& table : tablesNamed(request))
-        if (!grants::deviceMay(grants::Service::database, table, operation))
+        if (!operation.deviceMayOn(table))
             throw db::coralRefusal("AccessDeniedException",
-                                   "A device's credentials are not authorized to perform: dynamodb:" + operation +
+                                   "A device's credentials are not authorized to perform: dynamodb:" +
+                                       std::string(operation.name) +
                                        " on resource: arn:aws:dynamodb:us-east-1:000000000000:table/" + table);
 }
 
-// The answer that carries `refusal`.
-DatabaseService::Answer refusalAnswer(const db::Refusal& refusal) {
+// The answer that carries `refusal`, in the words of `version`: the service's own refusals carry
+// the version they were asked in.
+DatabaseService::Answer refusalAnswer(db::Refusal refusal, db::ApiVersion version = db::ApiVersion::v2011) {
+    const std::string older = "com.amazonaws.dynamodb.v20111205#";
+    if (version == db::ApiVersion::v2012 && refusal.type.starts_with(older))
+        refusal.type = "com.amazonaws.dynamodb.v20120810#" + refusal.type.substr(older.size());
     return {refusal.status, Json{{"__type", refusal.type}, {"message", refusal.message}}};
 }
 
-// The answer of `operation` on the request in `body`, once the device's grants allow it.
-template <typename Operation>
-DatabaseService::Answer answerOf(const std::string& operationName, const std::string& body, Operation&& operation) {
+// The answer of the operation whose row is `row` (none: an operation the API does not have) in
+// `version` to the request in `body`: refused unless the request is a JSON object, the row's
+// grants let the device take it on the tables it names, the version answers it and the request
+// has only the parameters it takes there.
+DatabaseService::Answer answerOf(db::ApiVersion version, const db::DatabaseOperation* row, const std::string& body,
+                                 db::Store& store) {
     try {
         auto request = platform::parseJson(body, "database request");
         if (!request || !request->is_object())
             throw db::coralRefusal("SerializationException", "Start of structure or map found where not expected.");
-        checkGrants(operationName, *request);
-        return {200, operation(*request)};
+        if (!row) throw db::unknownOperation();
+        checkGrants(*row, *request);
+        const db::VersionAnswer& answered = row->in(version);
+        if (!answered.handler) throw db::unknownOperation();
+        db::takesOnly(*request, answered.parameters, row->parametersOwner(version));
+        return {200, answered.handler(store, *request)};
     } catch (const db::Refusal& refusal) {
-        return refusalAnswer(refusal);
+        return refusalAnswer(refusal, version);
     } catch (const Json::exception& e) {
         return {400, Json{{"__type", "com.amazon.coral.service#SerializationException"}, {"message", e.what()}}};
     }
@@ -104,7 +104,8 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
     // A device's writes are held to its rate, and a new device's to the new devices' common one:
     // a write is let through while the allowances last and then counted by the units it took
     // (one, when it was refused).
-    const bool writes = operation == "PutItem" || operation == "UpdateItem" || operation == "DeleteItem";
+    const db::DatabaseOperation* row = db::operationNamed(operation);
+    const bool writes = row && row->writes;
     const bool newDevice = !device.empty() && bounds_.isNew(registered, cloudNow());
     if (writes) {
         const auto spent = rates_.spent(device, newDevice);
@@ -127,17 +128,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
                          .deviceMost = bounds_.deviceBytes,
                          .device = device};
     db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, room};
-    Answer answer = answerOf(operation, body, [&](Json& request) {
-        if (operation == "PutItem") return db::putItem(store, request);
-        if (operation == "GetItem") return db::getItem(store, request);
-        if (operation == "UpdateItem") return db::updateItem(store, request);
-        if (operation == "DeleteItem") return db::deleteItem(store, request);
-        if (operation == "Query") return db::query(store, request);
-        if (operation == "BatchGetItem") return db::batchGetItem(store, request);
-        if (operation == "DescribeTable") return db::describeTable(store, request);
-        if (operation == "ListTables") return db::listTables(store, request);
-        throw db::unknownOperation();
-    });
+    Answer answer = answerOf(db::ApiVersion::v2011, row, body, store);
     if (writes) {
         const Json units = answer.body.is_object() ? answer.body.value("ConsumedCapacityUnits", Json()) : Json();
         rates_.spend(device, newDevice, answer.status == 200 && units.is_number() ? units.get<double>() : 1.0);
@@ -147,7 +138,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
 
 DatabaseService::Answer DatabaseService::performCurrent(const std::string& operation, const std::string& body) {
     db::Store store{store_.database(), store_.lock(), tables_, nullptr, "", store_};
-    return answerOf(operation, body, [&](Json& request) { return db::performCurrent(store, operation, request); });
+    return answerOf(db::ApiVersion::v2012, db::operationNamed(operation), body, store);
 }
 
 Json DatabaseService::dump() {
@@ -190,11 +181,11 @@ void DatabaseService::handle(const Request& request, Response& response) {
                                                            request.params.begin()->first +
                                                            " (an operation's parameters are its JSON body's members)")));
     const std::string target = request.header("X-Amz-Target");
-    if (target.starts_with(kTargetPrefix))
+    if (const std::string_view prefix = db::nameOf(db::ApiVersion::v2011).targetPrefix; target.starts_with(prefix))
         return send(response,
-                    perform(target.substr(kTargetPrefix.size()), request.body, verdict.device, verdict.deviceRegistered));
-    if (target.starts_with(kCurrentTargetPrefix))
-        return send(response, performCurrent(target.substr(kCurrentTargetPrefix.size()), request.body));
+                    perform(target.substr(prefix.size()), request.body, verdict.device, verdict.deviceRegistered));
+    if (const std::string_view prefix = db::nameOf(db::ApiVersion::v2012).targetPrefix; target.starts_with(prefix))
+        return send(response, performCurrent(target.substr(prefix.size()), request.body));
     send(response, refusalAnswer(db::unknownOperation()));
 }
 

@@ -5,13 +5,13 @@
 //   "revarid_uvar_ivazovod_arod"   one item per match   hash key "id" (S), range key "md5" (S)
 //   "ravivev_uzuru_zuri"           one item per player  hash key "id" (S), range key "md5" (S)
 //
-// A device's credentials take on them only what the game does: PutItem, UpdateItem, DeleteItem,
-// Query and BatchGetItem on the match table, UpdateItem, Query and BatchGetItem on the player
-// table, and on both GetItem and DescribeTable, with ListTables (which lists only these two),
-// for standard tools. Any other operation of the database's API (CreateTable, DeleteTable,
-// UpdateTable, Scan, BatchWriteItem, ...) and any operation on another table, there or not, is
-// refused in either version (400 AccessDeniedException, naming the action and the table) before
-// anything is read or written; the one table of these grants is in device_grants.cpp.
+// Every operation is one row of database_operation_table.cpp: its handler, whether it writes, the
+// versions that answer it and the parameters it takes there, and the tables a device's
+// credentials may take it on. Those take only what the game does, and the look standard tools
+// take (GetItem, DescribeTable and ListTables, which lists only the game's two tables): any other
+// operation of the database's API (CreateTable, DeleteTable, UpdateTable, Scan, BatchWriteItem,
+// ...) and any operation on another table, there or not, is refused in either version (400
+// AccessDeniedException, naming the action and the table) before anything is read or written.
 //
 // Operations: PutItem and DeleteItem (with "Expected" and ReturnValues NONE or ALL_OLD),
 // GetItem, UpdateItem (PUT, ADD and DELETE on strings, numbers and string sets, "Expected",
@@ -22,8 +22,8 @@
 // "UnprocessedKeys"), DescribeTable and ListTables. So that
 // standard tools can look at it, GetItem (also with a ProjectionExpression of names),
 // DescribeTable and ListTables are also answered in the shapes of version 2012-08-10
-// ("DynamoDB_20120810.<Operation>"). A parameter an operation does not take is refused
-// (ValidationException naming it), never ignored.
+// ("DynamoDB_20120810.<Operation>"). A parameter an operation does not take in the version it
+// is asked in is refused (ValidationException naming it), never ignored.
 //
 // It keeps at most `DatabaseBounds::bytes`, each device's items at most its share, new devices'
 // writes short of a reserve (LimitExceededException past them), and holds each device's writes,

@@ -7,8 +7,7 @@ namespace cloud {
 
 namespace {
 
-// The game's tables: one item per match, one per player.
-const char* kGameTables[] = {"revarid_uvar_ivazovod_arod", "ravivev_uzuru_zuri"};
+const char* const kGameTables[] = {kMatchTable, kPlayerTable};
 
 }  // namespace
 

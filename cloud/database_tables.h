@@ -1,8 +1,8 @@
 // The cloud database's tables: each one's name, key schema (a hash key and an optional range
 // key, of type S or N) and provisioned throughput, kept in the store's "database_tables" and
 // all read at start. The game's two tables are always there, and are the only ones a device may
-// use (device_grants.cpp): no one makes others, and a table an older cloud made by CreateTable
-// stays in the store, out of every device's reach.
+// use (the grants of the operations' rows, database_operation_table.cpp): no one makes others,
+// and a table an older cloud made by CreateTable stays in the store, out of every device's reach.
 #pragma once
 #include <map>
 #include <mutex>
@@ -13,6 +13,10 @@
 #include "cloud_store.h"
 
 namespace cloud {
+
+// The game's tables: one item per match, one per player.
+inline constexpr const char* kMatchTable = "revarid_uvar_ivazovod_arod";
+inline constexpr const char* kPlayerTable = "ravivev_uzuru_zuri";
 
 struct KeyAttribute {
     std::string name;

@@ -33,17 +33,20 @@ std::optional<std::string> untakenMember(const platform::Json& object, const Par
     return std::nullopt;
 }
 
-std::string listed(const ParameterNames& taken) {
-    std::vector<std::string_view> names;
-    for (std::string_view name : taken)
-        if (!name.empty()) names.push_back(name);
-    if (names.empty()) return "none";
+std::string joined(const std::vector<std::string_view>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
         text += names[i];
     }
     return text;
+}
+
+std::string listed(const ParameterNames& taken) {
+    std::vector<std::string_view> names;
+    for (std::string_view name : taken)
+        if (!name.empty()) names.push_back(name);
+    return names.empty() ? "none" : joined(names);
 }
 
 std::string untakenSentence(std::string_view operation, std::string_view name, const ParameterNames& taken) {

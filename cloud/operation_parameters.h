@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/data/json.h"
 
@@ -28,11 +29,20 @@ struct OperationRow {
     bool inJsonBody = false;
 };
 
+// The name of a row of a service's table: its own, or that of the OperationRow it holds (`row`).
+template <typename Row>
+std::string_view rowName(const Row& row) {
+    if constexpr (requires { row.row.name; })
+        return row.row.name;
+    else
+        return row.name;
+}
+
 // The row of `table` named `name`; nothing when none is.
-template <std::size_t N>
-const OperationRow* rowNamed(const OperationRow (&table)[N], std::string_view name) {
-    for (const OperationRow& row : table)
-        if (row.name == name) return &row;
+template <typename Row, std::size_t N>
+const Row* rowNamed(const Row (&table)[N], std::string_view name) {
+    for (const Row& row : table)
+        if (rowName(row) == name) return &row;
     return nullptr;
 }
 
@@ -51,6 +61,8 @@ std::optional<std::string> untaken(const Parameters& given, const ParameterNames
 // The same for the members of a JSON object (nothing for another value).
 std::optional<std::string> untakenMember(const platform::Json& object, const ParameterNames& taken);
 
+// Names in a sentence's words: "a, b and c" ("" for none).
+std::string joined(const std::vector<std::string_view>& names);
 // The parameters in a refusal's words: "a, b and c", "none" for no parameter.
 std::string listed(const ParameterNames& taken);
 

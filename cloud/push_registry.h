@@ -27,11 +27,9 @@
 
 #include "cloud_store.h"
 #include "database_operations.h"
+#include "database_tables.h"
 
 namespace cloud {
-
-inline constexpr const char* kPlayerTable = "ravivev_uzuru_zuri";
-inline constexpr const char* kMatchTable = "revarid_uvar_ivazovod_arod";
 
 // 64 lower-case hex digits.
 bool isDeviceToken(const std::string& token);

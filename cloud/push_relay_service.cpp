@@ -201,17 +201,17 @@ int PushRelayService::dropExpired() {
     return execute(db, "DELETE FROM push_outbox WHERE created < ?1", cloudNow() - kPushLifetimeSeconds) ? db.changes() : 0;
 }
 
+// The relay's one operation, a game's wait at its path, takes these parameters of its query; any
+// other is refused (400, naming it).
+constexpr OperationRow kPushWait = {"/push/v1/wait", {"after", "wait"}};
+
 void PushRelayService::registerRoutes(HttpServer& server) {
     server_ = &server;
     // A wait takes no body; its answer comes when there are pushes, or when the wait ends.
-    server.routeLater("GET", "/push/v1/wait",
+    server.routeLater("GET", std::string(kPushWait.name),
                       [this](const Request& request, Responder responder) { wait(request, std::move(responder)); },
                       {.bodyBytes = 0});
 }
-
-// The relay's one operation, a game's wait, takes these parameters of its query; any other is
-// refused (400, naming it).
-constexpr OperationRow kPushWait = {"/push/v1/wait", {"after", "wait"}};
 
 void PushRelayService::wait(const Request& request, Responder responder) {
     if (const auto why = refusedParameter(request.params, kPushWait)) return responder.answer(answerOf(400, {{"error", *why}}));

@@ -55,8 +55,6 @@
 
 namespace cloud {
 
-inline constexpr const char* kPushQueue = "vodirov_ovav_azedodazuzuzu_dede";
-
 class PushRelayService {
 public:
     static constexpr int kLongestWaitSeconds = 25;

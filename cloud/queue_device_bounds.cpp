@@ -31,14 +31,14 @@ bool prepare(platform::Database& db, std::string* error) {
     return false;
 }
 
-void checkMessage(const grants::QueueLimits& limits, std::string_view body) {
+void checkMessage(const QueueLimits& limits, std::string_view body) {
     if (body.size() <= limits.largestMessage) return;
     throw QueueRefusal{"InvalidParameterValue",
                        "One or more parameters are invalid. Reason: Message must be shorter than " +
                            std::to_string(limits.largestMessage + 1) + " bytes on this queue."};
 }
 
-void checkWaiting(platform::Database& db, const grants::QueueLimits& limits, const std::string& queue,
+void checkWaiting(platform::Database& db, const QueueLimits& limits, const std::string& queue,
                   const std::string& device) {
     if (limits.waitingMessages <= 0 || device.empty()) return;
     const std::int64_t waiting =
@@ -50,7 +50,7 @@ void checkWaiting(platform::Database& db, const grants::QueueLimits& limits, con
                        403};
 }
 
-void checkReceive(platform::Database& db, const grants::QueueLimits& limits, const std::string& queue,
+void checkReceive(platform::Database& db, const QueueLimits& limits, const std::string& queue,
                   const std::string& device, double now) {
     if (limits.receivedPerDay <= 0 || device.empty()) return;
     const std::int64_t received = countOf(bound(db,
@@ -65,7 +65,7 @@ void checkReceive(platform::Database& db, const grants::QueueLimits& limits, con
                        403};
 }
 
-void countReceived(platform::Database& db, const grants::QueueLimits& limits, const std::string& queue,
+void countReceived(platform::Database& db, const QueueLimits& limits, const std::string& queue,
                    const std::string& device, int count, double now) {
     if (limits.receivedPerDay <= 0 || device.empty() || count <= 0) return;
     // A day past its first receive, a device's count starts again; the days of others that are

@@ -1,17 +1,29 @@
 // The message queues' refusals, and the checks of what a device's actions may do on a queue
-// (grants::QueueLimits): the size of a message, how many of its messages wait at once, and how
+// (QueueLimits): the size of a message, how many of its messages wait at once, and how
 // many messages it receives in a day (counted in the store, table queue_device_receives, from the
 // first it received in the day, as the game counts its own takes). The bounds of a receive's
 // parameters are read with them. Every call but prepare() is made under the store's lock; a
 // request whose device is unknown (the cloud's own, tests) is held to no device's bounds.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "device_grants.h"
 #include "platform/data/database.h"
 
 namespace cloud {
+
+// What a device's actions may do on a queue (each queue's are in queue_service.cpp). A bound a
+// device passes is refused with the queues' own errors: InvalidParameterValue for a message or a
+// receive that asks more than its bound, OverLimit (403) past what it may keep waiting or receive
+// in a day.
+struct QueueLimits {
+    std::size_t largestMessage = 256 * 1024;  // bytes of a message's body
+    int waitingMessages = 0;                  // of its own messages on the queue at once (0: no bound)
+    int mostPerReceive = 10;                  // MaxNumberOfMessages a receive may ask
+    int longestVisibility = 43200;            // VisibilityTimeout a receive may ask, in seconds
+    int receivedPerDay = 0;                   // messages handed to it in a day (0: no bound)
+};
 
 // A refusal in the queues' words: an error code of the public service's query API, its message
 // and status.
@@ -27,17 +39,17 @@ namespace queue_bounds {
 bool prepare(platform::Database& db, std::string* error);
 
 // Refuses a message body longer than `limits` take (InvalidParameterValue).
-void checkMessage(const grants::QueueLimits& limits, std::string_view body);
+void checkMessage(const QueueLimits& limits, std::string_view body);
 // Refuses a send of `device` that already has as many messages waiting on `queue` as it may
 // (OverLimit).
-void checkWaiting(platform::Database& db, const grants::QueueLimits& limits, const std::string& queue,
+void checkWaiting(platform::Database& db, const QueueLimits& limits, const std::string& queue,
                   const std::string& device);
 // Refuses a receive of `device` that has received as many messages from `queue` in the day as
 // it may (OverLimit).
-void checkReceive(platform::Database& db, const grants::QueueLimits& limits, const std::string& queue,
+void checkReceive(platform::Database& db, const QueueLimits& limits, const std::string& queue,
                   const std::string& device, double now);
 // Counts `count` messages handed to `device` from `queue` at `now`.
-void countReceived(platform::Database& db, const grants::QueueLimits& limits, const std::string& queue,
+void countReceived(platform::Database& db, const QueueLimits& limits, const std::string& queue,
                    const std::string& device, int count, double now);
 
 }  // namespace queue_bounds

@@ -1,13 +1,13 @@
 #include "queue_service.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "cloud_http.h"
 #include "cloud_text.h"
-#include "device_grants.h"
 #include "http_server.h"
 #include "operation_parameters.h"
 #include "platform/crypto/digest.h"
@@ -29,15 +29,24 @@ constexpr size_t kLargestMessage = 256 * 1024;
 
 using Parameters = std::map<std::string, std::string>;
 
-// The queues' actions, each with the parameters it takes (a list's members as Name.N); any other
-// parameter is refused (InvalidParameterValue, naming it), never ignored.
-constexpr OperationRow kQueueActions[] = {
-    {"GetQueueUrl", {"Action", "Version", "QueueName", "QueueOwnerAWSAccountId"}},
-    {"SendMessage", {"Action", "Version", "QueueUrl", "MessageBody", "DelaySeconds"}},
-    {"ReceiveMessage",
-     {"Action", "Version", "QueueUrl", "MaxNumberOfMessages", "VisibilityTimeout", "WaitTimeSeconds", "AttributeName.N",
-      "MessageAttributeName.N"}},
-    {"DeleteMessage", {"Action", "Version", "QueueUrl", "ReceiptHandle"}},
+// The random-opponent exchange as the game uses it: a message is one player's id (the game takes
+// ids of up to 64 characters); a device puts its own id at most twelve times a day (its first
+// put, six counted ones and one after each of its five takes) and a message is kept four days,
+// so 48 of its messages may wait at once; it receives one message at a time and leaves one it
+// does not take hidden for the queue's own 30 seconds; it takes at most five opponents a day,
+// with at most five receives for each.
+constexpr QueueLimits kExchangeLimits{
+    .largestMessage = 64, .waitingMessages = 48, .mostPerReceive = 1, .longestVisibility = 30, .receivedPerDay = 25};
+
+// The queues, each with what a device's actions may do on it (the public service's bounds where
+// the game's use sets none).
+struct QueueRow {
+    std::string_view name;
+    QueueLimits limits{};
+};
+constexpr QueueRow kQueues[] = {
+    {.name = kPushQueue},
+    {.name = kExchangeQueue, .limits = kExchangeLimits},
 };
 constexpr std::string_view kQueueApiVersion = "2012-11-05";
 // The attributes a receive answers of each message (AttributeName.N; All for all of them).
@@ -108,14 +117,15 @@ QueueRefusal nonExistentQueue() {
 }
 
 // GetQueueUrl: the URL of a queue named in QueueName, on the host the request was sent to.
-std::string queueUrl(Parameters& p, std::string_view host) {
-    const std::string name = p.count("QueueName") ? p["QueueName"] : "";
+std::string queueUrl(const Parameters& p, std::string_view host) {
+    const auto named = p.find("QueueName");
+    const std::string name = named != p.end() ? named->second : "";
     if (name.empty()) throw QueueRefusal{"MissingParameter", "The request must contain the parameter QueueName."};
-    if ((p.count("QueueOwnerAWSAccountId") && p["QueueOwnerAWSAccountId"] != kQueueAccount) ||
-        !QueueService::isQueue(name))
+    if (const auto owner = p.find("QueueOwnerAWSAccountId");
+        (owner != p.end() && owner->second != kQueueAccount) || !QueueService::isQueue(name))
         throw nonExistentQueue();
     const std::string url = "http://" + std::string(host.empty() ? "127.0.0.1" : host) + "/" + kQueueAccount + "/" + name;
-    return respond("GetQueueUrl", "<GetQueueUrlResult><QueueUrl>" + markupEscaped(url) + "</QueueUrl></GetQueueUrlResult>");
+    return "<GetQueueUrlResult><QueueUrl>" + markupEscaped(url) + "</QueueUrl></GetQueueUrlResult>";
 }
 
 // The message attributes a ReceiveMessage asks for: AttributeName.1, AttributeName.2, ...
@@ -160,10 +170,7 @@ void checkParameters(const OperationRow& action, const Parameters& p, const std:
 
 }  // namespace
 
-bool QueueService::isQueue(const std::string& name) {
-    const auto queues = grants::resources(grants::Service::queue);
-    return std::find(queues.begin(), queues.end(), name) != queues.end();
-}
+bool QueueService::isQueue(const std::string& name) { return rowNamed(kQueues, name) != nullptr; }
 
 bool QueueService::prepare(std::string* error) {
     std::lock_guard lock(store_.lock());
@@ -325,10 +332,22 @@ void QueueService::noteAnswered(const Answer& answer, const std::string& path) {
 
 namespace {
 
-// SendMessage: the message kept, visible after its DelaySeconds (0 to 900, 0 unless said); the
-// answer's result.
-std::string sendToQueue(platform::Database& db, const Parameters& p, const std::string& queue, const std::string& device,
-                        const grants::QueueLimits& limits, std::int64_t mostBytes, double now) {
+// What an action on a queue works with, under the store's lock: the request's parameters, the
+// queue, the device whose credentials signed it and what it may do there, what a queue holds at
+// most and the time. Its answer's body is the action's result element.
+struct QueueCall {
+    platform::Database& db;
+    const Parameters& p;
+    const std::string& queue;
+    const std::string& device;
+    const QueueLimits& limits;
+    std::int64_t mostBytes;
+    double now;
+};
+
+// SendMessage: the message kept, visible after its DelaySeconds (0 to 900, 0 unless said).
+QueueService::Answer sendToQueue(const QueueCall& call) {
+    const auto& [db, p, queue, device, limits, mostBytes, now] = call;
     const auto given = p.find("MessageBody");
     if (given == p.end() || given->second.empty())
         throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
@@ -356,18 +375,20 @@ std::string sendToQueue(platform::Database& db, const Parameters& p, const std::
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                  queue, messageId, body, now, now + delay, device.empty() ? std::nullopt : std::optional(device)))
         throw storeFailure();
-    return "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
-           "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>";
+    return {200,
+            "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
+                "</MD5OfMessageBody><MessageId>" + messageId + "</MessageId></SendMessageResult>",
+            0, true};
 }
 
-// ReceiveMessage: the result; `wait` the seconds a long poll that received nothing may wait;
-// `handedOut` the rows and new receipts of the messages it hands out.
-std::string receiveFromQueue(platform::Database& db, const Parameters& p, const std::string& queue,
-                             const std::string& device, const grants::QueueLimits& limits, double now, int* wait,
-                             std::vector<std::pair<long long, std::string>>* handedOut) {
+// ReceiveMessage: the messages handed out, and when none was, the seconds a long poll may wait
+// for one.
+QueueService::Answer receiveFromQueue(const QueueCall& call) {
+    const auto& [db, p, queue, device, limits, mostBytes, now] = call;
     const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, limits.mostPerReceive);
     const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, limits.longestVisibility);
-    *wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
+    int wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
+    std::vector<std::pair<long long, std::string>> handedOut;
     queue_bounds::checkReceive(db, limits, queue, device, now);
     const std::set<std::string> wanted = attributesAsked(p);
     auto pick = bound(db,
@@ -397,7 +418,7 @@ std::string receiveFromQueue(platform::Database& db, const Parameters& p, const 
                      "WHERE id = ?3",
                      now + hidden, receipt, m.id))
             throw storeFailure();
-        handedOut->emplace_back(m.id, receipt);
+        handedOut.emplace_back(m.id, receipt);
         result += "<Message><MessageId>" + m.messageId + "</MessageId><ReceiptHandle>" + receipt +
                   "</ReceiptHandle><MD5OfBody>" + platform::hexEncode(platform::md5(m.body)) + "</MD5OfBody><Body>" +
                   markupEscaped(m.body) + "</Body>";
@@ -412,12 +433,13 @@ std::string receiveFromQueue(platform::Database& db, const Parameters& p, const 
         result += "</Message>";
     }
     queue_bounds::countReceived(db, limits, queue, device, static_cast<int>(picked.size()), now);
-    if (!picked.empty()) *wait = 0;
-    return result + "</ReceiveMessageResult>";
+    if (!picked.empty()) wait = 0;
+    return {200, result + "</ReceiveMessageResult>", wait, false, std::move(handedOut)};
 }
 
 // DeleteMessage: the latest receipt of a message deletes it; an older receipt of ours does nothing.
-void deleteFromQueue(platform::Database& db, const Parameters& p, const std::string& queue) {
+QueueService::Answer deleteFromQueue(const QueueCall& call) {
+    const auto& [db, p, queue, device, limits, mostBytes, now] = call;
     const auto given = p.find("ReceiptHandle");
     if (given == p.end() || given->second.empty())
         throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
@@ -426,6 +448,49 @@ void deleteFromQueue(platform::Database& db, const Parameters& p, const std::str
     if (!execute(db, "DELETE FROM queue_messages WHERE id = ?1 AND queue = ?2 AND receipt = ?3", *row, queue,
                  given->second))
         throw storeFailure();
+    return {200, ""};
+}
+
+// The queues' actions, one row each: the one place to add one. A row holds the action's name,
+// the parameters it takes (Action and Version among them, a list's members as Name.N; any other
+// is refused, InvalidParameterValue naming it, never ignored), what it does sent to a queue's
+// address or to the service's root (none: InvalidAction on a queue, NonExistentQueue at the
+// root) and the queues a device's credentials may take it on (any other action there is refused,
+// 403 AccessDenied, before anything is read or written). Only the push relay inside the cloud
+// takes push requests off their queue; on the random-opponent exchange a device puts its own id
+// and takes another's (receive, then delete). GetQueueUrl, which changes nothing, is there for
+// standard tools.
+struct QueueAction {
+    OperationRow row;
+    QueueService::Answer (*onQueue)(const QueueCall& call) = nullptr;
+    std::string (*atRoot)(const Parameters& p, std::string_view host) = nullptr;  // its result element
+    std::array<std::string_view, 2> deviceMay{};
+
+    bool deviceMayOn(std::string_view queue) const {
+        return std::find(deviceMay.begin(), deviceMay.end(), queue) != deviceMay.end();
+    }
+};
+constexpr QueueAction kQueueActions[] = {
+    {.row = {"GetQueueUrl", {"Action", "Version", "QueueName", "QueueOwnerAWSAccountId"}},
+     .atRoot = queueUrl,
+     .deviceMay = {kPushQueue, kExchangeQueue}},
+    {.row = {"SendMessage", {"Action", "Version", "QueueUrl", "MessageBody", "DelaySeconds"}},
+     .onQueue = sendToQueue,
+     .deviceMay = {kPushQueue, kExchangeQueue}},
+    {.row = {"ReceiveMessage",
+             {"Action", "Version", "QueueUrl", "MaxNumberOfMessages", "VisibilityTimeout", "WaitTimeSeconds",
+              "AttributeName.N", "MessageAttributeName.N"}},
+     .onQueue = receiveFromQueue,
+     .deviceMay = {kExchangeQueue}},
+    {.row = {"DeleteMessage", {"Action", "Version", "QueueUrl", "ReceiptHandle"}},
+     .onQueue = deleteFromQueue,
+     .deviceMay = {kExchangeQueue}},
+};
+
+// What a device's actions may do on `queue`.
+QueueLimits limitsOn(std::string_view queue) {
+    const QueueRow* row = rowNamed(kQueues, queue);
+    return row ? row->limits : QueueLimits{};
 }
 
 }  // namespace
@@ -445,32 +510,24 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         parseForm(query, p);
         parseForm(form, p);
         const std::string action = p.count("Action") ? p["Action"] : "";
-        if (account == kQueueAccount && isQueue(queue) && !grants::deviceMay(grants::Service::queue, queue, action))
+        const QueueAction* known = rowNamed(kQueueActions, action);
+        if (account == kQueueAccount && isQueue(queue) && !(known && known->deviceMayOn(queue)))
             throw QueueRefusal{"AccessDenied", "Access to the resource " + path + " is denied.", 403};
-        const OperationRow* known = rowNamed(kQueueActions, action);
         if (!known) throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
-        checkParameters(*known, p, path);
-        if (action == "GetQueueUrl" && path.empty()) return {200, queueUrl(p, host)};
+        checkParameters(known->row, p, path);
+        if (known->atRoot && path.empty()) return {200, respond(action, known->atRoot(p, host))};
         if (account != kQueueAccount || !isQueue(queue))
             throw nonExistentQueue();
-        const grants::QueueLimits limits = grants::queueLimits(queue);
+        const QueueLimits limits = limitsOn(queue);
         std::lock_guard lock(store_.lock());
         auto& db = store_.database();
         const double now = cloudNow();
         if (!dropExpired(db, queue)) throw storeFailure();
-        if (action == "SendMessage")
-            return {200, respond(action, sendToQueue(db, p, queue, device, limits, mostBytes_, now)), 0, true};
-        if (action == "ReceiveMessage") {
-            int wait = 0;
-            std::vector<std::pair<long long, std::string>> handedOut;
-            const std::string result = receiveFromQueue(db, p, queue, device, limits, now, &wait, &handedOut);
-            return {200, respond(action, result), wait, false, std::move(handedOut)};
-        }
-        if (action == "DeleteMessage") {
-            deleteFromQueue(db, p, queue);
-            return {200, respond(action, "")};
-        }
-        throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+        if (!known->onQueue)
+            throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+        Answer done = known->onQueue({db, p, queue, device, limits, mostBytes_, now});
+        done.body = respond(action, done.body);
+        return done;
     } catch (const QueueRefusal& refusal) {
         return {refusal.status, errorDocument(refusal)};
     }

@@ -9,42 +9,43 @@
 //   "zirudov_iveriv_ovar_uru_vavi"      ids of players looking for a random opponent:
 //                                       SendMessage, ReceiveMessage, DeleteMessage
 //
-// and GetQueueUrl on both; any other action on them is refused, 403 AccessDenied (the one table
-// of a device's grants, on the queues and the database, is in device_grants.cpp).
+// and GetQueueUrl on both; any other action on them is refused, 403 AccessDenied.
 //
-// The actions and the parameters each takes (besides Action and Version, which must be
-// 2012-11-05; the table is in queue_service.cpp); any other parameter is refused, naming it
-// (InvalidParameterValue): GetQueueUrl (QueueName, QueueOwnerAWSAccountId; at the service's
-// root), SendMessage (QueueUrl, MessageBody up to 256 KB, DelaySeconds 0-900: the message is
-// received only that long after it was sent), ReceiveMessage (QueueUrl, MaxNumberOfMessages
-// 1-10, VisibilityTimeout: a received message is hidden for that many seconds, 30 unless said,
-// and comes back with a new receipt handle when it was not deleted; WaitTimeSeconds 0-20: one
-// that finds no message waits that long for one, a long poll, answered as soon as a message is
-// sent to its queue or a hidden one shows again, and empty when its time is up; 0, or none said
-// (the queues' ReceiveMessageWaitTimeSeconds of 0), answers at once; AttributeName.N SenderId,
-// SentTimestamp, ApproximateReceiveCount or All asks for those attributes of each message,
-// SenderId naming the device whose credentials sent it, any other name is refused,
-// InvalidAttributeName; MessageAttributeName.N asks for message attributes, which no message
-// here carries), DeleteMessage (QueueUrl, ReceiptHandle: the latest receipt of a message
+// Every action is one row of the table in queue_service.cpp: what it does on a queue or at the
+// service's root, the parameters it takes and the queues a device may take it on. The actions and
+// the parameters each takes (besides Action and Version, which must be 2012-11-05); any other
+// parameter is refused, naming it (InvalidParameterValue): GetQueueUrl (QueueName,
+// QueueOwnerAWSAccountId; at the service's root), SendMessage (QueueUrl, MessageBody up to 256 KB,
+// DelaySeconds 0-900: the message is received only that long after it was sent), ReceiveMessage
+// (QueueUrl, MaxNumberOfMessages 1-10, VisibilityTimeout: a received message is hidden for that
+// many seconds, 30 unless said, and comes back with a new receipt handle when it was not deleted;
+// WaitTimeSeconds 0-20: one that finds no message waits that long for one, a long poll, answered
+// as soon as a message is sent to its queue or a hidden one shows again, and empty when its time
+// is up; 0, or none said (the queues' ReceiveMessageWaitTimeSeconds of 0), answers at once;
+// AttributeName.N SenderId, SentTimestamp, ApproximateReceiveCount or All asks for those
+// attributes of each message, SenderId naming the device whose credentials sent it, any other name
+// is refused, InvalidAttributeName; MessageAttributeName.N asks for message attributes, which no
+// message here carries), DeleteMessage (QueueUrl, ReceiptHandle: the latest receipt of a message
 // deletes it; an older receipt of ours does nothing). A QueueUrl sent to a queue's own address
 // must name that queue. On the random-opponent exchange a device is held to what the game does
-// there (device_grants.cpp): messages of at most 64 bytes, 48 of its messages waiting at once,
-// one message a receive, hidden at most 30 seconds, 25 messages received in a day; past them,
-// InvalidParameterValue or OverLimit (queue_device_bounds.h). A received message reaches only a
-// client that is there: a long poll whose client has gone (closed its connection) is dropped
-// before a message is handed to it, and the messages of an answer that did not reach its client
-// (gone before it was written, or the connection failed while it was) show again at once. Every
-// message keeps the device that sent it. A message is kept for the queues' retention period (their MessageRetentionPeriod,
-// 4 days) and then dropped, received or not; a queue holds at most `mostBytes` (16 MiB unless
-// said; its messages' bodies and 64 bytes a message), past which SendMessage is refused with
-// OverLimit (403) until messages are deleted or expire. Failures are <ErrorResponse>
-// answers: AWS.SimpleQueueService.NonExistentQueue, MissingParameter, InvalidParameterValue,
-// InvalidMessageContents, InvalidAttributeName, ReceiptHandleIsInvalid, InvalidAction (400),
-// OverLimit, AccessDenied (403) and the signature's
-// refusals MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
+// there (its QueueLimits, queue_service.cpp): messages of at most 64 bytes, 48 of its messages
+// waiting at once, one message a receive, hidden at most 30 seconds, 25 messages received in a
+// day; past them, InvalidParameterValue or OverLimit (queue_device_bounds.h). A received message
+// reaches only a client that is there: a long poll whose client has gone (closed its connection)
+// is dropped before a message is handed to it, and the messages of an answer that did not reach
+// its client (gone before it was written, or the connection failed while it was) show again at
+// once. Every message keeps the device that sent it. A message is kept for the queues' retention
+// period (their MessageRetentionPeriod, 4 days) and then dropped, received or not; a queue holds
+// at most `mostBytes` (16 MiB unless said; its messages' bodies and 64 bytes a message), past
+// which SendMessage is refused with OverLimit (403) until messages are deleted or expire. Failures
+// are <ErrorResponse> answers: AWS.SimpleQueueService.NonExistentQueue, MissingParameter,
+// InvalidParameterValue, InvalidMessageContents, InvalidAttributeName, ReceiptHandleIsInvalid,
+// InvalidAction (400), OverLimit, AccessDenied (403) and the signature's refusals
+// MissingAuthenticationToken, IncompleteSignature, InvalidClientTokenId, ExpiredToken,
 // SignatureDoesNotMatch (403). A call in the JSON protocol of later clients is answered 400
-// UnsupportedOperation, naming the protocol spoken here. A request's form may take 1 MB (a largest message, every byte of
-// it escaped); a larger one is refused before it is read, 413 RequestEntityTooLarge.
+// UnsupportedOperation, naming the protocol spoken here. A request's form may take 1 MB (a largest
+// message, every byte of it escaped); a larger one is refused before it is read, 413
+// RequestEntityTooLarge.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,10 @@
 namespace cloud {
 
 inline constexpr const char* kQueueAccount = "000000000000";
+// The queues: the games' push requests, which the push relay takes off, and the random-opponent
+// exchange, where games looking for an opponent put their player's id and take another's.
+inline constexpr const char* kPushQueue = "vodirov_ovav_azedodazuzuzu_dede";
+inline constexpr const char* kExchangeQueue = "zirudov_iveriv_ovar_uru_vavi";
 
 class QueueService {
 public:

@@ -14,32 +14,9 @@ constexpr size_t kMaxMessageBytes = 1000;
 constexpr size_t kMaxTextBytes = 4000;
 constexpr size_t kMaxRecipients = 50;
 
-// The pages and the parameters each takes (of its query, or of its form); anything else is
-// refused, naming it: a sign-in or a dialog answers the game so (invalid_request, error 100)
-// when its address back is the game's, any other page shows it. The pages after the first of a
-// sign-in carry its parameters on.
-constexpr OperationRow kDialogPages[] = {
-    {"oauth", {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method", "scope"}},
-    {"oauth/pick",
-     {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method", "user"}},
-    {"oauth/create",
-     {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method", "name"}},
-    {"oauth/cancel", {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method"}},
-    {"feed", {"redirect_uri", "state", "ticket", "to", "name", "caption", "description", "picture", "link"}},
-    {"apprequests", {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"}},
-    {"cancel", {"redirect_uri", "state", "ticket"}},
-};
 // The permissions a sign-in may ask for (its scope, separated by commas): what every token of
 // the service grants, the profile and the friends.
 constexpr std::string_view kPermissions[] = {"public_profile", "user_friends"};
-
-// The refusal's words of a parameter `request` gives that the page at `path` does not take;
-// empty when it takes all.
-std::string untakenOnPage(const Request& request, const std::string& path) {
-    const OperationRow* page = rowNamed(kDialogPages, path);
-    const auto why = page ? refusedParameter(request.params, *page) : std::nullopt;
-    return why ? "the page " + *why : std::string();
-}
 
 // The first permission of a scope that no token here grants; empty when there is none.
 std::string unknownPermission(std::string_view scope) {
@@ -128,56 +105,87 @@ void SocialDialogs::registerRoutes(HttpServer& server) {
     server.route("POST", R"(/dialog/(.*))", route("POST"));
 }
 
+// The pages, one row each: its path, the methods that open it, the parameters it takes (of its
+// query, or of its form; anything else is refused, naming it: a sign-in or a dialog answers the
+// game so, invalid_request or error 100, when its address back is the game's, any other page
+// shows it) and what answers it. The pages after the first of a sign-in carry its parameters on.
+const SocialDialogs::Page SocialDialogs::kPages[] = {
+    {.row = {"oauth", {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method",
+                       "scope"}},
+     .get = true,
+     .answer = &SocialDialogs::openSignIn},
+    {.row = {"oauth/pick", {"client_id", "redirect_uri", "response_type", "state", "code_challenge",
+                            "code_challenge_method", "user"}},
+     .get = true,
+     .answer = &SocialDialogs::pickAccount},
+    {.row = {"oauth/create", {"client_id", "redirect_uri", "response_type", "state", "code_challenge",
+                              "code_challenge_method", "name"}},
+     .post = true,
+     .answer = &SocialDialogs::createAccount},
+    {.row = {"oauth/cancel",
+             {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method"}},
+     .get = true,
+     .answer = &SocialDialogs::cancelSignIn},
+    {.row = {"feed", {"redirect_uri", "state", "ticket", "to", "name", "caption", "description", "picture", "link"}},
+     .get = true,
+     .post = true,
+     .answer = &SocialDialogs::feed},
+    {.row = {"apprequests", {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"}},
+     .get = true,
+     .post = true,
+     .answer = &SocialDialogs::appRequests},
+    {.row = {"cancel", {"redirect_uri", "state", "ticket"}}, .get = true, .answer = &SocialDialogs::cancelDialog},
+};
+
+std::string SocialDialogs::untakenOnPage(const Request& request, const std::string& path) {
+    const Page* page = rowNamed(kPages, path);
+    const auto why = page ? refusedParameter(request.params, page->row) : std::nullopt;
+    return why ? "the page " + *why : std::string();
+}
+
 void SocialDialogs::handle(const std::string& method, const std::string& path, const Request& request,
                            Response& response) {
-    const bool get = method == "GET", post = method == "POST";
-    if (path == "oauth" && get) {
-        if (const auto signIn = readSignIn(request, response, path)) signInPage(response, *signIn, 200, "");
-    } else if (path == "oauth/pick" && get) {
-        const auto signIn = readSignIn(request, response, path);
-        if (!signIn) return;
-        const auto id = userId(param(request, "user"));
-        const auto user = id ? store_.user(*id) : std::nullopt;
-        if (!user) return signInPage(response, *signIn, 400, "There is no such account.");
-        signedIn(response, *signIn, *user);
-    } else if (path == "oauth/create" && post) {
-        const auto signIn = readSignIn(request, response, path);
-        if (!signIn) return;
-        // A name refused makes no account, and takes nothing from the accounts that may be made.
-        if (const std::string refused = SocialStore::nameRefusal(param(request, "name")); !refused.empty())
-            return signInPage(response, *signIn, 400, "Cannot create that account: " + refused + ".");
-        if (!accounts_.take())
-            return signInPage(response, *signIn, 429, "Too many accounts were made just now; try again in a minute.");
-        std::string problem;
-        const auto user = store_.addUser(param(request, "name"), 0, true, &problem);
-        if (!user) return signInPage(response, *signIn, 400, "Cannot create that account: " + problem + ".");
-        signedIn(response, *signIn, *user);
-    } else if (path == "oauth/cancel" && get) {
-        if (const auto signIn = readSignIn(request, response, path))
-            html::redirect(response, answerLink(signIn->redirectUri, {{"error", "access_denied"},
-                                                                      {"error_description", "The user denied the request."},
-                                                                      {"state", signIn->state}}));
-    } else if (path == "feed" && (get || post)) {
-        feed(method, request, response);
-    } else if (path == "apprequests" && (get || post)) {
-        appRequests(method, request, response);
-    } else if (path == "cancel" && get) {
-        const std::string redirectUri = param(request, "redirect_uri"), state = param(request, "state");
-        if (!isGameLink(redirectUri))
-            return html::page(response, 400, "This link is broken", "<p>It does not lead back to the game.</p>");
-        if (const std::string refused = untakenOnPage(request, path); !refused.empty())
-            return html::page(response, 400, "This link is broken", "<p>" + markupEscaped(refused) + ".</p>");
-        if (request.hasParam("ticket")) credentials_.spendTicket(param(request, "ticket"));
-        html::Parameters answer;
-        if (isState(state)) answer.emplace_back("state", state);
-        answer.emplace_back("result", "cancelled");
-        html::redirect(response, answerLink(redirectUri, answer));
-    } else {
-        html::page(response, 404, "Nothing here", "<p>This page does not exist.</p>");
-    }
+    const Page* page = rowNamed(kPages, path);
+    if (!page || !(method == "GET" ? page->get : method == "POST" && page->post))
+        return html::page(response, 404, "Nothing here", "<p>This page does not exist.</p>");
+    (this->*page->answer)({method, path, request}, response);
 }
 
 // ---- Sign-in ------------------------------------------------------------------------------
+
+void SocialDialogs::openSignIn(const PageCall& call, Response& response) {
+    if (const auto signIn = readSignIn(call.request, response, call.path)) signInPage(response, *signIn, 200, "");
+}
+
+void SocialDialogs::pickAccount(const PageCall& call, Response& response) {
+    const auto signIn = readSignIn(call.request, response, call.path);
+    if (!signIn) return;
+    const auto id = userId(param(call.request, "user"));
+    const auto user = id ? store_.user(*id) : std::nullopt;
+    if (!user) return signInPage(response, *signIn, 400, "There is no such account.");
+    signedIn(response, *signIn, *user);
+}
+
+void SocialDialogs::createAccount(const PageCall& call, Response& response) {
+    const auto signIn = readSignIn(call.request, response, call.path);
+    if (!signIn) return;
+    // A name refused makes no account, and takes nothing from the accounts that may be made.
+    if (const std::string refused = SocialStore::nameRefusal(param(call.request, "name")); !refused.empty())
+        return signInPage(response, *signIn, 400, "Cannot create that account: " + refused + ".");
+    if (!accounts_.take())
+        return signInPage(response, *signIn, 429, "Too many accounts were made just now; try again in a minute.");
+    std::string problem;
+    const auto user = store_.addUser(param(call.request, "name"), 0, true, &problem);
+    if (!user) return signInPage(response, *signIn, 400, "Cannot create that account: " + problem + ".");
+    signedIn(response, *signIn, *user);
+}
+
+void SocialDialogs::cancelSignIn(const PageCall& call, Response& response) {
+    if (const auto signIn = readSignIn(call.request, response, call.path))
+        html::redirect(response, answerLink(signIn->redirectUri, {{"error", "access_denied"},
+                                                                  {"error_description", "The user denied the request."},
+                                                                  {"state", signIn->state}}));
+}
 
 std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const Request& request, Response& response,
                                                                const std::string& path) {
@@ -277,8 +285,24 @@ void SocialDialogs::fail(Response& response, const Dialog& dialog, int code, con
     html::redirect(response, answerLink(dialog.redirectUri, answer));
 }
 
-void SocialDialogs::feed(const std::string& method, const Request& request, Response& response) {
-    const auto dialog = readDialog(request, response, "feed");
+void SocialDialogs::cancelDialog(const PageCall& call, Response& response) {
+    const Request& request = call.request;
+    const std::string redirectUri = param(request, "redirect_uri"), state = param(request, "state");
+    if (!isGameLink(redirectUri))
+        return html::page(response, 400, "This link is broken", "<p>It does not lead back to the game.</p>");
+    if (const std::string refused = untakenOnPage(request, call.path); !refused.empty())
+        return html::page(response, 400, "This link is broken", "<p>" + markupEscaped(refused) + ".</p>");
+    if (request.hasParam("ticket")) credentials_.spendTicket(param(request, "ticket"));
+    html::Parameters answer;
+    if (isState(state)) answer.emplace_back("state", state);
+    answer.emplace_back("result", "cancelled");
+    html::redirect(response, answerLink(redirectUri, answer));
+}
+
+void SocialDialogs::feed(const PageCall& call, Response& response) {
+    const std::string& method = call.method;
+    const Request& request = call.request;
+    const auto dialog = readDialog(request, response, call.path);
     if (!dialog) return;
     WallPost post;
     post.author = dialog->holder.user;
@@ -333,9 +357,10 @@ void SocialDialogs::feed(const std::string& method, const Request& request, Resp
     html::page(response, 200, "Post to a wall", body);
 }
 
-void SocialDialogs::appRequests(const std::string& method, const Request& request,
-                                Response& response) {
-    const auto dialog = readDialog(request, response, "apprequests");
+void SocialDialogs::appRequests(const PageCall& call, Response& response) {
+    const std::string& method = call.method;
+    const Request& request = call.request;
+    const auto dialog = readDialog(request, response, call.path);
     if (!dialog) return;
     const std::string message = param(request, "message"), data = param(request, "data");
     const std::string filters = request.hasParam("filters") ? param(request, "filters") : "all";

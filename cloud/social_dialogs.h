@@ -12,8 +12,9 @@
 // REDIRECT?state=S&result=completed&post_id=... | &request=RID&to%5B0%5D=ID...,
 // result=cancelled or result=error&error_code=N&error_message=TEXT. A redirect address must be
 // a vantoro:// link (the sign-in's exactly "vantoro://authorize"): any other gets an error page
-// and no redirect at all. Each page takes only its own parameters (its table is in
-// social_dialogs.cpp): another is refused naming it, answered to the game as invalid_request or
+// and no redirect at all. Each page is one row of the table in social_dialogs.cpp: its path, the
+// methods that open it, its parameters and what answers it. A page takes only its own
+// parameters: another is refused naming it, answered to the game as invalid_request or
 // result=error (the cancel page shows it); a sign-in's scope may ask for public_profile and
 // user_friends, what every token grants (another: invalid_scope). Accounts are made at most ten
 // at once, then one every six seconds
@@ -28,6 +29,7 @@
 #include "social_html.h"
 #include "social_store.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 
 
 namespace cloud {
@@ -58,6 +60,27 @@ private:
         html::Parameters parameters() const;
     };
 
+    // One request to a page: its method, its path (after "/dialog/") and the request.
+    struct PageCall {
+        const std::string& method;
+        const std::string& path;
+        const Request& request;
+    };
+    // A row of the table of the pages (social_dialogs.cpp).
+    struct Page {
+        OperationRow row;  // the page's path and its parameters
+        bool get = false, post = false;  // the methods that open it (another: no such page)
+        void (SocialDialogs::*answer)(const PageCall& call, Response& response);
+    };
+    static const Page kPages[];
+    // The refusal's words of a parameter `request` gives that the page at `path` does not take;
+    // empty when it takes all.
+    static std::string untakenOnPage(const Request& request, const std::string& path);
+
+    void openSignIn(const PageCall& call, Response& response);
+    void pickAccount(const PageCall& call, Response& response);
+    void createAccount(const PageCall& call, Response& response);
+    void cancelSignIn(const PageCall& call, Response& response);
     // A sign-in's parameters as the page at `path` takes them; nothing when they were refused.
     std::optional<SignIn> readSignIn(const Request& request, Response& response, const std::string& path);
     void signInPage(Response& response, const SignIn& signIn, int status, const std::string& problem);
@@ -65,8 +88,9 @@ private:
 
     std::optional<Dialog> readDialog(const Request& request, Response& response, const std::string& path);
     static void fail(Response& response, const Dialog& dialog, int code, const std::string& message);
-    void feed(const std::string& method, const Request& request, Response& response);
-    void appRequests(const std::string& method, const Request& request, Response& response);
+    void feed(const PageCall& call, Response& response);
+    void appRequests(const PageCall& call, Response& response);
+    void cancelDialog(const PageCall& call, Response& response);
     void requestPage(Response& response, const Dialog& dialog, const html::Parameters& fields,
                      const std::vector<SocialUser>& recipients, bool pick, const std::string& problem);
 

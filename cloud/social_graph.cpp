@@ -1,5 +1,6 @@
 #include "social_graph.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "operation_parameters.h"
@@ -42,26 +43,24 @@ void badParameter(Response& response, const std::string& message) {
     graphError(response, 400, "OAuthException", 100, "(#100) " + message);
 }
 
-// The Graph's operations and the parameters each takes (of its query, or of its form body);
-// anything else is refused (OAuthException 100, naming it), never ignored.
-constexpr OperationRow kGraphOperations[] = {
-    {"GET me", {"access_token"}},
-    {"GET fql", {"access_token", "q"}},
-    {"POST fql", {"access_token", "q"}},
-    {"GET me/apprequests", {"access_token", "limit"}},
-    {"GET me/apprequestformerrecipients", {"access_token"}},
-    {"POST me/dialog_tickets", {"access_token"}},
-    {"DELETE RID", {"access_token"}},
-    {"POST oauth/access_token", {"grant_type", "code", "client_id", "redirect_uri", "code_verifier"}},
-    {"GET ID/picture", {"type"}},
-};
-
-// Whether `request` asks for a parameter the operation `name` does not take (then refused).
-bool refusedParameters(const Request& request, Response& response, std::string_view name) {
-    const OperationRow* row = rowNamed(kGraphOperations, name);
-    const auto why = row ? refusedParameter(request.params, *row) : std::nullopt;
+// Whether `request` asks for a parameter the operation `row` does not take (then refused).
+bool refusedParameters(const Request& request, Response& response, const OperationRow& row) {
+    const auto why = refusedParameter(request.params, row);
     if (why) badParameter(response, *why);
     return why.has_value();
+}
+
+// The path of an operation's row, as its name has it after the method: "me/apprequests",
+// "ID/picture" (ID: a user's id), "RID" (a request's id).
+std::string_view pathOf(const OperationRow& row) { return row.name.substr(row.name.find(' ') + 1); }
+
+// The path of the rows a request to `path` is answered by.
+std::string rowPath(const std::string& method, const std::string& path) {
+    if (path == "oauth/access_token") return path;
+    if (path.ends_with("/picture") && digits(std::string_view(path).substr(0, path.size() - 8))) return "ID/picture";
+    // A request's id stands in the path of its DELETE.
+    if (method == "DELETE") return "RID";
+    return path;
 }
 
 }  // namespace
@@ -79,64 +78,84 @@ void SocialGraph::registerRoutes(HttpServer& server) {
     server.route("DELETE", R"(/graph/(.*))", route("DELETE"));
 }
 
+// The Graph's operations, one row each: its method and path, the parameters it takes (of its
+// query, or of its form body; anything else is refused, OAuthException 100 naming it, never
+// ignored), whether it needs an access token and what answers it.
+const SocialGraph::Operation SocialGraph::kOperations[] = {
+    {.row = {"GET me", {"access_token"}}, .answer = &SocialGraph::me},
+    {.row = {"GET fql", {"access_token", "q"}}, .answer = &SocialGraph::fql},
+    {.row = {"POST fql", {"access_token", "q"}}, .answer = &SocialGraph::fql},
+    {.row = {"GET me/apprequests", {"access_token", "limit"}}, .answer = &SocialGraph::appRequests},
+    {.row = {"GET me/apprequestformerrecipients", {"access_token"}}, .answer = &SocialGraph::formerRecipients},
+    {.row = {"POST me/dialog_tickets", {"access_token"}}, .answer = &SocialGraph::dialogTicket},
+    {.row = {"DELETE RID", {"access_token"}}, .answer = &SocialGraph::deleteRequest},
+    {.row = {"POST oauth/access_token", {"grant_type", "code", "client_id", "redirect_uri", "code_verifier"}},
+     .needsToken = false,
+     .answer = &SocialGraph::exchangeCode},
+    {.row = {"GET ID/picture", {"type"}}, .needsToken = false, .answer = &SocialGraph::picture},
+};
+
 void SocialGraph::handle(const std::string& method, const std::string& path, const Request& request,
                          Response& response) {
-    if (path == "oauth/access_token") {
-        if (method != "POST") return unsupported(response, method);
-        if (refusedParameters(request, response, "POST oauth/access_token")) return;
-        return exchangeCode(request, response);
+    const std::string answeredAt = rowPath(method, path);
+    const Operation* operation = rowNamed(kOperations, method + " " + answeredAt);
+    // A path whose operation needs no token (the code's exchange, a picture) asks for none,
+    // whatever the method: another method there is unsupported.
+    const bool needsToken = std::none_of(std::begin(kOperations), std::end(kOperations), [&](const Operation& row) {
+        return !row.needsToken && pathOf(row.row) == answeredAt;
+    });
+    SocialCredentials::Holder holder;
+    if (needsToken) {
+        if (!request.hasParam("access_token"))
+            return graphError(response, 400, "OAuthException", 104,
+                              "An access token is required to request this resource.");
+        const auto checked = credentials_.checkToken(request.param("access_token"));
+        if (checked.check == SocialCredentials::Check::Invalid)
+            return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);
+        if (checked.check == SocialCredentials::Check::Expired)
+            return graphError(response, 400, "OAuthException", 190,
+                              "Error validating access token: Session has expired.", 463);
+        holder = checked.holder;
     }
-    if (path.ends_with("/picture") && digits(std::string_view(path).substr(0, path.size() - 8))) {
-        if (method != "GET") return unsupported(response, method);
-        if (refusedParameters(request, response, "GET ID/picture")) return;
-        return picture(*digits(std::string_view(path).substr(0, path.size() - 8)), request, response);
-    }
-
-    if (!request.hasParam("access_token"))
-        return graphError(response, 400, "OAuthException", 104, "An access token is required to request this resource.");
-    const auto checked = credentials_.checkToken(request.param("access_token"));
-    if (checked.check == SocialCredentials::Check::Invalid)
-        return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);
-    if (checked.check == SocialCredentials::Check::Expired)
-        return graphError(response, 400, "OAuthException", 190, "Error validating access token: Session has expired.",
-                          463);
-    const std::int64_t me = checked.holder.user;
-
-    // A request's id stands in the path of its DELETE.
-    const std::string operation = method + " " + (method == "DELETE" ? std::string("RID") : path);
-    if (refusedParameters(request, response, operation)) return;
-    if (method == "GET" && path == "me") {
-        const auto user = store_.user(me);
-        if (!user) return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);
-        return answerJson(response, 200, platform::OrderedJson{{"id", std::to_string(user->id)}, {"name", user->name}});
-    }
-    if ((method == "GET" || method == "POST") && path == "fql") return fql(me, request, response);
-    if (method == "GET" && path == "me/apprequests") return appRequests(me, request, response);
-    if (method == "GET" && path == "me/apprequestformerrecipients") {
-        platform::OrderedJson data = platform::OrderedJson::array();
-        for (std::int64_t id : store_.formerRecipients(me)) data.push_back({{"recipient_id", std::to_string(id)}});
-        return answerJson(response, 200, platform::OrderedJson{{"data", data}});
-    }
-    if (method == "POST" && path == "me/dialog_tickets") {
-        const std::string ticket = credentials_.issueTicket(checked.holder);
-        if (ticket.empty()) return graphError(response, 500, "OAuthException", 2, "Service temporarily unavailable");
-        return answerJson(response, 200,
-                          platform::OrderedJson{{"ticket", ticket},
-                                                {"expires_in", static_cast<int>(SocialCredentials::kTicketLifetime)}});
-    }
-    if (method == "DELETE") {
-        // "RID" or "RID_UID"; only its recipient deletes a request, so UID must be the caller.
-        const size_t underscore = path.find('_');
-        const auto requestId = digits(std::string_view(path).substr(0, underscore));
-        const bool forMe =
-            underscore == std::string::npos || digits(std::string_view(path).substr(underscore + 1)) == me;
-        if (!requestId || !forMe || !store_.deleteRequest(me, *requestId)) return unsupported(response, method);
-        return answerJson(response, 200, platform::OrderedJson{{"success", true}});
-    }
-    unsupported(response, method);
+    if (!operation) return unsupported(response, method);
+    if (refusedParameters(request, response, operation->row)) return;
+    (this->*operation->answer)({path, request, holder}, response);
 }
 
-void SocialGraph::exchangeCode(const Request& request, Response& response) {
+void SocialGraph::me(const Call& call, Response& response) {
+    const auto user = store_.user(call.holder.user);
+    if (!user) return graphError(response, 400, "OAuthException", 190, "Invalid OAuth access token.", 467);
+    answerJson(response, 200, platform::OrderedJson{{"id", std::to_string(user->id)}, {"name", user->name}});
+}
+
+void SocialGraph::formerRecipients(const Call& call, Response& response) {
+    platform::OrderedJson data = platform::OrderedJson::array();
+    for (std::int64_t id : store_.formerRecipients(call.holder.user))
+        data.push_back({{"recipient_id", std::to_string(id)}});
+    answerJson(response, 200, platform::OrderedJson{{"data", data}});
+}
+
+void SocialGraph::dialogTicket(const Call& call, Response& response) {
+    const std::string ticket = credentials_.issueTicket(call.holder);
+    if (ticket.empty()) return graphError(response, 500, "OAuthException", 2, "Service temporarily unavailable");
+    answerJson(response, 200,
+               platform::OrderedJson{{"ticket", ticket},
+                                     {"expires_in", static_cast<int>(SocialCredentials::kTicketLifetime)}});
+}
+
+void SocialGraph::deleteRequest(const Call& call, Response& response) {
+    // "RID" or "RID_UID"; only its recipient deletes a request, so UID must be the caller.
+    const std::string& path = call.path;
+    const std::int64_t me = call.holder.user;
+    const size_t underscore = path.find('_');
+    const auto requestId = digits(std::string_view(path).substr(0, underscore));
+    const bool forMe = underscore == std::string::npos || digits(std::string_view(path).substr(underscore + 1)) == me;
+    if (!requestId || !forMe || !store_.deleteRequest(me, *requestId)) return unsupported(response, "DELETE");
+    answerJson(response, 200, platform::OrderedJson{{"success", true}});
+}
+
+void SocialGraph::exchangeCode(const Call& call, Response& response) {
+    const Request& request = call.request;
     if (request.param("grant_type") != "authorization_code")
         return badParameter(response, "grant_type must be authorization_code");
     const auto redeemed =
@@ -150,7 +169,9 @@ void SocialGraph::exchangeCode(const Request& request, Response& response) {
                platform::OrderedJson{{"access_token", token->text}, {"token_type", "bearer"}, {"expires_in", token->expiresIn}});
 }
 
-void SocialGraph::picture(std::int64_t user, const Request& request, Response& response) {
+void SocialGraph::picture(const Call& call, Response& response) {
+    const Request& request = call.request;
+    const std::int64_t user = *digits(std::string_view(call.path).substr(0, call.path.size() - 8));
     if (request.hasParam("type") && request.param("type") != "square")
         return badParameter(response, "type must be square");
     const auto png = store_.picture(user);
@@ -159,7 +180,9 @@ void SocialGraph::picture(std::int64_t user, const Request& request, Response& r
     response.setContent(*png, "image/png");
 }
 
-void SocialGraph::fql(std::int64_t me, const Request& request, Response& response) {
+void SocialGraph::fql(const Call& call, Response& response) {
+    const Request& request = call.request;
+    const std::int64_t me = call.holder.user;
     // A query too long for a request line (the server takes 8 KB) comes as a POST whose body is
     // the query's text.
     const bool inBody = request.method == "POST" && !request.hasParam("q") &&
@@ -177,7 +200,9 @@ void SocialGraph::fql(std::int64_t me, const Request& request, Response& respons
     answerJson(response, 200, platform::OrderedJson{{"data", std::get<platform::OrderedJson>(rows)}});
 }
 
-void SocialGraph::appRequests(std::int64_t me, const Request& request, Response& response) {
+void SocialGraph::appRequests(const Call& call, Response& response) {
+    const Request& request = call.request;
+    const std::int64_t me = call.holder.user;
     std::int64_t limit = 25;
     if (request.hasParam("limit")) {
         const auto asked = digits(request.param("limit"));

@@ -12,13 +12,15 @@
 //   GET    /graph/ID/picture?type=square          the user's square PNG (no token needed)
 //
 // Every request but the last two carries access_token (query, or form body); each takes only the
-// parameters named (its table is in social_graph.cpp), another is refused (OAuthException 100,
-// naming it). Failures answer
+// parameters named, another is refused (OAuthException 100, naming it). Each operation is one
+// row of the table in social_graph.cpp: its method and path, its parameters, whether it needs a
+// token and what answers it. Failures answer
 // 400 (404 for a picture of nobody) with {"error": {"message", "type", "code"[, "error_subcode"]}}.
 #pragma once
 #include <string>
 
 #include "http_server.h"
+#include "operation_parameters.h"
 #include "social_credentials.h"
 #include "social_store.h"
 
@@ -36,10 +38,29 @@ public:
                 Response& response);
 
 private:
-    void exchangeCode(const Request& request, Response& response);
-    void picture(std::int64_t user, const Request& request, Response& response);
-    void fql(std::int64_t me, const Request& request, Response& response);
-    void appRequests(std::int64_t me, const Request& request, Response& response);
+    // One request to an operation: its path (after "/graph/"), the request, and the user whose
+    // access token it carries (0 for the operations that need none).
+    struct Call {
+        const std::string& path;
+        const Request& request;
+        SocialCredentials::Holder holder;
+    };
+    // A row of the table of the Graph's operations (social_graph.cpp).
+    struct Operation {
+        OperationRow row;  // "METHOD PATH" (ID, RID: a user's, a request's id) and its parameters
+        bool needsToken = true;
+        void (SocialGraph::*answer)(const Call& call, Response& response);
+    };
+    static const Operation kOperations[];
+
+    void exchangeCode(const Call& call, Response& response);
+    void picture(const Call& call, Response& response);
+    void me(const Call& call, Response& response);
+    void fql(const Call& call, Response& response);
+    void appRequests(const Call& call, Response& response);
+    void formerRecipients(const Call& call, Response& response);
+    void dialogTicket(const Call& call, Response& response);
+    void deleteRequest(const Call& call, Response& response);
 
     SocialStore& store_;
     SocialCredentials& credentials_;

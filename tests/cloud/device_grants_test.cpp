@@ -1,11 +1,11 @@
 // A device's credentials take on the database only what the game does there, and the look
-// standard tools take (cloud/device_grants.cpp). Requests signed as botocore signs them (Debian's
-// python3-botocore), in both versions of the database's API: each operation the game sends to
-// each of its two tables is answered; CreateTable, DeleteTable, UpdateTable, Scan,
-// BatchWriteItem, the writes the game never makes to the player table, and every operation on
-// another table (one an older cloud made and its store still holds, or one that is not there)
-// are refused with AccessDeniedException naming the action and the table, and change nothing;
-// ListTables lists the game's two tables only.
+// standard tools take (the grants of the operations' rows, cloud/database_operation_table.cpp).
+// Requests signed as botocore signs them (Debian's python3-botocore), in both versions of the
+// database's API: each operation the game sends to each of its two tables is answered;
+// CreateTable, DeleteTable, UpdateTable, Scan, BatchWriteItem, the writes the game never makes
+// to the player table, and every operation on another table (one an older cloud made and its
+// store still holds, or one that is not there) are refused with AccessDeniedException naming
+// the action and the table, and change nothing; ListTables lists the game's two tables only.
 #include <gtest/gtest.h>
 
 #include "cloud_test_support.h"
