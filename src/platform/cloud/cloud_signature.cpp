@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <ctime>
 
+#include "platform/core/percent_encoding.h"
+#include "platform/core/utc_text.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 
@@ -14,10 +14,6 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kAlgorithm = "AWS4-HMAC-SHA256";
-
-bool unreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -146,21 +142,7 @@ const Bytes& signingKey(const std::string& secretKey, std::string_view day, std:
 
 }  // namespace
 
-std::string cloudUriEncode(std::string_view text, bool keepSlash) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (unsigned char c : text) {
-        if (unreserved(c) || (keepSlash && c == '/')) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        }
-    }
-    return out;
-}
+std::string cloudUriEncode(std::string_view text, bool keepSlash) { return percentEncode(text, keepSlash); }
 
 std::string cloudQueryString(std::vector<std::pair<std::string, std::string>> parameters) {
     for (auto& [name, value] : parameters) {
@@ -178,14 +160,7 @@ std::string cloudQueryString(std::vector<std::pair<std::string, std::string>> pa
     return out;
 }
 
-std::string cloudAmzDate(double unixSeconds) {
-    const std::time_t seconds = static_cast<std::time_t>(std::floor(unixSeconds));
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
+std::string cloudAmzDate(double unixSeconds) { return utcText(unixSeconds, UtcFormat::isoBasic); }
 
 void signCloudRequest(HttpRequest& request, const CloudCredentials& credentials, std::string_view region,
                       std::string_view service, double unixSeconds) {

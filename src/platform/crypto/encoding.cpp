@@ -52,6 +52,13 @@ std::string base64Encode(std::string_view bytes) {
     return text;
 }
 
+std::string base64UrlEncode(std::string_view bytes) {
+    std::string text = base64Encode(bytes);
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return text;
+}
+
 std::optional<Bytes> base64Decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
     Bytes bytes;
