@@ -1,15 +1,10 @@
 #include "platform/net/url.h"
 
+#include "platform/core/hex_digit.h"
+
 namespace platform {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The host of "http://host..." (the authority without user and port), or empty.
 std::string_view hostOf(std::string_view url) {
@@ -33,7 +28,7 @@ std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace
             out.push_back(' ');
         } else if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
-            const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            const int hi = hexDigitValue(text[i + 1]), lo = hexDigitValue(text[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             out.push_back(static_cast<char>(hi * 16 + lo));
             i += 2;
