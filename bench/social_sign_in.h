@@ -13,18 +13,11 @@
 
 namespace benchsupport {
 
-inline std::string base64Url(const std::string& bytes) {
-    std::string text = platform::base64Encode(bytes);
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return text;
-}
-
 // The access token of the seeded user `user` of the cloud on `port`.
 inline std::optional<std::string> socialSignIn(int port, std::int64_t user) {
     httplib::Client client("127.0.0.1", port);
-    const std::string verifier = base64Url(std::string(32, static_cast<char>('a' + user % 26)));
-    const std::string challenge = base64Url(platform::sha256(verifier));
+    const std::string verifier = platform::base64UrlEncode(std::string(32, static_cast<char>('a' + user % 26)));
+    const std::string challenge = platform::base64UrlEncode(platform::sha256(verifier));
     const std::string pick = "/dialog/oauth/pick?client_id=000000000000000&redirect_uri=vantoro%3A%2F%2Fauthorize"
                              "&response_type=code&state=bench&code_challenge_method=S256&code_challenge=" +
                              challenge + "&user=" + std::to_string(user);

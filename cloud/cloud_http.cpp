@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/core/utc_text.h"
 #include "platform/crypto/random_bytes.h"
 
 namespace cloud {
@@ -35,12 +36,7 @@ std::string randomRequestId() {
 }
 
 void stampAnswer(Response& response) {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char date[64];
-    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    response.setHeader("Date", date);
+    response.setHeader("Date", platform::utcText(static_cast<double>(std::time(nullptr)), platform::UtcFormat::http));
     response.setHeader("x-amzn-RequestId", randomRequestId());
 }
 

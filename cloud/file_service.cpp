@@ -1,10 +1,10 @@
 #include "file_service.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "operation_parameters.h"
 #include "platform/core/bundle.h"
+#include "platform/core/utc_text.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "platform/data/statement.h"
@@ -29,19 +29,6 @@ std::string_view trimmed(std::string_view text) {
 
 std::string_view withoutWeakMark(std::string_view tag) { return tag.starts_with("W/") ? tag.substr(2) : tag; }
 
-// "Tue, 15 Nov 1994 08:12:31 GMT" for seconds since 1970.
-std::string httpDate(double unixSeconds) {
-    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const time_t seconds = static_cast<time_t>(unixSeconds);
-    tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[40];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
-                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
-}
 
 }  // namespace
 
@@ -183,7 +170,7 @@ void FileService::registerRoutes(HttpServer& server) {
         const std::string tag = find.columnText(0);
         response.setHeader("ETag", tag);
         response.setHeader("Cache-Control", "no-cache");
-        response.setHeader("Last-Modified", httpDate(find.columnDouble(3)));
+        response.setHeader("Last-Modified", platform::utcText(find.columnDouble(3), platform::UtcFormat::http));
         if (request.hasHeader("If-None-Match") && ifNoneMatchNames(request.header("If-None-Match"), tag)) {
             response.status = 304;
         } else {

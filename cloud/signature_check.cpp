@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cloud_http.h"
+#include "platform/core/percent_encoding.h"
+#include "platform/core/utc_text.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 
@@ -26,21 +28,6 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     return text;
-}
-
-// RFC 3986 escaping as the signature wants it: unreserved bytes stay, the rest as %XX.
-std::string escape(std::string_view text, bool slash) {
-    std::string out;
-    char buffer[4];
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || (slash && c == '/')) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-            out += buffer;
-        }
-    }
-    return out;
 }
 
 struct Authorization {
@@ -100,14 +87,7 @@ std::optional<double> parseAmzDate(const std::string& text) {
     return static_cast<double>(timegm(&tm));
 }
 
-std::string amzDate(double seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
-    return text;
-}
+std::string amzDate(double seconds) { return platform::utcText(seconds, platform::UtcFormat::isoBasic); }
 
 std::string canonicalQuery(std::string_view query) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -119,7 +99,7 @@ std::string canonicalQuery(std::string_view query) {
             const size_t eq = pair.find('=');
             std::string name = percentDecoded(pair.substr(0, eq), false);
             std::string value = eq == std::string_view::npos ? "" : percentDecoded(pair.substr(eq + 1), false);
-            pairs.emplace_back(escape(name, false), escape(value, false));
+            pairs.emplace_back(platform::percentEncode(name), platform::percentEncode(value));
         }
         start = amp + 1;
     }
@@ -217,7 +197,7 @@ SignatureVerdict checkSignature(const Request& request, std::string_view service
     std::string path = target.substr(0, question);
     if (path.empty()) path = "/";
     std::string canonical =
-        request.method + "\n" + escape(path, true) + "\n" +
+        request.method + "\n" + platform::percentEncode(path, true) + "\n" +
         canonicalQuery(question == std::string::npos ? "" : std::string_view(target).substr(question + 1)) + "\n";
     std::vector<std::string> names = auth->signedHeaders;
     for (const std::string& name : names) {

@@ -29,7 +29,7 @@ constexpr size_t kMaxCredentialBytes = 512;
 // New random credential text, empty when the system has no random bytes to give.
 std::string newSecret() {
     const auto bytes = platform::secureRandomBytes(32);
-    return bytes ? base64Url(*bytes) : std::string();
+    return bytes ? platform::base64UrlEncode(*bytes) : std::string();
 }
 
 std::string hashOf(std::string_view secret) { return platform::hexEncode(platform::sha256(secret)); }
@@ -44,13 +44,6 @@ bool plausible(std::string_view secret) {
 
 }  // namespace
 
-std::string base64Url(std::string_view bytes) {
-    std::string text = platform::base64Encode(bytes);
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return text;
-}
-
 bool SocialCredentials::isVerifier(std::string_view text) {
     return text.size() >= 43 && text.size() <= 128 &&
            std::all_of(text.begin(), text.end(), [](char c) { return isUrlSafe(c) || c == '.' || c == '~'; });
@@ -60,7 +53,9 @@ bool SocialCredentials::isChallenge(std::string_view text) {
     return text.size() == 43 && std::all_of(text.begin(), text.end(), isUrlSafe);
 }
 
-std::string SocialCredentials::challengeOf(std::string_view verifier) { return base64Url(platform::sha256(verifier)); }
+std::string SocialCredentials::challengeOf(std::string_view verifier) {
+    return platform::base64UrlEncode(platform::sha256(verifier));
+}
 
 bool SocialCredentials::prepare(std::string* error) {
     std::lock_guard lock(store_.lock());

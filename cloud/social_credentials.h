@@ -70,7 +70,4 @@ private:
     double tokenLifetime_;
 };
 
-// Base64url without padding (RFC 4648 section 5).
-std::string base64Url(std::string_view bytes);
-
 }  // namespace cloud

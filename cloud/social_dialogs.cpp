@@ -5,6 +5,7 @@
 
 #include "cloud_text.h"
 #include "operation_parameters.h"
+#include "platform/core/percent_encoding.h"
 
 namespace cloud {
 
@@ -31,13 +32,9 @@ std::string unknownPermission(std::string_view scope) {
     return "";
 }
 
-bool isUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
 bool isState(std::string_view text) {
-    return !text.empty() && text.size() <= 256 && std::all_of(text.begin(), text.end(), isUnreserved);
+    return !text.empty() && text.size() <= 256 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return platform::isUnreserved(c); });
 }
 
 bool isClientId(std::string_view text) {

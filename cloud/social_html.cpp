@@ -1,6 +1,7 @@
 #include "social_html.h"
 
 #include "cloud_text.h"
+#include "platform/core/percent_encoding.h"
 
 namespace cloud::html {
 
@@ -28,27 +29,11 @@ void secureHeaders(Response& response) {
 
 }  // namespace
 
-std::string encode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
-
 std::string query(const Parameters& parameters) {
     std::string out;
     for (const auto& [name, value] : parameters) {
         if (!out.empty()) out.push_back('&');
-        out += encode(name) + "=" + encode(value);
+        out += platform::percentEncode(name) + "=" + platform::percentEncode(value);
     }
     return out;
 }

@@ -1,4 +1,4 @@
-// Pieces of the social service's web pages and links: percent-encoding, a whole page
+// Pieces of the social service's web pages and links: queries, a whole page
 // with the headers a sign-in page needs (no framing, no scripts, no referrer), and the redirect
 // that hands an answer back to the game through a vantoro:// link.
 #pragma once
@@ -13,8 +13,6 @@ namespace cloud::html {
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
-// Percent-encoding of everything but RFC 3986's unreserved characters.
-std::string encode(std::string_view text);
 // "a=1&b=2", names and values percent-encoded, in the given order.
 std::string query(const Parameters& parameters);
 // <input type="hidden"> fields of the parameters.

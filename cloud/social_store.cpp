@@ -1,9 +1,9 @@
 #include "social_store.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "cloud_text.h"
+#include "platform/core/utc_text.h"
 #include "platform/data/transaction.h"
 #include "social_picture.h"
 #include "social_seed.h"
@@ -45,14 +45,7 @@ std::string_view trimmed(std::string_view name) {
 
 }  // namespace
 
-std::string socialTimeText(double seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+0000", &tm);
-    return text;
-}
+std::string socialTimeText(double seconds) { return platform::utcText(seconds, platform::UtcFormat::isoWithOffset); }
 
 bool SocialStore::prepare(std::string* error) {
     std::lock_guard lock(store_.lock());

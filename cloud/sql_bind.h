@@ -1,49 +1,15 @@
-// A statement prepared and bound in one call: `bound(db, "... ?1 ... ?2", a, b)`. Integers bind
-// as 64-bit integers, doubles as reals, texts as text, an empty optional as NULL. The statement
-// is invalid when preparing or any binding failed.
+// The cloud's SQL helpers: `bound` and `execute` (platform/data/bound_statement.h) and what only
+// the cloud's own tables need, one transaction of fixed SQL and a column added to an older store.
 #pragma once
-#include <concepts>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/data/database.h"
-#include "platform/data/statement.h"
+#include "platform/data/bound_statement.h"
 
 namespace cloud {
 
-namespace detail {
-
-inline bool bindOne(platform::Statement& s, int index, std::integral auto value) {
-    return s.bindInt64(index, static_cast<std::int64_t>(value));
-}
-inline bool bindOne(platform::Statement& s, int index, double value) { return s.bindDouble(index, value); }
-inline bool bindOne(platform::Statement& s, int index, std::string_view value) { return s.bindText(index, value); }
-inline bool bindOne(platform::Statement& s, int index, const std::string& value) { return s.bindText(index, value); }
-inline bool bindOne(platform::Statement& s, int index, const char* value) { return s.bindText(index, value); }
-template <typename T>
-bool bindOne(platform::Statement& s, int index, const std::optional<T>& value) {
-    return value ? bindOne(s, index, *value) : s.bindNull(index);
-}
-
-}  // namespace detail
-
-template <typename... Values>
-platform::Statement bound(platform::Database& db, std::string_view sql, const Values&... values) {
-    platform::Statement statement = db.prepare(sql);
-    int index = 0;
-    const bool ok = statement.isValid() && (detail::bindOne(statement, ++index, values) && ...);
-    if (!ok) statement.finalize();
-    return statement;
-}
-
-// Runs a statement that answers no rows. True when it ran to its end.
-template <typename... Values>
-bool execute(platform::Database& db, std::string_view sql, const Values&... values) {
-    platform::Statement statement = bound(db, sql, values...);
-    return statement.isValid() && statement.step() == platform::Statement::Step::Done;
-}
+using platform::bound;
+using platform::execute;
 
 // Runs `sql` as one transaction (BEGIN IMMEDIATE ... COMMIT): all of it, or none of it rolled
 // back. False on failure, with SQLite's reason in `why`.

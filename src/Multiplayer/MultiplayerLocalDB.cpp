@@ -3,11 +3,15 @@
 #include <chrono>
 
 #include "platform/core/log.h"
+#include "platform/data/bound_statement.h"
 #include "platform/data/json.h"
 #include "platform/data/transaction.h"
 #include "platform/storage/profile.h"
 
 namespace fs = std::filesystem;
+using platform::Blob;
+using platform::bound;
+using platform::execute;
 using platform::Statement;
 
 namespace {
@@ -18,8 +22,6 @@ constexpr auto kEsperaPorOutraConexao = std::chrono::milliseconds(30);
 
 std::mutex gLockDaClasse;
 MultiplayerLocalDB* gInstancia = nullptr;
-
-bool sucesso(Statement::Step passo) { return passo != Statement::Step::Error; }
 
 bool arquivoEstragado(int codigo) {
     const int primario = codigo & 0xFF;
@@ -82,7 +84,7 @@ void MultiplayerLocalDB::abre() {
         if (_databaseConnection.open(caminho)) {
             _databaseConnection.setBusyTimeout(kEsperaPorOutraConexao);
             // SQLite reads the file only at the first statement: ask it now whether it is one.
-            if (_databaseConnection.prepare("SELECT count(*) FROM sqlite_master").step() != Statement::Step::Error)
+            if (bound(_databaseConnection, "SELECT count(*) FROM sqlite_master").step() != Statement::Step::Error)
                 break;
             codigo = _databaseConnection.lastResultCode();
         } else {
@@ -101,7 +103,7 @@ void MultiplayerLocalDB::abre() {
 
 bool MultiplayerLocalDB::executa(const char* sql) {
     std::lock_guard lock(_dbLock);
-    return sucesso(_databaseConnection.prepare(sql).step());
+    return execute(_databaseConnection, sql);
 }
 
 void MultiplayerLocalDB::emTransacao(std::initializer_list<const char*> statements) {
@@ -117,9 +119,9 @@ int MultiplayerLocalDB::schemaVersion() {
     std::lock_guard lock(_dbLock);
     // A new file has no version table yet: 0, without a failed statement in the log.
     Statement tabela =
-        _databaseConnection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'multiplayer_info'");
+        bound(_databaseConnection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'multiplayer_info'");
     if (tabela.step() != Statement::Step::Row) return 0;
-    Statement s = _databaseConnection.prepare("SELECT MAX(schema_version) FROM multiplayer_info");
+    Statement s = bound(_databaseConnection, "SELECT MAX(schema_version) FROM multiplayer_info");
     return s.step() == Statement::Step::Row ? s.columnInt(0) : 0;
 }
 
@@ -139,38 +141,29 @@ void MultiplayerLocalDB::updateSchemav2() {
 bool MultiplayerLocalDB::insertNewGameById(const std::string& gameId, const std::string& blob,
                                            const std::string& userId, double timestamp) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare(
-        "INSERT INTO game_history (game_id, blob_string, facebookId, timestamp) VALUES (?, ?, ?, ?)");
-    s.bindText(1, gameId);
-    s.bindText(2, blob);
-    s.bindText(3, userId);
-    s.bindDouble(4, timestamp);
-    return s.isValid() && sucesso(s.step());
+    return execute(_databaseConnection,
+                   "INSERT INTO game_history (game_id, blob_string, facebookId, timestamp) VALUES (?, ?, ?, ?)", gameId,
+                   blob, userId, timestamp);
 }
 
 bool MultiplayerLocalDB::updateGameById(const std::string& gameId, const std::string& blob, double timestamp) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("UPDATE game_history SET blob_string = ?, timestamp = ? WHERE game_id = ?");
-    s.bindText(1, blob);
-    s.bindDouble(2, timestamp);
-    s.bindText(3, gameId);
-    return s.isValid() && sucesso(s.step());
+    return execute(_databaseConnection, "UPDATE game_history SET blob_string = ?, timestamp = ? WHERE game_id = ?",
+                   blob, timestamp, gameId);
 }
 
 bool MultiplayerLocalDB::updateTimeByUser(const std::string& userId, double timestamp) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("UPDATE game_history SET timestamp = ? WHERE facebookId = ?");
-    s.bindDouble(1, timestamp);
-    s.bindText(2, userId);
-    return s.isValid() && sucesso(s.step());
+    return execute(_databaseConnection, "UPDATE game_history SET timestamp = ? WHERE facebookId = ?", timestamp,
+                   userId);
 }
 
 std::string MultiplayerLocalDB::selectGameById(const std::string& gameId, double& time) {
     std::lock_guard lock(_dbLock);
     time = 0;
-    Statement s = _databaseConnection.prepare(
-        "SELECT blob_string AS 'blob', timestamp as 'timestamp' FROM game_history WHERE game_id = ? ");
-    s.bindText(1, gameId);
+    Statement s =
+        bound(_databaseConnection,
+              "SELECT blob_string AS 'blob', timestamp as 'timestamp' FROM game_history WHERE game_id = ? ", gameId);
     if (s.step() != Statement::Step::Row) return {};
     time = s.columnDouble("timestamp");
     return s.columnText("blob");
@@ -178,8 +171,8 @@ std::string MultiplayerLocalDB::selectGameById(const std::string& gameId, double
 
 double MultiplayerLocalDB::selectUploadDate(const std::string& gameId) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("SELECT timestamp as 'timestamp' FROM game_history WHERE game_id = ? ");
-    s.bindText(1, gameId);
+    Statement s =
+        bound(_databaseConnection, "SELECT timestamp as 'timestamp' FROM game_history WHERE game_id = ? ", gameId);
     return s.step() == Statement::Step::Row ? s.columnDouble("timestamp") : 0.0;
 }
 
@@ -191,16 +184,15 @@ std::vector<std::string> MultiplayerLocalDB::selectAllGamesUserId(const std::str
 
 void MultiplayerLocalDB::forEachGameUserId(const std::string& userId, const std::function<void(std::string_view)>& each) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("SELECT blob_string AS 'blob' FROM game_history WHERE facebookId = ? limit ?");
-    s.bindText(1, userId);
-    s.bindInt(2, kLimiteDeJogos);
+    Statement s =
+        bound(_databaseConnection, "SELECT blob_string AS 'blob' FROM game_history WHERE facebookId = ? limit ?",
+              userId, kLimiteDeJogos);
     while (s.step() == Statement::Step::Row) each(s.columnTextView(0));
 }
 
 int MultiplayerLocalDB::selectCountGames(const std::string& userId) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("SELECT count(*) FROM game_history WHERE facebookId = ?");
-    s.bindText(1, userId);
+    Statement s = bound(_databaseConnection, "SELECT count(*) FROM game_history WHERE facebookId = ?", userId);
     return s.step() == Statement::Step::Row ? s.columnInt(0) : 0;
 }
 
@@ -209,29 +201,25 @@ bool MultiplayerLocalDB::deleteGameByNotIds(const std::vector<std::string>& game
     // The ids travel as one bound JSON array, never as SQL text.
     platform::Json lista = platform::Json::array();
     for (const auto& id : gameIds) lista.push_back(id);
-    Statement s = _databaseConnection.prepare(
-        "DELETE FROM game_history WHERE game_id NOT IN (SELECT value FROM json_each(?))");
-    s.bindText(1, platform::writeJson(lista));
-    return s.isValid() && sucesso(s.step());
+    return execute(_databaseConnection,
+                   "DELETE FROM game_history WHERE game_id NOT IN (SELECT value FROM json_each(?))",
+                   platform::writeJson(lista));
 }
 
 bool MultiplayerLocalDB::deleteGameById(const std::string& gameId) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("DELETE FROM game_history WHERE game_id = ?");
-    s.bindText(1, gameId);
-    return s.isValid() && sucesso(s.step());
+    return execute(_databaseConnection, "DELETE FROM game_history WHERE game_id = ?", gameId);
 }
 
 bool MultiplayerLocalDB::hasGameInDatabase(const std::string& gameId) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("SELECT game_id AS 'game_id' FROM game_history WHERE game_id = ?");
-    s.bindText(1, gameId);
-    return s.step() == Statement::Step::Row;
+    return bound(_databaseConnection, "SELECT game_id AS 'game_id' FROM game_history WHERE game_id = ?", gameId)
+               .step() == Statement::Step::Row;
 }
 
 int MultiplayerLocalDB::selectNextUploadId() {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("SELECT MAX(id) AS 'maxId' FROM pending_uploads");
+    Statement s = bound(_databaseConnection, "SELECT MAX(id) AS 'maxId' FROM pending_uploads");
     if (s.step() != Statement::Step::Row || s.isNull(0)) return 1;
     return s.columnInt(0) + 1;
 }
@@ -239,34 +227,27 @@ int MultiplayerLocalDB::selectNextUploadId() {
 bool MultiplayerLocalDB::insertPendingUploadWithBlob(const platform::Bytes& blob, const std::string& userId) {
     std::lock_guard lock(_dbLock);
     const int id = selectNextUploadId();
-    Statement s = _databaseConnection.prepare("INSERT INTO pending_uploads (id, blob_string, facebookId) VALUES (?, ?, ?)");
-    s.bindInt(1, id);
-    s.bindBlob(2, blob);
-    s.bindText(3, userId);
-    return s.isValid() && sucesso(s.step());
+    return execute(_databaseConnection, "INSERT INTO pending_uploads (id, blob_string, facebookId) VALUES (?, ?, ?)",
+                   id, Blob{blob}, userId);
 }
 
 bool MultiplayerLocalDB::updatePendingUploadWithBlob(const platform::Bytes& blob, int uploadId) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("UPDATE pending_uploads SET blob_string = ? WHERE id = ?");
-    s.bindBlob(1, blob);
-    s.bindInt(2, uploadId);
-    return s.isValid() && sucesso(s.step());
+    return execute(_databaseConnection, "UPDATE pending_uploads SET blob_string = ? WHERE id = ?", Blob{blob},
+                   uploadId);
 }
 
 bool MultiplayerLocalDB::deleteUploadByBlobString(int uploadId) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare("DELETE FROM pending_uploads WHERE id = ?");
-    s.bindInt(1, uploadId);
-    return s.isValid() && sucesso(s.step());
+    return execute(_databaseConnection, "DELETE FROM pending_uploads WHERE id = ?", uploadId);
 }
 
 void MultiplayerLocalDB::selectAllPendingUploadsList(std::vector<platform::Bytes>& blobs, std::vector<int>& ids,
                                                      const std::string& userId) {
     std::lock_guard lock(_dbLock);
-    Statement s = _databaseConnection.prepare(
-        "SELECT id as '_id', blob_string AS 'blob' FROM pending_uploads WHERE facebookId = ? ORDER BY id ASC");
-    s.bindText(1, userId);
+    Statement s = bound(
+        _databaseConnection,
+        "SELECT id as '_id', blob_string AS 'blob' FROM pending_uploads WHERE facebookId = ? ORDER BY id ASC", userId);
     while (s.step() == Statement::Step::Row) {
         blobs.push_back(s.columnBlob("blob"));
         ids.push_back(s.columnInt("_id"));

@@ -266,11 +266,7 @@ void ModeSelectionViewController::handleOnShopTransactionCompleted(const std::st
     }
     // 4.
     proceedToLevelExecution();
-    hideLoadingLabel();
-    if (activityIndicator) activityIndicator->stopAnimating();
-    waitingForShop = false;
-    stop(reenableButtonsTimer_);
-    buttonsEnabled = true;
+    endWaitForShop();
 }
 
 void ModeSelectionViewController::handleOnShopTransactionFailed(const std::string& productId) {
@@ -291,6 +287,10 @@ void ModeSelectionViewController::shopTimeoutTimerFiredMethod() {
 void ModeSelectionViewController::backToIdle() {
     currentProduct = previousProduct;
     updateButtonsAndLabels();
+    endWaitForShop();
+}
+
+void ModeSelectionViewController::endWaitForShop() {
     hideLoadingLabel();
     if (activityIndicator) activityIndicator->stopAnimating();
     waitingForShop = false;

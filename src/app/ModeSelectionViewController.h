@@ -104,7 +104,8 @@ private:
     void createCommonPenguinInformation(const std::string& name, const std::string& big, const std::string& small,
                                         PenguinType tipo);
     bool isBought(PenguinType paidMode) const;
-    void backToIdle();  // the end of a wait: layout, label, spinner and flags
+    void backToIdle();      // the end of a wait that bought nothing: layout, then endWaitForShop()
+    void endWaitForShop();  // the loading label and spinner gone, the buttons enabled again
     static void stop(std::shared_ptr<platform::Timer>& timer);
 
     std::shared_ptr<platform::Timer> loadingLabelTimer_, shopRequestTimeoutTimer_, reenableButtonsTimer_;

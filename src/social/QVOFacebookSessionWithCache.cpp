@@ -136,17 +136,24 @@ void QVOFacebookSessionWithCache::requestOrderedUserFriendsThatDontHaveTheAppWit
     requestOrderedUserFriendsWithApp(false, std::move(handler));
 }
 
-void QVOFacebookSessionWithCache::requestOrderedUserFriendsWithApp(bool withApp, UsersHandler handler) {
-    // 1.
+void QVOFacebookSessionWithCache::withCachedFriends(
+    bool withApp, const UsersHandler& handler,
+    std::function<void(QVOFacebookUserCachedList, const platform::CallerQueue&)> work) {
     const auto logged = loggedUserId();
     if (!logged) {
         handler(std::nullopt, makeError("User not logged"));
         return;
     }
     const platform::CallerQueue caller = platform::CallerQueue::current();
-    queueToSearchForFriends_.async([this, withApp, handler, caller, logged = *logged] {
-        // 2.
-        QVOFacebookUserCachedList working = cache().getOrderedFriendsListByUserId(logged, withApp);
+    queueToSearchForFriends_.async([this, withApp, work = std::move(work), caller, logged = *logged] {
+        work(cache().getOrderedFriendsListByUserId(logged, withApp), caller);
+    });
+}
+
+void QVOFacebookSessionWithCache::requestOrderedUserFriendsWithApp(bool withApp, UsersHandler handler) {
+    // 3. to 6. run on the friends queue, given the cached list that 1. and 2. read.
+    auto answerAndRefresh = [this, withApp, handler](QVOFacebookUserCachedList working,
+                                                     const platform::CallerQueue& caller) {
         const double fetchedAt = lastFetch(withApp).load();
         // 3.
         const bool answered = fetchedAt > 0 || !working.empty();
@@ -174,7 +181,9 @@ void QVOFacebookSessionWithCache::requestOrderedUserFriendsWithApp(bool withApp,
                     caller.run([handler, ordered] { handler(ordered, nullptr); });
                 }
             });
-    });
+    };
+    // 1-2.
+    withCachedFriends(withApp, handler, std::move(answerAndRefresh));
 }
 
 void QVOFacebookSessionWithCache::requestCachedOrderedUserFriendsWithAppWithCompletionHandler(UsersHandler handler) {
@@ -182,16 +191,10 @@ void QVOFacebookSessionWithCache::requestCachedOrderedUserFriendsWithAppWithComp
 }
 
 void QVOFacebookSessionWithCache::requestCachedOrderedUserFriends(bool withApp, UsersHandler handler) {
-    const auto logged = loggedUserId();
-    if (!logged) {
-        handler(std::nullopt, makeError("User not logged"));
-        return;
-    }
-    const platform::CallerQueue caller = platform::CallerQueue::current();
-    queueToSearchForFriends_.async([this, withApp, handler, caller, logged = *logged] {
-        const QVOFacebookUserList list = asUsers(cache().getOrderedFriendsListByUserId(logged, withApp));
-        caller.run([handler, list] { handler(list, nullptr); });
-    });
+    withCachedFriends(withApp, handler,
+                      [handler](QVOFacebookUserCachedList cached, const platform::CallerQueue& caller) {
+                          caller.run([handler, list = asUsers(cached)] { handler(list, nullptr); });
+                      });
 }
 
 std::vector<std::string> QVOFacebookSessionWithCache::getIdListNotToUpdate(QVOFacebookUserCachedList& list) {

@@ -11,16 +11,17 @@
 // Depends on: QVOFacebookSession, QVOFacebookCache, platform core, the file saver's user defaults.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "social/QVOFacebookModuleCache/QVOFacebookCache.h"
-#include "social/QVOFacebookSession.h"
 #include "platform/core/caller_queue.h"
 #include "platform/core/serial_queue.h"
+#include "social/QVOFacebookModuleCache/QVOFacebookCache.h"
+#include "social/QVOFacebookSession.h"
 
 class QVOFacebookSessionWithCache : public QVOFacebookSession {
 public:
@@ -77,6 +78,11 @@ public:
 private:
     QVOFacebookSessionWithCache();
     QVOFacebookCache& cache() const { return QVOFacebookCache::instance(); }
+    // Without a signed-in player, `handler` hears "User not logged" at once; with one, `work` runs
+    // on the friends queue with his cached friends (those who play, or those who do not) and the
+    // queue the request came from.
+    void withCachedFriends(bool withApp, const UsersHandler& handler,
+                           std::function<void(QVOFacebookUserCachedList, const platform::CallerQueue&)> work);
     int stateOf(const QVOFacebookCacheProtocol* record) const { return cacheStateOf(record, expireTime_, renewTime_); }
     std::atomic<double>& lastFetch(bool withApp) {
         return withApp ? timeWhenCachedLastFriendInformationWithApp_ : timeWhenCachedLastFriendInformationWithoutApp_;

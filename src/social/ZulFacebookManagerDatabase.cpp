@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/core/log.h"
+#include "platform/data/bound_statement.h"
 #include "platform/storage/profile.h"
 
 namespace {
@@ -16,9 +17,10 @@ ZulFacebookManagerDatabase*& databaseSlot() {
     return db;
 }
 
-bool bindOptional(platform::Statement& s, int index, const std::optional<std::string>& text, bool blob) {
-    if (!text) return s.bindNull(index);
-    return blob ? s.bindBlob(index, *text) : s.bindText(index, *text);
+// Picture bytes bound as a blob; none as NULL.
+std::optional<platform::Blob> asBlob(const std::optional<std::string>& bytes) {
+    if (!bytes) return std::nullopt;
+    return platform::Blob{*bytes};
 }
 
 std::optional<std::string> column(const platform::Statement& s, int index, bool blob) {
@@ -80,10 +82,10 @@ bool ZulFacebookManagerDatabase::run(const std::string& sql) { return db_.isOpen
 
 int ZulFacebookManagerDatabase::schemaVersion() {
     if (!db_.isOpen()) return 0;
-    platform::Statement table = db_.prepare(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'zulFacebookManagerDataBase_info'");
+    platform::Statement table = platform::bound(
+        db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'zulFacebookManagerDataBase_info'");
     if (!table.isValid() || table.step() != platform::Statement::Step::Row || table.columnInt(0) == 0) return 0;
-    platform::Statement s = db_.prepare("SELECT MAX(schema_version) FROM zulFacebookManagerDataBase_info");
+    platform::Statement s = platform::bound(db_, "SELECT MAX(schema_version) FROM zulFacebookManagerDataBase_info");
     if (!s.isValid() || s.step() != platform::Statement::Step::Row) return 0;
     return s.columnInt(0);
 }
@@ -110,35 +112,28 @@ bool ZulFacebookManagerDatabase::setFacebookUserInfoForId(const std::optional<st
                                                           const std::optional<std::string>& name,
                                                           const std::optional<std::string>& image) {
     if (!userId || !db_.isOpen()) return false;
-    platform::Statement s = db_.prepare(
-        "INSERT OR REPLACE INTO facebookAppUsers (facebookId,facebookName,facebookSquareImage) VALUES (?,?,?)");
-    s.bindText(1, *userId);
-    bindOptional(s, 2, name, false);
-    bindOptional(s, 3, image, true);
-    return s.step() == platform::Statement::Step::Done;
+    return platform::execute(
+        db_, "INSERT OR REPLACE INTO facebookAppUsers (facebookId,facebookName,facebookSquareImage) VALUES (?,?,?)",
+        *userId, name, asBlob(image));
 }
 
 bool ZulFacebookManagerDatabase::setCurrentUserInfoWithId(const std::optional<std::string>& userId,
                                                           const std::optional<std::string>& name,
                                                           const std::optional<std::string>& image) {
     if (!db_.isOpen()) return false;
-    platform::Statement s = db_.prepare(
-        "INSERT OR REPLACE INTO specialFacebookAppUsers (specialFacebookId,facebookId,facebookName,facebookSquareImage) "
-        "VALUES (?,?,?,?)");
-    s.bindText(1, "me");
-    bindOptional(s, 2, userId, false);
-    bindOptional(s, 3, name, false);
-    bindOptional(s, 4, image, true);
-    return s.step() == platform::Statement::Step::Done;
+    return platform::execute(db_,
+                             "INSERT OR REPLACE INTO specialFacebookAppUsers "
+                             "(specialFacebookId,facebookId,facebookName,facebookSquareImage) "
+                             "VALUES (?,?,?,?)",
+                             "me", userId, name, asBlob(image));
 }
 
 bool ZulFacebookManagerDatabase::getFacebookInfoForUserWithId(const std::optional<std::string>& userId,
                                                               std::optional<std::string>& name,
                                                               std::optional<std::string>& image) {
     if (!userId || !db_.isOpen()) return false;
-    platform::Statement s =
-        db_.prepare("SELECT facebookName, facebookSquareImage FROM facebookAppUsers WHERE (facebookId = ?)");
-    s.bindText(1, *userId);
+    platform::Statement s = platform::bound(
+        db_, "SELECT facebookName, facebookSquareImage FROM facebookAppUsers WHERE (facebookId = ?)", *userId);
     if (s.step() != platform::Statement::Step::Row) return false;
     name = column(s, 0, false);
     image = column(s, 1, true);
@@ -152,9 +147,10 @@ void ZulFacebookManagerDatabase::getCurrentUserInformationWithRetrievedUserId(st
     name.reset();
     image.reset();
     if (!db_.isOpen()) return;
-    platform::Statement s = db_.prepare(
-        "SELECT facebookId,facebookName,facebookSquareImage FROM specialFacebookAppUsers WHERE (specialFacebookId = ?)");
-    s.bindText(1, "me");
+    platform::Statement s = platform::bound(
+        db_,
+        "SELECT facebookId,facebookName,facebookSquareImage FROM specialFacebookAppUsers WHERE (specialFacebookId = ?)",
+        "me");
     if (s.step() != platform::Statement::Step::Row) return;
     userId = column(s, 0, false);
     name = column(s, 1, false);

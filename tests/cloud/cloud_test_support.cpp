@@ -1,9 +1,11 @@
 #include "cloud_test_support.h"
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 
+#include "platform/core/utc_text.h"
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
@@ -35,14 +37,7 @@ Device newDevice() {
 }
 
 std::string tokenRequestPath(const Device& device) {
-    const std::string quando = [] {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-        return std::string(text);
-    }();
+    const std::string quando = platform::utcText(static_cast<double>(std::time(nullptr)), platform::UtcFormat::iso);
     return "/gettoken?uid=" + device.uid + "&timestamp=" + platform::cloudUriEncode(quando) + "&signature=" +
            platform::cloudUriEncode(platform::base64Encode(platform::hmacSha256(device.key, quando)));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/percent_encoding.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "platform/crypto/random_bytes.h"
@@ -13,32 +14,10 @@ namespace socialtest {
 
 namespace {
 
-std::string base64Url(const std::string& bytes) {
-    std::string text = platform::base64Encode(bytes);
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return text;
-}
-
-std::string encoded(const std::string& text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string withQuery(std::string url, const std::vector<std::pair<std::string, std::string>>& parameters) {
     char separator = url.find('?') == std::string::npos ? '?' : '&';
     for (const auto& [name, value] : parameters) {
-        url += separator + encoded(name) + "=" + encoded(value);
+        url += separator + platform::percentEncode(name) + "=" + platform::percentEncode(value);
         separator = '&';
     }
     return url;
@@ -48,8 +27,8 @@ std::string withQuery(std::string url, const std::vector<std::pair<std::string, 
 
 Pkce newPkce() {
     Pkce pkce;
-    pkce.verifier = base64Url(*platform::secureRandomBytes(32));
-    pkce.challenge = base64Url(platform::sha256(pkce.verifier));
+    pkce.verifier = platform::base64UrlEncode(*platform::secureRandomBytes(32));
+    pkce.challenge = platform::base64UrlEncode(platform::sha256(pkce.verifier));
     return pkce;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/core/log.h"
+#include "platform/core/percent_encoding.h"
 #include "platform/core/run_loop.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
@@ -27,22 +28,6 @@ const char* reportName(AdReport event) {
         case AdReport::Complete: return "complete";
     }
     return "impression";
-}
-
-// Percent-escapes a query value.
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
 }
 
 double timeoutSeconds() {
@@ -152,15 +137,15 @@ std::shared_ptr<AdLoad> AdClient::load(const AdRequest& request, Completion comp
         return load;
     }
     HttpRequest http;
-    http.url = base + "/ads/v1/ad?provider=" + escaped(request.provider) + "&kind=" + adKindName(request.kind);
-    if (!request.location.empty()) http.url += "&location=" + escaped(request.location);
+    http.url = base + "/ads/v1/ad?provider=" + percentEncode(request.provider) + "&kind=" + adKindName(request.kind);
+    if (!request.location.empty()) http.url += "&location=" + percentEncode(request.location);
     if (request.size) {
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", static_cast<int>(request.size->width),
                       static_cast<int>(request.size->height));
         http.url += std::string("&size=") + size;
     }
-    if (!request.appId.empty()) http.url += "&app=" + escaped(request.appId);
+    if (!request.appId.empty()) http.url += "&app=" + percentEncode(request.appId);
     http.timeoutSeconds = timeoutSeconds();
     http.cachePolicy = CachePolicy::ignoreLocalCache;
     HttpClient::shared().start(http, [this, load, request, completion](HttpResponse response) {

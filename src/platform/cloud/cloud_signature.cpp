@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <ctime>
 
+#include "platform/core/hex_digit.h"
+#include "platform/core/percent_encoding.h"
+#include "platform/core/utc_text.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 
@@ -15,24 +16,13 @@ namespace {
 
 constexpr std::string_view kAlgorithm = "AWS4-HMAC-SHA256";
 
-bool unreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Undoes percent escapes; a '%' not followed by two hex digits stays as it is.
 std::string percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            const int hi = hexDigitValue(text[i + 1]), lo = hexDigitValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;
@@ -146,21 +136,7 @@ const Bytes& signingKey(const std::string& secretKey, std::string_view day, std:
 
 }  // namespace
 
-std::string cloudUriEncode(std::string_view text, bool keepSlash) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (unsigned char c : text) {
-        if (unreserved(c) || (keepSlash && c == '/')) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 15]);
-        }
-    }
-    return out;
-}
+std::string cloudUriEncode(std::string_view text, bool keepSlash) { return percentEncode(text, keepSlash); }
 
 std::string cloudQueryString(std::vector<std::pair<std::string, std::string>> parameters) {
     for (auto& [name, value] : parameters) {
@@ -178,14 +154,7 @@ std::string cloudQueryString(std::vector<std::pair<std::string, std::string>> pa
     return out;
 }
 
-std::string cloudAmzDate(double unixSeconds) {
-    const std::time_t seconds = static_cast<std::time_t>(std::floor(unixSeconds));
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
+std::string cloudAmzDate(double unixSeconds) { return utcText(unixSeconds, UtcFormat::isoBasic); }
 
 void signCloudRequest(HttpRequest& request, const CloudCredentials& credentials, std::string_view region,
                       std::string_view service, double unixSeconds) {

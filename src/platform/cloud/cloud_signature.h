@@ -34,7 +34,7 @@ void signCloudRequest(HttpRequest& request, const CloudCredentials& credentials,
 // "yyyyMMdd'T'HHmmss'Z'" of a moment (whole seconds, toward the past).
 std::string cloudAmzDate(double unixSeconds);
 
-// Percent-encodes every byte but A-Z a-z 0-9 - _ . ~ (and '/' when `keepSlash`), upper-case hex.
+// The signature's UriEncode: percentEncode (platform/core/percent_encoding.h).
 std::string cloudUriEncode(std::string_view text, bool keepSlash = false);
 
 // A query or form body in canonical form: names and values encoded as above, sorted by name and

@@ -1,13 +1,14 @@
 #include "platform/core/calendar.h"
 
+#include <unicode/ucal.h>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
-#include <unicode/ucal.h>
-
 #include "platform/core/clock.h"
+#include "platform/core/utc_text.h"
 
 namespace platform {
 
@@ -79,23 +80,9 @@ double referenceFromLocal(int year, int month, int day, int hour, int minute, in
     return millis / 1000.0 - kReferenceDateUnixSeconds;
 }
 
-std::string utcTimestamp(double reference) {
-    time_t t = toUnix(reference);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
+std::string utcTimestamp(double reference) { return utcText(reference + kReferenceDateUnixSeconds, UtcFormat::iso); }
 
-std::string utcDay(double reference) {
-    time_t t = toUnix(reference);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
+std::string utcDay(double reference) { return utcText(reference + kReferenceDateUnixSeconds, UtcFormat::day); }
 
 bool parseUtcTimestamp(const std::string& text, double& reference) {
     int y, mo, d, h, mi, s;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/core/hex_digit.h"
+
 namespace platform {
 namespace {
 
@@ -16,13 +18,6 @@ int base64Value(char c) {
     if (c >= '0' && c <= '9') return c - '0' + 52;
     if (c == '+') return 62;
     if (c == '/') return 63;
-    return -1;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -49,6 +44,13 @@ std::string base64Encode(std::string_view bytes) {
         text += rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=';
         text += '=';
     }
+    return text;
+}
+
+std::string base64UrlEncode(std::string_view bytes) {
+    std::string text = base64Encode(bytes);
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
     return text;
 }
 
@@ -88,8 +90,8 @@ std::optional<Bytes> hexDecode(std::string_view text) {
     Bytes bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        int high = hexValue(text[i]);
-        int low = hexValue(text[i + 1]);
+        int high = hexDigitValue(text[i]);
+        int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes += char((high << 4) | low);
     }

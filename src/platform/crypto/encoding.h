@@ -1,4 +1,4 @@
-// Text forms of bytes: Base64 (standard alphabet, with padding) and hexadecimal.
+// Text forms of bytes: Base64 (standard alphabet, with padding), Base64url and hexadecimal.
 #pragma once
 #include <optional>
 #include <string>
@@ -9,6 +9,8 @@
 namespace platform {
 
 std::string base64Encode(std::string_view bytes);
+// Base64url without padding (RFC 4648 section 5): "-" and "_" for "+" and "/", no "=".
+std::string base64UrlEncode(std::string_view bytes);
 
 // Strict decoding: the text must be whole padded groups of four characters of the
 // standard alphabet, with '=' only at the end. Anything else gives nothing.

@@ -1,6 +1,6 @@
 // A SQLite database file: a thin owner of one connection (RAII over the SQLite C API).
-// Values go into SQL only through a Statement's bound parameters; exec() is for fixed
-// statement text (schema, BEGIN/COMMIT). Nothing here throws: calls answer false or an
+// Values go into SQL only through a Statement's bound parameters (bound_statement.h prepares
+// and binds in one call); exec() is for fixed statement text (schema, BEGIN/COMMIT). Nothing here throws: calls answer false or an
 // invalid Statement, and lastResultCode()/lastErrorMessage() say why.
 //
 // A Database may be moved, and used from one thread at a time (any thread, not two at

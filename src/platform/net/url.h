@@ -1,5 +1,6 @@
-// Pieces of URLs: percent-encoding of query values, reading a query into its entries, and the
-// rule that plain http is only for servers on this machine. Plain text functions, no state.
+// Pieces of URLs: percent-encoding of query values (platform/core/percent_encoding.h), reading a
+// query into its entries, and the rule that plain http is only for servers on this machine.
+// Plain text functions, no state.
 #pragma once
 #include <optional>
 #include <string>
@@ -7,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/percent_encoding.h"
+
 namespace platform {
 
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
-// Every byte but the unreserved A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex); a space is %20.
-std::string percentEncode(std::string_view text);
 // Undoes %XX escapes, and "+" as a space when `plusIsSpace`. Nothing for a broken escape.
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace = true);
 

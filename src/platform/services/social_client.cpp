@@ -1,17 +1,18 @@
 #include "platform/services/social_client.h"
-#include "platform/services/url_opener.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/core/percent_encoding.h"
 #include "platform/core/run_loop.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/device/settings.h"
 #include "platform/net/http_client.h"
+#include "platform/services/url_opener.h"
 #include "platform/storage/keychain.h"
 
 namespace platform {
@@ -23,25 +24,13 @@ constexpr std::size_t kMaxTokenLength = 512;
 // Tokens, codes, tickets and state values are short texts of URL-safe characters.
 bool isUrlSafeText(const std::string& text, std::size_t maxLength) {
     if (text.empty() || text.size() > maxLength) return false;
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
-    });
-}
-
-std::string base64Url(std::string_view bytes) {
-    std::string text = base64Encode(bytes);
-    for (char& c : text) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    return text;
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return isUnreserved(c); });
 }
 
 // 43 characters of 32 random bytes, or empty when there is no secure randomness.
 std::string randomText() {
     const auto bytes = secureRandomBytes(32);
-    return bytes ? base64Url(*bytes) : std::string();
+    return bytes ? base64UrlEncode(*bytes) : std::string();
 }
 
 std::string lower(std::string text) {
@@ -256,7 +245,7 @@ bool SocialClient::openActiveSession(const std::vector<std::string>& readPermiss
                            {"redirect_uri", kAuthorizeRedirect},
                            {"response_type", "code"},
                            {"state", signIn.state},
-                           {"code_challenge", base64Url(sha256(signIn.verifier))},
+                           {"code_challenge", base64UrlEncode(sha256(signIn.verifier))},
                            {"code_challenge_method", "S256"},
                            {"scope", scope}};
     const std::string state = signIn.state;

@@ -94,6 +94,10 @@ private:
     ArchiveDecoder(archive_detail::Reader& reader, const Value::Dict& fields, std::string className, int depth)
         : reader_(reader), fields_(fields), className_(std::move(className)), depth_(depth) {}
     const Value* field(std::string_view key) const;
+    // The field when it holds a number; nullptr when it is missing, or of another kind (which
+    // fails the archive: "..., not <wanted>").
+    const Value* numberField(std::string_view key, const char* wanted);
+    void failKind(std::string_view key, const Value& value, const char* wanted);
     archive_detail::Reader& reader_;
     const Value::Dict& fields_;
     std::string className_;

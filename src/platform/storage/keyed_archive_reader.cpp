@@ -214,34 +214,32 @@ const Value* ArchiveDecoder::field(std::string_view key) const {
     return nullptr;
 }
 
-std::int64_t ArchiveDecoder::decodeInt(std::string_view key, std::int64_t fallback) {
+const Value* ArchiveDecoder::numberField(std::string_view key, const char* wanted) {
     const Value* v = field(key);
-    if (!v) return fallback;
-    if (!v->isNumber()) {
-        fail(className_ + " field \"" + std::string(key) + "\" is of kind " + v->kindName() + ", not a number");
-        return fallback;
+    if (v && !v->isNumber()) {
+        failKind(key, *v, wanted);
+        return nullptr;
     }
-    return v->asInteger();
+    return v;
+}
+
+void ArchiveDecoder::failKind(std::string_view key, const Value& value, const char* wanted) {
+    fail(className_ + " field \"" + std::string(key) + "\" is of kind " + value.kindName() + ", not " + wanted);
+}
+
+std::int64_t ArchiveDecoder::decodeInt(std::string_view key, std::int64_t fallback) {
+    const Value* v = numberField(key, "a number");
+    return v ? v->asInteger() : fallback;
 }
 
 double ArchiveDecoder::decodeDouble(std::string_view key, double fallback) {
-    const Value* v = field(key);
-    if (!v) return fallback;
-    if (!v->isNumber()) {
-        fail(className_ + " field \"" + std::string(key) + "\" is of kind " + v->kindName() + ", not a number");
-        return fallback;
-    }
-    return v->asReal();
+    const Value* v = numberField(key, "a number");
+    return v ? v->asReal() : fallback;
 }
 
 bool ArchiveDecoder::decodeBool(std::string_view key, bool fallback) {
-    const Value* v = field(key);
-    if (!v) return fallback;
-    if (!v->isNumber()) {
-        fail(className_ + " field \"" + std::string(key) + "\" is of kind " + v->kindName() + ", not a boolean");
-        return fallback;
-    }
-    return v->asBool();
+    const Value* v = numberField(key, "a boolean");
+    return v ? v->asBool() : fallback;
 }
 
 std::string ArchiveDecoder::decodeString(std::string_view key, std::string_view fallback) {
@@ -249,7 +247,7 @@ std::string ArchiveDecoder::decodeString(std::string_view key, std::string_view 
     Value v = decodeValue(key);
     if (v.isNull()) return std::string(fallback);
     if (!v.isString()) {
-        fail(className_ + " field \"" + std::string(key) + "\" is of kind " + v.kindName() + ", not a string");
+        failKind(key, v, "a string");
         return std::string(fallback);
     }
     return v.asString();
@@ -271,7 +269,7 @@ Value ArchiveDecoder::decodeValue(std::string_view key) {
 std::shared_ptr<Archivable> ArchiveDecoder::decodeObject(std::string_view key) {
     Value v = decodeValue(key);
     if (!v.isNull() && !v.isObject()) {
-        fail(className_ + " field \"" + std::string(key) + "\" is of kind " + v.kindName() + ", not an object");
+        failKind(key, v, "an object");
         return nullptr;
     }
     return v.asObject();

@@ -64,9 +64,7 @@ std::int64_t EventDataManager::number(const std::string& key) const {
 }
 
 void EventDataManager::startLevel(int level, int ofWorld) {
-    const std::string key = levelKey("attempts", level, ofWorld);
-    eventDataDictionary[key] = number(key) + 1;
-    store();
+    incrementCounterForKey(levelKey("attempts", level, ofWorld));
 }
 
 std::int64_t EventDataManager::numberOfAttemptsAtLevel(int level, int ofWorld) const {
@@ -74,9 +72,7 @@ std::int64_t EventDataManager::numberOfAttemptsAtLevel(int level, int ofWorld) c
 }
 
 void EventDataManager::nearMissLevel(int level, int ofWorld) {
-    const std::string key = levelKey("nearMiss", level, ofWorld);
-    eventDataDictionary[key] = number(key) + 1;
-    store();
+    incrementCounterForKey(levelKey("nearMiss", level, ofWorld));
 }
 
 std::int64_t EventDataManager::numberOfNearMissAtLevel(int level, int ofWorld) const {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/util/ZulFileSaver.h"
-#include "platform/core/calendar.h"
 #include "platform/core/clock.h"
+#include "platform/core/utc_text.h"
 #include "platform/device/device_profile.h"
 #include "platform/storage/user_defaults.h"
 #include "services/analytics/GameAnalytics.h"
@@ -32,10 +32,7 @@ int daysSinceInstall(double installed, double now) {
 }
 
 std::string installDateText(double installed) {
-    const platform::DateParts d = platform::localDateParts(installed, "UTC");
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, d.hour, d.minute);
-    return text;
+    return platform::utcText(installed + platform::kReferenceDateUnixSeconds, platform::UtcFormat::dayAndMinute);
 }
 
 ZulUserRetentionManager& ZulUserRetentionManager::sharedInstance() {

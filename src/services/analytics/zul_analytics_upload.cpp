@@ -3,23 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/core/percent_encoding.h"
 #include "platform/data/gzip.h"
 
 namespace zul_analytics {
-
-std::string percentEscaped(const std::string& text) {
-    std::string escaped;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            escaped += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            escaped += hex;
-        }
-    }
-    return escaped;
-}
 
 std::string schemeForDomain(const std::string& domain) {
     std::string host = domain.substr(0, domain.find('/'));
@@ -35,8 +22,8 @@ std::optional<platform::HttpRequest> uploadRequest(const std::string& domain, co
     if (!compressed) return std::nullopt;
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = schemeForDomain(domain) + appKey + "." + domain + "/api/v2/applications/" + percentEscaped(appKey) +
-                  "/uploads";
+    request.url = schemeForDomain(domain) + appKey + "." + domain + "/api/v2/applications/" +
+                  platform::percentEncode(appKey) + "/uploads";
     request.headers.set("x-upload-time", std::to_string(now));
     request.headers.set("x-install-id", installId);
     request.headers.set("x-client-version", kClientVersion);
@@ -54,13 +41,13 @@ platform::HttpRequest attributionRequest(const std::string& domain, const std::s
                                          const std::string& attribution, std::int64_t storeCreated,
                                          const std::optional<std::string>& advertisingId,
                                          const std::string& installId) {
-    std::string form = "fb_attrib_first=" + percentEscaped(attribution) +
+    std::string form = "fb_attrib_first=" + platform::percentEncode(attribution) +
                        "&fb_attrib_first_date=" + std::to_string(storeCreated);
-    if (advertisingId) form += "&dpid_type=adid&dpid=" + percentEscaped(*advertisingId);
-    if (!installId.empty()) form += "&install_id=" + percentEscaped(installId);
+    if (advertisingId) form += "&dpid_type=adid&dpid=" + platform::percentEncode(*advertisingId);
+    if (!installId.empty()) form += "&install_id=" + platform::percentEncode(installId);
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = schemeForDomain(domain) + domain + "/fb_install/" + percentEscaped(appKey);
+    request.url = schemeForDomain(domain) + domain + "/fb_install/" + platform::percentEncode(appKey);
     request.headers.set("Content-Type", "application/x-www-form-urlencoded");
     request.body = std::move(form);
     request.timeoutSeconds = 60;

@@ -29,7 +29,4 @@ platform::HttpRequest attributionRequest(const std::string& domain, const std::s
 // 408, 429 or 500-599. Those keep the batches for a later upload.
 bool answerEndsBatches(const platform::HttpResponse& response);
 
-// Percent-escapes everything but letters, digits and "-._~".
-std::string percentEscaped(const std::string& text);
-
 }  // namespace zul_analytics

@@ -2,8 +2,12 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/data/bound_statement.h"
 #include "platform/data/transaction.h"
 #include "platform/storage/profile.h"
+
+using platform::bound;
+using platform::execute;
 
 namespace {
 
@@ -67,9 +71,10 @@ int QVOFacebookCache::schemaVersion() {
 
 int QVOFacebookCache::schemaVersionLocked() {
     // A new file has no table yet: asked first, so that no failing statement is logged.
-    platform::Statement table = db_.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'database_info'");
+    platform::Statement table =
+        bound(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'database_info'");
     if (!table.isValid() || table.step() != platform::Statement::Step::Row || table.columnInt(0) == 0) return 0;
-    platform::Statement s = db_.prepare("SELECT MAX(schema_version) FROM database_info");
+    platform::Statement s = bound(db_, "SELECT MAX(schema_version) FROM database_info");
     if (!s.isValid() || s.step() != platform::Statement::Step::Row) return 0;
     return s.columnInt(0);
 }
@@ -98,19 +103,15 @@ void QVOFacebookCache::createSchemaLocked() {
 
 void QVOFacebookCache::insertUserInDatabaseById(const std::string& userId, const std::string& name) {
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare(
-        "INSERT OR REPLACE INTO users (facebookId,facebookName,created_at,updated_at) VALUES (?,?,?,?)");
-    s.bindText(1, userId);
-    s.bindText(2, name);
-    s.bindText(3, agoraISO());
-    s.bindText(4, agoraISO());
-    s.step();
+    const std::string agora = agoraISO();
+    execute(db_, "INSERT OR REPLACE INTO users (facebookId,facebookName,created_at,updated_at) VALUES (?,?,?,?)",
+            userId, name, agora, agora);
 }
 
 std::shared_ptr<QVOFacebookUserCached> QVOFacebookCache::getUserInDatabaseById(const std::string& userId) {
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare("SELECT facebookName,created_at, updated_at FROM users WHERE facebookId = ?");
-    s.bindText(1, userId);
+    platform::Statement s =
+        bound(db_, "SELECT facebookName,created_at, updated_at FROM users WHERE facebookId = ?", userId);
     std::shared_ptr<QVOFacebookUserCached> user;
     while (s.step() == platform::Statement::Step::Row)
         user = std::make_shared<QVOFacebookUserCached>(userId, s.columnText(0), timeColumn(s, 1), timeColumn(s, 2));
@@ -119,18 +120,16 @@ std::shared_ptr<QVOFacebookUserCached> QVOFacebookCache::getUserInDatabaseById(c
 
 void QVOFacebookCache::deleteUserFromDatabaseById(const std::string& userId) {
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare("DELETE FROM users WHERE facebookId=?");
-    s.bindText(1, userId);
-    s.step();
+    execute(db_, "DELETE FROM users WHERE facebookId=?", userId);
 }
 
 QVOFacebookUserCachedList QVOFacebookCache::getOrderedFriendsListByUserId(const std::string& userId, bool withApp) {
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare(
+    platform::Statement s = bound(
+        db_,
         "SELECT facebookId, facebookName, created_at, updated_at FROM users WHERE facebookId in (SELECT fId2 FROM "
-        "users_friends WHERE fId1 = ? AND is_app_user =?) ORDER BY facebookName ASC");
-    s.bindText(1, userId);
-    s.bindInt(2, withApp ? 1 : 0);
+        "users_friends WHERE fId1 = ? AND is_app_user =?) ORDER BY facebookName ASC",
+        userId, withApp ? 1 : 0);
     QVOFacebookUserCachedList friends;
     while (s.step() == platform::Statement::Step::Row)
         friends.push_back(std::make_shared<QVOFacebookUserCached>(s.columnText(0), s.columnText(1), timeColumn(s, 2),
@@ -140,21 +139,15 @@ QVOFacebookUserCachedList QVOFacebookCache::getOrderedFriendsListByUserId(const 
 
 void QVOFacebookCache::insertUserInDatabaseById(const std::string& userId, const std::string& friendId, bool isAppUser) {
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare(
-        "INSERT OR REPLACE INTO users_friends (fId1,fId2,is_app_user,created_at,updated_at) VALUES (?,?,?,?,?)");
-    s.bindText(1, userId);
-    s.bindText(2, friendId);
-    s.bindInt(3, isAppUser ? 1 : 0);
-    s.bindText(4, agoraISO());
-    s.bindText(5, agoraISO());
-    s.step();
+    const std::string agora = agoraISO();
+    execute(db_,
+            "INSERT OR REPLACE INTO users_friends (fId1,fId2,is_app_user,created_at,updated_at) VALUES (?,?,?,?,?)",
+            userId, friendId, isAppUser ? 1 : 0, agora, agora);
 }
 
 std::vector<std::string> QVOFacebookCache::idList(const char* sql, const std::string& userId, std::optional<bool> appUser) {
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare(sql);
-    s.bindText(1, userId);
-    if (appUser) s.bindInt(2, *appUser ? 1 : 0);
+    platform::Statement s = appUser ? bound(db_, sql, userId, *appUser ? 1 : 0) : bound(db_, sql, userId);
     std::vector<std::string> ids;
     while (s.step() == platform::Statement::Step::Row)
         if (!s.isNull(0)) ids.push_back(s.columnText(0));
@@ -171,10 +164,7 @@ std::vector<std::string> QVOFacebookCache::getFriendsIdListFromUserById(const st
 
 void QVOFacebookCache::deleteUserFromDatabaseByUserId(const std::string& userId, const std::string& friendId) {
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare("DELETE FROM users_friends WHERE fId1=? AND fId2=?");
-    s.bindText(1, userId);
-    s.bindText(2, friendId);
-    s.step();
+    execute(db_, "DELETE FROM users_friends WHERE fId1=? AND fId2=?", userId, friendId);
 }
 
 void QVOFacebookCache::insertUserImageInDatabaseById(const std::string& userId, const platform::Image* image) {
@@ -188,13 +178,11 @@ void QVOFacebookCache::insertUserImageInDatabaseById(const std::string& userId, 
 void QVOFacebookCache::insertPicture(const std::string& userId, const std::string& png) {
     if (png.empty()) return;
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare(
-        "INSERT OR REPLACE INTO users_picture (facebookId,facebookSquareImage,created_at,updated_at) VALUES (?,?,?,?)");
-    s.bindText(1, userId);
-    s.bindBlob(2, png);
-    s.bindText(3, agoraISO());
-    s.bindText(4, agoraISO());
-    s.step();
+    const std::string agora = agoraISO();
+    execute(
+        db_,
+        "INSERT OR REPLACE INTO users_picture (facebookId,facebookSquareImage,created_at,updated_at) VALUES (?,?,?,?)",
+        userId, platform::Blob{png}, agora, agora);
 }
 
 std::shared_ptr<QVOFacebookImageCached> QVOFacebookCache::getUserImageInDatabaseById(const std::string& userId) {
@@ -203,9 +191,8 @@ std::shared_ptr<QVOFacebookImageCached> QVOFacebookCache::getUserImageInDatabase
     bool found = false;
     {
         std::lock_guard guard(lock_);
-        platform::Statement s =
-            db_.prepare("SELECT facebookSquareImage,created_at,updated_at FROM users_picture WHERE facebookId = ?");
-        s.bindText(1, userId);
+        platform::Statement s = bound(
+            db_, "SELECT facebookSquareImage,created_at,updated_at FROM users_picture WHERE facebookId = ?", userId);
         while (s.step() == platform::Statement::Step::Row) {
             png = s.columnBlob(0);
             created = timeColumn(s, 1);
@@ -220,7 +207,5 @@ std::shared_ptr<QVOFacebookImageCached> QVOFacebookCache::getUserImageInDatabase
 
 void QVOFacebookCache::deleteUserImageFromDatabaseById(const std::string& userId) {
     std::lock_guard guard(lock_);
-    platform::Statement s = db_.prepare("DELETE FROM users_picture WHERE facebookId=?");
-    s.bindText(1, userId);
-    s.step();
+    execute(db_, "DELETE FROM users_picture WHERE facebookId=?", userId);
 }

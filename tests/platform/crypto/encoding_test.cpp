@@ -1,4 +1,4 @@
-// Base64 (RFC 4648 vectors, strict decoding), hex, and secure random bytes.
+// Base64 (RFC 4648 vectors, strict decoding), Base64url, hex, and secure random bytes.
 #include <gtest/gtest.h>
 
 #include "platform/crypto/encoding.h"
@@ -24,6 +24,14 @@ TEST(Base64, UsesPlusAndSlashAndKeepsEveryByteValue) {
     for (int i = 0; i < 256; ++i) all += char(i);
     EXPECT_EQ(base64Encode("\xfb\xff\xbf"), "+/+/");
     EXPECT_EQ(base64Decode(base64Encode(all)), std::optional<Bytes>(all));
+}
+
+TEST(Base64, UrlFormSwapsThoseTwoAndDropsThePadding) {
+    EXPECT_EQ(base64UrlEncode("\xfb\xff\xbf"), "-_-_");
+    EXPECT_EQ(base64UrlEncode("f"), "Zg");
+    EXPECT_EQ(base64UrlEncode("fo"), "Zm8");
+    EXPECT_EQ(base64UrlEncode("foo"), "Zm9v");
+    EXPECT_EQ(base64UrlEncode(""), "");
 }
 
 TEST(Base64, InvalidTextGivesNothing) {

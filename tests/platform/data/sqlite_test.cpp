@@ -7,6 +7,7 @@
 #include "support/log_capture.h"
 
 using testsupport::LogCapture;
+#include "platform/data/bound_statement.h"
 #include "platform/data/database.h"
 #include "platform/data/transaction.h"
 #include "support/python.h"
@@ -167,6 +168,40 @@ TEST_F(SqliteTest, FailuresAnswerWithResultCodes) {
 
     EXPECT_FALSE(db.exec("COMMIT"));  // no transaction open
     EXPECT_FALSE(db.rollback());
+}
+
+TEST_F(SqliteTest, BoundStatementsTakeEachKindOfValue) {
+    const std::string text = "it's";
+    Statement row = bound(db,
+                          "SELECT typeof(?1), typeof(?2), typeof(?3), typeof(?4), typeof(?5), typeof(?6), "
+                          "typeof(?7), typeof(?8), typeof(?9), ?1, ?2, ?3, ?4, ?6, ?7, ?9",
+                          7, std::int64_t{1} << 40, 0.25, text, "c", Blob{Bytes("\x00z", 2)}, Blob{Bytes()},
+                          std::optional<int>(), std::optional<std::string>("some"));
+    ASSERT_EQ(row.step(), Statement::Step::Row);
+    const char* types[] = {"integer", "integer", "real", "text", "text", "blob", "blob", "null", "text"};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(row.columnText(i), types[i]) << i;
+    EXPECT_EQ(row.columnInt(9), 7);
+    EXPECT_EQ(row.columnInt64(10), std::int64_t{1} << 40);
+    EXPECT_EQ(row.columnDouble(11), 0.25);
+    EXPECT_EQ(row.columnText(12), text);
+    EXPECT_EQ(row.columnBlob(13), Bytes("\x00z", 2));
+    EXPECT_EQ(row.columnBlob(14), Bytes());
+    EXPECT_EQ(row.columnText(15), "some");
+
+    ASSERT_TRUE(execute(db, "INSERT INTO pending_uploads (id, blob_string, facebookId) VALUES (?, ?, ?)", 3,
+                        Blob{Bytes("\xff", 1)}, "fb1"));
+    Statement stored = bound(db, "SELECT blob_string FROM pending_uploads WHERE id = ?", 3);
+    ASSERT_EQ(stored.step(), Statement::Step::Row);
+    EXPECT_EQ(stored.columnBlob(0), Bytes("\xff", 1));
+
+    // A value without a parameter, a statement that does not prepare, one that fails as it runs.
+    LogCapture log;
+    EXPECT_FALSE(bound(db, "SELECT ?1", 1, 2).isValid());
+    EXPECT_EQ(db.lastResultCode(), kSqlRange);
+    EXPECT_FALSE(execute(db, "SELEC nonsense"));
+    EXPECT_FALSE(execute(db, "INSERT INTO pending_uploads (id, blob_string, facebookId) VALUES (?, ?, ?)", 3,
+                         Blob{Bytes("\x00", 1)}, "fb1"));
+    EXPECT_EQ(db.lastResultCode(), kSqlConstraint);
 }
 
 TEST_F(SqliteTest, ClosedOrUnopenableDatabaseFailsCleanly) {

@@ -1,12 +1,10 @@
 #include "Multiplayer/Connection/TVM/TvmMessages.h"
 
-#include <cmath>
-#include <ctime>
-
 #include "Multiplayer/Connection/TVM/Crypto.h"
 #include "Multiplayer/Connection/TVM/JSONUtilities.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/cloud/cloud_transport.h"
+#include "platform/core/utc_text.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 
@@ -48,12 +46,7 @@ GetTokenRequest::GetTokenRequest(std::string endpoint, std::string uid, std::str
 }
 
 std::string GetTokenRequest::timestamp() {
-    const std::time_t agora = static_cast<std::time_t>(std::floor(platform::cloudSigningTime()));
-    std::tm utc{};
-    gmtime_r(&agora, &utc);
-    char texto[32];
-    std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return texto;
+    return platform::utcText(platform::cloudSigningTime(), platform::UtcFormat::iso);
 }
 
 std::string GetTokenRequest::signature(const std::string& timestamp, const std::string& key) {
