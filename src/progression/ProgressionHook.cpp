@@ -1,19 +1,13 @@
 #include "progression/ProgressionHook.h"
 
-#include <utility>
-
 #include "app/util/SharedHook.h"
 
-void ProgressionHook::set(ProgressionHook state) { setHook(std::move(state)); }
-
-std::shared_ptr<const ProgressionHook> ProgressionHook::current() { return readHook<ProgressionHook>(); }
-
 bool ProgressionHook::multiplayerAvailable() {
-    const auto s = current();
+    const auto s = readHook<ProgressionHook>();
     return s->isMultiplayerModeAvailable ? s->isMultiplayerModeAvailable() : false;
 }
 
 void ProgressionHook::event(const std::string& name) {
-    const auto s = current();
+    const auto s = readHook<ProgressionHook>();
     if (s->eventoFlurryE) s->eventoFlurryE(name);
 }

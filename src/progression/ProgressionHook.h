@@ -13,9 +13,6 @@ struct ProgressionHook {
     std::function<bool()> isMultiplayerModeAvailable;       // MultiplayerUtils's
     std::function<void(const std::string&)> eventoFlurryE;  // GameLogic's, with the level's parameters
 
-    static void set(ProgressionHook state);
-    static std::shared_ptr<const ProgressionHook> current();
-
     // The fields' answers, the unset ones included.
     static bool multiplayerAvailable();
     static void event(const std::string& name);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/util/SharedHook.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
@@ -61,14 +62,14 @@ protected:
         // application delegate connects them; the record, the shop and the switches are put back
         // as they were after the test.
         previousProgress_ = GameProgress::shared();
-        previousGameState_ = *ProgressionHook::current();
+        previousGameState_ = *readHook<ProgressionHook>();
         ProgressionHook state = previousGameState_;
         state.isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); };
         state.eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); };
-        ProgressionHook::set(std::move(state));
+        setHook(std::move(state));
     }
     void TearDown() override {
-        ProgressionHook::set(previousGameState_);
+        setHook(previousGameState_);
         GameProgress::shared() = previousProgress_;
         window.reset();
         loop.advance(5);
