@@ -23,7 +23,9 @@
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_core_hook.h"
 #include "gamecore/game_logic.h"
+#include "progression/screens/AchievementsAlertViewController.h"
 #include "progression/screens/BonusRoundToViewManager.h"
+#include "progression/screens/DailyBonusManager.h"
 #include "progression/GameProgress.h"
 #include "progression/ProgressionHook.h"
 #include "progression/Records.h"
@@ -38,10 +40,15 @@ void AppDelegate::connectLibraries() {
         auto vivo = alive.lock();
         return vivo && *vivo ? this : nullptr;
     };
-    // Progression reaches the multiplayer switch and the game's events through this.
+    // Progression reaches the multiplayer switch, the game's events and its own screens through this.
     setHook(ProgressionHook{
         .isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         .eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); },
+        .displayDailyBonus = [](int fish, int day) { DailyBonusManager::sharedInstance().displayDailyBonus(fish, day); },
+        .showAchievementText =
+            [](const std::string& text, AchievementsManagerDelegate* delegate) {
+                std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
+            },
     });
     // The shop screens reach the signed-in player's name, the layout switch and whether multiplayer is up.
     setHook(ShopHook{

@@ -11,3 +11,15 @@ void ProgressionHook::event(const std::string& name) {
     const auto s = readHook<ProgressionHook>();
     if (s->eventoFlurryE) s->eventoFlurryE(name);
 }
+
+void ProgressionHook::dailyBonus(int fish, int day) {
+    const auto s = readHook<ProgressionHook>();
+    if (s->displayDailyBonus) s->displayDailyBonus(fish, day);
+}
+
+bool ProgressionHook::achievementBanner(const std::string& text, AchievementsManagerDelegate* delegate) {
+    const auto s = readHook<ProgressionHook>();
+    if (!s->showAchievementText) return false;
+    s->showAchievementText(text, delegate);
+    return true;
+}

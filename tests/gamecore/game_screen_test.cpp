@@ -32,7 +32,7 @@
 #include "platform/storage/profile.h"
 #include "Multiplayer/MultiplayerFlowManager.h"
 #include "platform/ui/image_view.h"
-#include "progression/AchievementsAlertViewController.h"
+#include "progression/screens/AchievementsAlertViewController.h"
 #include "progression/AchievementsManager.h"
 #include "progression/screens/NewBikeAnimationViewController.h"
 #include "progression/screens/ShopViewController.h"

@@ -25,6 +25,8 @@
 #include "progression/GameProgress.h"
 #include "progression/ProgressionHook.h"
 #include "progression/Records.h"
+#include "progression/screens/AchievementsAlertViewController.h"
+#include "progression/screens/DailyBonusManager.h"
 #include "progression/ShopState.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
@@ -58,14 +60,18 @@ protected:
         AchievementsManager::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
         testsupport::startLocalAnalytics();
-        // Progression asks the game's multiplayer switch and sends the game's events, as the
-        // application delegate connects them; the record, the shop and the switches are put back
+        // Progression asks the game's multiplayer switch, sends the game's events and shows its
+        // screens, as the application delegate connects them; the record, the shop and the switches are put back
         // as they were after the test.
         previousProgress_ = GameProgress::shared();
         previousGameState_ = *readHook<ProgressionHook>();
         ProgressionHook state = previousGameState_;
         state.isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); };
         state.eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); };
+        state.displayDailyBonus = [](int fish, int day) { DailyBonusManager::sharedInstance().displayDailyBonus(fish, day); };
+        state.showAchievementText = [](const std::string& text, AchievementsManagerDelegate* delegate) {
+            std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
+        };
         setHook(std::move(state));
     }
     void TearDown() override {

@@ -1,4 +1,4 @@
-#include "progression/DailyBonusViewController.h"
+#include "progression/screens/DailyBonusViewController.h"
 
 #include <cstdio>
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/screens/VantoroViewController.h"
-#include "progression/DailyBonusCardView.h"
+#include "progression/screens/DailyBonusCardView.h"
 
 namespace platform {
 class Window;

@@ -1,10 +1,10 @@
-#include "progression/DailyBonusManager.h"
+#include "progression/screens/DailyBonusManager.h"
 
 #include <cstdio>
 
 #include "platform/core/run_loop.h"
 #include "platform/ui/alert.h"
-#include "progression/DailyBonusViewController.h"
+#include "progression/screens/DailyBonusViewController.h"
 #include "services/remote_config/RemoteConfig.h"
 
 DailyBonusManager& DailyBonusManager::sharedInstance() {

@@ -1,4 +1,4 @@
-#include "progression/AchievementsAlertViewController.h"
+#include "progression/screens/AchievementsAlertViewController.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/log.h"

@@ -1,4 +1,4 @@
-#include "progression/DailyBonusCardView.h"
+#include "progression/screens/DailyBonusCardView.h"
 
 #include <cstdio>
 

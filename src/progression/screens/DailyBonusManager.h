@@ -7,7 +7,7 @@
 #pragma once
 #include <memory>
 
-#include "progression/DailyBonusCardView.h"
+#include "progression/screens/DailyBonusCardView.h"
 
 class DailyBonusViewController;
 
