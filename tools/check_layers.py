@@ -52,6 +52,7 @@ LAYERS = [
     "progression_screens",
     "game_screens",
     "multiplayer",
+    "multiplayer_screens",
     "app",
     "commands",
     "vantoro",

@@ -13,7 +13,7 @@
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/SQSUtilities.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowHook.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
@@ -273,7 +273,7 @@ void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, 
         // A turn the device could not store is never shown as sent: the player hears of it.
         if (!guardada)
             volta.post([outro = instantaneo->getOtherUser().getName()] {
-                MultiplayerFlowManager::sharedFlowManager().turnNotSaved(outro);
+                multiplayerflow::turnNotSaved(outro);
             });
     });
     filas().addDependencyFrom(guarda, kOperationQueueId);
@@ -360,7 +360,7 @@ void GameSyncronizer::gameChangedInCloud(const std::string& gameId, std::shared_
     const std::string outro = game ? game->getOtherUser().getName() : std::string("your opponent");
     platform::logf("multiplayer: a move in the game with %s could not be kept", outro.c_str());
     platform::RunLoop::main().post([outro] {
-        MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
+        multiplayerflow::showPopUpWithTitle(
             "Game changed", "The game with " + outro + " changed before your move reached it. Your move could not be kept.",
             true);
     });
@@ -374,7 +374,7 @@ void GameSyncronizer::turnNotSent(const std::string& gameId, std::shared_ptr<Mul
     platform::logf("multiplayer: a turn in the game with %s could not be sent", outro.c_str());
     platform::RunLoop::main().post([outro] {
         // Over a race too (it pauses): the turn is lost unless raced again.
-        MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
+        multiplayerflow::showPopUpWithTitle(
             kTurnNotSentTitle, "Your turn in the game with " + outro + " could not be sent.", true, true);
     });
 }

@@ -11,15 +11,16 @@
 #include "app/WorldViewController.h"
 #include "app/util/SharedHook.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/MultiplayerFlowHook.h"
 #include "Multiplayer/MultiplayerGameState.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/User.h"
 #include "Multiplayer/AmazonClientManager.h"
-#include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/screens/ChooseLoginTypeViewController.h"
 #include "social/ZulFacebookRandomAppUserRequestManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameThreadManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_core_hook.h"
 #include "gamecore/game_logic.h"
@@ -34,6 +35,10 @@
 #include "services/analytics/UserRetentionManager.h"
 #include "services/promo/RatingPopupManager.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
+
+namespace {
+MultiplayerFlowManager& multiplayerFlow() { return MultiplayerFlowManager::sharedFlowManager(); }
+}  // namespace
 
 void AppDelegate::connectLibraries() {
     const auto self = [alive = std::weak_ptr<std::atomic<bool>>(alive_), this]() -> AppDelegate* {
@@ -58,7 +63,7 @@ void AppDelegate::connectLibraries() {
         },
         .isUsingSeparateLayoutForShopAndAchievements =
             [] { return MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements(); },
-        .isInMultiplayer = [] { return MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode; },
+        .isInMultiplayer = [] { return multiplayerFlow().isInMultiplayerMode; },
     });
     // The game core reaches the game screen and the bonus round through this, and hands a
     // multiplayer race's result to the multiplayer flow.
@@ -75,11 +80,28 @@ void AppDelegate::connectLibraries() {
         .finishedRaceWithBestTime =
             [](float tempo, const RaceFrame* corrida, int vectorSize, int moto, const std::string* userComments,
                bool replaceLast) {
-                MultiplayerFlowManager::sharedFlowManager().finishedRaceWithBestTime(tempo, corrida, vectorSize, moto,
-                                                                                     userComments, replaceLast);
+                multiplayerFlow().finishedRaceWithBestTime(tempo, corrida, vectorSize, moto, userComments, replaceLast);
             },
-        .finishedShowingRace = [] { MultiplayerFlowManager::sharedFlowManager().finishedShowingRace(); },
-        .finishedViewingResults = [] { MultiplayerFlowManager::sharedFlowManager().finishedViewingResults(); },
+        .finishedShowingRace = [] { multiplayerFlow().finishedShowingRace(); },
+        .finishedViewingResults = [] { multiplayerFlow().finishedViewingResults(); },
+    });
+    // Multiplayer's models (the games manager, the synchroniser, the cloud client manager) reach
+    // the multiplayer flow's alerts, loading overlay and screens through this.
+    setHook(MultiplayerFlowHook{
+        .showPopUpWithTitle =
+            [](const std::string& title, const std::string& message, bool useOkForCancellingPopup, bool forceGamePause) {
+                return multiplayerFlow().showPopUpWithTitle(title, message, useOkForCancellingPopup, forceGamePause);
+            },
+        .showLoading = [](const std::string& text) { multiplayerFlow().showLoading(text); },
+        .dismissLoading = [] { multiplayerFlow().dismissLoading(); },
+        .shouldShowLoadingOnMainScreen =
+            [](int updated, int total) { multiplayerFlow().shouldShowLoadingOnMainScreen(updated, total); },
+        .shouldUpdateMainScreen = [](bool stillSyncing) { multiplayerFlow().shouldUpdateMainScreen(stillSyncing); },
+        .callMainController = [] { multiplayerFlow().callMainController(); },
+        .callNextControllerForCurrentGame = [] { multiplayerFlow().callNextControllerForCurrentGame(); },
+        .shouldCallGameController = [] { multiplayerFlow().shouldCallGameController(); },
+        .numberOfFriendsPlayingWith = [] { return multiplayerFlow().numberOfFriendsPlayingWith(); },
+        .turnNotSaved = [](const std::string& opponentName) { multiplayerFlow().turnNotSaved(opponentName); },
     });
     // The game and pause screens reach the menu music, the world screen, the multiplayer entry and
     // the multiplayer home screen through this.
@@ -103,7 +125,7 @@ void AppDelegate::connectLibraries() {
         .shouldUseMultiplayer =
             [] { return MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer(); },
         .showMultiplayerLockedPopup = [] { MultiplayerUtils::showMultiplayerLockedPopup(); },
-        .callMultiplayerMainController = [] { MultiplayerFlowManager::sharedFlowManager().callMainController(); },
+        .callMultiplayerMainController = [] { multiplayerFlow().callMainController(); },
     });
     // Not a hook: plain values of multiplayer's that the delegate hands down as they change, the
     // push token and the country code the pushes are kept under (the cloud's queues read them);

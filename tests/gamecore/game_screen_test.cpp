@@ -30,7 +30,7 @@
 #include "platform/host/window_host.h"
 #include "platform/net/reachability.h"
 #include "platform/storage/profile.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "platform/ui/image_view.h"
 #include "progression/screens/AchievementsAlertViewController.h"
 #include "progression/AchievementsManager.h"

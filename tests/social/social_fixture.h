@@ -18,7 +18,7 @@
 #include "social/ZulFacebookManager.h"
 #include "social/ZulFacebookManagerDatabase.h"
 #include "social/ZulFacebookRandomAppUserRequestManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/core/clock.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "Multiplayer/CellViewController.h"
+#include "Multiplayer/screens/CellViewController.h"
 #include "social/ZulFacebookUser.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"

@@ -1,14 +1,14 @@
-#include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/screens/ChooseLoginTypeViewController.h"
 
 #include <utility>
 
 #include "social/GuestManager.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
-#include "Multiplayer/MultiplayerInitialViewController.h"
-#include "Multiplayer/RankingViewController.h"
-#include "Multiplayer/ZulFacebookUsersListViewController.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerInitialViewController.h"
+#include "Multiplayer/screens/RankingViewController.h"
+#include "Multiplayer/screens/ZulFacebookUsersListViewController.h"
 #include "app/screens/VantoroViewController.h"
 #include "app/util/Utils.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"

@@ -1,8 +1,8 @@
-#include "Multiplayer/GuestToFacebookHelper.h"
+#include "Multiplayer/screens/GuestToFacebookHelper.h"
 
 #include "social/GuestManager.h"
 #include "social/ZulFacebookManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 

@@ -1,4 +1,4 @@
-#include "Multiplayer/RankingViewCell.h"
+#include "Multiplayer/screens/RankingViewCell.h"
 
 
 void RankingViewCell::registerLayoutType() { RankingCellViewController::registerCellType("RankingViewCell"); }

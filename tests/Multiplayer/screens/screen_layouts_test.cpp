@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "social/ZulFacebookUserAccountViewController.h"
-#include "Multiplayer/ZulFacebookUsersListViewController.h"
-#include "Multiplayer/MultiplayerInitialViewController.h"
-#include "Multiplayer/MyViewToPassTouches.h"
-#include "Multiplayer/RankingViewController.h"
+#include "Multiplayer/screens/ZulFacebookUsersListViewController.h"
+#include "Multiplayer/screens/MultiplayerInitialViewController.h"
+#include "Multiplayer/screens/MyViewToPassTouches.h"
+#include "Multiplayer/screens/RankingViewController.h"
 #include "platform/core/bundle.h"
 #include "platform/ui/layout_loader.h"
 #include "support/log_capture.h"

@@ -1,4 +1,4 @@
-#include "Multiplayer/ZulFacebookUserCell.h"
+#include "Multiplayer/screens/ZulFacebookUserCell.h"
 
 #include "social/ZulFacebookManager.h"
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "social/ZulFacebookManagerEventListener.h"
-#include "Multiplayer/MultiplayerInitialCell.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
-#include "Multiplayer/MultiplayerPopUps.h"
+#include "Multiplayer/screens/MultiplayerInitialCell.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerPopUps.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"

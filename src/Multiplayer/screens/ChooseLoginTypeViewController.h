@@ -17,7 +17,7 @@
 #include <string>
 
 #include "social/ZulFacebookManagerEventListener.h"
-#include "Multiplayer/MultiplayerPopUps.h"
+#include "Multiplayer/screens/MultiplayerPopUps.h"
 #include "platform/ui/alert.h"
 
 class VantoroViewController;

@@ -17,7 +17,7 @@
 
 #include "social/ZulFacebookManagerEventListener.h"
 #include "Multiplayer/RankingManager.h"
-#include "Multiplayer/RankingViewCell.h"
+#include "Multiplayer/screens/RankingViewCell.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 

@@ -1,7 +1,7 @@
-#include "Multiplayer/MultiplayerPopUps.h"
+#include "Multiplayer/screens/MultiplayerPopUps.h"
 
-#include "Multiplayer/MultiplayerFlowManager.h"
-#include "Multiplayer/MyViewToPassTouches.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MyViewToPassTouches.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "app/screens/VantoroViewController.h"
 #include "app/util/Utils.h"

@@ -2,7 +2,7 @@
 // with names, wins and the first three trophies (read back as pixels), the two tabs, Esc.
 #include "screens_fixture.h"
 
-#include "Multiplayer/RankingViewController.h"
+#include "Multiplayer/screens/RankingViewController.h"
 #include "support/card_layout.h"
 
 namespace {

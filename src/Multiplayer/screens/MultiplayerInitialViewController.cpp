@@ -1,10 +1,10 @@
-#include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/screens/MultiplayerInitialViewController.h"
 
 #include <algorithm>
 
 #include "Multiplayer/DataHelper.h"
 #include "social/GuestManager.h"
-#include "Multiplayer/GuestToFacebookHelper.h"
+#include "Multiplayer/screens/GuestToFacebookHelper.h"
 #include "social/ZulFacebookListenerRelay.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"

@@ -12,7 +12,7 @@
 #include "social/GuestManager.h"
 #include "social/QVOFacebookSessionWithCache.h"
 #include "social/ZulFacebookUserAccountViewController.h"
-#include "Multiplayer/ZulFacebookUsersListViewController.h"
+#include "Multiplayer/screens/ZulFacebookUsersListViewController.h"
 #include "platform/core/clock.h"
 #include "support/card_layout.h"
 #include "support/screen_check.h"

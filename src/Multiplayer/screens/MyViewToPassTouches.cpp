@@ -1,4 +1,4 @@
-#include "Multiplayer/MyViewToPassTouches.h"
+#include "Multiplayer/screens/MyViewToPassTouches.h"
 
 #include <memory>
 

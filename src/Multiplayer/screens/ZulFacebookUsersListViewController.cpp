@@ -1,4 +1,4 @@
-#include "Multiplayer/ZulFacebookUsersListViewController.h"
+#include "Multiplayer/screens/ZulFacebookUsersListViewController.h"
 
 #include <algorithm>
 

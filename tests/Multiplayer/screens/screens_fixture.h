@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "multiplayer_fixture.h"
-#include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/multiplayer_fixture.h"
+#include "Multiplayer/screens/MultiplayerInitialViewController.h"
 #include "Multiplayer/GenericDynamoRequest.h"
 #include "platform/device/settings.h"
 #include "platform/host/application.h"

@@ -1,4 +1,4 @@
-#include "Multiplayer/LinkToCreateGameViewController.h"
+#include "Multiplayer/screens/LinkToCreateGameViewController.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include "social/GuestManager.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/host/application.h"

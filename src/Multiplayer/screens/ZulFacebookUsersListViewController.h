@@ -25,7 +25,7 @@
 #include "social/ZulFacebookDialogManager.h"
 #include "social/ZulFacebookManagerEventListener.h"
 #include "social/ZulFacebookUserAccountViewController.h"
-#include "Multiplayer/ZulFacebookUserCell.h"
+#include "Multiplayer/screens/ZulFacebookUserCell.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"

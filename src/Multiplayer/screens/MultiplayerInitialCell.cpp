@@ -1,4 +1,4 @@
-#include "Multiplayer/MultiplayerInitialCell.h"
+#include "Multiplayer/screens/MultiplayerInitialCell.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Multiplayer/RankingViewController.h"
+#include "Multiplayer/screens/RankingViewController.h"
 
 #include <memory>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "app/screens/VantoroViewController.h"
 #include "app/util/layout_types.h"
 

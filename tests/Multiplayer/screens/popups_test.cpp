@@ -8,8 +8,8 @@
 #include "screens_fixture.h"
 
 #include "social/GuestManager.h"
-#include "Multiplayer/LinkToCreateGameViewController.h"
-#include "Multiplayer/MultiplayerPopUps.h"
+#include "Multiplayer/screens/LinkToCreateGameViewController.h"
+#include "Multiplayer/screens/MultiplayerPopUps.h"
 #include "platform/services/pasteboard.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

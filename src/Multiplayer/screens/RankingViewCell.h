@@ -5,7 +5,7 @@
 #pragma once
 #include <memory>
 
-#include "Multiplayer/CellViewController.h"
+#include "Multiplayer/screens/CellViewController.h"
 #include "Multiplayer/RankingManager.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"

@@ -19,7 +19,7 @@
 
 #include "social/ZulFacebookManagerEventListener.h"
 #include "Multiplayer/GameLevelManager.h"
-#include "Multiplayer/MultiplayerPopUps.h"
+#include "Multiplayer/screens/MultiplayerPopUps.h"
 
 namespace platform {
 class Button;

@@ -45,11 +45,11 @@
 #include <typeinfo>
 
 #include "Multiplayer/GameLevelManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
-#include "Multiplayer/MultiplayerInitialCell.h"
-#include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerInitialCell.h"
+#include "Multiplayer/screens/MultiplayerInitialViewController.h"
 #include "Multiplayer/MultiplayerUtils.h"
-#include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/screens/ChooseLoginTypeViewController.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
 #include "commands/command_start.h"

@@ -8,7 +8,7 @@
 #pragma once
 #include <memory>
 
-#include "Multiplayer/CellViewController.h"
+#include "Multiplayer/screens/CellViewController.h"
 #include "Multiplayer/GameSyncronizer.h"
 #include "Multiplayer/MultiplayerGame.h"
 #include "platform/ui/alert.h"
