@@ -45,7 +45,7 @@ LAYERS = [
     "promo",
     "ads",
     "app_screens",
-    "facebook",
+    "social",
     "progression_worldinfo",
     "progression",
     "gamecore",

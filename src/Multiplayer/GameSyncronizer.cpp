@@ -67,14 +67,14 @@ struct Watching {
     std::mutex trava;
     std::optional<Watch> turno;
 };
-Watching& vigia() {
+Watching& theWatch() {
     static auto* v = new Watching();
     return *v;
 }
 
 // Under the lock: the watched turn's state told; the watch ends once the turn was sent or lost.
 void tellTheTurn(GameSyncronizer::TurnState state) {
-    std::optional<Watch>& turno = vigia().turno;
+    std::optional<Watch>& turno = theWatch().turno;
     turno->volta.post([conta = turno->conta, state] { conta(state); });
     if (state != GameSyncronizer::TurnState::Waiting) turno.reset();
 }
@@ -82,16 +82,16 @@ void tellTheTurn(GameSyncronizer::TurnState state) {
 // The write of the match `gameId` was dropped unsent (given up, or a change the cloud's match
 // had moved past): a watched turn of that match is lost.
 void turnLost(const std::string& gameId) {
-    std::lock_guard trava(vigia().trava);
-    if (vigia().turno && vigia().turno->jogo == gameId) tellTheTurn(GameSyncronizer::TurnState::Lost);
+    std::lock_guard trava(theWatch().trava);
+    if (theWatch().turno && theWatch().turno->jogo == gameId) tellTheTurn(GameSyncronizer::TurnState::Lost);
 }
 
 // After an upload of `userId`'s queue, which now holds `pending`: the watched turn waits while
 // a write of its match is there; otherwise it was sent (the watch began after the turn was
 // queued, so a write of the match missing from the queue has left it).
 void tellWatchedTurn(const std::string& userId, const PendingRequests& pending) {
-    std::lock_guard trava(vigia().trava);
-    const std::optional<Watch>& turno = vigia().turno;
+    std::lock_guard trava(theWatch().trava);
+    const std::optional<Watch>& turno = theWatch().turno;
     if (!turno || userId.empty() || turno->usuario != userId) return;
     const bool waits = std::any_of(pending.begin(), pending.end(),
                                    [&](const auto& write) { return write && write->hashKey == turno->jogo; });
@@ -289,8 +289,8 @@ void GameSyncronizer::syncSendTurn(const std::string& userId, const std::string&
     // On the send-points queue, after the operation that queued the turn's write.
     auto envio = noDePontos([this, userId, gameId, told = std::move(told), volta = principal()] {
         {
-            std::lock_guard trava(vigia().trava);
-            vigia().turno = Watch{userId, gameId, told, volta};
+            std::lock_guard trava(theWatch().trava);
+            theWatch().turno = Watch{userId, gameId, told, volta};
         }
         sendQueue(userId, volta);
     });

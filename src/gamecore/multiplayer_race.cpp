@@ -304,13 +304,13 @@ void contaDoTurno(GameScreenState& tela, const char* estado, const char* mais = 
 
 }  // namespace
 
-void GameLogic::multiplayerTurnDelivered(TurnDelivery entrega) {
+void GameLogic::multiplayerTurnDelivered(TurnDelivery delivery) {
     GameScreenState* tela = overlayTellingTheTurn();
     if (!tela) return;
-    switch (entrega) {
+    switch (delivery) {
         case TurnDelivery::Sent:
         case TurnDelivery::Lost:
-            contaDoTurno(*tela, entrega == TurnDelivery::Sent ? kRaceSent : kRaceNotSent);
+            contaDoTurno(*tela, delivery == TurnDelivery::Sent ? kRaceSent : kRaceNotSent);
             gameCore().tellsTurnDelivery = false;
             break;
         case TurnDelivery::Kept:

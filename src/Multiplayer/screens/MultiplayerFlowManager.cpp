@@ -479,16 +479,16 @@ void MultiplayerFlowManager::handleSavedUrl() {
 // synchronisation. As the home screen may look just as it did, a line tells why no new game began.
 void MultiplayerFlowManager::matchAlreadyGoingOn(const std::string& userId, const std::string& name) {
     if (isGameScreenInFront()) return;  // the match's race or replay, or a race the alert paused
-    std::shared_ptr<MultiplayerGame> partida;
+    std::shared_ptr<MultiplayerGame> match;
     for (const auto& jogo : jogos().gameList())
-        if (jogo && jogo->getOtherUser().getUserId() == userId) partida = jogo;
-    const int estado = partida ? partida->getCurrentState() : 1;
+        if (jogo && jogo->getOtherUser().getUserId() == userId) match = jogo;
+    const int estado = match ? match->getCurrentState() : 1;
     if (estado == 0 || estado == 2) return;
     platform::logLine("links: the new game asked for is a match already going on; it is on the home screen");
     if (linkScreen_ && linkScreen_->isShown()) linkScreen_->goBack();
     callMainController();
-    if (!partida) jogos().trySyncAllGames();
-    const std::string outro = partida && !partida->getOtherUser().getName().empty() ? partida->getOtherUser().getName() : name;
+    if (!match) jogos().trySyncAllGames();
+    const std::string outro = match && !match->getOtherUser().getName().empty() ? match->getOtherUser().getName() : name;
     showPopUpWithTitle(kMatchGoingOnTitle, "A match with " + outro + " is already going on.", true, false, kOKButton);
 }
 
