@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The layering check's rules on small made-up trees: each case is a few files and libraries
 and the violations the check must find in them (none where the tree keeps the rules)."""
+import contextlib
+import io
+import json
 import os
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 ROOT = os.environ.get("VANTORO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -174,6 +178,53 @@ class CheckLayersTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(sorted(self.verdict(files, libs, nm, GAME_FILES, GAME_LIBS, check_layers.LAYERS)),
                                  sorted(expected))
+
+    def run_check(self, mode, archives_built, which=None):
+        """check_layers.py's own run over GAME_LIBS: (exit status, what it printed, its errors)."""
+        with tempfile.TemporaryDirectory() as root:
+            src = plant(root, GAME_FILES, {})
+            entries = []
+            for name, (folder, links, sources) in GAME_LIBS.items():
+                archive = os.path.join(root, f"lib{name}.a")
+                if archives_built:
+                    with open(archive, "w"):
+                        pass
+                entries.append({"name": name, "dir": os.path.join(src, folder), "archive": archive, "links": links,
+                                "sources": [os.path.join(src, s) for s in sources]})
+            described = os.path.join(root, "layers.json")
+            with open(described, "w") as f:
+                json.dump({"src": src, "libraries": entries}, f)
+            out, err = io.StringIO(), io.StringIO()
+            patches = [mock.patch.object(check_layers, "read_symbols", lambda archive, nm: ({}, {}))]
+            if which is not None:
+                patches.append(mock.patch.object(check_layers.shutil, "which", which))
+            with contextlib.ExitStack() as stack:
+                for p in patches:
+                    stack.enter_context(p)
+                stack.enter_context(contextlib.redirect_stdout(out))
+                stack.enter_context(contextlib.redirect_stderr(err))
+                status = check_layers.main([mode, described])
+            return status, out.getvalue(), err.getvalue()
+
+    def test_a_check_that_cannot_read_the_archives_fails_and_says_why(self):
+        status, out, err = self.run_check("--check", archives_built=False)
+        self.assertEqual(status, 1)
+        self.assertIn("4 archive(s) are not built", err)
+        self.assertIn("build the target `layers` first", err)
+        status, out, err = self.run_check("--check", archives_built=True, which=lambda name: None)
+        self.assertEqual(status, 1)
+        self.assertIn("neither llvm-nm nor nm is on PATH", err)
+        # A report still prints the graph and says what it left out.
+        status, out, err = self.run_check("--report", archives_built=False)
+        self.assertEqual(status, 0)
+        self.assertIn("symbols not checked: 4 archive(s) are not built", out)
+
+    def test_a_check_that_reads_the_archives_passes_a_tree_that_keeps_the_rules(self):
+        status, out, err = self.run_check("--check", archives_built=True,
+                                          which=lambda name: "/usr/bin/nm" if name in ("llvm-nm", "nm") else None)
+        # The made-up archives define nothing, so every link carries only its includes.
+        self.assertEqual((status, err), (0, ""), out)
+        self.assertIn("0 violation(s) (symbols checked)", out)
 
 
 if __name__ == "__main__":
