@@ -2,4 +2,4 @@
 # and a home-screen frame while its 400 rows scroll, at 1136x640.
 vantoro_add_bench(bench_multiplayer_screens
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/multiplayer_screens_bench.cpp
-  LIBS app multiplayer facebook gamecore)
+  LIBS app multiplayer_screens multiplayer social gamecore)

@@ -11,7 +11,7 @@
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameSyncronizer.h"
 #include "Multiplayer/MultiplayerDBManager.h"
-#include "Multiplayer/MultiplayerInitialViewController.h"
+#include "Multiplayer/screens/MultiplayerInitialViewController.h"
 #include "Multiplayer/MultiplayerLocalDB.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "headless_game.h"

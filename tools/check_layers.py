@@ -20,10 +20,12 @@ cmake/layers.cmake) and checks:
      dependencies.
 
   check_layers.py --report build/test/layers.json   prints the graph and the violations (exit 0)
-  check_layers.py --check build/test/layers.json    the same, exit 1 on any violation
+  check_layers.py --check build/test/layers.json    the same, exit 1 on any violation, and when
+                                                    rules 4 and 5 cannot be checked
 
-Standard library only; rules 4 and 5 need llvm-nm and the built archives, and are skipped without
-them.
+Standard library only; rules 4 and 5 need llvm-nm (or nm) and the built archives: --report leaves
+them out without them and says so, --check fails and says why (the test `layers` builds the
+archives first).
 """
 import argparse
 import collections
@@ -45,13 +47,14 @@ LAYERS = [
     "promo",
     "ads",
     "app_screens",
-    "facebook",
+    "social",
     "progression_worldinfo",
     "progression",
     "gamecore",
     "progression_screens",
     "game_screens",
     "multiplayer",
+    "multiplayer_screens",
     "app",
     "commands",
     "vantoro",
@@ -216,10 +219,15 @@ def allowed(lib, other, reach, layers):
     return theirs < mine or (theirs == mine and "*" in layers[mine])
 
 
+def read_text(path):
+    with open(path, errors="replace") as f:
+        return f.read()
+
+
 def includes(owner, src, read=None):
     """(file, its library, the include as written, the included header's library) of every
     include of a header that belongs to a library."""
-    read = read or (lambda p: open(p, errors="replace").read())
+    read = read or read_text
     found = []
     for path, lib in sorted(owner.items()):
         for include in INCLUDE.findall(read(path)):
@@ -376,12 +384,14 @@ def main(argv=None):
     nm = shutil.which("llvm-nm") or shutil.which("nm")
     archives = {n: l.archive for n, l in libs.items() if l.archive}
     missing = [a for a in archives.values() if not os.path.exists(a)]
-    symbols = None
-    if nm and not missing:
-        symbols = {n: read_symbols(a, nm) for n, a in archives.items()}
-        symbols_note = "symbols checked"
+    symbols, unread = None, None
+    if not nm:
+        unread = "neither llvm-nm nor nm is on PATH"
+    elif missing:
+        unread = f"{len(missing)} archive(s) are not built, e.g. {missing[0]} (build the target `layers` first)"
     else:
-        symbols_note = "symbols not checked: " + ("no llvm-nm" if not nm else "the archives are not built")
+        symbols = {n: read_symbols(a, nm) for n, a in archives.items()}
+    symbols_note = "symbols checked" if unread is None else "symbols not checked: " + unread
     errors = violations(src, libs, LAYERS, game_files(src), symbols=symbols, demangle=demangler())
     found_cycles = [e for e in errors if e.startswith("links: cycle among")]
 
@@ -391,6 +401,9 @@ def main(argv=None):
     print(f"{len(errors)} violation(s) ({symbols_note})")
     for e in errors:
         print("  " + e)
+    if args.check and unread is not None:
+        print(f"check_layers: cannot check the symbols and the links' use: {unread}", file=sys.stderr)
+        return 1
     return 1 if args.check and errors else 0
 
 

@@ -22,8 +22,8 @@
 // events go to the main run loop.
 // Settings: "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "cloudAccountId",
 // "cloudRegion". Hosts other than this machine are reached over https.
-// Depends on: the token-vending client, platform cloud and settings, the multiplayer flow (pop-up)
-// and the analytics facade.
+// Depends on: the token-vending client, platform cloud and settings, the multiplayer flow's pop-up
+// (through MultiplayerFlowHook) and the analytics facade.
 #pragma once
 #include <exception>
 #include <functional>

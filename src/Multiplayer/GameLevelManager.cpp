@@ -10,7 +10,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowHook.h"
 #include "Multiplayer/MultiplayerGameState.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -20,7 +20,6 @@
 namespace {
 
 GameSyncronizer& sincronizador() { return GameSyncronizer::sharedGameSyncronizer(); }
-MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
 
 bool vezDoJogador(const MultiplayerGame& jogo) {
     const int estado = jogo.getCurrentState();
@@ -196,11 +195,11 @@ void GameLevelManager::sortGameList() {
 void GameLevelManager::checkIfMaxGamesAchieved() {
     const int limite = gameListLimit();
     if (static_cast<int>(gameList().size()) > limite - 2)
-        fluxo().showPopUpWithTitle("Max number of games",
-                                   "You have reached the maximun number of games. Please delete a few games for a better "
-                                   "Vantoro experience. (only " +
-                                       std::to_string(limite) + " games are being displayed)",
-                                   true);
+        multiplayerflow::showPopUpWithTitle("Max number of games",
+                                            "You have reached the maximun number of games. Please delete a few games for a "
+                                            "better Vantoro experience. (only " +
+                                                std::to_string(limite) + " games are being displayed)",
+                                            true);
 }
 
 void GameLevelManager::handleRemoveGamesWithoutOponnent(const std::vector<std::string>& opponentIds) {
@@ -230,8 +229,8 @@ std::vector<User> GameLevelManager::getAllUserCurrentlyPlayingGames() const {
 
 bool GameLevelManager::setCurrentGameBasedOnOtherPlayer(const std::string& userId) {
     if (getCurrentGame()) {
-        fluxo().showPopUpWithTitle("Already in a game", "Already in a game, please finish before starting a new one", true,
-                                   true);
+        multiplayerflow::showPopUpWithTitle("Already in a game", "Already in a game, please finish before starting a new one",
+                                            true, true);
         return false;
     }
     std::lock_guard trava(listLock_);
@@ -272,7 +271,7 @@ void GameLevelManager::trySyncAllGames() {
         platform::logLine("multiplayer: a synchronisation is running already");
         return;
     }
-    fluxo().shouldShowLoadingOnMainScreen(0, 0);
+    multiplayerflow::shouldShowLoadingOnMainScreen(0, 0);
     if (ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn()) sendPushToFriendsTellingItIsTheFirstTimePlaying();
     syncAllGames();
 }
@@ -301,7 +300,7 @@ void GameLevelManager::handleUpdateInterface(int done, int total, const std::str
     const bool refaz = done < 200 || done > total - 5;
     platform::RunLoop::main().post([this, done, total, refaz] {
         if (refaz) updateMainScreen();
-        fluxo().shouldShowLoadingOnMainScreen(done, total);
+        multiplayerflow::shouldShowLoadingOnMainScreen(done, total);
     });
 }
 
@@ -324,7 +323,7 @@ void GameLevelManager::finishedSyncingGames() {
 }
 
 void GameLevelManager::updateMainScreen() {
-    platform::RunLoop::main().post([this] { fluxo().shouldUpdateMainScreen(isSyncing_); });
+    platform::RunLoop::main().post([this] { multiplayerflow::shouldUpdateMainScreen(isSyncing_); });
 }
 
 // --- The player and push registration -------------------------------------------------------------------
@@ -337,7 +336,7 @@ void GameLevelManager::requestCurrentUserAgain() {
         setCurrentUser(User(convidado.getGuestId().value_or(""), convidado.getGuestName()));
         actionAfterGotUser();
     } else if (loginOption_ == kLoginFacebook) {
-        fluxo().showLoading("Checking with facebook");
+        multiplayerflow::showLoading("Checking with facebook");
         ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
     }
 }
@@ -347,7 +346,7 @@ void GameLevelManager::handleReceivedCurrentUserInformation(const std::optional<
         setCurrentUser(User(user->facebookId, user->name.value_or("")));
         if (!user->facebookId.empty()) actionAfterGotUser();
     }
-    fluxo().dismissLoading();
+    multiplayerflow::dismissLoading();
 }
 
 void GameLevelManager::actionAfterGotUser() {
@@ -406,10 +405,10 @@ void GameLevelManager::recoverAllInformationFromCurrentGame(bool afterResults) {
         if (afterResults && jogo && jogo->areBothUsersFromFacebook())
             MultiplayerConfiguration::sharedMultiplayerConfiguration().tryToSendRequestToUser(
                 jogo->getOtherUser().getUserId(), "It's your turn. Let's find out who is the fastest.");
-        fluxo().callMainController();
+        multiplayerflow::callMainController();
         return;
     }
-    fluxo().callNextControllerForCurrentGame();
+    multiplayerflow::callNextControllerForCurrentGame();
 }
 
 void GameLevelManager::finishedRace(float time, RacePoints points, int moto, const std::optional<std::string>& comments,
@@ -451,7 +450,7 @@ void GameLevelManager::deleteGame(std::shared_ptr<MultiplayerGame> game) {
     sincronizador().syncDeleteGame(game);
     setCurrentGame(nullptr);
     removeGame(game);
-    fluxo().shouldUpdateMainScreen(false);
+    multiplayerflow::shouldUpdateMainScreen(false);
 }
 
 void GameLevelManager::hasPengindUploadForGame(const std::string& gameId, GameSyncronizerPendingUploadDelegate* delegate) {

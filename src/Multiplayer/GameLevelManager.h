@@ -19,8 +19,9 @@
 // send-points queue. The list (and the current match) are guarded by a recursive lock, the
 // cached friend ids by a lock of their own; no other lock is taken while one of them is held.
 // Depends on: GameSyncronizer, RankingManager, PoorPlayerIndicatorManager, MultiplayerConfiguration,
-// MultiplayerUtils, the Facebook facade and guest account, the multiplayer flow, the achievement
-// table, the shared HTTP helper (short links), the push token (MultiplayerGameState).
+// MultiplayerUtils, the Facebook facade and guest account, the multiplayer flow (through
+// MultiplayerFlowHook), the achievement table, the shared HTTP helper (short links), the push
+// token (MultiplayerGameState).
 #pragma once
 #include <atomic>
 #include <functional>

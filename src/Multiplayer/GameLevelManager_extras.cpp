@@ -8,7 +8,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowHook.h"
 #include "Multiplayer/WebLinkToGame.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/core/clock.h"
@@ -20,7 +20,6 @@
 namespace {
 
 GameSyncronizer& oSincronizador() { return GameSyncronizer::sharedGameSyncronizer(); }
-MultiplayerFlowManager& oFluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
 
 std::vector<std::shared_ptr<Achievement>> pendentes(const char* id) {
     return AchievementsManager::sharedAchievementsManager().getPendingAchievement(id);
@@ -42,26 +41,26 @@ void GameLevelManager::tryToCreateGameWithUser(const User& user, GameCompletion 
             return;
         }
         waitsForPlayer_ = 0;
-        oFluxo().showPopUpWithTitle(MultiplayerFlowManager::kUserNotLoggedTitle,
-                                   "Couldn't create the new game because no user is logged. Please login and try again.", true);
+        multiplayerflow::showPopUpWithTitle(
+            multiplayerflow::kUserNotLoggedTitle, "Couldn't create the new game because no user is logged. Please login and try again.", true);
         return;
     }
     waitsForPlayer_ = 0;
     if (user.getUserId() == eu->getUserId()) {
-        oFluxo().showPopUpWithTitle(MultiplayerFlowManager::kRacingYourselfTitle, "Do you want to race against yourself? Sorry that can't happen.",
-                                   true);
+        multiplayerflow::showPopUpWithTitle(multiplayerflow::kRacingYourselfTitle,
+                                            "Do you want to race against yourself? Sorry that can't happen.", true);
         return;
     }
-    oFluxo().showLoading("Creating new game with " + user.getName());
+    multiplayerflow::showLoading("Creating new game with " + user.getName());
     oSincronizador().tryToCreateGameWithUser(user.getUserId(), user.getName(), eu->getUserId(), std::move(block));
 }
 
 bool GameLevelManager::createNewGameWith(const std::string& userId, const std::string& name) {
     const int limite = gameListLimit();
     if (static_cast<int>(gameList().size()) >= limite) {
-        oFluxo().showPopUpWithTitle(MultiplayerFlowManager::kCannotCreateGameTitle,
-                                   "You have reached the max number of games. Please delete some to be able to create more.",
-                                   true);
+        multiplayerflow::showPopUpWithTitle(
+            multiplayerflow::kCannotCreateGameTitle, "You have reached the max number of games. Please delete some to be able to create more.",
+            true);
         return false;
     }
     const auto eu = currentUser();
@@ -79,20 +78,20 @@ bool GameLevelManager::createNewGameWith(const std::string& userId, const std::s
     }
     oSincronizador().syncCreateGame(jogo);
     if (getCurrentGame()) {
-        oFluxo().showPopUpWithTitle("New game", "A new game with " + oponente.getName() + " is available for you on multiplayer.",
-                                   false, true);
+        multiplayerflow::showPopUpWithTitle(
+            "New game", "A new game with " + oponente.getName() + " is available for you on multiplayer.", false, true);
     } else {
         setCurrentGame(jogo);
-        oFluxo().shouldCallGameController();
+        multiplayerflow::shouldCallGameController();
     }
     return true;
 }
 
-void GameLevelManager::finishedTryingToCreateGame() { oFluxo().dismissLoading(); }
+void GameLevelManager::finishedTryingToCreateGame() { multiplayerflow::dismissLoading(); }
 
 void GameLevelManager::finishedTryingToCreateGameWithError(const std::string& message) {
-    oFluxo().dismissLoading();
-    oFluxo().showPopUpWithTitle(MultiplayerFlowManager::kCouldNotCreateGameTitle, message, true);
+    multiplayerflow::dismissLoading();
+    multiplayerflow::showPopUpWithTitle(multiplayerflow::kCouldNotCreateGameTitle, message, true);
 }
 
 // --- Game links and short links -------------------------------------------------------------------------
@@ -225,7 +224,7 @@ void GameLevelManager::updateWinnings() {
 }
 
 void GameLevelManager::updateFacebookFriendsAchievement() {
-    setAchievementByKey("kAchivNumberOfFacebookFriends", std::max(0, oFluxo().numberOfFriendsPlayingWith()));
+    setAchievementByKey("kAchivNumberOfFacebookFriends", std::max(0, multiplayerflow::numberOfFriendsPlayingWith()));
 }
 
 void GameLevelManager::setAchievementByKey(const std::string& achievementId, int value) {

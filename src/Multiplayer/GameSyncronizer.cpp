@@ -13,7 +13,7 @@
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/SQSUtilities.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowHook.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
@@ -67,14 +67,14 @@ struct Watching {
     std::mutex trava;
     std::optional<Watch> turno;
 };
-Watching& vigia() {
+Watching& theWatch() {
     static auto* v = new Watching();
     return *v;
 }
 
 // Under the lock: the watched turn's state told; the watch ends once the turn was sent or lost.
 void tellTheTurn(GameSyncronizer::TurnState state) {
-    std::optional<Watch>& turno = vigia().turno;
+    std::optional<Watch>& turno = theWatch().turno;
     turno->volta.post([conta = turno->conta, state] { conta(state); });
     if (state != GameSyncronizer::TurnState::Waiting) turno.reset();
 }
@@ -82,16 +82,16 @@ void tellTheTurn(GameSyncronizer::TurnState state) {
 // The write of the match `gameId` was dropped unsent (given up, or a change the cloud's match
 // had moved past): a watched turn of that match is lost.
 void turnLost(const std::string& gameId) {
-    std::lock_guard trava(vigia().trava);
-    if (vigia().turno && vigia().turno->jogo == gameId) tellTheTurn(GameSyncronizer::TurnState::Lost);
+    std::lock_guard trava(theWatch().trava);
+    if (theWatch().turno && theWatch().turno->jogo == gameId) tellTheTurn(GameSyncronizer::TurnState::Lost);
 }
 
 // After an upload of `userId`'s queue, which now holds `pending`: the watched turn waits while
 // a write of its match is there; otherwise it was sent (the watch began after the turn was
 // queued, so a write of the match missing from the queue has left it).
 void tellWatchedTurn(const std::string& userId, const PendingRequests& pending) {
-    std::lock_guard trava(vigia().trava);
-    const std::optional<Watch>& turno = vigia().turno;
+    std::lock_guard trava(theWatch().trava);
+    const std::optional<Watch>& turno = theWatch().turno;
     if (!turno || userId.empty() || turno->usuario != userId) return;
     const bool waits = std::any_of(pending.begin(), pending.end(),
                                    [&](const auto& write) { return write && write->hashKey == turno->jogo; });
@@ -273,7 +273,7 @@ void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, 
         // A turn the device could not store is never shown as sent: the player hears of it.
         if (!guardada)
             volta.post([outro = instantaneo->getOtherUser().getName()] {
-                MultiplayerFlowManager::sharedFlowManager().turnNotSaved(outro);
+                multiplayerflow::turnNotSaved(outro);
             });
     });
     filas().addDependencyFrom(guarda, kOperationQueueId);
@@ -289,8 +289,8 @@ void GameSyncronizer::syncSendTurn(const std::string& userId, const std::string&
     // On the send-points queue, after the operation that queued the turn's write.
     auto envio = noDePontos([this, userId, gameId, told = std::move(told), volta = principal()] {
         {
-            std::lock_guard trava(vigia().trava);
-            vigia().turno = Watch{userId, gameId, told, volta};
+            std::lock_guard trava(theWatch().trava);
+            theWatch().turno = Watch{userId, gameId, told, volta};
         }
         sendQueue(userId, volta);
     });
@@ -360,8 +360,8 @@ void GameSyncronizer::gameChangedInCloud(const std::string& gameId, std::shared_
     const std::string outro = game ? game->getOtherUser().getName() : std::string("your opponent");
     platform::logf("multiplayer: a move in the game with %s could not be kept", outro.c_str());
     platform::RunLoop::main().post([outro] {
-        MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
-            MultiplayerFlowManager::kGameChangedTitle, "The game with " + outro + " changed before your move reached it. Your move could not be kept.",
+        multiplayerflow::showPopUpWithTitle(
+            multiplayerflow::kGameChangedTitle, "The game with " + outro + " changed before your move reached it. Your move could not be kept.",
             true);
     });
 }
@@ -374,7 +374,7 @@ void GameSyncronizer::turnNotSent(const std::string& gameId, std::shared_ptr<Mul
     platform::logf("multiplayer: a turn in the game with %s could not be sent", outro.c_str());
     platform::RunLoop::main().post([outro] {
         // Over a race too (it pauses): the turn is lost unless raced again.
-        MultiplayerFlowManager::sharedFlowManager().showPopUpWithTitle(
+        multiplayerflow::showPopUpWithTitle(
             kTurnNotSentTitle, "Your turn in the game with " + outro + " could not be sent.", true, true);
     });
 }

@@ -23,7 +23,7 @@
 // singletons). Requests are made on the main thread.
 // Depends on: GameThreadManager, GameSessionLogic, DynamoUserDao, SQSUtilities,
 // MultiplayerDBManager, AmazonClientManager, PoorPlayerIndicatorManager, the games manager,
-// PerformanceManager.
+// PerformanceManager; the multiplayer flow's alerts through MultiplayerFlowHook.
 #pragma once
 #include <functional>
 #include <memory>

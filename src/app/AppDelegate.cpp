@@ -15,7 +15,7 @@
 #include "app/WorldViewController.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerGameState.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "social/GuestManager.h"
 #include "social/ZulFacebookManager.h"
 #include "app/util/Utils.h"

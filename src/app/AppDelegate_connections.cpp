@@ -1,27 +1,32 @@
 // The application delegate connects the lower libraries to the game: each library owns the hook
 // through which it reaches what lies above it, and the delegate sets every hook here, when it is
-// made. The hooks reach the delegate only while it lives; the singletons of the libraries above
-// are reached inside the hooks, so each is still made on first use.
+// made, with setHook (src/app/util/SharedHook.h) and every field named. The hooks reach the
+// delegate only while it lives; the singletons of the libraries above are reached inside the
+// hooks, so each is still made on first use.
 #include "app/AppDelegate.h"
 
 #include "app/MainMenuViewController.h"
 #include "app/PushNotificationManager.h"
 #include "app/screens/VantoroViewController.h"
 #include "app/WorldViewController.h"
+#include "app/util/SharedHook.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
+#include "Multiplayer/MultiplayerFlowHook.h"
 #include "Multiplayer/MultiplayerGameState.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/User.h"
 #include "Multiplayer/AmazonClientManager.h"
-#include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/screens/ChooseLoginTypeViewController.h"
 #include "social/ZulFacebookRandomAppUserRequestManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameThreadManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_core_hook.h"
 #include "gamecore/game_logic.h"
+#include "progression/screens/AchievementsAlertViewController.h"
 #include "progression/screens/BonusRoundToViewManager.h"
+#include "progression/screens/DailyBonusManager.h"
 #include "progression/GameProgress.h"
 #include "progression/ProgressionHook.h"
 #include "progression/Records.h"
@@ -31,42 +36,72 @@
 #include "services/promo/RatingPopupManager.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
+namespace {
+MultiplayerFlowManager& multiplayerFlow() { return MultiplayerFlowManager::sharedFlowManager(); }
+}  // namespace
+
 void AppDelegate::connectLibraries() {
     const auto self = [alive = std::weak_ptr<std::atomic<bool>>(alive_), this]() -> AppDelegate* {
         auto vivo = alive.lock();
         return vivo && *vivo ? this : nullptr;
     };
-    // Progression reaches the multiplayer switch and the game's events through this.
-    ProgressionHook::set(ProgressionHook{
-        [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
-        [](const std::string& name) { GameLogic::eventoFlurryE(name); },
+    // Progression reaches the multiplayer switch, the game's events and its own screens through this.
+    setHook(ProgressionHook{
+        .isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
+        .eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); },
+        .displayDailyBonus = [](int fish, int day) { DailyBonusManager::sharedInstance().displayDailyBonus(fish, day); },
+        .showAchievementText =
+            [](const std::string& text, AchievementsManagerDelegate* delegate) {
+                std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
+            },
     });
     // The shop screens reach the signed-in player's name, the layout switch and whether multiplayer is up.
-    ShopViewController::setGameState(ShopHook{
-        []() -> std::optional<std::string> {
+    setHook(ShopHook{
+        .currentUserName = []() -> std::optional<std::string> {
             const auto usuario = GameLevelManager::sharedGameLevelManager().currentUser();
             return usuario ? std::optional<std::string>(usuario->getName()) : std::nullopt;
         },
-        [] { return MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements(); },
-        [] { return MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode; },
+        .isUsingSeparateLayoutForShopAndAchievements =
+            [] { return MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements(); },
+        .isInMultiplayer = [] { return multiplayerFlow().isInMultiplayerMode; },
     });
     // The game core reaches the game screen and the bonus round through this, and hands a
     // multiplayer race's result to the multiplayer flow.
-    GameLogic::setHost(GameCoreHook{
-        [self]() -> GameScreenState* { return self() ? self()->controladorJogo : nullptr; },
-        [](GameScreenState* tela, int fase, int mundo) {
-            return BonusRoundToViewManager::showBonusRoundOnTopOfController(dynamic_cast<VantoroViewController*>(tela), fase,
-                                                                            mundo);
-        },
+    setHook(GameCoreHook{
+        .controladorJogo = [self]() -> GameScreenState* { return self() ? self()->controladorJogo : nullptr; },
+        .showBonusRoundOnTopOfController =
+            [](GameScreenState* tela, int fase, int mundo) {
+                return BonusRoundToViewManager::showBonusRoundOnTopOfController(dynamic_cast<VantoroViewController*>(tela),
+                                                                                fase, mundo);
+            },
     });
-    GameLogic::setMultiplayerHandOver(MultiplayerRaceHook{
-        [] { GameThreadManager::sharedGameThreadManager().isGoingBackToMenu(); },
-        [](float tempo, const RaceFrame* corrida, int vectorSize, int moto, const std::string* userComments, bool replaceLast) {
-            MultiplayerFlowManager::sharedFlowManager().finishedRaceWithBestTime(tempo, corrida, vectorSize, moto, userComments,
-                                                                                 replaceLast);
-        },
-        [] { MultiplayerFlowManager::sharedFlowManager().finishedShowingRace(); },
-        [] { MultiplayerFlowManager::sharedFlowManager().finishedViewingResults(); },
+    setHook(MultiplayerRaceHook{
+        .isGoingBackToMenu = [] { GameThreadManager::sharedGameThreadManager().isGoingBackToMenu(); },
+        .finishedRaceWithBestTime =
+            [](float tempo, const RaceFrame* corrida, int vectorSize, int moto, const std::string* userComments,
+               bool replaceLast) {
+                multiplayerFlow().finishedRaceWithBestTime(tempo, corrida, vectorSize, moto, userComments, replaceLast);
+            },
+        .finishedShowingRace = [] { multiplayerFlow().finishedShowingRace(); },
+        .finishedViewingResults = [] { multiplayerFlow().finishedViewingResults(); },
+    });
+    // Multiplayer's models (the games manager, the synchroniser, the cloud client manager) reach
+    // the multiplayer flow's alerts, loading overlay and screens through this.
+    setHook(MultiplayerFlowHook{
+        .showPopUpWithTitle =
+            [](const std::string& title, const std::string& message, bool useOkForCancellingPopup, bool forceGamePause) {
+                return multiplayerFlow().showPopUpWithTitle(title, message, useOkForCancellingPopup, forceGamePause);
+            },
+        .showLoading = [](const std::string& text) { multiplayerFlow().showLoading(text); },
+        .dismissLoading = [] { multiplayerFlow().dismissLoading(); },
+        .shouldShowLoadingOnMainScreen =
+            [](int updated, int total) { multiplayerFlow().shouldShowLoadingOnMainScreen(updated, total); },
+        .shouldUpdateMainScreen = [](bool stillSyncing) { multiplayerFlow().shouldUpdateMainScreen(stillSyncing); },
+        .callMainController = [] { multiplayerFlow().callMainController(); },
+        .callNextControllerForCurrentGame = [] { multiplayerFlow().callNextControllerForCurrentGame(); },
+        .shouldCallGameController = [] { multiplayerFlow().shouldCallGameController(); },
+        .numberOfFriendsPlayingWith = [] { return multiplayerFlow().numberOfFriendsPlayingWith(); },
+        .turnNotSaved = [](const std::string& opponentName) { multiplayerFlow().turnNotSaved(opponentName); },
     });
     // The game and pause screens reach the menu music, the world screen, the multiplayer entry and
     // the multiplayer home screen through this.
@@ -75,53 +110,62 @@ void AppDelegate::connectLibraries() {
             if (WorldViewController* m = self() ? self()->controladorMundo() : nullptr) (m->*acao)();
         };
     };
-    GameViewController::setHost(GameScreenHook{
-        [self]() -> platform::MusicPlayer* { return self() ? self()->audioPlayer.get() : nullptr; },
-        mundo(&WorldViewController::retry),
-        mundo(&WorldViewController::menu),
-        mundo(&WorldViewController::next),
-        mundo(&WorldViewController::noAds),
-        mundo(&WorldViewController::dismissScreensAbove),
-        [self](platform::ViewController* view, std::function<void()> leaveCalledController) {
-            ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
-                view, self() ? self()->controladorMainMenu : nullptr, std::move(leaveCalledController));
-        },
-        [] { return MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer(); },
-        [] { MultiplayerUtils::showMultiplayerLockedPopup(); },
-        [] { MultiplayerFlowManager::sharedFlowManager().callMainController(); },
+    setHook(GameScreenHook{
+        .audioPlayer = [self]() -> platform::MusicPlayer* { return self() ? self()->audioPlayer.get() : nullptr; },
+        .retry = mundo(&WorldViewController::retry),
+        .menu = mundo(&WorldViewController::menu),
+        .next = mundo(&WorldViewController::next),
+        .noAds = mundo(&WorldViewController::noAds),
+        .dismissScreensAbove = mundo(&WorldViewController::dismissScreensAbove),
+        .addChooseLoginToCurrentView =
+            [self](platform::ViewController* view, std::function<void()> leaveCalledController) {
+                ChooseLoginTypeViewController::sharedChooseLoginTypeViewController().addChooseLoginToCurrentView(
+                    view, self() ? self()->controladorMainMenu : nullptr, std::move(leaveCalledController));
+            },
+        .shouldUseMultiplayer =
+            [] { return MultiplayerConfiguration::sharedMultiplayerConfiguration().shouldUseMultiplayer(); },
+        .showMultiplayerLockedPopup = [] { MultiplayerUtils::showMultiplayerLockedPopup(); },
+        .callMultiplayerMainController = [] { multiplayerFlow().callMainController(); },
     });
-    // Multiplayer sends the push token to the cloud, under the country code the pushes want: values
-    // the delegate sets as they change (the cloud's queues read them), none yet.
+    // Not a hook: plain values of multiplayer's that the delegate hands down as they change, the
+    // push token and the country code the pushes are kept under (the cloud's queues read them);
+    // none yet.
     MultiplayerGameState::setPushToken(std::nullopt);
     MultiplayerGameState::setCountryCodeForPush(std::nullopt);
     // The social module's random-user exchange runs over multiplayer's cloud queue.
-    ZulFacebookRandomAppUserRequestManager::setQueue(
-        RandomAppUserHook{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});
+    setHook(RandomAppUserHook{.queueUrl = &AmazonClientManager::queueUrl, .withSqs = &AmazonClientManager::withSqs});
     // The new-install flag of the return-rate manager decides the A/B tests' groups.
-    UserRetentionManager::setNewUserListener(
-        [](bool newUser) { ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(newUser); });
+    setHook(RetentionHook{
+        .newUserOfApp = [](bool newUser) { ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(newUser); },
+    });
     // The interstitial gate reads the no-ads purchase and the progress record through this.
-    InterstitialsManager::setGameState(AdsHook{
-        [self] { return self() && self()->controladorLoja && self()->controladorLoja->comprouNoAds; },
-        [self] { return self() && self()->recordsJogo ? self()->recordsJogo->interstitialsConfigurationWhenFirstOpened : 0; },
-        [self] { return self() && self()->recordsJogo && self()->recordsJogo->shouldAskRating; },
+    setHook(AdsHook{
+        .comprouNoAds = [self] { return self() && self()->controladorLoja && self()->controladorLoja->comprouNoAds; },
+        .interstitialsConfigurationWhenFirstOpened =
+            [self] {
+                return self() && self()->recordsJogo ? self()->recordsJogo->interstitialsConfigurationWhenFirstOpened : 0;
+            },
+        .shouldAskRating = [self] { return self() && self()->recordsJogo && self()->recordsJogo->shouldAskRating; },
     });
     // The rating prompt remembers in the progress record that the player went to rate the game.
-    RatingPopupManager::setGameState(RatingHook{
-        [self] { return self() && self()->recordsJogo && self()->recordsJogo->wasRedirectedToRatingPage; },
-        [self](bool redirected) {
-            if (self() && self()->recordsJogo) self()->recordsJogo->wasRedirectedToRatingPage = redirected;
-        },
-        [] { GameProgress::shared().save(); },
+    setHook(RatingHook{
+        .wasRedirectedToRatingPage =
+            [self] { return self() && self()->recordsJogo && self()->recordsJogo->wasRedirectedToRatingPage; },
+        .setWasRedirectedToRatingPage =
+            [self](bool redirected) {
+                if (self() && self()->recordsJogo) self()->recordsJogo->wasRedirectedToRatingPage = redirected;
+            },
+        .saveRecords = [] { GameProgress::shared().save(); },
     });
     // Every full screen opens this shop screen (on its achievements layout when asked), and
     // tells the shop's display event when the player is sent there to use an item.
-    VantoroViewController::setShopScreenHook(ShopScreenHook{
-        [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
-            std::shared_ptr<ShopViewController> tela = loja.lock();
-            if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
-            return std::shared_ptr<VantoroViewController>(std::move(tela));
-        },
-        [] { ShopViewController::sendShopDisplayEvent(kShopDisplayUseIt); },
+    setHook(ShopScreenHook{
+        .shopScreen =
+            [loja = std::weak_ptr<ShopViewController>(loja_)](bool achievements) {
+                std::shared_ptr<ShopViewController> tela = loja.lock();
+                if (tela) tela->setMustDisplayAchievementsWhenAppearing(achievements);
+                return std::shared_ptr<VantoroViewController>(std::move(tela));
+            },
+        .shopUseItEvent = [] { ShopViewController::sendShopDisplayEvent(kShopDisplayUseIt); },
     });
 }

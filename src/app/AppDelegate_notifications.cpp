@@ -14,7 +14,7 @@
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerGameState.h"
 #include "Multiplayer/WebLinkToGame.h"
 #include "services/promo/NotificationHandler.h"

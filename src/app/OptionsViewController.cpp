@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "social/GuestManager.h"
 #include "social/ZulFacebookManager.h"
 #include "platform/audio/music_player.h"

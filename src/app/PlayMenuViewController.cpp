@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "Multiplayer/ChooseLoginTypeViewController.h"
+#include "Multiplayer/screens/ChooseLoginTypeViewController.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
 #include "app/WorldViewController.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "gamecore/game_logic.h"
 #include "progression/screens/ShopViewController.h"
 #include "platform/ui/activity_indicator.h"

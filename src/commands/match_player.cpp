@@ -15,7 +15,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerDBManager.h"
 #include "Multiplayer/SerializedClassesHelper.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "app/AppDelegate.h"
 #include "commands/child_process.h"
 #include "commands/command_words.h"
@@ -164,6 +164,9 @@ public:
     }
 
     void start() {
+        // The application delegate connects the libraries: the games manager reaches the
+        // multiplayer flow (its alerts, which this player reports) through the hook it sets.
+        AppDelegate::shared();
         MultiplayerConfiguration::sharedMultiplayerConfiguration().load();
         GuestManager& guest = GuestManager::sharedGuestManager();
         guest.logIn();

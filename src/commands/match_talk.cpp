@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/MultiplayerFlowHook.h"
 
 #include "platform/core/log.h"
 
@@ -116,7 +116,7 @@ MatchTalk::Heard MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional
         l.report = *event;
     } else if (kind == "alert") {
         const std::string title = event->value("title", "");
-        if (MultiplayerFlowManager::tellsOfSomethingGivenUp(title)) {
+        if (multiplayerflow::tellsOfSomethingGivenUp(title)) {
             givenUp_ = "\"" + title + "\": " + event->value("message", "");
             return Heard::GivenUp;
         }

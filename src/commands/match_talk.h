@@ -5,7 +5,7 @@
 // names the step and what did not come ("turn 2: B did not race within 300 s"); a line of a
 // player that is none of its messages (a stray line on its output) does not count. A player's
 // game that tells it has given up what the step needs (an alert such as "Could not create
-// game" or "Turn not sent", MultiplayerFlowManager::tellsOfSomethingGivenUp) ends the match at
+// game" or "Turn not sent", multiplayerflow::tellsOfSomethingGivenUp) ends the match at
 // once, with the step and the alert's text.
 // Depends on: ChildProcess, multiplayer (the flow's alert titles), platform data (JSON), log.
 #pragma once

@@ -1,7 +1,7 @@
 // What the game core reaches of the game around it, set by the application delegate when it is
-// made (GameLogic::setHost, GameLogic::setMultiplayerHandOver). The progress record, the shop's
-// state, the progress file and the player's switches are GameProgress's; the star-time table is
-// given to GameLogic::setWorldInfoManager.
+// made (setHook of src/app/util/SharedHook.h) and read by the core with readHook. The progress
+// record, the shop's state, the progress file and the player's switches are GameProgress's; the
+// star-time table is given to GameLogic::setWorldInfoManager.
 //
 // GameCoreHook: the game screen and the bonus round shown over the game screen. Unset (or a field
 // left empty), it answers as a delegate just made would: no game screen, no bonus round.

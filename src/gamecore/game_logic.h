@@ -23,8 +23,6 @@ struct SpriteRecord;
 class GameScreenState;
 class FlyingMountain;
 class WorldInfoManager;
-struct GameCoreHook;
-struct MultiplayerRaceHook;
 
 // Event parameters: string keys to string values. A null pointer stands for "no parameters".
 using Parameters = std::map<std::string, std::string>;
@@ -224,10 +222,6 @@ public:
     static void setRelogio(const platform::Clock* relogio);
     static const platform::Clock* relogio();
     static double agora();
-    // The game around the core and the multiplayer flow's end of a race (game_core_hook.h).
-    static void setHost(GameCoreHook host);
-    static void setMultiplayerHandOver(MultiplayerRaceHook handOver);
-    static std::shared_ptr<const MultiplayerRaceHook> multiplayerHandOver();
 };
 
 // Plain functions of the game core.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/util/SharedHook.h"
 #include "gamecore/game_core_hook.h"
 #include "progression/GameProgress.h"
 #include "gamecore/game_screen_state.h"
@@ -183,7 +184,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     s.chegouNoFimDaFase = true;
     if (s.gameState == kGameStateRodando || s.gameState == kGameStateTerminado)
         s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
-    if (const auto& volta = GameLogic::multiplayerHandOver()->isGoingBackToMenu) volta();
+    if (const auto& volta = readHook<MultiplayerRaceHook>()->isGoingBackToMenu) volta();
     PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
     medidas.startMeasure("fimDaFaseMultiplayer");
     // 3. The player's time (a replay keeps the stored one).
@@ -243,7 +244,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     s.tellsTurnDelivery = !s.isWatching;
     // 8. The hand-over: the run's meaningful frames (those of its time, plus the ones a replay
     //    moves towards), never more than the run holds.
-    const auto fluxo = GameLogic::multiplayerHandOver();
+    const auto fluxo = readHook<MultiplayerRaceHook>();
     if (s.isWatching) {
         medidas.startMeasure("FimDaFase: finishedShowingRace");
         if (fluxo->finishedShowingRace) fluxo->finishedShowingRace();
@@ -268,7 +269,7 @@ void GameLogic::multiplayerNext() {
         s.nomeDoAdversario.clear();
         termina();
     }
-    if (const auto& fim = GameLogic::multiplayerHandOver()->finishedViewingResults) fim();
+    if (const auto& fim = readHook<MultiplayerRaceHook>()->finishedViewingResults) fim();
 }
 
 void GameLogic::multiplayerRetry() {
@@ -303,13 +304,13 @@ void contaDoTurno(GameScreenState& tela, const char* estado, const char* mais = 
 
 }  // namespace
 
-void GameLogic::multiplayerTurnDelivered(TurnDelivery entrega) {
+void GameLogic::multiplayerTurnDelivered(TurnDelivery delivery) {
     GameScreenState* tela = overlayTellingTheTurn();
     if (!tela) return;
-    switch (entrega) {
+    switch (delivery) {
         case TurnDelivery::Sent:
         case TurnDelivery::Lost:
-            contaDoTurno(*tela, entrega == TurnDelivery::Sent ? kRaceSent : kRaceNotSent);
+            contaDoTurno(*tela, delivery == TurnDelivery::Sent ? kRaceSent : kRaceNotSent);
             gameCore().tellsTurnDelivery = false;
             break;
         case TurnDelivery::Kept:

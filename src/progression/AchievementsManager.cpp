@@ -8,7 +8,6 @@
 #include "platform/storage/keyed_archive.h"
 #include "platform/storage/kept_file.h"
 #include "platform/storage/profile.h"
-#include "progression/AchievementsAlertViewController.h"
 #include "progression/UnreadableFile.h"
 #include "progression/ProgressionHook.h"
 
@@ -108,9 +107,9 @@ bool AchievementsManager::showAchievementAnimation(const std::string& text) {
         return false;
     }
     mostrandoBanner_ = true;
-    auto banner = std::make_shared<AchievementsAlertViewController>();
-    banner->showAchievementText(text, this);
-    return true;
+    if (ProgressionHook::achievementBanner(text, this)) return true;
+    mostrandoBanner_ = false;
+    return false;
 }
 
 void AchievementsManager::finishedShowingAchievement() {

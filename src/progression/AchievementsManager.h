@@ -12,8 +12,9 @@
 // without one); the player is told.
 //
 // Made on first use and never destroyed. Main thread only.
-// Depends on: Achievement, AchievementGroup, the banner (AchievementsAlertViewController), the
-// multiplayer availability answer, platform core (run loop) and storage (profile, archives).
+// Depends on: Achievement, AchievementGroup, the banner (progression_screens'
+// AchievementsAlertViewController) and the multiplayer availability answer through
+// ProgressionHook, platform core (run loop) and storage (profile, archives).
 #pragma once
 #include <deque>
 #include <filesystem>
@@ -65,7 +66,8 @@ public:
 
     // The banner queue.
     void showAchievement(const std::string& text);
-    // Shows a banner now when multiplayer is available; NO when the text was dropped.
+    // Shows a banner now when multiplayer is available (and the banner can be shown); NO when the
+    // text was dropped.
     bool showAchievementAnimation(const std::string& text);
     void finishedShowingAchievement() override;
     bool isCurrentlyShowingAnAchivementOnScreen() const { return mostrandoBanner_; }

@@ -1,19 +1,25 @@
 #include "progression/ProgressionHook.h"
 
-#include <utility>
-
 #include "app/util/SharedHook.h"
 
-void ProgressionHook::set(ProgressionHook state) { setHook(std::move(state)); }
-
-std::shared_ptr<const ProgressionHook> ProgressionHook::current() { return readHook<ProgressionHook>(); }
-
 bool ProgressionHook::multiplayerAvailable() {
-    const auto s = current();
+    const auto s = readHook<ProgressionHook>();
     return s->isMultiplayerModeAvailable ? s->isMultiplayerModeAvailable() : false;
 }
 
 void ProgressionHook::event(const std::string& name) {
-    const auto s = current();
+    const auto s = readHook<ProgressionHook>();
     if (s->eventoFlurryE) s->eventoFlurryE(name);
+}
+
+void ProgressionHook::dailyBonus(int fish, int day) {
+    const auto s = readHook<ProgressionHook>();
+    if (s->displayDailyBonus) s->displayDailyBonus(fish, day);
+}
+
+bool ProgressionHook::achievementBanner(const std::string& text, AchievementsManagerDelegate* delegate) {
+    const auto s = readHook<ProgressionHook>();
+    if (!s->showAchievementText) return false;
+    s->showAchievementText(text, delegate);
+    return true;
 }

@@ -1,22 +1,30 @@
 // ProgressionHook: what progression, and the libraries above it that do not know
-// multiplayer, reach of the game above them: whether multiplayer can be entered and the game's
-// standard events. The run's record, shop and progress file are GameProgress's.
+// multiplayer, reach of the game above them: whether multiplayer can be entered, the game's
+// standard events, and progression's own screens (progression_screens): the daily bonus told to
+// the player and the achievement banners. The run's record, shop and progress file are
+// GameProgress's.
 // The application delegate sets it when it is made. Unset (or a field left empty), it answers
-// as a delegate just made would: multiplayer unavailable, no event sent.
+// as a delegate just made would: multiplayer unavailable, no event sent, nothing shown.
 // Main thread only.
 #pragma once
 #include <functional>
 #include <memory>
 #include <string>
 
+class AchievementsManagerDelegate;
+
 struct ProgressionHook {
     std::function<bool()> isMultiplayerModeAvailable;       // MultiplayerUtils's
     std::function<void(const std::string&)> eventoFlurryE;  // GameLogic's, with the level's parameters
-
-    static void set(ProgressionHook state);
-    static std::shared_ptr<const ProgressionHook> current();
+    // DailyBonusManager's: `fish` granted on streak day `day`, told to the player.
+    std::function<void(int fish, int day)> displayDailyBonus;
+    // One achievement banner over the screen with `text`; it tells `delegate` when it has gone.
+    std::function<void(const std::string& text, AchievementsManagerDelegate* delegate)> showAchievementText;
 
     // The fields' answers, the unset ones included.
     static bool multiplayerAvailable();
     static void event(const std::string& name);
+    static void dailyBonus(int fish, int day);
+    // Whether a banner was shown.
+    static bool achievementBanner(const std::string& text, AchievementsManagerDelegate* delegate);
 };

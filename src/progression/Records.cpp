@@ -11,7 +11,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/device/device_profile.h"
-#include "progression/DailyBonusManager.h"
 #include "progression/ShopState.h"
 #include "progression/ProgressionHook.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
@@ -484,7 +483,7 @@ void Records::recompensaDiasSeguidos(bool recompensa) {
     const int valor = somaLimitada(diasSeguidos, 1);
     if (loja_) loja_->estoqueDePeixes = somaLimitada(loja_->estoqueDePeixes, valor);
     platform::logLine("recompensa dias seguidos");
-    DailyBonusManager::sharedInstance().displayDailyBonus(valor, diasSeguidos);
+    ProgressionHook::dailyBonus(valor, diasSeguidos);
 }
 
 void Records::verificaRecompensaPorDiasSeguidos() {

@@ -93,7 +93,7 @@ public:
     // Whether today (dia/mes) is the day after the last one.
     static bool dia(int d, int mes, int segueDia, int mesAnterior);
     // Grants the reward when due: streak + 1 fish into the shop, then the daily-bonus manager
-    // tells the player (the fish are granted first; the screens only announce them).
+    // tells the player (through ProgressionHook) (the fish are granted first; the screens only announce them).
     void recompensaDiasSeguidos(bool recompensa);
     int getCurrentDailyBonusValue() const { return diasSeguidos + 1; }
 

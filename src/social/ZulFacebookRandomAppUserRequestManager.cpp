@@ -58,8 +58,6 @@ bool ZulFacebookRandomAppUserRequestManager::isExchangeableId(const std::string&
     return id.size() <= 20 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void ZulFacebookRandomAppUserRequestManager::setQueue(RandomAppUserHook queue) { setHook(std::move(queue)); }
-
 std::string ZulFacebookRandomAppUserRequestManager::queueUrl() {
     const auto fila = readHook<RandomAppUserHook>();  // read on the exchange's queues
     return fila->queueUrl ? fila->queueUrl(kQueueName) : std::string();

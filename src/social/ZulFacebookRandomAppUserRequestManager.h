@@ -37,8 +37,6 @@ struct RandomAppUserHook {
 
 class ZulFacebookRandomAppUserRequestManager {
 public:
-    static void setQueue(RandomAppUserHook queue);
-
     static constexpr int maxRandomEventsToBeRetrievedInOneRetrievingPeriod = 5;
     static constexpr int maxRandomEventsToBeSentInOneActivePeriod = 6;
     static constexpr double kPeriodLength = 86400;

@@ -18,7 +18,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "Multiplayer/RankingManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "platform/net/reachability.h"
 #include "app/AppDelegate.h"
 #include "progression/AchievementsManager.h"

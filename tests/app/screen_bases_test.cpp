@@ -9,7 +9,7 @@
 #include "platform/device/device_profile.h"
 #include "platform/host/device_screen.h"
 #include "platform/ui/screen_metrics.h"
-#include "progression/DailyBonusViewController.h"
+#include "progression/screens/DailyBonusViewController.h"
 #include "progression/screens/PopUpPersonalizadoViewController.h"
 
 namespace {

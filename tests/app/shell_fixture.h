@@ -13,7 +13,7 @@
 #include "app/screens/ViewControllersPresentationManager.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "platform/services/push_relay.h"
 #include "services/promo/NotificationHandler.h"
 #include "services/ads/AdsController.h"

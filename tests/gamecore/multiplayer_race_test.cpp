@@ -13,7 +13,7 @@
 
 #include "commands/race_runner.h"
 #include "gamecore/recorded_race.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "gamecore_fixture.h"
 #include "platform/data/json.h"
 #include "support/python.h"

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The layering check's rules on small made-up trees: each case is a few files and libraries
 and the violations the check must find in them (none where the tree keeps the rules)."""
+import contextlib
+import io
+import json
 import os
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 ROOT = os.environ.get("VANTORO_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -105,30 +109,122 @@ CASES = [
 ]
 
 
+# The game's own order (check_layers.LAYERS): multiplayer's models in Multiplayer/, its flow and
+# screens in the sub-folder Multiplayer/screens/, a library above them.
+GAME_LIBS = {
+    "platform_core": ("platform/core", [], ["platform/core/clock.cpp"]),
+    "multiplayer": ("Multiplayer", ["platform_core"], ["Multiplayer/GameLevelManager.cpp"]),
+    "multiplayer_screens": ("Multiplayer/screens", ["multiplayer"], ["Multiplayer/screens/MultiplayerFlowManager.cpp"]),
+    "app": ("app", ["multiplayer_screens"], ["app/AppDelegate.cpp"]),
+}
+GAME_FILES = {
+    "platform/core/clock.cpp": "", "platform/core/clock.h": "",
+    "Multiplayer/GameLevelManager.cpp": '#include "Multiplayer/GameLevelManager.h"\n',
+    "Multiplayer/GameLevelManager.h": '#include "platform/core/clock.h"\n',
+    "Multiplayer/MultiplayerFlowHook.h": "",
+    "Multiplayer/screens/MultiplayerFlowManager.cpp": '#include "Multiplayer/screens/MultiplayerFlowManager.h"\n',
+    "Multiplayer/screens/MultiplayerFlowManager.h": '#include "Multiplayer/GameLevelManager.h"\n',
+    "app/AppDelegate.cpp": '#include "Multiplayer/screens/MultiplayerFlowManager.h"\n#include "Multiplayer/MultiplayerFlowHook.h"\n',
+}
+GAME_CASES = [
+    ("multiplayer's screens over its models, the flow reached through the models' hook", {}, {}, {}, []),
+    ("a multiplayer model including the flow of its screens' sub-folder",
+     {"Multiplayer/GameLevelManager.cpp": '#include "Multiplayer/GameLevelManager.h"\n'
+                                          '#include "Multiplayer/screens/MultiplayerFlowManager.h"\n'}, {}, {},
+     ["include: Multiplayer/GameLevelManager.cpp (multiplayer) includes "
+      "Multiplayer/screens/MultiplayerFlowManager.h (multiplayer_screens)"]),
+    ("a multiplayer model calling the flow",
+     {}, {}, {"multiplayer": nm_lines("multiplayer", ("U", "_Z4flowv")),
+              "multiplayer_screens": nm_lines("multiplayer_screens", ("T", "_Z4flowv"))},
+     ["symbol: multiplayer (unity_0_cxx.cxx.o) uses flow() of multiplayer_screens"]),
+    ("the models linking their screens", {},
+     {"multiplayer": ("Multiplayer", ["platform_core", "multiplayer_screens"], ["Multiplayer/GameLevelManager.cpp"])}, {},
+     ["links: cycle among multiplayer, multiplayer_screens",
+      "links: multiplayer links multiplayer_screens, which is not below it"]),
+]
+
+
+def plant(root, base, files):
+    src = os.path.join(root, "src")
+    for rel, text in dict(base, **files).items():
+        path = os.path.join(src, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+    return src
+
+
 class CheckLayersTest(unittest.TestCase):
-    def verdict(self, files, libs, nm):
+    def verdict(self, files, libs, nm, base_files=BASE_FILES, base_libs=BASE_LIBS, layers=LAYERS):
         with tempfile.TemporaryDirectory() as root:
-            src = os.path.join(root, "src")
-            tree = dict(BASE_FILES, **files)
-            for rel, text in tree.items():
-                path = os.path.join(src, rel)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "w") as f:
-                    f.write(text)
+            src = plant(root, base_files, files)
             described = {}
-            for name, (folder, links, sources) in dict(BASE_LIBS, **libs).items():
+            for name, (folder, links, sources) in dict(base_libs, **libs).items():
                 described[name] = check_layers.Library(name, os.path.join(src, folder), None, set(links),
                                                        {os.path.join(src, s) for s in sources})
             symbols = None
             if nm:
                 symbols = {name: check_layers.parse_nm(nm.get(name, "")) for name in described}
-            return check_layers.violations(src, described, LAYERS, check_layers.game_files(src), symbols=symbols,
+            return check_layers.violations(src, described, layers, check_layers.game_files(src), symbols=symbols,
                                            demangle=check_layers.demangler())
 
     def test_each_rule_finds_what_it_must_and_nothing_else(self):
         for name, files, libs, nm, expected in CASES:
             with self.subTest(name):
                 self.assertEqual(sorted(self.verdict(files, libs, nm)), sorted(expected))
+
+    def test_the_games_order_keeps_multiplayers_models_below_its_screens(self):
+        for name, files, libs, nm, expected in GAME_CASES:
+            with self.subTest(name):
+                self.assertEqual(sorted(self.verdict(files, libs, nm, GAME_FILES, GAME_LIBS, check_layers.LAYERS)),
+                                 sorted(expected))
+
+    def run_check(self, mode, archives_built, which=None):
+        """check_layers.py's own run over GAME_LIBS: (exit status, what it printed, its errors)."""
+        with tempfile.TemporaryDirectory() as root:
+            src = plant(root, GAME_FILES, {})
+            entries = []
+            for name, (folder, links, sources) in GAME_LIBS.items():
+                archive = os.path.join(root, f"lib{name}.a")
+                if archives_built:
+                    with open(archive, "w"):
+                        pass
+                entries.append({"name": name, "dir": os.path.join(src, folder), "archive": archive, "links": links,
+                                "sources": [os.path.join(src, s) for s in sources]})
+            described = os.path.join(root, "layers.json")
+            with open(described, "w") as f:
+                json.dump({"src": src, "libraries": entries}, f)
+            out, err = io.StringIO(), io.StringIO()
+            patches = [mock.patch.object(check_layers, "read_symbols", lambda archive, nm: ({}, {}))]
+            if which is not None:
+                patches.append(mock.patch.object(check_layers.shutil, "which", which))
+            with contextlib.ExitStack() as stack:
+                for p in patches:
+                    stack.enter_context(p)
+                stack.enter_context(contextlib.redirect_stdout(out))
+                stack.enter_context(contextlib.redirect_stderr(err))
+                status = check_layers.main([mode, described])
+            return status, out.getvalue(), err.getvalue()
+
+    def test_a_check_that_cannot_read_the_archives_fails_and_says_why(self):
+        status, out, err = self.run_check("--check", archives_built=False)
+        self.assertEqual(status, 1)
+        self.assertIn("4 archive(s) are not built", err)
+        self.assertIn("build the target `layers` first", err)
+        status, out, err = self.run_check("--check", archives_built=True, which=lambda name: None)
+        self.assertEqual(status, 1)
+        self.assertIn("neither llvm-nm nor nm is on PATH", err)
+        # A report still prints the graph and says what it left out.
+        status, out, err = self.run_check("--report", archives_built=False)
+        self.assertEqual(status, 0)
+        self.assertIn("symbols not checked: 4 archive(s) are not built", out)
+
+    def test_a_check_that_reads_the_archives_passes_a_tree_that_keeps_the_rules(self):
+        status, out, err = self.run_check("--check", archives_built=True,
+                                          which=lambda name: "/usr/bin/nm" if name in ("llvm-nm", "nm") else None)
+        # The made-up archives define nothing, so every link carries only its includes.
+        self.assertEqual((status, err), (0, ""), out)
+        self.assertIn("0 violation(s) (symbols checked)", out)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@
 #include "platform/storage/damaged_file.h"
 #include "platform/storage/keyed_archive.h"
 #include "platform/ui/label.h"
-#include "progression/AchievementsAlertViewController.h"
+#include "progression/screens/AchievementsAlertViewController.h"
 #include "progression/AchievementsManager.h"
 #include "progression/GameProgress.h"
 #include "progression/screens/ShopViewController.h"

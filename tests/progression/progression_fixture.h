@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/util/SharedHook.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
@@ -24,6 +25,8 @@
 #include "progression/GameProgress.h"
 #include "progression/ProgressionHook.h"
 #include "progression/Records.h"
+#include "progression/screens/AchievementsAlertViewController.h"
+#include "progression/screens/DailyBonusManager.h"
 #include "progression/ShopState.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
@@ -57,18 +60,22 @@ protected:
         AchievementsManager::resetForTests();
         ZoraduvAROverEvedeza::resetForTests();
         testsupport::startLocalAnalytics();
-        // Progression asks the game's multiplayer switch and sends the game's events, as the
-        // application delegate connects them; the record, the shop and the switches are put back
+        // Progression asks the game's multiplayer switch, sends the game's events and shows its
+        // screens, as the application delegate connects them; the record, the shop and the switches are put back
         // as they were after the test.
         previousProgress_ = GameProgress::shared();
-        previousGameState_ = *ProgressionHook::current();
+        previousGameState_ = *readHook<ProgressionHook>();
         ProgressionHook state = previousGameState_;
         state.isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); };
         state.eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); };
-        ProgressionHook::set(std::move(state));
+        state.displayDailyBonus = [](int fish, int day) { DailyBonusManager::sharedInstance().displayDailyBonus(fish, day); };
+        state.showAchievementText = [](const std::string& text, AchievementsManagerDelegate* delegate) {
+            std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
+        };
+        setHook(std::move(state));
     }
     void TearDown() override {
-        ProgressionHook::set(previousGameState_);
+        setHook(previousGameState_);
         GameProgress::shared() = previousProgress_;
         window.reset();
         loop.advance(5);

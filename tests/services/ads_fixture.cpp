@@ -1,5 +1,6 @@
 #include "ads_fixture.h"
 
+#include "app/util/SharedHook.h"
 #include "platform/device/settings.h"
 #include "platform/ui/screen_metrics.h"
 #include "services/ads/AdsController.h"
@@ -17,13 +18,16 @@ void AdsFixture::SetUp() {
     AdsController::resetForTests();
     AdsControllerRewardedVideo::resetForTests();
     RemoteConfig::resetForTests();
-    InterstitialsManager::setGameState({[this] { return comprouNoAds; }, [this] { return firstSeenVersion; },
-                                        [this] { return shouldAskRating; }});
+    setHook(AdsHook{
+        .comprouNoAds = [this] { return comprouNoAds; },
+        .interstitialsConfigurationWhenFirstOpened = [this] { return firstSeenVersion; },
+        .shouldAskRating = [this] { return shouldAskRating; },
+    });
     startGame(false);
 }
 
 void AdsFixture::TearDown() {
-    InterstitialsManager::setGameState({});
+    setHook(AdsHook{});
     AdsController::resetForTests();
     AdsControllerRewardedVideo::resetForTests();
     loop.advance(5);  // what is still scheduled runs while its objects live

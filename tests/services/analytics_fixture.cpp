@@ -1,5 +1,6 @@
 #include "analytics_fixture.h"
 
+#include "app/util/SharedHook.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/device/device_profile.h"
@@ -39,12 +40,14 @@ void AnalyticsFixture::SetUp() {
     testsupport::resetAnalytics();
     ZoraduvAROverEvedeza::resetForTests();
     // As the application delegate connects them: the new-install flag reaches the A/B tests.
-    UserRetentionManager::setNewUserListener([](bool newUser) { ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(newUser); });
+    setHook(RetentionHook{
+        .newUserOfApp = [](bool newUser) { ZoraduvAROverEvedeza::sharedABTestManager().setNewUserOfApp(newUser); },
+    });
     PerformanceManager::sharedPerformanceManager().removeAllMeasures();
 }
 
 void AnalyticsFixture::TearDown() {
-    UserRetentionManager::setNewUserListener(nullptr);
+    setHook(RetentionHook{});
     testsupport::resetAnalytics();
     ZoraduvAROverEvedeza::resetForTests();
     platform::Reachability::shared().setReachable(true);

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "Multiplayer/AmazonClientManager.h"
+#include "app/util/SharedHook.h"
 #include "social/GuestManager.h"
 #include "social/QVOFacebookModuleCache/QVOFacebookCache.h"
 #include "social/QVOFacebookSessionWithCache.h"
 #include "social/ZulFacebookManager.h"
 #include "social/ZulFacebookManagerDatabase.h"
 #include "social/ZulFacebookRandomAppUserRequestManager.h"
-#include "Multiplayer/MultiplayerFlowManager.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/core/clock.h"
@@ -53,8 +54,7 @@ protected:
         platform::Random::shared().reseed(2013);
         // The random-user exchange runs over multiplayer's cloud queue, as the application
         // delegate connects it.
-        ZulFacebookRandomAppUserRequestManager::setQueue(
-            RandomAppUserHook{&AmazonClientManager::queueUrl, &AmazonClientManager::withSqs});
+        setHook(RandomAppUserHook{.queueUrl = &AmazonClientManager::queueUrl, .withSqs = &AmazonClientManager::withSqs});
         // No test reaches a server of the developer's machine: nobody listens on port 1.
         for (const char* key : kServiceKeys) {
             previousServices.push_back(platform::Settings::shared().string(key));

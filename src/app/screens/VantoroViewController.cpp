@@ -82,8 +82,6 @@ std::shared_ptr<VantoroViewController> VantoroViewController::shopScreen(bool ac
     return hook->shopScreen ? hook->shopScreen(achievements) : nullptr;
 }
 
-void VantoroViewController::setShopScreenHook(ShopScreenHook hook) { setHook(std::move(hook)); }
-
 void VantoroViewController::presentShopScreen(bool achievements) {
     std::shared_ptr<VantoroViewController> loja = shopScreen(achievements);
     if (!loja) {

@@ -59,7 +59,6 @@ public:
     void presentShopScreen(bool achievements);
     // The shop screen (on its achievements layout when asked); none while the delegate has set none.
     static std::shared_ptr<VantoroViewController> shopScreen(bool achievements = false);
-    static void setShopScreenHook(ShopScreenHook hook);
 
     // Presents over this screen: through the guard when the remote switch
     // useViewControllerPresentManager is on, else straight away. False when the guard dropped it.

@@ -30,10 +30,6 @@
 
 double GameViewController::frequenciaDaTela = 60.0;
 
-void GameViewController::setHost(GameScreenHook host) { setHook(std::move(host)); }
-
-std::shared_ptr<const GameScreenHook> GameViewController::host() { return readHook<GameScreenHook>(); }
-
 GameViewController*& GameViewController::gameScreenSlot() {
     static GameViewController* tela = nullptr;
     return tela;
@@ -50,14 +46,14 @@ bool multiplayerDesbloqueado() {
 bool multiplayerDisponivel() { return ProgressionHook::multiplayerAvailable(); }
 // The world screen's retry, next, menu and no-ads, which the level-end buttons call.
 void noMundo(const std::function<void()> GameScreenHook::*acao) {
-    if (const auto& f = (*GameViewController::host()).*acao) f();
+    if (const auto& f = (*readHook<GameScreenHook>()).*acao) f();
 }
 platform::MusicPlayer* musicaDoMenu() {
-    const auto& musica = GameViewController::host()->audioPlayer;
+    const auto& musica = readHook<GameScreenHook>()->audioPlayer;
     return musica ? musica() : nullptr;
 }
 void escolheLogin(GameViewController* tela, std::function<void()> antesDeSair = {}) {
-    if (const auto& escolhe = GameViewController::host()->addChooseLoginToCurrentView) escolhe(tela, std::move(antesDeSair));
+    if (const auto& escolhe = readHook<GameScreenHook>()->addChooseLoginToCurrentView) escolhe(tela, std::move(antesDeSair));
 }
 
 
@@ -445,7 +441,7 @@ void GameViewController::goToMultiplayer() {
             GameLogic::levelAttemptHasFinishedWithResult(0);
             GameLogic::termina();
         });
-    } else if (const auto& trancado = host()->showMultiplayerLockedPopup) {
+    } else if (const auto& trancado = readHook<GameScreenHook>()->showMultiplayerLockedPopup) {
         trancado();
     }
 }

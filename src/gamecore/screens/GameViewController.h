@@ -85,9 +85,6 @@ public:
     GameViewController();
     ~GameViewController() override;
 
-    // The game around the game and pause screens (see GameScreenHook).
-    static void setHost(GameScreenHook host);
-    static std::shared_ptr<const GameScreenHook> host();
     // The game's one game screen, kept here by whoever makes it (the application delegate's
     // controladorJogo is this slot); null before it is made. Main thread.
     static GameViewController*& gameScreenSlot();

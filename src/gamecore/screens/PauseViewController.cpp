@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/util/SharedHook.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
@@ -27,7 +28,7 @@ bool multiplayerLiberado() {
 }
 GameViewController* jogo() { return GameViewController::gameScreen(); }
 bool usaMultiplayer() {
-    const auto& usa = GameViewController::host()->shouldUseMultiplayer;
+    const auto& usa = readHook<GameScreenHook>()->shouldUseMultiplayer;
     return usa && usa();
 }
 
@@ -333,10 +334,10 @@ void PauseViewController::goMenu() {
         GameLogic::levelAttemptHasFinishedWithResult(0);
         GameLogic::termina();
         dismiss(false);
-        if (const auto& casa = GameViewController::host()->callMultiplayerMainController) casa();
+        if (const auto& casa = readHook<GameScreenHook>()->callMultiplayerMainController) casa();
         return;
     }
-    if (const auto& fecha = GameViewController::host()->dismissScreensAbove) fecha();
+    if (const auto& fecha = readHook<GameScreenHook>()->dismissScreensAbove) fecha();
     GameLogic::levelAttemptHasFinishedWithResult(0);
     GameLogic::termina();
 }
@@ -360,7 +361,7 @@ void PauseViewController::shopGameOver() {
 void PauseViewController::goMultiplayer() {
     if (multiplayerLiberado() && ProgressionHook::multiplayerAvailable()) {
         if (GameViewController* tela = jogo()) tela->goToMultiplayer();
-    } else if (const auto& trancado = GameViewController::host()->showMultiplayerLockedPopup) {
+    } else if (const auto& trancado = readHook<GameScreenHook>()->showMultiplayerLockedPopup) {
         trancado();
     }
 }
@@ -368,7 +369,7 @@ void PauseViewController::goMultiplayer() {
 void PauseViewController::noAds() {
     if (lojaDoJogo()) lojaDoJogo()->registerShopEventListener(this);
     for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
-    if (const auto& semAds = GameViewController::host()->noAds) semAds();
+    if (const auto& semAds = readHook<GameScreenHook>()->noAds) semAds();
 }
 
 void PauseViewController::recommendedPenguinButtonPressed() {

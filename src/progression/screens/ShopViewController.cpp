@@ -12,24 +12,18 @@ PenguinType ShopViewController::penguinOfGroup(const std::string& groupId) {
     return ShopProducts::typeOfGroup(groupId);
 }
 
-namespace {
-std::shared_ptr<const ShopHook> shopGameState() { return readHook<ShopHook>(); }
-}  // namespace
-
-void ShopViewController::setGameState(ShopHook state) { setHook(std::move(state)); }
-
 std::string ShopViewController::currentUserName() {
-    const auto s = shopGameState();
+    const auto s = readHook<ShopHook>();
     std::optional<std::string> name = s->currentUserName ? s->currentUserName() : std::nullopt;
     return name.value_or("Player");
 }
 
 bool ShopViewController::isUsingSeparateLayoutForShopAndAchievements() {
-    const auto s = shopGameState();
+    const auto s = readHook<ShopHook>();
     return s->isUsingSeparateLayoutForShopAndAchievements && s->isUsingSeparateLayoutForShopAndAchievements();
 }
 
 bool ShopViewController::isInMultiplayer() {
-    const auto s = shopGameState();
+    const auto s = readHook<ShopHook>();
     return s->isInMultiplayer && s->isInMultiplayer();
 }

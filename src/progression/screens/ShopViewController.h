@@ -244,8 +244,7 @@ public:
     void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) override;
 
     // --- The game around the shop screens ------------------------------------------------------
-    static void setGameState(ShopHook state);
-    // The fields' answers, the unset ones included.
+    // ShopHook's answers, the unset ones included.
     static std::string currentUserName();
     static bool isUsingSeparateLayoutForShopAndAchievements();
     static bool isInMultiplayer();

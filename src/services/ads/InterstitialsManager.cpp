@@ -15,8 +15,6 @@ std::function<void(const std::string&)>& observer() {
 
 }  // namespace
 
-void InterstitialsManager::setGameState(AdsHook state) { setHook(std::move(state)); }
-
 void InterstitialsManager::setObserverForTests(std::function<void(const std::string&)> seen) {
     observer() = std::move(seen);
 }

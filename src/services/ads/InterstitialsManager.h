@@ -6,7 +6,7 @@
 // "LevelCleared". The game core asks for an interstitial 0.3 s after a level ends.
 //
 // The shop and the progress record live above this library: the application delegate hands
-// the gate what it reads of them (setGameState) at start-up. Main thread.
+// the gate what it reads of them (AdsHook) at start-up. Main thread.
 #pragma once
 #include <functional>
 #include <string>
@@ -34,7 +34,6 @@ public:
     static void cacheAllInterstitials();
     static bool isFromVersionThatisNOTAllowedInterstitials();
 
-    static void setGameState(AdsHook state);
     // Told of every location that reaches the gate, before the gate decides (tests).
     static void setObserverForTests(std::function<void(const std::string& location)> observer);
 };

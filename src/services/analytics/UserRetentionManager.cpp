@@ -61,10 +61,6 @@ void UserRetentionManager::setNewUserOfApp(bool newUser) {
     if (const auto hook = readHook<RetentionHook>(); hook->newUserOfApp) hook->newUserOfApp(newUser);
 }
 
-void UserRetentionManager::setNewUserListener(std::function<void(bool newUser)> listener) {
-    setHook(RetentionHook{std::move(listener)});
-}
-
 void UserRetentionManager::userHasEnteredApplicationWithTimeToSendEvent(const std::vector<int>& days) {
     if (!isUserBeingConsideredForRetention) return;
     const int d = daysSinceInstall(timeInstalledApp, platform::calendarNow());

@@ -2,7 +2,7 @@
 // since install, once per day number, for players whose first run it saw. It saves itself as
 // the keyed archive "UserRetentionManager.plist" in the documents folder (with the file saver's
 // backup): "timeInstalledApp", "eventsSend", "isUserBeingConsideredForRetention". It also hands
-// the new-install flag to the A/B tests, through the listener the application delegate sets.
+// the new-install flag to the A/B tests, through the RetentionHook the application delegate sets.
 // Made by the shell at launch; main thread.
 #pragma once
 #include <functional>
@@ -32,9 +32,6 @@ public:
     // When this run made the state: with YES "Return Rate Init" and the player counted, with NO
     // not counted; saved. The flag always goes to the A/B tests.
     void setNewUserOfApp(bool newUser);
-    // Who hears the new-install flag (the A/B tests); set by the application delegate when it is
-    // made. Unset, nobody is told.
-    static void setNewUserListener(std::function<void(bool newUser)> listener);
     // Sends "Return Rate <d>" when the whole days since install, d, are in `days` and d's event
     // was not sent yet.
     void userHasEnteredApplicationWithTimeToSendEvent(const std::vector<int>& days);

@@ -12,8 +12,6 @@ RatingPopupManager& RatingPopupManager::sharedInstance() {
     return *instance;
 }
 
-void RatingPopupManager::setGameState(RatingHook state) { setHook(std::move(state)); }
-
 void RatingPopupManager::showRatingPopup() {
     if (RemoteConfig::sharedInstance().ratingMode == "TwoPopups") showRatingPrePopup();
     else showRatingLastPopup();

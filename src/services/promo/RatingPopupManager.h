@@ -28,7 +28,6 @@ public:
     static constexpr int kRatingPopup = 1;
 
     static RatingPopupManager& sharedInstance();
-    static void setGameState(RatingHook state);
 
     // The prompt: the pre-pop-up in "TwoPopups" mode, else the rating alert at once.
     void showRatingPopup();
