@@ -37,6 +37,7 @@
 #include "platform/ui/window.h"
 #include "progression/AchievementsManager.h"
 #include "progression/OfferPenguinManager.h"
+#include "progression/Records.h"
 #include "progression/screens/ShopAchievementItemViewController.h"
 #include "progression/screens/ShopViewController.h"
 #include "services/ads/BannersManager.h"
