@@ -34,6 +34,7 @@
 #include "platform/storage/user_defaults.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
+#include "support/game_reset.h"
 #include "support/temp_dir.h"
 
 class MultiplayerTest : public ::testing::Test {
@@ -72,24 +73,8 @@ protected:
         platform::Profile::setShared(perfilAnterior);
     }
 
-    static void zeraSingletons() {
-        MultiplayerConfiguration::resetForTests();
-        MultiplayerLocalDB::resetForTests();
-        MultiplayerDBManager::resetForTests();
-        AppDelegate::resetForTests();
-        platform::Store::resetShared();  // withdraws the new shop's price request: these tests wait for no store
-        RemoteConfig::resetForTests();
-        ZoraduvAROverEvedeza::resetForTests();
-        AchievementsManager::resetForTests();
-        ZulFacebookManager::resetForTests();
-        GameSessionLogic::resetForTests();
-        GameLevelManager::resetForTests();
-        PoorPlayerIndicatorManager::resetForTests();
-        RandomGameManager::resetForTests();
-        RankingManager::resetForTests();
-        MultiplayerFlowManager::resetForTests();
-        GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
-    }
+    // The new game's shop stays aside: these tests wait for no store.
+    static void zeraSingletons() { testsupport::resetGame({.shopAside = true}); }
 
     // Puts the player into `group` of the A/B test `testKey`.
     static void grupoAB(const std::string& testKey, int group) {

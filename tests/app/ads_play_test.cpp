@@ -28,6 +28,7 @@
 #include "services/analytics/ZulAnalytics.h"
 #include "support/analytics_events.h"
 #include "support/cloud_process.h"
+#include "support/game_reset.h"
 #include "support/link_opener.h"
 
 namespace {
@@ -346,9 +347,7 @@ TEST_P(AdsBanners, TheStripShowsOnTheWorldPauseAndLevelEndScreensUntilNoAdsIsBou
 
     // A new run of the same profile: the world screen and the level's end come without banners.
     ASSERT_TRUE(app.restart([]() -> platform::ApplicationDelegate& {
-        platform::Store::resetShared();
-        resetGameCore();
-        AppDelegate::resetForTests();
+        testsupport::resetGame({.parts = testsupport::GamePart::GameCore | testsupport::GamePart::Delegate});
         return AppDelegate::shared();
     }));
     app.advance(0.5);

@@ -25,6 +25,7 @@
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "support/game_reset.h"
 #include "support/harness.h"
 
 namespace {
@@ -32,19 +33,11 @@ namespace {
 class BackButton : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGameCore();
-        platform::Store::resetShared();
-        AppDelegate::resetForTests();
-        RemoteConfig::resetForTests();
-        ViewControllersPresentationManager::resetForTests();
-        GameLogic::setLevelTable(nullptr);
-        MultiplayerConfiguration::resetForTests();
+        testsupport::resetGame();
         RemoteConfig::sharedInstance().multiplayerEnabled = false;
-        OfferPenguinManager::resetForTests();
     }
     void TearDown() override {
-        if (AppDelegate::shared().controladorLoja) AppDelegate::shared().controladorLoja->setStore(nullptr);
-        platform::Store::resetShared();
+        testsupport::releaseStore();
         OfferPenguinManager::resetForTests();
     }
 };

@@ -43,6 +43,7 @@
 #include "services/ads/BannersManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "support/card_layout.h"
+#include "support/game_reset.h"
 #include "support/screen_check.h"
 #include "support/harness.h"
 
@@ -159,19 +160,11 @@ std::vector<platform::View*> conteudo(platform::View* card, const platform::View
 class Cards : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        resetGameCore();
-        platform::Store::resetShared();
-        AppDelegate::resetForTests();
-        RemoteConfig::resetForTests();
-        ViewControllersPresentationManager::resetForTests();
-        GameLogic::setLevelTable(nullptr);
-        MultiplayerConfiguration::resetForTests();
-        OfferPenguinManager::resetForTests();
+        testsupport::resetGame();
         RemoteConfig::sharedInstance().multiplayerEnabled = false;
     }
     void TearDown() override {
-        if (AppDelegate::shared().controladorLoja) AppDelegate::shared().controladorLoja->setStore(nullptr);
-        platform::Store::resetShared();
+        testsupport::releaseStore();
     }
     testsupport::AppHarness::Options opcoes() const {
         testsupport::AppHarness::Options o;

@@ -22,6 +22,7 @@
 #include "services/analytics/ZulAnalytics.h"
 #include "services/analytics/ZulUserRetentionManager.h"
 #include "support/cloud_process.h"
+#include "support/game_reset.h"
 #include "support/no_room.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -55,11 +56,8 @@ protected:
     void restartAfter(const std::function<void(const std::filesystem::path& documents)>& damage) {
         EXPECT_TRUE(app.restart([&]() -> platform::ApplicationDelegate& {
             damage(app.profileDir() / "Documents");
-            platform::Store::resetShared();
-            resetGameCore();
-            AchievementsManager::resetForTests();
-            MultiplayerConfiguration::resetForTests();
-            AppDelegate::resetForTests();
+            testsupport::resetGame({.parts = testsupport::GamePart::GameCore | testsupport::GamePart::Delegate |
+                                             testsupport::GamePart::MultiplayerGames});
             return AppDelegate::shared();
         }));
         app.advance(0.05);

@@ -18,6 +18,7 @@
 #include "shell_fixture.h"
 #include "support/analytics_events.h"
 #include "support/cloud_process.h"
+#include "support/game_reset.h"
 #include "support/link_opener.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
@@ -73,10 +74,8 @@ protected:
     bool restart(const std::function<void()>& whileClosed = {}) {
         return app.restart([&]() -> platform::ApplicationDelegate& {
             if (whileClosed) whileClosed();
-            resetGameCore();
-            NotificationHandler::resetForTests();
-            RemoteConfig::resetForTests();
-            AppDelegate::resetForTests();
+            testsupport::resetGame({.parts = testsupport::GamePart::GameCore | testsupport::GamePart::Delegate |
+                                             testsupport::GamePart::AdsAndPromos | testsupport::GamePart::RemoteConfig});
             return AppDelegate::shared();
         });
     }

@@ -31,6 +31,7 @@
 #include "progression/Records.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
+#include "support/game_reset.h"
 #include "support/harness.h"
 #include "support/log_capture.h"
 
@@ -49,21 +50,10 @@ protected:
     }
 
     void SetUp() override {
-        resetGameCore();
-        AppDelegate::resetForTests();
-        RemoteConfig::resetForTests();
-        AdsController::resetForTests();
-        NotificationHandler::resetForTests();
-        GameLevelManager::resetForTests();
-        MultiplayerFlowManager::resetForTests();
-        ZulFacebookManager::resetForTests();
-        ViewControllersPresentationManager::resetForTests();
-        platform::PushRegistration::resetForTests();
+        testsupport::resetGame();
         platform::PushRelay::shared().stop();
-        GameSyncronizer::clearSynchronizedGameDataAtLeastOneTime();
         // Multiplayer is closed by its remote switch (the configuration file's own switch is read
         // again at launch).
-        MultiplayerConfiguration::resetForTests();
         RemoteConfig::sharedInstance().multiplayerEnabled = false;
         defaults = std::make_unique<platform::UserDefaults>(defaultsFile());
         ZulFileSaver::setUserDefaults(defaults.get());

@@ -5,6 +5,7 @@
 #include "platform/services/leaderboard_service.h"
 #include "platform/storage/profile.h"
 #include "support/analytics_events.h"
+#include "support/game_reset.h"
 
 void GameCoreTest::SetUp() {
     perfilAnterior = platform::Profile::shared().root();
@@ -14,13 +15,10 @@ void GameCoreTest::SetUp() {
     loop = std::make_unique<platform::RunLoop>(relogio);
     platform::RunLoop::setMain(loop.get());
     GameLogic::setRandom(&aleatorio);
-    GameLogic::setLevelTable(nullptr);
     GameLogic::setSoundObserver([this](std::string_view nome, std::string_view) { sons.emplace_back(nome); });
-    resetGameCore();
     testsupport::startLocalAnalytics();
-    AppDelegate::resetForTests();
+    testsupport::resetGame();
     // Multiplayer is closed unless a test opens it.
-    MultiplayerConfiguration::resetForTests();
     MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
     telaDoTeste = std::make_unique<GameViewController>();
     AppDelegate::shared().controladorJogo = telaDoTeste.get();

@@ -16,6 +16,7 @@
 #include "progression/screens/ShopViewController.h"
 #include "progression_fixture.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "support/game_reset.h"
 
 namespace progtest {
 namespace {
@@ -25,21 +26,17 @@ protected:
     void SetUp() override {
         ProgressionTest::SetUp();
         window->makeCurrent();
-        RemoteConfig::resetForTests();
         // A new game with a store of this test's profile, which its shop observes.
-        AppDelegate::resetForTests();
+        testsupport::resetGame({.parts = testsupport::GamePart::Delegate | testsupport::GamePart::RemoteConfig});
         platform::Store::shared().setAnswer(platform::StoreAnswer::Buy);
         platform::Store::shared().setResponseDelay(0.1);
-        OfferPenguinManager::resetForTests();
         shop = AppDelegate::shared().controladorLoja;
     }
     void TearDown() override {
         if (shop->controller) shop->controller->dismiss();
         for (const auto& a : std::vector<std::shared_ptr<platform::Alert>>(window->alerts())) a->dismiss(1);
         loop.advance(1);
-        // The shop lets go of the store before the store goes.
-        shop->setStore(nullptr);
-        platform::Store::resetShared();
+        testsupport::releaseStore();
         OfferPenguinManager::resetForTests();
         RemoteConfig::resetForTests();
         ProgressionTest::TearDown();

@@ -33,6 +33,7 @@
 #include "gamecore/game_logic.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/analytics_events.h"
+#include "support/game_reset.h"
 #include "support/temp_dir.h"
 
 namespace progtest {
@@ -54,11 +55,10 @@ protected:
         platform::ScreenMetrics::setCurrent({platform::Idiom::Phone, {480, 320}, 1});
         window = std::make_unique<platform::Window>();
         platform::LeaderboardService::shared().resetSession();
-        // Multiplayer is closed unless a test opens it.
-        MultiplayerConfiguration::resetForTests();
+        // The game's state without an application delegate (nor the ads it holds): progression
+        // is tested on its own, its hooks set below. Multiplayer is closed unless a test opens it.
+        testsupport::resetGame({.parts = ~(testsupport::GamePart::Delegate | testsupport::GamePart::AdsAndPromos)});
         MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
-        AchievementsManager::resetForTests();
-        ZoraduvAROverEvedeza::resetForTests();
         testsupport::startLocalAnalytics();
         // Progression asks the game's multiplayer switch, sends the game's events and shows its
         // screens, as the application delegate connects them; the record, the shop and the switches are put back

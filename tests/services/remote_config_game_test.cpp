@@ -13,6 +13,7 @@
 #include "services/remote_config/RemoteConfig.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/cloud_process.h"
+#include "support/game_reset.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -28,10 +29,7 @@ struct SharedStateGuard {
         platform::Profile::setShared(folder / "profile");  // until the harness puts its own
         platform::Profile::shared().ensureFolders();
         ZulFileSaver::setUserDefaults(&store);
-        resetGameCore();
-        AppDelegate::resetForTests();
-        RemoteConfig::resetForTests();
-        ZoraduvAROverEvedeza::resetForTests();
+        testsupport::resetGame();
     }
     ~SharedStateGuard() {
         RemoteConfig::resetForTests();

@@ -30,6 +30,7 @@
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "support/cloud_process.h"
+#include "support/game_reset.h"
 #include "support/log_capture.h"
 #include "support/social_road.h"
 #include "support/temp_dir.h"
@@ -73,11 +74,8 @@ protected:
     }
 
     static void resetSingletons() {
-        ZulFacebookManager::resetForTests();
-        GuestManager::gameCenterName().reset();
-        AmazonClientManager::resetForTests();
-        MultiplayerFlowManager::resetForTests();
-        platform::setCloudClockSkew(0);
+        testsupport::resetGame({.parts = testsupport::GamePart::Social | testsupport::GamePart::Cloud |
+                                         testsupport::GamePart::MultiplayerFlow});
     }
 
     // Runs the main run loop until `done` (answers of requests come there).

@@ -20,6 +20,7 @@
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "app/util/ZulSecureUDID.h"
 #include "platform/storage/property_list.h"
+#include "support/game_reset.h"
 #include "support/python.h"
 
 namespace {
@@ -190,9 +191,7 @@ TEST_F(SocialGuestMove, AMoveKilledHalfWayFinishesAfterARestartWithNoGameLost) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         // The restart: the store opened afresh, the move asked for again.
-        MultiplayerLocalDB::resetForTests();
-        MultiplayerDBManager::resetForTests();
-        AmazonClientManager::resetForTests();
+        testsupport::resetGame({.parts = testsupport::GamePart::MultiplayerStore | testsupport::GamePart::Cloud});
         ASSERT_TRUE(GameSyncronizer::moveGuestGames(User(guestId, "Guest_9"), User(playerId, "Player")));
         expectMoved(guestId, playerId);
     }

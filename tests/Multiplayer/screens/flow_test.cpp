@@ -50,6 +50,7 @@
 #include "progression/screens/ShopViewController.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/cloud_process.h"
+#include "support/game_reset.h"
 #include "support/link_opener.h"
 #include "support/log_capture.h"
 #include "support/python.h"
@@ -88,16 +89,14 @@ protected:
         }
         platform::Settings::shared().setString("shortLinkServiceURL", testsupport::CloudProcess::shared().url() + "/");
         platform::Settings::shared().setString("socialOpener", "/bin/true");
-        AmazonClientManager::resetForTests();
-        ZoraduvAROverEvedeza::resetForTests();
-        // Each test's profile is a device of its own, with a guest of its own: the games of
-        // another test's guest stay in the shared cloud, out of this one's list.
-        ZulSecureUDID::sharedZulSecureUDID() = ZulSecureUDID();
-        GuestManager::resetForTests();
-        RandomGameManager::resetForTests();
-        // The multiplayer database of this test's profile, not the one of the test before.
-        MultiplayerLocalDB::resetForTests();
-        MultiplayerDBManager::resetForTests();
+        // The cloud's client over the addresses above, the A/B tests, the random games and the
+        // multiplayer database of this test's profile, not the one of the test before. Each
+        // test's profile is a device of its own, with a guest of its own: the games of another
+        // test's guest stay in the shared cloud, out of this one's list.
+        testsupport::resetGame({.parts = testsupport::GamePart::Cloud | testsupport::GamePart::ABTests |
+                                         testsupport::GamePart::Social | testsupport::GamePart::MultiplayerGames |
+                                         testsupport::GamePart::MultiplayerStore,
+                                .newDevice = true});
         RemoteConfig::sharedInstance().multiplayerEnabled = true;
         RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = true;
         ASSERT_TRUE(app.start(delegate()));

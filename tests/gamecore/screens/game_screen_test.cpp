@@ -39,6 +39,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/window.h"
+#include "support/game_reset.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -48,13 +49,8 @@ namespace {
 class GameScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGameCore();
-        AppDelegate::resetForTests();
-        RemoteConfig::resetForTests();
-        ViewControllersPresentationManager::resetForTests();
-        GameLogic::setLevelTable(nullptr);
+        testsupport::resetGame();
         // Multiplayer is closed: the screens show their single-player buttons.
-        MultiplayerConfiguration::resetForTests();
         RemoteConfig::sharedInstance().multiplayerEnabled = false;
     }
 

@@ -22,6 +22,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/ui/window.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "support/game_reset.h"
 #include "support/harness.h"
 
 namespace {
@@ -76,12 +77,7 @@ protected:
     }
 
     static void limpa() {
-        resetGameCore();
-        AppDelegate::resetForTests();
-        RemoteConfig::resetForTests();
-        ViewControllersPresentationManager::resetForTests();
-        GameLogic::setLevelTable(nullptr);
-        MultiplayerConfiguration::resetForTests();
+        testsupport::resetGame();
         RemoteConfig::sharedInstance().multiplayerEnabled = false;
     }
 

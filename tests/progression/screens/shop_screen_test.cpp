@@ -42,6 +42,7 @@
 #include "services/remote_config/RemoteConfig.h"
 #include "support/analytics_events.h"
 #include "support/cloud_process.h"
+#include "support/game_reset.h"
 #include "support/harness.h"
 #include "support/link_opener.h"
 #include "support/log_capture.h"
@@ -59,19 +60,11 @@ protected:
         if (!profileBefore_) profileBefore_ = platform::Profile::shared().root();
         setUpProfile_ = std::make_unique<testsupport::TempDir>();
         platform::Profile::setShared(setUpProfile_->path());
-        resetGameCore();
-        platform::Store::resetShared();
-        AppDelegate::resetForTests();
-        RemoteConfig::resetForTests();
-        ViewControllersPresentationManager::resetForTests();
-        GameLogic::setLevelTable(nullptr);
-        MultiplayerConfiguration::resetForTests();
+        testsupport::resetGame();
         RemoteConfig::sharedInstance().multiplayerEnabled = false;
-        OfferPenguinManager::resetForTests();
     }
     void TearDown() override {
-        if (AppDelegate::shared().controladorLoja) AppDelegate::shared().controladorLoja->setStore(nullptr);
-        platform::Store::resetShared();
+        testsupport::releaseStore();
         OfferPenguinManager::resetForTests();
         if (profileBefore_) platform::Profile::setShared(*profileBefore_);
     }
