@@ -87,20 +87,26 @@ void cutWindowSystem(Watch& watch) {
 }
 
 // The watch thread: reads the signals from the pipe, and ends a process whose end is held up.
-// A game that has not saved kEndGraceSeconds after a signal is held up in its window system (its
-// main thread waits on a server that does not answer): its connection to it is cut, and the game
-// ends as a lost connection ends it, saving first. The grace to end runs from the moment the game
-// has saved on its way out, or from a signal that came before the game had anything to save; a
-// game that launched meanwhile has its grace again only once it has saved.
+// The grace to end runs from the moment the game has saved on its way out, or from a signal that
+// came before the game had anything to save; a game that launched meanwhile has its grace again
+// only once it has saved. A game that has not saved kEndGraceSeconds after the first signal is
+// held up in its window system (its main thread waits on a server that does not answer): its
+// connection to it is cut, and the game ends as a lost connection ends it, saving first. Whatever
+// the game does, the process ends kLastEndSeconds after the first signal: a main thread that the
+// cut did not free (held up elsewhere, or in a library that never looks at the connection again)
+// cannot keep it, and the profile keeps the game's last save. Later signals change none of this.
 void watchLoop(Watch& watch) {
     using Clock = std::chrono::steady_clock;
-    const auto grace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kEndGraceSeconds));
-    std::optional<Clock::time_point> deadline;
-    std::optional<Stake> deadlineFor;
-    std::optional<Clock::time_point> cutAt;  // set by the first signal; reset once cut, or once saved
+    const auto after = [](double seconds) {
+        return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    std::optional<Clock::time_point> endAt;      // the grace to end, once it runs
+    Stake endFor = Stake::Unsaved;               // the stake endAt was set for (Unsaved: none, it never has one)
+    std::optional<Clock::time_point> cutAt;      // set by the first signal; reset once due
+    std::optional<Clock::time_point> lastEndAt;  // set by the first signal
     for (;;) {
         int timeoutMs = -1;
-        for (const auto& due : {deadline, cutAt}) {
+        for (const auto& due : {endAt, cutAt, lastEndAt}) {
             if (!due) continue;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now()).count();
             const int ms = static_cast<int>(std::clamp<long long>(left + 1, 0, 60000));
@@ -111,31 +117,42 @@ void watchLoop(Watch& watch) {
             unsigned char bytes[32];
             const ssize_t got = ::read(watch.readEnd, bytes, sizeof bytes);
             for (ssize_t i = 0; i < got; ++i) {
-                if (bytes[i] == kLookAgain || watch.signal.load() != 0) continue;
+                if (bytes[i] == kLookAgain) continue;
+                if (watch.signal.load() != 0) {
+                    logf("%s: the game is already ending", signalName(bytes[i]));
+                    continue;
+                }
                 watch.signal.store(bytes[i]);
                 logf("%s: the game ends as a close ends it", signalName(bytes[i]));
-                cutAt = Clock::now() + grace;
+                cutAt = after(kEndGraceSeconds);
+                lastEndAt = after(kLastEndSeconds);
                 wakeMainLoop(watch);
             }
         }
         const Stake stake = watch.stake.load();
         if (stake == Stake::Unsaved || (stake == Stake::NothingYet && watch.signal.load() == 0)) {
-            deadline.reset();
-            deadlineFor.reset();
-        } else if (deadlineFor != stake) {
-            deadline = Clock::now() + grace;
-            deadlineFor = stake;
+            endAt.reset();
+            endFor = Stake::Unsaved;
+        } else if (endFor != stake) {
+            endAt = after(kEndGraceSeconds);
+            endFor = stake;
         }
-        if (stake != Stake::Unsaved) cutAt.reset();
         if (cutAt && Clock::now() >= *cutAt) {
-            logf("the game had not saved %g s after it was asked to end; its connection to the window system is cut",
-                 kEndGraceSeconds);
             cutAt.reset();
-            cutWindowSystem(watch);
+            if (stake == Stake::Unsaved) {
+                logf("the game had not saved %g s after it was asked to end; its connection to the window system is cut",
+                     kEndGraceSeconds);
+                cutWindowSystem(watch);
+            }
         }
-        if (deadline && Clock::now() >= *deadline) {
+        if (endAt && Clock::now() >= *endAt) {
             logf("the game had not ended %g s after %s; it ends now", kEndGraceSeconds,
                  stake == Stake::Saved ? "saving" : "it was asked to");
+            ::_exit(0);
+        }
+        if (lastEndAt && Clock::now() >= *lastEndAt) {
+            logf("the game had not ended %g s after it was asked to; it ends now, with what it last saved",
+                 kLastEndSeconds);
             ::_exit(0);
         }
     }
