@@ -9,10 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -37,6 +42,77 @@ struct Watch {
     RunLoop::Handle mainLoop;              // under `mutex`
     std::function<void()> cutWindowSystem;  // under `mutex`
 };
+
+// The lines of the threads that end the process go to the log from a thread of their own. The
+// log can be held up (its standard error a pipe nobody reads, a terminal whose output is stopped),
+// and the thread holding it up, with the log's lock, may be the very one the process must end
+// without: a thread that ends the process leaves its lines here and never waits on the log.
+class AsideLog {
+public:
+    void say(std::string line) {
+        std::lock_guard lock(mutex_);
+        if (!writerStarted_) {
+            try {
+                std::thread([this] { writeLines(); }).detach();
+                writerStarted_ = true;
+            } catch (const std::system_error&) {
+                return;  // no thread to spare: the line is lost, the process still ends
+            }
+        }
+        lines_.push_back(std::move(line));
+        ++said_;
+        changed_.notify_all();
+    }
+
+    // Waits at most `limit` for every line said to be in the log.
+    void waitForLines(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [this] { return written_ == said_; });
+    }
+
+private:
+    [[noreturn]] void writeLines() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !lines_.empty(); });
+            const std::string line = std::move(lines_.front());
+            lines_.pop_front();
+            lock.unlock();
+            logLine(line);
+            lock.lock();
+            ++written_;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> lines_;
+    bool writerStarted_ = false;
+    unsigned long said_ = 0;
+    unsigned long written_ = 0;
+};
+
+// Made once and never destroyed, as the watch is.
+AsideLog& asideLog() {
+    static auto* log = new AsideLog();
+    return *log;
+}
+
+// A line formatted as logf formats it.
+std::string formatted(const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    return line;
+}
+
+// A line for the aside log.
+__attribute__((format(printf, 1, 2))) void sayAside(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    asideLog().say(formatted(format, args));
+    va_end(args);
+}
 
 // Made once and never destroyed: the thread and the handlers outlive main().
 Watch* gWatch = nullptr;
@@ -119,11 +195,11 @@ void watchLoop(Watch& watch) {
             for (ssize_t i = 0; i < got; ++i) {
                 if (bytes[i] == kLookAgain) continue;
                 if (watch.signal.load() != 0) {
-                    logf("%s: the game is already ending", signalName(bytes[i]));
+                    sayAside("%s: the game is already ending", signalName(bytes[i]));
                     continue;
                 }
                 watch.signal.store(bytes[i]);
-                logf("%s: the game ends as a close ends it", signalName(bytes[i]));
+                sayAside("%s: the game ends as a close ends it", signalName(bytes[i]));
                 cutAt = after(kEndGraceSeconds);
                 lastEndAt = after(kLastEndSeconds);
                 wakeMainLoop(watch);
@@ -140,20 +216,19 @@ void watchLoop(Watch& watch) {
         if (cutAt && Clock::now() >= *cutAt) {
             cutAt.reset();
             if (stake == Stake::Unsaved) {
-                logf("the game had not saved %g s after it was asked to end; its connection to the window system is cut",
-                     kEndGraceSeconds);
+                sayAside(
+                    "the game had not saved %g s after it was asked to end; its connection to the window system is cut",
+                    kEndGraceSeconds);
                 cutWindowSystem(watch);
             }
         }
         if (endAt && Clock::now() >= *endAt) {
-            logf("the game had not ended %g s after %s; it ends now", kEndGraceSeconds,
-                 stake == Stake::Saved ? "saving" : "it was asked to");
-            ::_exit(0);
+            endProcessNow("the game had not ended %g s after %s; it ends now", kEndGraceSeconds,
+                          stake == Stake::Saved ? "saving" : "it was asked to");
         }
         if (lastEndAt && Clock::now() >= *lastEndAt) {
-            logf("the game had not ended %g s after it was asked to; it ends now, with what it last saved",
-                 kLastEndSeconds);
-            ::_exit(0);
+            endProcessNow("the game had not ended %g s after it was asked to; it ends now, with what it last saved",
+                          kLastEndSeconds);
         }
     }
 }
@@ -215,5 +290,14 @@ int quitSignal() { return gWatch != nullptr ? gWatch->signal.load() : 0; }
 void noteGameLaunched() { tellWatch(Stake::Unsaved); }
 
 void noteGameEnding() { tellWatch(Stake::Saved); }
+
+void endProcessNow(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    asideLog().say(formatted(format, args));
+    va_end(args);
+    asideLog().waitForLines(std::chrono::seconds(1));
+    ::_exit(0);
+}
 
 }  // namespace platform

@@ -81,9 +81,8 @@ int onLostConnection(::Display* display) {
         // woken without it) may hold what the game's thread needs; that thread ends the game, and
         // this one ends the process if it has not ended meanwhile.
         std::this_thread::sleep_for(std::chrono::duration<double>(kEndGraceSeconds));
-        logf("the connection to the X server was lost and the game had not ended %g s later; it ends now",
-             kEndGraceSeconds);
-        ::_exit(0);
+        endProcessNow("the connection to the X server was lost and the game had not ended %g s later; it ends now",
+                      kEndGraceSeconds);
     }
     // The game's thread, on another connection of the program to the same server: the game ends
     // here. Entered again meanwhile (the end speaks to the lost server), the process ends at once.
