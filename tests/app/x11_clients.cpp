@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -95,6 +96,26 @@ std::pair<int, int> displaySize() {
     Client c;
     if (!*c) return {0, 0};
     return {DisplayWidth(*c, DefaultScreen(*c)), DisplayHeight(*c, DefaultScreen(*c))};
+}
+
+unsigned long long pictureOf(unsigned long window) {
+    Client c;
+    if (!*c) return 0;
+    XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    unsigned long long signature = 0;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(*c, window, &attributes) != 0) {
+        XImage* image = XGetImage(*c, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (image != nullptr) {
+            signature = 14695981039346656037ull;  // FNV-1a over the image's bytes
+            const size_t size = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height);
+            for (size_t i = 0; i < size; ++i) signature = (signature ^ static_cast<unsigned char>(image->data[i])) * 1099511628211ull;
+            XDestroyImage(image);
+        }
+    }
+    XSync(*c, False);
+    XSetErrorHandler(previous);
+    return signature;
 }
 
 void pressF11(unsigned long window) {

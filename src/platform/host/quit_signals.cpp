@@ -9,10 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -37,6 +42,77 @@ struct Watch {
     RunLoop::Handle mainLoop;              // under `mutex`
     std::function<void()> cutWindowSystem;  // under `mutex`
 };
+
+// The lines of the threads that end the process go to the log from a thread of their own. The
+// log can be held up (its standard error a pipe nobody reads, a terminal whose output is stopped),
+// and the thread holding it up, with the log's lock, may be the very one the process must end
+// without: a thread that ends the process leaves its lines here and never waits on the log.
+class AsideLog {
+public:
+    void say(std::string line) {
+        std::lock_guard lock(mutex_);
+        if (!writerStarted_) {
+            try {
+                std::thread([this] { writeLines(); }).detach();
+                writerStarted_ = true;
+            } catch (const std::system_error&) {
+                return;  // no thread to spare: the line is lost, the process still ends
+            }
+        }
+        lines_.push_back(std::move(line));
+        ++said_;
+        changed_.notify_all();
+    }
+
+    // Waits at most `limit` for every line said to be in the log.
+    void waitForLines(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [this] { return written_ == said_; });
+    }
+
+private:
+    [[noreturn]] void writeLines() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !lines_.empty(); });
+            const std::string line = std::move(lines_.front());
+            lines_.pop_front();
+            lock.unlock();
+            logLine(line);
+            lock.lock();
+            ++written_;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> lines_;
+    bool writerStarted_ = false;
+    unsigned long said_ = 0;
+    unsigned long written_ = 0;
+};
+
+// Made once and never destroyed, as the watch is.
+AsideLog& asideLog() {
+    static auto* log = new AsideLog();
+    return *log;
+}
+
+// A line formatted as logf formats it.
+std::string formatted(const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    return line;
+}
+
+// A line for the aside log.
+__attribute__((format(printf, 1, 2))) void sayAside(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    asideLog().say(formatted(format, args));
+    va_end(args);
+}
 
 // Made once and never destroyed: the thread and the handlers outlive main().
 Watch* gWatch = nullptr;
@@ -87,20 +163,26 @@ void cutWindowSystem(Watch& watch) {
 }
 
 // The watch thread: reads the signals from the pipe, and ends a process whose end is held up.
-// A game that has not saved kEndGraceSeconds after a signal is held up in its window system (its
-// main thread waits on a server that does not answer): its connection to it is cut, and the game
-// ends as a lost connection ends it, saving first. The grace to end runs from the moment the game
-// has saved on its way out, or from a signal that came before the game had anything to save; a
-// game that launched meanwhile has its grace again only once it has saved.
+// The grace to end runs from the moment the game has saved on its way out, or from a signal that
+// came before the game had anything to save; a game that launched meanwhile has its grace again
+// only once it has saved. A game that has not saved kEndGraceSeconds after the first signal is
+// held up in its window system (its main thread waits on a server that does not answer): its
+// connection to it is cut, and the game ends as a lost connection ends it, saving first. Whatever
+// the game does, the process ends kLastEndSeconds after the first signal: a main thread that the
+// cut did not free (held up elsewhere, or in a library that never looks at the connection again)
+// cannot keep it, and the profile keeps the game's last save. Later signals change none of this.
 void watchLoop(Watch& watch) {
     using Clock = std::chrono::steady_clock;
-    const auto grace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kEndGraceSeconds));
-    std::optional<Clock::time_point> deadline;
-    std::optional<Stake> deadlineFor;
-    std::optional<Clock::time_point> cutAt;  // set by the first signal; reset once cut, or once saved
+    const auto after = [](double seconds) {
+        return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
+    std::optional<Clock::time_point> endAt;      // the grace to end, once it runs
+    Stake endFor = Stake::Unsaved;               // the stake endAt was set for (Unsaved: none, it never has one)
+    std::optional<Clock::time_point> cutAt;      // set by the first signal; reset once due
+    std::optional<Clock::time_point> lastEndAt;  // set by the first signal
     for (;;) {
         int timeoutMs = -1;
-        for (const auto& due : {deadline, cutAt}) {
+        for (const auto& due : {endAt, cutAt, lastEndAt}) {
             if (!due) continue;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*due - Clock::now()).count();
             const int ms = static_cast<int>(std::clamp<long long>(left + 1, 0, 60000));
@@ -111,32 +193,42 @@ void watchLoop(Watch& watch) {
             unsigned char bytes[32];
             const ssize_t got = ::read(watch.readEnd, bytes, sizeof bytes);
             for (ssize_t i = 0; i < got; ++i) {
-                if (bytes[i] == kLookAgain || watch.signal.load() != 0) continue;
+                if (bytes[i] == kLookAgain) continue;
+                if (watch.signal.load() != 0) {
+                    sayAside("%s: the game is already ending", signalName(bytes[i]));
+                    continue;
+                }
                 watch.signal.store(bytes[i]);
-                logf("%s: the game ends as a close ends it", signalName(bytes[i]));
-                cutAt = Clock::now() + grace;
+                sayAside("%s: the game ends as a close ends it", signalName(bytes[i]));
+                cutAt = after(kEndGraceSeconds);
+                lastEndAt = after(kLastEndSeconds);
                 wakeMainLoop(watch);
             }
         }
         const Stake stake = watch.stake.load();
         if (stake == Stake::Unsaved || (stake == Stake::NothingYet && watch.signal.load() == 0)) {
-            deadline.reset();
-            deadlineFor.reset();
-        } else if (deadlineFor != stake) {
-            deadline = Clock::now() + grace;
-            deadlineFor = stake;
+            endAt.reset();
+            endFor = Stake::Unsaved;
+        } else if (endFor != stake) {
+            endAt = after(kEndGraceSeconds);
+            endFor = stake;
         }
-        if (stake != Stake::Unsaved) cutAt.reset();
         if (cutAt && Clock::now() >= *cutAt) {
-            logf("the game had not saved %g s after it was asked to end; its connection to the window system is cut",
-                 kEndGraceSeconds);
             cutAt.reset();
-            cutWindowSystem(watch);
+            if (stake == Stake::Unsaved) {
+                sayAside(
+                    "the game had not saved %g s after it was asked to end; its connection to the window system is cut",
+                    kEndGraceSeconds);
+                cutWindowSystem(watch);
+            }
         }
-        if (deadline && Clock::now() >= *deadline) {
-            logf("the game had not ended %g s after %s; it ends now", kEndGraceSeconds,
-                 stake == Stake::Saved ? "saving" : "it was asked to");
-            ::_exit(0);
+        if (endAt && Clock::now() >= *endAt) {
+            endProcessNow("the game had not ended %g s after %s; it ends now", kEndGraceSeconds,
+                          stake == Stake::Saved ? "saving" : "it was asked to");
+        }
+        if (lastEndAt && Clock::now() >= *lastEndAt) {
+            endProcessNow("the game had not ended %g s after it was asked to; it ends now, with what it last saved",
+                          kLastEndSeconds);
         }
     }
 }
@@ -198,5 +290,14 @@ int quitSignal() { return gWatch != nullptr ? gWatch->signal.load() : 0; }
 void noteGameLaunched() { tellWatch(Stake::Unsaved); }
 
 void noteGameEnding() { tellWatch(Stake::Saved); }
+
+void endProcessNow(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    asideLog().say(formatted(format, args));
+    va_end(args);
+    asideLog().waitForLines(std::chrono::seconds(1));
+    ::_exit(0);
+}
 
 }  // namespace platform

@@ -10,7 +10,11 @@
 // at once, with status 0: the progress is on disk, and the profile's lock goes with the process.
 // A game that has not saved kEndGraceSeconds after a signal waits on a window system that does
 // not answer (its main thread in the middle of a frame): the watch cuts its connection to it, and
-// the game ends as a lost connection ends it, saving first.
+// the game ends as a lost connection ends it, saving first. Whatever its main thread does, the
+// process ends kLastEndSeconds after the first signal (status 0, the game's last save kept, the
+// lock gone with it). A second signal changes none of these deadlines. The watch never waits on
+// the log: a log held up (its standard error a pipe nobody reads, a terminal whose output is
+// stopped) holds up only the thread writing to it, which may be the main thread itself.
 // A signal the program was started with ignored (SIGHUP under nohup) stays ignored.
 // Depends on platform/core (run loop, log).
 #pragma once
@@ -23,6 +27,8 @@ namespace platform {
 // How long an ending game may take after it has saved (or after a signal, before it had anything
 // to save) before the watch ends the process.
 inline constexpr double kEndGraceSeconds = 5;
+// The longest a game asked to end by a signal goes on, whatever holds it up.
+inline constexpr double kLastEndSeconds = 3 * kEndGraceSeconds;
 
 // Takes SIGTERM, SIGINT and SIGHUP and starts the watch, once a process; `mainLoop` is woken when
 // one of them comes. A later call only changes the loop woken.
@@ -40,5 +46,10 @@ int quitSignal();
 // process kEndGraceSeconds to end). Nothing happens without the watch.
 void noteGameLaunched();
 void noteGameEnding();
+
+// Ends the process at once with status 0, from any thread, after a last line to the log (formatted
+// as logf formats it), which is given a second to take it and is never waited on longer: the
+// thread that holds the log up may be the one the process ends without.
+[[noreturn]] void endProcessNow(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform

@@ -1,9 +1,16 @@
 // Window host: SDL events in, life-cycle calls, fingers and keyboard text out; a frame drawn
-// on every display link tick. The host sleeps in SDL's event wait; work arriving for the run
-// loop from other threads wakes it with an event of our own.
+// on every display link tick. On X the host sleeps on the X connection and a wake pipe of its
+// own, which work arriving for the run loop from other threads writes to; elsewhere it sleeps in
+// SDL's event wait, woken by an event of our own.
 #include "platform/host/window_host.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL2/SDL.h>
 
@@ -88,15 +95,29 @@ WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> 
     auto* sdlWindow = static_cast<SDL_Window*>(context_->nativeWindowHandle());
     // X errors never end the game; a lost X connection ends it as a close does.
     handleXErrors(sdlWindow, [this] { requestQuit(); });
+    xSocket_ = xConnectionSocket();
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(sdlWindow, &mode) == 0 && mode.refresh_rate > 0) framesPerSecond_ = mode.refresh_rate;
     // The display link paces the frames; presenting does not wait for the vertical blank too.
     SDL_GL_SetSwapInterval(0);
     SDL_StartTextInput();
     link_ = std::make_unique<DisplayLink>(loop_, [this](double) { frame(); }, framesPerSecond_);
-    // One wake event at a time in SDL's queue, however many posts arrive before it is seen.
-    loop_.setWakeHandler([pending = wakePending_] {
+    // On X the host waits on the X connection and a pipe of its own, which a post from any thread
+    // wakes with a byte: SDL's own wake, for a thread waiting in SDL_WaitEventTimeout, sends an X
+    // message from the posting thread, on a connection of SDL's, so that a lost server would be
+    // found on whatever thread posted, in the middle of its work.
+    if (xSocket_ >= 0 && ::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        logf("Cannot make the host's wake pipe: %s", std::strerror(errno));
+        wakePipe_[0] = wakePipe_[1] = -1;
+    }
+    // One wake at a time, however many posts arrive before it is seen.
+    loop_.setWakeHandler([pending = wakePending_, pipe = wakePipe_[1]] {
         if (pending->exchange(true)) return;
+        if (pipe >= 0) {
+            const char byte = 0;
+            if (::write(pipe, &byte, 1) != 1) pending->store(false);
+            return;
+        }
         SDL_Event wake{};
         wake.type = wakeEventType();
         if (wake.type == static_cast<Uint32>(-1) || SDL_PushEvent(&wake) != 1) pending->store(false);
@@ -107,9 +128,12 @@ WindowHost::~WindowHost() {
     // A window gone from the desktop (destroyed by another program, before the game ended or
     // while it was ending) is let go without a word to the window system: destroying it through
     // SDL would wait for ever for it to be unmapped.
-    const bool windowGone = windowDestroyed_ || xWindowGone(static_cast<SDL_Window*>(context_->nativeWindowHandle()));
+    const bool windowGone = windowDestroyed_ || xConnectionLost() ||
+                            xWindowGone(static_cast<SDL_Window*>(context_->nativeWindowHandle()));
     handleXErrors(nullptr, {});
     loop_.setWakeHandler({});
+    for (int end : wakePipe_)
+        if (end >= 0) ::close(end);
     link_.reset();
     if (app_.window() == window_.get()) app_.reset();
     window_.reset();
@@ -138,7 +162,7 @@ void WindowHost::showLaunchImage(const std::shared_ptr<const Image>& image) {
     canvas_->beginFrame(metrics_.size, picture(), context_->pixelWidth(), context_->pixelHeight());
     canvas_->drawPicture(image, metrics_.bounds());
     canvas_->endFrame();
-    context_->present();
+    present();
 }
 
 bool WindowHost::launch(ApplicationDelegate& delegate) { return launch(delegate, ApplicationLaunchOptions{}); }
@@ -171,20 +195,57 @@ int WindowHost::run(ApplicationDelegate& delegate, const ApplicationLaunchOption
 
 bool WindowHost::pumpOnce(double maxWaitSeconds) {
     if (quit_) return false;
+    endIfConnectionLost();
+    if (quit_) return false;
     double untilTimer = loop_.nextFireTime() - loop_.clock().now();
     double wait = std::clamp(std::min(maxWaitSeconds, untilTimer), 0.0, kLongestWait);
-    // A post that comes after this look pushes a wake event, which ends the wait.
+    // A post that comes after this look wakes the wait.
     if (loop_.pendingPosts() > 0) wait = 0;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait * 1000)))) {
-        handle(&event);
+    if (waitForEvents(wait)) {
+        SDL_Event event;
         while (!quit_ && SDL_PollEvent(&event)) handle(&event);
     }
     if (!quit_ && quitSignal() != 0) requestQuit();  // SIGTERM, SIGINT or SIGHUP
-    // Posts from here on push a new wake event; those before it are run now.
+    endIfConnectionLost();
+    // Posts from here on wake the next wait; those before it are run now.
+    if (wakePipe_[0] >= 0) {
+        char bytes[64];
+        while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
+        }
+    }
     wakePending_->store(false);
     if (!quit_) loop_.runOnce();
     return !quit_;
+}
+
+bool WindowHost::waitForEvents(double seconds) {
+    const int timeoutMs = static_cast<int>(std::ceil(seconds * 1000));
+    if (wakePipe_[0] < 0) {
+        // No X connection of our own to wait on: SDL waits, and the wake handler pushes an event.
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, timeoutMs)) return false;
+        handle(&event);
+        return true;
+    }
+    // What the server sent is read and queued by SDL's look at its events, which also sends what
+    // waits to be sent; the wait is only for what has not come yet.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || timeoutMs == 0) return true;
+    pollfd sources[2] = {{xSocket_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    ::poll(sources, 2, timeoutMs);
+    return true;
+}
+
+void WindowHost::endIfConnectionLost() {
+    if (quit_ || !xConnectionLost()) return;
+    logLine("the connection to the X server was lost; the game ends as a close ends it");
+    requestQuit();
+}
+
+void WindowHost::present() {
+    // Nothing is shown on a lost connection (x_errors.h: the software swap would loop for a minute).
+    if (xConnectionLost()) return;
+    context_->present();
 }
 
 void WindowHost::requestQuit() {
@@ -432,11 +493,12 @@ void WindowHost::frame() {
         shown_.reset();
         return;
     }
+    if (xConnectionLost()) return;  // nothing can be seen: the host ends the game at its next turn
     // A frame that would show the picture already in the window is not drawn again.
     const std::uint64_t signature = signature_->of(*window_, picture(), context_->pixelWidth(), context_->pixelHeight());
     if (shown_ == signature) return;
     drawFrame();
-    context_->present();
+    present();
     shown_ = signature;
 }
 
@@ -485,7 +547,7 @@ std::unique_ptr<WindowHost> openGameWindow(const std::string& title, const std::
 Image WindowHost::snapshot() {
     drawFrame();
     Image image = platform::snapshot(context_->drawable());
-    context_->present();
+    present();
     shown_.reset();
     return image;
 }

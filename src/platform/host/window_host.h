@@ -105,7 +105,13 @@ private:
     WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> context);
     void handle(const void* sdlEvent);
     void requestQuit();
+    // Waits up to `seconds` for desktop events (true: there may be some to handle now).
+    bool waitForEvents(double seconds);
+    // A lost connection to the X server ends the game as a close does (x_errors.h).
+    void endIfConnectionLost();
     void frame();
+    // Shows the back buffer, unless the connection to the X server is lost.
+    void present();
     Point pointFromWindowCoordinates(int x, int y) const;
     void pressKeyboardFinger();
     void releaseKeyboardFinger();
@@ -136,8 +142,11 @@ private:
     std::optional<Point> keyboardFinger_;  // where Space holds a finger down
     std::map<std::pair<long long, long long>, int> fingers_;  // (device, finger) -> our finger id
     int nextFingerId_ = 100;
-    // A wake event is in SDL's queue (shared with the run loop's wake handler, any thread).
+    // A wake is on its way (shared with the run loop's wake handler, any thread): a byte in the
+    // wake pipe, or an event in SDL's queue where there is no X connection to wait on.
     std::shared_ptr<std::atomic<bool>> wakePending_ = std::make_shared<std::atomic<bool>>(false);
+    int xSocket_ = -1;             // the X connection's socket (x_errors.h), or -1
+    int wakePipe_[2] = {-1, -1};  // read and write ends, on X
 };
 
 // Opens the window for the current device as the game starts: its launch image is on the screen

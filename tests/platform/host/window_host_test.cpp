@@ -4,16 +4,26 @@
 // window and kept as a screenshot in the build folder.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host_test_screens.h"
 #include "x11_window.h"
+#include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/serial_queue.h"
 #include "platform/device/device_profile.h"
@@ -21,9 +31,11 @@
 #include "platform/gfx/image.h"
 #include "platform/host/application.h"
 #include "platform/host/device_screen.h"
+#include "platform/host/quit_signals.h"
 #include "platform/host/window_host.h"
 #include "platform/ui/window.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/xvfb.h"
 
 using namespace platform;
@@ -442,25 +454,128 @@ bool black(const std::array<int, 3>& c) { return c[0] < 30 && c[1] < 30 && c[2] 
 
 }  // namespace
 
-// The connection to the X server closed by the server (the game's client killed, the server gone)
-// while the game writes to it: the loss ends the game as a close does, through the background and
-// with status 0, never by the write's SIGPIPE, which would end it there, unsaved.
-TEST(WindowHostConnection, AConnectionLostUnderAWriteEndsTheGameAsACloseDoes) {
+namespace {
+
+// How a host's connection to the X server is lost.
+enum class Loss {
+    KilledThenWritten,       // the server closes it as the game writes into it
+    KilledThenShown,         // the server closes it, and the game shows ten more pictures
+    ServerGoneWhileWaiting,  // the server ends while the host waits for its events
+};
+
+// Resigns with a post to the main run loop, as the game does when it stops its animation, and
+// tells its way out on standard error.
+struct Ending : ApplicationDelegate {
+    void willResignActive(Application&) override { RunLoop::main().post([] {}); }
+    void didEnterBackground(Application&) override { std::fputs("background\n", stderr); }
+    void willTerminate(Application&) override { std::fputs("terminated\n", stderr); }
+};
+
+// Whether a socket is hung up (shut down, or its peer gone).
+bool hungUp(int socket) {
+    pollfd look{socket, POLLRDHUP, 0};
+    return ::poll(&look, 1, 0) > 0 && (look.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
+// In a process of its own (the connection it loses is its own): opens a host, loses its connection
+// as `loss` says, and turns the host until it ends, for a minute at most. Ends with status 0 when
+// the host ended the game within 30 s of the loss and let its window go; how many times the log
+// told the loss goes to standard error.
+[[noreturn]] void loseTheConnection(Loss loss) {
+    std::optional<testsupport::XvfbDisplay> own;  // a server of the process's own, to end
+    if (loss == Loss::ServerGoneWhileWaiting) {
+        own.emplace(testsupport::XvfbDisplay::Server::Private);
+        if (!own->available()) std::_Exit(4);
+    }
+    auto told = std::make_shared<std::atomic<int>>(0);
+    setLogSink([told](std::string_view line) {
+        if (line.find("connection to the X server was lost") != std::string_view::npos) ++*told;
+    });
+    auto host = WindowHost::open("Vantoro host test", screenMetricsFor(DeviceProfile::make(DeviceKind::Phone)));
+    Ending delegate;
+    if (!host || !host->launch(delegate)) std::_Exit(5);
+    for (int i = 0; i < 5; ++i) host->pumpOnce();
+    SDL_Window* window = SDL_GetWindowFromID(host->windowId());
+    const auto lost = std::chrono::steady_clock::now();
+    std::thread serverEnd;
+    switch (loss) {
+    case Loss::KilledThenWritten: hosttest::killConnectionThenWrite(window); break;
+    case Loss::KilledThenShown:
+        // The first picture meets the loss; each one after it would be shown on a connection that
+        // has failed, where Mesa's software swap loops 2^32 times (tens of seconds) before it returns.
+        hosttest::killConnection(window);
+        for (int i = 0; i < 10; ++i) host->snapshot();
+        break;
+    case Loss::ServerGoneWhileWaiting:
+        host->setFramesPerSecond(1);  // the host waits about a second a turn
+        serverEnd = std::thread([pid = own->serverPid()] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(pid, SIGKILL);
+        });
+        break;
+    }
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - lost < std::chrono::seconds(60)) ended = !host->pumpOnce(1);
+    if (serverEnd.joinable()) serverEnd.join();
+    const bool soon = std::chrono::steady_clock::now() - lost < std::chrono::seconds(30);
+    host.reset();
+    std::fprintf(stderr, "the loss told %d time(s)\n", told->load());
+    std::_Exit(ended && soon ? 0 : 1);
+}
+
+}  // namespace
+
+// A lost connection to the X server (the game's client killed, the server gone) ends the game as
+// a close does, through the background and with status 0, once, and soon: never by a write's
+// SIGPIPE (which would end it there, unsaved), never by a second end started from inside the
+// first (the game's own posts speaking to the lost server), never after a minute in Mesa's swap
+// on the failed connection.
+TEST(WindowHostConnection, ALostConnectionEndsTheGameAsACloseDoesOnceAndSoon) {
     ASSERT_TRUE(display().available()) << display().error();
-    struct Ending : ApplicationDelegate {
-        void didEnterBackground(Application&) override { std::fputs("background\n", stderr); }
-        void willTerminate(Application&) override { std::fputs("terminated\n", stderr); }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        Loss loss;
+    } cases[] = {
+        {"the client killed as the game writes", Loss::KilledThenWritten},
+        {"the client killed, ten more pictures shown", Loss::KilledThenShown},
+        {"the server gone while the host waits", Loss::ServerGoneWhileWaiting},
     };
-    // A process of its own: the connection it loses is its own.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(loseTheConnection(c.loss), ::testing::ExitedWithCode(0), "background\nterminated\nthe loss told 1 time");
+    }
+}
+
+// A game held up when it is asked to end has its connection to the X server cut by the quit
+// watch: the connection's own socket, never the socket that Xlib's descriptor number names by
+// then (a number closed and taken again by another connection).
+TEST(WindowHostConnection, TheQuitWatchCutsOnlyTheConnectionsOwnSocket) {
+    ASSERT_TRUE(display().available()) << display().error();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            watchQuitSignals(RunLoop::main().handle());
             auto host = WindowHost::open("Vantoro host test", screenMetricsFor(DeviceProfile::make(DeviceKind::Phone)));
-            Ending delegate;
-            if (host && host->launch(delegate)) hosttest::killConnectionThenWrite(SDL_GetWindowFromID(host->windowId()));
-            std::_Exit(1);
+            hosttest::LifecycleRecorder delegate;
+            if (!host || !host->launch(delegate)) std::_Exit(5);
+            const int number = hosttest::xConnectionNumber(SDL_GetWindowFromID(host->windowId()));
+            const int xSocket = number >= 0 ? ::dup(number) : -1;
+            int other[2];
+            if (xSocket < 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, other) != 0 || ::dup2(other[0], number) < 0)
+                std::_Exit(6);
+            // Asked to end, and held up: this thread turns the host no more.
+            ::kill(::getpid(), SIGTERM);
+            const bool cut = testsupport::waitUntil([&] { return hungUp(xSocket); }, std::chrono::seconds(60));
+            const char sent = 'x';
+            char got = 0;
+            const bool otherWhole =
+                !hungUp(number) && ::write(other[1], &sent, 1) == 1 && ::read(number, &got, 1) == 1 && got == sent;
+            std::fprintf(stderr, "the connection %s, the other socket %s\n", cut ? "cut" : "whole",
+                         otherWhole ? "whole" : "cut");
+            std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), "background\nterminated\n");
+        ::testing::ExitedWithCode(0), "the connection cut, the other socket whole");
 }
 
 // The test's X server has no window manager: F11 still gives the window the whole display, the

@@ -38,7 +38,7 @@ std::array<int, 3> xPixel(SDL_Window* window, int px, int py) {
     return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
 }
 
-void killConnectionThenWrite(SDL_Window* window) {
+void killConnection(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!x11(window, info)) return;
     Display* other = XOpenDisplay(nullptr);
@@ -46,6 +46,17 @@ void killConnectionThenWrite(SDL_Window* window) {
     XKillClient(other, info.info.x11.window);
     XSync(other, False);
     XCloseDisplay(other);
+}
+
+int xConnectionNumber(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    return x11(window, info) ? ConnectionNumber(info.info.x11.display) : -1;
+}
+
+void killConnectionThenWrite(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!x11(window, info)) return;
+    killConnection(window);
     // A request written straight into the socket: Xlib itself looks for the loss before each
     // write, and meets the closed socket only when the close comes between its look and its
     // write; this write always lands after the close.

@@ -16,8 +16,12 @@ XGeometry xGeometry(SDL_Window* window);
 // The colour the X server shows at pixel (px, py) of the window; -1s when it cannot be read.
 std::array<int, 3> xPixel(SDL_Window* window, int px, int py);
 // Has the X server close the connection `window` is on (another client kills it, as xdotool's
-// windowkill does), then writes into that connection, as a write does that the game sends just
-// as the server closes it. Returns only when neither the write nor the loss ended the program.
+// windowkill does); nothing is read or written on it here.
+void killConnection(SDL_Window* window);
+// The same, then writes into that connection, as a write does that the game sends just as the
+// server closes it. Returns only when neither the write nor the loss ended the program.
 void killConnectionThenWrite(SDL_Window* window);
+// The descriptor number Xlib holds for the connection `window` is on; -1 when it is no X window.
+int xConnectionNumber(SDL_Window* window);
 
 }  // namespace hosttest
