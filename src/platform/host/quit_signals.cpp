@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -297,6 +298,9 @@ void endProcessNow(const char* format, ...) {
     asideLog().say(formatted(format, args));
     va_end(args);
     asideLog().waitForLines(std::chrono::seconds(1));
+    // The system call itself: a checking runtime's _exit flushes the standard streams first, and
+    // the stream held up may be one of them.
+    ::syscall(SYS_exit_group, 0);
     ::_exit(0);
 }
 
