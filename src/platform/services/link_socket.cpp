@@ -52,13 +52,18 @@ int connectTo(const sockaddr_un& address) {
 }
 
 // Reads until a line break, the limit or the deadline. Nothing on a time-out, an error or an
-// over-long line.
+// over-long line. A signal that interrupts the wait does not end it: a sender that gave up early
+// would hand its link over a second time.
 std::optional<std::string> readLine(int fd, std::size_t limit, int millis = kPeerMillis) {
     std::string text;
     char buffer[512];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, millis) <= 0) return std::nullopt;
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return std::nullopt;
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return std::nullopt;

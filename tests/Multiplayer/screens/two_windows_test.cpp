@@ -514,8 +514,13 @@ TEST(TwoWindows, AGameLinkToAPlayerWithAMatchGoingOnOpensThatMatch) {
     }));
     const auto opens = [&](const std::string& what, const std::string& given, const std::function<bool(const Json&)>& shown) {
         ChildProcess open = openLink(profileA.path(), given);
-        EXPECT_TRUE(a.waitFor(what, shown));
+        // The window decides on a link in its own loop, which runs only while the test runs it:
+        // it runs until `vantoro open` has its answer and has ended (its output closes), so no
+        // decision is left waiting for the next step, and what the window shows is this link's.
+        EXPECT_TRUE(a.seesWithin(testsupport::kRealTimeLimit.count(), [&](const Json&) { return !open.pump(); }))
+            << "vantoro open did not end";
         EXPECT_EQ(open.wait(kAnswerSeconds), 0) << "the window took the link";
+        EXPECT_TRUE(a.waitFor(what, shown));
     };
     const auto matchGoingOn = [](const Json& d) {
         return oneRow(d, false) && d.value("alert", "") == "Match going on" &&

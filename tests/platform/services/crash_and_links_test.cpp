@@ -5,6 +5,7 @@
 // arrives, over-long links are refused and a second game cannot take the socket of a running one.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,13 +73,24 @@ protected:
     }
     // Another process hands `line` to the game, while this one turns its main run loop as the
     // game does. What became of it.
-    // `why`, when given, gets the reason of a refusal that the sender heard.
-    platform::LinkDelivery sendFromAnotherProcess(const std::string& line, std::string* why = nullptr) {
+    // `why`, when given, gets the reason of a refusal that the sender heard. `interrupted`: a
+    // signal reaches the sender every 20 ms while it waits (a handler that does nothing).
+    platform::LinkDelivery sendFromAnotherProcess(const std::string& line, std::string* why = nullptr,
+                                                  bool interrupted = false) {
         const std::filesystem::path heard = dir / "why.txt";
         pid_t child = fork();
         if (child == 0) {
+            if (interrupted) {
+                struct sigaction action {};
+                action.sa_handler = [](int) {};
+                sigaction(SIGALRM, &action, nullptr);
+                const itimerval every{{0, 20000}, {0, 20000}};
+                setitimer(ITIMER_REAL, &every, nullptr);
+            }
             std::string reason;
             const auto delivery = platform::deliverToRunningGame(path, line, &reason);
+            const itimerval off{};
+            setitimer(ITIMER_REAL, &off, nullptr);
             std::ofstream(heard) << reason;
             std::_Exit(static_cast<int>(delivery));
         }
@@ -123,7 +135,7 @@ TEST_F(LinkSocketTest, LinksFromAnotherProcessArriveOnTheMainRunLoopAndHearTheGa
 
 // A game that decides on a link later (it follows a short link first) answers then, and its
 // reason for a refusal reaches the sender as one line of text; a game that lets a link go without
-// deciding refuses it, saying so.
+// deciding refuses it, saying so. A sender whose wait signals interrupt hears the same answer.
 TEST_F(LinkSocketTest, AVerdictGivenLaterReachesTheSenderWithItsReason) {
     auto socket = platform::LinkSocket::listen(
         path, platform::LinkSocket::Decider([](const std::string& link, const platform::LinkSocket::Answer& answer) {
@@ -142,12 +154,13 @@ TEST_F(LinkSocketTest, AVerdictGivenLaterReachesTheSenderWithItsReason) {
         {"vantoro://later", platform::LinkDelivery::Refused, "its site knows no such short link"},
         {"vantoro://drop", platform::LinkDelivery::Refused, "the game did not decide on the link"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        std::string why = "(nothing heard)";
-        EXPECT_EQ(sendFromAnotherProcess(c.line, &why), c.delivery);
-        EXPECT_EQ(why, c.why);
-    }
+    for (const bool interrupted : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.line) + (interrupted ? ", the sender interrupted by signals" : ""));
+            std::string why = "(nothing heard)";
+            EXPECT_EQ(sendFromAnotherProcess(c.line, &why, interrupted), c.delivery);
+            EXPECT_EQ(why, c.why);
+        }
 }
 
 TEST_F(LinkSocketTest, ASocketLeftByAGameThatDiedIsReplaced) {
