@@ -373,6 +373,11 @@ private:
                      {"watching", core.isWatching},
                      {"paused", core.gameState == kGameStatePausado},
                      {"state", core.gameState},
+                     // The course framed by the opening move: a touch from then on starts the
+                     // penguin at once (before it, the race clock runs while the camera moves).
+                     {"framed", core.initialZoomWasSet},
+                     {"world", core.mundoAtual},
+                     {"level", core.faseAtual},
                      {"over", game && static_cast<bool>(game->fimDaFaseMultiplayerViewVisible)}};
         // The multiplayer result as it is drawn: its texts (title, the line under it, the times
         // and the scores, mine then the other's) and which trophy shows.

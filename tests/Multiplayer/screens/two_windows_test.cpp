@@ -127,8 +127,12 @@ public:
         EXPECT_TRUE(reply.value("ok", false)) << reply.dump();
         return reply.value("file", "");
     }
-    // The mouse held down in the middle of the window until the race ends.
+    // The mouse held down in the middle of the window until the race ends, from the moment the
+    // opening move has framed the course: a run held alike then takes the same time in any
+    // window, however long the level took to come in.
     bool race(const std::string& what) {
+        if (!playUntil(what + ": the course framed", [](const Json& d) { return d["race"].value("framed", false); }, 30))
+            return false;
         if (!does({{"cmd", "mouse"}, {"down", true}})) return false;
         const bool over = playUntil(what, [](const Json& d) { return d["race"].value("over", false); }, 240);
         does({{"cmd", "mouse"}, {"down", false}});
@@ -204,6 +208,18 @@ bool oneRow(const Json& d, bool yourMove) {
 
 // The result of a race that opened a turn, once the cloud has the turn.
 bool raceSent(const Json& d) { return hasLabel(d, "Race sent"); }
+
+// Who won a turn by the times its two results show ("12.35s", or "Fail" for a failed run): 1 the
+// player who raced it first, 2 the one who raced it second (equal times too), 0 nobody (both
+// failed). Equal texts count as equal times: runs held alike that finish apart differ by steps
+// of the race, far more than the hundredth shown.
+int winnerOfTurn(const std::string& first, const std::string& second) {
+    const bool firstFinished = first != "Fail", secondFinished = second != "Fail";
+    if (!firstFinished && !secondFinished) return 0;
+    if (!firstFinished) return 2;
+    if (!secondFinished) return 1;
+    return std::stod(second) <= std::stod(first) ? 2 : 1;
+}
 
 // The result a race overlay shows for a completed turn.
 std::string resultOf(const Json& d) {
@@ -381,17 +397,20 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     }));
     EXPECT_TRUE(a.seen()["race"].value("ghost", false));
     ASSERT_TRUE(a.race("the end of turn 2"));
-    // Turn 2 was raced alike on both sides, the finger held from the first touch to the end:
-    // equal times. Finished, they are a win for A, who raced second; on a level that holding
-    // does not finish (turn 2's level is drawn at random), both runs failed at the time limit,
-    // which is nobody's win.
+    // Turn 2 was raced alike on both sides, the finger held from the first touch to the end: on
+    // most levels the same time (a win for A, who raced second), or two runs failed at the time
+    // limit (nobody's win). The level is drawn at random, and on a long one a run is not always
+    // the same to the step in two windows (world 4 even draws its hills anew at every start), so
+    // the result is read by the rule from the two times it shows.
     const Json resultA2 = a.seen()["result"];
     const std::string titleA2 = resultA2.value("multiplayerClearedText", "");
-    const bool finished2 = resultA2.value("meuTempo", "") != "Fail";
-    EXPECT_EQ(resultA2["meuTempo"], resultA2["tempoAdversario"]) << "equal times: " << resultA2.dump();
-    EXPECT_EQ(titleA2, finished2 ? "You win!" : "It is a tie!") << resultA2.dump();
-    EXPECT_EQ(resultA2["myTrofeu"], finished2) << resultA2.dump();
-    EXPECT_EQ(resultA2["otherTrofeu"], false) << resultA2.dump();
+    const std::string timeA2 = resultA2.value("meuTempo", ""), timeB2 = resultA2.value("tempoAdversario", "");
+    const std::string level2 = "world " + std::to_string(a.seen()["race"].value("world", 0)) + " level " +
+                               std::to_string(a.seen()["race"].value("level", 0)) + ": " + resultA2.dump();
+    const int winner2 = winnerOfTurn(timeB2, timeA2);
+    EXPECT_EQ(titleA2, winner2 == 2 ? "You win!" : winner2 == 1 ? "You lose!" : "It is a tie!") << level2;
+    EXPECT_EQ(resultA2["myTrofeu"], titleA2 == "You win!") << level2;
+    EXPECT_EQ(resultA2["otherTrofeu"], titleA2 == "You lose!") << level2;
     EXPECT_TRUE(a.waitFor("\"Race sent\" under the result once the cloud has the turn", [](const Json& d) {
         return d["result"].value("multiplayerClearedDetail", "") == "Race sent";
     }));
@@ -429,8 +448,8 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_EQ(b.seen()["rows"][0].value("name", ""), nameA);
     b.shot("b_home_after_turn2");
 
-    // --- B watches turn 2, which it raced first: the same equal times, told as A's result told
-    // them (A's win, or nobody's), with the score both sides keep.
+    // --- B watches turn 2, which it raced first: the same times, told as A's result told them,
+    // with the score both sides keep.
     ASSERT_TRUE(b.click({{"row", 0}, {"part", "btnplay"}}));
     ASSERT_TRUE(b.waitFor("A's run of turn 2 replayed", watching));
     ASSERT_TRUE(b.click({{"outlet", "skipWatchButton"}}));
@@ -439,8 +458,8 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     EXPECT_EQ(watchedB2["multiplayerClearedText"], resultB2) << watchedB2.dump();
     EXPECT_EQ(watchedB2["meuTempo"], resultA2["tempoAdversario"]) << "the times A's result showed";
     EXPECT_EQ(watchedB2["tempoAdversario"], resultA2["meuTempo"]);
-    EXPECT_EQ(watchedB2["myTrofeu"], false) << watchedB2.dump();
-    EXPECT_EQ(watchedB2["otherTrofeu"], finished2) << "the trophy beside A: " << watchedB2.dump();
+    EXPECT_EQ(watchedB2["myTrofeu"], resultB2 == "You win!") << watchedB2.dump();
+    EXPECT_EQ(watchedB2["otherTrofeu"], resultB2 == "You lose!") << "the trophy beside A: " << watchedB2.dump();
     EXPECT_EQ(watchedB2["lblMyWinCount"], std::to_string(winsB));
     EXPECT_EQ(watchedB2["lblOtherWinCount"], std::to_string(winsA));
     EXPECT_EQ(resultA2["lblMyWinCount"], std::to_string(winsA)) << "the score A's result showed";
