@@ -5,8 +5,8 @@
 // its short link to the desktop's clipboard, A pastes it with Ctrl+V into its own link screen's
 // text entry and presses OK, and the match is made in the cloud; A races the first turn with the
 // mouse held down, B is told by the push relay, races against A's red ghost, A watches B's run
-// and races the next turn as B raced it, in B's very time, which both sides tell alike (A's
-// result, B's replay of it, both home lists). The home screens of both are read at each step
+// and races the next turn as B raced it (in B's very time on most levels), and both sides tell
+// its result alike by the win rule (A's result, B's replay of it, both home lists). The home screens of both are read at each step
 // (rows, names, counts), and each screen is kept in <build>/screenshots/two_windows_*.png. A game
 // link to a player the window's player has a match with, opened by `vantoro open` or pasted,
 // leads to that match.
