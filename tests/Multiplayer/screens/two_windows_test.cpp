@@ -6,8 +6,9 @@
 // text entry and presses OK, and the match is made in the cloud; A races the first turn with the
 // mouse held down, B is told by the push relay, races against A's red ghost, A watches B's run
 // and races the next turn as B raced it (in B's very time on most levels), and both sides tell
-// its result alike by the win rule (A's result, B's replay of it, both home lists). The home screens of both are read at each step
-// (rows, names, counts), and each screen is kept in <build>/screenshots/two_windows_*.png. A game
+// its result alike by the win rule (A's result, B's replay of it, both home lists). The home
+// screens of both are read at each step (rows, names, counts), and each screen is kept in
+// <build>/screenshots/two_windows_*.png. A game
 // link to a player the window's player has a match with, opened by `vantoro open` or pasted,
 // leads to that match.
 #include <gtest/gtest.h>
@@ -128,8 +129,8 @@ public:
         return reply.value("file", "");
     }
     // The mouse held down in the middle of the window until the race ends, from the moment the
-    // opening move has framed the course: a run held alike then takes the same time in any
-    // window, however long the level took to come in.
+    // opening move has framed the course: a touch before it would count the camera's wait in
+    // the race time, however long the level took to come in.
     bool race(const std::string& what) {
         if (!playUntil(what + ": the course framed", [](const Json& d) { return d["race"].value("framed", false); }, 30))
             return false;
