@@ -8,9 +8,8 @@
 // and races the next turn as B raced it (in B's very time on most levels), and both sides tell
 // its result alike by the win rule (A's result, B's replay of it, both home lists). The home
 // screens of both are read at each step (rows, names, counts), and each screen is kept in
-// <build>/screenshots/two_windows_*.png. A game
-// link to a player the window's player has a match with, opened by `vantoro open` or pasted,
-// leads to that match.
+// <build>/screenshots/two_windows_*.png. A game link to a player the window's player has a
+// match with, opened by `vantoro open` or pasted, leads to that match.
 #include <gtest/gtest.h>
 
 #include <algorithm>
