@@ -179,10 +179,10 @@ void raceWithFingerDown(unsigned long window, shelltest::SpawnedProcess& game, c
         EXPECT_EQ(press("mouseup"), 0);
         return false;
     }));
-    const unsigned long long before = shelltest::pictureOf(window);
+    const std::string before = shelltest::pictureOf(window);
     EXPECT_TRUE(testsupport::waitUntil([&] {
-        const unsigned long long now = shelltest::pictureOf(window);
-        return !game.running() || (now != 0 && now != before);
+        const std::string now = shelltest::pictureOf(window);
+        return !game.running() || (!now.empty() && now != before);
     }));
 }
 

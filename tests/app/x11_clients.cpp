@@ -98,24 +98,22 @@ std::pair<int, int> displaySize() {
     return {DisplayWidth(*c, DefaultScreen(*c)), DisplayHeight(*c, DefaultScreen(*c))};
 }
 
-unsigned long long pictureOf(unsigned long window) {
+std::string pictureOf(unsigned long window) {
     Client c;
-    if (!*c) return 0;
+    if (!*c) return {};
     XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
-    unsigned long long signature = 0;
+    std::string pixels;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(*c, window, &attributes) != 0) {
         XImage* image = XGetImage(*c, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
         if (image != nullptr) {
-            signature = 14695981039346656037ull;  // FNV-1a over the image's bytes
-            const size_t size = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height);
-            for (size_t i = 0; i < size; ++i) signature = (signature ^ static_cast<unsigned char>(image->data[i])) * 1099511628211ull;
+            pixels.assign(image->data, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height));
             XDestroyImage(image);
         }
     }
     XSync(*c, False);
     XSetErrorHandler(previous);
-    return signature;
+    return pixels;
 }
 
 void pressF11(unsigned long window) {

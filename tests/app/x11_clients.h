@@ -3,6 +3,7 @@
 // .cpp file: its names clash with the game's).
 #pragma once
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace shelltest {
@@ -28,9 +29,9 @@ unsigned long windowOfProcess(int pid);
 // A window's size, and the display's; {0, 0} when there is no such window.
 std::pair<int, int> windowSize(unsigned long window);
 std::pair<int, int> displaySize();
-// A signature of what the window shows now (its pixels as the X server has them); 0 when it
-// cannot be read (no such window).
-unsigned long long pictureOf(unsigned long window);
+// What the window shows now: its pixels' bytes as the X server has them; empty when they cannot
+// be read (no such window).
+std::string pictureOf(unsigned long window);
 // F11 pressed and released, sent to the window as the keyboard's events.
 void pressF11(unsigned long window);
 // What xdotool's windowclose and windowkill do: the window destroyed; its client's connection

@@ -27,28 +27,32 @@ void logLine(std::string_view text) {
     std::fputc('\n', stderr);
 }
 
-void logf(const char* format, ...) {
+std::optional<std::string> formatLine(const char* format, va_list args) {
     char small[512];
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
     if (n < 0) {
         va_end(copy);
-        return;
+        return std::nullopt;
     }
     if (static_cast<size_t>(n) < sizeof small) {
         va_end(copy);
-        logLine(std::string_view(small, static_cast<size_t>(n)));
-        return;
+        return std::string(small, static_cast<size_t>(n));
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
     std::vsnprintf(big.data(), big.size(), format, copy);
     va_end(copy);
     big.resize(static_cast<size_t>(n));
-    logLine(big);
+    return big;
+}
+
+void logf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::optional<std::string> line = formatLine(format, args);
+    va_end(args);
+    if (line) logLine(*line);
 }
 
 LogSink setLogSink(LogSink sink) {

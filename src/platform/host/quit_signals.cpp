@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -100,18 +99,15 @@ AsideLog& asideLog() {
     return *log;
 }
 
-// A line formatted as logf formats it.
-std::string formatted(const char* format, va_list args) {
-    char line[512];
-    std::vsnprintf(line, sizeof line, format, args);
-    return line;
+// A line for the aside log, formatted as logf formats it.
+void sayAsideV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+void sayAsideV(const char* format, va_list args) {
+    if (auto line = formatLine(format, args)) asideLog().say(std::move(*line));
 }
-
-// A line for the aside log.
 __attribute__((format(printf, 1, 2))) void sayAside(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    asideLog().say(formatted(format, args));
+    sayAsideV(format, args);
     va_end(args);
 }
 
@@ -295,7 +291,7 @@ void noteGameEnding() { tellWatch(Stake::Saved); }
 void endProcessNow(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    asideLog().say(formatted(format, args));
+    sayAsideV(format, args);
     va_end(args);
     asideLog().waitForLines(std::chrono::seconds(1));
     // The system call itself: a checking runtime's _exit flushes the standard streams first, and

@@ -4,13 +4,9 @@
 // SDL's event wait, woken by an event of our own.
 #include "platform/host/window_host.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include <SDL2/SDL.h>
 
@@ -21,6 +17,7 @@
 #include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
+#include "platform/core/wake_pipe.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/snapshot.h"
 #include "platform/host/application.h"
@@ -106,16 +103,15 @@ WindowHost::WindowHost(const ScreenMetrics& metrics, std::unique_ptr<GlContext> 
     // wakes with a byte: SDL's own wake, for a thread waiting in SDL_WaitEventTimeout, sends an X
     // message from the posting thread, on a connection of SDL's, so that a lost server would be
     // found on whatever thread posted, in the middle of its work.
-    if (xSocket_ >= 0 && ::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        logf("Cannot make the host's wake pipe: %s", std::strerror(errno));
-        wakePipe_[0] = wakePipe_[1] = -1;
+    if (xSocket_ >= 0) {
+        wakePipe_ = std::make_shared<WakePipe>();
+        if (!wakePipe_->valid()) wakePipe_.reset();
     }
     // One wake at a time, however many posts arrive before it is seen.
-    loop_.setWakeHandler([pending = wakePending_, pipe = wakePipe_[1]] {
+    loop_.setWakeHandler([pending = wakePending_, pipe = wakePipe_] {
         if (pending->exchange(true)) return;
-        if (pipe >= 0) {
-            const char byte = 0;
-            if (::write(pipe, &byte, 1) != 1) pending->store(false);
+        if (pipe) {
+            if (!pipe->wake()) pending->store(false);
             return;
         }
         SDL_Event wake{};
@@ -132,8 +128,6 @@ WindowHost::~WindowHost() {
                             xWindowGone(static_cast<SDL_Window*>(context_->nativeWindowHandle()));
     handleXErrors(nullptr, {});
     loop_.setWakeHandler({});
-    for (int end : wakePipe_)
-        if (end >= 0) ::close(end);
     link_.reset();
     if (app_.window() == window_.get()) app_.reset();
     window_.reset();
@@ -208,11 +202,7 @@ bool WindowHost::pumpOnce(double maxWaitSeconds) {
     if (!quit_ && quitSignal() != 0) requestQuit();  // SIGTERM, SIGINT or SIGHUP
     endIfConnectionLost();
     // Posts from here on wake the next wait; those before it are run now.
-    if (wakePipe_[0] >= 0) {
-        char bytes[64];
-        while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
-        }
-    }
+    if (wakePipe_) wakePipe_->drain();
     wakePending_->store(false);
     if (!quit_) loop_.runOnce();
     return !quit_;
@@ -220,7 +210,7 @@ bool WindowHost::pumpOnce(double maxWaitSeconds) {
 
 bool WindowHost::waitForEvents(double seconds) {
     const int timeoutMs = static_cast<int>(std::ceil(seconds * 1000));
-    if (wakePipe_[0] < 0) {
+    if (!wakePipe_) {
         // No X connection of our own to wait on: SDL waits, and the wake handler pushes an event.
         SDL_Event event;
         if (!SDL_WaitEventTimeout(&event, timeoutMs)) return false;
@@ -231,7 +221,7 @@ bool WindowHost::waitForEvents(double seconds) {
     // waits to be sent; the wait is only for what has not come yet.
     SDL_PumpEvents();
     if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || timeoutMs == 0) return true;
-    pollfd sources[2] = {{xSocket_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    pollfd sources[2] = {{xSocket_, POLLIN, 0}, {wakePipe_->readEnd(), POLLIN, 0}};
     ::poll(sources, 2, timeoutMs);
     return true;
 }

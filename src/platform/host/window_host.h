@@ -52,6 +52,7 @@ class FrameSignature;
 class GlCanvas;
 class GlContext;
 class RunLoop;
+class WakePipe;
 class Window;
 struct ApplicationLaunchOptions;
 
@@ -146,7 +147,7 @@ private:
     // wake pipe, or an event in SDL's queue where there is no X connection to wait on.
     std::shared_ptr<std::atomic<bool>> wakePending_ = std::make_shared<std::atomic<bool>>(false);
     int xSocket_ = -1;             // the X connection's socket (x_errors.h), or -1
-    int wakePipe_[2] = {-1, -1};  // read and write ends, on X
+    std::shared_ptr<WakePipe> wakePipe_;  // on X (shared with the run loop's wake handler)
 };
 
 // Opens the window for the current device as the game starts: its launch image is on the screen

@@ -85,11 +85,10 @@ int onLostConnection(::Display* display) {
                       kEndGraceSeconds);
     }
     // The game's thread, on another connection of the program to the same server: the game ends
-    // here. Entered again meanwhile (the end speaks to the lost server), the process ends at once.
-    if (gEndingHere.exchange(true)) {
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    // here. Entered again meanwhile (the end speaks to the lost server), the process ends at once,
+    // as the quit watch ends it: without waiting on a log that may be held up.
+    if (gEndingHere.exchange(true))
+        endProcessNow("the connection to the X server was lost again as the game ended; it ends now");
     logLine("the connection to the X server was lost; the game ends as a close ends it");
     std::function<void()> end;
     {

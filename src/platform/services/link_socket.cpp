@@ -17,6 +17,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
+#include "platform/core/wake_pipe.h"
 
 namespace platform {
 
@@ -146,27 +147,6 @@ std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path
     return std::unique_ptr<LinkSocket>(new LinkSocket(path, fd, std::move(onLink), std::move(onFront)));
 }
 
-// The serving thread's wake-up pipe. Shared with the decisions posted to the main run loop,
-// which write to it once they are made: its ends stay open while one of them may still write.
-struct LinkSocket::Waker {
-    int fds[2] = {-1, -1};
-    Waker() {
-        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
-    }
-    ~Waker() {
-        for (int fd : fds)
-            if (fd >= 0) ::close(fd);
-    }
-    void wake() const {
-        if (fds[1] >= 0) (void)!::write(fds[1], "x", 1);
-    }
-    void drain() const {
-        char buffer[64];
-        while (fds[0] >= 0 && ::read(fds[0], buffer, sizeof buffer) > 0) {
-        }
-    }
-};
-
 // One connected peer: reading its line until its deadline, then waiting for the game's verdict.
 struct LinkSocket::Peer {
     int fd = -1;
@@ -176,7 +156,7 @@ struct LinkSocket::Peer {
 };
 
 LinkSocket::LinkSocket(std::filesystem::path path, int listener, Decider onLink, FrontHandler onFront)
-    : path_(std::move(path)), listener_(listener), waker_(std::make_shared<Waker>()), onLink_(std::move(onLink)),
+    : path_(std::move(path)), listener_(listener), waker_(std::make_shared<WakePipe>()), onLink_(std::move(onLink)),
       onFront_(std::move(onFront)) {
     ::fcntl(listener_, F_SETFL, ::fcntl(listener_, F_GETFL) | O_NONBLOCK);
     thread_ = std::thread([this] { serve(); });
@@ -195,7 +175,7 @@ LinkSocket::~LinkSocket() {
 void LinkSocket::serve() {
     std::vector<Peer> peers;
     while (!stopping_) {
-        std::vector<pollfd> fds{{waker_->fds[0], POLLIN, 0}};
+        std::vector<pollfd> fds{{waker_->readEnd(), POLLIN, 0}};
         const bool room = peers.size() < kMaxPeers;
         if (room) fds.push_back({listener_, POLLIN, 0});
         const size_t first = fds.size();

@@ -27,6 +27,8 @@
 
 namespace platform {
 
+class WakePipe;
+
 inline constexpr std::size_t kMaxLinkBytes = 4096;
 // The line a second window sends to ask the running game to come to the front (no link has it).
 inline constexpr std::string_view kBringToFrontRequest = "front";
@@ -65,7 +67,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Waker;
     struct Peer;
     LinkSocket(std::filesystem::path path, int listener, Decider onLink, FrontHandler onFront);
     void serve();
@@ -78,7 +79,9 @@ private:
 
     std::filesystem::path path_;
     int listener_ = -1;
-    std::shared_ptr<Waker> waker_;  // wakes the serving thread: to stop, or for a verdict
+    // Wakes the serving thread: to stop, or for a verdict. Shared with the decisions posted to the
+    // main run loop, which wake it once made: its ends stay open while one of them may still write.
+    std::shared_ptr<WakePipe> waker_;
     std::atomic<bool> stopping_{false};
     Decider onLink_;
     FrontHandler onFront_;
