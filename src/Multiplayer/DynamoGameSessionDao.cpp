@@ -88,7 +88,26 @@ bool refusedForGood(const std::exception& falha) {
     return dynamic_cast<const platform::CloudClientError*>(&falha) == nullptr;
 }
 
+namespace {
+thread_local std::optional<FailureSeen> falhaVista;
+}  // namespace
+
+FailureSeen describe(const std::exception& falha) {
+    if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha)) {
+        std::string resposta = "HTTP " + std::to_string(servico->status());
+        if (servico->namedByService()) resposta += std::string(" ") + servico->what();
+        return {resposta, true};
+    }
+    const auto* cliente = dynamic_cast<const platform::CloudClientError*>(&falha);
+    // A client that could not read the answer had one; the network's failures had none.
+    return {falha.what(), cliente && !cliente->isNetworkFailure()};
+}
+
+std::optional<FailureSeen> lastFailureSeen() { return falhaVista; }
+void forgetFailureSeen() { falhaVista.reset(); }
+
 int fromFailure(const std::exception& falha) {
+    falhaVista = describe(falha);
     if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha);
         servico && servico->errorName() == "ConditionalCheckFailedException")
         return kConditionFailed;
