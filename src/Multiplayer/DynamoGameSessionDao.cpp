@@ -94,8 +94,12 @@ thread_local std::optional<FailureSeen> falhaVista;
 
 FailureSeen describe(const std::exception& falha) {
     if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha)) {
+        // The status, then the error's name and message (what() is "name: message").
         std::string resposta = "HTTP " + std::to_string(servico->status());
-        if (servico->namedByService()) resposta += std::string(" ") + servico->what();
+        if (servico->namedByService()) {
+            const std::string mensagem = std::string(servico->what()).substr(servico->errorName().size() + 2);
+            resposta += " " + servico->errorName() + (mensagem.empty() ? "" : ": " + mensagem);
+        }
         return {resposta, true};
     }
     const auto* cliente = dynamic_cast<const platform::CloudClientError*>(&falha);

@@ -47,7 +47,7 @@ inline constexpr MatchEventRow kMatchEvents[] = {
     // The player's writes wait unsent: how many (0 once all are sent), the last answer the cloud
     // gave them, or, with "answered" false, what failed when no answer came.
     {MatchEvent::Unsent, "unsent", MatchPart::None,
-     R"({"event":"unsent","writes":2,"answered":true,"answer":"HTTP 502"})"},
+     R"({"event":"unsent","writes":2,"answered":true,"answer":"HTTP 502 InternalServerError"})"},
     // Whether the cloud answers the player's waits for pushes ("failure": what failed when it
     // did not).
     {MatchEvent::Cloud, "cloud", MatchPart::None,

@@ -706,7 +706,7 @@ TEST_F(Match, AMatchEndsNamingTurnsThatDoNotReachTheCloudOrACloudThatStoppedAnsw
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find("vantoro match: "), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(": A's turns are not reaching the cloud ("), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("; the last answer: HTTP 502)"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("; the last answer: HTTP 502"), std::string::npos) << r.output;
         EXPECT_GT(proxy.escritasRespondidas(), 0);
     }
     {
