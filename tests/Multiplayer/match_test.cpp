@@ -114,6 +114,17 @@ private:
 
 std::string programa() { return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro"; }
 
+// Whether the log of `vantoro match` has player `lado`'s event `evento` of turn `turno`.
+bool registroTem(const std::filesystem::path& registro, const std::string& lado, const std::string& evento, int turno) {
+    std::ifstream linhas(registro);
+    for (std::string linha; std::getline(linhas, linha);)
+        if (linha.find("match: " + lado + " ") != std::string::npos &&
+            linha.find("\"event\":\"" + evento + "\"") != std::string::npos &&
+            linha.find("\"turn\":" + std::to_string(turno)) != std::string::npos)
+            return true;
+    return false;
+}
+
 std::optional<Json> ate(ChildProcess& jogador, const std::string& tipo, double segundos = 300);
 
 class Match : public ::testing::Test {
@@ -290,14 +301,7 @@ TEST_F(Match, AMatchResumedAfterItsCommandWasKilledIsJudgedWhole) {
     {
         ChildProcess primeira = ChildProcess::start(comando(perfilA.path(), palavras));
         const auto registro = perfilA.path() / "Library" / "Logs" / "match.log";
-        const bool turnoCompleto = testsupport::waitUntil([&] {
-            std::ifstream linhas(registro);
-            for (std::string linha; std::getline(linhas, linha);)
-                if (linha.find("match: B ") != std::string::npos && linha.find("\"event\":\"raced\"") != std::string::npos &&
-                    linha.find("\"turn\":1") != std::string::npos)
-                    return true;
-            return false;
-        });
+        const bool turnoCompleto = testsupport::waitUntil([&] { return registroTem(registro, "B", "raced", 1); });
         ASSERT_TRUE(turnoCompleto) << "B raced turn 1";
         primeira.kill();
     }
@@ -717,14 +721,7 @@ TEST_F(Match, AMatchEndsNamingTurnsThatDoNotReachTheCloudOrACloudThatStoppedAnsw
                 comando(a.path(), {"match", "--with", b.path().string(), "--turns", "3", "--step-limit", "60"}));
         });
         const auto registro = a.path() / "Library" / "Logs" / "match.log";
-        const bool turnoVisto = testsupport::waitUntil([&] {
-            std::ifstream linhas(registro);
-            for (std::string linha; std::getline(linhas, linha);)
-                if (linha.find("match: A ") != std::string::npos && linha.find("\"event\":\"watched\"") != std::string::npos &&
-                    linha.find("\"turn\":1") != std::string::npos)
-                    return true;
-            return false;
-        });
+        const bool turnoVisto = testsupport::waitUntil([&] { return registroTem(registro, "A", "watched", 1); });
         if (turnoVisto) cloud.stop();
         const auto r = partida.get();
         ASSERT_TRUE(turnoVisto) << "A watched turn 1\n" << r.output;
