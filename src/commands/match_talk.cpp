@@ -17,21 +17,21 @@ void send(MatchSide& l, const Json& request) { l.process.writeLine(request.dump(
 
 bool MatchTalk::play() {
     const auto ready = [](const MatchSide& l) { return l.ready; };
-    bool ok = listen(MatchPart::Start, [&] { return both(ready); },
+    bool ok = listen(MatchStage::Start, [&] { return both(ready); },
                      [&] { return Stuck{"the players' start", notYet(ready) + " not ready"}; });
     if (ok) {
         send(sides_[0], {{"cmd", "create"}, {"id", sides_[1].id}, {"name", sides_[1].name}});
         send(sides_[1], {{"cmd", "play"}, {"id", sides_[0].id}, {"name", sides_[0].name}});
-        ok = listen(MatchPart::Creation, [&] { return created_; },
+        ok = listen(MatchStage::Creation, [&] { return created_; },
                     [] { return Stuck{"the match's creation", "A did not create the match"}; });
     }
     if (ok)
-        ok = listen(MatchPart::Turns, [&] { return both([](const MatchSide& l) { return l.done; }); },
+        ok = listen(MatchStage::Turns, [&] { return both([](const MatchSide& l) { return l.done; }); },
                     [&] { return turnStep(); });
     const auto reported = [](const MatchSide& l) { return l.report.has_value(); };
     if (ok) {
         for (MatchSide& l : sides_) send(l, {{"cmd", "report"}});
-        ok = listen(MatchPart::Reports, [&] { return both(reported); },
+        ok = listen(MatchStage::Reports, [&] { return both(reported); },
                     [&] { return Stuck{"the reports", notYet(reported) + " did not report"}; });
     }
     for (MatchSide& l : sides_) {
@@ -61,8 +61,8 @@ MatchTalk::Stuck MatchTalk::turnStep() const {
     return {"turn " + std::to_string(lastRace_->turn + 1), "no player raced"};
 }
 
-std::optional<std::string> MatchTalk::causeOfTheWait(MatchPart part) const {
-    if (part != MatchPart::Turns) return std::nullopt;
+std::optional<std::string> MatchTalk::causeOfTheWait(MatchStage stage) const {
+    if (stage != MatchStage::Turns) return std::nullopt;
     const auto writes = [](const MatchSide& l) { return l.unsent ? l.unsent->value("writes", 0) : 0; };
     const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " write" : " writes"); };
     // No answer to a player's writes, or to its waits for pushes: the cloud stopped answering.
@@ -81,13 +81,13 @@ std::optional<std::string> MatchTalk::causeOfTheWait(MatchPart part) const {
 }
 
 template <class End, class Where>
-bool MatchTalk::listen(MatchPart part, End end, Where where) {
-    // The wait of the part: moved on by news of it only.
+bool MatchTalk::listen(MatchStage stage, End end, Where where) {
+    // The wait of the stage: moved on by news of it only.
     auto lastNews = std::chrono::steady_clock::now();
     while (!end()) {
         if (std::chrono::steady_clock::now() - lastNews > std::chrono::seconds(stepLimit_)) {
             const auto [step, what] = where();
-            const auto cause = causeOfTheWait(part);
+            const auto cause = causeOfTheWait(stage);
             error_ = step + ": " + (cause ? *cause : what + " within " + std::to_string(stepLimit_) + " s");
             return false;
         }
@@ -97,12 +97,12 @@ bool MatchTalk::listen(MatchPart part, End end, Where where) {
             MatchSide& l = sides_[i];
             const bool alive = l.process.pump();
             while (l.process.hasLine()) {
-                const Heard heard = take(l, sides_[1 - i], l.process.readLine(0), part);
+                const Heard heard = take(l, sides_[1 - i], l.process.readLine(0), stage);
                 if (heard == Heard::News) lastNews = std::chrono::steady_clock::now();
                 if (heard == Heard::Error) {
                     // The player named its step; a wait of its that ended for turns left
                     // unsent is told by its cause.
-                    if (const auto cause = causeOfTheWait(part); cause && errorOfAWait_) error_ = where().first + ": " + *cause;
+                    if (const auto cause = causeOfTheWait(stage); cause && errorOfAWait_) error_ = where().first + ": " + *cause;
                     return false;
                 }
                 if (heard == Heard::GivenUp) {
@@ -119,8 +119,8 @@ bool MatchTalk::listen(MatchPart part, End end, Where where) {
     return true;
 }
 
-// One line of player `l` (`o` is the other), heard while the match waits in `part`.
-MatchTalk::Heard MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line, MatchPart part) {
+// One line of player `l` (`o` is the other), heard while the match waits in `stage`.
+MatchTalk::Heard MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line, MatchStage stage) {
     const auto event = line ? platform::parseJson(*line, "match-player event") : std::nullopt;
     if (!event || !event->is_object() || !event->contains("event") || !(*event)["event"].is_string()) return Heard::Stray;
     const MatchEventRow* row = findMatchEvent((*event)["event"].get<std::string>());
@@ -184,5 +184,5 @@ MatchTalk::Heard MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional
         case MatchEvent::Held:
             break;
     }
-    return news && row->movesOn == part ? Heard::News : Heard::Said;
+    return news && row->movesOn == stage ? Heard::News : Heard::Said;
 }

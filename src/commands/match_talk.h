@@ -1,17 +1,17 @@
 // The talk of `vantoro match` with its two players (see match_command.h): both say they are
 // ready, A creates the match and B is told whom it plays, both race their turns until both are
-// done, then both report what they hold. Each part of it (match_events.h: the players' start,
+// done, then both report what they hold. Each stage of it (match_events.h: the players' start,
 // the match's creation, the turns, the reports) waits for the players on the wall clock: when
-// none of their events has told anything new of that part for the step limit (an event said
-// again, one of another part, a push or an alert moves nothing on), the match is given up with
+// none of their events has told anything new of that stage for the step limit (an event said
+// again, one of another stage, a push or an alert moves nothing on), the match is given up with
 // a message that names the step and what did not come ("turn 2: B did not race within 300 s");
 // a line of a player that is none of its events does not count at all. Where the turns wait
 // while a player's writes wait unsent, the message names that instead, with the last answer the
 // cloud gave them, or, when a player's writes or waits for pushes got no answer, says that the
-// cloud stopped answering; so does the end of a player's own wait for the other side. A player's game that tells it has given up what the step needs (an
-// alert such as "Could not create game" or "Turn not sent",
-// multiplayerflow::tellsOfSomethingGivenUp) ends the match at once, with the step and the
-// alert's text.
+// cloud stopped answering; so does the end of a player's own wait for the other side. A
+// player's game that tells it has given up what the step needs (an alert such as "Could not
+// create game" or "Turn not sent", multiplayerflow::tellsOfSomethingGivenUp) ends the match at
+// once, with the step and the alert's text.
 // Depends on: ChildProcess, the match events' table, multiplayer (the flow's alert titles),
 // platform data (JSON), log.
 #pragma once
@@ -55,19 +55,19 @@ private:
     std::string notYet(Condition condition) const;
     Stuck turnStep() const;
 
-    // Events until `end` holds; false when a player failed or ended, or nothing new of `part`
+    // Events until `end` holds; false when a player failed or ended, or nothing new of `stage`
     // came for the step limit.
     template <class End, class Where>
-    bool listen(MatchPart part, End end, Where where);
-    // What a line of a player was: none of its events, one telling nothing new of `part`, one
+    bool listen(MatchStage stage, End end, Where where);
+    // What a line of a player was: none of its events, one telling nothing new of `stage`, one
     // telling news of it, its error (error_ set), or an alert telling that its game gave up what
     // the step needs (givenUp_ set).
     enum class Heard { Stray, Said, News, Error, GivenUp };
-    Heard take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line, MatchPart part);
-    // Why the turns wait in `part`, when a player told: the cloud stopped answering (its writes or
+    Heard take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line, MatchStage stage);
+    // Why the turns wait in `stage`, when a player told: the cloud stopped answering (its writes or
     // its waits for pushes got no answer), or its turns are not reaching the cloud (with the last
     // answer to them); nothing otherwise.
-    std::optional<std::string> causeOfTheWait(MatchPart part) const;
+    std::optional<std::string> causeOfTheWait(MatchStage stage) const;
 
     MatchSide (&sides_)[2];
     int stepLimit_;

@@ -94,24 +94,24 @@ const std::vector<Said> kMatch = {
     {1, "report", kReport},
 };
 
-// The steps of that match: after its first `said` lines, the part the match waits in and what it
+// The steps of that match: after its first `said` lines, the stage the match waits in and what it
 // waits for.
 struct Step {
     size_t said;
-    MatchPart part;
+    MatchStage stage;
     const char* stuck;
 };
 const Step kSteps[] = {
-    {0, MatchPart::Start, "the players' start: A and B not ready"},
-    {1, MatchPart::Start, "the players' start: B not ready"},
-    {2, MatchPart::Creation, "the match's creation: A did not create the match"},
-    {3, MatchPart::Turns, "the first race: no player raced"},
-    {4, MatchPart::Turns, "turn 1: B did not race"},
-    {6, MatchPart::Turns, "turn 2: no player raced"},
-    {9, MatchPart::Turns, "turn 2: A did not race"},
-    {12, MatchPart::Turns, "the end of the match: B did not see it"},
-    {14, MatchPart::Reports, "the reports: A and B did not report"},
-    {15, MatchPart::Reports, "the reports: B did not report"},
+    {0, MatchStage::Start, "the players' start: A and B not ready"},
+    {1, MatchStage::Start, "the players' start: B not ready"},
+    {2, MatchStage::Creation, "the match's creation: A did not create the match"},
+    {3, MatchStage::Turns, "the first race: no player raced"},
+    {4, MatchStage::Turns, "turn 1: B did not race"},
+    {6, MatchStage::Turns, "turn 2: no player raced"},
+    {9, MatchStage::Turns, "turn 2: A did not race"},
+    {12, MatchStage::Turns, "the end of the match: B did not see it"},
+    {14, MatchStage::Reports, "the reports: A and B did not report"},
+    {15, MatchStage::Reports, "the reports: B did not report"},
 };
 
 constexpr int kStepLimit = 5;        // seconds
@@ -134,7 +134,7 @@ std::string stepOf(const Step& step) {
 }
 
 // Every event at every step by either player, said as that player last said it before the step;
-// one it never said, as the table's example of it: unless that would be news of the step's part
+// one it never said, as the table's example of it: unless that would be news of the step's stage
 // (its first saying moves the step on; said again it does not).
 std::vector<Case> cases() {
     std::vector<Case> all;
@@ -146,18 +146,18 @@ std::vector<Case> cases() {
                     if (kMatch[i].side == side && platform::parseJson(kMatch[i].line)->value("event", "") == event.name)
                         chatter = kMatch[i].line;
                 if (chatter.empty()) {
-                    if (event.movesOn == step.part) continue;
+                    if (event.movesOn == step.stage) continue;
                     chatter = event.example;
                 }
                 const Json said = *platform::parseJson(chatter);
                 std::string expected = std::string(step.stuck) + " within " + std::to_string(kStepLimit) + " s";
                 if (event.event == MatchEvent::Error) {
                     expected = std::string(label(side)) + ": " + said.value("message", "");
-                } else if (step.part == MatchPart::Turns && event.event == MatchEvent::Unsent) {
+                } else if (step.stage == MatchStage::Turns && event.event == MatchEvent::Unsent) {
                     expected = stepOf(step) + ": " + label(side) + "'s turns are not reaching the cloud (" +
                                std::to_string(said.value("writes", 0)) + " writes waiting; the last answer: " +
                                said.value("answer", "") + ")";
-                } else if (step.part == MatchPart::Turns && event.event == MatchEvent::Cloud) {
+                } else if (step.stage == MatchStage::Turns && event.event == MatchEvent::Cloud) {
                     expected = stepOf(step) + ": the cloud stopped answering (" + label(side) +
                                "'s wait for pushes: " + said.value("failure", "") + ")";
                 }
