@@ -12,6 +12,8 @@
 //     reported as 2 is. The write waits, however long.
 #pragma once
 #include <exception>
+#include <optional>
+#include <string>
 
 namespace dynamo_result {
 
@@ -22,5 +24,18 @@ bool refusedForGood(const std::exception& falha);
 // The result of a write that failed with `falha`; reports every failure but the network's and
 // a failed condition.
 int fromFailure(const std::exception& falha);
+
+// A failure in words: the answer the cloud gave (its HTTP status, and the service's error and
+// message when it names one; "answered"), or what failed when no answer came (the network's
+// failure: the cloud did not answer).
+struct FailureSeen {
+    std::string answer;
+    bool answered = false;
+};
+FailureSeen describe(const std::exception& falha);
+// The last failure fromFailure took on the calling thread since forgetFailureSeen (a queue's
+// upload forgets the earlier ones first).
+std::optional<FailureSeen> lastFailureSeen();
+void forgetFailureSeen();
 
 }  // namespace dynamo_result

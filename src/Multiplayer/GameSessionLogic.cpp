@@ -7,6 +7,7 @@
 #include "Multiplayer/DataHelper.h"
 #include "Multiplayer/DynamoDao.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
+#include "Multiplayer/DynamoResult.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerDBManager.h"
@@ -99,6 +100,7 @@ bool GameSessionLogic::queue(const std::string& userId, const std::string& hashK
 // --- Sending the queue ----------------------------------------------------------------------------
 
 bool GameSessionLogic::uploadAllGamesInDBByUserId(const std::string& userId, PushService* pushService) {
+    dynamo_result::forgetFailureSeen();  // what the writes left waiting meet is told after it
     {
         std::lock_guard trava(listLock_);
         gameNotSyncronizedList_.clear();

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Multiplayer/AmazonClientManager.h"
+#include "Multiplayer/DynamoResult.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameSessionLogic.h"
@@ -48,6 +49,9 @@ struct Resend {
     std::string usuario;
     double pausa = 0;
     std::shared_ptr<platform::Timer> timer;
+    // How many wait, and what the last upload's failures met.
+    size_t esperando = 0;
+    std::optional<dynamo_result::FailureSeen> resposta;
 };
 Resend& reenvio() {
     static auto* r = new Resend();
@@ -104,8 +108,11 @@ void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const plat
     const PendingRequests pending =
         userId.empty() ? PendingRequests{} : bancoLocal().selectAllPendingUploadsByUserId(userId);
     tellWatchedTurn(userId, pending);
-    const bool esperando = !pending.empty();
-    volta.post([this, userId, esperando] {
+    const size_t esperando = pending.size();
+    // What the writes left waiting met in the upload just made on this queue.
+    const std::optional<dynamo_result::FailureSeen> resposta =
+        esperando > 0 ? dynamo_result::lastFailureSeen() : std::nullopt;
+    volta.post([this, userId, esperando, resposta] {
         Resend& r = reenvio();
         if (r.loop != &platform::RunLoop::main() || r.usuario != userId) {
             if (r.timer) r.timer->invalidate();
@@ -113,7 +120,9 @@ void GameSyncronizer::resendLaterIfWaiting(const std::string& userId, const plat
             r.loop = &platform::RunLoop::main();
             r.usuario = userId;
         }
-        if (!esperando) {
+        r.esperando = esperando;
+        if (resposta || esperando == 0) r.resposta = resposta;
+        if (esperando == 0) {
             // All sent: the next wait starts again from the shortest pause.
             if (r.timer) r.timer->invalidate();
             r.timer.reset();
@@ -136,6 +145,14 @@ std::pair<double, double> GameSyncronizer::resendPauses() {
     const platform::Settings& ajustes = platform::Settings::shared();
     const double primeira = std::max(0.05, ajustes.number("cloudResendFirstPauseSeconds", kFirstResendPause));
     return {primeira, std::max(primeira, ajustes.number("cloudResendLongestPauseSeconds", kLongestResendPause))};
+}
+
+std::optional<GameSyncronizer::WaitingWrites> GameSyncronizer::waitingWrites() {
+    const Resend& r = reenvio();
+    if (r.loop != &platform::RunLoop::main() || r.esperando == 0) return std::nullopt;
+    WaitingWrites waiting{r.esperando};
+    if (r.resposta) waiting.lastAnswer = {r.resposta->answer, r.resposta->answered};
+    return waiting;
 }
 
 double GameSyncronizer::nextResendPause() {

@@ -157,6 +157,18 @@ public:
     static void waitUntilIdle();
     // Tests: the pause before the waiting writes are sent again (0 when no try is due).
     static double nextResendPause();
+    // The signed-in player's writes waiting to be sent again, after the last upload of them
+    // (main thread): how many, and what that upload's failures met: the cloud's last answer, or
+    // what failed when none came (the cloud did not answer). Nothing while none waits.
+    struct Answer {
+        std::string text;
+        bool answered = false;
+    };
+    struct WaitingWrites {
+        size_t count = 0;
+        std::optional<Answer> lastAnswer;  // none when that upload met no failure
+    };
+    static std::optional<WaitingWrites> waitingWrites();
     // The first and the longest pause between tries, as the settings give them.
     static std::pair<double, double> resendPauses();
 

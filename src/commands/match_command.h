@@ -12,8 +12,10 @@
 // the wins as the match holds them, and whether both profiles' local databases and the cloud's
 // item agree. A match the two already have (an earlier run was stopped) goes on and is judged
 // whole: each player keeps the races it ran in its profile. Every step waits for the players on
-// the wall clock: when neither has said anything for the step limit (300 s by default), the
-// match is given up with a message on standard error that names the step and what did not come.
+// the wall clock: when neither has told anything new of it for the step limit (300 s by
+// default), the match is given up with a message on standard error that names the step and what
+// did not come, or why the turns did not come (a player's turns not reaching the cloud, or the
+// cloud no longer answering; match_talk.h).
 // Exit status 0 when they agree and the wins follow the rule, 1 otherwise (2 for a usage error).
 // The cloud is the one the settings name (vantoro-cloud on 127.0.0.1:8080 by default), which
 // must be running.

@@ -19,6 +19,7 @@
 #include "app/AppDelegate.h"
 #include "commands/child_process.h"
 #include "commands/command_words.h"
+#include "commands/match_events.h"
 #include "gamecore/race_frame.h"
 #include "gamecore/turn_result.h"
 #include "platform/core/log.h"
@@ -34,8 +35,9 @@ namespace {
 
 using platform::Json;
 
-void emit(const Json& event) {
-    std::fputs((event.dump() + "\n").c_str(), stdout);
+// One event of the player's (match_events.h), a line on standard output.
+void emit(MatchEvent kind, Json fields = Json::object()) {
+    std::fputs((matchEvent(kind, std::move(fields)).dump() + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
 
@@ -148,7 +150,7 @@ public:
         // create a match against him.
         GameSyncronizer::waitUntilIdle();
         const auto user = gamesManager().currentUser();
-        emit({{"event", "ready"}, {"id", user ? user->getUserId() : ""}, {"name", user ? user->getName() : ""}});
+        emit(MatchEvent::Ready, {{"id", user ? user->getUserId() : ""}, {"name", user ? user->getName() : ""}});
     }
     void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override {
         AppDelegate::shared().didFailToRegisterForRemoteNotifications(app, error);
@@ -156,7 +158,7 @@ public:
     // The shell's path of a remote notification: a multiplayer push starts a synchronisation.
     void didReceiveRemoteNotification(platform::Application& app, const Json& payload) override {
         const Json info = payload.is_object() && payload.contains("userInfo") ? payload["userInfo"] : Json::object();
-        emit({{"event", "push"}, {"mt", info.is_object() && info.contains("mt") ? info["mt"] : Json("")}});
+        emit(MatchEvent::Push, {{"mt", info.is_object() && info.contains("mt") ? info["mt"] : Json("")}});
         // A synchronisation already running may have read the match before the move this push
         // tells of, and the push's own is not started while it runs: one more follows it.
         if (gamesManager().isSyncing()) syncAgain_ = true;
@@ -191,7 +193,7 @@ public:
             gamesManager().tryToCreateGameWithUser(User(id, name), [](const std::optional<SyncError>& error) {
                 // The match is raced from the list, as any other.
                 GameLevelManager::sharedGameLevelManager().setCurrentGame(nullptr);
-                emit({{"event", "created"}, {"error", error ? error->domain : ""}});
+                emit(MatchEvent::Created, {{"error", error ? error->domain : ""}});
             });
         } else if (cmd == "sync") {
             gamesManager().trySyncAllGames();
@@ -200,7 +202,7 @@ public:
         } else if (cmd == "quit") {
             quit();
         } else {
-            emit({{"event", "error"}, {"message", "unknown command"}});
+            emit(MatchEvent::Error, {{"message", "unknown command"}});
         }
     }
 
@@ -209,11 +211,13 @@ public:
         platform::RunLoop::main().stop();
     }
 
-    // Every tick: alerts, and the match's move when it is ours.
+    // Every tick: alerts, writes left unsent, and the match's move when it is ours.
     void tick() {
         auto& alerts = MultiplayerFlowManager::sharedFlowManager().popUps;
         for (; alertsSeen_ < alerts.size(); ++alertsSeen_)
-            emit({{"event", "alert"}, {"title", alerts[alertsSeen_].first}, {"message", alerts[alertsSeen_].second}});
+            emit(MatchEvent::Alert, {{"title", alerts[alertsSeen_].first}, {"message", alerts[alertsSeen_].second}});
+        tellUnsentWrites();
+        tellCloudAnswers();
         if (racing_ || holding_ || gamesManager().isSyncing()) return;
         if (syncAgain_) {
             syncAgain_ = false;
@@ -229,7 +233,7 @@ public:
         if (completedTurns(*game) >= options_.turns) {
             if (doneGame_ != game->getGameId()) {
                 GameSyncronizer::waitUntilIdle();  // done once the last turn is in the cloud
-                emit({{"event", "done"}, {"game", game->getGameId()}});
+                emit(MatchEvent::Done, {{"game", game->getGameId()}});
             }
             doneGame_ = game->getGameId();
             waitingFor_.clear();
@@ -249,7 +253,7 @@ public:
             game->sawVideozinho = true;
             gamesManager().updateAchievementsFinishedViewingResults();
             gamesManager().setCurrentGame(nullptr);
-            emit({{"event", "watched"}, {"turn", game->minorTurn ? game->minorTurn->turn : 0}});
+            emit(MatchEvent::Watched, {{"turn", game->minorTurn ? game->minorTurn->turn : 0}});
         } else if (state == 0) {
             raceTurn(game);
         }
@@ -268,6 +272,30 @@ private:
         return nullptr;
     }
 
+    // The player's writes that wait to be sent again, told when they change: how many, and what
+    // the cloud last answered them (or that it did not answer); 0 once all were sent.
+    void tellUnsentWrites() {
+        const auto waiting = GameSyncronizer::waitingWrites();
+        Json told{{"writes", waiting ? waiting->count : 0}};
+        if (waiting && waiting->lastAnswer) {
+            told["answer"] = waiting->lastAnswer->text;
+            told["answered"] = waiting->lastAnswer->answered;
+        }
+        if (told == unsentTold_ || (unsentTold_.is_null() && !waiting)) return;
+        unsentTold_ = told;
+        emit(MatchEvent::Unsent, told);
+    }
+
+    // Whether the cloud answers the waits for pushes, told when that changes.
+    void tellCloudAnswers() {
+        const std::optional<std::string>& failure = platform::PushRelay::shared().unanswered();
+        Json told{{"answering", !failure}};
+        if (failure) told["failure"] = *failure;
+        if (told == cloudTold_ || (cloudTold_.is_null() && !failure)) return;
+        cloudTold_ = told;
+        emit(MatchEvent::Cloud, told);
+    }
+
     // A wait for the other side (`what` tells what has not come yet), on the wall clock: the
     // same wait lasting the step limit ends this player's part with an error.
     void awaitOtherSide(const std::string& what) {
@@ -278,7 +306,7 @@ private:
             return;
         }
         if (now - waitingSince_ < std::chrono::seconds(options_.stepLimit)) return;
-        emit({{"event", "error"}, {"message", what + " within " + std::to_string(options_.stepLimit) + " s"}});
+        emit(MatchEvent::Error, {{"message", what + " within " + std::to_string(options_.stepLimit) + " s"}, {"waited", true}});
         holding_ = true;  // nothing more is tried
     }
 
@@ -328,8 +356,8 @@ private:
         std::string message;
         const auto recorded = leArquivoDeCorrida(folder / "run.bin", &message);
         if (status != 0 || !result || !result->is_object() || !recorded) {
-            emit({{"event", "error"},
-                  {"message", "turn " + std::to_string(number) + ": the race did not run: " + (message.empty() ? output : message)}});
+            emit(MatchEvent::Error,
+                 {{"message", "turn " + std::to_string(number) + ": the race did not run: " + (message.empty() ? output : message)}});
             racing_ = false;
             holding_ = true;  // nothing more is tried
             return;
@@ -352,9 +380,8 @@ private:
         gamesManager().updateAchievementSendSMSorEmailWithFriends(std::nullopt);
         gamesManager().finishedRace(time, std::move(points), options_.penguin, std::nullopt, false);
         Json event = raced;
-        event["event"] = "raced";
         event["ghostTime"] = ghostTime;
-        emit(event);
+        emit(MatchEvent::Raced, event);
         if (options_.holdAfterRace) {
             // Stored as a pending write and not sent, as in a game that stops before the turn's
             // write goes out.
@@ -362,7 +389,7 @@ private:
             gamesManager().setCurrentGame(nullptr);
             holding_ = true;
             racing_ = false;
-            emit({{"event", "held"}});
+            emit(MatchEvent::Held);
             return;
         }
         // Leaving the result panel: the pending writes go to the cloud.
@@ -382,7 +409,7 @@ private:
         // The stores are read where the synchroniser reads them.
         GameThreadManager::sharedGameThreadManager().addBlock(
             [mainHandle, id, userId] {
-                Json answer{{"event", "report"}, {"game", id}, {"races", Json::array()}};
+                Json answer{{"game", id}, {"races", Json::array()}};
                 for (const Json& c : keptRaces())
                     if (c.value("game", "") == id) answer["races"].push_back(c);
                 bool expired = false;
@@ -396,7 +423,7 @@ private:
                     answer["cloud"] = comparableForm(texts);
                 }
                 answer["pending"] = MultiplayerDBManager::sharedMultiplayerDBManager().selectAllPendingUploadsByUserId(userId).size();
-                mainHandle.post([answer] { emit(answer); });
+                mainHandle.post([answer] { emit(MatchEvent::Report, answer); });
             },
             GameSyncronizer::kOperationQueueId);
     }
@@ -412,6 +439,8 @@ private:
     std::string waitingFor_;        // what the other side has not sent yet, and since when
     std::chrono::steady_clock::time_point waitingSince_;
     size_t alertsSeen_ = 0;
+    Json unsentTold_;  // the writes waiting unsent, as last told (null before the first)
+    Json cloudTold_;   // whether the cloud answers, as last told (null before the first)
 };
 
 }  // namespace

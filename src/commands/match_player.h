@@ -23,13 +23,15 @@
 //                                              profile's Library/match-races.json across runs)
 //   {"cmd": "quit"}                            (also the end of standard input)
 // The touches are the race command's (a script file, or "hold"), or "rhythm": diving 1.2 s and
-// gliding 0.6 s in turn. Events: "ready" (with "id" and "name"), "push", "created", "watched", "raced" (turn, world,
-// level, time, ghost), "held", "done" (N turns of the match are complete), "alert", "report".
-// With --hold-after-race it races one turn and keeps it unsent (stored as a pending write), as
-// a game that stopped right after a race. Waiting for the other side (its match to arrive, its
-// race) lasts at most the step limit on the wall clock (300 s by default): then an "error"
-// event tells which turn and what did not come, and nothing more is tried. Ends with 0 after
-// "quit".
+// gliding 0.6 s in turn. Its events ("ready", "push", "created", "watched", "raced", "held",
+// "done", "alert", "unsent", "cloud", "report", "error") are listed with what each carries in
+// match_events.h; "unsent" tells whenever its writes waiting to be sent again change (how many,
+// and the cloud's last answer to them, or that none came), "cloud" whenever the cloud stops or
+// starts again answering its waits for pushes. With --hold-after-race it races one
+// turn and keeps it unsent (stored as a pending write), as a game that stopped right after a
+// race. Waiting for the other side (its match to arrive, its race) lasts at most the step limit
+// on the wall clock (300 s by default): then an "error" event ("waited") tells which turn and
+// what did not come, and nothing more is tried. Ends with 0 after "quit".
 #pragma once
 #include <string>
 #include <vector>

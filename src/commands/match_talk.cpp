@@ -3,8 +3,6 @@
 
 #include <poll.h>
 
-#include <set>
-
 #include "Multiplayer/MultiplayerFlowHook.h"
 
 #include "platform/core/log.h"
@@ -19,17 +17,22 @@ void send(MatchSide& l, const Json& request) { l.process.writeLine(request.dump(
 
 bool MatchTalk::play() {
     const auto ready = [](const MatchSide& l) { return l.ready; };
-    bool ok = listen([&] { return both(ready); }, [&] { return Stuck{"the players' start", notYet(ready) + " not ready"}; });
+    bool ok = listen(MatchStage::Start, [&] { return both(ready); },
+                     [&] { return Stuck{"the players' start", notYet(ready) + " not ready"}; });
     if (ok) {
         send(sides_[0], {{"cmd", "create"}, {"id", sides_[1].id}, {"name", sides_[1].name}});
         send(sides_[1], {{"cmd", "play"}, {"id", sides_[0].id}, {"name", sides_[0].name}});
-        ok = listen([&] { return created_; }, [] { return Stuck{"the match's creation", "A did not create the match"}; });
+        ok = listen(MatchStage::Creation, [&] { return created_; },
+                    [] { return Stuck{"the match's creation", "A did not create the match"}; });
     }
-    if (ok) ok = listen([&] { return both([](const MatchSide& l) { return l.done; }); }, [&] { return turnStep(); });
+    if (ok)
+        ok = listen(MatchStage::Turns, [&] { return both([](const MatchSide& l) { return l.done; }); },
+                    [&] { return turnStep(); });
     const auto reported = [](const MatchSide& l) { return l.report.has_value(); };
     if (ok) {
         for (MatchSide& l : sides_) send(l, {{"cmd", "report"}});
-        ok = listen([&] { return both(reported); }, [&] { return Stuck{"the reports", notYet(reported) + " did not report"}; });
+        ok = listen(MatchStage::Reports, [&] { return both(reported); },
+                    [&] { return Stuck{"the reports", notYet(reported) + " did not report"}; });
     }
     for (MatchSide& l : sides_) {
         send(l, {{"cmd", "quit"}});
@@ -58,13 +61,34 @@ MatchTalk::Stuck MatchTalk::turnStep() const {
     return {"turn " + std::to_string(lastRace_->turn + 1), "no player raced"};
 }
 
+std::optional<std::string> MatchTalk::causeOfTheWait(MatchStage stage) const {
+    if (stage != MatchStage::Turns) return std::nullopt;
+    const auto writes = [](const MatchSide& l) { return l.unsent ? l.unsent->value("writes", 0) : 0; };
+    const auto count = [](int n) { return std::to_string(n) + (n == 1 ? " write" : " writes"); };
+    // No answer to a player's writes, or to its waits for pushes: the cloud stopped answering.
+    for (const MatchSide& l : sides_)
+        if (writes(l) > 0 && !l.unsent->value("answered", true))
+            return "the cloud stopped answering (" + l.label + "'s turns wait unsent, " + count(writes(l)) +
+                   "; the last try: " + l.unsent->value("answer", "") + ")";
+    for (const MatchSide& l : sides_)
+        if (l.cloud && !l.cloud->value("answering", true))
+            return "the cloud stopped answering (" + l.label + "'s wait for pushes: " + l.cloud->value("failure", "") + ")";
+    for (const MatchSide& l : sides_)
+        if (writes(l) > 0)
+            return l.label + "'s turns are not reaching the cloud (" + count(writes(l)) + " waiting" +
+                   (l.unsent->contains("answer") ? "; the last answer: " + l.unsent->value("answer", "") : "") + ")";
+    return std::nullopt;
+}
+
 template <class End, class Where>
-bool MatchTalk::listen(End end, Where where) {
-    lastWord_ = std::chrono::steady_clock::now();
+bool MatchTalk::listen(MatchStage stage, End end, Where where) {
+    // The wait of the stage: moved on by news of it only.
+    auto lastNews = std::chrono::steady_clock::now();
     while (!end()) {
-        if (std::chrono::steady_clock::now() - lastWord_ > std::chrono::seconds(stepLimit_)) {
+        if (std::chrono::steady_clock::now() - lastNews > std::chrono::seconds(stepLimit_)) {
             const auto [step, what] = where();
-            error_ = step + ": " + what + " within " + std::to_string(stepLimit_) + " s";
+            const auto cause = causeOfTheWait(stage);
+            error_ = step + ": " + (cause ? *cause : what + " within " + std::to_string(stepLimit_) + " s");
             return false;
         }
         pollfd fds[2] = {{sides_[0].process.outputDescriptor(), POLLIN, 0}, {sides_[1].process.outputDescriptor(), POLLIN, 0}};
@@ -73,10 +97,14 @@ bool MatchTalk::listen(End end, Where where) {
             MatchSide& l = sides_[i];
             const bool alive = l.process.pump();
             while (l.process.hasLine()) {
-                const Heard heard = take(l, sides_[1 - i], l.process.readLine(0));
-                if (heard == Heard::Stray) continue;
-                lastWord_ = std::chrono::steady_clock::now();
-                if (heard == Heard::Error) return false;  // the player named the step
+                const Heard heard = take(l, sides_[1 - i], l.process.readLine(0), stage);
+                if (heard == Heard::News) lastNews = std::chrono::steady_clock::now();
+                if (heard == Heard::Error) {
+                    // The player named its step; a wait of its that ended for turns left
+                    // unsent is told by its cause.
+                    if (const auto cause = causeOfTheWait(stage); cause && errorOfAWait_) error_ = where().first + ": " + *cause;
+                    return false;
+                }
                 if (heard == Heard::GivenUp) {
                     error_ = where().first + ": " + l.label + "'s game gave up: " + givenUp_;
                     return false;
@@ -91,38 +119,70 @@ bool MatchTalk::listen(End end, Where where) {
     return true;
 }
 
-// One line of player `l` (`o` is the other).
-MatchTalk::Heard MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line) {
+// One line of player `l` (`o` is the other), heard while the match waits in `stage`.
+MatchTalk::Heard MatchTalk::take(MatchSide& l, MatchSide& o, const std::optional<std::string>& line, MatchStage stage) {
     const auto event = line ? platform::parseJson(*line, "match-player event") : std::nullopt;
     if (!event || !event->is_object() || !event->contains("event") || !(*event)["event"].is_string()) return Heard::Stray;
-    const std::string kind = (*event)["event"].get<std::string>();
-    static const std::set<std::string> kMessages = {"ready", "push",  "created", "watched", "raced",
-                                                    "held",  "done",  "alert",   "report",  "error"};
-    if (!kMessages.count(kind)) return Heard::Stray;
+    const MatchEventRow* row = findMatchEvent((*event)["event"].get<std::string>());
+    if (!row) return Heard::Stray;
     platform::logf("match: %s %s", l.label.c_str(), line->c_str());
-    if (kind == "ready") {
-        l.ready = true;
-        l.id = event->value("id", "");
-        l.name = event->value("name", "");
-    } else if (kind == "done") {
-        // The player who completed the last turn sends no push: the other looks.
-        if (!l.done && !o.done) send(o, {{"cmd", "sync"}});
-        l.done = true;
-    } else if (kind == "created") {
-        created_ = true;
-    } else if (kind == "raced") {
-        lastRace_ = LastRace{l.label, event->value("turn", 0), event->value("ghost", false)};
-    } else if (kind == "report") {
-        l.report = *event;
-    } else if (kind == "alert") {
-        const std::string title = event->value("title", "");
-        if (multiplayerflow::tellsOfSomethingGivenUp(title)) {
-            givenUp_ = "\"" + title + "\": " + event->value("message", "");
-            return Heard::GivenUp;
+    // Whether the event told something the match did not know yet (what it tells is taken once).
+    bool news = false;
+    switch (row->event) {
+        case MatchEvent::Ready:
+            if ((news = !l.ready)) {
+                l.ready = true;
+                l.id = event->value("id", "");
+                l.name = event->value("name", "");
+            }
+            break;
+        case MatchEvent::Created:
+            // Only the player asked to create the match makes it.
+            news = !created_ && &l == &sides_[0];
+            created_ = created_ || news;
+            break;
+        case MatchEvent::Raced: {
+            // The turns stand where the furthest race took them: a turn's second race closes it.
+            const LastRace race{l.label, event->value("turn", 0), event->value("ghost", false)};
+            news = races_.insert({race.side, race.turn}).second;
+            if (news && (!lastRace_ || std::pair(race.turn, race.closedTurn) > std::pair(lastRace_->turn, lastRace_->closedTurn)))
+                lastRace_ = race;
+            break;
         }
-    } else if (kind == "error") {
-        error_ = l.label + ": " + event->value("message", "");
-        return Heard::Error;
+        case MatchEvent::Watched:
+            news = watched_.insert({l.label, event->value("turn", 0)}).second;
+            break;
+        case MatchEvent::Done:
+            if ((news = !l.done)) {
+                // The player who completed the last turn sends no push: the other looks.
+                if (!o.done) send(o, {{"cmd", "sync"}});
+                l.done = true;
+            }
+            break;
+        case MatchEvent::Report:
+            if ((news = !l.report)) l.report = *event;
+            break;
+        case MatchEvent::Unsent:
+            l.unsent = *event;
+            break;
+        case MatchEvent::Cloud:
+            l.cloud = *event;
+            break;
+        case MatchEvent::Alert: {
+            const std::string title = event->value("title", "");
+            if (multiplayerflow::tellsOfSomethingGivenUp(title)) {
+                givenUp_ = "\"" + title + "\": " + event->value("message", "");
+                return Heard::GivenUp;
+            }
+            break;
+        }
+        case MatchEvent::Error:
+            error_ = l.label + ": " + event->value("message", "");
+            errorOfAWait_ = event->value("waited", false);
+            return Heard::Error;
+        case MatchEvent::Push:
+        case MatchEvent::Held:
+            break;
     }
-    return Heard::Message;
+    return news && row->movesOn == stage ? Heard::News : Heard::Said;
 }

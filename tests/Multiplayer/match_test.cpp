@@ -10,7 +10,8 @@
 // other matches: a second match against another player after a finished one, the same pair
 // again, three matches at once; a match whose other side never answers ends naming the step it
 // stopped at, one whose player's game gave up a step (a match not created, a turn not sent) ends
-// at once with the alert that told it, and stray lines of a player keep no step waiting.
+// at once with the alert that told it, one whose turns cannot reach the cloud (a gateway's 502s,
+// the cloud killed) ends naming that, and stray lines of a player keep no step waiting.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,6 +113,17 @@ private:
 };
 
 std::string programa() { return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro"; }
+
+// Whether the log of `vantoro match` has player `lado`'s event `evento` of turn `turno`.
+bool registroTem(const std::filesystem::path& registro, const std::string& lado, const std::string& evento, int turno) {
+    std::ifstream linhas(registro);
+    for (std::string linha; std::getline(linhas, linha);)
+        if (linha.find("match: " + lado + " ") != std::string::npos &&
+            linha.find("\"event\":\"" + evento + "\"") != std::string::npos &&
+            linha.find("\"turn\":" + std::to_string(turno)) != std::string::npos)
+            return true;
+    return false;
+}
 
 std::optional<Json> ate(ChildProcess& jogador, const std::string& tipo, double segundos = 300);
 
@@ -289,14 +301,7 @@ TEST_F(Match, AMatchResumedAfterItsCommandWasKilledIsJudgedWhole) {
     {
         ChildProcess primeira = ChildProcess::start(comando(perfilA.path(), palavras));
         const auto registro = perfilA.path() / "Library" / "Logs" / "match.log";
-        const bool turnoCompleto = testsupport::waitUntil([&] {
-            std::ifstream linhas(registro);
-            for (std::string linha; std::getline(linhas, linha);)
-                if (linha.find("match: B ") != std::string::npos && linha.find("\"event\":\"raced\"") != std::string::npos &&
-                    linha.find("\"turn\":1") != std::string::npos)
-                    return true;
-            return false;
-        });
+        const bool turnoCompleto = testsupport::waitUntil([&] { return registroTem(registro, "B", "raced", 1); });
         ASSERT_TRUE(turnoCompleto) << "B raced turn 1";
         primeira.kill();
     }
@@ -685,6 +690,45 @@ TEST_F(Match, AMatchWhoseOtherSideNeverAnswersEndsNamingTheStep) {
     EXPECT_NE(r.output.find(" did not race within 60 s"), std::string::npos) << r.output;
     EXPECT_NE(linhas().find("match: A {\"event\":\"raced\""), std::string::npos) << "A raced turn 1";
     EXPECT_TRUE(platform::ProfileLock::tryAcquire(perfilB.path(), &outcome)) << "B's player was ended";
+}
+
+// A match whose turns cannot reach the cloud ends at its step limit naming that cause, not what
+// the other side therefore never saw: behind a gateway that answers every PutItem with a 502 page
+// of its own (the game keeps the turns and tries them again, however long), the creator's turns
+// are not reaching the cloud, with the last answer it met; with the cloud killed once turn 1 is
+// complete (both players raced it, A watched it), the cloud stopped answering.
+TEST_F(Match, AMatchEndsNamingTurnsThatDoNotReachTheCloudOrACloudThatStoppedAnswering) {
+    {
+        SCOPED_TRACE("a gateway answering 502 to every PutItem");
+        DatabaseProxy proxy(cloud.port(), [](const httplib::Request& pedido, bool) -> DatabaseProxy::Answer {
+            if (!pedido.get_header_value("X-Amz-Target").ends_with(".PutItem")) return std::nullopt;
+            return DatabaseProxy::Reply{502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"};
+        });
+        const auto r = testsupport::runCommand(comandoCom(ajustesComProxy(proxy), perfilA.path(),
+                                                          {"match", "--with", perfilB.path().string(), "--turns", "1",
+                                                           "--step-limit", "60"}));
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("vantoro match: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(": A's turns are not reaching the cloud ("), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("; the last answer: HTTP 502"), std::string::npos) << r.output;
+        EXPECT_GT(proxy.escritasRespondidas(), 0);
+    }
+    {
+        SCOPED_TRACE("the cloud killed after turn 1");
+        testsupport::TempDir a, b;
+        auto partida = std::async(std::launch::async, [&] {
+            return testsupport::runCommand(
+                comando(a.path(), {"match", "--with", b.path().string(), "--turns", "3", "--step-limit", "60"}));
+        });
+        const auto registro = a.path() / "Library" / "Logs" / "match.log";
+        const bool turnoVisto = testsupport::waitUntil([&] { return registroTem(registro, "A", "watched", 1); });
+        if (turnoVisto) cloud.stop();
+        const auto r = partida.get();
+        ASSERT_TRUE(turnoVisto) << "A watched turn 1\n" << r.output;
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("vantoro match: turn "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(": the cloud stopped answering ("), std::string::npos) << r.output;
+    }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ void PushRelay::stop() {
     // The next start asks for credentials again: the profile, and its device, may be another.
     credentials_.reset();
     ++generation_;
+    unanswered_.reset();
     if (task_) task_->cancel();
     task_.reset();
     if (retry_) retry_->invalidate();
@@ -136,6 +137,8 @@ std::optional<std::vector<PushRelay::Push>> PushRelay::readAnswer(std::string_vi
 void PushRelay::answered(const HttpResponse& response) {
     task_.reset();
     if (!running_) return;
+    unanswered_ = response.failed() ? std::optional<std::string>(response.errorText.empty() ? "no answer" : response.errorText)
+                                    : std::nullopt;
     if (!response.failed() && response.status == 403) return refused(response);
     const auto pushes = response.failed() || response.status != 200 ? std::nullopt : readAnswer(response.body);
     if (!pushes) {

@@ -69,6 +69,9 @@ public:
     const std::string& token() const { return token_; }
     // Pushes handed to the application so far (tests).
     int delivered() const { return delivered_; }
+    // What failed when the latest wait got no answer at all (the network's failure: the relay
+    // did not answer); nothing while the waits are answered, or before the first ends.
+    const std::optional<std::string>& unanswered() const { return unanswered_; }
 
     struct Push {
         long long id = 0;
@@ -95,6 +98,7 @@ private:
     long long acknowledged_ = 0;
     double retryDelay_ = kFirstRetryDelay;
     int delivered_ = 0;
+    std::optional<std::string> unanswered_;
     CredentialSource source_;
     std::function<void()> tokenRefused_;
     std::string refusedToken_;  // the last token the handler heard of
