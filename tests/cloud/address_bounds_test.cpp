@@ -23,7 +23,7 @@
 #include "platform/cloud/queue_client.h"
 #include "raw_http.h"
 
-namespace {
+namespace address_bounds {
 
 using Clock = std::chrono::steady_clock;
 
@@ -324,4 +324,4 @@ INSTANTIATE_TEST_SUITE_P(EveryResourceAndHolder, AddressBounds,
                                     nameOf(std::get<1>(info.param));
                          });
 
-}  // namespace
+}  // namespace address_bounds
