@@ -122,24 +122,27 @@ void checkRoom(const KeptBytes& kept, const std::optional<CountedItem>& before, 
                                  std::to_string(room.most) + " (vantoro-cloud --database-bytes); it takes this write "
                                  "once items are deleted.");
     }
-    if (room.deviceMost > 0 && !room.device.empty()) {
-        const std::int64_t keeps = kept.ofDevice(room.device);
-        const std::int64_t deviceGrows = size - (before && before->device == room.device ? was : 0);
-        if (deviceGrows > 0 && keeps + deviceGrows > room.deviceMost)
-            throw serviceRefusal("LimitExceededException",
-                                 "This device's items keep " + std::to_string(keeps) + " bytes of the database, and one "
-                                 "device's at most " + std::to_string(room.deviceMost) + " (vantoro-cloud --device-bytes); "
-                                 "it takes this write once some of them are deleted.");
-    }
-    if (room.addressMost > 0 && !room.address.empty()) {
-        const std::int64_t keeps = kept.ofAddress(room.address);
-        const std::int64_t addressGrows = size - (before && before->address == room.address ? was : 0);
-        if (addressGrows > 0 && keeps + addressGrows > room.addressMost)
-            throw serviceRefusal("LimitExceededException",
-                                 "The items written from this device's address keep " + std::to_string(keeps) +
-                                     " bytes of the database, and those of one address at most " +
-                                     std::to_string(room.addressMost) + " (vantoro-cloud --address-bytes); it takes "
-                                     "this write once some of them are deleted.");
+    // The writer's shares, its device's and its address's, each given back what it wrote last:
+    // refused in the words "<whose items> keep N bytes of the database, and <one's> at most M".
+    struct Share {
+        std::int64_t most;
+        const std::string& who;
+        std::int64_t keeps;
+        bool wroteIt;
+        const char *whoseItems, *onesItems, *setting;
+    };
+    for (const Share& share :
+         {Share{room.deviceMost, room.device, kept.ofDevice(room.device), before && before->device == room.device,
+                "This device's items", "one device's", "--device-bytes"},
+          Share{room.addressMost, room.address, kept.ofAddress(room.address), before && before->address == room.address,
+                "The items written from this device's address", "those of one address", "--address-bytes"}}) {
+        const std::int64_t shareGrows = size - (share.wroteIt ? was : 0);
+        if (share.most <= 0 || share.who.empty() || shareGrows <= 0 || share.keeps + shareGrows <= share.most) continue;
+        throw serviceRefusal("LimitExceededException",
+                             std::string(share.whoseItems) + " keep " + std::to_string(share.keeps) +
+                                 " bytes of the database, and " + share.onesItems + " at most " +
+                                 std::to_string(share.most) + " (vantoro-cloud " + share.setting +
+                                 "); it takes this write once some of them are deleted.");
     }
 }
 

@@ -163,29 +163,32 @@ CountedItem countedAt(platform::Statement& s, int first) {
             s.isNull(first + 2) ? "" : s.columnText(first + 2)};
 }
 
+// `columns` of the row of `table` under `key`, the statement standing on it; none without one.
+std::optional<platform::Statement> rowAt(platform::Database& db, const std::string& columns, const std::string& table,
+                                         const Key& k) {
+    auto s = db.prepare("SELECT " + columns + " FROM database_items WHERE table_name = ?1 AND hash = ?2 AND range = ?3");
+    if (!s.isValid() || !s.bindText(1, table) || !s.bindText(2, k.hash) || !s.bindText(3, k.range)) throw storeFailure();
+    const auto step = s.step();
+    if (step == platform::Statement::Step::Error) throw storeFailure();
+    if (step == platform::Statement::Step::Done) return std::nullopt;
+    return s;
+}
+
+constexpr const char* kCountedColumns = "length(CAST(item AS BLOB)) + 64, writer, writer_address";
+
 }  // namespace
 
 std::optional<Json> ItemRows::load(const std::string& table, const Key& k, std::optional<CountedItem>* counted) {
-    auto s = db_.prepare(
-        "SELECT item, length(CAST(item AS BLOB)) + 64, writer, writer_address FROM database_items "
-        "WHERE table_name = ?1 AND hash = ?2 AND range = ?3");
-    if (!s.isValid() || !s.bindText(1, table) || !s.bindText(2, k.hash) || !s.bindText(3, k.range)) throw storeFailure();
-    const auto step = s.step();
-    if (step == platform::Statement::Step::Error) throw storeFailure();
-    if (step == platform::Statement::Step::Done) return std::nullopt;
-    if (counted) *counted = countedAt(s, 1);
-    return platform::parseJson(s.columnText(0), "stored item");
+    auto s = rowAt(db_, std::string("item, ") + kCountedColumns, table, k);
+    if (!s) return std::nullopt;
+    if (counted) *counted = countedAt(*s, 1);
+    return platform::parseJson(s->columnText(0), "stored item");
 }
 
 std::optional<CountedItem> ItemRows::counted(const std::string& table, const Key& k) {
-    auto s = db_.prepare(
-        "SELECT length(CAST(item AS BLOB)) + 64, writer, writer_address FROM database_items "
-        "WHERE table_name = ?1 AND hash = ?2 AND range = ?3");
-    if (!s.isValid() || !s.bindText(1, table) || !s.bindText(2, k.hash) || !s.bindText(3, k.range)) throw storeFailure();
-    const auto step = s.step();
-    if (step == platform::Statement::Step::Error) throw storeFailure();
-    if (step == platform::Statement::Step::Done) return std::nullopt;
-    return countedAt(s, 0);
+    auto s = rowAt(db_, kCountedColumns, table, k);
+    if (!s) return std::nullopt;
+    return countedAt(*s, 0);
 }
 
 void ItemRows::store(const std::string& table, const Key& k, const std::string& itemText, const std::string& writer,
