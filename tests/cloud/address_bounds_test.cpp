@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,8 @@ const char* nameOf(Holder holder) {
     }
     return "";
 }
+
+void PrintTo(Holder holder, std::ostream* out) { *out << nameOf(holder); }
 
 const std::vector<Resource>& resources();
 
