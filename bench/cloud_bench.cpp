@@ -81,11 +81,12 @@ constexpr const char* kRegiao = "us-east-1";
 // The throughput of the writes themselves: no bound on each device's rate nor on the new
 // devices' together (every writer here is a new device), nor a store, a device's share or an
 // address's (every writer is on 127.0.0.1) too small for every run's items (all still counted and
-// checked).
+// checked); every benchmark's new devices register from 127.0.0.1, held to the cloud's bound only.
 Cloud& nuvem() {
     static Cloud cloud(VANTORO_CLOUD_PROGRAM, "cloud",
                        {"--device-write-rate", "0", "--new-devices-write-rate", "0", "--database-bytes", "17179869184",
-                        "--device-bytes", "17179869184", "--address-bytes", "17179869184"});
+                        "--device-bytes", "17179869184", "--address-bytes", "17179869184",
+                        "--registrations-per-address", "100"});
     return cloud;
 }
 
