@@ -5,7 +5,9 @@
 //   EightClientsWriteMatches: 8 clients, each on its own thread with its own credentials, writing
 //   250 match items each; items per second count only the writes the cloud acknowledged (each
 //   on the disk before its answer) and that are read back afterwards (aim: 2,000 or more);
-//   "failed" counts refused writes and "lost" acknowledged ones not read back (both must stay 0).
+//   "failed" counts refused writes and "lost" acknowledged ones not read back (both must stay 0);
+//   "cloud_cpu_us" is the processor time vantoro-cloud spent on each acknowledged write, user and
+//   system, which a busy machine changes less than the rate.
 //   EightClientsWriteMatchesBesideSlowClients: the same while 100 slow connections from another
 //   address stay open (aim: within 20 % of the above).
 //   ConfigBesideSlowClientsAndLongPolls/S/P: a request for the configuration document on a
@@ -77,12 +79,14 @@ using benchsupport::scratchFolder;
 constexpr const char* kRegiao = "us-east-1";
 
 // The throughput of the writes themselves: no bound on each device's rate nor on the new
-// devices' together (every writer here is a new device), nor a store or a device's share too
-// small for every run's items (both still counted and checked).
+// devices' together (every writer here is a new device), nor a store, a device's share or an
+// address's (every writer is on 127.0.0.1) too small for every run's items (all still counted and
+// checked); every benchmark's new devices register from 127.0.0.1, held to the cloud's bound only.
 Cloud& nuvem() {
     static Cloud cloud(VANTORO_CLOUD_PROGRAM, "cloud",
                        {"--device-write-rate", "0", "--new-devices-write-rate", "0", "--database-bytes", "17179869184",
-                        "--device-bytes", "17179869184"});
+                        "--device-bytes", "17179869184", "--address-bytes", "17179869184",
+                        "--registrations-per-address", "100"});
     return cloud;
 }
 
@@ -203,6 +207,7 @@ void escrevemOitoClientes(benchmark::State& state) {
     static int rodada = 0;  // every run writes items of its own
     std::atomic<int> falhas{0};
     std::vector<std::vector<platform::CloudKey>> aceitas(kClientes);
+    const double cpuAntes = nuvem().cpuSeconds();
     for (auto _ : state) {
         ++rodada;
         std::vector<std::thread> linhas;
@@ -221,6 +226,7 @@ void escrevemOitoClientes(benchmark::State& state) {
         }
         for (auto& linha : linhas) linha.join();
     }
+    const double cpu = nuvem().cpuSeconds() - cpuAntes;
     std::vector<platform::CloudKey> escritas;
     for (const auto& chaves : aceitas) escritas.insert(escritas.end(), chaves.begin(), chaves.end());
     float lido = 0;
@@ -228,6 +234,7 @@ void escrevemOitoClientes(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(lidos.size()));
     state.counters["failed"] = falhas.load();
     state.counters["lost"] = static_cast<double>(escritas.size() - lidos.size());
+    if (!escritas.empty()) state.counters["cloud_cpu_us"] = cpu * 1e6 / static_cast<double>(escritas.size());
 }
 
 void EightClientsWriteMatches(benchmark::State& state) { escrevemOitoClientes(state); }

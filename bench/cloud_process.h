@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,19 @@ struct Cloud {
         waitpid(pid, nullptr, 0);
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    // The processor time the server has used so far, user and system, in seconds (0 when unknown).
+    double cpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t end = text.rfind(')');  // the program's name may hold spaces
+        if (end == std::string::npos) return 0;
+        std::istringstream fields(text.substr(end + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14) ticks += std::atof(field.c_str());  // utime and stime
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
     std::filesystem::path dataDir() const { return scratchFolder() / folder; }
 };
 

@@ -31,8 +31,8 @@ namespace {
 struct Services {
     explicit Services(const ServerOptions& options = {})
         : analytics(store, options.analytics),
-          tokens(store, options.tokenLifetimeSeconds, options.registrationsPerMinute),
-          queues(store, tokens.lookupFunction(), options.queueBytes),
+          tokens(store, options.tokenLifetimeSeconds, options.registrationsPerMinute, options.registrationsPerAddress),
+          queues(store, tokens.lookupFunction(), options.queueBytes, options.exchangeByAddress),
           pushRelay(store, tokens.lookupFunction(), options.parkedPushes),
           social(store, options.socialTokenLifetimeSeconds) {
         // The player table's device tokens are the relay's to register.

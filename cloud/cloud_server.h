@@ -20,6 +20,8 @@ struct ServerOptions {
     std::filesystem::path dataDir;
     double tokenLifetimeSeconds = 12 * 3600;  // of the credentials the token-vending server issues
     int registrationsPerMinute = TokenVendingService::kDefaultRegistrationsPerMinute;  // of new devices
+    // of new devices from one client address
+    int registrationsPerAddress = TokenVendingService::kDefaultRegistrationsPerAddress;
     bool pushRelay = true;                    // take push requests off their queue (--no-push-relay: leave them)
     double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
     double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing
@@ -33,6 +35,7 @@ struct ServerOptions {
     DatabaseBounds database;    // what the database keeps, and what each device writes to it
     AnalyticsBounds analytics;  // what the analytics sink keeps
     std::int64_t queueBytes = QueueService::kDefaultMostBytes;      // what a message queue holds
+    QueueAddressBounds exchangeByAddress;  // what the devices of one address do on the exchange
     int parkedPushes = PushRelayService::kDefaultMostParked;        // pushes kept for players without a device
 };
 

@@ -16,6 +16,14 @@ namespace {
 
 // Idle read-only connections kept for the next reads; more are closed when given back.
 constexpr std::size_t kIdleReaders = 16;
+// A checkpoint is made once this many syncs have passed since the last (each sync makes one
+// commit durable or more: under many writers, a few megabytes of log), and a quarter of a
+// minute after the last of fewer.
+constexpr int kSyncsBetweenCheckpoints = 64;
+constexpr auto kCheckpointAfterQuiet = std::chrono::seconds(15);
+// A log that writes never leave alone long enough to be copied whole grows; past this many
+// pages (64 MiB of 4 KiB pages) a checkpoint waits for the writers and starts the log anew.
+constexpr std::int64_t kMostLogPages = 16384;
 
 }  // namespace
 
@@ -43,13 +51,43 @@ bool CloudStore::open(const std::filesystem::path& dataDir, std::string* error) 
     // cheap, lets the readers read meanwhile, and other processes (the command-line tools,
     // readers in tests) still see every committed write. A commit does not wait for the disk
     // (NORMAL: the log is synced at checkpoints); makeDurable() syncs it before an answer.
-    database_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL");
+    database_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0");
     if (observer_.open(file_, platform::Database::OpenMode::ReadOnly)) observer_.setBusyTimeout(std::chrono::seconds(5));
     return true;
 }
 
 CloudStore::~CloudStore() {
     if (database_.isOpen()) makeDurable();
+    {
+        std::lock_guard guard(syncLock_);
+        closing_ = true;
+    }
+    checkpointWanted_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    // The writer's connection copies what the log still holds as it closes, once it is the last.
+}
+
+void CloudStore::checkpoints() {
+    platform::Database connection;
+    if (!connection.open(file_, platform::Database::OpenMode::ReadWrite)) return;
+    connection.setBusyTimeout(std::chrono::seconds(5));
+    std::unique_lock guard(syncLock_);
+    while (!closing_) {
+        const bool due = checkpointWanted_.wait_for(guard, kCheckpointAfterQuiet, [this] { return checkpointDue_ || closing_; });
+        if (closing_) break;
+        if (!due && syncsSinceCheckpoint_ == 0) continue;
+        checkpointDue_ = false;
+        syncsSinceCheckpoint_ = 0;
+        guard.unlock();
+        // Passive: it copies what no reader still needs, and waits for nobody. Its row: whether it
+        // was kept from its work, the log's pages and those copied.
+        auto passive = connection.prepare("PRAGMA wal_checkpoint(PASSIVE)");
+        const bool copied = passive.isValid() && passive.step() == platform::Statement::Step::Row;
+        const bool logIsLong = copied && passive.columnInt64(1) >= kMostLogPages;
+        passive.finalize();
+        if (logIsLong) connection.exec("PRAGMA wal_checkpoint(RESTART)");
+        guard.lock();
+    }
 }
 
 std::int64_t CloudStore::committedVersion() {
@@ -87,6 +125,10 @@ void CloudStore::makeDurable() {
     ++syncsDone_;
     durableVersion_ = std::max(durableVersion_, begun);
     synced_.notify_all();
+    if (++syncsSinceCheckpoint_ < kSyncsBetweenCheckpoints || closing_) return;
+    checkpointDue_ = true;
+    if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
+    checkpointWanted_.notify_all();
 }
 
 CloudStore::Reader CloudStore::reader() {

@@ -9,7 +9,10 @@
 // A write is acknowledged only once it is durable: commits go to the write-ahead log without
 // waiting for the disk, and makeDurable(), which the server calls before each answer, syncs the
 // log once for every commit made before it (a group commit: writers that come while a sync runs
-// share the next one, and none holds the store's lock meanwhile).
+// share the next one, and none holds the store's lock meanwhile). The log is copied into the
+// database file (a checkpoint) on a thread of the store's own, once some syncs have passed,
+// rather than by the writer in the middle of a commit, where it would hold up every writer
+// waiting for the store's lock.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/data/database.h"
@@ -83,6 +87,15 @@ private:
     bool syncing_ = false;
     std::int64_t durableVersion_ = -1;
     long syncsDone_ = 0;
+
+    // The checkpoints, under syncLock_ too: how many syncs since the last one, whether one is due
+    // and whether the store is closing; the thread that makes them (started when the first is
+    // due), on a connection of its own.
+    void checkpoints();
+    int syncsSinceCheckpoint_ = 0;
+    bool checkpointDue_ = false, closing_ = false;
+    std::condition_variable checkpointWanted_;
+    std::thread checkpointer_;
 };
 
 // The data folder used when none is given: $XDG_DATA_HOME/vantoro-cloud, else

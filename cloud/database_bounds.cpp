@@ -44,87 +44,69 @@ void DeviceWriteRates::spend(const std::string& device, bool newDevice, double k
     std::erase_if(devices_, [&](const auto& entry) { return leftAt(entry.second, now, rate_, burst()) >= burst(); });
 }
 
+std::int64_t KeptBytes::find(const Counts& counts, const std::string& who) {
+    const auto it = counts.find(who);
+    return it == counts.end() ? 0 : it->second;
+}
+
+void KeptBytes::add(Counts& counts, const std::string& who, std::int64_t bytes) {
+    if (who.empty() || bytes == 0) return;
+    auto [it, added] = counts.try_emplace(who, 0);
+    it->second += bytes;
+    if (it->second == 0) counts.erase(it);
+}
+
+bool KeptBytes::load(platform::Database& db, std::string* error) {
+    // Earlier stores counted in tables kept by triggers on every write; the count lives here now.
+    // Items written before their writer or its address was kept count for nobody.
+    std::string why;
+    if (!addColumn(db, "database_items", "writer", "TEXT") || !addColumn(db, "database_items", "writer_address", "TEXT") ||
+        !inOneTransaction(db,
+                          "DROP TRIGGER IF EXISTS database_size_on_insert; DROP TRIGGER IF EXISTS database_size_on_update;"
+                          "DROP TRIGGER IF EXISTS database_size_on_delete; DROP TABLE IF EXISTS database_size;"
+                          "DROP TRIGGER IF EXISTS database_device_bytes_on_insert;"
+                          "DROP TRIGGER IF EXISTS database_device_bytes_on_update;"
+                          "DROP TRIGGER IF EXISTS database_device_bytes_on_delete; DROP TABLE IF EXISTS database_device_bytes",
+                          &why)) {
+        *error = "cannot prepare the count of what the database keeps: " + (why.empty() ? db.lastErrorMessage() : why);
+        return false;
+    }
+    total_ = 0;
+    devices_.clear();
+    addresses_.clear();
+    auto s = db.prepare(
+        "SELECT writer, writer_address, SUM(length(CAST(item AS BLOB)) + 64) FROM database_items "
+        "GROUP BY writer, writer_address");
+    platform::Statement::Step step = platform::Statement::Step::Error;
+    while (s.isValid() && (step = s.step()) == platform::Statement::Step::Row) {
+        const std::int64_t bytes = s.columnInt64(2);
+        total_ += bytes;
+        add(devices_, s.isNull(0) ? "" : s.columnText(0), bytes);
+        add(addresses_, s.isNull(1) ? "" : s.columnText(1), bytes);
+    }
+    if (step == platform::Statement::Step::Done) return true;
+    *error = "cannot count what the database keeps: " + db.lastErrorMessage();
+    return false;
+}
+
+void KeptBytes::replace(const std::optional<Row>& before, const std::optional<Row>& after) {
+    for (const auto& [row, sign] : {std::pair{&before, -1}, std::pair{&after, 1}}) {
+        if (!*row) continue;
+        const std::int64_t bytes = sign * (*row)->bytes;
+        total_ += bytes;
+        add(devices_, (*row)->device, bytes);
+        add(addresses_, (*row)->address, bytes);
+    }
+}
+
 namespace db {
 
-bool prepareSizeCount(platform::Database& db, std::string* error) {
-    std::string why;
-    if (inOneTransaction(
-            db,
-            "CREATE TABLE IF NOT EXISTS database_size (id INTEGER PRIMARY KEY CHECK (id = 1), bytes INTEGER NOT NULL);"
-            "INSERT INTO database_size (id, bytes) "
-            "  SELECT 1, (SELECT COALESCE(SUM(length(CAST(item AS BLOB)) + 64), 0) FROM database_items) "
-            "  WHERE NOT EXISTS (SELECT 1 FROM database_size);"
-            "CREATE TRIGGER IF NOT EXISTS database_size_on_insert AFTER INSERT ON database_items BEGIN "
-            "  UPDATE database_size SET bytes = bytes + length(CAST(new.item AS BLOB)) + 64; END;"
-            "CREATE TRIGGER IF NOT EXISTS database_size_on_update AFTER UPDATE OF item ON database_items BEGIN "
-            "  UPDATE database_size SET bytes = bytes + length(CAST(new.item AS BLOB)) - length(CAST(old.item AS BLOB)); "
-            "END;"
-            "CREATE TRIGGER IF NOT EXISTS database_size_on_delete AFTER DELETE ON database_items BEGIN "
-            "  UPDATE database_size SET bytes = bytes - length(CAST(old.item AS BLOB)) - 64; END",
-            &why))
-        return true;
-    *error = "cannot prepare the database's size: " + why;
-    return false;
-}
-
-std::int64_t keptBytes(platform::Database& db) {
-    auto s = db.prepare("SELECT bytes FROM database_size");
-    if (!s.isValid()) throw storeFailure();
-    const auto step = s.step();
-    if (step == platform::Statement::Step::Error) throw storeFailure();
-    return step == platform::Statement::Step::Row ? s.columnInt64(0) : 0;
-}
-
-bool prepareDeviceCount(platform::Database& db, std::string* error) {
-    // Items written before their writer was kept count for nobody.
-    std::string why;
-    if (addColumn(db, "database_items", "writer", "TEXT") &&
-        inOneTransaction(
-            db,
-            "CREATE TABLE IF NOT EXISTS database_device_bytes (device TEXT PRIMARY KEY, bytes INTEGER NOT NULL);"
-            "CREATE TRIGGER IF NOT EXISTS database_device_bytes_on_insert AFTER INSERT ON database_items "
-            "  WHEN new.writer IS NOT NULL BEGIN "
-            "  INSERT INTO database_device_bytes (device, bytes) VALUES (new.writer, length(CAST(new.item AS BLOB)) + 64) "
-            "  ON CONFLICT (device) DO UPDATE SET bytes = bytes + excluded.bytes; END;"
-            "CREATE TRIGGER IF NOT EXISTS database_device_bytes_on_update AFTER UPDATE OF item, writer ON database_items "
-            "BEGIN "
-            "  UPDATE database_device_bytes SET bytes = bytes - length(CAST(old.item AS BLOB)) - 64 WHERE device = old.writer;"
-            "  INSERT INTO database_device_bytes (device, bytes) "
-            "    SELECT new.writer, length(CAST(new.item AS BLOB)) + 64 WHERE new.writer IS NOT NULL "
-            "    ON CONFLICT (device) DO UPDATE SET bytes = bytes + excluded.bytes; END;"
-            "CREATE TRIGGER IF NOT EXISTS database_device_bytes_on_delete AFTER DELETE ON database_items BEGIN "
-            "  UPDATE database_device_bytes SET bytes = bytes - length(CAST(old.item AS BLOB)) - 64 WHERE device = old.writer;"
-            "END",
-            &why))
-        return true;
-    *error = "cannot prepare what each device keeps in the database: " + (why.empty() ? db.lastErrorMessage() : why);
-    return false;
-}
-
-void checkRoom(platform::Database& db, const std::string& table, const Key& key, std::size_t bytes, const WriteRoom& room) {
-    const std::int64_t held = keptBytes(db);
+void checkRoom(const KeptBytes& kept, const std::optional<CountedItem>& before, std::size_t bytes, const WriteRoom& room) {
+    const std::int64_t held = kept.total();
     const std::int64_t size = static_cast<std::int64_t>(bytes) + 64;
-    const bool shared = room.deviceMost > 0 && !room.device.empty();
-    std::int64_t keeps = 0;
-    if (shared) {
-        auto own = bound(db, "SELECT bytes FROM database_device_bytes WHERE device = ?1", room.device);
-        const auto found = own.isValid() ? own.step() : platform::Statement::Step::Error;
-        if (found == platform::Statement::Step::Error) throw storeFailure();
-        keeps = found == platform::Statement::Step::Row ? own.columnInt64(0) : 0;
-    }
-    if (held + size <= room.most && (!shared || keeps + size <= room.deviceMost)) return;
-    // An item written over gives back its own room, and its writer's.
-    auto s = bound(db,
-                   "SELECT length(CAST(item AS BLOB)) + 64, writer FROM database_items "
-                   "WHERE table_name = ?1 AND hash = ?2 AND range = ?3",
-                   table, key.hash, key.range);
-    if (!s.isValid()) throw storeFailure();
-    const auto step = s.step();
-    if (step == platform::Statement::Step::Error) throw storeFailure();
-    const std::int64_t before = step == platform::Statement::Step::Row ? s.columnInt64(0) : 0;
-    const bool ownBefore = step == platform::Statement::Step::Row && !s.isNull(1) && s.columnText(1) == room.device;
-    s.finalize();
-    const std::int64_t grows = size - before;
+    // An item written over gives back its own room, and its writer's and its address's.
+    const std::int64_t was = before ? before->bytes : 0;
+    const std::int64_t grows = size - was;
     if (grows > 0 && held + grows > room.most) {
         if (room.newDevice)
             throw serviceRefusal(
@@ -140,12 +122,28 @@ void checkRoom(platform::Database& db, const std::string& table, const Key& key,
                                  std::to_string(room.most) + " (vantoro-cloud --database-bytes); it takes this write "
                                  "once items are deleted.");
     }
-    const std::int64_t deviceGrows = size - (ownBefore ? before : 0);
-    if (!shared || deviceGrows <= 0 || keeps + deviceGrows <= room.deviceMost) return;
-    throw serviceRefusal("LimitExceededException",
-                         "This device's items keep " + std::to_string(keeps) + " bytes of the database, and one "
-                         "device's at most " + std::to_string(room.deviceMost) + " (vantoro-cloud --device-bytes); it "
-                         "takes this write once some of them are deleted.");
+    // The writer's shares, its device's and its address's, each given back what it wrote last:
+    // refused in the words "<whose items> keep N bytes of the database, and <one's> at most M".
+    struct Share {
+        std::int64_t most;
+        const std::string& who;
+        std::int64_t keeps;
+        bool wroteIt;
+        const char *whoseItems, *onesItems, *setting;
+    };
+    for (const Share& share :
+         {Share{room.deviceMost, room.device, kept.ofDevice(room.device), before && before->device == room.device,
+                "This device's items", "one device's", "--device-bytes"},
+          Share{room.addressMost, room.address, kept.ofAddress(room.address), before && before->address == room.address,
+                "The items written from this device's address", "those of one address", "--address-bytes"}}) {
+        const std::int64_t shareGrows = size - (share.wroteIt ? was : 0);
+        if (share.most <= 0 || share.who.empty() || shareGrows <= 0 || share.keeps + shareGrows <= share.most) continue;
+        throw serviceRefusal("LimitExceededException",
+                             std::string(share.whoseItems) + " keep " + std::to_string(share.keeps) +
+                                 " bytes of the database, and " + share.onesItems + " at most " +
+                                 std::to_string(share.most) + " (vantoro-cloud " + share.setting +
+                                 "); it takes this write once some of them are deleted.");
+    }
 }
 
 }  // namespace db

@@ -1,12 +1,13 @@
 // The cloud database's bounds, so that no client fills the disk or takes the writer from the
 // others, and no crowd of new identities locks out those who were already playing:
 //
-// - what the database keeps in all (its items' texts and 64 bytes an item, counted by the store
-//   itself), past which a write that would keep more is refused (LimitExceededException, until
-//   items are deleted);
-// - what each device's items keep (an item counts for the device that wrote it last, counted
-//   by the store as well), past which a write of that device that would keep more is refused
-//   alike;
+// - what the database keeps in all (its items' texts and 64 bytes an item), past which a write
+//   that would keep more is refused (LimitExceededException, until items are deleted);
+// - what each device's items keep (an item counts for the device that wrote it last), past which
+//   a write of that device that would keep more is refused alike;
+// - what the items of the devices of one client address keep (an item counts for the address
+//   it was written from last), refused alike, so that identities made by the dozen at one
+//   address share one address's room: as much as fifty devices of a school keep;
 // - a reserve: a device is new for its first `newDeviceSeconds` after it registered with the
 //   token-vending server, and new devices fill the database only up to `reserve()` short of its
 //   bound, so that a player who was already playing still races his turns and registers his
@@ -16,10 +17,13 @@
 //   writes are throttled as the service throttles them (ProvisionedThroughputExceededException,
 //   400, which clients try again after a pause).
 //
+// What the items keep is counted in memory (KeptBytes): from the items themselves when the
+// server starts, then by each write as it is made, under the store's lock.
+//
 // New devices together therefore fill the database at most at their common rate (after what
 // they may write at once), and the reserve is open only to devices a day old, each within its
-// own share. A game writes a turn of at most 64 KB and a player row of about one now and then:
-// far inside all of them.
+// own share and its address's. A game writes a turn of at most 64 KB and a player row of about
+// one now and then: far inside all of them.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -35,6 +39,9 @@ namespace cloud {
 struct DatabaseBounds {
     std::int64_t bytes = 256LL << 20;       // what the database keeps in all
     std::int64_t deviceBytes = 16LL << 20;  // what one device's items keep; 0: no bound
+    // What the items of the devices of one client address keep; 0: no bound. Fifty devices, each
+    // having written last sixteen match items of the game's largest turn (40 KB), keep 31.25 MiB.
+    std::int64_t addressBytes = 32LL << 20;
     // Of `bytes`, what only devices past their first `newDeviceSeconds` fill; an eighth of
     // `bytes` unless said.
     std::optional<std::int64_t> reserveBytes;
@@ -57,6 +64,32 @@ struct WriteRoom {
     bool newDevice = false;         // the writer is new: `most` is short of the bound by the reserve
     std::int64_t deviceMost = 0;    // what the writing device's items may keep; 0: no bound
     std::string device;             // the writing device ("": none, held to no share)
+    std::int64_t addressMost = 0;   // what the items of the writer's address may keep; 0: no bound
+    std::string address;            // the writer's client address ("": none, held to no share)
+};
+
+// What the database's items keep (their texts and 64 bytes each), in all, for each device and
+// for each client address, each item counting for the device and the address that wrote it
+// last. Counted from the items at start (load), then told of each write under the store's lock.
+class KeptBytes {
+public:
+    using Row = db::CountedItem;
+
+    // Counts what the store's items keep (and drops the counting triggers of older stores).
+    bool load(platform::Database& db, std::string* error);
+    std::int64_t total() const { return total_; }
+    std::int64_t ofDevice(const std::string& device) const { return find(devices_, device); }
+    std::int64_t ofAddress(const std::string& address) const { return find(addresses_, address); }
+    // An item `before` (none: a new one) is now `after` (none: deleted).
+    void replace(const std::optional<Row>& before, const std::optional<Row>& after);
+
+private:
+    using Counts = std::unordered_map<std::string, std::int64_t>;
+    static std::int64_t find(const Counts& counts, const std::string& who);
+    static void add(Counts& counts, const std::string& who, std::int64_t bytes);
+
+    std::int64_t total_ = 0;
+    Counts devices_, addresses_;
 };
 
 // Each device's allowance of writes, and the new devices' common one: the rate coming back as
@@ -104,19 +137,12 @@ private:
 
 namespace db {
 
-// Keeps the database's size (database_size) counted by the store's triggers on database_items,
-// counting once what a store made before them holds.
-bool prepareSizeCount(platform::Database& db, std::string* error);
-// Keeps what each device's items keep (database_device_bytes) counted by the store's triggers,
-// by the items' writer.
-bool prepareDeviceCount(platform::Database& db, std::string* error);
-// Refuses (LimitExceededException) writing `bytes` of item text under `key` of `table` when the
-// database would then keep more than `room.most` bytes, or the writing device's items more
-// than its share; what the key holds now makes room (for the device, when it wrote it last).
-// The caller holds the store's lock.
-void checkRoom(platform::Database& db, const std::string& table, const Key& key, std::size_t bytes, const WriteRoom& room);
-// What the database keeps now, as counted.
-std::int64_t keptBytes(platform::Database& db);
+// Refuses (LimitExceededException) writing `bytes` of item text over `before` (what the key
+// holds now, counted as KeptBytes counts it; none for a new item) when the database would then
+// keep more than `room.most` bytes, or the writing device's items more than its share, or its
+// address's items more than theirs; what the key holds now makes room (for the device and the
+// address, when they wrote it last). The caller holds the store's lock.
+void checkRoom(const KeptBytes& kept, const std::optional<CountedItem>& before, std::size_t bytes, const WriteRoom& room);
 
 }  // namespace db
 

@@ -155,23 +155,51 @@ Json keyObjectOf(const TableSchema& table, const Json& item) {
     return key;
 }
 
-std::optional<Json> ItemRows::load(const std::string& table, const Key& k) {
-    auto s = db_.prepare("SELECT item FROM database_items WHERE table_name = ?1 AND hash = ?2 AND range = ?3");
+namespace {
+
+// How a row of (length(CAST(item AS BLOB)) + 64, writer, writer_address) from `first` on counts.
+CountedItem countedAt(platform::Statement& s, int first) {
+    return {s.columnInt64(first), s.isNull(first + 1) ? "" : s.columnText(first + 1),
+            s.isNull(first + 2) ? "" : s.columnText(first + 2)};
+}
+
+// `columns` of the row of `table` under `key`, the statement standing on it; none without one.
+std::optional<platform::Statement> rowAt(platform::Database& db, const std::string& columns, const std::string& table,
+                                         const Key& k) {
+    auto s = db.prepare("SELECT " + columns + " FROM database_items WHERE table_name = ?1 AND hash = ?2 AND range = ?3");
     if (!s.isValid() || !s.bindText(1, table) || !s.bindText(2, k.hash) || !s.bindText(3, k.range)) throw storeFailure();
     const auto step = s.step();
     if (step == platform::Statement::Step::Error) throw storeFailure();
     if (step == platform::Statement::Step::Done) return std::nullopt;
-    return platform::parseJson(s.columnText(0), "stored item");
+    return s;
 }
 
-void ItemRows::store(const std::string& table, const Key& k, const std::string& itemText, const std::string& writer) {
-    // Written over in place, so that the store's counts of its size, and of what each writer
-    // keeps, see the item it replaces.
-    auto s = db_.prepare("INSERT INTO database_items (table_name, hash, range, item, writer) VALUES (?1, ?2, ?3, ?4, ?5) "
-                         "ON CONFLICT (table_name, hash, range) DO UPDATE SET item = excluded.item, writer = excluded.writer");
+constexpr const char* kCountedColumns = "length(CAST(item AS BLOB)) + 64, writer, writer_address";
+
+}  // namespace
+
+std::optional<Json> ItemRows::load(const std::string& table, const Key& k, std::optional<CountedItem>* counted) {
+    auto s = rowAt(db_, std::string("item, ") + kCountedColumns, table, k);
+    if (!s) return std::nullopt;
+    if (counted) *counted = countedAt(*s, 1);
+    return platform::parseJson(s->columnText(0), "stored item");
+}
+
+std::optional<CountedItem> ItemRows::counted(const std::string& table, const Key& k) {
+    auto s = rowAt(db_, kCountedColumns, table, k);
+    if (!s) return std::nullopt;
+    return countedAt(*s, 0);
+}
+
+void ItemRows::store(const std::string& table, const Key& k, const std::string& itemText, const std::string& writer,
+                     const std::string& address) {
+    auto s = db_.prepare(
+        "INSERT INTO database_items (table_name, hash, range, item, writer, writer_address) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (table_name, hash, range) DO UPDATE SET item = excluded.item, "
+        "writer = excluded.writer, writer_address = excluded.writer_address");
     if (!s.isValid() || !s.bindText(1, table) || !s.bindText(2, k.hash) || !s.bindText(3, k.range) ||
         !s.bindText(4, itemText) || !(writer.empty() ? s.bindNull(5) : s.bindText(5, writer)) ||
-        s.step() != platform::Statement::Step::Done)
+        !(address.empty() ? s.bindNull(6) : s.bindText(6, address)) || s.step() != platform::Statement::Step::Done)
         throw storeFailure();
 }
 

@@ -3,6 +3,7 @@
 // them, and the rows themselves (one a row, its attributes as the protocol's JSON text).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -68,13 +69,25 @@ Key keyOfItem(const TableSchema& table, const Json& item);
 // An item's key in the 2011 form.
 Json keyObjectOf(const TableSchema& table, const Json& item);
 
+// A stored item as the database's bounds count it: its text's bytes and 64, and the device and
+// the client address that wrote it last ("": none).
+struct CountedItem {
+    std::int64_t bytes = 0;
+    std::string device, address;
+};
+
 class ItemRows {
 public:
     explicit ItemRows(platform::Database& db) : db_(db) {}
 
-    std::optional<Json> load(const std::string& table, const Key& key);
-    // Keeps `itemText` under `key`, written by `writer` (the device, "" for none).
-    void store(const std::string& table, const Key& key, const std::string& itemText, const std::string& writer);
+    // The item under `key`, and in `counted` (when given) how it counts.
+    std::optional<Json> load(const std::string& table, const Key& key, std::optional<CountedItem>* counted = nullptr);
+    // How the item under `key` counts (none when there is none), without reading it as JSON.
+    std::optional<CountedItem> counted(const std::string& table, const Key& key);
+    // Keeps `itemText` under `key`, written by `writer` (the device, "" for none) from `address`
+    // (the client's, "" for none).
+    void store(const std::string& table, const Key& key, const std::string& itemText, const std::string& writer,
+               const std::string& address);
     void erase(const std::string& table, const Key& key);
 
     struct Selection {

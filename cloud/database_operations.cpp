@@ -168,6 +168,15 @@ Json description(const TableSchema& t, const char* status) {
                 {"TableStatus", status}};
 }
 
+// Keeps `text` under `key` in place of the item counted as `before` (none: a new one), within
+// the database's bounds, and counts it for the writing device and its address.
+void writeRow(Store& store, ItemRows& rows, const std::string& table, const Key& key,
+              const std::optional<CountedItem>& before, const std::string& text) {
+    checkRoom(*store.kept, before, text.size(), store.room);
+    rows.store(table, key, text, store.device, store.room.address);
+    store.kept->replace(before, CountedItem{static_cast<std::int64_t>(text.size()) + 64, store.device, store.room.address});
+}
+
 }  // namespace
 
 TableSchema tableNamed(DatabaseTables& tables, const Json& name) {
@@ -191,11 +200,14 @@ Json putItem(Store& store, Json& request) {
     const Json expected = request.value("Expected", Json());
     std::lock_guard locked(store.lock);
     ItemRows rows(store.db);
-    // The stored item matters only to a conditional put, one that answers it, or a watch.
-    const auto old = expected.is_null() && returns == "NONE" && !store.needsBefore(t.name) ? std::nullopt : rows.load(t.name, key);
+    // The stored item matters only to a conditional put, one that answers it, or a watch; how it
+    // counts, to every put.
+    std::optional<CountedItem> before;
+    const bool reads = !expected.is_null() || returns != "NONE" || store.needsBefore(t.name);
+    const auto old = reads ? rows.load(t.name, key, &before) : std::nullopt;
+    if (!reads) before = rows.counted(t.name, key);
     checkExpected(expected, old);
-    checkRoom(store.db, t.name, key, text.size(), store.room);
-    rows.store(t.name, key, text, store.device);
+    writeRow(store, rows, t.name, key, before, text);
     store.written(t.name, key.hash, old ? &*old : nullptr, &item, nullptr);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};
     if (returns == "ALL_OLD" && old) answer["Attributes"] = *old;
@@ -218,10 +230,14 @@ Json deleteItem(Store& store, Json& request) {
     const std::string returns = returnValues(request, {"NONE", "ALL_OLD"});
     std::lock_guard locked(store.lock);
     ItemRows rows(store.db);
-    const auto current = rows.load(t.name, key);
+    std::optional<CountedItem> before;
+    const auto current = rows.load(t.name, key, &before);
     checkExpected(request.value("Expected", Json()), current);
-    if (current) rows.erase(t.name, key);
-    if (current) store.written(t.name, key.hash, &*current, nullptr, nullptr);
+    if (current) {
+        rows.erase(t.name, key);
+        store.kept->replace(before, std::nullopt);
+        store.written(t.name, key.hash, &*current, nullptr, nullptr);
+    }
     Json answer{{"ConsumedCapacityUnits", writeUnits(current ? itemSize(*current) : 0)}};
     if (returns == "ALL_OLD" && current) answer["Attributes"] = *current;
     return answer;
@@ -241,7 +257,8 @@ Json updateItem(Store& store, Json& request) {
 
     std::lock_guard locked(store.lock);
     ItemRows rows(store.db);
-    const auto current = rows.load(t.name, key);
+    std::optional<CountedItem> before;
+    const auto current = rows.load(t.name, key, &before);
     checkExpected(request.value("Expected", Json()), current);
     Json item = current.value_or(Json::object());
     bool creates = false;
@@ -251,9 +268,7 @@ Json updateItem(Store& store, Json& request) {
         item[t.hashKey.name] = keyValue(keyJson, "HashKeyElement");
         if (t.rangeKey) item[t.rangeKey->name] = keyValue(keyJson, "RangeKeyElement");
         checkItemSize(item, true);
-        const std::string text = item.dump();
-        checkRoom(store.db, t.name, key, text.size(), store.room);
-        rows.store(t.name, key, text, store.device);
+        writeRow(store, rows, t.name, key, before, item.dump());
     }
     store.written(t.name, key.hash, current ? &*current : nullptr, stored ? &item : nullptr, &updates);
     Json answer{{"ConsumedCapacityUnits", writeUnits(itemSize(item))}};

@@ -51,7 +51,8 @@ struct Store {
     ItemWatch* watch;
     std::string device;    // who writes: the device whose credentials signed the request
     CloudStore& readers;  // read-only connections for the reads
-    WriteRoom room{};     // what a write may take of the database (database_bounds.h)
+    WriteRoom room{};     // what a write may take of the database, and who writes from where (database_bounds.h)
+    KeptBytes* kept = nullptr;  // what the items keep, told of each write (none: nothing is written)
 };
 
 TableSchema tableNamed(DatabaseTables& tables, const Json& name);

@@ -93,14 +93,13 @@ bool DatabaseService::prepare(std::string* error) {
             *error = "cannot prepare the database table: " + store_.database().lastErrorMessage();
             return false;
         }
-        if (!db::prepareSizeCount(store_.database(), error) || !db::prepareDeviceCount(store_.database(), error))
-            return false;
+        if (!kept_.load(store_.database(), error)) return false;
     }
     return tables_.prepare(error);
 }
 
 DatabaseService::Answer DatabaseService::perform(const std::string& operation, const std::string& body,
-                                                const std::string& device, double registered) {
+                                                const std::string& device, double registered, const std::string& address) {
     // A device's writes are held to its rate, and a new device's to the new devices' common one:
     // a write is let through while the allowances last and then counted by the units it took
     // (one, when it was refused).
@@ -126,8 +125,10 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
                          .reserve = reserve,
                          .newDevice = newDevice,
                          .deviceMost = bounds_.deviceBytes,
-                         .device = device};
-    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, room};
+                         .device = device,
+                         .addressMost = bounds_.addressBytes,
+                         .address = address};
+    db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, room, &kept_};
     Answer answer = answerOf(db::ApiVersion::v2011, row, body, store);
     if (writes) {
         const Json units = answer.body.is_object() ? answer.body.value("ConsumedCapacityUnits", Json()) : Json();
@@ -137,7 +138,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
 }
 
 DatabaseService::Answer DatabaseService::performCurrent(const std::string& operation, const std::string& body) {
-    db::Store store{store_.database(), store_.lock(), tables_, nullptr, "", store_};
+    db::Store store{store_.database(), store_.lock(), tables_, nullptr, "", store_, {}, &kept_};
     return answerOf(db::ApiVersion::v2012, db::operationNamed(operation), body, store);
 }
 
@@ -183,7 +184,8 @@ void DatabaseService::handle(const Request& request, Response& response) {
     const std::string target = request.header("X-Amz-Target");
     if (const std::string_view prefix = db::nameOf(db::ApiVersion::v2011).targetPrefix; target.starts_with(prefix))
         return send(response,
-                    perform(target.substr(prefix.size()), request.body, verdict.device, verdict.deviceRegistered));
+                    perform(target.substr(prefix.size()), request.body, verdict.device, verdict.deviceRegistered,
+                            request.remoteAddress));
     if (const std::string_view prefix = db::nameOf(db::ApiVersion::v2012).targetPrefix; target.starts_with(prefix))
         return send(response, performCurrent(target.substr(prefix.size()), request.body));
     send(response, refusalAnswer(db::unknownOperation()));

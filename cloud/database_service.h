@@ -25,10 +25,10 @@
 // ("DynamoDB_20120810.<Operation>"). A parameter an operation does not take in the version it
 // is asked in is refused (ValidationException naming it), never ignored.
 //
-// It keeps at most `DatabaseBounds::bytes`, each device's items at most its share, new devices'
-// writes short of a reserve (LimitExceededException past them), and holds each device's writes,
-// and all new devices' together, to their rates (ProvisionedThroughputExceededException):
-// database_bounds.h.
+// It keeps at most `DatabaseBounds::bytes`, each device's items at most its share and those of
+// the devices of one client address at most theirs, new devices' writes short of a reserve
+// (LimitExceededException past them), and holds each device's writes, and all new devices'
+// together, to their rates (ProvisionedThroughputExceededException): database_bounds.h.
 //
 // Numbers are exact decimals of at most 38 significant digits (DecimalNumber), kept and
 // answered in one canonical form; ADD sums them exactly. Items are at most 64 KB. Answers
@@ -82,9 +82,9 @@ public:
         platform::Json body;
     };
     // `registered`: when the device registered (seconds since 1970; it is new for its first
-    // DatabaseBounds::newDeviceSeconds).
+    // DatabaseBounds::newDeviceSeconds); `address`: the client's.
     Answer perform(const std::string& operation, const std::string& body, const std::string& device = "",
-                   double registered = 0);
+                   double registered = 0, const std::string& address = "");
     // The same for one of version 2012-08-10.
     Answer performCurrent(const std::string& operation, const std::string& body);
 
@@ -102,6 +102,7 @@ private:
     DatabaseTables tables_;
     db::ItemWatch* watch_ = nullptr;
     DatabaseBounds bounds_;
+    KeptBytes kept_;  // under the store's lock
     DeviceWriteRates rates_{DatabaseBounds{}.deviceKilobytesPerSecond, DatabaseBounds{}.newDevicesKilobytesPerSecond};
 };
 

@@ -2,8 +2,9 @@
 //
 //   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
 //                 [--connections N] [--analytics-bytes B] [--analytics-app-bytes B] [--queue-bytes B]
-//                 [--parked-pushes N] [--registrations-per-minute N]
-//                 [--database-bytes B] [--database-reserve B] [--device-bytes B]
+//                 [--parked-pushes N] [--registrations-per-minute N] [--registrations-per-address N]
+//                 [--address-messages N] [--address-receives N]
+//                 [--database-bytes B] [--database-reserve B] [--device-bytes B] [--address-bytes B]
 //                 [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]
 //                 [--least-rate B] [--least-rate-grace S]
 //                                                  serve on 127.0.0.1:P (default 8080)
@@ -42,10 +43,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS] [--read-timeout SECONDS]\n"
     "                     [--no-push-relay] [--connections N] [--registrations-per-minute N]\n"
-    "                     [--social-token-lifetime SECONDS]\n"
+    "                     [--registrations-per-address N] [--social-token-lifetime SECONDS]\n"
     "                     [--analytics-bytes BYTES] [--analytics-app-bytes BYTES]\n"
-    "                     [--queue-bytes BYTES] [--parked-pushes N]\n"
+    "                     [--queue-bytes BYTES] [--parked-pushes N] [--address-messages N] [--address-receives N]\n"
     "                     [--database-bytes BYTES] [--database-reserve BYTES] [--device-bytes BYTES]\n"
+    "                     [--address-bytes BYTES]\n"
     "                     [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]\n"
     "                     [--least-rate BYTES] [--least-rate-grace SECONDS]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
@@ -71,7 +73,8 @@ constexpr const char* kUsage =
     "--port 0 picks a free port; a port another program listens on ends it with status 1. The\n"
     "data folder (default $XDG_DATA_HOME/vantoro-cloud, made 0700) keeps the state in\n"
     "cloud.sqlite. Credentials run for --token-lifetime seconds (12 hours by default); a device\n"
-    "holds at most 3, and at most --registrations-per-minute new devices register a minute (100). A\n"
+    "holds at most 3, and at most --registrations-per-minute new devices register a minute (100),\n"
+    "at most --registrations-per-address of them from one client address (50). A\n"
     "request's head and body must arrive within --read-timeout seconds (10 by default) where its\n"
     "address sets no time of its own. It holds at most --connections connections at once (4000,\n"
     "and no more than its descriptors allow); past them, the one that has waited longest for a\n"
@@ -82,11 +85,14 @@ constexpr const char* kUsage =
     "nothing for that long (5), is closed.\n"
     "What it keeps is bounded: the analytics sink keeps at most --analytics-bytes in all (64 MiB)\n"
     "and --analytics-app-bytes for one application (32 MiB), dropping the oldest first; a message\n"
-    "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; the push relay keeps\n"
-    "at most --parked-pushes pushes for players without a device (10000).\n"
+    "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; on the random-opponent\n"
+    "exchange the devices of one client address keep at most --address-messages of their messages\n"
+    "waiting (2400) and receive at most --address-receives messages a day (1250); the push relay\n"
+    "keeps at most --parked-pushes pushes for players without a device (10000).\n"
     "The database keeps at most --database-bytes of items (256 MiB; its items' texts and 64 bytes\n"
     "an item), and refuses a write past that until items are deleted; a device's items keep at\n"
-    "most --device-bytes of it (16 MiB; 0: no bound). A device is new for --new-device-seconds\n"
+    "most --device-bytes of it (16 MiB; 0: no bound), and the items written from one client\n"
+    "address at most --address-bytes (32 MiB; 0: no bound). A device is new for --new-device-seconds\n"
     "after it registered (86400): new devices fill the database only up to --database-reserve\n"
     "short of its bound (an eighth of it), the rest being kept for the devices that were already\n"
     "playing. A device writes to it at most --device-write-rate KB a second on average (256), and\n"
@@ -173,7 +179,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--connections" || arg == "--analytics-bytes" || arg == "--analytics-app-bytes" ||
-            arg == "--queue-bytes" || arg == "--parked-pushes" || arg == "--registrations-per-minute") {
+            arg == "--queue-bytes" || arg == "--parked-pushes" || arg == "--registrations-per-minute" ||
+            arg == "--registrations-per-address") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             std::int64_t number = 0;
@@ -187,6 +194,20 @@ int main(int argc, char** argv) {
             if (arg == "--parked-pushes") options.parkedPushes = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
             if (arg == "--registrations-per-minute")
                 options.registrationsPerMinute = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
+            if (arg == "--registrations-per-address")
+                options.registrationsPerAddress = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
+            continue;
+        }
+        if (arg == "--address-messages" || arg == "--address-receives") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            std::int64_t number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size() || number < 0)
+                return usageError(arg + ": a whole number, 0 or more");
+            const int count = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
+            (arg == "--address-messages" ? options.exchangeByAddress.waitingMessages
+                                         : options.exchangeByAddress.receivedPerDay) = count;
             continue;
         }
         if (arg == "--least-rate" || arg == "--least-rate-grace") {
@@ -199,10 +220,12 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--database-bytes" || arg == "--device-bytes" || arg == "--database-reserve" ||
-            arg == "--device-write-rate" || arg == "--new-devices-write-rate" || arg == "--new-device-seconds") {
+            arg == "--address-bytes" || arg == "--device-write-rate" || arg == "--new-devices-write-rate" ||
+            arg == "--new-device-seconds") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const double number = numberIn(argv[++i]).value_or(-1);
-            const bool bytes = arg == "--database-bytes" || arg == "--device-bytes" || arg == "--database-reserve";
+            const bool bytes = arg == "--database-bytes" || arg == "--device-bytes" || arg == "--database-reserve" ||
+                               arg == "--address-bytes";
             const double least = arg == "--database-bytes" ? 1 : 0;
             if (!(number >= least) || number > double(1LL << 50) || (bytes && number != std::floor(number)))
                 return usageError(arg + (bytes ? least > 0 ? ": a whole number above 0" : ": a whole number, 0 or more"
@@ -211,6 +234,7 @@ int main(int argc, char** argv) {
             cloud::DatabaseBounds& d = options.database;
             if (arg == "--database-bytes") d.bytes = static_cast<std::int64_t>(number);
             if (arg == "--device-bytes") d.deviceBytes = static_cast<std::int64_t>(number);
+            if (arg == "--address-bytes") d.addressBytes = static_cast<std::int64_t>(number);
             if (arg == "--database-reserve") d.reserveBytes = static_cast<std::int64_t>(number);
             if (arg == "--device-write-rate") d.deviceKilobytesPerSecond = number;
             if (arg == "--new-devices-write-rate") d.newDevicesKilobytesPerSecond = number;

@@ -1,9 +1,13 @@
 // The message queues' refusals, and the checks of what a device's actions may do on a queue
 // (QueueLimits): the size of a message, how many of its messages wait at once, and how
 // many messages it receives in a day (counted in the store, table queue_device_receives, from the
-// first it received in the day, as the game counts its own takes). The bounds of a receive's
-// parameters are read with them. Every call but prepare() is made under the store's lock; a
-// request whose device is unknown (the cloud's own, tests) is held to no device's bounds.
+// first it received in the day, as the game counts its own takes); and of what the devices of
+// one client address may do there together: how many of their messages wait at once (the
+// address each message was sent from is kept with it) and how many messages they receive in a
+// day (table queue_address_receives, counted alike). The bounds of a receive's parameters are
+// read with them. Every call but prepare() is made under the store's lock; a request whose
+// device is unknown (the cloud's own, tests) is held to no device's bounds, one without an
+// address to no address's.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -23,6 +27,15 @@ struct QueueLimits {
     int mostPerReceive = 10;                  // MaxNumberOfMessages a receive may ask
     int longestVisibility = 43200;            // VisibilityTimeout a receive may ask, in seconds
     int receivedPerDay = 0;                   // messages handed to it in a day (0: no bound)
+    // What the devices of one client address may do together (0: no bound).
+    int addressWaitingMessages = 0;           // of their messages on the queue at once
+    int addressReceivedPerDay = 0;            // messages handed to them in a day
+};
+
+// Who a check is for: a device (its uid) and the address its request came from ("" for none).
+struct QueueClient {
+    const std::string& device;
+    const std::string& address;
 };
 
 // A refusal in the queues' words: an error code of the public service's query API, its message
@@ -40,17 +53,16 @@ bool prepare(platform::Database& db, std::string* error);
 
 // Refuses a message body longer than `limits` take (InvalidParameterValue).
 void checkMessage(const QueueLimits& limits, std::string_view body);
-// Refuses a send of `device` that already has as many messages waiting on `queue` as it may
-// (OverLimit).
-void checkWaiting(platform::Database& db, const QueueLimits& limits, const std::string& queue,
-                  const std::string& device);
-// Refuses a receive of `device` that has received as many messages from `queue` in the day as
-// it may (OverLimit).
-void checkReceive(platform::Database& db, const QueueLimits& limits, const std::string& queue,
-                  const std::string& device, double now);
-// Counts `count` messages handed to `device` from `queue` at `now`.
+// Refuses a send of a device, or of the devices of an address, that already has as many
+// messages waiting on `queue` as it may (OverLimit).
+void checkWaiting(platform::Database& db, const QueueLimits& limits, const std::string& queue, const QueueClient& client);
+// Refuses a receive of a device, or of the devices of an address, that has received as many
+// messages from `queue` in the day as it may (OverLimit).
+void checkReceive(platform::Database& db, const QueueLimits& limits, const std::string& queue, const QueueClient& client,
+                  double now);
+// Counts `count` messages handed to the client's device and address from `queue` at `now`.
 void countReceived(platform::Database& db, const QueueLimits& limits, const std::string& queue,
-                   const std::string& device, int count, double now);
+                   const QueueClient& client, int count, double now);
 
 }  // namespace queue_bounds
 

@@ -40,13 +40,17 @@ constexpr QueueLimits kExchangeLimits{
 
 // The queues, each with what a device's actions may do on it (the public service's bounds where
 // the game's use sets none).
+// The devices of one address are held together (QueueAddressBounds) where messages wait to be
+// taken by the devices: on the exchange. On the push-request queue nothing waits for a device
+// (the relay takes each request off as it comes).
 struct QueueRow {
     std::string_view name;
     QueueLimits limits{};
+    bool boundedByAddress = false;
 };
 constexpr QueueRow kQueues[] = {
     {.name = kPushQueue},
-    {.name = kExchangeQueue, .limits = kExchangeLimits},
+    {.name = kExchangeQueue, .limits = kExchangeLimits, .boundedByAddress = true},
 };
 constexpr std::string_view kQueueApiVersion = "2012-11-05";
 // The attributes a receive answers of each message (AttributeName.N; All for all of them).
@@ -294,7 +298,7 @@ QueueService::Answer QueueService::attempt(const Request& request, const std::st
     }
     const size_t q = request.target.find('?');
     *call = {path, q == std::string::npos ? "" : request.target.substr(q + 1),
-             request.method == "POST" ? request.body : "", request.header("Host"), verdict.device};
+             request.method == "POST" ? request.body : "", request.header("Host"), verdict.device, request.remoteAddress};
     return perform(*call);
 }
 
@@ -333,13 +337,14 @@ void QueueService::noteAnswered(const Answer& answer, const std::string& path) {
 namespace {
 
 // What an action on a queue works with, under the store's lock: the request's parameters, the
-// queue, the device whose credentials signed it and what it may do there, what a queue holds at
-// most and the time. Its answer's body is the action's result element.
+// queue, the device whose credentials signed it and the client's address, what they may do
+// there, what a queue holds at most and the time. Its answer's body is the action's result
+// element.
 struct QueueCall {
     platform::Database& db;
     const Parameters& p;
     const std::string& queue;
-    const std::string& device;
+    const QueueClient& client;
     const QueueLimits& limits;
     std::int64_t mostBytes;
     double now;
@@ -347,7 +352,7 @@ struct QueueCall {
 
 // SendMessage: the message kept, visible after its DelaySeconds (0 to 900, 0 unless said).
 QueueService::Answer sendToQueue(const QueueCall& call) {
-    const auto& [db, p, queue, device, limits, mostBytes, now] = call;
+    const auto& [db, p, queue, client, limits, mostBytes, now] = call;
     const auto given = p.find("MessageBody");
     if (given == p.end() || given->second.empty())
         throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
@@ -358,7 +363,7 @@ QueueService::Answer sendToQueue(const QueueCall& call) {
     if (!validMessageText(body))
         throw QueueRefusal{"InvalidMessageContents", "Invalid binary character in the message body."};
     const int delay = intParameter(p, "DelaySeconds", 0, 0, 900);
-    queue_bounds::checkWaiting(db, limits, queue, device);
+    queue_bounds::checkWaiting(db, limits, queue, client);
     auto held = bound(db, "SELECT bytes FROM queue_sizes WHERE queue = ?1", queue);
     const auto step = held.isValid() ? held.step() : platform::Statement::Step::Error;
     if (step == platform::Statement::Step::Error) throw storeFailure();
@@ -370,10 +375,11 @@ QueueService::Answer sendToQueue(const QueueCall& call) {
                                std::to_string(mostBytes) + "; it takes more once messages are deleted or expire.",
                            403};
     const std::string messageId = randomRequestId();
+    const auto named = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional(text); };
     if (!execute(db,
-                 "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 queue, messageId, body, now, now + delay, device.empty() ? std::nullopt : std::optional(device)))
+                 "INSERT INTO queue_messages (queue, message_id, body, sent, visible_at, sender_id, sender_address) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                 queue, messageId, body, now, now + delay, named(client.device), named(client.address)))
         throw storeFailure();
     return {200,
             "<SendMessageResult><MD5OfMessageBody>" + platform::hexEncode(platform::md5(body)) +
@@ -384,12 +390,12 @@ QueueService::Answer sendToQueue(const QueueCall& call) {
 // ReceiveMessage: the messages handed out, and when none was, the seconds a long poll may wait
 // for one.
 QueueService::Answer receiveFromQueue(const QueueCall& call) {
-    const auto& [db, p, queue, device, limits, mostBytes, now] = call;
+    const auto& [db, p, queue, client, limits, mostBytes, now] = call;
     const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, limits.mostPerReceive);
     const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, limits.longestVisibility);
     int wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
     std::vector<std::pair<long long, std::string>> handedOut;
-    queue_bounds::checkReceive(db, limits, queue, device, now);
+    queue_bounds::checkReceive(db, limits, queue, client, now);
     const std::set<std::string> wanted = attributesAsked(p);
     auto pick = bound(db,
                       "SELECT id, message_id, body, sent, receive_count, sender_id FROM queue_messages "
@@ -432,14 +438,14 @@ QueueService::Answer receiveFromQueue(const QueueCall& call) {
         attribute("ApproximateReceiveCount", std::to_string(m.receiveCount + 1));
         result += "</Message>";
     }
-    queue_bounds::countReceived(db, limits, queue, device, static_cast<int>(picked.size()), now);
+    queue_bounds::countReceived(db, limits, queue, client, static_cast<int>(picked.size()), now);
     if (!picked.empty()) wait = 0;
     return {200, result + "</ReceiveMessageResult>", wait, false, std::move(handedOut)};
 }
 
 // DeleteMessage: the latest receipt of a message deletes it; an older receipt of ours does nothing.
 QueueService::Answer deleteFromQueue(const QueueCall& call) {
-    const auto& [db, p, queue, device, limits, mostBytes, now] = call;
+    const auto& [db, p, queue, client, limits, mostBytes, now] = call;
     const auto given = p.find("ReceiptHandle");
     if (given == p.end() || given->second.empty())
         throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
@@ -487,16 +493,21 @@ constexpr QueueAction kQueueActions[] = {
      .deviceMay = {kExchangeQueue}},
 };
 
-// What a device's actions may do on `queue`.
-QueueLimits limitsOn(std::string_view queue) {
+// What a device's actions may do on `queue`, and those of the devices of one address together.
+QueueLimits limitsOn(std::string_view queue, const QueueAddressBounds& addressBounds) {
     const QueueRow* row = rowNamed(kQueues, queue);
-    return row ? row->limits : QueueLimits{};
+    QueueLimits limits = row ? row->limits : QueueLimits{};
+    if (row && row->boundedByAddress) {
+        limits.addressWaitingMessages = addressBounds.waitingMessages;
+        limits.addressReceivedPerDay = addressBounds.receivedPerDay;
+    }
+    return limits;
 }
 
 }  // namespace
 
 QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,
-                                           std::string_view host, const std::string& device) {
+                                           std::string_view host, const std::string& device, const std::string& address) {
     std::string account, queue;
     if (path.size() > 1 && path[0] == '/') {
         const size_t slash = path.find('/', 1);
@@ -518,14 +529,15 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         if (known->atRoot && path.empty()) return {200, respond(action, known->atRoot(p, host))};
         if (account != kQueueAccount || !isQueue(queue))
             throw nonExistentQueue();
-        const QueueLimits limits = limitsOn(queue);
+        const QueueLimits limits = limitsOn(queue, addressBounds_);
         std::lock_guard lock(store_.lock());
         auto& db = store_.database();
         const double now = cloudNow();
         if (!dropExpired(db, queue)) throw storeFailure();
         if (!known->onQueue)
             throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
-        Answer done = known->onQueue({db, p, queue, device, limits, mostBytes_, now});
+        const QueueClient client{device, address};
+        Answer done = known->onQueue({db, p, queue, client, limits, mostBytes_, now});
         done.body = respond(action, done.body);
         return done;
     } catch (const QueueRefusal& refusal) {

@@ -30,7 +30,10 @@
 // must name that queue. On the random-opponent exchange a device is held to what the game does
 // there (its QueueLimits, queue_service.cpp): messages of at most 64 bytes, 48 of its messages
 // waiting at once, one message a receive, hidden at most 30 seconds, 25 messages received in a
-// day; past them, InvalidParameterValue or OverLimit (queue_device_bounds.h). A received message
+// day; and the devices of one client address together to what a household's or a school's
+// devices do there (QueueAddressBounds: 2,400 of their messages waiting, 1,250 received in a
+// day, fifty devices' worth); past them, InvalidParameterValue or OverLimit
+// (queue_device_bounds.h). A received message
 // reaches only a client that is there: a long poll whose client has gone (closed its connection)
 // is dropped before a message is handed to it, and the messages of an answer that did not reach
 // its client (gone before it was written, or the connection failed while it was) show again at
@@ -72,13 +75,21 @@ inline constexpr const char* kQueueAccount = "000000000000";
 inline constexpr const char* kPushQueue = "vodirov_ovav_azedodazuzuzu_dede";
 inline constexpr const char* kExchangeQueue = "zirudov_iveriv_ovar_uru_vavi";
 
+// What the devices of one client address may do together on the random-opponent exchange: as
+// much as fifty devices do (a school's class behind one address), each within its own bounds.
+struct QueueAddressBounds {
+    int waitingMessages = 50 * 48;  // of their messages on the exchange at once (0: no bound)
+    int receivedPerDay = 50 * 25;   // messages handed to them from it in a day (0: no bound)
+};
+
 class QueueService {
 public:
     static constexpr double kRetentionSeconds = 4 * 86400;
     static constexpr std::int64_t kDefaultMostBytes = 16LL << 20;
 
-    QueueService(CloudStore& store, CredentialLookup lookup, std::int64_t mostBytes = kDefaultMostBytes)
-        : store_(store), lookup_(std::move(lookup)), mostBytes_(mostBytes) {}
+    QueueService(CloudStore& store, CredentialLookup lookup, std::int64_t mostBytes = kDefaultMostBytes,
+                 QueueAddressBounds addressBounds = {})
+        : store_(store), lookup_(std::move(lookup)), mostBytes_(mostBytes), addressBounds_(addressBounds) {}
 
     bool prepare(std::string* error);
     // The queues' own URLs, "/<account>/<name>"; their long polls wait on the server's timers.
@@ -115,8 +126,8 @@ public:
 
     // One action on a request whose signature was checked: the queue's path
     // ("/<account>/<name>", empty at the root), the URL's query text, the form body (empty
-    // unless POST), the Host the request named (for the queue URLs it answers) and the device
-    // whose credentials signed it; the answer's status and XML document.
+    // unless POST), the Host the request named (for the queue URLs it answers), the device
+    // whose credentials signed it and the client's address; the answer's status and XML document.
     struct Answer {
         int status = 200;
         std::string body;
@@ -126,7 +137,7 @@ public:
         std::vector<std::pair<long long, std::string>> handedOut = {};
     };
     Answer perform(const std::string& path, std::string_view query, std::string_view form,
-                   std::string_view host = "127.0.0.1", const std::string& device = "");
+                   std::string_view host = "127.0.0.1", const std::string& device = "", const std::string& address = "");
 
 private:
     struct Poll;  // a long poll (queue_long_polls.cpp)
@@ -134,9 +145,11 @@ private:
 
     // What perform takes of a request whose signature was checked (see perform).
     struct Call {
-        std::string path, query, form, host, device;
+        std::string path, query, form, host, device, address;
     };
-    Answer perform(const Call& call) { return perform(call.path, call.query, call.form, call.host, call.device); }
+    Answer perform(const Call& call) {
+        return perform(call.path, call.query, call.form, call.host, call.device, call.address);
+    }
     // The signature's verdict on `request` and the answer to its action on the queue at `path`;
     // `call` is what was performed, when the signature was accepted.
     Answer attempt(const Request& request, const std::string& path, Call* call);
@@ -165,6 +178,7 @@ private:
     CloudStore& store_;
     CredentialLookup lookup_;
     std::int64_t mostBytes_;
+    QueueAddressBounds addressBounds_;
     std::function<void(const std::string&)> onMessage_;
     HttpServer* server_ = nullptr;
     std::mutex pollsLock_;

@@ -1,9 +1,13 @@
 // How often something may happen: `burst` times at once, then once every `interval` seconds as
-// the allowance comes back (a token bucket). Any thread.
+// the allowance comes back (a token bucket), for all at once (RateLimit) or for each of many
+// (KeyedRateLimit: each client address its own). Any thread.
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace cloud {
 
@@ -28,6 +32,53 @@ private:
     std::mutex lock_;
     double burst_, interval_, left_;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+// A RateLimit for each key. Keys whose allowance came back whole are forgotten once many are
+// known, so the keys a crowd makes up hold no memory for long.
+class KeyedRateLimit {
+public:
+    KeyedRateLimit(double burst, double intervalSeconds) : burst_(burst), interval_(intervalSeconds) {}
+
+    // Whether it may happen now for `key` (and then it counts).
+    bool take(const std::string& key) {
+        std::lock_guard guard(lock_);
+        const auto now = Clock::now();
+        Allowance& a = allowanceOf(key, now);
+        if (a.left < 1) return false;
+        a.left -= 1;
+        return true;
+    }
+    // Gives back one that `key` took but did not use (another bound refused it).
+    void giveBack(const std::string& key) {
+        std::lock_guard guard(lock_);
+        Allowance& a = allowanceOf(key, Clock::now());
+        a.left = std::min(burst_, a.left + 1);
+    }
+    double intervalSeconds() const { return interval_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Allowance {
+        double left;
+        Clock::time_point at;
+    };
+    static constexpr std::size_t kKeysKept = 4096;
+
+    double leftAt(const Allowance& a, Clock::time_point now) const {
+        return std::min(burst_, a.left + std::chrono::duration<double>(now - a.at).count() / interval_);
+    }
+    Allowance& allowanceOf(const std::string& key, Clock::time_point now) {
+        if (keys_.size() >= kKeysKept && !keys_.count(key))
+            std::erase_if(keys_, [&](const auto& entry) { return leftAt(entry.second, now) >= burst_; });
+        Allowance& a = keys_.try_emplace(key, Allowance{burst_, now}).first->second;
+        a = {leftAt(a, now), now};
+        return a;
+    }
+
+    std::mutex lock_;
+    double burst_, interval_;
+    std::unordered_map<std::string, Allowance> keys_;
 };
 
 }  // namespace cloud

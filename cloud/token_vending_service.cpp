@@ -162,10 +162,19 @@ void TokenVendingService::registerDevice(const Request& request, Response& respo
         return answer(response, 200, "OK");
     }
     find.finalize();
-    if (step == platform::Statement::Step::Done && !registrations_.take()) {
-        const double wait = std::ceil(registrations_.intervalSeconds());
-        response.setHeader("Retry-After", std::to_string(static_cast<long long>(wait)));
-        return answer(response, 429, "too many devices registered just now; try again later\n");
+    if (step == platform::Statement::Step::Done) {
+        // The address's own allowance first: one refused by the cloud's takes nothing from the others.
+        const bool addressMay = addressRegistrations_.take(request.remoteAddress);
+        const bool cloudMay = addressMay && registrations_.take();
+        if (!cloudMay) {
+            if (addressMay) addressRegistrations_.giveBack(request.remoteAddress);
+            const double wait = std::ceil(addressMay ? registrations_.intervalSeconds()
+                                                     : addressRegistrations_.intervalSeconds());
+            response.setHeader("Retry-After", std::to_string(static_cast<long long>(wait)));
+            return answer(response, 429,
+                          addressMay ? "too many devices registered just now; try again later\n"
+                                     : "too many devices registered from this address just now; try again later\n");
+        }
     }
     if (step != platform::Statement::Step::Done ||
         !execute(db, "INSERT INTO tvm_devices (uid, device_key, registered, seen) VALUES (?1, ?2, ?3, ?3)", uid, key,

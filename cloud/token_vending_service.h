@@ -28,8 +28,10 @@
 // out: new ones retire its oldest (a request signed with those is refused as one with
 // credentials never issued, and the game asks again; it uses only the newest it got). New
 // devices register at most `registrationsPerMinute` a minute (that many at once, then one every
-// 60 / N seconds): past that /registerdevice is answered 429 with Retry-After, and the game
-// tries again at its next cloud call.
+// 60 / N seconds), and those of one client address at most `registrationsPerAddress` a minute
+// (alike), so that no address takes the others' registrations: past either /registerdevice is
+// answered 429 with Retry-After, and the game tries again at its next cloud call. A device that
+// registers again (the same pair) counts for neither.
 #pragma once
 #include <map>
 #include <mutex>
@@ -51,12 +53,16 @@ public:
     static constexpr double kUnseenDeviceSeconds = 90 * 86400;
     static constexpr int kMostHeld = 3;
     static constexpr int kDefaultRegistrationsPerMinute = 100;
+    // A school's class behind one address registers its devices in the same minute.
+    static constexpr int kDefaultRegistrationsPerAddress = 50;
 
     TokenVendingService(CloudStore& store, double lifetimeSeconds,
-                        int registrationsPerMinute = kDefaultRegistrationsPerMinute)
+                        int registrationsPerMinute = kDefaultRegistrationsPerMinute,
+                        int registrationsPerAddress = kDefaultRegistrationsPerAddress)
         : store_(store),
           lifetime_(lifetimeSeconds),
-          registrations_(registrationsPerMinute, 60.0 / registrationsPerMinute) {}
+          registrations_(registrationsPerMinute, 60.0 / registrationsPerMinute),
+          addressRegistrations_(registrationsPerAddress, 60.0 / registrationsPerAddress) {}
 
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
@@ -82,7 +88,8 @@ private:
     double nextSweep_ = 0;
     std::mutex cacheLock_;
     std::map<std::string, IssuedCredentials> cache_;  // issued credentials never change
-    RateLimit registrations_;  // of new devices
+    RateLimit registrations_;                  // of new devices
+    KeyedRateLimit addressRegistrations_;      // of new devices, by the client's address
 };
 
 // Seconds since 1970 on the cloud's clock.

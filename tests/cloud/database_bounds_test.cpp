@@ -138,8 +138,10 @@ TEST(DatabaseBounds, ManyDevicesFillTheStoreToItsBoundAndDeletesFreeRoom) {
     // the next start.
     cloud.stop();
     const auto antiga = testsupport::runSqlite((cloud.dataDir() / "cloud.sqlite").string(),
-                                               "DROP TRIGGER database_size_on_insert; DROP TRIGGER database_size_on_update; "
-                                               "DROP TRIGGER database_size_on_delete; DROP TABLE database_size;");
+                                               "DROP TRIGGER IF EXISTS database_size_on_insert; "
+                                               "DROP TRIGGER IF EXISTS database_size_on_update; "
+                                               "DROP TRIGGER IF EXISTS database_size_on_delete; "
+                                               "DROP TABLE IF EXISTS database_size;");
     ASSERT_EQ(antiga.exitCode, 0) << antiga.output;
     ASSERT_TRUE(cloud.start());
     platform::CloudDatabaseClient recontada(cloud.url("/"), "us-east-1", cloudtest::issueCredentials(cloud));

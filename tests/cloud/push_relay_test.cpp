@@ -407,7 +407,7 @@ TEST_F(Relay, OneSendersFloodNeverPushesOutThePushesOfOthers) {
 // device still gets all 5 of the partner's, and a stranger's invitation sent after the flood.
 class MatchPartners : public Relay {
 protected:
-    MatchPartners() : Relay({"--registrations-per-minute", "1000"}) {}
+    MatchPartners() : Relay({"--registrations-per-minute", "1000", "--registrations-per-address", "1000"}) {}
 
     void partida(platform::CloudDatabaseClient& quem, const std::string& id) {
         quem.updateItem("revarid_uvar_ivazovod_arod", {V::string(id), V::string("M" + id)},
