@@ -55,6 +55,12 @@ public:
         Allowance& a = allowanceOf(key, Clock::now());
         a.left = std::min(burst_, a.left + 1);
     }
+    // How many `key` has taken of its allowance as it stands now (0 for a key it does not know).
+    double taken(const std::string& key) {
+        std::lock_guard guard(lock_);
+        const auto found = keys_.find(key);
+        return found == keys_.end() ? 0 : burst_ - leftAt(found->second, Clock::now());
+    }
     double intervalSeconds() const { return interval_; }
 
 private:

@@ -164,8 +164,12 @@ void TokenVendingService::registerDevice(const Request& request, Response& respo
     find.finalize();
     if (step == platform::Statement::Step::Done) {
         // The address's own allowance first: one refused by the cloud's takes nothing from the others.
+        // An address that registered only a few devices lately is not refused for the cloud's bound,
+        // so that however many addresses take the cloud's registrations of a minute, a new player
+        // elsewhere still registers.
+        const bool fewLately = std::lround(addressRegistrations_.taken(request.remoteAddress)) < fewFromOneAddress_;
         const bool addressMay = addressRegistrations_.take(request.remoteAddress);
-        const bool cloudMay = addressMay && registrations_.take();
+        const bool cloudMay = addressMay && (registrations_.take() || fewLately);
         if (!cloudMay) {
             if (addressMay) addressRegistrations_.giveBack(request.remoteAddress);
             const double wait = std::ceil(addressMay ? registrations_.intervalSeconds()

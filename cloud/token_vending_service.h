@@ -33,6 +33,7 @@
 // answered 429 with Retry-After, and the game tries again at its next cloud call. A device that
 // registers again (the same pair) counts for neither.
 #pragma once
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -62,7 +63,8 @@ public:
         : store_(store),
           lifetime_(lifetimeSeconds),
           registrations_(registrationsPerMinute, 60.0 / registrationsPerMinute),
-          addressRegistrations_(registrationsPerAddress, 60.0 / registrationsPerAddress) {}
+          addressRegistrations_(registrationsPerAddress, 60.0 / registrationsPerAddress),
+          fewFromOneAddress_(std::max(1, registrationsPerAddress / 10)) {}
 
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
@@ -90,6 +92,7 @@ private:
     std::map<std::string, IssuedCredentials> cache_;  // issued credentials never change
     RateLimit registrations_;                  // of new devices
     KeyedRateLimit addressRegistrations_;      // of new devices, by the client's address
+    int fewFromOneAddress_;                    // an address's first ones lately pass the cloud's bound
 };
 
 // Seconds since 1970 on the cloud's clock.

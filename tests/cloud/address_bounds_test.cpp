@@ -5,7 +5,8 @@
 // bound, while a player at another address is served: identities made by the dozen at one
 // address share that address's bounds, one connection's requests count for their devices and
 // their address, and only a crowd of addresses reaches what the whole cloud holds (past which
-// nobody is served: that is the operator's firewall's to stop). A real vantoro-cloud with small
+// nobody is served but, for registrations, an address's first one: the rest is the operator's
+// firewall's to stop). A real vantoro-cloud with small
 // bounds set through its settings; clients bind to addresses of the loopback network
 // (127.0.0.2, 127.0.0.3, ...); requests are signed as botocore signs them (the platform's signer).
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ struct Resource {
     bool keptAcrossRestarts;  // counted in the store: a restarted cloud still holds the address to it
     std::function<void(AddressBounds&)> prepare;
     std::function<Take(AddressBounds&, Client&, Identity&, int n)> take;
+    int firstOnesPass = 0;  // what an address that took none lately takes past the cloud's bound
 };
 
 enum class Holder { connection, device, address, addresses };
@@ -184,7 +186,7 @@ Take writeAnItem(AddressBounds& t, Client& client, Identity& who, int) {
 const std::vector<Resource>& resources() {
     static const std::vector<Resource> rows = {
         {"Registrations", {"--registrations-per-address", "2", "--registrations-per-minute", "5"}, true, 1, false, 2, 5,
-         12, "", "from this address", "registered just now", false, nullptr, registerIdentity},
+         12, "", "from this address", "registered just now", false, nullptr, registerIdentity, 1},
         {"ExchangeMessages", {"--address-messages", "60", "--queue-bytes", "12800"}, false, 48, true, 60, 100, 0,
          "This device has", "--address-messages", "The queue holds", true, nullptr, sendToExchange},
         {"ExchangeReceives", {"--address-receives", "30"}, false, 25, true, 30, 0, 0, "This device received",
@@ -302,7 +304,8 @@ TEST_P(AddressBounds, EachHolderIsHeldToItsBoundAndAnotherAddressIsServed) {
                 EXPECT_GE(total, r.perCloud);
                 EXPECT_LE(total, r.perCloud + refilled());
                 EXPECT_NE(last.refusal.find(r.cloudWords), std::string::npos) << last.refusal;
-                playerServed = false;
+                // However many addresses took the cloud's registrations, a new player elsewhere registers.
+                playerServed = r.firstOnesPass > 0;
             } else {
                 EXPECT_EQ(addresses, 2) << "three addresses each took its own";
             }
@@ -310,7 +313,8 @@ TEST_P(AddressBounds, EachHolderIsHeldToItsBoundAndAnotherAddressIsServed) {
         }
     }
 
-    // A player at another address: served, unless a crowd of addresses took all the cloud holds.
+    // A player at another address: served, unless a crowd of addresses took all the cloud holds
+    // (and the cloud keeps no first ones for an address that took none).
     Client player = client(100);
     Identity you = identity();
     const Take yours = r.take(*this, player, you, 0);
