@@ -34,6 +34,7 @@
 #include "cloud_store.h"
 #include "platform/data/json.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 
 
 namespace cloud {
@@ -74,6 +75,8 @@ public:
     static bool isKind(std::string_view kind);
     // "320x50", "468x60", "728x90".
     static bool isBannerSize(std::string_view size);
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
 private:
     struct Campaign {

@@ -36,6 +36,7 @@
 #include "analytics_ledger.h"
 #include "cloud_store.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 
 namespace cloud {
 
@@ -45,6 +46,8 @@ public:
 
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
     struct Upload {
         std::string appKey;

@@ -46,9 +46,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cloud_store.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 #include "platform/data/json.h"
 #include "push_registry.h"
 #include "signature_check.h"
@@ -64,6 +66,8 @@ public:
     static constexpr int kMostFromStrangers = 50;  // for one token
     static constexpr int kMostWithoutToken = 20;
     static constexpr int kDefaultMostParked = 10000;  // for all players without a token
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
     PushRelayService(CloudStore& store, CredentialLookup lookup, int mostParked = kDefaultMostParked)
         : store_(store), lookup_(std::move(lookup)), registry_(store), mostParked_(mostParked) {}

@@ -59,6 +59,7 @@
 #include <vector>
 
 #include "cloud_store.h"
+#include "operation_parameters.h"
 #include "platform/data/json.h"
 #include "signature_check.h"
 #include "http_server.h"
@@ -92,6 +93,8 @@ public:
     // the queue.
     void shutdown();
     static bool isQueue(const std::string& name);
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
     // Drops the messages of `queue` past the retention period (under the store's lock).
     static bool dropExpired(platform::Database& db, const std::string& queue);
     // Called (on the request's thread) after a message was put on a queue, with the queue's name.

@@ -48,6 +48,8 @@ public:
     static bool isGameLink(std::string_view uri);
     // The one address a sign-in answers to.
     static constexpr std::string_view kSignInRedirect = "vantoro://authorize";
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
 private:
     struct SignIn {

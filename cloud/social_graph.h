@@ -18,6 +18,7 @@
 // 400 (404 for a picture of nobody) with {"error": {"message", "type", "code"[, "error_subcode"]}}.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "http_server.h"
 #include "operation_parameters.h"
@@ -33,6 +34,8 @@ public:
     void registerRoutes(HttpServer& server);
     // The server's own address, "http://127.0.0.1:PORT", for the picture links it answers.
     void setBaseUrl(std::string base) { base_ = std::move(base); }
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
     // One request; `path` is what follows "/graph/". Also the fuzz target's door.
     void handle(const std::string& method, const std::string& path, const Request& request,
                 Response& response);

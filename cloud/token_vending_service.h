@@ -37,6 +37,7 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "operation_parameters.h"
 #include "rate_limit.h"
 #include "signature_check.h"
 #include "http_server.h"
@@ -51,6 +52,8 @@ public:
     static constexpr double kUnseenDeviceSeconds = 90 * 86400;
     static constexpr int kMostHeld = 3;
     static constexpr int kDefaultRegistrationsPerMinute = 100;
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
     TokenVendingService(CloudStore& store, double lifetimeSeconds,
                         int registrationsPerMinute = kDefaultRegistrationsPerMinute)
