@@ -16,7 +16,8 @@
 //        one ad, 400 for anything else.
 //   GET  /ads/v1/pages/CAMPAIGN      the campaign's page, where a click on its ad leads.
 // Each is one row of the table in ad_service.cpp (its route, the parameters it takes, what
-// answers it); it takes only the parameters named, another is refused, 400 naming it.
+// answers it); it takes only the parameters named, each once: another, or one given twice, is
+// refused, 400 naming it.
 //
 // Fill: each provider has a fill rate in [0, 1] (1 unless set); its n-th request (from 0) is
 // filled when floor((n + 1) * rate) > floor(n * rate), so a rate of 0.5 fills every second

@@ -14,7 +14,7 @@
 // answered as soon as a push for the token is kept, or empty after S seconds (25 at most, the
 // default); the request holds no thread meanwhile. `after` acknowledges the pushes up to that
 // id: they are dropped then. 400 for a token or parameters not of that form, or a parameter
-// other than after and wait (named); 403 ({"error": why, "reason": R}) takes and acknowledges
+// other than after and wait, or one given twice (named); 403 ({"error": why, "reason": R}) takes and acknowledges
 // nothing: R "signature" for a wait not signed or signed wrongly, "credentials" for
 // credentials the cloud did not issue or that ran out, "time" for one signed more than 15
 // minutes from the cloud's clock (its Date header says the cloud's time), "token" for a token

@@ -12,7 +12,8 @@
 //   GET    /graph/ID/picture?type=square          the user's square PNG (no token needed)
 //
 // Every request but the last two carries access_token (query, or form body); each takes only the
-// parameters named, another is refused (OAuthException 100, naming it). Each operation is one
+// parameters named, each once: another, or one given twice, is refused (OAuthException 100,
+// naming it). Each operation is one
 // row of the table in social_graph.cpp: its method and path, its parameters, whether it needs a
 // token and what answers it. Failures answer
 // 400 (404 for a picture of nobody) with {"error": {"message", "type", "code"[, "error_subcode"]}}.

@@ -16,8 +16,8 @@
 //                                     after its name, as devices read it. 401 for an
 //                                     unknown device or a wrong signature; 403 when T is more
 //                                     than 15 minutes from the server's clock; 400 otherwise.
-// Each takes only the parameters named (its table is in token_vending_service.cpp); another is
-// refused, 400 naming it.
+// Each takes only the parameters named, each once (its table is in token_vending_service.cpp);
+// another, or one given twice, is refused, 400 naming it.
 // Credentials run for the lifetime given at start (12 hours unless --token-lifetime says), and
 // are forgotten a day after they ran out (till then a request signed with them is refused as
 // expired); a device that has neither registered nor asked for credentials for 90 days is
