@@ -14,12 +14,12 @@
 // answered as soon as a push for the token is kept, or empty after S seconds (25 at most, the
 // default); the request holds no thread meanwhile. `after` acknowledges the pushes up to that
 // id: they are dropped then. 400 for a token or parameters not of that form, or a parameter
-// other than after and wait, or one given twice (named); 403 ({"error": why, "reason": R}) takes and acknowledges
-// nothing: R "signature" for a wait not signed or signed wrongly, "credentials" for
-// credentials the cloud did not issue or that ran out, "time" for one signed more than 15
-// minutes from the cloud's clock (its Date header says the cloud's time), "token" for a token
-// that belongs to another device (a token belongs to the device that first waited for it or
-// first registered it).
+// other than after and wait, or one given twice (named); 403 ({"error": why, "reason": R})
+// takes and acknowledges nothing: R "signature" for a wait not signed or signed wrongly,
+// "credentials" for credentials the cloud did not issue or that ran out, "time" for one signed
+// more than 15 minutes from the cloud's clock (its Date header says the cloud's time), "token"
+// for a token that belongs to another device (a token belongs to the device that first waited
+// for it or first registered it).
 //
 // A push whose recipient has no token yet is kept for the player and handed to his first one.
 // Pushes are kept for 7 days at most. A token keeps at most 20 from each sender (the device that
