@@ -159,8 +159,10 @@ AdService::Answer AdService::serve(const Request& request) {
 }
 
 AdService::Answer AdService::report(std::string_view body) {
-    const std::optional<Json> report = platform::parseJson(body, "ad report");
+    const JsonBody read = readJsonBody(body, "ad report");
+    const std::optional<Json>& report = read.value;
     if (!report || !report->is_object()) return plain(400, "a report is a JSON object");
+    if (const auto why = refusedRepeat(read, kReport.name)) return plain(400, *why);
     if (const auto why = refusedMember(*report, kReport)) return plain(400, *why);
     const Json id = report->value("id", Json());
     const Json event = report->value("event", Json());
@@ -319,6 +321,12 @@ cloud::Response responseOf(const AdService::Answer& answer) {
 }
 
 }  // namespace
+
+std::vector<OperationRow> AdService::operations() {
+    std::vector<OperationRow> rows;
+    for (const AdOperation& operation : kAdOperations) rows.push_back(operation.row);
+    return rows;
+}
 
 void AdService::registerRoutes(HttpServer& server) {
     for (const AdOperation& operation : kAdOperations) {

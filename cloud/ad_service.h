@@ -16,7 +16,8 @@
 //        one ad, 400 for anything else.
 //   GET  /ads/v1/pages/CAMPAIGN      the campaign's page, where a click on its ad leads.
 // Each is one row of the table in ad_service.cpp (its route, the parameters it takes, what
-// answers it); it takes only the parameters named, another is refused, 400 naming it.
+// answers it); it takes only the parameters named, each once: another, or one given twice, is
+// refused, 400 naming it.
 //
 // Fill: each provider has a fill rate in [0, 1] (1 unless set); its n-th request (from 0) is
 // filled when floor((n + 1) * rate) > floor(n * rate), so a rate of 0.5 fills every second
@@ -34,6 +35,7 @@
 #include "cloud_store.h"
 #include "platform/data/json.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 
 
 namespace cloud {
@@ -74,6 +76,8 @@ public:
     static bool isKind(std::string_view kind);
     // "320x50", "468x60", "728x90".
     static bool isBannerSize(std::string_view size);
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
 private:
     struct Campaign {

@@ -198,8 +198,10 @@ AnalyticsService::Answer AnalyticsService::acceptAttribution(const std::string& 
 }
 
 AnalyticsService::Answer AnalyticsService::acceptServiceEvents(std::string_view body) {
-    std::optional<platform::Json> batch = platform::parseJson(body, "analytics service batch");
+    JsonBody read = readJsonBody(body, "analytics service batch");
+    std::optional<platform::Json>& batch = read.value;
     if (!batch || !batch->is_object()) return fail(400, "the body is not a JSON object");
+    if (const auto why = refusedRepeat(read, kEventBatch.name)) return fail(400, *why);
     if (const auto why = refusedMember(*batch, kEventBatch)) return fail(400, *why);
     if (!batch->contains("events") || !(*batch)["events"].is_array()) return fail(400, "\"events\" must be an array");
     const platform::Json& events = (*batch)["events"];
@@ -342,6 +344,12 @@ constexpr AnalyticsOperation kAnalyticsOperations[] = {
 };
 
 }  // namespace
+
+std::vector<OperationRow> AnalyticsService::operations() {
+    std::vector<OperationRow> rows;
+    for (const AnalyticsOperation& operation : kAnalyticsOperations) rows.push_back(operation.row);
+    return rows;
+}
 
 void AnalyticsService::registerRoutes(HttpServer& server) {
     for (const AnalyticsOperation& operation : kAnalyticsOperations)

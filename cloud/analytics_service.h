@@ -15,8 +15,8 @@
 // Each is one row of the table in analytics_service.cpp (its route and the bounds of its body,
 // what it takes, what answers it), and takes only what its row lists: an upload no parameter, an
 // attribution the form fields fb_attrib_first, fb_attrib_first_date, dpid_type, dpid and
-// install_id, a batch of events no query and only the members named above; anything else is
-// refused, 400 naming it. Refusals are plain text: the reason and a line end.
+// install_id, a batch of events no query and only the members named above, each once; anything
+// else is refused, 400 naming it. Refusals are plain text: the reason and a line end.
 //
 // What it keeps is bounded (analytics_ledger.h): per application (the upload's and
 // attribution's KEY, the events' "apiKey") and in all, the oldest dropped first and counted; a
@@ -36,6 +36,7 @@
 #include "analytics_ledger.h"
 #include "cloud_store.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 
 namespace cloud {
 
@@ -45,6 +46,8 @@ public:
 
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
     struct Upload {
         std::string appKey;

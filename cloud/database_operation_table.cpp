@@ -85,6 +85,12 @@ std::string DatabaseOperation::parametersOwner(ApiVersion version) const {
     return std::string(name) + " of version " + std::string(nameOf(version).date);
 }
 
+std::vector<const DatabaseOperation*> operations() {
+    std::vector<const DatabaseOperation*> rows;
+    for (const DatabaseOperation& operation : kDatabaseOperations) rows.push_back(&operation);
+    return rows;
+}
+
 const DatabaseOperation* operationNamed(std::string_view name) { return rowNamed(kDatabaseOperations, name); }
 
 std::vector<std::string_view> deviceTables() {

@@ -61,6 +61,8 @@ struct DatabaseOperation {
     std::string parametersOwner(ApiVersion version) const;
 };
 
+// Every row, in the table's order.
+std::vector<const DatabaseOperation*> operations();
 // The row of the operation named `name`; nothing for a name the API does not have.
 const DatabaseOperation* operationNamed(std::string_view name);
 // The tables a device may use (those some row grants), in the rows' order.

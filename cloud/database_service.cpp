@@ -4,6 +4,7 @@
 
 #include "cloud_http.h"
 #include "database_operation_table.h"
+#include "operation_parameters.h"
 #include "platform/data/statement.h"
 #include "token_vending_service.h"
 
@@ -60,10 +61,12 @@ DatabaseService::Answer refusalAnswer(db::Refusal refusal, db::ApiVersion versio
 DatabaseService::Answer answerOf(db::ApiVersion version, const db::DatabaseOperation* row, const std::string& body,
                                  db::Store& store) {
     try {
-        auto request = platform::parseJson(body, "database request");
+        JsonBody read = readJsonBody(body, "database request");
+        auto& request = read.value;
         if (!request || !request->is_object())
             throw db::coralRefusal("SerializationException", "Start of structure or map found where not expected.");
         if (!row) throw db::unknownOperation();
+        if (const auto why = refusedRepeat(read, row->parametersOwner(version))) throw db::validation(*why + ".");
         checkGrants(*row, *request);
         const db::VersionAnswer& answered = row->in(version);
         if (!answered.handler) throw db::unknownOperation();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+
+#include "platform/core/log.h"
 
 namespace cloud {
 
@@ -16,6 +19,11 @@ bool listMember(std::string_view pattern, std::string_view parameter) {
     const std::size_t digits = std::min(rest.find('.'), rest.size());
     return digits > 0 && std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(digits),
                                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+std::size_t errorByte(const platform::Json::exception& e) {
+    const auto* parseError = dynamic_cast<const platform::Json::parse_error*>(&e);
+    return parseError ? parseError->byte : 0;
 }
 
 }  // namespace
@@ -53,10 +61,54 @@ std::string untakenSentence(std::string_view operation, std::string_view name, c
     return std::string(operation) + " takes no parameter " + std::string(name) + " (it takes " + listed(taken) + ")";
 }
 
+std::string repeatedSentence(std::string_view operation, std::string_view name, bool member) {
+    return std::string(operation) + " takes the " + (member ? "member " : "parameter ") + std::string(name) +
+           " once; it was given more than once";
+}
+
 std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row) {
     const auto name = untakenMember(body, row.parameters);
     if (!name) return std::nullopt;
     return untakenSentence(row.name, *name, row.parameters);
+}
+
+JsonBody readJsonBody(std::string_view text, std::string_view context) {
+    // The objects being read, innermost last: the members each gave so far, the one being read
+    // and the members that lead to it.
+    struct Open {
+        std::set<std::string> members;
+        std::string member, place;
+    };
+    std::vector<Open> open;
+    JsonBody body;
+    const auto noteRepeats = [&](int, platform::Json::parse_event_t event, platform::Json& parsed) {
+        using Event = platform::Json::parse_event_t;
+        if (event == Event::object_start)
+            open.push_back({{}, {}, open.empty() ? std::string() : open.back().place + open.back().member + "."});
+        else if (event == Event::object_end && !open.empty())
+            open.pop_back();
+        else if (event == Event::key && !open.empty()) {
+            Open& object = open.back();
+            object.member = parsed.get<std::string>();
+            if (!object.members.insert(object.member).second && body.repeatedMember.empty())
+                body.repeatedMember = object.place + object.member;
+        }
+        return true;
+    };
+    try {
+        body.value = platform::Json::parse(text.begin(), text.end(), noteRepeats);
+    } catch (const platform::Json::exception& e) {
+        // The parser's message quotes the text near the fault, so only the position is logged.
+        platform::logf("json: cannot parse %.*s: error at byte %zu of %zu", static_cast<int>(context.size()),
+                       context.data(), errorByte(e), text.size());
+        body = {};
+    }
+    return body;
+}
+
+std::optional<std::string> refusedRepeat(const JsonBody& body, std::string_view operation) {
+    if (body.repeatedMember.empty()) return std::nullopt;
+    return repeatedSentence(operation, body.repeatedMember, true);
 }
 
 }  // namespace cloud

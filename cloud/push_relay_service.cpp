@@ -205,6 +205,8 @@ int PushRelayService::dropExpired() {
 // other is refused (400, naming it).
 constexpr OperationRow kPushWait = {"/push/v1/wait", {"after", "wait"}};
 
+std::vector<OperationRow> PushRelayService::operations() { return {kPushWait}; }
+
 void PushRelayService::registerRoutes(HttpServer& server) {
     server_ = &server;
     // A wait takes no body; its answer comes when there are pushes, or when the wait ends.

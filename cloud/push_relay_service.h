@@ -14,12 +14,12 @@
 // answered as soon as a push for the token is kept, or empty after S seconds (25 at most, the
 // default); the request holds no thread meanwhile. `after` acknowledges the pushes up to that
 // id: they are dropped then. 400 for a token or parameters not of that form, or a parameter
-// other than after and wait (named); 403 ({"error": why, "reason": R}) takes and acknowledges
-// nothing: R "signature" for a wait not signed or signed wrongly, "credentials" for
-// credentials the cloud did not issue or that ran out, "time" for one signed more than 15
-// minutes from the cloud's clock (its Date header says the cloud's time), "token" for a token
-// that belongs to another device (a token belongs to the device that first waited for it or
-// first registered it).
+// other than after and wait, or one given twice (named); 403 ({"error": why, "reason": R})
+// takes and acknowledges nothing: R "signature" for a wait not signed or signed wrongly,
+// "credentials" for credentials the cloud did not issue or that ran out, "time" for one signed
+// more than 15 minutes from the cloud's clock (its Date header says the cloud's time), "token"
+// for a token that belongs to another device (a token belongs to the device that first waited
+// for it or first registered it).
 //
 // A push whose recipient has no token yet is kept for the player and handed to his first one.
 // Pushes are kept for 7 days at most. A token keeps at most 20 from each sender (the device that
@@ -46,9 +46,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cloud_store.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 #include "platform/data/json.h"
 #include "push_registry.h"
 #include "signature_check.h"
@@ -64,6 +66,8 @@ public:
     static constexpr int kMostFromStrangers = 50;  // for one token
     static constexpr int kMostWithoutToken = 20;
     static constexpr int kDefaultMostParked = 10000;  // for all players without a token
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
     PushRelayService(CloudStore& store, CredentialLookup lookup, int mostParked = kDefaultMostParked)
         : store_(store), lookup_(std::move(lookup)), registry_(store), mostParked_(mostParked) {}

@@ -64,12 +64,15 @@ bool validMessageText(std::string_view text) {
     });
 }
 
-// The form's parameters; of a name given twice, the first.
-void parseForm(std::string_view text, Parameters& into) {
+// The parameters of a form or query, a name given twice kept twice (checkParameters refuses it).
+Params parseForm(std::string_view text) {
     Params all;
     parseQuery(text, all);
-    for (auto& [name, value] : all) into.emplace(name, std::move(value));
+    return all;
 }
+
+// Each name's value (one each, once checkParameters has refused a name given twice).
+Parameters valuesOf(const Params& given) { return {given.begin(), given.end()}; }
 
 std::string respond(const std::string& action, const std::string& result) {
     return std::string("<?xml version=\"1.0\"?><") + action + "Response xmlns=\"" + kNamespace + "\">" + result +
@@ -151,11 +154,11 @@ std::string queuePathOf(std::string url) {
     return url;
 }
 
-// Refuses a parameter `action` does not take, a Version other than the queues', a QueueUrl that
-// names another queue than the address the request was sent to (`path`), and attributes a
-// receive asks for that are not kept.
-void checkParameters(const OperationRow& action, const Parameters& p, const std::string& path) {
-    if (const auto why = refusedParameter(p, action)) throw QueueRefusal{"InvalidParameterValue", *why + "."};
+// Refuses a parameter `action` does not take or one given twice (of `given`, the query's and the
+// form's), a Version other than the queues', a QueueUrl that names another queue than the
+// address the request was sent to (`path`), and attributes a receive asks for that are not kept.
+void checkParameters(const OperationRow& action, const Params& given, const Parameters& p, const std::string& path) {
+    if (const auto why = refusedParameter(given, action)) throw QueueRefusal{"InvalidParameterValue", *why + "."};
     if (const auto version = p.find("Version"); version != p.end() && version->second != kQueueApiVersion)
         throw QueueRefusal{"InvalidParameterValue", "Value " + version->second +
                                                         " for parameter Version is invalid. Reason: these queues speak "
@@ -278,9 +281,9 @@ namespace {
 
 // The queue's path within the URL a request to the root names in QueueUrl.
 std::string pathAtRoot(const Request& request) {
-    Parameters p;
-    if (request.method == "POST") parseForm(request.body, p);
-    return queuePathOf(p.count("QueueUrl") ? p["QueueUrl"] : "");
+    const Parameters p = valuesOf(request.method == "POST" ? parseForm(request.body) : Params());
+    const auto url = p.find("QueueUrl");
+    return queuePathOf(url != p.end() ? url->second : "");
 }
 
 }  // namespace
@@ -506,6 +509,12 @@ QueueLimits limitsOn(std::string_view queue, const QueueAddressBounds& addressBo
 
 }  // namespace
 
+std::vector<OperationRow> QueueService::operations() {
+    std::vector<OperationRow> rows;
+    for (const QueueAction& action : kQueueActions) rows.push_back(action.row);
+    return rows;
+}
+
 QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,
                                            std::string_view host, const std::string& device, const std::string& address) {
     std::string account, queue;
@@ -517,15 +526,15 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         }
     }
     try {
-        Parameters p;
-        parseForm(query, p);
-        parseForm(form, p);
+        Params given = parseForm(query);
+        given.merge(parseForm(form));
+        Parameters p = valuesOf(given);
         const std::string action = p.count("Action") ? p["Action"] : "";
         const QueueAction* known = rowNamed(kQueueActions, action);
         if (account == kQueueAccount && isQueue(queue) && !(known && known->deviceMayOn(queue)))
             throw QueueRefusal{"AccessDenied", "Access to the resource " + path + " is denied.", 403};
         if (!known) throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
-        checkParameters(known->row, p, path);
+        checkParameters(known->row, given, p, path);
         if (known->atRoot && path.empty()) return {200, respond(action, known->atRoot(p, host))};
         if (account != kQueueAccount || !isQueue(queue))
             throw nonExistentQueue();

@@ -13,8 +13,8 @@
 //
 // Every action is one row of the table in queue_service.cpp: what it does on a queue or at the
 // service's root, the parameters it takes and the queues a device may take it on. The actions and
-// the parameters each takes (besides Action and Version, which must be 2012-11-05); any other
-// parameter is refused, naming it (InvalidParameterValue): GetQueueUrl (QueueName,
+// the parameters each takes, each once (besides Action and Version, which must be 2012-11-05); any
+// other parameter, or one given twice, is refused, naming it (InvalidParameterValue): GetQueueUrl (QueueName,
 // QueueOwnerAWSAccountId; at the service's root), SendMessage (QueueUrl, MessageBody up to 256 KB,
 // DelaySeconds 0-900: the message is received only that long after it was sent), ReceiveMessage
 // (QueueUrl, MaxNumberOfMessages 1-10, VisibilityTimeout: a received message is hidden for that
@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "cloud_store.h"
+#include "operation_parameters.h"
 #include "platform/data/json.h"
 #include "signature_check.h"
 #include "http_server.h"
@@ -103,6 +104,8 @@ public:
     // the queue.
     void shutdown();
     static bool isQueue(const std::string& name);
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
     // Drops the messages of `queue` past the retention period (under the store's lock).
     static bool dropExpired(platform::Database& db, const std::string& queue);
     // Called (on the request's thread) after a message was put on a queue, with the queue's name.

@@ -26,12 +26,12 @@ ShortLinkService::Answer refusal(const std::string& message) {
     return {400, "", platform::Json{{"error", message}}.dump()};
 }
 
-// The service's operations and what each takes: a shortening, the members of its JSON body (its
-// address takes no query); a short link followed, nothing. Anything else is refused, naming it.
-constexpr OperationRow kShortLinkOperations[] = {
-    {"a shortening", {"url"}, true},
-    {"a short link", {}},
-};
+// What the service's one operation, a shortening, takes: the members of its JSON body (its
+// address takes no query). Anything else is refused, naming it. A short link followed is no
+// operation of the service but a browser's redirect: whatever query a mail program, a messenger
+// or a feed added to the link (fbclid=..., utm_source=...) is left behind, as a short-link
+// service does.
+constexpr OperationRow kShortening = {"a shortening", {"url"}, true};
 
 }  // namespace
 
@@ -77,10 +77,12 @@ bool ShortLinkService::isGameLink(const std::string& link) {
 }
 
 ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
-    const auto request = platform::parseJson(body, "short-link request");
+    const JsonBody read = readJsonBody(body, "short-link request");
+    const auto& request = read.value;
     if (!request || !request->is_object() || !request->contains("url") || !(*request)["url"].is_string())
         return refusal("the body must be a JSON object with the text \"url\"");
-    if (const auto why = refusedMember(*request, kShortLinkOperations[0])) return refusal(*why);
+    if (const auto why = refusedRepeat(read, kShortening.name)) return refusal(*why);
+    if (const auto why = refusedMember(*request, kShortening)) return refusal(*why);
     const std::string link = (*request)["url"].get<std::string>();
     if (!isGameLink(link))
         return refusal("only game links (vantoro://newgame?id=...&name=...) with a name a player can read are shortened");
@@ -105,6 +107,8 @@ ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
     return {201, shortLink, platform::Json{{"url", link}, {"short", shortLink}}.dump()};
 }
 
+std::vector<OperationRow> ShortLinkService::operations() { return {kShortening}; }
+
 std::string ShortLinkService::lookup(const std::string& code) {
     std::lock_guard lock(store_.lock());
     auto s = store_.database().prepare("SELECT url FROM short_links WHERE code = ?1");
@@ -113,7 +117,7 @@ std::string ShortLinkService::lookup(const std::string& code) {
 }
 
 void ShortLinkService::handle(const Request& request, Response& response) {
-    const auto why = refusedParameter(request.params, kShortLinkOperations[0]);
+    const auto why = refusedParameter(request.params, kShortening);
     const Answer answer = why ? refusal(*why) : shorten(request.body);
     stampAnswer(response);
     response.status = answer.status;
@@ -131,11 +135,6 @@ void ShortLinkService::refuse(const Request&, Response& response, int status,
 void ShortLinkService::registerRoutes(HttpServer& server) {
     server.get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const Request& request, Response& response) {
         stampAnswer(response);
-        if (const auto why = refusedParameter(request.params, kShortLinkOperations[1])) {
-            response.status = 400;
-            response.setContent(*why + "\n", "text/plain");
-            return;
-        }
         const std::string link = lookup(request.matches[1]);
         if (link.empty()) {
             response.status = 404;

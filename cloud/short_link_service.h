@@ -3,7 +3,8 @@
 //   POST /  Content-Type: application/json   {"url": "vantoro://newgame?id=...&name=..."}
 //           201, the short link in Location ("http://127.0.0.1:PORT/s/CODE") and in the body
 //           {"url": ..., "short": ...}; the same link posted again gets the same short link
-//   GET  /s/CODE   302 to the game link; 404 for a code never given
+//   GET  /s/CODE   302 to the game link, whatever query was added to the short link on its way
+//                  (a messenger's fbclid, a mail's utm_source); 404 for a code never given
 //
 // Only game links are shortened ("vantoro://newgame?..." or "Vantoro://newgame?...", at most
 // 2 KiB of visible ASCII, with one "id" and one "name"), so a short link never sends a browser
@@ -11,14 +12,16 @@
 // must be one a player can read, by the game's own check of a link's name
 // (platform::isShowableName: UTF-8 without control characters, line or paragraph separators or
 // direction overrides and isolates, with a visible character), since the game that opens the
-// link shows it and writes it. A shortening takes only the member "url" and its address no
-// parameter, a short link none: anything else is refused, 400 naming it. The pairs live in the
-// store (short_links).
+// link shows it and writes it. A shortening takes only the member "url", once, and its address
+// no parameter: anything else is refused, 400 naming it. The pairs live in the store
+// (short_links).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "cloud_store.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 
 
 namespace cloud {
@@ -26,6 +29,8 @@ namespace cloud {
 class ShortLinkService {
 public:
     static constexpr size_t kLongestLink = 2048;
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
     explicit ShortLinkService(CloudStore& store) : store_(store) {}
 

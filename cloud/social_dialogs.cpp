@@ -103,9 +103,10 @@ void SocialDialogs::registerRoutes(HttpServer& server) {
 }
 
 // The pages, one row each: its path, the methods that open it, the parameters it takes (of its
-// query, or of its form; anything else is refused, naming it: a sign-in or a dialog answers the
-// game so, invalid_request or error 100, when its address back is the game's, any other page
-// shows it) and what answers it. The pages after the first of a sign-in carry its parameters on.
+// query, or of its form, each once but the recipients of a request, "to", once for each friend
+// ticked; anything else is refused, naming it: a sign-in or a dialog answers the game so,
+// invalid_request or error 100, when its address back is the game's, any other page shows it)
+// and what answers it. The pages after the first of a sign-in carry its parameters on.
 const SocialDialogs::Page SocialDialogs::kPages[] = {
     {.row = {"oauth", {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method",
                        "scope"}},
@@ -127,12 +128,19 @@ const SocialDialogs::Page SocialDialogs::kPages[] = {
      .get = true,
      .post = true,
      .answer = &SocialDialogs::feed},
-    {.row = {"apprequests", {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"}},
+    {.row = {"apprequests", {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"},
+             false, "to"},
      .get = true,
      .post = true,
      .answer = &SocialDialogs::appRequests},
     {.row = {"cancel", {"redirect_uri", "state", "ticket"}}, .get = true, .answer = &SocialDialogs::cancelDialog},
 };
+
+std::vector<OperationRow> SocialDialogs::operations() {
+    std::vector<OperationRow> rows;
+    for (const Page& page : kPages) rows.push_back(page.row);
+    return rows;
+}
 
 std::string SocialDialogs::untakenOnPage(const Request& request, const std::string& path) {
     const Page* page = rowNamed(kPages, path);

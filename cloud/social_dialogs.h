@@ -14,8 +14,9 @@
 // a vantoro:// link (the sign-in's exactly "vantoro://authorize"): any other gets an error page
 // and no redirect at all. Each page is one row of the table in social_dialogs.cpp: its path, the
 // methods that open it, its parameters and what answers it. A page takes only its own
-// parameters: another is refused naming it, answered to the game as invalid_request or
-// result=error (the cancel page shows it); a sign-in's scope may ask for public_profile and
+// parameters, each once (but a request's recipients, "to"): another, or one given twice, is
+// refused naming it, answered to the game as invalid_request or result=error (the cancel page
+// shows it); a sign-in's scope may ask for public_profile and
 // user_friends, what every token grants (another: invalid_scope). Accounts are made at most ten
 // at once, then one every six seconds
 // (429 and the sign-in page again past that).
@@ -48,6 +49,8 @@ public:
     static bool isGameLink(std::string_view uri);
     // The one address a sign-in answers to.
     static constexpr std::string_view kSignInRedirect = "vantoro://authorize";
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
 private:
     struct SignIn {

@@ -95,6 +95,12 @@ const SocialGraph::Operation SocialGraph::kOperations[] = {
     {.row = {"GET ID/picture", {"type"}}, .needsToken = false, .answer = &SocialGraph::picture},
 };
 
+std::vector<OperationRow> SocialGraph::operations() {
+    std::vector<OperationRow> rows;
+    for (const Operation& operation : kOperations) rows.push_back(operation.row);
+    return rows;
+}
+
 void SocialGraph::handle(const std::string& method, const std::string& path, const Request& request,
                          Response& response) {
     const std::string answeredAt = rowPath(method, path);

@@ -12,12 +12,14 @@
 //   GET    /graph/ID/picture?type=square          the user's square PNG (no token needed)
 //
 // Every request but the last two carries access_token (query, or form body); each takes only the
-// parameters named, another is refused (OAuthException 100, naming it). Each operation is one
+// parameters named, each once: another, or one given twice, is refused (OAuthException 100,
+// naming it). Each operation is one
 // row of the table in social_graph.cpp: its method and path, its parameters, whether it needs a
 // token and what answers it. Failures answer
 // 400 (404 for a picture of nobody) with {"error": {"message", "type", "code"[, "error_subcode"]}}.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "http_server.h"
 #include "operation_parameters.h"
@@ -33,6 +35,8 @@ public:
     void registerRoutes(HttpServer& server);
     // The server's own address, "http://127.0.0.1:PORT", for the picture links it answers.
     void setBaseUrl(std::string base) { base_ = std::move(base); }
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
     // One request; `path` is what follows "/graph/". Also the fuzz target's door.
     void handle(const std::string& method, const std::string& path, const Request& request,
                 Response& response);

@@ -137,6 +137,12 @@ constexpr TokenVendingOperation kTokenVendingOperations[] = {
 
 }  // namespace
 
+std::vector<OperationRow> TokenVendingService::operations() {
+    std::vector<OperationRow> rows;
+    for (const TokenVendingOperation& operation : kTokenVendingOperations) rows.push_back(operation.row);
+    return rows;
+}
+
 void TokenVendingService::registerRoutes(HttpServer& server) {
     for (const TokenVendingOperation& operation : kTokenVendingOperations)
         server.get(std::string(operation.row.name), [this, &operation](const Request& request, Response& response) {

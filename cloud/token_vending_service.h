@@ -16,8 +16,8 @@
 //                                     after its name, as devices read it. 401 for an
 //                                     unknown device or a wrong signature; 403 when T is more
 //                                     than 15 minutes from the server's clock; 400 otherwise.
-// Each takes only the parameters named (its table is in token_vending_service.cpp); another is
-// refused, 400 naming it.
+// Each takes only the parameters named, each once (its table is in token_vending_service.cpp);
+// another, or one given twice, is refused, 400 naming it.
 // Credentials run for the lifetime given at start (12 hours unless --token-lifetime says), and
 // are forgotten a day after they ran out (till then a request signed with them is refused as
 // expired); a device that has neither registered nor asked for credentials for 90 days is
@@ -40,6 +40,7 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "operation_parameters.h"
 #include "rate_limit.h"
 #include "signature_check.h"
 #include "http_server.h"
@@ -56,6 +57,8 @@ public:
     static constexpr int kDefaultRegistrationsPerMinute = 100;
     // A school's class behind one address registers its devices in the same minute.
     static constexpr int kDefaultRegistrationsPerAddress = 50;
+    // The rows of its table of operations: each operation and the parameters it takes.
+    static std::vector<OperationRow> operations();
 
     TokenVendingService(CloudStore& store, double lifetimeSeconds,
                         int registrationsPerMinute = kDefaultRegistrationsPerMinute,

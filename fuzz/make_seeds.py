@@ -317,6 +317,10 @@ put("database_service", "request.txt", b"\x06" + "\n".join([
 put("database_service", "request-unsigned.txt", b"\x06/?a=1&b=%20\n\n\n\nDynamoDB_20111205.Query\n{}")
 put("database_service", "signed-query.json", b"\x07\x03" + json.dumps(query).encode())
 put("database_service", "signed-batch.json", b"\x07\x04" + json.dumps(batch).encode())
+# A body that gives a member twice, at its top and inside its item (refused, naming it).
+put("database_service", "repeated.json",
+    b"\x00" + ('{"TableName": "secret", "TableName": "%s", "Item": {"id": {"S": "m"}, "md5": {"S": "1"}, '
+               '"md5": {"S": "2"}}}' % MATCHES).encode())
 
 # vantoro-cloud's queue requests: the first byte picks the form (0 a form body, 1 a query, 2 path,
 # query and body in lines, 3 a whole request in lines, 4 a form body signed by the fuzz target),
@@ -333,6 +337,8 @@ put("queue_service", "request.txt", b"\x03" + "\n".join([
          "SignedHeaders=content-type;host;x-amz-date;x-amz-security-token, Signature=" + "cd" * 32,
     "{now}", "fuzz-token", "Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1%3A8080" + EXCHANGE.replace("/", "%2F")])
     .encode())
+put("queue_service", "repeated.lines", ("\x02" + EXCHANGE + "\nMessageBody=a&MaxNumberOfMessages=1\n"
+                                       "Action=SendMessage&MessageBody=b&MaxNumberOfMessages=10").encode())
 put("queue_service", "signed.form", ("\x04Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1" +
                                      EXCHANGE.replace("/", "%2F") + "&Version=2012-11-05").encode())
 

@@ -23,7 +23,8 @@ struct FollowedWebLink {
 std::string shortLinkServiceURL();
 // True when `link` is a web link on the short-link service's own site (its scheme, host and
 // port; a site reached over https also by its http address), with a path beyond the service's
-// root: a short link it gave, with whatever slash or query the service put after the code.
+// root: a short link it gave, with whatever slash or query the service put after the code or a
+// messenger added to it (which the service's redirect leaves behind).
 bool isShortLinkOfTheService(const std::string& link);
 // A link given from outside the game (`vantoro open`): a short link of the game's own service is
 // followed to the game link it stands for, each step given kOutsideLinkStepSeconds (a running

@@ -145,8 +145,8 @@ size_t timesIn(const std::string& text, const std::string& part) {
 
 // A link given to `vantoro open` (as the desktop gives it for the game's scheme, or a player types
 // it) is taken as the game's own paste takes it: a game link, or a short link of the game's
-// short-link service (the one the invite screen shows and Copy gives) followed to its game link,
-// by the game running with the profile (a second process hands it over) or by the game it starts.
+// short-link service (the one the invite screen shows and Copy gives, whatever query a messenger
+// added to it) followed to its game link, by the game running with the profile (a second process hands it over) or by the game it starts.
 // Every link refused says why on standard error, whether `vantoro open` refuses it before a game
 // starts or the running game refuses it, and the log says the same. A real vantoro-cloud is the
 // short-link service.
@@ -183,11 +183,10 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
     };
     const char* const kUnknown = "its site knows no such short link";
     const char* const kNotOurs = "it is a web link that is not a short link of the game's short-link service";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a game link", link, nullptr},
         {"the short link the invite screen shows", shortLink, nullptr},
-        {"the short link with a query the service does not take", shortLink + "?from=mail",
-         "its site answered with the status 400"},
+        {"the short link with a query a mail program added", shortLink + "?from=mail", nullptr},
         {"the short link with a slash after it, which the service does not give", shortLink + "/", kUnknown},
         {"an unknown short code", cloud.url("/s/Zz9Zz9Zz"), kUnknown},
         {"the short link's code on another host", "http://127.0.0.2:" + std::to_string(cloud.port()) + "/s/" + code, kNotOurs},
@@ -202,6 +201,17 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
         {"a name with a line break", "vantoro://newgame?id=77&name=Ana%0AB", "its player's name is refused"},
         {"a name that turns the text around", "vantoro://newgame?id=77&name=%E2%80%AEAna", "its player's name is refused"},
     };
+    // The short links of several players' game links, each with what messengers, mail programs and
+    // feeds add to a link they pass on, raw or percent-encoded, one or several, or a query no site
+    // knows: each taken, as the browser's redirect leaves the query behind.
+    const std::vector<std::string> shortLinks = {shortLink, cloud.shortLinkOf("vantoro://newgame?id=78&name=Zo%C3%AB"),
+                                                 cloud.shortLinkOf("Vantoro://newgame/?name=%E5%B0%8F%E6%98%8E&id=79")};
+    const char* const added[] = {"fbclid=IwAR0abc-_X9", "utm_source=mail", "gclid=Cj0KCQjw&gclsrc=aw.ds",
+                                 "utm_source=newsletter&utm_medium=email&utm_campaign=spring%20race&utm_content=b",
+                                 "mc_cid=4f2a&mc_eid=9e1b", "igshid=MzRlODBiNWFlZA%3D%3D", "si=x_y&ref=chat",
+                                 "fbclid=IwAR0abc&id=666&name=Mallory", "ref=a/b:c@d?e=f", "%E2%9C%93=%E2%9C%93", "x"};
+    for (size_t i = 0; i < std::size(added); ++i)
+        cases.push_back({"a short link with a messenger's query", shortLinks[i % shortLinks.size()] + "?" + added[i], nullptr});
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
     const auto log = [&] { return testsupport::readFile(logFile); };
 

@@ -1,6 +1,6 @@
 // vantoro-cloud's short links and push relay, spoken to over HTTP as the game and a browser
-// speak to them: a game link shortened once and kept, the short link redirecting to it, other
-// links refused; push requests put on their queue (signed, as the game puts them) reaching the
+// speak to them: a game link shortened once and kept, the short link redirecting to it whatever
+// query a messenger added to it, other links refused; push requests put on their queue (signed, as the game puts them) reaching the
 // long-poll of each of the recipient's device tokens, acknowledged by the next poll, kept while
 // nobody takes them (also across a restart of the cloud, and when the wait they were handed to
 // had hung up) and handed to a player's first token;
@@ -129,6 +129,53 @@ TEST(ShortLinks, OnlyGameLinksWhoseNameAPlayerCanReadAreShortened) {
     for (const std::string link : {"vantoro://newgame?id=1&name=Zo%C3%AB", "Vantoro://newgame/?name=%E5%B0%8F%E6%98%8E&id=x",
                                    "vantoro://newgame?id=1&name=%E2%80%8Bx"})
         EXPECT_TRUE(encurta(cloud, link).starts_with(cloud.url("/s/"))) << link;
+}
+
+// What mail programs, messengers and social feeds add to a link they pass on (their click and
+// campaign ids), and queries no site knows: each, raw or percent-encoded, alone or with others.
+std::vector<std::string> addedQueries() {
+    const char* const added[] = {"fbclid", "gclid", "dclid", "gbraid", "wbraid", "msclkid", "yclid", "twclid", "ttclid",
+                                 "li_fat_id", "igshid", "si", "utm_source", "utm_medium", "utm_campaign", "utm_term",
+                                 "utm_content", "utm_id", "mc_cid", "mc_eid", "_hsenc", "_hsmi", "mkt_tok", "ref",
+                                 "ref_src", "s", "trk", "fb_action_ids", "fb_source", "__s", "_openstat"};
+    const char* const values[] = {"IwAR0abc-_X9", "", "a%20b%2Fc%3Fd%3De%26f%E2%9C%93", "a/b:c@d?e=f", "a+b~c!d*e'f(g)h,i;j"};
+    std::vector<std::string> queries;
+    size_t next = 0;
+    for (const char* name : added) {
+        queries.push_back(std::string(name) + "=" + values[next++ % std::size(values)]);
+        queries.push_back(std::string(name) + "=" + values[next++ % std::size(values)]);
+    }
+    for (const char* other :
+         {"fbclid=IwAR0abc&utm_source=mail&utm_medium=email&utm_campaign=spring", "utm_source=mail&utm_source=chat",
+          "ref", "x", "=", "&&", "a=1&&b=2&", "Bogus=1", "id=666&name=Mallory", "url=https%3A%2F%2Fexample.org%2F",
+          "next=https://example.org/?a=b", "%E2%9C%93=%E2%9C%93", "%F0%9F%8F%81", "q=%zz%", "%00=%0A", "k=%C3%28",
+          "a[b]=c"})
+        queries.emplace_back(other);
+    queries.push_back("utm_content=" + std::string(1000, 'p'));
+    return queries;
+}
+
+// A short link is followed, as a browser follows a redirect, whatever query was added to it on
+// its way to the player: every short link the service gives (of each kind of game link it
+// shortens) x every query above leads to that link's game link, unchanged.
+TEST(ShortLinks, AShortLinkLeadsToItsGameLinkWhateverQueryWasAddedToIt) {
+    testsupport::CloudProcess cloud;
+    ASSERT_TRUE(cloud.running());
+    const std::vector<std::string> queries = addedQueries();
+    for (const std::string link : {"vantoro://newgame?id=b1234&name=Ana%20B%C3%A9", "Vantoro://newgame/?name=%E5%B0%8F%E6%98%8E&id=x",
+                                   "vantoro://newgame?id=100000000000001&name=Ana", "vantoro://newgame?id=1&name=%E2%80%8Bx"}) {
+        const std::string curto = encurta(cloud, link);
+        ASSERT_TRUE(curto.starts_with(cloud.url("/s/"))) << curto;
+        const std::string caminho = curto.substr(cloud.url().size());
+        for (const std::string& query : queries) {
+            SCOPED_TRACE(caminho + "?" + query);
+            const auto answer = cloudtest::rawExchange(cloud.port(), "GET " + caminho + "?" + query +
+                                                                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, 302) << answer->head << answer->body;
+            EXPECT_NE(answer->head.find("\r\nLocation: " + link + "\r\n"), std::string::npos) << answer->head;
+        }
+    }
 }
 
 class Relay : public ::testing::Test {

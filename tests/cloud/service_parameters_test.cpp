@@ -1,5 +1,6 @@
 // What vantoro-cloud does not apply it refuses, naming it, in every service: for each operation
-// of the queues, the token-vending server, the push relay, the short links, the file server, the
+// of the queues, the token-vending server, the push relay, the shortening of links (a short link
+// followed is a browser's redirect, whatever its query: push_relay_test.cpp), the file server, the
 // analytics sink, the social service, the ad service and the database's address, the request
 // with one parameter more than the operation takes is refused in the service's own shape (its
 // answer or the link back to the game names the parameter), and the same request without it is
@@ -10,6 +11,7 @@
 // services are signed as botocore signs them, and botocore's own client asks the queues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -51,10 +53,13 @@ protected:
         r.body = body;
         return r;
     }
-    // A queue action at `path` ("" for the service's root), signed.
+    // A queue action at `path` ("" for the service's root), signed; the client's Version unless
+    // `parameters` give one of their own.
     platform::HttpRequest queue(const std::string& path, Parameters parameters) const {
         platform::CloudQueueClient sqs("us-east-1", credenciais);
-        platform::HttpRequest r = sqs.makeRequest(cloud.url(path.empty() ? "/" : path), std::move(parameters));
+        platform::HttpRequest r = sqs.makeRequest(cloud.url(path.empty() ? "/" : path), parameters);
+        if (std::any_of(parameters.begin(), parameters.end(), [](const auto& p) { return p.first == "Version"; }))
+            r.body = platform::cloudQueryString(parameters);
         platform::signCloudRequest(r, credenciais, "us-east-1", "sqs", cloudtest::unixNow());
         return r;
     }
@@ -75,16 +80,12 @@ protected:
 };
 
 TEST_F(ServiceParameters, EveryOperationRefusesAParameterItDoesNotTakeByName) {
-    // What the rows need: a device of the token-vending server, a device token of ours, a short
-    // link, a signed-in player and his dialog tickets, an ad served.
+    // What the rows need: a device of the token-vending server, a device token of ours, a
+    // signed-in player and his dialog tickets, an ad served.
     const cloudtest::Device aparelho = cloudtest::newDevice();
     ASSERT_EQ(cloudtest::registerDevice(cloud, aparelho).status, 200);
     const std::string token(64, 'a');
     const std::string jogo = "vantoro://newgame?id=100000000000001&name=Ana";
-    const auto encurtado = perform(post("/", Json{{"url", jogo}}.dump(), "application/json"));
-    ASSERT_EQ(encurtado.status, 201) << encurtado.body;
-    const std::string curto = encurtado.headers.value("Location");
-    const std::string codigo = curto.substr(curto.rfind('/') + 1);
     const std::string acesso = socialtest::signIn(cloud, socialtest::kAlice);
     ASSERT_FALSE(acesso.empty());
     const std::string bilhete = socialtest::dialogTicket(cloud, acesso);
@@ -182,7 +183,6 @@ TEST_F(ServiceParameters, EveryOperationRefusesAParameterItDoesNotTakeByName) {
          400, 201},
         {"a shortening's address",
          [&](bool m) { return post(m ? "/?Bogus=1" : "/", Json{{"url", jogo}}.dump(), "application/json"); }, 400, 201},
-        {"a short link", [&](bool m) { return get("/s/" + codigo + (m ? "?Bogus=1" : "")); }, 400, 302},
         // The file server.
         {"a document", [&](bool m) { return get(std::string("/vantoro/config.json") + (m ? "?Bogus=1" : "")); }, 400, 200},
         // The analytics sink.

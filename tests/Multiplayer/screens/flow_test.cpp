@@ -801,8 +801,8 @@ TEST_F(Flow, TheLinkScreenCopiesMailsOrSaysThereIsNoMailProgramOpensAFriendsLink
 // A friend's short link leads through the short-link service's redirect to the game link it
 // stands for; only a sound game link is taken in the end (not a malformed one, not the social
 // service's sign-in answer), a code the service never gave opens in the browser, and the friend's
-// short link pasted into the paste field starts the game with Play: made in the cloud, its first
-// race at once.
+// short link pasted into the paste field (with what the chat added to it) starts the game with
+// Play: made in the cloud, its first race at once.
 TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameLinkIsTaken) {
     testsupport::LinkOpener opener;
     ASSERT_NO_FATAL_FAILURE(abreTelaDoLink());
@@ -835,7 +835,8 @@ TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameL
     const std::string curto = encurta("vantoro://newgame?id=123&name=Ann%20Lee");
     auto* campo = dynamic_cast<platform::TextField*>(app.window().findView("tfdLinkPasted"));
     ASSERT_NE(campo, nullptr);
-    campo->setText(curto.substr(7));  // a bare address, as pasted from a chat
+    // A bare address, as pasted from a chat, with what the chat added to it.
+    campo->setText(curto.substr(7) + "?fbclid=IwAR0abc&utm_source=chat");
     ASSERT_TRUE(tocaBotao("Play"));
     ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
     app.advance(0.5);
