@@ -6,8 +6,10 @@
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/storage/keyed_archive.h"
+#include "platform/storage/kept_entries.h"
 #include "platform/storage/kept_file.h"
 #include "platform/storage/profile.h"
+#include "progression/AchievementTable.h"
 #include "progression/UnreadableFile.h"
 #include "progression/ProgressionHook.h"
 
@@ -15,18 +17,7 @@ namespace {
 
 constexpr const char* kChaveDaLista = "allAchievementsGroups";
 constexpr const char* kDono = "Your achievements file";  // the file, as the player is told of its copy
-constexpr int kContador = 999999;  // never reached: the counter groups never complete
-
 AchievementsManager* gManager = nullptr;
-
-void registraClasses() {
-    static std::once_flag feito;
-    std::call_once(feito, [] {
-        platform::registerArchivableClass("Achievement", [](platform::ArchiveDecoder& d) { return Achievement::decode(d); });
-        platform::registerArchivableClass("AchievementGroup",
-                                          [](platform::ArchiveDecoder& d) { return AchievementGroup::decode(d); });
-    });
-}
 
 }  // namespace
 
@@ -125,72 +116,20 @@ void AchievementsManager::finishedShowingAchievement() {
 // --- The table and its file ------------------------------------------------------------------------
 
 namespace {
+using achievement_table::GroupRow;
+using achievement_table::AchievementRow;
+using achievement_table::rows;
 
-// The table: twelve groups in table order, their achievements, and their prerequisites by row
-// number (1 to 12) in the order they are added.
-struct AchievementRow {
-    const char* id;
-    int necessario;
-    const char* descricao;
-    const char* segundoTexto = nullptr;  // the description when null
-    bool mostra = true;                  // a banner and the group check on completion
-};
-struct GroupRow {
-    const char* id;  // null for the counters
-    std::vector<AchievementRow> conquistas;
-    std::vector<int> requisitos;
-};
-
-const std::vector<GroupRow>& tabela() {
-    static const auto* linhas = new std::vector<GroupRow>{
-        {"kAchivGroupRetroBike",
-         {{"kAchivMultiplayerWins", 5, "Win %d games on multiplayer.", "Has %d wins of %d necessary"},
-          {"kAchivLikeKivoraPage", 1, "Like Kivora Page"}},
-         {8}},
-        {"kAchivGroupNinjaBike",
-         {{"kAchivMultiplayerWins", 250, "Win %d games on multiplayer.", "Has %d wins of %d necessary"}},
-         {5, 8, 1}},
-        {"kAchivGroupPoliceBike", {{"kAchivNumberOfFacebookFriends", 5, "Play with %d FB friends"}}, {9, 2, 5, 8, 1}},
-        {"kAchivGroupGhostBike",
-         {{"kAchivNumberOfFacebookFriends", 20, "Play with %d FB friends"}},
-         {7, 6, 3, 9, 2, 5, 8, 1}},
-        {"kAchivGroupBronzeBike",
-         {{"kAchivGet24StarsInDesert", 24, "Get %d stars in Antarctic"},
-          {"kAchivGet24StarsInArctic", 24, "Get %d stars in Sahara"},
-          {"kAchivGet24StarsInDunes", 24, "Get %d stars in Brazil"},
-          {"kAchivWinConsecutiveGames", 3, "Win %d consecutive races."}},
-         {8, 1}},
-        {"kAchivGroupSilverBike",
-         {{"kAchivGet24StarsInHills", 24, "Get %d stars in Rainbow"},
-          {"kAchivGet24StarsInBeach", 24, "Get %d stars in Hawaii"},
-          {"kAchivWinConsecutiveGames", 7, "Win %d consecutive races."},
-          {"kAchivBeatBronzeBike", 1, "Beat an Quiffo Dozivuz."}},
-         {3, 9, 2, 5, 8, 1}},
-        {"kAchivGroupBeatOthersBike",
-         {{"kAchivBeatNinjaBike", 1, "Beat a Zombie Dozivuz"},
-          {"kAchivBeatGhostBike", 1, "Beat a Space Dozivuz"},
-          {"kAchivBeatCopBike", 1, "Beat a Viking Dozivuz"},
-          {"kAchivBeatSuperBike", 1, "Beat a Super Dozivuz"}},
-         {6, 3, 9, 2, 5, 8, 1}},
-        {"kAchivGroupEasyBike", {{"kAchivGetStars", 12, "Get %d stars"}}, {}},
-        {"kAchivGroupCreateGameBike",
-         {{"kAchivCreateGameWithFacebook", 1, "Create a game with a FB friend"},
-          {"kAchivCreateRandomGame", 1, "Create a game with a random user"},
-          {"kAchivCreateGameWithSMS", 1, "Create a game sending a SMS"},
-          {"kAchivCreateGameWithEmail", 1, "Create a game sending an Email"}},
-         {2, 5, 8, 1}},
-        {nullptr, {{"kAchivMultiplayerWins", kContador, "Multiplayer Wins", nullptr, false}}, {}},
-        {nullptr, {{"kAchivNumberOfFacebookFriends", kContador, "Facebook Friends", nullptr, false}}, {}},
-        {nullptr, {{"kAchivWinConsecutiveGames", kContador, "Consecutive Wins", nullptr, false}}, {}},
-    };
-    return *linhas;
+// Each group's prerequisites, the groups of the list the table names.
+void ligaRequisitos(const std::vector<std::shared_ptr<AchievementGroup>>& grupos) {
+    for (size_t i = 0; i < grupos.size() && i < rows().size(); ++i)
+        for (int requisito : rows()[i].requisitos) grupos[i]->addDependency(grupos[requisito - 1]);
 }
-
 }  // namespace
 
 void AchievementsManager::reset() {
     grupos_.clear();
-    for (const GroupRow& linha : tabela()) {
+    for (const GroupRow& linha : rows()) {
         auto grupo = std::make_shared<AchievementGroup>(linha.id ? std::optional<std::string>(linha.id) : std::nullopt);
         for (const AchievementRow& c : linha.conquistas) {
             grupo->addAchievement(std::make_shared<Achievement>(false, c.id, c.necessario, 0, this, c.descricao,
@@ -199,62 +138,137 @@ void AchievementsManager::reset() {
         }
         grupos_.push_back(std::move(grupo));
     }
-    for (size_t i = 0; i < grupos_.size(); ++i)
-        for (int requisito : tabela()[i].requisitos) grupos_[i]->addDependency(grupos_[requisito - 1]);
+    ligaRequisitos(grupos_);
     save();
 }
 
 namespace {
-// A group as the game wrote it before the like button existed: its wins alone. The load gives it
-// the like button's achievement.
-bool beforeTheLikeButton(const AchievementGroup& group) {
-    return group.isEqual("kAchivGroupRetroBike") && group.achievementsList().size() == 1;
+// What a read found of the achievements file, entry by entry (AchievementTable).
+struct AchievementEntriesRead {
+    std::vector<std::string> putBack;  // the entries that went back to their defaults
+    bool beforeTheLikeButton = false;  // the Retro group as the game wrote it before the like button
+    bool nothingKept = false;          // not one group could be kept
+};
+
+bool ofClass(const platform::Value& v, const char* name) { return v.isDict() && v["$classname"].asString() == name; }
+
+// The group list of an archive read as its objects' fields, in the shape the table reads it:
+// each group and achievement as its fields, a group's prerequisites (the groups themselves) as
+// their places in the list: the very group stored there, else the group there with the same id
+// (-1 for neither). What is no object of the archive stays as it is.
+platform::Value::Array groupsAsRead(const platform::ArchivedFields& archive) {
+    auto fieldsOf = [&](const platform::Value& v) {
+        const auto found = v.isUid() ? archive.objects.find(v.asUid().index) : archive.objects.end();
+        return found == archive.objects.end() ? v : platform::Value(found->second);
+    };
+    const platform::Value::Array& stored = archive.root[kChaveDaLista].asArray();
+    auto placeOf = [&](const platform::Value& group) {
+        auto at = std::find(stored.begin(), stored.end(), group);
+        const platform::Value id = fieldsOf(group)["groupId"];
+        if (at == stored.end() && id.isString())
+            at = std::find_if(stored.begin(), stored.end(), [&](const platform::Value& g) { return fieldsOf(g)["groupId"] == id; });
+        return at == stored.end() ? -1 : static_cast<int>(at - stored.begin());
+    };
+    platform::Value::Array list;
+    for (const platform::Value& item : stored) {
+        platform::Value group = fieldsOf(item);
+        if (group["achievementsList"].isArray()) {
+            platform::Value::Array achievements;
+            for (const platform::Value& a : group["achievementsList"].asArray()) achievements.push_back(fieldsOf(a));
+            group.set("achievementsList", platform::Value(std::move(achievements)));
+        }
+        if (group["fullDependency"].isArray()) {
+            platform::Value::Array places;
+            for (const platform::Value& d : group["fullDependency"].asArray()) places.emplace_back(placeOf(d));
+            group.set("fullDependency", platform::Value(std::move(places)));
+        }
+        list.push_back(std::move(group));
+    }
+    return list;
 }
 
-// The groups read, against the table: whole when each holds its row's achievements in order and
-// no field was missing. A field missing (which takes its default) or a group from before the like
-// button is an older game's file; other achievements than the row's no version writes.
-platform::KeptFileShape shapeAgainstTable(const std::vector<std::shared_ptr<AchievementGroup>>& groups, bool fieldsMissing) {
-    platform::KeptFileShape shape = fieldsMissing ? platform::KeptFileShape::older : platform::KeptFileShape::whole;
-    for (size_t i = 0; i < groups.size(); ++i) {
-        const auto& achievements = groups[i]->achievementsList();
-        const auto& row = tabela()[i].conquistas;
-        const bool asTheRow = std::equal(achievements.begin(), achievements.end(), row.begin(), row.end(),
-                                         [](const auto& a, const AchievementRow& r) { return a->achievementId() == r.id; });
-        if (asTheRow) continue;
-        if (!beforeTheLikeButton(*groups[i])) return platform::KeptFileShape::damaged;
-        shape = platform::KeptFileShape::older;
+// The achievements of group `g` (their stored fields), each against its row; the list as the game
+// wrote it before the like button lacks the like button's achievement and keeps lacking it.
+void readAchievements(platform::Value::Array& list, size_t g, AchievementEntriesRead& read) {
+    const std::vector<platform::KeptEntry>& entries = achievement_table::achievements(g);
+    const bool beforeTheLikeButton = rows()[g].id && std::string(rows()[g].id) == "kAchivGroupRetroBike" && list.size() == 1;
+    read.beforeTheLikeButton = read.beforeTheLikeButton || beforeTheLikeButton;
+    platform::repairList(list, entries, !beforeTheLikeButton, read.putBack);
+    if (list.size() > entries.size()) list.resize(entries.size());  // others than the table's are not kept
+    for (size_t a = 0; a < list.size(); ++a) {
+        if (!ofClass(list[a], achievement_table::kAchievementClass)) {
+            list[a] = entries[a].byDefault;
+            read.putBack.push_back(entries[a].name);
+            continue;
+        }
+        platform::Value::Dict fields = std::move(list[a]).asDict();
+        platform::repairDictionary(fields, achievement_table::achievementFields(g, a), true, read.putBack);
+        list[a] = platform::Value(std::move(fields));
     }
-    return shape;
+}
+
+// Reads every entry of the group list (the groups' stored fields) in place: one missing, of
+// another kind or out of its range goes back to a new table's, and every other keeps its value.
+AchievementEntriesRead readAchievementEntries(platform::Value::Array& list) {
+    AchievementEntriesRead read;
+    const std::vector<platform::KeptEntry>& groups = achievement_table::groups();
+    platform::repairList(list, groups, true, read.putBack);
+    if (list.size() > groups.size()) list.resize(groups.size());
+    size_t groupsPutBack = read.putBack.size();
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (!ofClass(list[g], achievement_table::kGroupClass)) {
+            list[g] = groups[g].byDefault;
+            read.putBack.push_back(groups[g].name);
+            ++groupsPutBack;
+            continue;
+        }
+        platform::Value::Dict fields = std::move(list[g]).asDict();
+        platform::repairDictionary(fields, achievement_table::groupFields(g), true, read.putBack);
+        platform::Value::Array achievements = std::move(fields["achievementsList"]).asArray();
+        readAchievements(achievements, g, read);
+        fields["achievementsList"] = platform::Value(std::move(achievements));
+        list[g] = platform::Value(std::move(fields));
+    }
+    read.nothingKept = groupsPutBack >= groups.size();
+    return read;
+}
+
+// The groups of the list so read, with their achievements and prerequisites.
+std::vector<std::shared_ptr<AchievementGroup>> groupsOf(const platform::Value::Array& list, AchievementMediator* mediator) {
+    std::vector<std::shared_ptr<AchievementGroup>> groups;
+    for (const platform::Value& fields : list) {
+        std::vector<std::shared_ptr<Achievement>> achievements;
+        for (const platform::Value& a : fields["achievementsList"].asArray())
+            achievements.push_back(Achievement::fromFields(a, mediator));
+        groups.push_back(AchievementGroup::fromFields(fields, std::move(achievements)));
+    }
+    ligaRequisitos(groups);
+    return groups;
 }
 }  // namespace
 
 void AchievementsManager::load() {
-    registraClasses();
     const std::filesystem::path file = filePath();
-    // A file that cannot be read, or whose list is not the table's groups in the table's order
-    // (none, fewer, anything but groups: no file the game wrote), goes aside, and the copy of the
-    // last good save is read instead, as it is when the file has gone. So does a file that is not
-    // the table whole beside its copy; without one, an older game's file is brought up to date,
-    // and one holding other achievements than the table's is loaded as it was.
+    // The file is read entry by entry against the table: a field, an achievement or a group that
+    // is missing, of another kind or out of its range goes back to a new table's, and every other
+    // keeps its value. A file that cannot be read (no archive, no list of groups, not one group in
+    // it), or is not whole so, goes aside, and the copy of the last good save is read instead, as
+    // it is when the file has gone. Without one, an older game's file (from before the like
+    // button) is brought up to date, and one with entries put back is loaded so, the player told,
+    // and saved back at once.
     std::vector<std::shared_ptr<AchievementGroup>> groups;
+    AchievementEntriesRead entries;
     auto readAt = [&](const std::filesystem::path& path) {
         groups.clear();
-        bool fieldsMissing = false;
-        platform::Result<platform::Value> root = platform::unarchiveFile(path, &fieldsMissing);
-        const platform::Value* list = root && root->isDict() ? &(*root)[kChaveDaLista] : nullptr;
-        if (list == nullptr || !list->isArray() || list->asArray().size() != tabela().size())
-            return platform::KeptFileShape::unreadable;
-        for (const platform::Value& item : list->asArray()) {
-            auto g = item.objectAs<AchievementGroup>();
-            const char* id = tabela()[groups.size()].id;
-            if (!g || g->getGroupId() != (id ? std::optional<std::string>(id) : std::nullopt)) {
-                groups.clear();
-                return platform::KeptFileShape::unreadable;
-            }
-            groups.push_back(std::move(g));
-        }
-        return shapeAgainstTable(groups, fieldsMissing);
+        entries = {};
+        const platform::Result<platform::ArchivedFields> archive = platform::unarchiveFileAsFields(path);
+        if (!archive || !archive->root[kChaveDaLista].isArray()) return platform::KeptFileShape::unreadable;
+        platform::Value::Array list = groupsAsRead(*archive);
+        entries = readAchievementEntries(list);
+        if (entries.nothingKept) return platform::KeptFileShape::unreadable;
+        groups = groupsOf(list, this);
+        if (!entries.putBack.empty()) return platform::KeptFileShape::damaged;
+        return entries.beforeTheLikeButton ? platform::KeptFileShape::older : platform::KeptFileShape::whole;
     };
     const platform::KeptFileRead kept = platform::readKeptFile(file, readAt, [](const std::filesystem::path& path) {
         return poeArquivoIlegivelDeLado(path, "the achievements file");
@@ -262,20 +276,19 @@ void AchievementsManager::load() {
     platform::reportKeptFileDamage(kept, {"Your achievements were damaged", "Your achievements were missing",
                                           "what you had achieved by your last save",
                                           kept.source == platform::KeptFileSource::asItWas
-                                              ? "what could be read of them is kept"
+                                              ? platform::describePutBack(entries.putBack)
                                               : "they start again"});
-    // No file, or none that can be read: a fresh table.
+    // No file, or none that can be read: a fresh table (saved).
     if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost) {
         reset();
         return;
     }
     grupos_ = std::move(groups);
-    for (const auto& grupo : grupos_) {
-        for (const auto& a : grupo->achievementsList()) a->setMediator(this);
-        // Files written before the like button existed get its achievement.
-        if (beforeTheLikeButton(*grupo)) {
-            grupo->addAchievement(std::make_shared<Achievement>(false, "kAchivLikeKivoraPage", 1, 0, this,
-                                                                "Like Kivora Page"));
-        }
+    // Files written before the like button existed get its achievement.
+    if (entries.beforeTheLikeButton) {
+        if (auto retro = getAchievementGroup("kAchivGroupRetroBike"))
+            retro->addAchievement(std::make_shared<Achievement>(false, "kAchivLikeKivoraPage", 1, 0, this, "Like Kivora Page"));
     }
+    // What was read of a file that went aside takes its place at once.
+    if (kept.saveBack()) saveNow();
 }
