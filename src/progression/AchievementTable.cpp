@@ -163,4 +163,9 @@ const std::vector<KeptEntry>& achievementFields(size_t g, size_t a) {
     return tabelas->at(g).at(a);
 }
 
+void linkPrerequisites(const std::vector<std::shared_ptr<AchievementGroup>>& groups) {
+    for (size_t i = 0; i < groups.size() && i < rows().size(); ++i)
+        for (int requisito : rows()[i].requisitos) groups[i]->addDependency(groups[requisito - 1]);
+}
+
 }  // namespace achievement_table

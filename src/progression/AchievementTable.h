@@ -5,12 +5,14 @@
 // file is read against, entry by entry: the groups of the list by place, each group's stored
 // fields, the achievements of its list by place, each achievement's stored fields. Each entry's
 // range is what the game itself writes there; its default is what a new table holds.
-// Depends on: platform storage (kept entries).
+// Depends on: AchievementGroup, platform storage (kept entries).
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/storage/kept_entries.h"
+#include "progression/AchievementGroup.h"
 
 namespace achievement_table {
 
@@ -41,7 +43,12 @@ const std::vector<platform::KeptEntry>& achievements(size_t g);
 // The stored fields of achievement `a` of group `g`.
 const std::vector<platform::KeptEntry>& achievementFields(size_t g, size_t a);
 
-// The class names the archive gives the two kinds of objects.
+// Links each group of a list in table order to its prerequisites, as the table names them.
+void linkPrerequisites(const std::vector<std::shared_ptr<AchievementGroup>>& groups);
+
+// The key of the group list in the archive's root, and the class names the archive gives the two
+// kinds of objects.
+inline constexpr const char* kListKey = "allAchievementsGroups";
 inline constexpr const char* kGroupClass = "AchievementGroup";
 inline constexpr const char* kAchievementClass = "Achievement";
 

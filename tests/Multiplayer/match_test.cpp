@@ -563,8 +563,7 @@ TEST_F(Match, AMatchPlayerKeepsEverySettingButTheDamagedOne) {
     testsupport::TempDir perfil;
     const std::filesystem::path arquivo = perfil / "Documents" / "multiplayerConfig.plist";
     std::filesystem::create_directories(arquivo.parent_path());
-    ASSERT_EQ(testsupport::runPython("import plistlib, sys
-"
+    ASSERT_EQ(testsupport::runPython("import plistlib, sys\n"
                                      "plistlib.dump({'shortLinkList': {'vantoro://newgame?id=1&name=A': 'http://s/1'},"
                                      " 'lastPokeDay': {'1_2': 15}, 'triedToSendRequestCounter': 2,"
                                      " 'numberOfCancelPressedOnFacebookRequest': '3'}, open(sys.argv[1], 'wb'))\n",
@@ -573,9 +572,7 @@ TEST_F(Match, AMatchPlayerKeepsEverySettingButTheDamagedOne) {
               0);
     const std::string kept = "{'vantoro://newgame?id=1&name=A': 'http://s/1'} {'1_2': 15} 2 0\n";
     const auto lido = [&] {
-        return testsupport::runPython("import plistlib, sys
-d = plistlib.load(open(sys.argv[1], 'rb'))
-"
+        return testsupport::runPython("import plistlib, sys\nd = plistlib.load(open(sys.argv[1], 'rb'))\n"
                                       "print(d['shortLinkList'], d['lastPokeDay'], d['triedToSendRequestCounter'],"
                                       " d['numberOfCancelPressedOnFacebookRequest'])\n",
                                       {arquivo.string()})

@@ -573,18 +573,9 @@ TEST(HeadlessCommands, OneDamagedEntryWithoutACopyCostsThatEntryAlone) {
     ASSERT_EQ(testsupport::runCommand(race(profile.path(), 1, 1)).exitCode, 0);
     const fs::path progress = profile / "Documents" / "nometres.plist";
     const fs::path achievements = profile / "Documents" / "penguinachievements.plist";
-    ASSERT_EQ(testsupport::runPython("import plistlib, sys
-f = sys.argv[1]
-p = plistlib.load(open(f, 'rb'))
-"
-                                     "a = p[0]
-a[0:16] = [3] * 16
-a[136:152] = [25.0] * 16
-a[135][4] = 77
-"
-                                     "a[137] = '24.5'
-plistlib.dump(p, open(f, 'wb'))
-",
+    ASSERT_EQ(testsupport::runPython("import plistlib, sys\nf = sys.argv[1]\np = plistlib.load(open(f, 'rb'))\n"
+                                     "a = p[0]\na[0:16] = [3] * 16\na[136:152] = [25.0] * 16\na[135][4] = 77\n"
+                                     "a[137] = '24.5'\nplistlib.dump(p, open(f, 'wb'))\n",
                                      {progress.string()})
                   .exitCode,
               0);
@@ -598,12 +589,9 @@ def achievement(id, needed):
     return [x for x in o if isinstance(x, dict) and 'achievementId' in x and o[x['achievementId'].data] == id
             and x['numberNecessaryToComplete'] == needed][0]
 )";
-    ASSERT_EQ(testsupport::runPython(objects + "achievement('kAchivWinConsecutiveGames', 999999)['numberGotSoFar'] = 3
-"
-                                               "achievement('kAchivMultiplayerWins', 5)['numberGotSoFar'] = 'three'
-"
-                                               "plistlib.dump(p, open(f, 'wb'), fmt=plistlib.FMT_BINARY)
-",
+    ASSERT_EQ(testsupport::runPython(objects + "achievement('kAchivWinConsecutiveGames', 999999)['numberGotSoFar'] = 3\n"
+                                               "achievement('kAchivMultiplayerWins', 5)['numberGotSoFar'] = 'three'\n"
+                                               "plistlib.dump(p, open(f, 'wb'), fmt=plistlib.FMT_BINARY)\n",
                                      {achievements.string()})
                   .exitCode,
               0);
@@ -621,16 +609,12 @@ def achievement(id, needed):
         << r.output;
     // Stars of every level but the one raced, fish, best times: level 2's back to 60, the others kept.
     const auto saved = testsupport::runPython(
-        "import plistlib, sys
-a = plistlib.load(open(sys.argv[1], 'rb'))[0]
-"
-        "print(a[0:2] + a[3:16], a[135][4], a[136], a[137], a[139:152] == [25.0] * 13)
-",
+        "import plistlib, sys\na = plistlib.load(open(sys.argv[1], 'rb'))[0]\n"
+        "print(a[0:2] + a[3:16], a[135][4], a[136], a[137], a[139:152] == [25.0] * 13)\n",
         {progress.string()});
     EXPECT_EQ(saved.output, "[3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3] 77 25.0 60.0 True\n") << saved.output;
     const auto counts = testsupport::runPython(objects + "print(achievement('kAchivWinConsecutiveGames', 999999)['numberGotSoFar'],"
-                                                         " achievement('kAchivMultiplayerWins', 5)['numberGotSoFar'])
-",
+                                                         " achievement('kAchivMultiplayerWins', 5)['numberGotSoFar'])\n",
                                                {achievements.string()});
     EXPECT_EQ(counts.output, "3 0\n") << counts.output;
     for (const fs::path& file : {progress, achievements}) {
