@@ -40,13 +40,15 @@ Result<Value> unarchiveFile(const std::filesystem::path& path, bool* fieldsMissi
 // An archive read as the stored fields of its objects, for a reader that checks each field on its
 // own: `root` is the root value with each object of a class other than the standard collections
 // given as a reference (a Uid) to its entry in `objects`, which holds the object's stored fields
-// by name (references followed, objects again as references; a field whose reference cannot be
-// followed is left out) and its class's name under "$classname". An object met twice is one
-// entry, referred to twice. No class needs to be registered.
+// by name (numbers in place, references followed, objects again as references; a field that is
+// neither, or whose reference cannot be followed, is left out) and its class's name under
+// "$classname". An object met twice is one entry, referred to twice. No class needs to be
+// registered.
 struct ArchivedFields {
     Value root;
     std::map<std::uint64_t, Value::Dict> objects;
 };
 Result<ArchivedFields> unarchiveFileAsFields(const std::filesystem::path& path);
+Result<ArchivedFields> unarchiveBytesAsFields(std::string_view bytes);
 
 }  // namespace platform

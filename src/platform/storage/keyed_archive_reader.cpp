@@ -186,18 +186,20 @@ private:
         }
     }
 
-    // An object's stored fields by name (references followed; one that cannot be followed is
-    // left out), and its class's name under "$classname".
+    // An object's stored fields by name, and its class's name under "$classname". A field holds a
+    // number in place or refers to its value; one that does neither, or whose reference cannot be
+    // followed, is left out, as a field the object's own reader could not read.
     Value::Dict fieldsOf(const Value& entry, const std::string& name, int depth) {
         Value::Dict fields;
         for (const auto& [key, stored] : entry.asDict()) {
             if (key.rfind('$', 0) == 0 && key.rfind("$$", 0) != 0) continue;  // "$class"
             const std::string field = key.rfind("$$", 0) == 0 ? key.substr(1) : key;
-            const std::optional<std::uint64_t> uid = uidOf(stored);
-            if (!uid) {
+            if (stored.isNumber()) {
                 fields.insert_or_assign(field, stored);
                 continue;
             }
+            const std::optional<std::uint64_t> uid = uidOf(stored);
+            if (!uid) continue;
             try {
                 fields.insert_or_assign(field, resolve(*uid, depth + 1));
             } catch (const Failure&) {
@@ -374,7 +376,11 @@ Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing) {
 Result<ArchivedFields> unarchiveFileAsFields(const std::filesystem::path& path) {
     auto bytes = readWholeFile(path);
     if (!bytes) return Result<ArchivedFields>::failure("cannot read " + path.string());
-    auto plist = readPropertyList(*bytes);
+    return unarchiveBytesAsFields(*bytes);
+}
+
+Result<ArchivedFields> unarchiveBytesAsFields(std::string_view bytes) {
+    auto plist = readPropertyList(bytes);
     if (!plist) return Result<ArchivedFields>::failure(plist.error());
     ArchivedFields read;
     auto root = unarchive(*plist, &read.objects, nullptr);
