@@ -1,5 +1,6 @@
-// The progress file: read into the player's records (and the shop inside them) as at start.
-// (Saving writes the shop's own files through the keychain: too slow to fuzz, and no reader.)
+// The progress file: read into the player's records (and the shop inside them) as at start, but
+// for the save that follows the read of a damaged file (saving writes the shop's own files
+// through the keychain: too slow to fuzz, and no reader).
 //
 // Each input gets a fresh folder: a damaged file is moved aside as "<name>.unreadable-N", and
 // with the earlier ones left in place every later input would look at up to a thousand names
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::writeFile(file, fuzz::text(data, size))) return 0;
     ShopState shop;
     Records records(&shop);
-    (void)ProgressFile::initializeRecords(records, file);
+    const ProgressFile::ReadResult read = ProgressFile::read(file);
+    if (read.state == ProgressFile::ReadResult::State::Missing) records.reset();
+    else records.inicia(read.progress);
     (void)records.nEstrelas();
     (void)records.getNotificationMessage();
     platform::AnalyticsService::shared().waitUntilIdle();

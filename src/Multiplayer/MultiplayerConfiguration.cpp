@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfloat>
 #include <cmath>
 
 #include "Multiplayer/MultiplayerText.h"
@@ -11,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/storage/damaged_file.h"
+#include "platform/storage/kept_entries.h"
 #include "platform/storage/kept_file.h"
 #include "platform/data/json.h"
 #include "platform/device/device_profile.h"
@@ -135,44 +137,50 @@ Value paraValor(const std::vector<std::string>& lista) {
     return Value(std::move(array));
 }
 
-// Whether what the file holds under a key is of the kind a save writes there: a number for a
-// number (stored as whatever kind of number: a flag stored as 1 is set), a text for a text, a
-// list or dictionary holding the same entries, each of its kind.
-bool ofTheKindWritten(const Value& stored, const Value& written) {
-    if (written.isNumber()) return stored.isNumber();
-    if (stored.kind() != written.kind() || stored.size() != written.size()) return false;
-    if (written.isArray()) {
-        for (size_t i = 0; i < written.size(); ++i)
-            if (!ofTheKindWritten(stored[i], written[i])) return false;
-    } else if (written.isDict()) {
-        for (const auto& [key, value] : written.asDict())
-            if (!stored.contains(key) || !ofTheKindWritten(stored[key], value)) return false;
-    }
-    return true;
-}
-
-// The keys of the fields that may be unset, which a save then leaves out.
-constexpr const char* kKeysOfUnsetFields[] = {"randomGameList", "lastEtag", "personalizedMessage"};
-
-// What the settings file holds, against what a save of what was read from it writes: whole when
-// every key it writes is there, of its kind. A key of another kind (which reading leaves at its
-// default, or takes only in part) no version writes; a key missing is an older game's file,
-// whose missing keys keep their defaults. Keys the game does not know are left alone.
-platform::KeptFileShape shapeOfSettings(const Value& stored, const Value& written) {
-    bool lacking = false;
-    for (const auto& [key, value] : written.asDict()) {
-        if (!stored.contains(key)) lacking = true;
-        else if (!ofTheKindWritten(stored[key], value)) return platform::KeptFileShape::damaged;
-    }
-    // A field that may be unset and was stored, yet not read: of another kind.
-    for (const char* key : kKeysOfUnsetFields)
-        if (stored.contains(key) && !written.contains(key)) return platform::KeptFileShape::damaged;
-    return lacking ? platform::KeptFileShape::older : platform::KeptFileShape::whole;
-}
-
 }  // namespace
 
 MultiplayerConfiguration::MultiplayerConfiguration() { reset(); }
+
+std::vector<platform::KeptEntry> MultiplayerConfiguration::storedEntries() {
+    using platform::EntryRule;
+    // What a first start holds (shown pop-ups depend on the date), as a save writes it.
+    const Value padrao = MultiplayerConfiguration().paraArquivo();
+    const EntryRule flag = EntryRule::flag();
+    // Numbers the configuration document sets are whatever its ints and floats hold; poke days
+    // are days of the month; counters never go below 0.
+    const EntryRule numero = EntryRule::real(-DBL_MAX, DBL_MAX);
+    std::vector<platform::KeptEntry> tabela = {
+        {"lastPokeDay", "the days you last poked each match", EntryRule::dictionaryOf(EntryRule::integer(1, 31))},
+        {"shouldUseMultiplayer", "whether multiplayer is on", flag},
+        {"hasAskedForToken", "whether the game asked for notifications", flag},
+        {"minMultiplayerVersion", "the least multiplayer version", EntryRule::anyInt()},
+        {"gameLocalDBExpirationTime", "the age at which matches are fetched again", EntryRule::real(-FLT_MAX, FLT_MAX)},
+        {"randomGameList", "the rotation of random levels", EntryRule::listOf(EntryRule::text()), Value(), true},
+        {"removedFromRandomGameList", "the random levels passed over", EntryRule::dictionaryOf(EntryRule::text())},
+        {"hasSyncronizedAtLeastOnce", "whether your matches were ever synchronised", flag},
+        {"shortLinkList", "the short links", EntryRule::dictionaryOf(EntryRule::text())},
+        {"userIdsThatAlreadyHaveSendNotification", "the friends already told of your matches",
+         EntryRule::listOf(EntryRule::text())},
+        {"racesConsideredForAchievement", "the races counted for achievements", EntryRule::dictionaryOf(EntryRule::anyInt())},
+        {"sendSMSOrEmailDictionary", "the invitations counted for achievements", EntryRule::dictionaryOf(EntryRule::count())},
+        {"shouldShowPopUps", "whether pop-ups are shown", flag},
+        {"numberOfCancelPressedOnFacebookRequest", "the count of Facebook requests you cancelled", EntryRule::count()},
+        {"triedToSendRequestCounter", "the count of Facebook requests held back", EntryRule::count()},
+        {"shouldSendAppRequests", "whether Facebook requests are sent", flag},
+        {"lastEtag", "the configuration's tag", EntryRule::text(), Value(), true},
+        {"messageTypeForCalifornia", "the message for California", EntryRule::anyInt()},
+        {"messageTypeForRestOfWorld", "the message for the rest of the world", EntryRule::anyInt()},
+        {"messageTypeForUnknown", "the message for an unknown place", EntryRule::anyInt()},
+        {"whereisUser", "where you are", EntryRule::anyInt()},
+        {"retentionDays", "the retention days", EntryRule::listOf(numero)},
+        {"minLevelsBeforeIntsDic", "the levels before interstitials", EntryRule::dictionaryOf(numero)},
+        {"minIntervalBetweenIntsDic", "the time between interstitials", EntryRule::dictionaryOf(numero)},
+        {"personalizedMessage", "the message of the day", EntryRule::text(), Value(), true},
+    };
+    for (platform::KeptEntry& e : tabela)
+        if (!e.optional) e.byDefault = padrao[e.key];
+    return tabela;
+}
 
 MultiplayerConfiguration& MultiplayerConfiguration::sharedMultiplayerConfiguration() {
     if (!instancia()) instancia() = new MultiplayerConfiguration();
@@ -227,17 +235,29 @@ void MultiplayerConfiguration::reset() {
 void MultiplayerConfiguration::load() {
     std::lock_guard lock(lock_);
     reset();
-    // A file that cannot be read, or is not whole beside its copy, is kept aside, so that the
+    // The file is read entry by entry against the table of its keys: one of another kind or out
+    // of its range goes back to its default, and every other keeps its value. A file that cannot
+    // be read (nothing of it kept), or is not whole so beside its copy, is kept aside, so that the
     // next save does not write over it, and the copy of the last good save is read instead (as it
-    // is when the file has gone); without one, what can be read of the file is taken over the
-    // defaults. A file that lacks keys with no copy beside it is an older game's: what it lacks
-    // keeps its default. An empty dictionary is no file the game wrote.
-    auto readAt = [this](const std::filesystem::path& path) {
+    // is when the file has gone); without one, what was read is loaded, the player told of what
+    // went back, and saved back at once. A file that lacks keys with no copy beside it is an older
+    // game's: what it lacks keeps its default. An empty dictionary is no file the game wrote.
+    const std::vector<platform::KeptEntry> table = storedEntries();
+    std::vector<std::string> putBack;
+    auto readAt = [&](const std::filesystem::path& path) {
+        putBack.clear();
         auto value = platform::readPropertyListFile(path);
         if (!value || !value->isDict() || value->asDict().empty()) return platform::KeptFileShape::unreadable;
+        Value::Dict stored = std::move(*value).asDict();
+        size_t held = 0;
+        for (const platform::KeptEntry& e : table) held += stored.count(e.key);
+        bool lacking = false;
+        platform::repairDictionary(stored, table, false, putBack, &lacking);
+        if (held > 0 && putBack.size() >= held) return platform::KeptFileShape::unreadable;
         reset();
-        leArquivo(*value);
-        return shapeOfSettings(*value, paraArquivo());
+        leArquivo(Value(std::move(stored)));
+        if (!putBack.empty()) return platform::KeptFileShape::damaged;
+        return lacking ? platform::KeptFileShape::older : platform::KeptFileShape::whole;
     };
     const platform::KeptFileRead kept = platform::readKeptFile(filePath(), readAt, [](const std::filesystem::path& path) {
         return platform::moveDamagedFileAside(path, "multiplayer settings");
@@ -245,10 +265,12 @@ void MultiplayerConfiguration::load() {
     const bool asItWas = kept.source == platform::KeptFileSource::asItWas;
     platform::reportKeptFileDamage(kept, {"Your multiplayer settings were damaged", "Your multiplayer settings were missing",
                                           "what they held at your last save",
-                                          asItWas ? "what was missing or wrong in them goes back to its default"
+                                          asItWas ? platform::describePutBack(putBack)
                                                   : "they start again from their defaults"});
     // What was read last is what is kept: nothing, when nothing could be read.
     if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost) reset();
+    // What was read (or a first start's defaults) takes the place of a file that went aside.
+    if (kept.saveBack()) save();
 }
 
 // Each key of the file over its default; a key of the wrong kind keeps the default.

@@ -27,6 +27,7 @@
 
 #include "social/ZulFacebookManagerEventListener.h"
 #include "app/util/AsyncronousConnection.h"
+#include "platform/storage/kept_entries.h"
 #include "platform/storage/plist_value.h"
 
 class MultiplayerConfiguration : public AsyncronousConnectionDelegate,
@@ -38,8 +39,12 @@ public:
     static void resetForTests();
 
     // --- Life cycle and download --------------------------------------------------------------
-    // Reads the file (its copy when it is damaged); without one, reset() (nothing is written).
+    // Reads the file entry by entry (its copy when it is damaged); without either, reset() (nothing
+    // is written). What was read of a file that went aside is saved back at once.
     void load();
+    // The table of the file's keys: what each holds, the values the game writes there, and what
+    // it goes back to (a first start's) when it cannot be read.
+    static std::vector<platform::KeptEntry> storedEntries();
     // Every field to its default; does not save.
     void reset();
     // Writes the file whole and atomically.

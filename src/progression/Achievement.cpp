@@ -87,20 +87,12 @@ void Achievement::encode(platform::ArchiveEncoder& e) const {
     e.encodeInt("numberGotSoFar", numberGotSoFar_);
 }
 
-std::shared_ptr<Achievement> Achievement::decode(platform::ArchiveDecoder& d) {
-    // Counts are ints: a stored number outside their range makes the file unreadable.
-    auto contagem = [&d](std::string_view chave) {
-        const std::int64_t n = d.decodeInt(chave);
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) {
-            d.fail("\"" + std::string(chave) + "\" is out of range");
-            return 0;
-        }
-        return static_cast<int>(n);
-    };
-    auto a = std::make_shared<Achievement>(d.decodeBool("isAchievementCompleted"), d.decodeString("achievementId"),
-                                           contagem("numberNecessaryToComplete"), contagem("numberGotSoFar"), nullptr,
-                                           d.decodeString("desc"), d.decodeString("partialDescription"),
-                                           d.decodeBool("shouldShowWhenCompleted"));
+std::shared_ptr<Achievement> Achievement::fromFields(const platform::Value& f, AchievementMediator* mediator) {
+    auto contagem = [&f](const char* chave) { return static_cast<int>(f[chave].asInteger()); };
+    auto a = std::make_shared<Achievement>(f["isAchievementCompleted"].asBool(), f["achievementId"].asString(),
+                                           contagem("numberNecessaryToComplete"), contagem("numberGotSoFar"), mediator,
+                                           f["desc"].asString(), f["partialDescription"].asString(),
+                                           f["shouldShowWhenCompleted"].asBool());
     a->maxValueAchieved_ = contagem("maxValueAchieved");
     return a;
 }

@@ -6,7 +6,9 @@
 // Stored in the achievements file as a keyed-archive object of class "Achievement" under the
 // keys "achievementId", "isAchievementCompleted", "desc", "partialDescription",
 // "shouldShowWhenCompleted", "maxValueAchieved", "numberNecessaryToComplete" and
-// "numberGotSoFar". The mediator is not stored; the manager sets it again after loading.
+// "numberGotSoFar". The mediator is not stored; the manager sets it again after loading. The
+// manager reads the fields against its table (AchievementTable) and makes the achievement from
+// them.
 // Main thread only.
 // Depends on: platform storage (keyed archives).
 #pragma once
@@ -63,7 +65,8 @@ public:
     // Keyed archives.
     std::string className() const override { return "Achievement"; }
     void encode(platform::ArchiveEncoder& encoder) const override;
-    static std::shared_ptr<Achievement> decode(platform::ArchiveDecoder& decoder);
+    // The achievement of its stored fields, each of its kind and within its range.
+    static std::shared_ptr<Achievement> fromFields(const platform::Value& fields, AchievementMediator* mediator);
 
 private:
     std::string achievementId_;

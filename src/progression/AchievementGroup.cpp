@@ -57,36 +57,13 @@ void AchievementGroup::encode(platform::ArchiveEncoder& e) const {
     e.encodeValue("fullDependency", platform::Value(std::move(dependencias)));
 }
 
-std::shared_ptr<AchievementGroup> AchievementGroup::decode(platform::ArchiveDecoder& d) {
+std::shared_ptr<AchievementGroup> AchievementGroup::fromFields(const platform::Value& f,
+                                                              std::vector<std::shared_ptr<Achievement>> achievements) {
     auto g = std::make_shared<AchievementGroup>();
-    const platform::Value id = d.decodeValue("groupId");
-    if (id.isString()) {
-        g->groupId_ = id.asString();
-    } else if (!id.isNull()) {
-        d.fail("\"groupId\" is neither a text nor null");
-    }
-    g->isGroupActive_ = d.decodeBool("isGroupActive");
-    g->isGroupCompleted_ = d.decodeBool("isGroupCompleted");
-    g->isGroupPartiallyCompleted_ = d.decodeBool("isGroupPartiallyCompleted");
-    // Lists of objects of the right class; anything else makes the file unreadable.
-    auto lista = [&d](std::string_view chave, auto* destino, const char* classe) {
-        using T = typename std::decay_t<decltype(*destino)>::value_type::element_type;
-        const platform::Value valor = d.decodeValue(chave);
-        if (valor.isNull()) return;
-        if (!valor.isArray()) {
-            d.fail("\"" + std::string(chave) + "\" is not a list");
-            return;
-        }
-        for (const platform::Value& item : valor.asArray()) {
-            auto objeto = item.objectAs<T>();
-            if (!objeto) {
-                d.fail("\"" + std::string(chave) + "\" holds something else than " + classe);
-                return;
-            }
-            destino->push_back(std::move(objeto));
-        }
-    };
-    lista("achievementsList", &g->achievementsList_, "achievements");
-    lista("fullDependency", &g->fullDependency_, "groups");
+    if (f["groupId"].isString()) g->groupId_ = f["groupId"].asString();
+    g->isGroupActive_ = f["isGroupActive"].asBool();
+    g->isGroupCompleted_ = f["isGroupCompleted"].asBool();
+    g->isGroupPartiallyCompleted_ = f["isGroupPartiallyCompleted"].asBool();
+    g->achievementsList_ = std::move(achievements);
     return g;
 }

@@ -7,7 +7,9 @@
 // Stored as a keyed-archive object of class "AchievementGroup" under "groupId" (null for the
 // counters), "isGroupActive", "isGroupCompleted", "isGroupPartiallyCompleted",
 // "achievementsList" and "fullDependency"; the prerequisites are the very group objects of the
-// manager's list, so the archive stores each group once and refers to it.
+// manager's list, so the archive stores each group once and refers to it. The manager reads the
+// fields against its table (AchievementTable), makes the group from them and links its
+// prerequisites as the table gives them.
 // Main thread only (the prerequisite list is read under a lock where the game asks for it).
 // Depends on: Achievement, platform storage (keyed archives).
 #pragma once
@@ -51,7 +53,9 @@ public:
     // Keyed archives.
     std::string className() const override { return "AchievementGroup"; }
     void encode(platform::ArchiveEncoder& encoder) const override;
-    static std::shared_ptr<AchievementGroup> decode(platform::ArchiveDecoder& decoder);
+    // The group of its stored fields (its id and flags, each of its kind), holding `achievements`.
+    static std::shared_ptr<AchievementGroup> fromFields(const platform::Value& fields,
+                                                        std::vector<std::shared_ptr<Achievement>> achievements);
 
 private:
     std::optional<std::string> groupId_;

@@ -6,10 +6,13 @@
 // Group notices, banner texts and file writes are deferred as operations on the main run
 // loop's queue: they run in the order they were asked for, after the current call returns. The
 // file is a keyed archive whose root is {"allAchievementsGroups": [the groups]}, written
-// atomically, with a copy of the last good save beside it (".bak0"). A file that exists but
-// cannot be read, or holds other than the table's twelve groups, is moved aside
-// ("...unreadable-N") and the copy read instead, as it is when the file has gone (a fresh table
-// without one); the player is told.
+// atomically, with a copy of the last good save beside it (".bak0"). The file is read entry by
+// entry against the table of its entries (AchievementTable): a group, an achievement or a field
+// missing, of another kind or out of its range goes back to a new table's, and every other keeps
+// its value. A file that is not whole so, or cannot be read at all, is moved aside
+// ("...unreadable-N") and the copy read instead, as it is when the file has gone; without one,
+// what was read is loaded (a fresh table when nothing could be) and saved back at once. The
+// player is told, with the entries that went back.
 //
 // Made on first use and never destroyed. Main thread only.
 // Depends on: Achievement, AchievementGroup, the banner (progression_screens'

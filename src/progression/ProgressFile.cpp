@@ -1,12 +1,15 @@
 #include "progression/ProgressFile.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/storage/kept_entries.h"
 #include "platform/storage/kept_file.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/property_list.h"
 #include "progression/Records.h"
+#include "progression/ShopState.h"
 #include "progression/UnreadableFile.h"
 
 using platform::Value;
@@ -16,84 +19,85 @@ std::filesystem::path ProgressFile::filePath() { return platform::Profile::share
 namespace {
 constexpr const char* kWhose = "Your progress file";  // the file, as the player is told of its copy
 
-// Whether every entry holds the kind the progress reads from it: numbers (flags too) everywhere,
-// but the shop's own array at its place, itself numbers and a dictionary of prices. Anything
-// else would be read as zero stars, no unlocks and no purchases.
-bool entriesOfTheirKinds(const Value& file) {
-    const Value::Array& a = file.asArray();
-    for (size_t i = 1; i < a.size() && i < 3; ++i)
-        if (!a[i].isNumber()) return false;
-    const Value::Array& progress = a[0].asArray();
-    for (size_t i = 0; i < progress.size(); ++i) {
-        const Value& v = progress[i];
-        if (i != static_cast<size_t>(Records::kIndiceDaLoja)) {
-            if (!v.isNumber()) return false;
-            continue;
-        }
-        if (!v.isArray()) return false;
-        const Value::Array& shop = v.asArray();
-        for (size_t j = 0; j < shop.size(); ++j)
-            if (j == 13 ? !shop[j].isDict() : !shop[j].isNumber()) return false;
-    }
-    return true;
-}
-
-// What the loader makes of a progress file whose entries are of their kinds. It loads a list of
-// fewer than 134 entries as a lost progress (everything reset), and a shop array of 10 entries or
-// fewer as a lost shop: no version writes either. A list of 134 entries, which names no version,
-// is the oldest version's, and one that names a version before 46 is that version's: they load
-// with their upgrade (what they lack starts anew). Version 46 writes 271 entries, a shop of 14
-// and the two sound flags, and a later version no fewer: a list naming one of them that holds
-// less was cut short. (Beside a copy, only version 46's whole file is this game's.)
-constexpr size_t kShortestList = 134;
+// A list of 134 entries names no version: the oldest version's. Older versions wrote shop arrays
+// of 11 and 13 entries; none wrote one of 10 or fewer.
+constexpr size_t kOldestList = 134;
 constexpr size_t kShortestShop = 11;
-constexpr size_t kWholeShop = 14;
-platform::KeptFileShape shapeOf(const Value& file) {
-    const Value::Array& progress = file[0].asArray();
-    const size_t n = progress.size();
-    const size_t shopIndex = static_cast<size_t>(Records::kIndiceDaLoja);
-    if (n < kShortestList) return platform::KeptFileShape::damaged;
-    if (n > shopIndex && progress[shopIndex].asArray().size() < kShortestShop) return platform::KeptFileShape::damaged;
-    if (n == kShortestList || Records::arrayVersion(progress) < Records::kVersaoDoFormato)
-        return platform::KeptFileShape::older;
-    const bool whole = n >= static_cast<size_t>(Records::kTamanhoDoArray) && file.size() >= 3 &&
-                       progress[shopIndex].asArray().size() >= kWholeShop;
-    return whole ? platform::KeptFileShape::whole : platform::KeptFileShape::damaged;
-}
 
-// What starts anew when a file that is not whole is loaded as it was, for lack of a good copy.
-const char* whatStartsAnew(const std::optional<Value>& loaded) {
-    if (!loaded) return "the game starts anew";
-    const Value::Array& progress = (*loaded)[0].asArray();
+// What a read found of the progress file, entry by entry (its table: the progress array's entries,
+// Records::storedEntries, the shop's inside it, ShopState::storedEntries, and the two switches).
+struct ProgressEntriesRead {
+    std::vector<std::string> putBack;  // the entries that went back to their defaults
+    bool older = false;                // an older version's list, upgraded by Records::inicia
+    bool progressLost = false;         // not one entry of the progress array could be kept
+};
+
+// Reads every entry of the file in `value` (an array whose first element is an array) in place:
+// one missing, of another kind or out of its range goes back to its default. An older version's
+// list (134 entries, which name no version, or a version before 46) lacks what it lacks and keeps
+// it lacking, for Records::inicia to upgrade; any other list (version 46 writes 271 entries, a
+// shop of 14 and the two sound switches, a later version no fewer) lacks entries it was cut from.
+ProgressEntriesRead readProgressEntries(Value& value) {
+    ProgressEntriesRead read;
+    Value::Array file = std::move(value).asArray();
+    Value::Array progress = std::move(file[0]).asArray();
     const size_t n = progress.size();
-    if (n < kShortestList) return "the game starts anew";
-    if (n < static_cast<size_t>(Records::kTamanhoDoArray)) return "what was cut from it starts anew";
-    if (progress[Records::kIndiceDaLoja].asArray().size() < kShortestShop) return "what it held of the shop starts anew";
-    return "what was cut from it starts anew";
+    const std::vector<platform::KeptEntry> table = Records::storedEntries();
+    std::vector<std::string> putBack;
+    platform::repairList(progress, table, false, putBack);
+    read.older = n == kOldestList || (n > kOldestList && Records::arrayVersion(progress) < Records::kVersaoDoFormato);
+    if (!read.older) platform::repairList(progress, table, true, putBack);
+    // Nothing of the progress array kept: the loader takes it as a lost progress (a new game).
+    read.progressLost = putBack.size() >= (read.older ? std::min(n, table.size()) : table.size());
+    if (read.progressLost) progress.clear();
+    const size_t shopIndex = static_cast<size_t>(Records::kIndiceDaLoja);
+    if (progress.size() > shopIndex && progress[shopIndex].isArray()) {
+        Value::Array shop = std::move(progress[shopIndex]).asArray();
+        const bool olderShop = read.older && shop.size() >= kShortestShop;
+        platform::repairList(shop, ShopState::storedEntries(), !olderShop, putBack);
+        progress[shopIndex] = Value(std::move(shop));
+    }
+    platform::repairList(file, ProgressFile::storedEntries(), !read.older, putBack);
+    file[0] = Value(std::move(progress));
+    value = Value(std::move(file));
+    read.putBack = std::move(putBack);
+    return read;
 }
 }  // namespace
+
+const std::vector<platform::KeptEntry>& ProgressFile::storedEntries() {
+    static const auto* entries = new std::vector<platform::KeptEntry>{
+        {"", "your progress", platform::EntryRule{platform::EntryKind::list}, Value(Value::Array{})},
+        {"", "the music switch", platform::EntryRule::flag(), Value(GameSettings{}.playMusic)},
+        {"", "the sound switch", platform::EntryRule::flag(), Value(GameSettings{}.playSoundFX)},
+    };
+    return *entries;
+}
 
 ProgressFile::ReadResult ProgressFile::read(const std::filesystem::path& file) {
     ReadResult result;
     std::optional<Value> loaded;  // what the last read found, when it can be loaded
+    ProgressEntriesRead entries;          // and what it put back
     auto readAt = [&](const std::filesystem::path& path) {
         loaded.reset();
+        entries = {};
         auto value = platform::readPropertyListFile(path);
-        if (!value || !value->isArray() || !(*value)[0].isArray() || !entriesOfTheirKinds(*value))
-            return platform::KeptFileShape::unreadable;
-        const platform::KeptFileShape shape = shapeOf(*value);
+        if (!value || !value->isArray() || !(*value)[0].isArray()) return platform::KeptFileShape::unreadable;
+        entries = readProgressEntries(*value);
         loaded = std::move(*value);
-        return shape;
+        if (!entries.putBack.empty()) return platform::KeptFileShape::damaged;
+        return entries.older ? platform::KeptFileShape::older : platform::KeptFileShape::whole;
     };
     const platform::KeptFileRead kept = platform::readKeptFile(
         file, readAt, [](const std::filesystem::path& path) { return poeArquivoIlegivelDeLado(path, "the progress file"); });
     result.movedTo = kept.movedTo;
-    // Without a good copy, a file that is not whole still gives what the loader takes of it:
-    // nothing of a list too short, what lies before the cut of a longer one.
+    result.saveBack = kept.saveBack();
+    // Without a good copy, a file that is not whole still gives every entry that could be read.
     const bool asItWas = kept.source == platform::KeptFileSource::asItWas;
+    const bool startsAnew = !asItWas || entries.progressLost;
     platform::reportKeptFileDamage(kept, {"Your progress was damaged", "Your progress was missing",
                                           "the progress of your last good save",
-                                          whatStartsAnew(asItWas ? loaded : std::nullopt)});
+                                          startsAnew ? "the game starts anew" : platform::describePutBack(entries.putBack)});
     switch (kept.source) {
         case platform::KeptFileSource::missing: return result;
         case platform::KeptFileSource::lost:
@@ -128,6 +132,8 @@ ProgressFile::Initialization ProgressFile::initializeRecords(Records& records, c
     start.playMusic = result.playMusic;
     start.playSoundFX = result.playSoundFX;
     start.isNewUserOpeningApp = false;
+    // What was read of a file that went aside takes its place at once.
+    if (result.saveBack) saveRecords(records, start.playMusic, start.playSoundFX, file);
     return start;
 }
 

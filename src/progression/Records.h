@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/services/leaderboard_screen.h"
+#include "platform/storage/kept_entries.h"
 #include "platform/storage/plist_value.h"
 #include "platform/ui/alert.h"
 
@@ -46,6 +47,9 @@ public:
     // The format version a stored progress array names (entry 134, as inicia reads it); 0 for
     // an array without one.
     static int arrayVersion(const platform::Value::Array& array);
+    // The table of the progress array's entries, in order (Records_entries.cpp): what each holds,
+    // the values the game writes there, and what it goes back to when it cannot be read.
+    static std::vector<platform::KeptEntry> storedEntries();
     platform::Value toObject();
     void reset();
     void resetMelhorTempo();

@@ -56,6 +56,38 @@ const std::vector<std::string>& ShopState::chavesGuardadas() {
 
 // --- Stored form ---------------------------------------------------------------------------
 
+const std::vector<platform::KeptEntry>& ShopState::storedEntries() {
+    using platform::EntryRule;
+    // Fish, bought stars, the money-spent score and the level count only ever grow from 0 or fall
+    // to 0 (a new game has 3 fish); prices are texts by product id.
+    static const auto* tabela = [] {
+        const EntryRule flag = EntryRule::flag();
+        return new std::vector<platform::KeptEntry>{
+            {"", "the Super Dozivuz purchase", flag, Value(false)},
+            {"", "the Penguinette purchase", flag, Value(false)},
+            {"", "the Kids Mode purchase", flag, Value(false)},
+            {"", "the no-ads purchase", flag, Value(false)},
+            {"", "your fish", EntryRule::count(), Value(3)},
+            {"", "your bought stars", EntryRule::count(), Value(0)},
+            {"", "Super Dozivuz in use", flag, Value(false)},
+            {"", "Penguinette in use", flag, Value(false)},
+            {"", "Kids Mode in use", flag, Value(false)},
+            {"", "the money-spent score", EntryRule::count(), Value(0)},
+            {"", "the offers' level count", EntryRule::count(), Value(0)},
+            {"", "the Magic Dozivuz purchase", flag, Value(false)},
+            {"", "Magic Dozivuz in use", flag, Value(false)},
+            {"", "the shop's prices", EntryRule::dictionaryOf(EntryRule::text()), Value(Value::Dict{})},
+        };
+    }();
+    return *tabela;
+}
+
+Value ShopState::newGameArray() {
+    Value::Array array;
+    for (const platform::KeptEntry& e : storedEntries()) array.push_back(e.byDefault);
+    return Value(std::move(array));
+}
+
 Value ShopState::toArray() {
     Value::Dict precos;
     for (const auto& [produto, preco] : dictionaryOfPrices) precos.emplace(produto, Value(preco));

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 
+#include "platform/storage/kept_entries.h"
 #include "platform/storage/plist_value.h"
 #include "progression/PenguinType.h"
 
@@ -68,6 +69,11 @@ public:
     void inicia(const platform::Value& array);
     // The shop of a new game: 3 fish, 1 life.
     void reset();
+    // The table of the shop array's entries, in order: what each holds, the values the game
+    // writes there, and what it goes back to (a new game's) when it cannot be read.
+    static const std::vector<platform::KeptEntry>& storedEntries();
+    // The shop array of a new game, as the table's defaults give it.
+    static platform::Value newGameArray();
 
     void setEstoqueDePeixes(int n) { estoqueDePeixes = n; }
 

@@ -237,14 +237,15 @@ TEST_F(ConfigurationFile, AMissingOrEmptyFileComesBackFromItsCopy) {
 // only with every key of its kind: beside it, whatever lacks a key or holds one of another kind
 // comes back from the copy, the player is told, and the next save writes both. Without a copy,
 // a file that lacks keys is an older game's (what it lacks keeps its default), and one that holds
-// a key of another kind is loaded as it was (that key at its default), the player told; the
-// saves of that run leave the copy unwritten. A key the game does not know harms nothing.
+// a key of another kind is loaded with that key at its default (a day of another kind is left out
+// of the poke days, the others kept), the player told which; the saves of that run leave the copy
+// unwritten. A key the game does not know harms nothing.
 TEST_F(ConfigurationFile, ASettingsFileThatIsNotWholeBesideItsCopyComesBackFromIt) {
     const std::string file = MultiplayerConfiguration::filePath().string();
     const std::string copy = file + ".bak0";
     const std::string broughtBack = "Your multiplayer settings were damaged; what they held at your last save has been brought back.";
-    const std::string asItWas = "Your multiplayer settings were damaged and no good copy was left: what was missing or "
-                                "wrong in them goes back to its default.";
+    const std::string asItWas = "Your multiplayer settings were damaged and no good copy was left: the days you last "
+                                "poked each match went back to its default; everything else was kept.";
     const std::string all = "['1_2', '1_3', '1_4']\n";
     const struct {
         const char* what;
@@ -263,7 +264,7 @@ TEST_F(ConfigurationFile, ASettingsFileThatIsNotWholeBesideItsCopyComesBackFromI
         {"cut to one key, no copy", "d = {'shouldUseMultiplayer': d['shouldUseMultiplayer']}", false, 0, "", "['1_4']\n",
          false},
         {"the poke days a number, no copy", "d['lastPokeDay'] = 5", false, 0, asItWas, "['1_4']\n", false},
-        {"a poke day a text, no copy", "d['lastPokeDay']['1_2'] = 'x'", false, 1, asItWas, all, false},
+        {"a poke day a text, no copy", "d['lastPokeDay']['1_2'] = 'x'", false, 1, asItWas, "['1_3', '1_4']\n", false},
         {"a key of no setting, no copy", "d['later'] = [1, 'two']", false, 2, "", all, true},
     };
     for (const auto& c : cases) {

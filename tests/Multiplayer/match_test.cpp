@@ -559,6 +559,47 @@ TEST_F(Match, ThreeMatchesAtOnceEachEndWithItsResultOrTheStepItStoppedAt) {
     }
 }
 
+// The multiplayer settings with one key of another kind (the count of cancelled requests a
+// text) and no copy beside them: `vantoro match-player` keeps every other key (short links, poke
+// days, counters), puts that one back to its default, tells which (in the log, as on standard
+// error), and writes what it read back in the file's place at once, the damaged file kept aside;
+// the next run reads the file whole and keeps the same, never the defaults of a file left aside.
+TEST_F(Match, AMatchPlayerKeepsEverySettingButTheDamagedOne) {
+    testsupport::TempDir perfil;
+    const std::filesystem::path arquivo = perfil / "Documents" / "multiplayerConfig.plist";
+    std::filesystem::create_directories(arquivo.parent_path());
+    ASSERT_EQ(testsupport::runPython("import plistlib, sys\n"
+                                     "plistlib.dump({'shortLinkList': {'vantoro://newgame?id=1&name=A': 'http://s/1'},"
+                                     " 'lastPokeDay': {'1_2': 15}, 'triedToSendRequestCounter': 2,"
+                                     " 'numberOfCancelPressedOnFacebookRequest': '3'}, open(sys.argv[1], 'wb'))\n",
+                                     {arquivo.string()})
+                  .exitCode,
+              0);
+    const std::string kept = "{'vantoro://newgame?id=1&name=A': 'http://s/1'} {'1_2': 15} 2 0\n";
+    const auto lido = [&] {
+        return testsupport::runPython("import plistlib, sys\nd = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                      "print(d['shortLinkList'], d['lastPokeDay'], d['triedToSendRequestCounter'],"
+                                      " d['numberOfCancelPressedOnFacebookRequest'])\n",
+                                      {arquivo.string()})
+            .output;
+    };
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez == 1 ? "the run that finds the damage" : "the next run");
+        ChildProcess a = ChildProcess::start(comando(perfil.path(), {"match-player", "--turns", "1", "--step-limit", "15"}));
+        ASSERT_TRUE(ate(a, "ready"));
+        a.writeLine(R"({"cmd": "quit"})");
+        EXPECT_EQ(a.wait(120), 0);
+        EXPECT_EQ(lido(), kept);
+        if (vez == 1) EXPECT_FALSE(std::filesystem::exists(arquivo.string() + ".bak0")) << "no copy of what was repaired";
+    }
+    EXPECT_TRUE(std::filesystem::exists(arquivo.string() + ".damaged")) << "what was there is kept aside";
+    const std::string log = testsupport::readFile(perfil / "Library" / "Logs" / "vantoro.log");
+    const std::string told = "Your multiplayer settings were damaged and no good copy was left: the count of Facebook "
+                             "requests you cancelled went back to its default; everything else was kept.";
+    EXPECT_NE(log.find(told), std::string::npos) << log;
+    EXPECT_EQ(log.find(told), log.rfind(told)) << "told once: the next run read the file whole";
+}
+
 // The players' own waits for the other side end at the step limit with an error naming what did
 // not come (a limit that the player's own steps, its start and its cloud calls, keep well inside
 // on a busy machine): a match that never reaches the player (one named by "play", or any), and the

@@ -304,10 +304,10 @@ TEST_F(Launch, DeletedSavedGameFilesComeBackFromTheirCopiesAndACopyThatCannotBeW
 }
 
 // The progress, the achievements and the multiplayer settings damaged between two runs together
-// with their copies: the progress keeps what lies before its cut, the others start again, and
-// the player is told. The saves of that run write the files alone: the copies' place is left as
-// it was, the damaged copies kept aside whole. The next run reads the files whole, and its saves
-// write the copies again.
+// with their copies: the progress keeps what lies before its cut (what was cut from it a new
+// game's), the others start again, and the player is told. The saves of that run write the files
+// alone: the copies' place is left as it was, the damaged copies kept aside whole. The next run
+// reads the files whole, and its saves write the copies again.
 TEST_F(Launch, SavesOfWhatStartedAnewLeaveTheCopiesAlone) {
     const char* const copiesAside[] = {"nometres.plist.bak0.unreadable-1", "penguinachievements.plist.bak0.unreadable-1",
                                        "multiplayerConfig.plist.bak0.damaged"};
@@ -325,7 +325,8 @@ TEST_F(Launch, SavesOfWhatStartedAnewLeaveTheCopiesAlone) {
     platform::Alert* alerta = app.topAlert();
     ASSERT_NE(alerta, nullptr);
     for (const std::string told :
-         {"Your progress was damaged and no good copy was left: what was cut from it starts anew.",
+         {"Your progress was damaged and no good copy was left: world 8 level 8's stars, world 5 level 1's unlock, world 5 "
+          "level 2's unlock and 68 more went back to their defaults; everything else was kept.",
           "Your multiplayer settings were damaged and no good copy was left: they start again from their defaults.",
           "Your achievements were damaged and no good copy was left: they start again."})
         EXPECT_NE(alerta->message().find(told), std::string::npos) << alerta->message();

@@ -562,6 +562,68 @@ TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsC
     }
 }
 
+// One damaged entry with no copy beside it costs that entry alone, in a race run as a player runs
+// it: world 1 level 2's best time a text in the progress (48 stars and 77 fish beside it), the
+// count of "Win 5 games on multiplayer." a text in the achievements (three consecutive wins
+// beside it). The race says which entry went back to its default; every other entry keeps its
+// value; what was read is in the file's place after the race, as plistlib reads it, the damaged
+// file kept aside and no copy written by the race's saves.
+TEST(HeadlessCommands, OneDamagedEntryWithoutACopyCostsThatEntryAlone) {
+    testsupport::TempDir profile;
+    ASSERT_EQ(testsupport::runCommand(race(profile.path(), 1, 1)).exitCode, 0);
+    const fs::path progress = profile / "Documents" / "nometres.plist";
+    const fs::path achievements = profile / "Documents" / "penguinachievements.plist";
+    ASSERT_EQ(testsupport::runPython("import plistlib, sys\nf = sys.argv[1]\np = plistlib.load(open(f, 'rb'))\n"
+                                     "a = p[0]\na[0:16] = [3] * 16\na[136:152] = [25.0] * 16\na[135][4] = 77\n"
+                                     "a[137] = '24.5'\nplistlib.dump(p, open(f, 'wb'))\n",
+                                     {progress.string()})
+                  .exitCode,
+              0);
+    // The achievements' objects `o` and `achievement(id, needed)`, the one of that id and count.
+    const std::string objects = R"(
+import plistlib, sys
+f = sys.argv[1]
+p = plistlib.load(open(f, 'rb'))
+o = p['$objects']
+def achievement(id, needed):
+    return [x for x in o if isinstance(x, dict) and 'achievementId' in x and o[x['achievementId'].data] == id
+            and x['numberNecessaryToComplete'] == needed][0]
+)";
+    ASSERT_EQ(testsupport::runPython(objects + "achievement('kAchivWinConsecutiveGames', 999999)['numberGotSoFar'] = 3\n"
+                                               "achievement('kAchivMultiplayerWins', 5)['numberGotSoFar'] = 'three'\n"
+                                               "plistlib.dump(p, open(f, 'wb'), fmt=plistlib.FMT_BINARY)\n",
+                                     {achievements.string()})
+                  .exitCode,
+              0);
+    for (const fs::path& file : {progress, achievements}) fs::remove(file.string() + ".bak0");
+
+    const auto r = testsupport::runCommand(race(profile.path(), 1, 3));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Your progress was damaged and no good copy was left: world 1 level 2's best time went back "
+                            "to its default; everything else was kept."),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Your achievements were damaged and no good copy was left: the count of \"Win 5 games on "
+                            "multiplayer.\" went back to its default; everything else was kept."),
+              std::string::npos)
+        << r.output;
+    // Stars of every level but the one raced, fish, best times: level 2's back to 60, the others kept.
+    const auto saved = testsupport::runPython(
+        "import plistlib, sys\na = plistlib.load(open(sys.argv[1], 'rb'))[0]\n"
+        "print(a[0:2] + a[3:16], a[135][4], a[136], a[137], a[139:152] == [25.0] * 13)\n",
+        {progress.string()});
+    EXPECT_EQ(saved.output, "[3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3] 77 25.0 60.0 True\n") << saved.output;
+    const auto counts = testsupport::runPython(objects + "print(achievement('kAchivWinConsecutiveGames', 999999)['numberGotSoFar'],"
+                                                         " achievement('kAchivMultiplayerWins', 5)['numberGotSoFar'])\n",
+                                               {achievements.string()});
+    EXPECT_EQ(counts.output, "3 0\n") << counts.output;
+    for (const fs::path& file : {progress, achievements}) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_TRUE(fs::exists(file.string() + ".unreadable-1")) << "what was there is kept aside";
+        EXPECT_FALSE(fs::exists(file.string() + ".bak0")) << "no copy of what was repaired";
+    }
+}
+
 // Output paths as standard tools treat them: written through a symbolic link to its file, never
 // over something that is not a regular file, never into a folder that is not there.
 TEST(HeadlessCommands, OutputPathsFollowLinksAndRefuseWhatIsNotARegularFileOrAMissingFolder) {

@@ -259,6 +259,7 @@ TEST_F(AchievementsTest, OldMissingAndDamagedFilesAreHandled) {
     auto retro = std::make_shared<AchievementGroup>(std::string("kAchivGroupRetroBike"));
     retro->addAchievement(std::make_shared<Achievement>(false, "kAchivMultiplayerWins", 5, 3, nullptr,
                                                         "Win %d games on multiplayer."));
+    retro->addDependency(grupo("kAchivGroupEasyBike"));  // its prerequisite, as every version wrote it
     platform::Value::Array antigos;
     for (const auto& g : conquistas().allAchievementsGroups())
         antigos.emplace_back(g->isEqual("kAchivGroupRetroBike") ? retro : g);
@@ -305,7 +306,7 @@ TEST_F(AchievementsTest, OldMissingAndDamagedFilesAreHandled) {
         const std::filesystem::path deLado = arquivo().string() + ".unreadable-" + std::to_string(++n);
         EXPECT_EQ(testsupport::readFile(deLado), d.bytes);
         // The fresh table is in the file now.
-        EXPECT_TRUE(platform::unarchiveFile(arquivo()).ok());
+        EXPECT_TRUE(platform::unarchiveFileAsFields(arquivo()).ok());
     }
 }
 
@@ -355,15 +356,17 @@ TEST_F(AchievementsTest, AMissingOrShortFileComesBackFromItsCopy) {
 // a field of another kind, a field the game does not know, a group as the game wrote it before
 // the like button, and a group holding other achievements than the table's. Only this game
 // writes the copy, and only with the table whole: beside it, anything else comes back from the
-// copy and the player is told. Without one, a file with a field missing or from before the like
-// button is an older game's, brought up to date silently; one whose field is of another kind
-// cannot be read (a fresh table), and other achievements are kept as they were, the player told.
-// Only the save of what was read whole, or brought back, writes the copy. A field the game does
-// not know harms nothing.
+// copy and the player is told. Without one, a file from before the like button is an older
+// game's, brought up to date silently; a field missing or of another kind, or an achievement
+// missing from its group, goes back to a new table's while everything else is kept, and the
+// player is told which. Only the save of what was read whole, or brought back, writes the copy.
+// A field the game does not know harms nothing.
 TEST_F(AchievementsTest, AFileThatIsNotTheTableWholeBesideItsCopyComesBackFromIt) {
     const std::string file = arquivo().string();
     const std::string copy = file + ".bak0";
     const std::string broughtBack = "Your achievements were damaged; what you had achieved by your last save has been brought back.";
+    const std::string noCopy = "Your achievements were damaged and no good copy was left: ";
+    const std::string itsDefault = " went back to its default; everything else was kept.";
     // The archive's objects `o`; `wins` is the achievement counted to 3, `group(id)` a group.
     const std::string prelude = R"(
 import plistlib, sys
@@ -390,14 +393,15 @@ def achievements(id):
         {"a field the game does not know", "wins['later'] = 1", true, 3, 2, "", true},
         {"before the like button", "achievements('kAchivGroupRetroBike')['NS.objects'][1:] = []", true, 3, 2, broughtBack, true},
         {"other achievements", "achievements('kAchivGroupEasyBike')['NS.objects'] = []", true, 3, 2, broughtBack, true},
-        {"a field missing, no copy", "del wins['maxValueAchieved']", false, 3, 2, "", false},
+        {"a field missing, no copy", "del wins['maxValueAchieved']", false, 3, 2,
+         noCopy + "the best count of \"Win 5 games on multiplayer.\"" + itsDefault, false},
         {"a field of another kind, no copy", "wins['numberGotSoFar'] = 'three'", false, 0, 2,
-         "Your achievements were damaged and no good copy was left: they start again.", false},
+         noCopy + "the count of \"Win 5 games on multiplayer.\"" + itsDefault, false},
         {"a field the game does not know, no copy", "wins['later'] = 1", false, 3, 2, "", true},
         {"before the like button, no copy", "achievements('kAchivGroupRetroBike')['NS.objects'][1:] = []", false, 3, 2, "",
          false},
         {"other achievements, no copy", "achievements('kAchivGroupEasyBike')['NS.objects'] = []", false, 3, 2,
-         "Your achievements were damaged and no good copy was left: what could be read of them is kept.", false},
+         noCopy + "\"Get 12 stars\"" + itsDefault, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

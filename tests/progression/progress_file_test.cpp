@@ -119,17 +119,20 @@ TEST_P(ProgressFileLoad, OlderLengthsAndVersionsLoadAsTheyShould) {
 
 // Stars: 16 a world when kept. Fish: 3 from a reset shop or 10 from the stored one, plus 3 for
 // version 45 or older (0 when there is no version). The same day as the stored streak day
-// (15 May) keeps the stored streak of 4.
+// (15 May) keeps the stored streak of 4. A list of version 46 shorter than 271 entries (other than
+// 134, which names no version) was cut: every entry before the cut keeps its value (world 5's
+// stars and best times from 169 on, the best times of worlds 1 to 4 from 137), those after it
+// are a new game's; of a list with nothing of it kept (none), a new game is made.
 const Row kLinhas[17] = {
     //    n   ver  w1  w3  w5  ask  act peixes best  best5 popup dias  mp    int  redir reset
     Row{0,   46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
-    Row{133, 46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
+    Row{133, 46, 16, 16,  0, true, 8,  3,  60.0f, 60.0f, false, 1, false, -1, false, false},
     Row{134, 46, 16,  0,  0, true, 8,  6,  60.0f, 60.0f, false, 1, false, -1, false, false},
     Row{135, 46, 16, 16,  0, false, 8, 3,  60.0f, 60.0f, false, 1, false, -1, false, false},
     Row{136, 46, 16, 16,  0, false, 8, 10, 60.0f, 60.0f, false, 1, false, -1, false, false},
-    Row{168, 46, 16, 16,  0, false, 8, 10, 60.0f, 60.0f, false, 1, false, -1, false, false},
+    Row{168, 46, 16, 16,  0, false, 8, 10, 30.5f, 60.0f, false, 1, false, -1, false, false},
     Row{169, 46, 16, 16,  0, false, 8, 10, 30.5f, 60.0f, true,  1, false, -1, false, false},
-    Row{264, 46, 16, 16,  0, false, 8, 10, 30.5f, 60.0f, true,  1, false, -1, false, false},
+    Row{264, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 1, false, -1, false, false},
     Row{265, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 1, false, -1, false, false},
     Row{267, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 1, false, -1, false, false},
     Row{268, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, false, -1, false, false},
@@ -221,12 +224,14 @@ TEST_F(ProgressFileTest, UnreadableFileIsKeptAsideNotOverwritten) {
 // A progress file deleted, or cut short by something other than the game (a list of fewer than
 // 134 entries, which the loader would take for a lost progress, one shorter than its version 46
 // writes, or a shop array of 10 or fewer, a lost shop): the copy of the last good save comes
-// back, what was there is kept aside, and the player is told. Without a copy a short file is
-// loaded as it is, and the player is told too.
+// back, what was there is kept aside, and the player is told. Without a copy the entries before
+// the cut keep their values and those after it go back to a new game's, and the player is told
+// which.
 TEST_F(ProgressFileTest, AMissingOrShortFileComesBackFromItsCopyAndThePlayerIsTold) {
     const std::string arquivo = ProgressFile::filePath().string();
     const std::string brought = "; the progress of your last good save has been brought back.";
     const std::string noCopy = " and no good copy was left: ";
+    const std::string rest = " went back to their defaults; everything else was kept.";
     // What damages the file, by plistlib (or by removing it), and whether a copy is left beside it.
     const struct {
         const char* oque;
@@ -245,15 +250,19 @@ TEST_F(ProgressFileTest, AMissingOrShortFileComesBackFromItsCopyAndThePlayerIsTo
          true, "was damaged" + brought, 5, 9, 3},
         {"cut to 264 entries", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:264]; plistlib.dump(a, open(f, 'wb'))", true,
          "was damaged" + brought, 5, 9, 4},
-        // Without a copy: a list too short gives nothing, a shorter one what lies before the cut,
-        // a short shop all but the shop.
+        // Without a copy: what lies before the cut is kept, what was cut is a new game's (3 fish
+        // in a new shop).
         {"cut to 10 entries, no copy", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:10]; plistlib.dump(a, open(f, 'wb'))",
-         false, "was damaged" + noCopy + "the game starts anew.", 0, 6, 5},
+         false,
+         "was damaged" + noCopy + "world 2 level 3's stars, world 2 level 4's stars, world 2 level 5's stars and 258 more" + rest,
+         5, 3, 5},
         {"the shop cut short, no copy",
          "a = plistlib.load(open(f, 'rb')); a[0][135] = a[0][135][:5]; plistlib.dump(a, open(f, 'wb'))", false,
-         "was damaged" + noCopy + "what it held of the shop starts anew.", 5, 0, 6},
+         "was damaged" + noCopy + "your bought stars, Super Dozivuz in use, Penguinette in use and 6 more" + rest, 5, 9, 6},
         {"cut to 200 entries, no copy", "a = plistlib.load(open(f, 'rb')); a[0] = a[0][:200]; plistlib.dump(a, open(f, 'wb'))",
-         false, "was damaged" + noCopy + "what was cut from it starts anew.", 5, 9, 7},
+         false,
+         "was damaged" + noCopy + "world 8 level 8's stars, world 5 level 1's unlock, world 5 level 2's unlock and 68 more" + rest,
+         5, 9, 7},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.oque);
@@ -323,8 +332,9 @@ TEST_F(ProgressFileTest, AListCutToAnyLengthBesideItsCopyComesBackFromIt) {
 // game saved the profile, and this game writes only version 46's whole list: beside it anything
 // else is damage (an older version's list too), and the copy comes back. Without one, an older
 // version's list (or 134 entries, which name none) is an older game's and is upgraded; one of
-// version 46 or later cut short is loaded as it was, and the player is told. The copy is written
-// again only by the save of a list read whole or brought back from it.
+// version 46 or later cut short keeps every entry before its cut, those after it go back to a
+// new game's, and the player is told which. The copy is written again only by the save of a list
+// read whole or brought back from it.
 TEST_F(ProgressFileTest, EveryVersionAndLengthBesideTheCopyAndWithoutIt) {
     const int versions[] = {19, 44, 45, 46, 47};
     const int lengths[] = {134, 135, 169, 200, 264, 270, 271};
@@ -348,7 +358,6 @@ TEST_F(ProgressFileTest, EveryVersionAndLengthBesideTheCopyAndWithoutIt) {
     const std::filesystem::path file = ProgressFile::filePath();
     const std::filesystem::path documents = file.parent_path();
     const std::string broughtBack = "Your progress was damaged; the progress of your last good save has been brought back.";
-    const std::string cut = "Your progress was damaged and no good copy was left: what was cut from it starts anew.";
     for (int v : versions) {
         for (int n : lengths) {
             for (bool withCopy : {true, false}) {
@@ -360,11 +369,13 @@ TEST_F(ProgressFileTest, EveryVersionAndLengthBesideTheCopyAndWithoutIt) {
                 const bool whole = n == 271 && v >= 46;
                 const bool older = n == 134 || v < 46;
                 const bool fromCopy = withCopy && !whole;
-                // What the list itself gives (the copy is whole): worlds 5 to 8 and their best
-                // times only from 265 entries on, the best times of worlds 1 to 4 from 169.
+                const bool cutShort = !whole && !older && !fromCopy;
+                // Whether the entry at `index` keeps the list's value: an older version's list (or
+                // the copy, whole) gives worlds 5 to 8 and their best times only from 265 entries
+                // on, the best times of worlds 1 to 4 from 169; a list cut short every entry
+                // before its cut.
                 const int m = fromCopy ? 271 : n;
-                const int starsOfLaterWorlds = m >= 265 ? 24 : 0;
-                const float bestTime = m >= 169 ? 30.5f : 60.0f, laterBestTime = m >= 265 ? 40.25f : 60.0f;
+                const auto kept = [&](int index) { return cutShort ? index < n : m >= (index >= 169 ? 265 : 169); };
 
                 platform::takeDamageReports();
                 ShopState nextShop;  // the next start's
@@ -374,15 +385,27 @@ TEST_F(ProgressFileTest, EveryVersionAndLengthBesideTheCopyAndWithoutIt) {
                 EXPECT_EQ(next.nActive, fromCopy ? 21 : 8);
                 EXPECT_EQ(next.nEstrelasMundo(1), 16);
                 for (int world = 5; world <= 8; ++world) {
-                    EXPECT_EQ(next.nEstrelasMundo(world), starsOfLaterWorlds) << "world " << world;
-                    EXPECT_EQ(next.melhorTempoFase(8, world), laterBestTime) << "world " << world;
+                    int stars = 0;
+                    for (int level = 0; level < 8; ++level) stars += kept(169 + (world - 5) * 8 + level) ? 3 : 0;
+                    EXPECT_EQ(next.nEstrelasMundo(world), stars) << "world " << world;
+                    EXPECT_EQ(next.melhorTempoFase(8, world), kept(240 + (world - 5) * 8) ? 40.25f : 60.0f) << "world " << world;
                 }
-                EXPECT_EQ(next.melhorTempoFase(1, 1), bestTime);
-                EXPECT_EQ(next.melhorTempoFase(8, 4), bestTime);
-                std::vector<std::string> told;
-                if (fromCopy) told.push_back(broughtBack);
-                else if (!whole && !older) told.push_back(cut);
-                EXPECT_EQ(platform::takeDamageReports(), told);
+                EXPECT_EQ(next.melhorTempoFase(1, 1), kept(136) ? 30.5f : 60.0f);
+                EXPECT_EQ(next.melhorTempoFase(8, 4), kept(167) ? 30.5f : 60.0f);
+                const std::vector<std::string> told = platform::takeDamageReports();
+                if (fromCopy) {
+                    EXPECT_EQ(told, std::vector<std::string>{broughtBack});
+                } else if (cutShort) {
+                    // The first entry cut is named.
+                    ASSERT_EQ(told.size(), 1u);
+                    EXPECT_EQ(told[0].rfind("Your progress was damaged and no good copy was left: " +
+                                                Records::storedEntries()[static_cast<size_t>(n)].name,
+                                            0),
+                              0u)
+                        << told[0];
+                } else {
+                    EXPECT_TRUE(told.empty());
+                }
                 EXPECT_EQ(std::filesystem::exists(file.string() + ".unreadable-1"), !told.empty()) << "kept aside";
 
                 // The next save writes the copy only after a whole list, or the copy, was read.

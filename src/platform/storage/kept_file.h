@@ -9,6 +9,11 @@
 // version's file included) is damage. An older version's file with no copy beside it is a
 // profile the game has not saved yet, and its owner loads it with its upgrade.
 //
+// A file whose entries are not all whole (kept_entries: one missing, of another kind or out of its
+// range), with no whole copy beside it, is loaded as it was read, its damaged entries back at
+// their defaults, and saved back at once in the file's place (what was there stays aside): it is
+// never left aside to be forgotten by the next run.
+//
 // The copy is replaced only by the save of what was read whole (from the file or its copy) or
 // made new (a first start). A load that changed what it read (upgraded an older file, loaded a
 // damaged one as it was, or reset what could not be read) holds the copy back: the saves of that
@@ -54,6 +59,13 @@ struct KeptFileRead {
     KeptFileSource source = KeptFileSource::missing;
     bool fileWasMissing = false;                   // the copy was there, the file not
     std::optional<std::filesystem::path> movedTo;  // where the file that was not whole went
+
+    // Whether the owner saves what it loaded at once: nothing whole took the place of a file that
+    // went aside (or had gone), so what was read, or made new, is written there (the copy stays
+    // as it was). Never over a file that could not be moved aside.
+    bool saveBack() const {
+        return (source == KeptFileSource::asItWas || source == KeptFileSource::lost) && (movedTo || fileWasMissing);
+    }
 };
 
 // Reads a kept file. `read` is given a path and tells what lies there (keeping what it read,

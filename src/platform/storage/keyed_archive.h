@@ -10,7 +10,9 @@
 // Reading never throws: a damaged or unsupported archive gives an error result and a log line.
 // Archives are written as binary property lists, like the platform's own archiver does.
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,5 +36,19 @@ bool archiveToFile(const std::filesystem::path& path, const Value& root);
 Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing = nullptr);
 Result<Value> unarchiveBytes(std::string_view bytes, bool* fieldsMissing = nullptr);
 Result<Value> unarchiveFile(const std::filesystem::path& path, bool* fieldsMissing = nullptr);
+
+// An archive read as the stored fields of its objects, for a reader that checks each field on its
+// own: `root` is the root value with each object of a class other than the standard collections
+// given as a reference (a Uid) to its entry in `objects`, which holds the object's stored fields
+// by name (numbers in place, references followed, objects again as references; a field that is
+// neither, or whose reference cannot be followed, is left out) and its class's name under
+// "$classname". An object met twice is one entry, referred to twice. No class needs to be
+// registered.
+struct ArchivedFields {
+    Value root;
+    std::map<std::uint64_t, Value::Dict> objects;
+};
+Result<ArchivedFields> unarchiveFileAsFields(const std::filesystem::path& path);
+Result<ArchivedFields> unarchiveBytesAsFields(std::string_view bytes);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // decoding functions. Every entry is decoded once, so shared objects stay shared; references
 // that loop back, point nowhere or hold the wrong kind reject the archive.
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -61,13 +62,22 @@ bool isOneOf(const std::string& name, std::initializer_list<const char*> names) 
     return false;
 }
 
+// The classes the reader turns into plain values.
+bool isStandardClass(const std::string& name) {
+    return isOneOf(name, {"NSArray", "NSMutableArray", "NSDictionary", "NSMutableDictionary", "NSDate", "NSData",
+                          "NSMutableData", "NSString", "NSMutableString"});
+}
+
 }  // namespace
 
 namespace archive_detail {
 
 class Reader {
 public:
-    explicit Reader(const Value::Array& objects) : objects_(objects), memo_(objects.size()), open_(objects.size()) {}
+    // `fields`, when given, takes the objects of our own classes as their stored fields (see
+    // unarchiveFileAsFields), and the values read refer to them by UID.
+    explicit Reader(const Value::Array& objects, std::map<std::uint64_t, Value::Dict>* fields = nullptr)
+        : objects_(objects), memo_(objects.size()), open_(objects.size()), fields_(fields) {}
 
     // The value a reference field refers to.
     Value resolve(const Value& reference, int depth) {
@@ -81,9 +91,17 @@ public:
         if (index >= objects_.size()) throw Failure{"reference " + std::to_string(index) + " points past the table"};
         if (depth > kMaxDepth) throw Failure{"nested too deeply"};
         if (!memo_[index]) {
+            // An object read as its fields may be referred to while it is read: by its UID.
+            if (open_[index] && fields_ && isObjectOfOurs(index)) return Value(Uid{index});
             if (open_[index]) throw Failure{"entry " + std::to_string(index) + " refers back to itself"};
             open_[index] = true;
-            Value value = decodeEntry(index, depth);
+            Value value;
+            try {
+                value = decodeEntry(index, depth);
+            } catch (const Failure&) {
+                open_[index] = false;  // a reader that goes on past the failure may meet the entry again
+                throw;
+            }
             open_[index] = false;
             std::size_t size = countOf(value);
             memo_[index] = Memo{std::move(value), size};
@@ -151,7 +169,44 @@ private:
             return inlineOrReference(entry["NS.data"], Value::Kind::Data, depth);
         if (isOneOf(name, {"NSString", "NSMutableString"}))
             return inlineOrReference(entry["NS.string"], Value::Kind::String, depth);
+        if (fields_) {
+            (*fields_)[index] = fieldsOf(entry, name, depth);
+            return Value(Uid{index});
+        }
         return decodeObject(entry, name, depth);
+    }
+
+    bool isObjectOfOurs(std::uint64_t index) {
+        const Value& entry = objects_[index];
+        if (!entry.isDict()) return false;
+        try {
+            return !isStandardClass(classNameOf(entry, index));
+        } catch (const Failure&) {
+            return false;
+        }
+    }
+
+    // An object's stored fields by name, and its class's name under "$classname". A field holds a
+    // number in place or refers to its value; one that does neither, or whose reference cannot be
+    // followed, is left out, as a field the object's own reader could not read.
+    Value::Dict fieldsOf(const Value& entry, const std::string& name, int depth) {
+        Value::Dict fields;
+        for (const auto& [key, stored] : entry.asDict()) {
+            if (key.rfind('$', 0) == 0 && key.rfind("$$", 0) != 0) continue;  // "$class"
+            const std::string field = key.rfind("$$", 0) == 0 ? key.substr(1) : key;
+            if (stored.isNumber()) {
+                fields.insert_or_assign(field, stored);
+                continue;
+            }
+            const std::optional<std::uint64_t> uid = uidOf(stored);
+            if (!uid) continue;
+            try {
+                fields.insert_or_assign(field, resolve(*uid, depth + 1));
+            } catch (const Failure&) {
+            }
+        }
+        fields.insert_or_assign("$classname", Value(name));
+        return fields;
     }
 
     std::string classNameOf(const Value& entry, std::uint64_t index) {
@@ -201,6 +256,7 @@ private:
     std::size_t expanded_ = 0;
     std::string error_;
     bool fieldsMissing_ = false;
+    std::map<std::uint64_t, Value::Dict>* fields_;
 };
 
 }  // namespace archive_detail
@@ -286,7 +342,8 @@ void registerArchivableClass(const std::string& className, ArchivableFactory fac
     registry().insert_or_assign(className, std::move(factory));
 }
 
-Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing) {
+namespace {
+Result<Value> unarchive(const Value& archive, std::map<std::uint64_t, Value::Dict>* fields, bool* fieldsMissing) {
     auto fail = [](const std::string& why) {
         logf("keyed archive not read: %s", why.c_str());
         return Result<Value>::failure(why);
@@ -300,7 +357,7 @@ Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing) {
     const Value& top = archive["$top"];
     if (!top.isDict()) return fail("no $top");
     if (!top.contains("root")) return fail("no root in $top");
-    archive_detail::Reader reader(objects.asArray());
+    archive_detail::Reader reader(objects.asArray(), fields);
     try {
         Value root = reader.resolve(top["root"], 0);
         if (fieldsMissing) *fieldsMissing = reader.fieldsMissing();
@@ -308,6 +365,28 @@ Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing) {
     } catch (const Failure& f) {
         return fail(f.text);
     }
+}
+
+}  // namespace
+
+Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing) {
+    return unarchive(archive, nullptr, fieldsMissing);
+}
+
+Result<ArchivedFields> unarchiveFileAsFields(const std::filesystem::path& path) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) return Result<ArchivedFields>::failure("cannot read " + path.string());
+    return unarchiveBytesAsFields(*bytes);
+}
+
+Result<ArchivedFields> unarchiveBytesAsFields(std::string_view bytes) {
+    auto plist = readPropertyList(bytes);
+    if (!plist) return Result<ArchivedFields>::failure(plist.error());
+    ArchivedFields read;
+    auto root = unarchive(*plist, &read.objects, nullptr);
+    if (!root) return Result<ArchivedFields>::failure(root.error());
+    read.root = std::move(*root);
+    return read;
 }
 
 Result<Value> unarchiveBytes(std::string_view bytes, bool* fieldsMissing) {

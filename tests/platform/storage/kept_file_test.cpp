@@ -3,7 +3,8 @@
 // found (an older version's file upgraded, a damaged one loaded as it was, nothing loaded at
 // all) holds it back, in every way that can happen, until a later read finds the file whole.
 // Beside a copy, anything but a whole file is damage, an older version's file too. A damaged
-// copy that cannot be moved aside is never written over.
+// copy that cannot be moved aside is never written over. What is loaded as it was, or made anew,
+// is saved back at once where the file went aside.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +91,10 @@ TEST(KeptFile, ASaveWritesTheCopyOnlyAfterAReadThatFoundSomethingWhole) {
             readKeptFile(file, std::ref(owner), c.copyMovable ? moveAside : copyCannotMoveAside);
         EXPECT_EQ(read.source, c.source);
         EXPECT_EQ(owner.loaded, c.loaded);
+        // What was loaded as it was, or made anew, is saved back where the file went aside (or
+        // had gone), never over a file still there.
+        EXPECT_EQ(read.saveBack(), (c.source == KeptFileSource::asItWas || c.source == KeptFileSource::lost) &&
+                                       !std::filesystem::exists(file));
         reportKeptFileDamage(read, {"damaged", "missing", "the copy", "lost"});
         EXPECT_EQ(takeDamageReports().size(), c.told ? 1u : 0u);
         ASSERT_TRUE(writeKeptFile(file, "good 2", "Your test file"));

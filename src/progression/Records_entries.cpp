@@ -1,0 +1,69 @@
+// Records: the table of the progress array's entries, in the order toObject writes them. Each
+// entry's range is what the game itself writes there; its default is what a new game, or inicia
+// for a list too short to hold it, puts there.
+#include <cfloat>
+#include <string>
+
+#include "platform/core/calendar.h"
+#include "platform/device/device_profile.h"
+#include "progression/Records.h"
+#include "progression/ShopState.h"
+
+using platform::EntryRule;
+using platform::KeptEntry;
+using platform::Value;
+
+namespace {
+constexpr size_t kDiaDoBonus = 265;  // then its month
+
+std::string nivel(int mundo, int fase) { return "world " + std::to_string(mundo) + " level " + std::to_string(fase); }
+
+// Eight entries a world for worlds `de` to `ate`: "world W level L" + `oque`.
+void porFase(std::vector<KeptEntry>& tabela, int de, int ate, const std::string& oque, const EntryRule& regra,
+             const Value& padrao) {
+    for (int mundo = de; mundo <= ate; ++mundo)
+        for (int fase = 1; fase <= 8; ++fase) tabela.push_back({"", nivel(mundo, fase) + oque, regra, padrao});
+}
+}  // namespace
+
+std::vector<KeptEntry> Records::storedEntries() {
+    static const auto* tabela = [] {
+        auto* t = new std::vector<KeptEntry>();
+        t->reserve(kTamanhoDoArray);
+        // Stars are 0 to 3 (level_end); a time is kept only when positive and less than the best,
+        // which starts at 60, the best time of a level without one; counters never go below 0.
+        const EntryRule estrelas = EntryRule::integer(0, 3);
+        const EntryRule tempo = EntryRule::real(FLT_TRUE_MIN, kSemTempo);
+        const EntryRule flag = EntryRule::flag();
+        porFase(*t, 1, 4, "'s stars", estrelas, Value(0));
+        porFase(*t, 1, 4, "'s unlock", flag, Value(false));
+        porFase(*t, 1, 4, "'s plays", EntryRule::count(), Value(0));
+        porFase(*t, 1, 4, "'s plays since its last star", EntryRule::count(), Value(0));
+        for (int mundo = 1; mundo <= 4; ++mundo)
+            t->push_back({"", "world " + std::to_string(mundo) + "'s unlock", flag, Value(false)});
+        t->push_back({"", "the launch count", EntryRule::count(), Value(0)});
+        t->push_back({"", "the rating prompt's flag", flag, Value(true)});
+        t->push_back({"", "the progress's version", EntryRule::count(), Value(kVersaoDoFormato)});
+        t->push_back({"", "the shop", EntryRule{platform::EntryKind::list}, ShopState::newGameArray()});
+        porFase(*t, 1, 4, "'s best time", tempo, Value(kSemTempo));
+        t->push_back({"", "the leaderboard explanation's flag", flag, Value(false)});
+        porFase(*t, 5, 8, "'s stars", estrelas, Value(0));
+        porFase(*t, 5, 8, "'s unlock", flag, Value(false));
+        porFase(*t, 5, 8, "'s best time", tempo, Value(kSemTempo));
+        // A headless first start leaves the streak at 0 (it is neither checked nor rewarded there).
+        t->push_back({"", "the day of your last daily bonus", EntryRule::integer(0, 31), Value(0)});
+        t->push_back({"", "the month of your last daily bonus", EntryRule::integer(0, 12), Value(0)});
+        t->push_back({"", "your days in a row", EntryRule::count(), Value(1)});
+        t->push_back({"", "the multiplayer flag", flag, Value(false)});
+        t->push_back({"", "the interstitials' version", EntryRule::anyInt(), Value(-1)});
+        t->push_back({"", "the rating page flag", flag, Value(false)});
+        return t;
+    }();
+    // The daily streak of a list without one starts today (inicia's step 8).
+    std::vector<KeptEntry> hoje = *tabela;
+    const platform::DateParts data =
+        platform::localDateParts(platform::calendarNow(), platform::DeviceProfile::current().timeZone);
+    hoje[kDiaDoBonus].byDefault = Value(data.day);
+    hoje[kDiaDoBonus + 1].byDefault = Value(data.month);
+    return hoje;
+}
