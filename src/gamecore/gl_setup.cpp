@@ -13,9 +13,9 @@
 #include "gamecore/game_state.h"
 #include "gamecore/penguin_sprites.h"
 #include "gamecore/scene_drawing.h"
-#include "platform/core/bundle.h"
 #include "platform/device/device_profile.h"
 #include "platform/gfx/gl_context.h"
+#include "platform/gfx/art.h"
 #include "platform/gfx/image.h"
 
 namespace {
@@ -95,10 +95,10 @@ void GameLogic::configuraOpenGLInicialmente() {
 
 std::unique_ptr<platform::Image> GameLogic::getImageFromTextureName(const std::string& nome) {
     if (nome.size() < 4) return nullptr;
-    const auto arquivo = platform::Bundle::main().pathForResource(nome.substr(0, nome.size() - 4), "png");
-    if (!arquivo) return nullptr;
-    auto imagem = std::make_unique<platform::Image>(platform::loadPng(*arquivo));
-    if (imagem->empty()) return nullptr;  // a damaged file reads as no image
+    // A picture missing from the bundle or damaged reads as no image (and is kept as a fault of
+    // the game's art, which the window and the shot tell).
+    auto imagem = std::make_unique<platform::Image>(platform::loadArt(nome));
+    if (imagem->empty()) return nullptr;
     return imagem;
 }
 
