@@ -305,11 +305,14 @@ void AppDelegate::tellPlayerAboutProfile() {
 void AppDelegate::tellPlayerAboutArt() {
     const std::vector<platform::ArtFault> faults = platform::takeArtFaults();
     if (faults.empty()) return;
+    // The pictures by name, a few at most (the log names each with its file and why).
+    constexpr size_t kNamed = 4;
     const bool one = faults.size() == 1;
-    std::string message = one ? "A picture of the game cannot be read, so it is not drawn:"
-                              : "Pictures of the game cannot be read, so they are not drawn:";
-    for (const platform::ArtFault& fault : faults)
-        message += "\n\n" + std::filesystem::path(fault.picture).filename().string() + ": " + fault.why + ".";
+    std::string message = one ? "A picture of the game is damaged or missing, so it is not drawn:\n"
+                              : "Pictures of the game are damaged or missing, so they are not drawn:\n";
+    for (size_t i = 0; i < faults.size() && i < kNamed; ++i)
+        message += "\n" + std::filesystem::path(faults[i].picture).filename().string();
+    if (faults.size() > kNamed) message += "\nand " + std::to_string(faults.size() - kNamed) + " more (the log names them)";
     message += std::string("\n\nInstalling the game again brings ") + (one ? "it" : "them") + " back.";
     platform::Alert::make("Damaged game files", message, nullptr, "OK")->show();
 }

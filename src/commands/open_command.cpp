@@ -1,10 +1,14 @@
 #include "commands/open_command.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -69,6 +73,10 @@ CheckedLink checkLink(const std::string& link) {
     });
 }
 
+// The longest the check before a start may take: the steps of following a short link and the
+// cloud's answer, and the start of the process that makes them, on a busy machine.
+constexpr std::chrono::seconds kLongestCheck{120};
+
 // The check made before the game starts, which writes nothing into the profile: it runs in a
 // child process on a temporary copy of the profile, so that what asking the cloud keeps (the
 // device's registration, its credentials) stays in the copy, and nothing it leaves in memory
@@ -92,10 +100,25 @@ CheckedLink checkBeforeTheStart(const std::string& link) {
             ::_exit(written ? 0 : 1);
         }
         ::close(ends[1]);
+        // Each step of the check has a deadline of its own; a child held up anyway is given up.
+        const auto deadline = std::chrono::steady_clock::now() + kLongestCheck;
         std::string said;
         char buffer[4096];
-        for (ssize_t n; child > 0 && ((n = ::read(ends[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR));)
-            if (n > 0) said.append(buffer, static_cast<size_t>(n));
+        while (child > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd answer{ends[0], POLLIN, 0};
+            const int ready = ::poll(&answer, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                ::kill(child, SIGKILL);
+                said.clear();
+                break;
+            }
+            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            said.append(buffer, static_cast<size_t>(n));
+        }
         ::close(ends[0]);
         int status = 0;
         while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {

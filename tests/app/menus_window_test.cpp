@@ -275,12 +275,13 @@ public:
             const std::string& message = alerts[0]->message();
             for (const auto& [picture, damage] : damaged) {
                 size_t times = 0;
-                for (size_t at = message.find(picture + ": "); at != std::string::npos; at = message.find(picture + ": ", at + 1))
+                for (size_t at = message.find("\n" + picture + "\n"); at != std::string::npos;
+                     at = message.find("\n" + picture + "\n", at + 1))
                     ++times;
                 const bool wanted = std::find(pictures.begin(), pictures.end(), picture) != pictures.end();
                 if (times != (wanted ? 1u : 0u)) return false;
             }
-            shot("damaged_art");
+            if (pictures.size() > 1) shot("damaged_art");  // the alert of two pictures
             return alerts[0]->clickButton(0);
         };
         if (top() != delegate.controladorJogo) return fail(80, "the level does not open");
