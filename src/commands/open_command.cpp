@@ -20,7 +20,6 @@
 #include "Multiplayer/WebLinkToGame.h"
 #include "platform/core/console_log.h"
 #include "platform/core/run_loop.h"
-#include "platform/data/json.h"
 #include "platform/device/launch_options.h"
 #include "platform/host/window_host.h"
 #include "platform/services/link_socket.h"
@@ -94,8 +93,9 @@ CheckedLink checkBeforeTheStart(const std::string& link) {
             ::close(ends[0]);
             platform::Profile::setShared(*copy);
             platform::Profile::shared().ensureFolders();
+            // The verdict as its reason, a NUL, and the game link (any bytes a link may hold).
             const CheckedLink verdict = checkLink(link);
-            const std::string said = platform::Json{{"link", verdict.gameLink}, {"why", verdict.why}}.dump();
+            const std::string said = verdict.why + '\0' + verdict.gameLink;
             const bool written = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
             ::_exit(written ? 0 : 1);
         }
@@ -123,8 +123,7 @@ CheckedLink checkBeforeTheStart(const std::string& link) {
         int status = 0;
         while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        if (const auto verdict = platform::parseJson(said); verdict && verdict->is_object())
-            checked = {verdict->value("link", ""), verdict->value("why", "")};
+        if (const size_t end = said.find('\0'); end != std::string::npos) checked = {said.substr(end + 1), said.substr(0, end)};
         if (checked.gameLink.empty() && checked.why.empty()) checked.why = "the link could not be checked";
     }
     std::error_code ec;

@@ -69,6 +69,7 @@ bool takeShot(const ShotOptions& options, std::string* error, std::string* warni
         return false;
     }
     bool reached = false;  // the race reached the time asked for
+    platform::takeArtFaults();  // what was missing before this shot's race is none of its business
     const RaceResult result = runRace(options.race, [&] { return reached = gameCore().tempoSoFar >= options.time; });
     if (!result.started) {
         if (error) *error = "the level cannot be started";
