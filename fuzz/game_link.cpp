@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (message == platform::kBringToFrontRequest) continue;
         (void)hasGameLinkScheme(message);
         if (auto link = parseGameLink(message)) {
-            if (link->id.empty() || link->id.size() > 64 || link->name.empty() || link->name.size() > 100) __builtin_trap();
+            if (link->id.empty() || link->id.size() > 64 || link->name.empty() || link->name.size() > 64) __builtin_trap();
             if (!hasGameLinkScheme(message)) __builtin_trap();
         }
     }

@@ -1,6 +1,8 @@
 // Process entry: reads the command line, installs the profile, device and settings it
 // chooses, opens the console log, and runs the game (or a command).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,9 +56,27 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+// The run's status once what it printed is out: a result (the race's JSON, the help) that could
+// not be written (a full disk, a closed output) is a failure, never a success.
+int afterOutput(int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int why = errno;
+    if (flushed && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "vantoro: its output could not be written to standard output (%s)\n",
+                 why != 0 ? std::strerror(why) : "a write failed");
+    return status == 0 ? 1 : status;
+}
+
+int run(int argc, char** argv);
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) { return afterOutput(run(argc, argv)); }
+
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     platform::LaunchParse parsed = platform::parseLaunchOptions(arguments);
     if (!parsed.ok()) return usageError(parsed.error);
@@ -73,7 +93,8 @@ int main(int argc, char** argv) {
     if (!command.empty() && command != "race" && command != "shot" && command != "play" && command != "open" &&
         command != "match" && command != "match-player")
         return usageError("unknown command " + command);
-    if (std::string error = platform::applyLaunchOptions(options); !error.empty()) {
+    // `open` makes nothing in the profile before it knows the game will take its link.
+    if (std::string error = platform::applyLaunchOptions(options, command != "open"); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());
         return 2;
     }
@@ -93,3 +114,5 @@ int main(int argc, char** argv) {
     if (auto status = start.window(std::string(platform::kBringToFrontRequest))) return *status;
     return platform::runInWindow(AppDelegate::shared());
 }
+
+}  // namespace

@@ -29,6 +29,7 @@
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
+#include "platform/gfx/art.h"
 #include "platform/services/crash_reporter.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/services/link_socket.h"
@@ -192,6 +193,15 @@ void AppDelegate::startDesktopServices() {
             if (auto vivo = alive.lock(); vivo && *vivo && recordsAreLoaded && !headlessRun) tellPlayerAboutProfile();
         });
     });
+    // A picture of the game's art that cannot be read is told as it is found; those found before
+    // (the launch image) with the first frames.
+    const auto tellArt = [alive = std::weak_ptr<std::atomic<bool>>(alive_), this] {
+        platform::RunLoop::main().post([alive, this] {
+            if (auto vivo = alive.lock(); vivo && *vivo && !headlessRun) tellPlayerAboutArt();
+        });
+    };
+    platform::setArtFaultListener(tellArt);
+    tellArt();
     missedNotification_.reset();
     for (const platform::LocalNotification& missed : platform::LocalNotifications::shared().start())
         if (missed.userInfo.is_object() && !missed.userInfo.empty()) missedNotification_ = missed;
@@ -210,6 +220,7 @@ void AppDelegate::startDesktopServices() {
 
 void AppDelegate::stopDesktopServices() {
     platform::setDamageReportListener({});
+    platform::setArtFaultListener({});
     linkSocket_.reset();
     platform::PushRelay::shared().stop();
     platform::LocalNotifications::shared().stop();
@@ -289,6 +300,21 @@ void AppDelegate::tellPlayerAboutProfile() {
     std::string message;
     for (const std::string& p : paragraphs) message += (message.empty() ? "" : "\n\n") + p;
     platform::Alert::make("Your saved game", message, nullptr, "OK")->show();
+}
+
+void AppDelegate::tellPlayerAboutArt() {
+    const std::vector<platform::ArtFault> faults = platform::takeArtFaults();
+    if (faults.empty()) return;
+    // The pictures by name, a few at most (the log names each with its file and why).
+    constexpr size_t kNamed = 4;
+    const bool one = faults.size() == 1;
+    std::string message = one ? "A picture of the game is damaged or missing, so it is not drawn:\n"
+                              : "Pictures of the game are damaged or missing, so they are not drawn:\n";
+    for (size_t i = 0; i < faults.size() && i < kNamed; ++i)
+        message += "\n" + std::filesystem::path(faults[i].picture).filename().string();
+    if (faults.size() > kNamed) message += "\nand " + std::to_string(faults.size() - kNamed) + " more (the log names them)";
+    message += std::string("\n\nInstalling the game again brings ") + (one ? "it" : "them") + " back.";
+    platform::Alert::make("Damaged game files", message, nullptr, "OK")->show();
 }
 
 // --- Remote configuration and ads --------------------------------------------------------------------

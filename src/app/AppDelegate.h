@@ -182,6 +182,9 @@ private:
     // In a window, once the progress is loaded: one alert telling the player of damaged files
     // and what came back of them, and of a profile where nothing can be saved.
     void tellPlayerAboutProfile();
+    // In a window: one alert naming the pictures of the game's art that could not be read since
+    // the last one (each is told once a run); the game plays on without them.
+    void tellPlayerAboutArt();
     // The desktop's own services that the phone runs for the game. Of the notifications that
     // came due while the game was closed, the last one that carries user information is the one
     // the game is taken to be opened from (the desktop showed it; the player came).

@@ -13,6 +13,7 @@
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
+#include "Multiplayer/GameLinkPlayer.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerGameState.h"
@@ -183,9 +184,25 @@ void AppDelegate::openLinkFromOutside(const std::string& link, std::function<voi
             return answer(false, seguido.why);
         }
         if (!platform::Application::shared().isRunning()) return answer(false, "the game is not running");
-        std::string porque;
-        const bool taken = takeURL(seguido.gameLink, &porque);
-        answer(taken, porque);
+        const std::string jogo = seguido.gameLink;
+        const auto take = [this, jogo, answer] {
+            std::string porque;
+            const bool taken = takeURL(jogo, &porque);
+            answer(taken, porque);
+        };
+        const GameLinkReading lido = readGameLink(jogo);
+        if (!lido.link || platform::SocialClient::isAnswerLink(jogo)) return take();  // takeURL decides (and says why)
+        // A sound game link is taken once its player is one to race: whoever gave it hears the
+        // reason the game would otherwise show later ("No user found.").
+        std::vector<std::string> eu;
+        if (const auto atual = GameLevelManager::sharedGameLevelManager().currentUser()) eu.push_back(atual->getUserId());
+        checkPlayerOfGameLink(*lido.link, eu, [alive, answer, take](const std::string& porque) {
+            const auto ainda = alive.lock();
+            if (!ainda || !*ainda) return answer(false, "the game is ending");
+            if (porque.empty()) return take();
+            platform::logf("links: refused a game link (%s)", porque.c_str());
+            answer(false, porque);
+        });
     });
 }
 

@@ -20,6 +20,8 @@ public:
     // A window: the profile, or `handOver` (a link, or the request to come to the front) handed
     // to the game already running with it. An exit status when the run ends there.
     std::optional<int> window(const std::string& handOver);
+    // Whether the console lines go to standard error too (--verbose).
+    bool verbose() const { return options_.verbose; }
 
 private:
     std::optional<int> afterClaim();

@@ -1,28 +1,139 @@
 #include "commands/open_command.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "app/AppDelegate.h"
 #include "app/util/GameLink.h"
+#include "commands/profile_claim.h"
+#include "Multiplayer/GameLinkPlayer.h"
 #include "Multiplayer/WebLinkToGame.h"
-#include "platform/core/log.h"
+#include "platform/core/console_log.h"
 #include "platform/core/run_loop.h"
+#include "platform/device/launch_options.h"
 #include "platform/host/window_host.h"
 #include "platform/services/link_socket.h"
+#include "platform/storage/profile.h"
 
 namespace {
 
-// The game link `link` stands for, as a running game would take it (WebLinkToGame.h): the main
-// run loop runs until it is known.
-FollowedWebLink gameLinkBeforeTheStart(const std::string& link) {
-    std::optional<FollowedWebLink> found;
-    gameLinkFromOutside(link, [&found](const FollowedWebLink& followed) {
-        found = followed;
+// What became of a link checked before the game starts: the game link it stands for, or why
+// the game takes none.
+struct CheckedLink {
+    std::string gameLink;
+    std::string why;
+};
+
+// Why no game could take `link` as it is, whatever runs: too long, more than one line, or the
+// word a second window sends. Empty when it may be a link.
+std::string unsendableReason(const std::string& link) {
+    if (link.size() > platform::kMaxLinkBytes)
+        return "it is " + std::to_string(link.size()) + " bytes long, and a link is at most " +
+               std::to_string(platform::kMaxLinkBytes) + " bytes";
+    if (link.find_first_of("\r\n") != std::string::npos) return "it holds a line break, and a link is one line";
+    if (link == platform::kBringToFrontRequest) return gameLinkFaultReason(GameLinkFault::Malformed);
+    return {};
+}
+
+// Runs the main run loop until `work` has called its `done` once.
+CheckedLink runUntilDone(const std::function<void(std::function<void(CheckedLink)>)>& work) {
+    std::optional<CheckedLink> found;
+    work([&found](CheckedLink checked) {
+        found = std::move(checked);
         platform::RunLoop::main().stop();
     });
-    platform::RunLoop::main().run();
-    return found.value_or(FollowedWebLink{{}, "the link could not be followed"});
+    if (!found) platform::RunLoop::main().run();
+    return found.value_or(CheckedLink{{}, "the link could not be checked"});
+}
+
+// The check, as a running game makes it (AppDelegate::openLinkFromOutside): a short link of the
+// game's service followed to its game link (WebLinkToGame.h), the game link read (GameLink.h),
+// and its player known to be one to race (GameLinkPlayer.h).
+CheckedLink checkLink(const std::string& link) {
+    return runUntilDone([&link](std::function<void(CheckedLink)> done) {
+        gameLinkFromOutside(link, [done](const FollowedWebLink& followed) {
+            if (!followed.why.empty()) return done({{}, followed.why});
+            const GameLinkReading reading = readGameLink(followed.gameLink);
+            if (!reading.link) return done({{}, gameLinkFaultReason(reading.fault)});
+            checkPlayerOfGameLink(*reading.link, {}, [done, gameLink = followed.gameLink](const std::string& why) {
+                done({why.empty() ? gameLink : std::string(), why});
+            });
+        });
+    });
+}
+
+// The longest the check before a start may take: the steps of following a short link and the
+// cloud's answer, and the start of the process that makes them, on a busy machine.
+constexpr std::chrono::seconds kLongestCheck{120};
+
+// The check made before the game starts, which writes nothing into the profile: it runs in a
+// child process on a temporary copy of the profile, so that what asking the cloud keeps (the
+// device's registration, its credentials) stays in the copy, and nothing it leaves in memory
+// reaches the game this run may start.
+CheckedLink checkBeforeTheStart(const std::string& link) {
+    const std::filesystem::path root = platform::Profile::shared().root();
+    const std::optional<std::filesystem::path> copy = temporaryCopyOfProfile(root);
+    if (!copy) return {{}, "the profile could not be copied to check the link"};
+    CheckedLink checked{{}, "the link could not be checked"};
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            platform::Profile::setShared(*copy);
+            platform::Profile::shared().ensureFolders();
+            // The verdict as its reason, a NUL, and the game link (any bytes a link may hold).
+            const CheckedLink verdict = checkLink(link);
+            const std::string said = verdict.why + '\0' + verdict.gameLink;
+            const bool written = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(ends[1]);
+        // Each step of the check has a deadline of its own; a child held up anyway is given up.
+        const auto deadline = std::chrono::steady_clock::now() + kLongestCheck;
+        std::string said;
+        char buffer[4096];
+        while (child > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd answer{ends[0], POLLIN, 0};
+            const int ready = ::poll(&answer, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                ::kill(child, SIGKILL);
+                said.clear();
+                break;
+            }
+            const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            said.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(ends[0]);
+        int status = 0;
+        while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (const size_t end = said.find('\0'); end != std::string::npos) checked = {said.substr(end + 1), said.substr(0, end)};
+        if (checked.gameLink.empty() && checked.why.empty()) checked.why = "the link could not be checked";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(*copy, ec);
+    return checked;
+}
+
+int refused(const std::string& why, const char* after = "") {
+    std::fprintf(stderr, "vantoro open: the game takes no such link: %s%s\n", why.c_str(), after);
+    return 1;
 }
 
 }  // namespace
@@ -31,6 +142,10 @@ int openCommand(const std::vector<std::string>& arguments, CommandStart& start) 
     // The desktop's menu entry runs `vantoro open` with no link: the game starts as it is, or
     // the one already running comes to the front.
     if (arguments.empty()) {
+        if (std::string error = platform::makeProfileFolders(); !error.empty()) {
+            std::fprintf(stderr, "vantoro: %s\n", error.c_str());
+            return 2;
+        }
         if (auto status = start.window(std::string(platform::kBringToFrontRequest))) return *status;
         return platform::runInWindow(AppDelegate::shared());
     }
@@ -39,30 +154,24 @@ int openCommand(const std::vector<std::string>& arguments, CommandStart& start) 
         return 2;
     }
     const std::string& link = arguments[0];
-    if (link.size() > platform::kMaxLinkBytes || link.find_first_of("\r\n") != std::string::npos ||
-        link == platform::kBringToFrontRequest) {
-        std::fputs("vantoro open: that is not a link\n", stderr);
+    if (const std::string why = unsendableReason(link); !why.empty()) return refused(why);
+    // Until the game takes the link, nothing goes into the profile, its log included: the
+    // console lines of the check go nowhere (or to standard error with --verbose).
+    if (!start.verbose()) platform::quietConsole();
+    // A game already running with the profile takes the link (or refuses it) and this run ends.
+    if (auto status = ProfileClaim::handOverToRunningGame(link)) return *status;
+    // None runs: the link is checked as that game would check it, and a link it would not take
+    // is refused before the game starts.
+    const CheckedLink checked = checkBeforeTheStart(link);
+    if (!checked.why.empty()) return refused(checked.why, "; the game was not started");
+    if (std::string error = platform::makeProfileFolders(); !error.empty()) {
+        std::fprintf(stderr, "vantoro: %s\n", error.c_str());
         return 2;
     }
-    // A game already running with the profile takes the link (or refuses it) and this run ends.
+    // A game that started meanwhile gets the link instead.
     if (auto status = start.window(link)) return *status;
-    // None runs: the game this run would start takes a game link only (the social service's
-    // answers belong to a sign-in or dialog of a game that runs), or a short link of the game's
-    // short-link service, followed first to the game link it stands for. Anything else is
-    // refused before the game starts, for the reason a running game gives.
-    const FollowedWebLink followed = gameLinkBeforeTheStart(link);
-    std::string why = followed.why;
-    if (why.empty()) {
-        const GameLinkReading reading = readGameLink(followed.gameLink);
-        if (!reading.link) why = gameLinkFaultReason(reading.fault);
-    }
-    if (!why.empty()) {
-        platform::logf("links: refused a link that is no sound game link (%s); the game was not started", why.c_str());
-        std::fprintf(stderr, "vantoro open: the game takes no such link: %s; the game was not started\n", why.c_str());
-        return 1;
-    }
     platform::ApplicationLaunchOptions options;
-    options.url = followed.gameLink;
+    options.url = checked.gameLink;
     options.sourceApplication = "vantoro open";
     return platform::runInWindow(AppDelegate::shared(), options);
 }

@@ -26,9 +26,9 @@ std::string inUseBy(long holder) {
     return holder > 0 ? "another vantoro (process " + std::to_string(holder) + ")" : "another vantoro";
 }
 
-// Copies the profile's folders and regular files (not its lock, socket or logs) into a new
-// temporary folder. Nothing when that fails (the message is on standard error).
-std::optional<fs::path> copyOfProfile(const fs::path& root) {
+}  // namespace
+
+std::optional<fs::path> temporaryCopyOfProfile(const fs::path& root) {
     std::string pattern = (fs::temp_directory_path() / "vantoro-profile-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::fprintf(stderr, "vantoro: cannot make a folder for a copy of the profile\n");
@@ -36,6 +36,7 @@ std::optional<fs::path> copyOfProfile(const fs::path& root) {
     }
     const fs::path copy = pattern;
     std::error_code ec;
+    if (!fs::exists(root, ec) && !ec) return copy;  // a profile not made yet: nothing to copy
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path relative = it->path().lexically_relative(root);
         if (relative == "Library/Logs") {
@@ -58,8 +59,6 @@ std::optional<fs::path> copyOfProfile(const fs::path& root) {
     }
     return copy;
 }
-
-}  // namespace
 
 ProfileClaim::ProfileClaim() = default;
 ProfileClaim::ProfileClaim(ProfileClaim&&) noexcept = default;
@@ -94,30 +93,33 @@ void ProfileClaim::waitForLock(double waitSeconds, WhileBusy whileBusy, AtDeadli
     }
 }
 
+std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOver) {
+    const fs::path root = platform::Profile::shared().root();
+    std::string why;
+    switch (platform::deliverToRunningGame(root / "vantoro.sock", handOver, &why)) {
+        case platform::LinkDelivery::Taken:
+            if (handOver == platform::kBringToFrontRequest)
+                std::printf("vantoro: the game is already running with the profile %s; it has come to the front\n",
+                            root.c_str());
+            return 0;
+        case platform::LinkDelivery::Refused:
+            // With the game's reason when it told one.
+            std::fprintf(stderr, "vantoro: the game running with the profile %s did not take %s%s%s\n", root.c_str(),
+                         handOver == platform::kBringToFrontRequest ? "the request to come to the front" : "the link",
+                         why.empty() ? "" : ": ", why.c_str());
+            return 1;
+        case platform::LinkDelivery::NoGame:
+        case platform::LinkDelivery::NoAnswer: break;  // starting, or a headless command
+    }
+    return std::nullopt;
+}
+
 ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSeconds) {
     ProfileClaim claim;
     const fs::path root = platform::Profile::shared().root();
-    const fs::path socket = root / "vantoro.sock";
     auto handedOver = [&] {
-        std::string why;
-        switch (platform::deliverToRunningGame(socket, handOver, &why)) {
-            case platform::LinkDelivery::Taken:
-                if (handOver == platform::kBringToFrontRequest)
-                    std::printf("vantoro: the game is already running with the profile %s; it has come to the front\n",
-                                root.c_str());
-                claim.exitStatus = 0;
-                return true;
-            case platform::LinkDelivery::Refused:
-                // With the game's reason when it told one.
-                std::fprintf(stderr, "vantoro: the game running with the profile %s did not take %s%s%s\n", root.c_str(),
-                             handOver == platform::kBringToFrontRequest ? "the request to come to the front" : "the link",
-                             why.empty() ? "" : ": ", why.c_str());
-                claim.exitStatus = 1;
-                return true;
-            case platform::LinkDelivery::NoGame:
-            case platform::LinkDelivery::NoAnswer: break;  // starting, or a headless command: wait
-        }
-        return false;
+        claim.exitStatus = handOverToRunningGame(handOver);
+        return claim.exitStatus.has_value();
     };
     // Whatever listens on the profile's socket takes the link first, holding the profile or not.
     if (handedOver()) return claim;
@@ -132,7 +134,7 @@ ProfileClaim ProfileClaim::forCommand(const std::string& command, double waitSec
     ProfileClaim claim;
     const fs::path root = platform::Profile::shared().root();
     if (useCopy) {
-        claim.copy_ = copyOfProfile(root);
+        claim.copy_ = temporaryCopyOfProfile(root);
         if (!claim.copy_) {
             claim.exitStatus = 1;
             return claim;

@@ -20,6 +20,11 @@ class ProfileLock;
 // The exit status of a run refused because its profile is in use (EX_TEMPFAIL: try again later).
 inline constexpr int kExitProfileInUse = 75;
 
+// A new temporary folder holding the profile at `root`: its folders and regular files, not its
+// lock, socket or logs (an empty folder for a profile not made yet). Nothing when that fails
+// (the message is on standard error). The caller removes it.
+std::optional<std::filesystem::path> temporaryCopyOfProfile(const std::filesystem::path& root);
+
 class ProfileClaim {
 public:
     ProfileClaim();
@@ -31,6 +36,10 @@ public:
     // link, or the request to come to the front. Waits up to `waitSeconds` for that game (or for
     // a headless command to finish).
     static ProfileClaim forWindow(const std::string& handOver, double waitSeconds);
+    // `handOver` given to a game running with the profile, taking nothing: the exit status of
+    // the run when the game answered (it took it, or refused it with a message on standard
+    // error), nothing when no game answered.
+    static std::optional<int> handOverToRunningGame(const std::string& handOver);
     // A headless command's claim: waits up to `waitSeconds` for the profile; with `useCopy` the
     // command runs on a temporary copy of it instead (the shared profile is switched to it).
     static ProfileClaim forCommand(const std::string& command, double waitSeconds, bool useCopy);

@@ -10,6 +10,7 @@
 
 #include "gamecore/game_state.h"
 #include "platform/device/device_profile.h"
+#include "platform/gfx/art.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/snapshot.h"
 #include "platform/storage/output_file.h"
@@ -68,9 +69,18 @@ bool takeShot(const ShotOptions& options, std::string* error, std::string* warni
         return false;
     }
     bool reached = false;  // the race reached the time asked for
+    platform::takeArtFaults();  // what was missing before this shot's race is none of its business
     const RaceResult result = runRace(options.race, [&] { return reached = gameCore().tempoSoFar >= options.time; });
     if (!result.started) {
         if (error) *error = "the level cannot be started";
+        return false;
+    }
+    // A frame drawn without a picture of the game's art is no picture of the race: the damaged
+    // installation is the shot's error, and nothing is written.
+    if (const std::vector<platform::ArtFault> faults = platform::takeArtFaults(); !faults.empty()) {
+        std::string text;
+        for (const platform::ArtFault& fault : faults) text += (text.empty() ? "" : "; ") + platform::describeArtFault(fault);
+        if (error) *error = text + "; no picture was written";
         return false;
     }
     if (!reached) {

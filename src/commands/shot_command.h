@@ -24,7 +24,8 @@ struct ShotOptions {
 // Parses the shot command's words (--time and --out, and the race's own). Fails with a message.
 std::optional<ShotOptions> parseShotArguments(const std::vector<std::string>& arguments, std::string* error);
 // Races and writes the frame. False with a message when no GL context can be made, the level
-// cannot be started, the race ends before the time asked for or a file cannot be written. A race
+// cannot be started, a picture of the game's art it loaded is missing or damaged (the message
+// names each), the race ends before the time asked for or a file cannot be written. A race
 // that could not be saved in the profile still gives its picture: true, with a `warning`.
 bool takeShot(const ShotOptions& options, std::string* error, std::string* warning = nullptr);
 // The whole command: parse, take the profile, race, write. Returns the process exit code.

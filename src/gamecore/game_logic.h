@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,8 +62,14 @@ public:
     // screen's, or a headless one); without one (the physics tests, `vantoro race`) the state
     // the drawing keeps is still updated and the texture names keep their start values.
     // The bundle image of a file name such as "TexturaRio_Old.png": the last four characters
-    // are dropped and the rest is looked up with type "png". nullptr when there is no such file.
+    // are dropped and the rest is looked up with type "png". nullptr when there is no such file
+    // or it cannot be read (a fault of the game's art, see platform/gfx/art.h).
     static std::unique_ptr<platform::Image> getImageFromTextureName(const std::string& nome);
+    // The pictures a level start loads: the atlas of world `mundo` (1 to 6) for the current
+    // device, and the outfit sheet of penguin `tipo`, none for the classic penguin drawn from the
+    // atlas (usandoTexturaAntigaSePossivel).
+    static std::string texturaDoMundo(int mundo);
+    static std::optional<std::string> folhaDoPinguim(int tipo, bool usandoTexturaAntigaSePossivel);
     // Uploads a premultiplied image into texture name `withId`; nothing for a missing image.
     static void loadTexture(const platform::Image* image, unsigned withId);
     // inicia's atlas: the world's atlas image loaded into texturaDoMundo.

@@ -13,9 +13,9 @@
 #include "gamecore/game_state.h"
 #include "gamecore/penguin_sprites.h"
 #include "gamecore/scene_drawing.h"
-#include "platform/core/bundle.h"
 #include "platform/device/device_profile.h"
 #include "platform/gfx/gl_context.h"
+#include "platform/gfx/art.h"
 #include "platform/gfx/image.h"
 
 namespace {
@@ -95,10 +95,10 @@ void GameLogic::configuraOpenGLInicialmente() {
 
 std::unique_ptr<platform::Image> GameLogic::getImageFromTextureName(const std::string& nome) {
     if (nome.size() < 4) return nullptr;
-    const auto arquivo = platform::Bundle::main().pathForResource(nome.substr(0, nome.size() - 4), "png");
-    if (!arquivo) return nullptr;
-    auto imagem = std::make_unique<platform::Image>(platform::loadPng(*arquivo));
-    if (imagem->empty()) return nullptr;  // a damaged file reads as no image
+    // A picture missing from the bundle or damaged reads as no image (and is kept as a fault of
+    // the game's art, which the window and the shot tell).
+    auto imagem = std::make_unique<platform::Image>(platform::loadArt(nome));
+    if (imagem->empty()) return nullptr;
     return imagem;
 }
 
@@ -117,13 +117,21 @@ void GameLogic::loadTexture(const platform::Image* image, unsigned withId) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+std::string GameLogic::texturaDoMundo(int mundo) {
+    const platform::DeviceProfile& aparelho = platform::DeviceProfile::current();
+    const bool grande = aparelho.isPad() || aparelho.scale >= 2.0f;
+    return (grande ? kAtlasGrande : kAtlasPequeno)[std::clamp(mundo, 1, 6) - 1];
+}
+
+std::optional<std::string> GameLogic::folhaDoPinguim(int tipo, bool usandoTexturaAntigaSePossivel) {
+    if (tipo == kPenguinClassic && usandoTexturaAntigaSePossivel) return std::nullopt;
+    return kFolhasDosPinguins[(tipo >= 0 && tipo < kFolhas) ? tipo : 0];
+}
+
 void GameLogic::carregaTexturaDoMundo() {
     const GameCoreState& s = gameCore();
     if (!temContextoGL() || s.mundoAtual < 1 || s.mundoAtual > 6) return;
-    const platform::DeviceProfile& aparelho = platform::DeviceProfile::current();
-    const bool grande = aparelho.isPad() || aparelho.scale >= 2.0f;
-    const char* nome = (grande ? kAtlasGrande : kAtlasPequeno)[s.mundoAtual - 1];
-    const std::unique_ptr<platform::Image> imagem = getImageFromTextureName(nome);
+    const std::unique_ptr<platform::Image> imagem = getImageFromTextureName(texturaDoMundo(s.mundoAtual));
     loadTexture(imagem.get(), s.texturaDoMundo);
 }
 
@@ -145,20 +153,17 @@ void GameLogic::carregaImagemDaTexturaDoPinguim(int tipo, bool paraOPinguimDoAdv
                                                 bool usandoTexturaAntigaSePossivel, bool usandoTexturaDeTeste) {
     GameCoreState& s = gameCore();
     // 1. The sheet's image.
-    std::string nome;
-    if (usandoTexturaDeTeste) {
-        nome = TextureTestManager::getTextureTestObjectForPenguin(tipo).textureName();
-    } else {
-        nome = kFolhasDosPinguins[(tipo >= 0 && tipo < kFolhas) ? tipo : 0];
-    }
+    const std::optional<std::string> nome =
+        usandoTexturaDeTeste
+            ? std::optional<std::string>(TextureTestManager::getTextureTestObjectForPenguin(tipo).textureName())
+            : folhaDoPinguim(tipo, usandoTexturaAntigaSePossivel);
     // 2. The classic penguin is drawn from the world atlas; any other sheet is loaded into
     //    the player's or the opponent's texture name.
-    const bool doAtlas = tipo == kPenguinClassic && !usandoTexturaDeTeste && usandoTexturaAntigaSePossivel;
     unsigned textura = s.texturas[0];
-    if (!doAtlas) {
+    if (nome) {
         textura = paraOPinguimDoAdversario ? s.texturas[2] : s.texturas[1];
         if (temContextoGL()) {
-            const std::unique_ptr<platform::Image> imagem = getImageFromTextureName(nome);
+            const std::unique_ptr<platform::Image> imagem = getImageFromTextureName(*nome);
             loadTexture(imagem.get(), textura);
         }
     }

@@ -35,8 +35,10 @@ TEST(GameLinks, OnlySoundGameLinksAreAccepted) {
     EXPECT_EQ(ok->id, "1000123");
     EXPECT_EQ(ok->name, "Tux P.");
     EXPECT_TRUE(parseGameLink("Vantoro://newgame/?name=Ana&id=b5F0-9a&x=1"));
+    EXPECT_TRUE(parseGameLink("VANTORO://newgame?id=1&name=a")) << "a scheme is the same in any case";
+    EXPECT_TRUE(parseGameLink("vAnToRo://newgame?id=1&name=a")) << "a scheme is the same in any case";
     const char* bad[] = {
-        "VANTORO://newgame?id=1&name=a",                 // another capitalisation
+        "vantoro-x://newgame?id=1&name=a",               // another scheme
         "vantoro://oldgame?id=1&name=a",                 // unknown host
         "vantoro://newgame/x?id=1&name=a",               // a path
         "vantoro://newgame?id=1",                        // no name
@@ -139,7 +141,11 @@ TEST(GameLinks, EachRefusalHasItsReason) {
         {"vantoro://newgame?id=1&name=Ana%0A", GameLinkFault::NameRefused},
         {"vantoro://newgame?id=1&name=%20%0A", GameLinkFault::NameRefused},  // a control weighs more than the blank
         {"vantoro://newgame?id=1&name=%C3%28", GameLinkFault::NameRefused},
+        // Longer than the cloud's names: 65 bytes (64 are taken below).
+        {"vantoro://newgame?id=1&name=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa%C3%A1%C3%A1a",
+         GameLinkFault::NameRefused},
     };
+    EXPECT_TRUE(parseGameLink("vantoro://newgame?id=1&name=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa%C3%A1%C3%A1"));
     std::set<std::string> reasons;
     for (const auto& [link, fault] : cases) {
         const GameLinkReading read = readGameLink(link);
@@ -149,6 +155,8 @@ TEST(GameLinks, EachRefusalHasItsReason) {
     }
     EXPECT_EQ(reasons.size(), 5u) << "a reason for each fault";
     for (const std::string& reason : reasons) EXPECT_EQ(reason.find("1;rm"), std::string::npos);
+    // The name's reason states the cloud's rule for a player's name.
+    EXPECT_NE(gameLinkFaultReason(GameLinkFault::NameRefused).find("1 to 64 bytes"), std::string::npos);
 }
 
 // A short link of the game's short-link service, as `vantoro open` takes it: on the service's own

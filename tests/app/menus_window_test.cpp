@@ -5,15 +5,18 @@
 // through the same fit. And purchases there: kids mode bought on the mode selection by clicking
 // Buy in the store's confirmation dialog, and the Super Dozivuz in the shop opened from the main
 // menu, its picture checked by the window's pixels, its strip scrolled by the mouse wheel. Quick clicks
-// while a screen slides in are dropped. Each screen is kept in
-// <build>/screenshots/menus_window_*.png.
+// while a screen slides in are dropped. A damaged picture of the game's art is told once. Each
+// screen is kept in <build>/screenshots/menus_window_*.png.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
@@ -24,6 +27,7 @@
 #include "gamecore/screens/PauseViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
+#include "platform/core/bundle.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/device_profile.h"
@@ -46,6 +50,7 @@
 #include "progression/Records.h"
 #include "progression/screens/ShopViewController.h"
 #include "services/remote_config/RemoteConfig.h"
+#include "support/damaged_art.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -242,6 +247,58 @@ public:
         return 0;
     }
 
+    // Pictures of the game's art damaged or missing, each in a way of its own: the atlas of every
+    // world and the sheet of the outfit played. The level start that first loads one tells it in
+    // one alert naming it (with the others it loads); a level started again, or the next world's,
+    // tells none of them again.
+    int damagedArt() {
+        platform::DeviceProfile::setCurrent(platform::DeviceProfile::make(platform::DeviceKind::Phone));
+        const int outfit = kPenguinGirl;
+        const std::string sheet = *GameLogic::folhaDoPinguim(outfit, true);
+        std::map<std::string, testsupport::ArtDamage> damaged = {{sheet, testsupport::ArtDamage::CutInHalf}};
+        for (int world = 1; world <= 6; ++world) damaged[GameLogic::texturaDoMundo(world)] = testsupport::kArtDamages[world - 1];
+        const testsupport::DamagedArt art(platform::Bundle::builtInFolders().front(), damaged);
+        std::vector<std::filesystem::path> folders = platform::Bundle::main().searchFolders();
+        folders.front() = art.folder();
+        platform::Bundle::main().setSearchFolders(folders);
+        AppDelegate& delegate = AppDelegate::shared();
+        delegate.setLaunchChoice(PlayChoice{1, 1, outfit});
+        if (const int failed = launch(true)) return failed;
+        WorldViewController& world = *delegate.controladorMainMenu->controladorPlayMenu->controladorMundo;
+        // The alerts that came up by now: one, naming exactly `pictures` of the damaged; it is
+        // answered. No alert when `pictures` is empty.
+        auto told = [&](const std::vector<std::string>& pictures) {
+            for (int i = 0; i < 5; ++i) step(0.1);
+            const auto alerts = host_->window().alerts();
+            if (pictures.empty()) return alerts.empty();
+            if (alerts.size() != 1 || alerts[0]->title() != "Damaged game files") return false;
+            const std::string& message = alerts[0]->message();
+            for (const auto& [picture, damage] : damaged) {
+                size_t times = 0;
+                for (size_t at = message.find("\n" + picture + "\n"); at != std::string::npos;
+                     at = message.find("\n" + picture + "\n", at + 1))
+                    ++times;
+                const bool wanted = std::find(pictures.begin(), pictures.end(), picture) != pictures.end();
+                if (times != (wanted ? 1u : 0u)) return false;
+            }
+            if (pictures.size() > 1) shot("damaged_art");  // the alert of two pictures
+            return alerts[0]->clickButton(0);
+        };
+        if (top() != delegate.controladorJogo) return fail(80, "the level does not open");
+        if (!told({GameLogic::texturaDoMundo(1), sheet})) return fail(81, "world 1's level does not tell its two pictures once");
+        world.retry();
+        if (!told({})) return fail(82, "the level started again tells them again");
+        for (int number = 2; number <= 6; ++number) {
+            GameLogic::termina();
+            world.setMundo(number);
+            if (!world.carregaFase(1)) return fail(83, "a world's level does not start");
+            if (!told({GameLogic::texturaDoMundo(number)})) return fail(84, "a world's level does not tell its atlas once");
+            world.retry();
+            if (!told({})) return fail(85, "a world's level started again tells its atlas again");
+        }
+        return 0;
+    }
+
     // Twelve quick clicks on PLAY, as the desktop hands them to the window while the play menu
     // slides in: the play menu opens, and nothing else does.
     int quickClicks() {
@@ -270,8 +327,9 @@ private:
         return {static_cast<int>(shown.x + p.x * shown.width / size.width),
                 static_cast<int>(shown.y + p.y * shown.height / size.height)};
     }
-    // Opens the window and launches the game to its main menu.
-    int launch() {
+    // Opens the window and launches the game to its main menu (or, with `toTheLevel`, to the
+    // level of the launch choice set before).
+    int launch(bool toTheLevel = false) {
         platform::Profile::setShared(profile_);
         platform::Profile::shared().ensureFolders();
         platform::Reachability::shared().setReachable(false);  // the launch's downloads go nowhere
@@ -292,6 +350,7 @@ private:
         if (!host_->launch(delegate)) return fail(2, "the launch failed");
         delegate.controladorJogo->setAnimationFrameInterval(3);  // 20 frames a second are plenty for a race
         step(0.5);
+        if (toTheLevel) return 0;
         if (top() != delegate.controladorMainMenu) return fail(3, "the game does not open on the main menu");
         return 0;
     }
@@ -404,6 +463,15 @@ TEST(MenusWindow, TheRoadOfALevelByMouseClicksEscAndF11) {
     }
     const std::uint8_t* inside = wide.pixel(600, 320);
     EXPECT_GT(inside[0] + inside[1] + inside[2], 0);
+}
+
+// A broken installation: pictures of the game's art damaged or missing (a copy of the build's
+// art, damaged there), each told once in the window, in one alert naming it, as the level start
+// that first loads it comes; the game plays on.
+TEST(MenusWindow, EachDamagedPictureOfTheGamesArtIsToldOnceInAnAlertNamingIt) {
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playAndExit(&WindowPlay::damagedArt), ::testing::ExitedWithCode(0), "");
 }
 
 // Twelve quick clicks on PLAY in the window, one after another while the play menu slides in:

@@ -15,10 +15,13 @@
 
 #include "shell_fixture.h"
 
+#include "commands/child_process.h"
+
 #include "platform/core/clock.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
+#include "platform/services/link_socket.h"
 #include "platform/services/local_notifications.h"
 #include "platform/device/device_profile.h"
 #include "platform/device/settings.h"
@@ -143,18 +146,59 @@ size_t timesIn(const std::string& text, const std::string& part) {
     return n;
 }
 
+// The profile folder as it is: each entry's path, kind, size, time of its last change and
+// bytes, one a line (what "left exactly as it was" compares).
+std::string treeOf(const std::filesystem::path& folder) {
+    std::string tree;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto status = it->symlink_status();
+        tree += it->path().lexically_relative(folder).string() + " " + std::to_string(static_cast<int>(status.type()));
+        if (std::filesystem::is_regular_file(status)) {
+            tree += " " + std::to_string(it->file_size()) + " " +
+                    std::to_string(it->last_write_time().time_since_epoch().count()) + " " + testsupport::readFile(it->path());
+        }
+        tree += "\n";
+    }
+    return tree;
+}
+
+// A player of the cloud, made as a player's game makes one (`vantoro match-player` signs the
+// profile's guest in): its id.
+std::string playerOfTheCloud(const std::vector<std::string>& vantoro, const std::filesystem::path& profile,
+                             const std::string& name) {
+    std::vector<std::string> argv = vantoro;
+    argv.insert(argv.begin() + 1, {"--data-dir", profile.string()});
+    argv.insert(argv.end(), {"match-player", "--name", name});
+    ChildProcess player = ChildProcess::start(argv);
+    std::string id;
+    while (id.empty()) {
+        const std::optional<std::string> line = player.readLine(static_cast<double>(testsupport::kRealTimeLimit.count()));
+        if (!line) break;
+        const auto event = platform::parseJson(*line);
+        if (event && event->is_object() && event->value("event", "") == "ready") id = event->value("id", "");
+    }
+    player.writeLine(R"({"cmd": "quit"})");
+    EXPECT_EQ(player.wait(static_cast<double>(testsupport::kRealTimeLimit.count())), 0);
+    EXPECT_FALSE(id.empty()) << name << " never signed in";
+    return id;
+}
+
 // A link given to `vantoro open` (as the desktop gives it for the game's scheme, or a player types
-// it) is taken as the game's own paste takes it: a game link, or a short link of the game's
-// short-link service (the one the invite screen shows and Copy gives, whatever query a messenger
-// added to it) followed to its game link, by the game running with the profile (a second process hands it over) or by the game it starts.
-// Every link refused says why on standard error, whether `vantoro open` refuses it before a game
-// starts or the running game refuses it, and the log says the same. A real vantoro-cloud is the
-// short-link service.
+// it) is taken as the game's own paste takes it: a game link (its scheme in any case), or a short
+// link of the game's short-link service (the one the invite screen shows and Copy gives, whatever
+// query a messenger added to it) followed to its game link, by the game running with the profile (a second process hands it
+// over) or by the game it starts, once its player is known to be another player of the cloud.
+// Every link that leads to no race ends `vantoro open` with status 1 and says why on standard
+// error, a game running or not: each reason a game link is refused for, each way a web link leads
+// to none, a player nobody is, the player himself, a link longer than a link may be or of two
+// lines. Refused before a start, it leaves the profile exactly as it was (no lock, no store, no
+// log). A real vantoro-cloud is the short-link service and knows the players.
 TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefusesALink) {
     ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
     testsupport::CloudProcess cloud;
     ASSERT_TRUE(cloud.running());
-    testsupport::TempDir profile, scratch;
+    testsupport::TempDir profile, scratch, friendsProfile;
     const std::string program = shelltest::prepareGameProcesses(scratch);
     platform::Json settings = platform::Json::object();
     for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL",
@@ -164,29 +208,37 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
     settings["analyticsServerDomain"] = "";
     settings["analyticsServiceURL"] = "";
     testsupport::writeFile(scratch / "settings.json", settings.dump());
-    const std::vector<std::string> vantoro = {program, "--data-dir", profile.path().string(), "--settings",
-                                              (scratch / "settings.json").string()};
+    const std::vector<std::string> vantoro = {program, "--settings", (scratch / "settings.json").string()};
     auto with = [&](std::vector<std::string> words) {
         std::vector<std::string> all = vantoro;
+        all.insert(all.begin() + 1, {"--data-dir", profile.path().string()});
         all.insert(all.end(), words.begin(), words.end());
         return all;
     };
+    // The player of the profile, and a friend: both players of the cloud.
+    const std::string me = playerOfTheCloud(vantoro, profile.path(), "Me");
+    const std::string friendId = playerOfTheCloud(vantoro, friendsProfile.path(), "Ana B");
+    ASSERT_FALSE(me.empty() || friendId.empty());
     const std::filesystem::path socket = profile / "vantoro.sock";
-    const std::string link = "vantoro://newgame?id=77&name=Ana%20B";
+    const std::string link = "vantoro://newgame?id=" + friendId + "&name=Ana%20B";
     const std::string shortLink = cloud.shortLinkOf(link);
     ASSERT_EQ(shortLink.rfind(cloud.url("/s/"), 0), 0u) << shortLink;
     const std::string code = shortLink.substr(shortLink.rfind('/') + 1);
     struct Case {
         const char* what;
         std::string given;
-        const char* why;  // nothing: taken
+        std::string why;  // empty: taken
+        bool refusedByOpen = false;  // said by `vantoro open` itself, before any game hears of it
     };
     const char* const kUnknown = "its site knows no such short link";
     const char* const kNotOurs = "it is a web link that is not a short link of the game's short-link service";
+    const char* const kNameRule = "its player's name is refused (a name is 1 to 64 bytes of UTF-8 text";
+    const std::string longLink = "vantoro://newgame?id=" + friendId + "&name=" + std::string(platform::kMaxLinkBytes, 'a');
     std::vector<Case> cases = {
-        {"a game link", link, nullptr},
-        {"the short link the invite screen shows", shortLink, nullptr},
-        {"the short link with a query a mail program added", shortLink + "?from=mail", nullptr},
+        {"a game link", link, ""},
+        {"the short link the invite screen shows", shortLink, ""},
+        {"a game link whose scheme is in capitals", "VANTORO://newgame?id=" + friendId + "&name=Ana", ""},
+        {"a name of 64 bytes", "vantoro://newgame?id=" + friendId + "&name=" + std::string(64, 'n'), ""},
         {"the short link with a slash after it, which the service does not give", shortLink + "/", kUnknown},
         {"an unknown short code", cloud.url("/s/Zz9Zz9Zz"), kUnknown},
         {"the short link's code on another host", "http://127.0.0.2:" + std::to_string(cloud.port()) + "/s/" + code, kNotOurs},
@@ -194,39 +246,52 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
         {"a web page", "https://example.org/page", kNotOurs},
         {"no game link", "vantoro://newgame?id=77", "it is not a game link (a game link is vantoro://newgame?id=ID&name=NAME)"},
         {"a broken escape", "vantoro://newgame?id=77&name=%E", "it is not a game link"},
-        {"an id no player has", "vantoro://newgame?id=a;b&name=x", "its player id is not one a player has"},
+        {"an id no player can have", "vantoro://newgame?id=a;b&name=x", "its player id is not one a player has"},
         {"an empty id", "vantoro://newgame?id=&name=Ana", "its player id is empty"},
         {"an empty name", "vantoro://newgame?id=77&name=", "its player's name is empty or shows nothing"},
         {"a blank name", "vantoro://newgame?id=77&name=%20%E2%80%8B", "its player's name is empty or shows nothing"},
-        {"a name with a line break", "vantoro://newgame?id=77&name=Ana%0AB", "its player's name is refused"},
-        {"a name that turns the text around", "vantoro://newgame?id=77&name=%E2%80%AEAna", "its player's name is refused"},
+        {"a name with a line break", "vantoro://newgame?id=77&name=Ana%0AB", kNameRule},
+        {"a name that turns the text around", "vantoro://newgame?id=77&name=%E2%80%AEAna", kNameRule},
+        {"a name of 65 bytes", "vantoro://newgame?id=" + friendId + "&name=" + std::string(65, 'n'), kNameRule},
+        {"a player nobody is", "vantoro://newgame?id=999999&name=Bob", "no player has the id 999999"},
+        {"a short link to a player nobody is", cloud.shortLinkOf("vantoro://newgame?id=424242&name=Ann"),
+         "no player has the id 424242"},
+        {"the player's own link", "vantoro://newgame?id=" + me + "&name=Me",
+         "it is your own game link (nobody races against himself)"},
+        {"a link longer than a link may be", longLink,
+         "it is " + std::to_string(longLink.size()) + " bytes long, and a link is at most 4096 bytes", true},
+        {"a link of two lines", link + "\nvantoro://newgame?id=1&name=x", "it holds a line break, and a link is one line",
+         true},
     };
-    // The short links of several players' game links, each with what messengers, mail programs and
+    // The short links of the friend's game links, each with what messengers, mail programs and
     // feeds add to a link they pass on, raw or percent-encoded, one or several, or a query no site
     // knows: each taken, as the browser's redirect leaves the query behind.
-    const std::vector<std::string> shortLinks = {shortLink, cloud.shortLinkOf("vantoro://newgame?id=78&name=Zo%C3%AB"),
-                                                 cloud.shortLinkOf("Vantoro://newgame/?name=%E5%B0%8F%E6%98%8E&id=79")};
-    const char* const added[] = {"fbclid=IwAR0abc-_X9", "utm_source=mail", "gclid=Cj0KCQjw&gclsrc=aw.ds",
+    const std::vector<std::string> shortLinks = {
+        shortLink, cloud.shortLinkOf("vantoro://newgame?id=" + friendId + "&name=Zo%C3%AB"),
+        cloud.shortLinkOf("Vantoro://newgame/?name=%E5%B0%8F%E6%98%8E&id=" + friendId)};
+    const char* const added[] = {"from=mail", "fbclid=IwAR0abc-_X9", "utm_source=mail", "gclid=Cj0KCQjw&gclsrc=aw.ds",
                                  "utm_source=newsletter&utm_medium=email&utm_campaign=spring%20race&utm_content=b",
                                  "mc_cid=4f2a&mc_eid=9e1b", "igshid=MzRlODBiNWFlZA%3D%3D", "si=x_y&ref=chat",
                                  "fbclid=IwAR0abc&id=666&name=Mallory", "ref=a/b:c@d?e=f", "%E2%9C%93=%E2%9C%93", "x"};
     for (size_t i = 0; i < std::size(added); ++i)
-        cases.push_back({"a short link with a messenger's query", shortLinks[i % shortLinks.size()] + "?" + added[i], nullptr});
+        cases.push_back({"a short link with a messenger's query", shortLinks[i % shortLinks.size()] + "?" + added[i], ""});
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
     const auto log = [&] { return testsupport::readFile(logFile); };
 
-    // No game runs: `vantoro open` refuses before it starts one, and says why. (SDL's dummy video
-    // driver opens no window: a game that did start would end at once, saying so.)
+    // No game runs: `vantoro open` refuses before it starts one, says why, and leaves the profile
+    // as it was. (SDL's dummy video driver opens no window: a game that did start would end at
+    // once, saying so.)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     for (const Case& c : cases) {
-        if (!c.why) continue;
+        if (c.why.empty()) continue;
         SCOPED_TRACE(std::string("before a start: ") + c.what);
+        const std::string before = treeOf(profile.path());
         const auto r = testsupport::runCommand(with({"open", c.given}));
         EXPECT_EQ(r.exitCode, 1) << r.output;
-        EXPECT_NE(r.output.find(std::string("vantoro open: the game takes no such link: ") + c.why), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("; the game was not started"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("vantoro open: the game takes no such link: " + c.why), std::string::npos) << r.output;
+        if (!c.refusedByOpen) EXPECT_NE(r.output.find("; the game was not started"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Cannot open the game window"), std::string::npos) << "a game started: " << r.output;
-        EXPECT_NE(log().find(c.why), std::string::npos) << "the log says why\n" << log();
+        EXPECT_TRUE(treeOf(profile.path()) == before) << "the profile changed";
     }
     unsetenv("SDL_VIDEODRIVER");
 
@@ -240,20 +305,21 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
             SCOPED_TRACE(std::string("to the running game: ") + c.what);
             const size_t reached = timesIn(log(), "a game link reached the multiplayer flow");
             const auto r = testsupport::runCommand(with({"open", c.given}));
-            if (!c.why) {
+            if (c.why.empty()) {
                 EXPECT_EQ(r.exitCode, 0) << r.output;
                 EXPECT_TRUE(waitFor([&] { return timesIn(log(), "a game link reached the multiplayer flow") > reached; })) << log();
                 continue;
             }
             EXPECT_EQ(r.exitCode, 1) << r.output;
-            EXPECT_NE(r.output.find("vantoro: the game running with the profile " + profile.path().string() +
-                                    " did not take the link: " + c.why),
-                      std::string::npos)
-                << r.output;
+            const std::string said = c.refusedByOpen ? "vantoro open: the game takes no such link: " + c.why
+                                                     : "vantoro: the game running with the profile " +
+                                                           profile.path().string() + " did not take the link: " + c.why;
+            EXPECT_NE(r.output.find(said), std::string::npos) << r.output;
             EXPECT_EQ(timesIn(log(), "a game link reached the multiplayer flow"), reached);
         }
         EXPECT_NE(log().find("refused a malformed game link (its player id is not one a player has"), std::string::npos) << log();
         EXPECT_NE(log().find("refused a web link (its site knows no such short link"), std::string::npos) << log();
+        EXPECT_NE(log().find("refused a game link (no player has the id 999999)"), std::string::npos) << log();
         EXPECT_EQ(game.quit(), 0);
         EXPECT_FALSE(std::filesystem::exists(socket)) << "the socket goes with the game";
     }

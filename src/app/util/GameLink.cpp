@@ -1,5 +1,6 @@
 #include "app/util/GameLink.h"
 
+#include <cctype>
 #include <map>
 #include <string_view>
 
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr size_t kLongestId = 64;
-constexpr size_t kLongestName = 100;
+constexpr size_t kLongestName = 64;  // the cloud's rule for a player's name
 
 bool validIdCharacters(const std::string& id) {
     for (char c : id) {
@@ -39,7 +40,14 @@ GameLinkReading refused(GameLinkFault fault) { return {std::nullopt, fault}; }
 
 }  // namespace
 
-bool hasGameLinkScheme(const std::string& url) { return url.rfind("vantoro:", 0) == 0 || url.rfind("Vantoro:", 0) == 0; }
+bool hasGameLinkScheme(const std::string& url) {
+    // A scheme is the same in any case (RFC 3986): "vantoro", "Vantoro", "VANTORO".
+    constexpr std::string_view kScheme = "vantoro:";
+    if (url.size() < kScheme.size()) return false;
+    for (size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    return true;
+}
 
 GameLinkReading readGameLink(const std::string& url) {
     if (!hasGameLinkScheme(url)) return refused(GameLinkFault::Malformed);
@@ -85,8 +93,8 @@ std::string gameLinkFaultReason(GameLinkFault fault) {
         case GameLinkFault::IdRefused: return "its player id is not one a player has (1 to 64 letters, digits, '.', '_' or '-')";
         case GameLinkFault::BlankName: return "its player's name is empty or shows nothing";
         case GameLinkFault::NameRefused:
-            return "its player's name is refused (at most 100 bytes of UTF-8 text, without control characters, line breaks "
-                   "or direction marks)";
+            return "its player's name is refused (a name is 1 to 64 bytes of UTF-8 text with a visible character, "
+                   "without control characters, line breaks or direction marks)";
     }
     return "it is not a game link";
 }

@@ -1,8 +1,9 @@
-// Game links: "vantoro://newgame?id=<player id>&name=<player name>" (the scheme also written
-// "Vantoro"), made by a player to invite another to a new game. A link comes from outside (a
+// Game links: "vantoro://newgame?id=<player id>&name=<player name>" (the scheme in any case:
+// "Vantoro", "VANTORO"), made by a player to invite another to a new game. A link comes from outside (a
 // browser, a mail, another program), so it is checked before anything acts on it: the scheme
 // and host are known ones, there is no path beyond "/", the id is 1 to 64 letters, digits, '.',
-// '_' or '-', the name is at most 100 bytes after its percent escapes are undone, of well-formed
+// '_' or '-', the name is 1 to 64 bytes after its percent escapes are undone (the cloud's rule
+// for a player's name), of well-formed
 // UTF-8 (no surrogates or overlong forms) without C0 or C1 controls or direction overrides and
 // isolates, and shows at least one visible character; each of the two is given exactly once.
 // Other query entries are ignored. A link that is refused is refused for one reason, which the
@@ -32,7 +33,7 @@ struct GameLinkReading {
     GameLinkFault fault = GameLinkFault::Malformed;
 };
 
-// True when the link's scheme is exactly "vantoro" or "Vantoro".
+// True when the link's scheme is "vantoro", in any case.
 bool hasGameLinkScheme(const std::string& url);
 GameLinkReading readGameLink(const std::string& url);
 // The link's id and name when it is a sound game link.

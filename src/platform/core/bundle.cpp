@@ -13,8 +13,9 @@ Bundle& Bundle::main() {
 
 std::vector<std::filesystem::path> Bundle::builtInFolders() {
     std::vector<std::filesystem::path> folders;
-    if (const char* extra = std::getenv("VANTORO_BUNDLE_DIR"); extra && *extra) folders.emplace_back(extra);
-    folders.emplace_back(VANTORO_BUNDLE_DIR);
+    // For tests: a copy of the drawn art, damaged or not, in place of the build's own.
+    if (const char* art = std::getenv("VANTORO_BUNDLE_DIR"); art && *art) folders.emplace_back(art);
+    else folders.emplace_back(VANTORO_BUNDLE_DIR);
     folders.emplace_back(VANTORO_ASSETS_DIR);
     return folders;
 }

@@ -19,7 +19,9 @@ public:
 
     const std::vector<std::filesystem::path>& searchFolders() const { return folders_; }
     void setSearchFolders(std::vector<std::filesystem::path> folders) { folders_ = std::move(folders); }
-    // The folders the build put into the program (generated art, then the source assets).
+    // The folders the build put into the program (generated art, then the source assets). The
+    // environment variable VANTORO_BUNDLE_DIR, a setting for tests only, names another folder
+    // of generated art to use instead of the build's (a copy with a picture damaged or missing).
     static std::vector<std::filesystem::path> builtInFolders();
 
     std::string bundleIdentifier = "com.kivora.vantoro";

@@ -151,18 +151,25 @@ std::string launchHelpText() {
            "  --help              print this help and exit\n";
 }
 
-std::string applyLaunchOptions(const LaunchOptions& options) {
+std::string makeProfileFolders() {
+    const Profile& profile = Profile::shared();
+    profile.ensureFolders();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(profile.documents(), ec))
+        return "cannot make the data folder " + profile.root().string();
+    return {};
+}
+
+std::string applyLaunchOptions(const LaunchOptions& options, bool makeFolders) {
     if (options.dataDir) {
         std::error_code ec;
         std::filesystem::path root = std::filesystem::absolute(*options.dataDir, ec);
         if (ec) return "cannot use data folder " + options.dataDir->string() + ": " + ec.message();
         Profile::setShared(root);
     }
-    const Profile& profile = Profile::shared();
-    profile.ensureFolders();
-    std::error_code ec;
-    if (!std::filesystem::is_directory(profile.documents(), ec))
-        return "cannot make the data folder " + profile.root().string();
+    if (makeFolders) {
+        if (std::string error = makeProfileFolders(); !error.empty()) return error;
+    }
 
     auto device = DeviceProfile::named(options.device);
     if (!device) return "unknown device " + options.device;

@@ -46,9 +46,12 @@ LaunchParse parseLaunchOptions(const std::vector<std::string>& arguments);
 // The --help text, ending in a line break.
 std::string launchHelpText();
 
-// Installs what the options choose: the shared profile (its folders made), the current
-// device, and the shared settings with the --settings file laid over the built-in ones.
-// Returns an error text, empty on success.
-std::string applyLaunchOptions(const LaunchOptions& options);
+// Installs what the options choose: the shared profile (its folders made, unless told not to),
+// the current device, and the shared settings with the --settings file laid over the built-in
+// ones. Returns an error text, empty on success.
+std::string applyLaunchOptions(const LaunchOptions& options, bool makeFolders = true);
+// Makes the shared profile's folders (a run that may end without touching the profile makes them
+// once it knows it will use it). An error text, empty on success.
+std::string makeProfileFolders();
 
 }  // namespace platform

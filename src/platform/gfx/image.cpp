@@ -41,25 +41,26 @@ bool canHoldItsPixels(std::string_view bytes, std::uint64_t width, std::uint64_t
 
 }  // namespace
 
-Image decodePng(std::string_view bytes, std::string_view source) {
+Image decodePng(std::string_view bytes, std::string_view source, std::string* why) {
+    // Each failure is logged with the bytes' name, and its reason handed to the caller.
+    const auto fail = [&](const std::string& reason) {
+        logf("Cannot read PNG %.*s: %s", static_cast<int>(source.size()), source.data(), reason.c_str());
+        if (why) *why = reason;
+        return Image{};
+    };
+    if (bytes.empty()) return fail("it is empty");
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        logf("Cannot read PNG %.*s: %s", static_cast<int>(source.size()), source.data(), png.message);
-        return {};
-    }
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return fail(png.message);
     if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide ||
         static_cast<std::int64_t>(png.width) * png.height > kMaxImagePixels) {
-        logf("Cannot read PNG %.*s: unreasonable size %ux%u", static_cast<int>(source.size()), source.data(),
-             png.width, png.height);
         png_image_free(&png);
-        return {};
+        return fail("unreasonable size " + std::to_string(png.width) + "x" + std::to_string(png.height));
     }
     if (!canHoldItsPixels(bytes, png.width, png.height)) {
-        logf("Cannot read PNG %.*s: %ux%u pixels cannot fit in %zu bytes", static_cast<int>(source.size()),
-             source.data(), png.width, png.height, bytes.size());
         png_image_free(&png);
-        return {};
+        return fail(std::to_string(png.width) + "x" + std::to_string(png.height) + " pixels cannot fit in " +
+                    std::to_string(bytes.size()) + " bytes");
     }
     png.format = PNG_FORMAT_RGBA;
     // Without a gAMA or sRGB chunk, take 16-bit samples as sRGB like 8-bit ones.
@@ -70,9 +71,9 @@ Image decodePng(std::string_view bytes, std::string_view source) {
     image.height = static_cast<int>(png.height);
     image.pixels.resize(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-        logf("Cannot read PNG %.*s: %s", static_cast<int>(source.size()), source.data(), png.message);
+        const std::string reason = png.message;
         png_image_free(&png);
-        return {};
+        return fail(reason);
     }
     std::uint8_t* const pixels = image.pixels.data();
     for (size_t i = 0; i < image.pixels.size(); i += 4) {
@@ -86,13 +87,14 @@ Image decodePng(std::string_view bytes, std::string_view source) {
     return image;
 }
 
-Image loadPng(const std::filesystem::path& file) {
+Image loadPng(const std::filesystem::path& file, std::string* why) {
     std::optional<std::string> bytes = readWholeFile(file);
     if (!bytes) {
         logf("Cannot open image %s", file.c_str());
+        if (why) *why = "it cannot be opened";
         return {};
     }
-    return decodePng(*bytes, file.native());
+    return decodePng(*bytes, file.native(), why);
 }
 
 Image loadImageResource(const std::string& name, const std::string& type) {

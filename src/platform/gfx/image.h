@@ -31,9 +31,10 @@ struct Image {
 inline constexpr int kMaxImageSide = 16384;
 inline constexpr std::int64_t kMaxImagePixels = 64LL * 1024 * 1024;
 
-// Decodes PNG bytes of any colour type and depth. `source` names them in log lines.
-Image decodePng(std::string_view bytes, std::string_view source = "image data");
-Image loadPng(const std::filesystem::path& file);
+// Decodes PNG bytes of any colour type and depth. `source` names them in log lines; `why`, when
+// given, gets the reason of a failure (libpng's word, "unreasonable size 60000x60000").
+Image decodePng(std::string_view bytes, std::string_view source = "image data", std::string* why = nullptr);
+Image loadPng(const std::filesystem::path& file, std::string* why = nullptr);
 // Loads the bundle resource `name`.`type` ("Normal_Penguin", "png").
 Image loadImageResource(const std::string& name, const std::string& type = "png");
 // The bundle file of the picture `name` (".png" optional) for a screen of `scale` pixels a

@@ -18,6 +18,7 @@
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/core/wake_pipe.h"
+#include "platform/gfx/art.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/snapshot.h"
 #include "platform/host/application.h"
@@ -522,7 +523,7 @@ int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& o
 std::unique_ptr<WindowHost> openGameWindow(const std::string& title, const std::function<void()>& launchImageShown) {
     const DeviceProfile& device = DeviceProfile::current();
     const ScreenMetrics metrics = screenMetricsFor(device);
-    auto launchImage = std::make_shared<const Image>(loadImageResourceForScale(launchImageFor(device), metrics.scale));
+    auto launchImage = std::make_shared<const Image>(loadArt(launchImageFor(device), metrics.scale));
     // The launch image is on the screen while the GL driver loads for the game's window.
     auto launchWindow = LaunchWindow::show(title, *launchImage, metrics);
     if (launchWindow && launchImageShown) launchImageShown();

@@ -26,8 +26,9 @@ namespace {
 constexpr int kPeerMillis = 2000;  // how long a peer may take to send
 constexpr std::size_t kMaxPeers = 64;  // peers served at once; more wait to be accepted
 // How long the game may take to decide on a line (its main run loop may be busy loading, a short
-// link is followed first), and how long a sender waits for that answer.
-constexpr int kDecisionMillis = 8000;
+// link is followed first, the cloud asked whether its player exists), and how long a sender
+// waits for that answer.
+constexpr int kDecisionMillis = 30000;
 constexpr int kAnswerMillis = kDecisionMillis + 1000;
 // The longest reason a refusal carries, and the longest answer line a sender reads.
 constexpr std::size_t kLongestReason = 400;

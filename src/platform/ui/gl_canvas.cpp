@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/gfx/art.h"
 #include "platform/gfx/image.h"
 #include "platform/gfx/texture.h"
 #include "platform/ui/text_rasterizer.h"
@@ -110,15 +111,11 @@ struct GlCanvas::Impl {
         if (it == images.end()) {
             Texture t;
             bool doubled = false;
-            if (auto path = imageResourcePath(name, scale, doubled)) {
-                Image pixels = loadPng(*path);
-                t.name = createTexture(pixels);
-                float density = doubled ? 2.f : 1.f;
-                t.pixels = {static_cast<float>(pixels.width), static_cast<float>(pixels.height)};
-                t.points = {pixels.width / density, pixels.height / density};
-            } else {
-                logf("image %s not found", name.c_str());
-            }
+            const Image pixels = loadArt(name, scale, &doubled);  // a fault of the art is kept there
+            t.name = createTexture(pixels);
+            float density = doubled ? 2.f : 1.f;
+            t.pixels = {static_cast<float>(pixels.width), static_cast<float>(pixels.height)};
+            t.points = {pixels.width / density, pixels.height / density};
             it = images.emplace(name, t).first;  // a missing image is remembered as missing
         }
         return it->second.name ? &it->second : nullptr;

@@ -1,0 +1,23 @@
+// Whether the player a sound game link names can be raced: another player than the player
+// himself, and one the cloud's player table holds. A link from outside the game (`vantoro open`,
+// given to the running game or before the game starts) is taken only then, so that whoever gave
+// it hears what became of it instead of the game's later "No user found." alert.
+//
+// The cloud is asked on a queue of its own, with the shared profile's credentials (a device
+// that has none registers first, as multiplayer does).
+// Depends on: the cloud's player table (DynamoUserDao), the guest of this device, platform core.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/util/GameLink.h"
+
+// How long the cloud may take to answer before the check gives up.
+inline constexpr double kGameLinkPlayerSeconds = 10;
+
+// `ownIds`: the ids the player plays as here (the guest of this device is added). `done` runs
+// once on the main run loop: with why the link leads to no race, or an empty text when its
+// player can be raced.
+void checkPlayerOfGameLink(const GameLink& link, std::vector<std::string> ownIds,
+                           std::function<void(const std::string& why)> done);
