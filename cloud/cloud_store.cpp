@@ -24,6 +24,9 @@ constexpr auto kCheckpointAfterQuiet = std::chrono::seconds(15);
 // A log that writes never leave alone long enough to be copied whole grows; past this many
 // pages (64 MiB of 4 KiB pages) a checkpoint waits for the writers and starts the log anew.
 constexpr std::int64_t kMostLogPages = 16384;
+// A checkpoint is due as well once the log has grown this much since the last one (a few large
+// writes fill it long before their syncs are many), and a log started anew is cut back to it.
+constexpr std::int64_t kLogGrowthBetweenCheckpoints = 2 << 20;
 
 }  // namespace
 
@@ -51,7 +54,8 @@ bool CloudStore::open(const std::filesystem::path& dataDir, std::string* error) 
     // cheap, lets the readers read meanwhile, and other processes (the command-line tools,
     // readers in tests) still see every committed write. A commit does not wait for the disk
     // (NORMAL: the log is synced at checkpoints); makeDurable() syncs it before an answer.
-    database_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0");
+    database_.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0; PRAGMA journal_size_limit=" +
+                   std::to_string(kLogGrowthBetweenCheckpoints));
     if (observer_.open(file_, platform::Database::OpenMode::ReadOnly)) observer_.setBusyTimeout(std::chrono::seconds(5));
     return true;
 }
@@ -114,8 +118,14 @@ void CloudStore::makeDurable() {
     guard.unlock();
     // Syncing the log's file makes every commit written to it durable, whichever descriptor
     // wrote it; without a log (no write yet), the database file is synced.
+    std::int64_t logBytes = -1;
     int file = ::open((file_.string() + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) file = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        struct stat status {};
+        if (::fstat(file, &status) == 0) logBytes = status.st_size;
+    } else {
+        file = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (file >= 0) {
         ::fdatasync(file);
         ::close(file);
@@ -125,7 +135,12 @@ void CloudStore::makeDurable() {
     ++syncsDone_;
     durableVersion_ = std::max(durableVersion_, begun);
     synced_.notify_all();
-    if (++syncsSinceCheckpoint_ < kSyncsBetweenCheckpoints || closing_) return;
+    // The log's file keeps its length when it is started anew (until cut back), so its growth is
+    // measured from the least length seen since the last checkpoint was asked for.
+    if (logBytes >= 0) logBytesAtCheckpoint_ = std::min(logBytesAtCheckpoint_, logBytes);
+    const bool logGrew = logBytes >= 0 && logBytes - logBytesAtCheckpoint_ >= kLogGrowthBetweenCheckpoints;
+    if ((++syncsSinceCheckpoint_ < kSyncsBetweenCheckpoints && !logGrew) || closing_) return;
+    if (logBytes >= 0) logBytesAtCheckpoint_ = logBytes;
     checkpointDue_ = true;
     if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
     checkpointWanted_.notify_all();

@@ -88,11 +88,13 @@ private:
     std::int64_t durableVersion_ = -1;
     long syncsDone_ = 0;
 
-    // The checkpoints, under syncLock_ too: how many syncs since the last one, whether one is due
+    // The checkpoints, under syncLock_ too: how many syncs since the last one, the log's length
+    // when the last was asked for (its growth since makes one due too), whether one is due
     // and whether the store is closing; the thread that makes them (started when the first is
     // due), on a connection of its own.
     void checkpoints();
     int syncsSinceCheckpoint_ = 0;
+    std::int64_t logBytesAtCheckpoint_ = 0;
     bool checkpointDue_ = false, closing_ = false;
     std::condition_variable checkpointWanted_;
     std::thread checkpointer_;
