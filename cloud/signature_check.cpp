@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <vector>
 
@@ -77,14 +76,6 @@ std::optional<Authorization> parseAuthorization(std::string_view header) {
     a.signature = parts["Signature"];
     if (a.accessKey.empty() || a.signedHeaders.empty() || a.signature.empty()) return std::nullopt;
     return a;
-}
-
-// "yyyyMMddTHHmmssZ" to seconds since 1970.
-std::optional<double> parseAmzDate(const std::string& text) {
-    std::tm tm{};
-    const char* end = strptime(text.c_str(), "%Y%m%dT%H%M%SZ", &tm);
-    if (end == nullptr || *end != '\0' || text.size() != 16) return std::nullopt;
-    return static_cast<double>(timegm(&tm));
 }
 
 std::string amzDate(double seconds) { return platform::utcText(seconds, platform::UtcFormat::isoBasic); }
@@ -164,7 +155,7 @@ SignatureVerdict checkSignature(const Request& request, std::string_view service
                            std::string("'") + header + "' must be a 'SignedHeader' in the AWS Authorization.");
 
     const std::string date = request.header("X-Amz-Date");
-    const auto signedAt = parseAmzDate(date);
+    const auto signedAt = platform::parseUtcText(date, platform::UtcFormat::isoBasic);
     if (!signedAt)
         return refusal(SignatureProblem::incomplete, "The date " + date + " is not in the form yyyyMMddTHHmmssZ.");
     if (*signedAt < now - kAllowedSkewSeconds)

@@ -2,13 +2,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "operation_parameters.h"
 #include "platform/crypto/random_bytes.h"
+#include "platform/core/utc_text.h"
 #include "platform/data/statement.h"
 #include "sql_bind.h"
 
@@ -36,13 +36,6 @@ std::string randomText(size_t length, std::string_view alphabet) {
 void answer(Response& response, int status, const std::string& text) {
     response.status = status;
     response.setContent(text, "text/plain");
-}
-
-std::optional<double> parseTimestamp(const std::string& text) {
-    std::tm tm{};
-    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
-    if (end == nullptr || *end != '\0') return std::nullopt;
-    return static_cast<double>(timegm(&tm));
 }
 
 }  // namespace
@@ -198,7 +191,7 @@ void TokenVendingService::getToken(const Request& request, Response& response) {
     const std::string uid = request.param("uid");
     const std::string timestamp = request.param("timestamp");
     const std::string signature = request.param("signature");
-    const auto signedAt = parseTimestamp(timestamp);
+    const auto signedAt = platform::parseUtcText(timestamp, platform::UtcFormat::iso);
     if (!isDeviceHex(uid) || !signedAt || signature.empty()) return answer(response, 400, "bad request\n");
 
     std::lock_guard lock(store_.lock());

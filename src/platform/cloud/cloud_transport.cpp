@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "platform/cloud/cloud_errors.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/core/utc_text.h"
 #include "platform/net/http_client.h"
 
 namespace platform {
@@ -30,10 +30,9 @@ void setCloudClockSkew(double seconds) { skew().store(seconds); }
 double cloudSigningTime() { return Clock::shared().now() + kReferenceDateUnixSeconds + cloudClockSkew(); }
 
 void noteCloudServerTime(const HttpResponse& response) {
-    const std::string date = response.headers.value("Date");
-    std::tm tm{};
-    if (date.empty() || strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm) == nullptr) return;
-    const double server = static_cast<double>(timegm(&tm));
+    const auto serverTime = parseUtcText(response.headers.value("Date"), UtcFormat::http);
+    if (!serverTime) return;
+    const double server = *serverTime;
     const double local = Clock::shared().now() + kReferenceDateUnixSeconds;
     setCloudClockSkew(server - local);
     logf("cloud: the device clock differs from the service's by %.0f s; requests are signed at the service's time",

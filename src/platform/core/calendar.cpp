@@ -3,7 +3,6 @@
 #include <unicode/ucal.h>
 
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -85,21 +84,9 @@ std::string utcTimestamp(double reference) { return utcText(reference + kReferen
 std::string utcDay(double reference) { return utcText(reference + kReferenceDateUnixSeconds, UtcFormat::day); }
 
 bool parseUtcTimestamp(const std::string& text, double& reference) {
-    int y, mo, d, h, mi, s;
-    char z = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &y, &mo, &d, &h, &mi, &s, &z, &used) != 7 || z != 'Z' ||
-        static_cast<size_t>(used) != text.size())
-        return false;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return false;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    reference = static_cast<double>(timegm(&tm)) - kReferenceDateUnixSeconds;
+    const auto unixSeconds = parseUtcText(text, UtcFormat::iso);
+    if (!unixSeconds) return false;
+    reference = *unixSeconds - kReferenceDateUnixSeconds;
     return true;
 }
 

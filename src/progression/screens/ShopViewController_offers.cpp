@@ -15,18 +15,38 @@ namespace {
 
 constexpr const char* kNada = "nada";
 
+// The counts of cleared levels that name an offer of their own: the product, and what is offered
+// instead once it is bought (nothing, or three bags of fish); every further multiple of the last
+// offers three bags of fish.
+struct LevelOffer {
+    int levels;
+    bool ShopState::*bought;
+    const char* product;
+    const char* onceBought;
+};
+constexpr LevelOffer kLevelOffers[] = {
+    {5, &ShopState::comprouSuperPenguin, ShopProducts::kSuperPenguin, ""},
+    {11, &ShopState::comprouKidsMode, ShopProducts::kKidsMode, ""},
+    {20, &ShopState::comprouMagicPenguin, ShopProducts::kMagicPenguin, ""},
+    {33, &ShopState::comprouPenguinGirl, ShopProducts::kPenguinette, ShopProducts::kFishes3},
+};
+constexpr int kEveryFurtherOffer = 33;
+
+const LevelOffer* levelOffer(int n) {
+    for (const auto& offer : kLevelOffers)
+        if (offer.levels == n) return &offer;
+    return nullptr;
+}
+
 // A game over never moves the counter onto an offer value.
-bool ehValorDeOferta(int n) { return n == 5 || n == 11 || n == 20 || n % 33 == 0; }
+bool ehValorDeOferta(int n) { return levelOffer(n) != nullptr || n % kEveryFurtherOffer == 0; }
 
 }  // namespace
 
 std::string ShopViewController::getProductIdToBeOfferedWithLevelsPlayed(int levels, bool inGameOver) const {
-    const int k = inGameOver ? levels - 33 : levels;
-    if (k == 5) return comprouSuperPenguin ? "" : ShopProducts::kSuperPenguin;
-    if (k == 11) return comprouKidsMode ? "" : ShopProducts::kKidsMode;
-    if (k == 20) return comprouMagicPenguin ? "" : ShopProducts::kMagicPenguin;
-    if (k == 33) return comprouPenguinGirl ? ShopProducts::kFishes3 : ShopProducts::kPenguinette;
-    if (k % 33 == 0) return ShopProducts::kFishes3;
+    const int k = inGameOver ? levels - kEveryFurtherOffer : levels;
+    if (const LevelOffer* offer = levelOffer(k)) return this->*(offer->bought) ? offer->onceBought : offer->product;
+    if (k % kEveryFurtherOffer == 0) return ShopProducts::kFishes3;
     return "";
 }
 

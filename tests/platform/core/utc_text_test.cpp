@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <string>
+
 using platform::UtcFormat;
 using platform::utcText;
 
@@ -39,4 +43,39 @@ TEST(UtcText, EveryShapeOfOneMoment) {
     EXPECT_EQ(utcText(leapDayEvening, UtcFormat::http), "Wed, 29 Feb 2012 23:59:59 GMT");
     EXPECT_EQ(utcText(leapDayEvening, UtcFormat::day), "2012-02-29");
     EXPECT_EQ(utcText(leapDayEvening, UtcFormat::dayAndMinute), "2012-02-29 23:59");
+}
+
+// Every shape reads back what it writes, to its own precision, whatever the locale; a text with
+// any one character changed, left out or added is not a moment.
+TEST(UtcText, EveryShapeReadsBackAndNothingElse) {
+    const UtcFormat formats[] = {UtcFormat::isoBasic, UtcFormat::iso,  UtcFormat::isoWithOffset,
+                                 UtcFormat::http,     UtcFormat::day, UtcFormat::dayAndMinute};
+    const double moments[] = {0.0, 951868799.9, 1330559999.0, 2147483648.0, 4107542400.0, 253402300799.0, -14182940.0};
+    std::setlocale(LC_ALL, "C.UTF-8");
+    int cases = 0;
+    for (const UtcFormat format : formats) {
+        for (const double moment : moments) {
+            const std::string text = utcText(moment, format);
+            const auto read = platform::parseUtcText(text, format);
+            ASSERT_TRUE(read) << text;
+            EXPECT_EQ(utcText(*read, format), text);
+            const double precision = format == UtcFormat::day ? 86400 : format == UtcFormat::dayAndMinute ? 60 : 1;
+            EXPECT_EQ(*read, std::floor(moment / precision) * precision) << text;
+            for (std::size_t at = 0; at < text.size(); ++at) {
+                std::string changed = text;
+                changed[at] = changed[at] == '/' ? '.' : '/';
+                EXPECT_FALSE(platform::parseUtcText(changed, format)) << changed;
+                EXPECT_FALSE(platform::parseUtcText(std::string(text).erase(at, 1), format)) << text << " less " << at;
+                EXPECT_FALSE(platform::parseUtcText(std::string(text).insert(at, "1"), format)) << text << " with 1 at " << at;
+                cases += 3;
+            }
+            EXPECT_FALSE(platform::parseUtcText(text + " ", format));
+        }
+    }
+    EXPECT_GT(cases, 1000);
+    // Names in any case; dates that do not exist are not moments.
+    EXPECT_EQ(platform::parseUtcText("wed, 29 FEB 2012 23:59:59 GMT", UtcFormat::http), 1330559999.0);
+    for (const char* missing : {"2011-02-29", "2100-02-29", "2012-04-31", "2012-00-10", "2012-13-01", "2012-01-00"})
+        EXPECT_FALSE(platform::parseUtcText(missing, UtcFormat::day)) << missing;
+    EXPECT_EQ(platform::parseUtcText("2000-02-29", UtcFormat::day), 951782400.0);
 }
