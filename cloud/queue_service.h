@@ -144,6 +144,8 @@ private:
     void serve(const Request& request, Responder answer, const std::string& path);
     // The HTTP answer of `answer`.
     static Response responseTo(const Answer& answer);
+    // A refusal with the queues' error `code`, why, and its status.
+    static Answer refusalAnswer(const std::string& code, const std::string& why, int status);
     // Tells who listens of a message put on the queue at `path`.
     void noteAnswered(const Answer& answer, const std::string& path);
 
