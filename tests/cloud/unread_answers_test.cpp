@@ -205,9 +205,9 @@ TEST_F(HeldAnswers, ADevicesAnswersNotYetTakenStayWithinItsBound) {
         const auto refused = ask("127.0.0.2", kind.request(device));
         ASSERT_TRUE(refused);
         if (kind.signedByDevice) {
-            EXPECT_EQ(refused->status, 400) << refused->body;
-            EXPECT_NE(refused->body.find("ProvisionedThroughputExceededException"), std::string::npos) << refused->body;
-            EXPECT_NE(refused->body.find("--device-answer-bytes"), std::string::npos) << refused->body;
+            EXPECT_EQ(refused->status, 400) << refused->body.substr(0, 300);
+            EXPECT_NE(refused->body.find("ProvisionedThroughputExceededException"), std::string::npos) << refused->body.substr(0, 300);
+            EXPECT_NE(refused->body.find("--device-answer-bytes"), std::string::npos) << refused->body.substr(0, 300);
         } else {
             EXPECT_EQ(refused->status, 200) << "a request no device signed counts against its address alone";
         }
@@ -242,7 +242,7 @@ TEST_F(HeldAddressAnswers, AnAddresssAnswersNotYetTakenStayWithinItsBound) {
         const auto refused = ask("127.0.0.2", request);
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->status, 503) << refused->body.substr(0, 300);
-        EXPECT_NE(refused->body.find("--address-answer-bytes"), std::string::npos) << refused->body;
+        EXPECT_NE(refused->body.find("--address-answer-bytes"), std::string::npos) << refused->body.substr(0, 300);
         const auto served = ask("127.0.0.3", request);
         ASSERT_TRUE(served);
         EXPECT_EQ(served->status, 200) << "from another address: " << served->body.substr(0, 300);
