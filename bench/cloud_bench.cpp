@@ -90,11 +90,12 @@ constexpr const char* kRegiao = "us-east-1";
 
 // The throughput of the writes themselves: no bound on each device's rate nor on the new
 // devices' together (every writer here is a new device), nor a store or a device's share too
-// small for every run's items (both still counted and checked).
+// small for every run's items (both still counted and checked); the games' long polls beside
+// slow clients are one device's, from one address, and all held.
 Cloud& nuvem() {
     static Cloud cloud(VANTORO_CLOUD_PROGRAM, "cloud",
                        {"--device-write-rate", "0", "--new-devices-write-rate", "0", "--database-bytes", "17179869184",
-                        "--device-bytes", "17179869184"});
+                        "--device-bytes", "17179869184", "--device-long-polls", "1000", "--address-long-polls", "1000"});
     return cloud;
 }
 

@@ -106,7 +106,7 @@ public:
     explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}
     // `undelivered`, when given, is called (on one of the server's threads) if the answer does not
     // reach its client: the client had gone when it was to be written (it is then not written), or
-    // the connection failed or was closed before the whole answer was written. What the answer
+    // the connection failed or was closed before its client took the whole answer. What the answer
     // hands out can then be taken back.
     void answer(Response response, std::function<void()> undelivered = nullptr) const;
     bool answered() const;

@@ -1,6 +1,7 @@
 // The message queues' long polls: a ReceiveMessage with WaitTimeSeconds that found no message is
 // held, holding no thread, until a message is sent to its queue, a hidden one shows again, or its
-// time is up. Each is looked at again by receiving once more, as the request asked: on a send to
+// time is up (or the server takes its place for a new connection, at the connection cap); past
+// what its device and its address may hold at once it is refused (OverLimit). Each is looked at again by receiving once more, as the request asked: on a send to
 // its queue (the polls oldest first, until one finds nothing), at the moment the next hidden
 // message of its queue shows again, and once more after it was known as waiting (a message sent
 // in between finds it there). When its time is up it is answered with the empty answer it had

@@ -143,12 +143,19 @@ TEST_F(CutAnswers, AnAnswerItsClientNeverReadsIsResetAndNoRequestBehindItIsRead)
         cloudtest::RawConnection connection;
     };
     std::vector<Case> cases;
+    // Each kind alone on its connection, and with a write sent behind it; each from an address
+    // of its own.
     const auto all = kinds();
-    for (size_t k = 0; k < all.size(); ++k) {
+    for (size_t k = 0; k < 2 * all.size(); ++k) {
+        const Kind& kind = all[k / 2];
+        const bool alone = k % 2 == 0;
         const std::string marker = "behind-" + std::to_string(k);
         const std::string behind =
-            signedCall(cloud, reader, "PutItem", {{"TableName", kMatches}, {"Item", {{"id", {{"S", marker}}}, {"md5", {{"S", "0"}}}}}});
-        cases.push_back({all[k].name, marker, nonReader("127.0.0." + std::to_string(2 + k), all[k].request(reader), behind)});
+            alone ? std::string()
+                  : signedCall(cloud, reader, "PutItem",
+                               {{"TableName", kMatches}, {"Item", {{"id", {{"S", marker}}}, {"md5", {{"S", "0"}}}}}});
+        cases.push_back({std::string(kind.name) + (alone ? ", alone" : ", a write behind it"), marker,
+                         nonReader("127.0.0." + std::to_string(2 + k), kind.request(reader), behind)});
     }
     for (size_t k = 0; k < cases.size(); ++k) {
         Case& c = cases[k];
