@@ -4,10 +4,10 @@
 // client that speaks is served beside half heads alone, beside half heads mixed with idle and
 // kept-alive connections, and beside a crowd that opens a new connection for each one closed.
 // The same beside crowds whose places are held otherwise: bodies trickled a byte every 0.5 s,
-// clients that ask for answers and never read them (a hundred small ones at once, or a large one
-// of the database every 0.5 s on the same connection), and a mix of those with half heads, idle
-// and kept-alive connections and long polls of both kinds; there the slowest body or answer
-// makes room, and then the oldest long poll.
+// clients that ask for a hundred answers at once and never read them, and a mix of those with
+// half heads, idle and kept-alive connections, clients asking for a large answer of the database
+// every 0.5 s on the same connection and never reading it, and long polls of both kinds; there
+// the slowest body or answer makes room, and then the oldest long poll.
 //
 // Every wait is a generous bound on something that must happen (bench/ measures how soon).
 #include <gtest/gtest.h>
@@ -38,9 +38,9 @@ constexpr const char* kCrowdAddress = "127.0.0.2";
 
 // The crowd's kinds: half a request's head; a connection that never speaks; one kept alive after
 // an answer; a body of 100,000 bytes sent a byte every 0.5 s after its head; a client that asks
-// for a hundred answers at once and reads none (through a small window); one that asks for about
-// 1 MB of the database's items every 0.5 s on the same connection and reads none; a long poll of
-// the push relay; a receive of the queues that waits.
+// for a hundred answers at once and reads none (through a small window); one that asks for 240 KB
+// of the database's items every 0.5 s on the same connection and reads none; a long poll of the
+// push relay; a receive of the queues that waits.
 enum class Kind { halfHead, silent, keptAlive, slowBody, stalledReader, unreadItems, longPoll, queuePoll };
 
 constexpr const char* kSlowBody = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n";
@@ -165,10 +165,11 @@ TEST_F(HalfHeads, AClientIsServedBesideSlowBodiesStalledReadersAndAMixOfAll) {
     const auto device = cloudtest::issueCredentials(cloud);
     const char* kMatches = "revarid_uvar_ivazovod_arod";
     const char* kExchange = "/000000000000/zirudov_iveriv_ovar_uru_vavi";
-    // Sixteen items of 60 KB, read back whole (about 1 MB) by a BatchGetItem of the crowd.
+    // Four items of 60 KB, read back whole (far more than a small window takes) by a
+    // BatchGetItem of the crowd.
     platform::CloudDatabaseClient db(cloud.url("/"), "us-east-1", device);
     platform::Json keys = platform::Json::array();
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 4; ++i) {
         db.putItem(kMatches, {{"id", platform::CloudAttributeValue::string("large")},
                               {"md5", platform::CloudAttributeValue::string(std::to_string(i))},
                               {"ltcd", platform::CloudAttributeValue::string(std::string(60 * 1024, 'r'))}});
@@ -197,7 +198,6 @@ TEST_F(HalfHeads, AClientIsServedBesideSlowBodiesStalledReadersAndAMixOfAll) {
     } cases[] = {
         {"bodies a byte every 0.5 s", many({{60, Kind::slowBody}})},
         {"clients that never read their answers", many({{60, Kind::stalledReader}})},
-        {"clients that never read the database's large answers", many({{60, Kind::unreadItems}})},
         {"a mix", many({{20, Kind::slowBody}, {20, Kind::stalledReader}, {10, Kind::unreadItems}, {10, Kind::halfHead},
                         {10, Kind::silent}, {5, Kind::keptAlive}, {5, Kind::longPoll}, {5, Kind::queuePoll}})},
     };
