@@ -108,7 +108,8 @@ double Connection::flowBehind(Clock::time_point now, double leastRate) const {
 Connection::~Connection() {
     releaseAnswer();
     core_->holdings.releasePoll(*this);
-    --core_->open;
+    if (counted_) --core_->open;
+    --core_->alive;
     if (tracked_) core_->forget(position_);
 }
 
@@ -183,6 +184,8 @@ void Connection::close() {
     if (phase_ == Phase::closed) return;
     phase_ = Phase::closed;
     descriptor_ = -1;
+    // Its place is free once its socket is closed (what it still has to let go of takes none).
+    if (std::exchange(counted_, false)) --core_->open;
     beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -206,11 +209,19 @@ void Connection::awaitRequest() {
     // idle one in the moment before they are read. A new connection waits since it was taken (and
     // one taken to make room meanwhile is not made idle again).
     beast::error_code unknown;
-    if (stream_.socket().available(unknown) > 0 && !unknown) idleSince_ = 0;
-    else if (!firstRequest_ && !taken_) idleSince_ = Clock::now().time_since_epoch().count();
+    if (stream_.socket().available(unknown) > 0 && !unknown) {
+        // On its head from now (or, the first, from when it was taken), also while its read has
+        // taken the bytes and its handler has yet to run: one that speaks always counts as slow
+        // or waiting, never as neither.
+        idleSince_ = 0;
+        if (!taken_) headSince_ = (firstRequest_ ? accepted_ : Clock::now()).time_since_epoch().count();
+    } else if (!firstRequest_ && !taken_) {
+        idleSince_ = Clock::now().time_since_epoch().count();
+    }
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
         self->idleSince_ = 0;
-        if (error || n == 0) return self->close();
+        // Closed meanwhile (to make room) after its bytes were read: it reads no more.
+        if (error || n == 0 || self->phase_ == Phase::closed) return self->close();
         self->buffer_.commit(n);
         self->firstByte_ = Clock::now();
         self->readHead();

@@ -64,7 +64,7 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     // slow, the long poll held longest (answered as if its time were up); false when there is none
     // of them.
     bool makeRoom();
-    // Ends serving once no connection is left; at `deadline`, cuts those left and gives them a
+    // Ends serving once no connection is alive; at `deadline`, cuts those left and gives them a
     // moment more to let go of their work (`cut`: they were cut).
     void endWhenQuiet(std::chrono::steady_clock::time_point deadline, bool cut = false);
     // A live connection, known so that shutdown and makeRoom reach it. Its plain pointer is read
@@ -92,7 +92,8 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     boost::asio::ip::tcp::acceptor acceptor;
     boost::asio::thread_pool aside;  // the routes that run aside
     std::atomic<bool> stopping{false};
-    std::atomic<std::size_t> open{0};  // connections
+    std::atomic<std::size_t> open{0};   // connections whose sockets are open (the cap counts them)
+    std::atomic<std::size_t> alive{0};  // connections not yet ended (closed, and their work let go)
     std::mutex lock;                    // of the two lists
     std::list<Tracked> connections;
     std::list<std::weak_ptr<boost::asio::steady_timer>> timers;  // of after()
@@ -268,6 +269,7 @@ private:
     std::atomic<Clock::rep> claimedFlow_{0};    // the start of the flow it was taken in
     std::atomic<int> descriptor_{-1};  // the socket's, while open: asked by other threads
     std::atomic<bool> taken_{false};   // to make room (its end is on its way)
+    bool counted_ = true;              // among the server's open connections
     // The answer being written: the device it counts against (Responder::roomForAnswers), its
     // bytes as counted, and those written into the system's buffer so far.
     std::string device_;

@@ -92,7 +92,7 @@ void HttpServer::Core::forget(std::list<Tracked>::iterator position) {
 
 void HttpServer::Core::endWhenQuiet(std::chrono::steady_clock::time_point deadline, bool cut) {
     const bool over = std::chrono::steady_clock::now() >= deadline;
-    if (open == 0 || (over && cut)) {
+    if (alive == 0 || (over && cut)) {
         for (auto& context : contexts) context->stop();
         return;
     }
@@ -130,6 +130,7 @@ void HttpServer::Core::accept() {
             socket.close(ignored);
         } else {
             ++open;
+            ++alive;
             auto connection = std::make_shared<Connection>(std::move(socket), shared_from_this());
             connection->start();
         }
