@@ -34,10 +34,20 @@
 //   connections past the cap of CAP (--connections; 4,000 is the default), each opened again as
 //   soon as it is closed: half a request's head each; bodies of 100,000 bytes sent a byte every
 //   0.5 s after their head; clients that ask for a hundred configurations at once through a
-//   small window and never read an answer; and a mix of those two with half heads, silent and
-//   kept-alive connections, beside long polls of the push relay (a twentieth of N, from
-//   127.0.0.1). The requests begin 5 s after the crowd came (past the burst of its first
-//   connections, each of which the cloud serves as far as it reads).
+//   small window and never read an answer; and every slow kind mixed (those two, half heads,
+//   silent and kept-alive connections, one device's BatchGetItem of about 1 MB asked again every
+//   0.5 s and never read, its receives of the exchange queue that wait), beside long polls of
+//   the push relay (a twentieth of N, from 127.0.0.1). The requests begin 5 s after the crowd
+//   came (past the burst of its first connections, each of which the cloud serves as far as it
+//   reads). "send_queues_mb": what the system then holds of the cloud's answers not yet taken;
+//   "resident_mb": the cloud's memory.
+//   ConfigBesideUnreadAnswers/CAP/N/AGAIN: the same beside N connections of one device asking
+//   through a small window for a BatchGetItem of about 1 MB, again every 0.5 s on the same
+//   connection (AGAIN 1) or once a connection (0), never reading.
+//   ConfigBesideOneDevicesLongPolls/CAP/N/KIND: the same beside N long polls of one device from
+//   127.0.0.1, waits of the push relay each on a token of its own (KIND 0) or receives of the
+//   exchange queue waiting 20 s (1); "polls_refused" counts those refused (each asks again a
+//   second later).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -45,6 +55,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -67,6 +78,7 @@
 #include "social_sign_in.h"
 #include "platform/data/gzip.h"
 #include "platform/cloud/cloud_transport.h"
+#include "platform/cloud/queue_client.h"
 #include "platform/core/log.h"
 #include "platform/storage/keychain.h"
 #include "platform/storage/profile.h"
@@ -81,12 +93,13 @@ constexpr const char* kRegiao = "us-east-1";
 // The throughput of the writes themselves: no bound on each device's rate nor on the new
 // devices' together (every writer here is a new device), nor a store, a device's share or an
 // address's (every writer is on 127.0.0.1) too small for every run's items (all still counted and
-// checked); every benchmark's new devices register from 127.0.0.1, held to the cloud's bound only.
+// checked); every benchmark's new devices register from 127.0.0.1, held to the cloud's bound only;
+// the games' long polls beside slow clients are one device's, from one address, and all held.
 Cloud& nuvem() {
     static Cloud cloud(VANTORO_CLOUD_PROGRAM, "cloud",
                        {"--device-write-rate", "0", "--new-devices-write-rate", "0", "--database-bytes", "17179869184",
                         "--device-bytes", "17179869184", "--address-bytes", "17179869184",
-                        "--registrations-per-address", "100"});
+                        "--registrations-per-address", "100", "--device-long-polls", "1000", "--address-long-polls", "1000"});
     return cloud;
 }
 
@@ -385,9 +398,10 @@ void MemoryAfterInflatedUploads(benchmark::State& state) {
 BENCHMARK(MemoryAfterInflatedUploads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // How a member of a crowd goes on after its opening: it reads its answers (and drops them), sends
-// a byte of its body every 0.5 s (reading its answers too), or never reads (through a small
-// window, so that the cloud's writes to it stall soon).
-enum class Pace { reads, trickles, neverReads };
+// a byte of its body every 0.5 s (reading its answers too), never reads (through a small
+// window, so that the cloud's writes to it stall soon), or never reads and sends its opening
+// again every 0.5 s on the same connection.
+enum class Pace { reads, trickles, neverReads, asksAgain };
 struct Member {
     std::string opening;  // a request, half a request's head, a body's head, nothing
     Pace pace = Pace::reads;
@@ -411,16 +425,16 @@ public:
                         if (members_[i].pace == Pace::trickles && sockets_[i] >= 0 &&
                             ::send(sockets_[i], "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
                             reopen(i);
+                        else if (members_[i].pace == Pace::asksAgain && sockets_[i] >= 0 && !askAgain(i))
+                            reopen(i);
                 }
                 for (size_t i = 0; i < sockets_.size(); ++i)
-                    prontas[i] = {sockets_[i], static_cast<short>(members_[i].pace == Pace::neverReads ? POLLRDHUP : POLLIN), 0};
+                    prontas[i] = {sockets_[i], static_cast<short>(reads(i) ? POLLIN : POLLRDHUP), 0};
                 if (::poll(prontas.data(), prontas.size(), 20) <= 0) continue;
                 for (size_t i = 0; i < sockets_.size(); ++i) {
                     if (prontas[i].fd >= 0 && prontas[i].revents == 0) continue;
                     char sobra[4096];  // an answer is read and dropped; a close is seen as nothing to read
-                    if (prontas[i].fd >= 0 && members_[i].pace != Pace::neverReads &&
-                        ::recv(prontas[i].fd, sobra, sizeof sobra, 0) > 0)
-                        continue;
+                    if (prontas[i].fd >= 0 && reads(i) && ::recv(prontas[i].fd, sobra, sizeof sobra, 0) > 0) continue;
                     reopen(i);
                 }
             }
@@ -435,11 +449,12 @@ public:
     int reopened() const { return reopened_; }
 
 private:
-    int open(size_t i) const {
+    bool reads(size_t i) const { return members_[i].pace != Pace::neverReads && members_[i].pace != Pace::asksAgain; }
+    int open(size_t i) {
         const Member& m = members_[i];
-        const int s = benchsupport::connectFrom(benchsupport::loopbackAddress(static_cast<int>(i)), port_,
-                                                m.pace == Pace::neverReads);
+        const int s = benchsupport::connectFrom(benchsupport::loopbackAddress(static_cast<int>(i)), port_, !reads(i));
         if (s >= 0 && !m.opening.empty()) (void)::send(s, m.opening.data(), m.opening.size(), MSG_NOSIGNAL);
+        unsent_[i].clear();
         return s;
     }
     void reopen(size_t i) {
@@ -447,10 +462,21 @@ private:
         sockets_[i] = open(i);
         ++reopened_;
     }
+    // The opening once more, after what is still to go of the last ones (no request is cut in
+    // two); false when the connection no longer takes bytes.
+    bool askAgain(size_t i) {
+        std::string& unsent = unsent_[i];
+        if (unsent.size() < 64 * 1024) unsent += members_[i].opening;
+        const ssize_t sent = ::send(sockets_[i], unsent.data(), unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        unsent.erase(0, static_cast<size_t>(sent));
+        return true;
+    }
 
     int port_;
     std::vector<Member> members_;
     std::vector<int> sockets_;
+    std::vector<std::string> unsent_ = std::vector<std::string>(sockets_.size());
     std::atomic<bool> running_{true};
     std::atomic<int> reopened_{0};
     std::thread thread_;
@@ -481,6 +507,31 @@ void ConfigBesideIdleConnectionsPastTheCap(benchmark::State& state) {
 }
 BENCHMARK(ConfigBesideIdleConnectionsPastTheCap)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What one device of a crowd asks, signed: a BatchGetItem of sixteen items of 60 KB it wrote
+// (about 1 MB of answer), and a receive of the random-opponent exchange that waits 20 s.
+struct DeviceRequests {
+    platform::CloudCredentials credentials;
+    std::string batchGet, queuePoll;
+};
+std::optional<DeviceRequests> deviceRequests(int port) {
+    const auto c = credenciais(port);
+    if (!c) return std::nullopt;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    platform::CloudDatabaseClient db(url + "/", kRegiao, *c);
+    platform::Json keys = platform::Json::array();
+    for (int i = 0; i < 16; ++i) {
+        const auto s = platform::CloudAttributeValue::string;
+        db.putItem(DynamoGameSessionDao::kTabela, {{"id", s("large")}, {"md5", s(std::to_string(i))}, {"ltcd", s(std::string(60 * 1024, 'r'))}});
+        keys.push_back({{"HashKeyElement", {{"S", "large"}}}, {"RangeKeyElement", {{"S", std::to_string(i)}}}});
+    }
+    platform::HttpRequest batch = db.makeRequest("BatchGetItem", {{"RequestItems", {{DynamoGameSessionDao::kTabela, {{"Keys", keys}}}}}});
+    platform::signCloudRequest(batch, *c, kRegiao, "dynamodb", platform::cloudSigningTime());
+    platform::HttpRequest poll = platform::CloudQueueClient(kRegiao, *c).makeRequest(
+        url + "/000000000000/zirudov_iveriv_ovar_uru_vavi", {{"Action", "ReceiveMessage"}, {"WaitTimeSeconds", "20"}});
+    platform::signCloudRequest(poll, *c, kRegiao, "sqs", platform::cloudSigningTime());
+    return DeviceRequests{*c, benchsupport::requestText(batch), benchsupport::requestText(poll)};
+}
+
 // The members of the crowds past the cap beside slow bodies, stalled readers and a mix.
 Member slowBody() { return {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n", Pace::trickles}; }
 Member stalledReader() {
@@ -488,52 +539,122 @@ Member stalledReader() {
     for (int i = 0; i < 100; ++i) requests += "GET /vantoro/config.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     return {requests, Pace::neverReads};
 }
-Member mixed(size_t i) {
-    switch (i % 5) {
+// Every slow kind: those above, half heads, silent and kept-alive connections, the database's
+// large answers asked again every 0.5 s and never read, and the queues' receives that wait.
+Member mixed(size_t i, const DeviceRequests& device) {
+    switch (i % 7) {
         case 0: return slowBody();
         case 1: return stalledReader();
         case 2: return {kHalfHead};
         case 3: return {};
+        case 4: return {device.batchGet, Pace::asksAgain};
+        case 5: return {device.queuePoll};
         default: return {"GET /vantoro/ab.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"};
     }
 }
 
-// The configuration's requests beside a crowd of state.range(1) made by `member`, past a cap of
-// state.range(0), with long polls of the push relay besides when `polls`.
-void configBesideACrowd(benchmark::State& state, const char* folder, std::function<Member(size_t)> member, bool polls) {
+// A cloud of its own for a crowd past a cap of state.range(0) (4,000: the default).
+Cloud crowdCloud(benchmark::State& state, const std::string& folder) {
     roomForACrowd();
     std::vector<std::string> opcoes;
     if (state.range(0) != 4000) opcoes = {"--connections", std::to_string(state.range(0))};
-    Cloud nuvemPropria(VANTORO_CLOUD_PROGRAM, folder + std::to_string(state.range(0)), opcoes);
+    return Cloud(VANTORO_CLOUD_PROGRAM, folder + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)),
+                 opcoes);
+}
+
+// The configuration's requests 5 s after `crowd` came (past the burst of its first connections),
+// and what the cloud holds then.
+void timeBesideACrowd(benchmark::State& state, const Cloud& cloud, const Crowd* crowd) {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    timeConfigRequests(state, cloud.port, 10);
+    if (crowd) state.counters["crowd_reopened"] = crowd->reopened();
+    state.counters["send_queues_mb"] = benchsupport::sendQueuesMegabytes(cloud.port);
+    state.counters["resident_mb"] = benchsupport::residentMegabytes(cloud.pid);
+}
+
+// The configuration's requests beside a crowd of state.range(1) made by `member`, past a cap of
+// state.range(0), with long polls of the push relay besides when `polls`.
+void configBesideACrowd(benchmark::State& state, const char* folder,
+                        std::function<Member(size_t, const DeviceRequests&)> member, bool polls) {
+    const Cloud nuvemPropria = crowdCloud(state, folder);
     if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
     std::optional<benchsupport::LongPolls> esperas;
+    DeviceRequests device;
     if (polls) {
-        const auto c = credenciais(nuvemPropria.port);
-        if (!c) return state.SkipWithError("no credentials from the token-vending server");
-        esperas.emplace(nuvemPropria.port, *c, static_cast<int>(state.range(1) / 20));
+        auto pedidos = deviceRequests(nuvemPropria.port);
+        if (!pedidos) return state.SkipWithError("no credentials from the token-vending server");
+        device = std::move(*pedidos);
+        esperas.emplace(nuvemPropria.port, device.credentials, static_cast<int>(state.range(1) / 20));
     }
-    Crowd multidao(nuvemPropria.port, static_cast<int>(state.range(1)), std::move(member));
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    timeConfigRequests(state, nuvemPropria.port, 10);
-    state.counters["crowd_reopened"] = multidao.reopened();
+    Crowd multidao(nuvemPropria.port, static_cast<int>(state.range(1)),
+                   [&](size_t i) { return member(i, device); });
+    timeBesideACrowd(state, nuvemPropria, &multidao);
 }
 
 void ConfigBesideReconnectingHalfHeads(benchmark::State& state) {
-    configBesideACrowd(state, "half-heads", [](size_t) { return Member{kHalfHead}; }, false);
+    configBesideACrowd(state, "half-heads", [](size_t, const DeviceRequests&) { return Member{kHalfHead}; }, false);
 }
 BENCHMARK(ConfigBesideReconnectingHalfHeads)->Args({4000, 4100})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ConfigBesideSlowBodies(benchmark::State& state) {
-    configBesideACrowd(state, "slow-bodies", [](size_t) { return slowBody(); }, false);
+    configBesideACrowd(state, "slow-bodies", [](size_t, const DeviceRequests&) { return slowBody(); }, false);
 }
 BENCHMARK(ConfigBesideSlowBodies)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ConfigBesideStalledReaders(benchmark::State& state) {
-    configBesideACrowd(state, "stalled-readers", [](size_t) { return stalledReader(); }, false);
+    configBesideACrowd(state, "stalled-readers", [](size_t, const DeviceRequests&) { return stalledReader(); }, false);
 }
 BENCHMARK(ConfigBesideStalledReaders)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ConfigBesideAMixedCrowd(benchmark::State& state) { configBesideACrowd(state, "mixed-crowd", mixed, true); }
 BENCHMARK(ConfigBesideAMixedCrowd)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One device's large answers never read: state.range(1) connections (each from an address of
+// its own, a small window) asking for about 1 MB of its items, again every 0.5 s on the same
+// connection (state.range(2) 1) or once a connection (0), each opened again when it is cut.
+void ConfigBesideUnreadAnswers(benchmark::State& state) {
+    const Cloud nuvemPropria = crowdCloud(state, state.range(2) ? "unread-again" : "unread-once");
+    if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    const auto device = deviceRequests(nuvemPropria.port);
+    if (!device) return state.SkipWithError("no credentials from the token-vending server");
+    Crowd multidao(nuvemPropria.port, static_cast<int>(state.range(1)), [&](size_t) {
+        return Member{device->batchGet, state.range(2) ? Pace::asksAgain : Pace::neverReads};
+    });
+    timeBesideACrowd(state, nuvemPropria, &multidao);
+}
+BENCHMARK(ConfigBesideUnreadAnswers)
+    ->Args({4000, 100, 1})
+    ->Args({4000, 450, 1})
+    ->Args({400, 450, 1})
+    ->Args({400, 450, 0})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One device's long polls from 127.0.0.1: state.range(1) waits of the push relay, each for a
+// token of its own (state.range(2) 0), or receives of the exchange queue that wait 20 s (1);
+// each refused one asks again a second later.
+void ConfigBesideOneDevicesLongPolls(benchmark::State& state) {
+    const Cloud nuvemPropria = crowdCloud(state, state.range(2) ? "queue-polls" : "push-waits");
+    if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    const auto device = deviceRequests(nuvemPropria.port);
+    if (!device) return state.SkipWithError("no credentials from the token-vending server");
+    const int count = static_cast<int>(state.range(1));
+    std::optional<benchsupport::LongPolls> esperas;
+    if (state.range(2))
+        esperas.emplace(nuvemPropria.port, [&] { return device->queuePoll; }, count);
+    else
+        esperas.emplace(nuvemPropria.port, device->credentials, count);
+    timeBesideACrowd(state, nuvemPropria, nullptr);
+    state.counters["polls_refused"] = esperas->refused();
+}
+BENCHMARK(ConfigBesideOneDevicesLongPolls)
+    ->Args({4000, 450, 0})
+    ->Args({4000, 450, 1})
+    ->Args({400, 450, 0})
+    ->Args({400, 450, 1})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

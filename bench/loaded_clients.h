@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,15 @@ inline Exchange exchange(int port, const std::string& request, double timeoutSec
     return result;
 }
 
+// A request as it goes over the connection: its line, its headers, its body.
+inline std::string requestText(const platform::HttpRequest& r) {
+    std::string text = r.method + " " + r.url.substr(r.url.find('/', 7)) + " HTTP/1.1\r\n";
+    if (!r.headers.contains("Host")) text += "Host: 127.0.0.1\r\n";
+    for (const auto& [name, value] : r.headers.fields()) text += name + ": " + value + "\r\n";
+    if (!r.body.empty()) text += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+    return text + "\r\n" + r.body;
+}
+
 // A signed wait of the push relay for `token`, as the game sends it.
 inline std::string signedWait(int port, const platform::CloudCredentials& credentials, const std::string& token,
                               int waitSeconds) {
@@ -107,9 +117,7 @@ inline std::string signedWait(int port, const platform::CloudCredentials& creden
     r.url = "http://127.0.0.1:" + std::to_string(port) + "/push/v1/wait?after=0&wait=" + std::to_string(waitSeconds);
     r.headers.set("X-Device-Token", token);
     platform::signCloudRequest(r, credentials, "us-east-1", "push", platform::cloudSigningTime());
-    std::string text = "GET " + r.url.substr(r.url.find('/', 7)) + " HTTP/1.1\r\n";
-    for (const auto& [name, value] : r.headers.fields()) text += name + ": " + value + "\r\n";
-    return text + "\r\n";
+    return requestText(r);
 }
 
 // A device token of the benchmarks: 64 hex digits made from `i`.
@@ -119,18 +127,27 @@ inline std::string benchToken(int i) {
     return text;
 }
 
-// `count` long-polls of the push relay held open from 127.0.0.1 (every game is there), each
-// for a token of its own (never one of an earlier LongPolls), signed by one device: a wait that is answered is sent again at once
-// on its connection; one that is refused or cut is opened again a second later, as the game
-// tries again.
+// `count` long-polls held open from 127.0.0.1 (every game is there): by default waits of the
+// push relay, each for a token of its own (never one of an earlier LongPolls), signed by one
+// device; or the requests `request` gives for each (a queue's receive that waits). A poll that is
+// answered is sent again at once on its connection; one that is refused or cut is opened again a
+// second later, as the game tries again.
 class LongPolls {
 public:
     LongPolls(int port, platform::CloudCredentials credentials, int count)
-        : port_(port), credentials_(std::move(credentials)), polls_(static_cast<size_t>(count)) {
+        : port_(port), polls_(static_cast<size_t>(count)) {
         // Tokens of their own for every set of polls: a token belongs to the device that first
         // waited for it.
         static int made = 0;
         for (auto& poll : polls_) poll.token = benchToken(++made);
+        request_ = [port, credentials = std::move(credentials)](const std::string& token) {
+            return signedWait(port, credentials, token, 25);
+        };
+        thread_ = std::thread([this] { run(); });
+    }
+    LongPolls(int port, std::function<std::string()> request, int count)
+        : port_(port), request_([request = std::move(request)](const std::string&) { return request(); }),
+          polls_(static_cast<size_t>(count)) {
         thread_ = std::thread([this] { run(); });
     }
     ~LongPolls() {
@@ -154,7 +171,7 @@ private:
         p.buffer.clear();
         p.socket = connectFrom("127.0.0.1", port_);
         if (p.socket < 0) return;
-        const std::string request = signedWait(port_, credentials_, p.token, 25);
+        const std::string request = request_(p.token);
         if (::send(p.socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) drop(p);
     }
     void drop(Poll& p) {
@@ -192,7 +209,7 @@ private:
                     continue;
                 }
                 p.buffer.erase(0, length);
-                const std::string request = signedWait(port_, credentials_, p.token, 25);
+                const std::string request = request_(p.token);
                 if (::send(p.socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
                     drop(p);
             }
@@ -200,12 +217,29 @@ private:
     }
 
     int port_;
-    platform::CloudCredentials credentials_;
+    std::function<std::string(const std::string& token)> request_;
     std::vector<Poll> polls_;
     std::atomic<bool> running_{true};
     std::atomic<int> refused_{0};
     std::thread thread_;
 };
+
+// The megabytes of answers the system holds for the clients of the server on 127.0.0.1:`port`
+// (sent and not acknowledged, or not yet sent), from /proc/net/tcp.
+inline double sendQueuesMegabytes(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    double bytes = 0;
+    while (std::getline(table, line)) {
+        unsigned address = 0, local = 0;
+        unsigned long long sending = 0, receiving = 0;
+        if (std::sscanf(line.c_str(), "%*s %x:%x %*s %*x %llx:%llx", &address, &local, &sending, &receiving) == 4 &&
+            static_cast<int>(local) == port)
+            bytes += static_cast<double>(sending);
+    }
+    return bytes / (1024 * 1024);
+}
 
 // A process's resident memory in megabytes (VmRSS), 0 when it cannot be read.
 inline double residentMegabytes(pid_t pid) {

@@ -88,6 +88,10 @@ int runServer(const ServerOptions& options) {
     limits.connections = options.connections;
     limits.leastRate = options.leastRate;
     limits.graceSeconds = options.graceSeconds;
+    limits.longPollsPerDevice = options.deviceLongPolls;
+    limits.longPollsPerAddress = options.addressLongPolls;
+    limits.answerBytesPerDevice = options.deviceAnswerBytes;
+    limits.answerBytesPerAddress = options.addressAnswerBytes;
     // Connections that wait cost only a descriptor: as many as the system lets a process open.
     if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
         files.rlim_cur = files.rlim_max;
@@ -123,7 +127,10 @@ int runServer(const ServerOptions& options) {
         [&services, serviceOf](const Request& request, Responder answer) {
             Response response;
             switch (serviceOf(request)) {
-                case Root::database: services.database.handle(request, response); break;
+                case Root::database:
+                    services.database.handle(request, response,
+                                             [&answer](const std::string& device) { return answer.roomForAnswers(device); });
+                    break;
                 case Root::shortLinks: services.shortLinks.handle(request, response); break;
                 case Root::queues: return services.queues.serveAtRoot(request, std::move(answer));
                 case Root::queuesInJson: QueueService::refuseJsonProtocol(request, response); break;

@@ -32,6 +32,13 @@ struct ServerOptions {
     // second (0: none), and the seconds either may fall behind it or move nothing.
     double leastRate = ServerLimits().leastRate;
     double graceSeconds = ServerLimits().graceSeconds;
+    // What the clients of one device, and of one client address, may hold at once: long polls
+    // (the push relay's waits and the queues' receives that wait), and bytes of answers their
+    // clients have not yet taken.
+    std::size_t deviceLongPolls = ServerLimits().longPollsPerDevice;
+    std::size_t addressLongPolls = ServerLimits().longPollsPerAddress;
+    std::size_t deviceAnswerBytes = ServerLimits().answerBytesPerDevice;
+    std::size_t addressAnswerBytes = ServerLimits().answerBytesPerAddress;
     DatabaseBounds database;    // what the database keeps, and what each device writes to it
     AnalyticsBounds analytics;  // what the analytics sink keeps
     std::int64_t queueBytes = QueueService::kDefaultMostBytes;      // what a message queue holds

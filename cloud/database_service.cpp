@@ -170,7 +170,8 @@ void DatabaseService::refuse(const Request&, Response& response, int status, con
     send(response, refusalAnswer({name, why, status}));
 }
 
-void DatabaseService::handle(const Request& request, Response& response) {
+void DatabaseService::handle(const Request& request, Response& response,
+                             const std::function<bool(const std::string& device)>& roomForAnswers) {
     stampAnswer(response);
     const SignatureVerdict verdict = checkSignature(request, "dynamodb", lookup_, cloudNow());
     if (!verdict.accepted()) {
@@ -179,6 +180,14 @@ void DatabaseService::handle(const Request& request, Response& response) {
                                       "InvalidSignatureException", "InvalidSignatureException"};
         return send(response, refusalAnswer(db::coralRefusal(names[static_cast<int>(verdict.problem)], verdict.message)));
     }
+    // A device whose answers its clients have not taken yet hold their bound asks for no more
+    // until they are read: refused before any work, throttled as the service throttles (clients,
+    // the game's among them, ask again after a pause).
+    if (roomForAnswers && !roomForAnswers(verdict.device))
+        return send(response, refusalAnswer(db::serviceRefusal(
+                                  "ProvisionedThroughputExceededException",
+                                  "The answers this device asked for and has not yet taken hold as many bytes as they "
+                                  "may (vantoro-cloud --device-answer-bytes); ask again once they are read.")));
     // An operation's parameters are its body's members: its address takes none.
     if (!request.params.empty())
         return send(response, refusalAnswer(db::validation("The database's address takes no parameter " +

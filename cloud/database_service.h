@@ -44,6 +44,7 @@
 // ExpiredTokenException, InvalidSignatureException), 500 InternalServerError. A request of more
 // than 1 MB is refused before it is read (413 RequestEntityTooLargeException).
 #pragma once
+#include <functional>
 #include <string>
 
 #include "cloud_store.h"
@@ -66,8 +67,11 @@ public:
     static constexpr std::size_t kLargestRequest = 1024 * 1024;
 
     bool prepare(std::string* error);
-    // Answers a POST / that names its operation in X-Amz-Target.
-    void handle(const Request& request, Response& response);
+    // Answers a POST / that names its operation in X-Amz-Target. `roomForAnswers`, when given, is
+    // asked once the request's device is known, before its work: false (the answers of the
+    // device's requests that their clients have not yet taken hold their bound) refuses it.
+    void handle(const Request& request, Response& response,
+                const std::function<bool(const std::string& device)>& roomForAnswers = {});
     // A refusal by the HTTP server (a body too large, without a length) in the database's shape.
     static void refuse(const Request& request, Response& response, int status,
                        const std::string& why);

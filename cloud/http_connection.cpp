@@ -1,8 +1,12 @@
 #include "http_connection.h"
 
+#include <linux/sockios.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <strings.h>
 
 #include <boost/asio/dispatch.hpp>
@@ -32,6 +36,14 @@ constexpr auto kDrainTime = std::chrono::milliseconds(500);
 constexpr std::size_t kDrainBytes = 1024 * 1024;
 // A request at least this large gives its memory back to the system once answered.
 constexpr std::size_t kLargeRequest = 1024 * 1024;
+// What the system holds of an answer for its client (it counts twice that with its bookkeeping):
+// left to itself it would grow a connection's buffer to megabytes, taken at once from an answer
+// whose client never reads. What does not fit waits here, counted, until the client takes it.
+constexpr int kSendBuffer = 64 * 1024;
+// How often an answer written whole is looked at until its client has taken it: soon at first,
+// then less often for a client that is slow to take it.
+constexpr auto kFirstLook = std::chrono::milliseconds(1);
+constexpr auto kLatestLook = std::chrono::milliseconds(128);
 
 // What the client asked for in Content-Encoding: none, an inflatable one, or another.
 enum class Coding { none, inflatable, unknown };
@@ -63,6 +75,7 @@ Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<HttpServer:
     const auto endpoint = stream_.socket().remote_endpoint(ignored);
     if (!ignored) remote_ = endpoint.address().to_string();
     stream_.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+    stream_.socket().set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
     descriptor_ = stream_.socket().native_handle();
     // It waits for its first request from the moment the server took it, before its read has run
     // (on a busy server, a while): it can make room for a newer one from then on.
@@ -93,7 +106,10 @@ double Connection::flowBehind(Clock::time_point now, double leastRate) const {
 }
 
 Connection::~Connection() {
-    --core_->open;
+    releaseAnswer();
+    core_->holdings.releasePoll(*this);
+    if (counted_) --core_->open;
+    --core_->alive;
     if (tracked_) core_->forget(position_);
 }
 
@@ -111,21 +127,65 @@ void Connection::stop() {
     });
 }
 
+void Connection::cut() {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+}
+
 void Connection::makeRoom() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
         self->closeAfter_ = true;
         const bool inClaimedFlow = self->inFlow_ && self->claimedFlow_ == self->flowStart_.time_since_epoch().count();
-        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead || inClaimedFlow) self->close();
+        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead || inClaimedFlow) return self->close();
+        // A long poll taken is answered as if its time were up, and ends after that answer.
+        if (self->pollClaimed_ && self->phase_ == Phase::handling)
+            if (auto timeUp = std::exchange(self->timeUp_, nullptr)) timeUp();
     });
+}
+
+bool Connection::holdPoll(const std::string& device, std::function<void()> timeUp) {
+    if (phase_ != Phase::handling || !core_->holdings.holdPoll(*this, device, remote_)) return false;
+    pollHeld_ = true;
+    timeUp_ = std::move(timeUp);
+    // One taken to make room meanwhile is not counted as holding a poll.
+    if (!taken_) pollSince_ = Clock::now().time_since_epoch().count();
+    return true;
+}
+
+bool Connection::roomForAnswers(const std::string& device) {
+    device_ = device;
+    return core_->holdings.roomForAnswers(device, remote_);
+}
+
+void Connection::letGo() {
+    auto self = weak_from_this().lock();
+    if (!self) return;  // it ends already
+    const auto executor = stream_.get_executor();
+    asio::post(executor, [self = std::move(self)] {
+        self->pollHeld_ = false;  // no longer counted
+        auto timeUp = std::exchange(self->timeUp_, nullptr);
+        self->close();
+        if (timeUp) timeUp();
+    });
+}
+
+void Connection::releasePoll() {
+    if (pollHeld_) core_->holdings.releasePoll(*this);
+    pollHeld_ = false;
+    pollSince_ = 0;
+    timeUp_ = nullptr;
 }
 
 void Connection::close() {
     idleSince_ = 0;
     headSince_ = 0;
     flowSince_ = 0;
+    releasePoll();
+    if (pause_) pause_->cancel();
     if (phase_ == Phase::closed) return;
     phase_ = Phase::closed;
     descriptor_ = -1;
+    // Its place is free once its socket is closed (what it still has to let go of takes none).
+    if (std::exchange(counted_, false)) --core_->open;
     beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -138,6 +198,7 @@ void Connection::awaitRequest() {
     phase_ = Phase::waiting;
     request_ = Request();
     route_ = nullptr;
+    device_.clear();
     bodyUnread_ = head_ = large_ = false;
     if (buffer_.size() > 0) {  // the next request came with the last one
         firstByte_ = Clock::now();
@@ -148,11 +209,19 @@ void Connection::awaitRequest() {
     // idle one in the moment before they are read. A new connection waits since it was taken (and
     // one taken to make room meanwhile is not made idle again).
     beast::error_code unknown;
-    if (stream_.socket().available(unknown) > 0 && !unknown) idleSince_ = 0;
-    else if (!firstRequest_ && !taken_) idleSince_ = Clock::now().time_since_epoch().count();
+    if (stream_.socket().available(unknown) > 0 && !unknown) {
+        // On its head from now (or, the first, from when it was taken), also while its read has
+        // taken the bytes and its handler has yet to run: one that speaks always counts as slow
+        // or waiting, never as neither.
+        idleSince_ = 0;
+        if (!taken_) headSince_ = (firstRequest_ ? accepted_ : Clock::now()).time_since_epoch().count();
+    } else if (!firstRequest_ && !taken_) {
+        idleSince_ = Clock::now().time_since_epoch().count();
+    }
     stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code error, std::size_t n) {
         self->idleSince_ = 0;
-        if (error || n == 0) return self->close();
+        // Closed meanwhile (to make room) after its bytes were read: it reads no more.
+        if (error || n == 0 || self->phase_ == Phase::closed) return self->close();
         self->buffer_.commit(n);
         self->firstByte_ = Clock::now();
         self->readHead();
@@ -315,7 +384,8 @@ Connection::Clock::time_point Connection::flowDeadline(Clock::time_point latest)
     if (rate <= 0) return latest;
     const double grace = core_->limits.graceSeconds;
     const auto behind = flowStart_ + seconds(grace + static_cast<double>(flowMoved_) / rate);
-    return std::min({latest, behind, Clock::now() + seconds(grace)});
+    const auto still = Clock::time_point(Clock::duration(flowMovedLast_.load())) + seconds(grace);
+    return std::min({latest, behind, still});
 }
 
 void Connection::bodyRead(beast::error_code error) {
@@ -365,6 +435,13 @@ void Connection::refuse(int status, const std::string& why, bool bodyUnread) {
 void Connection::handle() {
     phase_ = Phase::handling;
     stream_.expires_never();
+    // While the answers its address's clients have not yet taken hold their bound, it asks for
+    // no more.
+    if (!core_->holdings.roomForAnswers("", remote_))
+        return refuse(503, "The answers this address asked for and has not yet taken hold " +
+                               std::to_string(core_->limits.answerBytesPerAddress) +
+                               " bytes already (vantoro-cloud --address-answer-bytes); ask again once they are read.",
+                      false);
     const auto failed = [this](const char* what) {
         std::fprintf(stderr, "vantoro-cloud: %s %s failed: %s\n", request_.method.c_str(), request_.path.c_str(), what);
         Response answer;
@@ -382,6 +459,7 @@ void Connection::handle() {
             const auto self = connection.lock();
             return !self || self->clientGone();
         };
+        state->connection = weak_from_this();
         try {
             route_->later(request_, Responder(state));
         } catch (const std::exception& e) {
@@ -413,6 +491,7 @@ void Connection::handle() {
 void Connection::answerLater(Response response, std::function<void()> undelivered) {
     asio::post(stream_.get_executor(), [self = shared_from_this(), response = std::move(response),
                                         undelivered = std::move(undelivered)]() mutable {
+        self->releasePoll();  // answered: its long poll, if it was one, is over
         // An answer that hands something out is not written to a client that has gone: what it
         // hands out is taken back at once.
         if (self->phase_ == Phase::handling && !(undelivered && self->clientGone())) {
@@ -445,6 +524,16 @@ void Connection::send(Response response) {
     }
     outgoing_ = message;
     serializer_.emplace(*message);
+    // Its bytes count against its device and its address until its client has taken them.
+    releaseAnswer();
+    answerHeld_ = 64 + message->body().size();
+    for (const auto& field : *message) answerHeld_ += field.name_string().size() + field.value().size() + 4;
+    core_->holdings.addAnswer(device_, remote_, answerHeld_);
+    written_ = 0;
+    answering_ = true;
+    writeDone_ = false;
+    pauseStep_ = {};
+    if (!pause_) pause_.emplace(stream_.get_executor());
     // An answer cut before its end (closed by its time-outs, or to make room) is reset, as
     // servers reset a connection they time out: what the system still holds of it for a client
     // that does not read is let go at once, and the client learns of the end without reading all
@@ -453,18 +542,83 @@ void Connection::send(Response response) {
     answerBy_ = Clock::now() + seconds(route_ ? route_->limits.answerSeconds : core_->limits.route.answerSeconds);
     startFlow();
     writeSome();
+    watchAnswer();
 }
 
 void Connection::writeSome() {
-    // Written piece by piece, each piece held to the least rate.
-    stream_.expires_at(flowDeadline(answerBy_));
+    // Written piece by piece; watchAnswer holds it to the least rate as its client takes it.
+    stream_.expires_at(answerBy_);
+    writing_ = true;
     http::async_write_some(stream_, *serializer_, [self = shared_from_this()](beast::error_code error, std::size_t n) {
-        self->moved(n);
-        if (!error && !self->serializer_->is_done()) return self->writeSome();
-        self->endFlow();
-        if (!error) self->resetOnClose(false);
-        self->sent(error);
+        self->writing_ = false;
+        self->written_ += n;
+        if (!self->answering_) return self->sent(beast::error::timeout);  // cut while this piece was written
+        if (error) return self->answered(error);
+        if (!self->serializer_->is_done()) return self->writeSome();
+        self->writeDone_ = true;
+        self->awaitClientBytes();
+        self->pause_->cancel();  // looked at again at once
     });
+}
+
+void Connection::watchAnswer() {
+    if (!answering_) return;
+    if (phase_ == Phase::closed) return answered(asio::error::operation_aborted);
+    // A connection its client reset is over: the system let go of what it held (though it
+    // still counts it as not taken).
+    tcp_info state{};
+    socklen_t stateSize = sizeof state;
+    if (::getsockopt(descriptor_.load(), IPPROTO_TCP, TCP_INFO, &state, &stateSize) != 0 || state.tcpi_state == TCP_CLOSE)
+        return answered(asio::error::connection_reset);
+    const std::size_t left = untaken();
+    noteTaken(left);
+    if (writeDone_ && left == 0) return answered({});
+    // Behind the least rate, or past its answer time: cut (and reset: resetOnClose).
+    const auto now = Clock::now();
+    const auto by = flowDeadline(answerBy_);
+    if (now >= by) return answered(beast::error::timeout);
+    pauseStep_ = std::clamp<Clock::duration>(pauseStep_ * 2, kFirstLook, kLatestLook);
+    pause_->expires_at(std::min(by, now + pauseStep_));
+    pause_->async_wait([self = shared_from_this(), answer = answers_](beast::error_code) {
+        if (answer == self->answers_) self->watchAnswer();
+    });
+}
+
+void Connection::awaitClientBytes() {
+    stream_.socket().async_wait(asio::socket_base::wait_read, [self = shared_from_this(), answer = answers_](beast::error_code error) {
+        if (!error && answer == self->answers_ && self->answering_) {
+            self->pauseStep_ = {};
+            self->pause_->cancel();
+        }
+    });
+}
+
+void Connection::answered(beast::error_code error) {
+    answering_ = false;
+    ++answers_;
+    endFlow();
+    pause_->cancel();
+    // A piece still being written ends first (the connection closed under it); sent() follows there.
+    if (writing_) return close();
+    if (!error) resetOnClose(false);
+    sent(error);
+}
+
+std::size_t Connection::untaken() const {
+    int left = 0;
+    if (::ioctl(descriptor_.load(), SIOCOUTQ, &left) != 0 || left < 0) return 0;
+    return static_cast<std::size_t>(left);
+}
+
+void Connection::noteTaken(std::size_t left) {
+    const std::uint64_t taken = written_ - std::min<std::uint64_t>(written_, left);
+    if (taken > flowMoved_) moved(static_cast<std::size_t>(taken - flowMoved_));
+}
+
+void Connection::releaseAnswer() {
+    if (answerHeld_ == 0) return;
+    core_->holdings.takeAnswer(device_, remote_, answerHeld_);
+    answerHeld_ = 0;
 }
 
 void Connection::resetOnClose(bool reset) {
@@ -473,6 +627,7 @@ void Connection::resetOnClose(bool reset) {
 }
 
 void Connection::sent(beast::error_code error) {
+    releaseAnswer();
     serializer_.reset();
     outgoing_.reset();
     parser_.reset();

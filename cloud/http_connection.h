@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "http_holdings.h"
 #include "http_server.h"
 
 namespace cloud {
@@ -36,6 +37,7 @@ struct Responder::State {
     // Hands the answer to its connection, with what to call when it does not reach the client.
     std::function<void(Response, std::function<void()>)> deliver;
     std::function<bool()> gone;  // whether the client has gone
+    std::weak_ptr<Connection> connection;  // its connection, for what it holds
 };
 
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
@@ -58,11 +60,13 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     void accept();
     // Closes a connection so that a new one can take its place: the one that has waited longest
     // for a request (kept alive or not yet speaking), or, when none waits, the slowest of those on
-    // a request's head and those behind the least rate on a body or an answer; false when there
-    // is none of them.
+    // a request's head and those behind the least rate on a body or an answer, or, when none is
+    // slow, the long poll held longest (answered as if its time were up); false when there is none
+    // of them.
     bool makeRoom();
-    // Ends serving once no connection is left, or at `deadline`.
-    void endWhenQuiet(std::chrono::steady_clock::time_point deadline);
+    // Ends serving once no connection is alive; at `deadline`, cuts those left and gives them a
+    // moment more to let go of their work (`cut`: they were cut).
+    void endWhenQuiet(std::chrono::steady_clock::time_point deadline, bool cut = false);
     // A live connection, known so that shutdown and makeRoom reach it. Its plain pointer is read
     // only under `lock`: a connection that ends waits for the lock in its destructor to forget
     // itself, so that what it is doing can be read meanwhile without holding it.
@@ -88,10 +92,12 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     boost::asio::ip::tcp::acceptor acceptor;
     boost::asio::thread_pool aside;  // the routes that run aside
     std::atomic<bool> stopping{false};
-    std::atomic<std::size_t> open{0};  // connections
+    std::atomic<std::size_t> open{0};   // connections whose sockets are open (the cap counts them)
+    std::atomic<std::size_t> alive{0};  // connections not yet ended (closed, and their work let go)
     std::mutex lock;                    // of the two lists
     std::list<Tracked> connections;
     std::list<std::weak_ptr<boost::asio::steady_timer>> timers;  // of after()
+    Holdings holdings{limits};  // what each device and address holds
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -106,6 +112,8 @@ public:
     // The server stops: a connection waiting for a request closes; one answering closes after
     // its answer.
     void stop();
+    // The server stops, and could wait no longer: the connection closes, whatever it does.
+    void cut();
     // Sends an answer given later (on the connection's strand); `undelivered` as
     // Responder::answer says.
     void answerLater(Response response, std::function<void()> undelivered = nullptr);
@@ -143,10 +151,31 @@ public:
         return true;
     }
 
-    // Ends it to make room for a new one, once taken by claimIdle, claimHead or claimFlow: at
-    // once while it waits, reads a head or is still in the flow it was taken in; one that got
+    // While it holds a long poll (Responder::holdLongPoll): since when, on the steady clock's
+    // ticks; 0 otherwise. Any thread.
+    Clock::rep pollSince() const { return pollSince_; }
+    // Takes it as the one to close, when its long poll was held since `since` (the server's crowd
+    // is full, and none waits or is slow): false when another took it first or it was answered.
+    bool claimPoll(Clock::rep since) {
+        if (!claim(pollSince_, since)) return false;
+        pollClaimed_ = true;
+        return true;
+    }
+
+    // Ends it to make room for a new one, once taken by claimIdle, claimHead, claimFlow or
+    // claimPoll: at once while it waits, reads a head or is still in the flow it was taken in; a
+    // long poll is answered as if its time were up, and ends after that answer; one that got
     // further meanwhile (its head read, its body read) ends after its answer.
     void makeRoom();
+
+    // Holds its request as a long poll of `device`, as Responder::holdLongPoll says. On its strand.
+    bool holdPoll(const std::string& device, std::function<void()> timeUp);
+    // Whether `device` and its address have room for another answer, which then counts against
+    // `device`, as Responder::roomForAnswers says. On its strand.
+    bool roomForAnswers(const std::string& device);
+    // Ends a long poll whose client has gone: the connection closes, and the poll is answered
+    // through its timeUp (to nobody), so that its service forgets it. Any thread.
+    void letGo();
 
 private:
     enum class Phase { waiting, readingHead, reading, handling, writing, closed };
@@ -171,6 +200,24 @@ private:
     void handle();
     void send(Response response);
     void writeSome();
+    // Looks, now and then while an answer is written, at what its client has taken of it: holds
+    // it to the least rate by that, and ends it once the client has taken every byte (no further
+    // request is read before), or cuts it.
+    void watchAnswer();
+    // Once the answer is written whole: its client's next bytes (its acknowledgement comes with
+    // them) have it looked at again at once.
+    void awaitClientBytes();
+    // The answer's end: taken whole (no `error`), failed, or cut.
+    void answered(boost::beast::error_code error);
+    // The bytes of the answer the system holds that its client has not yet taken (sent and not
+    // acknowledged, or not yet sent).
+    std::size_t untaken() const;
+    // Counts what the client has taken of the answer so far, `left` of it still with the system.
+    void noteTaken(std::size_t left);
+    // The answer's bytes no longer count against its device and address.
+    void releaseAnswer();
+    // The long poll it held, if any, no longer counts; its timeUp is dropped.
+    void releasePoll();
     // Whether a close resets the connection (dropping what was not sent) rather than ending it.
     void resetOnClose(bool reset);
     void sent(boost::beast::error_code error);
@@ -179,8 +226,8 @@ private:
     void moved(std::size_t bytes);
     void endFlow();
     // When the flow's next read or write must be done by: within the least rate's grace (from its
-    // start, for the bytes it has moved, and from now) and by `latest`, its request's or answer's
-    // time.
+    // start, for the bytes it has moved, and from when it last moved one) and by `latest`, its
+    // request's or answer's time.
     Clock::time_point flowDeadline(Clock::time_point latest) const;
     // Throws away what the client still sends for a short while, so that an answer sent before
     // its body was read reaches it before the connection closes; then closes.
@@ -222,6 +269,23 @@ private:
     std::atomic<Clock::rep> claimedFlow_{0};    // the start of the flow it was taken in
     std::atomic<int> descriptor_{-1};  // the socket's, while open: asked by other threads
     std::atomic<bool> taken_{false};   // to make room (its end is on its way)
+    bool counted_ = true;              // among the server's open connections
+    // The answer being written: the device it counts against (Responder::roomForAnswers), its
+    // bytes as counted, and those written into the system's buffer so far.
+    std::string device_;
+    std::size_t answerHeld_ = 0;
+    std::uint64_t written_ = 0;
+    bool answering_ = false;  // from send() to sent()
+    bool writing_ = false;    // a piece of it is being written
+    bool writeDone_ = false;  // it is written whole into the system's buffer
+    std::uint64_t answers_ = 0;  // answers begun: a look due for an earlier one does nothing
+    std::optional<boost::asio::steady_timer> pause_;  // between looks at what the client has taken
+    Clock::duration pauseStep_{};
+    // The long poll it holds: counted (Holdings), answered as if its time were up by timeUp_.
+    bool pollHeld_ = false;
+    std::function<void()> timeUp_;
+    std::atomic<Clock::rep> pollSince_{0};
+    std::atomic<bool> pollClaimed_{false};
 };
 
 }  // namespace cloud

@@ -37,6 +37,16 @@ bool Responder::answered() const { return state_->done; }
 
 bool Responder::gone() const { return state_->gone && state_->gone(); }
 
+bool Responder::holdLongPoll(const std::string& device, std::function<void()> timeUp) const {
+    const auto connection = state_->connection.lock();
+    return connection && connection->holdPoll(device, std::move(timeUp));
+}
+
+bool Responder::roomForAnswers(const std::string& device) const {
+    const auto connection = state_->connection.lock();
+    return !connection || connection->roomForAnswers(device);
+}
+
 namespace {
 
 std::vector<std::unique_ptr<asio::io_context>> contextsFor(std::size_t threads) {
@@ -80,14 +90,28 @@ void HttpServer::Core::forget(std::list<Tracked>::iterator position) {
     connections.erase(position);
 }
 
-void HttpServer::Core::endWhenQuiet(std::chrono::steady_clock::time_point deadline) {
-    if (open == 0 || std::chrono::steady_clock::now() >= deadline) {
+void HttpServer::Core::endWhenQuiet(std::chrono::steady_clock::time_point deadline, bool cut) {
+    const bool over = std::chrono::steady_clock::now() >= deadline;
+    if (alive == 0 || (over && cut)) {
         for (auto& context : contexts) context->stop();
         return;
     }
+    if (over) {
+        // What did not end in time (an answer its client does not take) is cut, so that every
+        // connection lets go of its work before the server ends.
+        std::vector<std::shared_ptr<Connection>> left;
+        {
+            std::lock_guard guard(lock);
+            for (auto& tracked : connections)
+                if (auto connection = tracked.held.lock()) left.push_back(std::move(connection));
+        }
+        for (auto& connection : left) connection->cut();
+        deadline = std::chrono::steady_clock::now() + kStopGrace;
+        cut = true;
+    }
     auto pause = std::make_shared<asio::steady_timer>(first(), std::chrono::milliseconds(20));
-    pause->async_wait([self = shared_from_this(), pause, deadline](boost::system::error_code) {
-        self->endWhenQuiet(deadline);
+    pause->async_wait([self = shared_from_this(), pause, deadline, cut](boost::system::error_code) {
+        self->endWhenQuiet(deadline, cut);
     });
 }
 
@@ -106,6 +130,7 @@ void HttpServer::Core::accept() {
             socket.close(ignored);
         } else {
             ++open;
+            ++alive;
             auto connection = std::make_shared<Connection>(std::move(socket), shared_from_this());
             connection->start();
         }
@@ -118,7 +143,7 @@ bool HttpServer::Core::makeRoom() {
     for (int attempt = 0; attempt < 3; ++attempt) {
         using Rep = Connection::Clock::rep;
         // The one to close, what it was taken as and since when.
-        enum class As { idle, head, flow };
+        enum class As { idle, head, flow, poll };
         std::shared_ptr<Connection> chosen;
         As as = As::idle;
         Rep since = 0;
@@ -134,10 +159,17 @@ bool HttpServer::Core::makeRoom() {
             As slowAs = As::head;
             Rep slowSince = 0;
             double furthest = 0;
+            // The long poll held longest.
+            const Tracked* oldestPoll = nullptr;
+            Rep pollSince = 0;
             const auto now = Connection::Clock::now();
             for (const Tracked& tracked : connections) {
                 const Connection& c = *tracked.connection;
                 if (const Rep idle = c.idleSince(); idle != 0) waiting.emplace_back(idle, &tracked);
+                if (const Rep poll = c.pollSince(); poll != 0 && (!oldestPoll || poll < pollSince)) {
+                    oldestPoll = &tracked;
+                    pollSince = poll;
+                }
                 double behind = 0;
                 As kind = As::head;
                 Rep start = c.headSince();
@@ -164,9 +196,14 @@ bool HttpServer::Core::makeRoom() {
             if (idlest != waiting.end()) {
                 found = idlest->second;
                 since = idlest->first;
-            } else {
+            } else if (slowest) {
                 as = slowAs;
                 since = slowSince;
+            } else if (oldestPoll) {
+                // Then the long polls, oldest first: answered as if their time were up.
+                found = oldestPoll;
+                as = As::poll;
+                since = pollSince;
             }
             any = found != nullptr;
             // Held from here: it may end as soon as the lock goes.
@@ -176,7 +213,8 @@ bool HttpServer::Core::makeRoom() {
         if (!chosen) continue;
         const bool claimed = as == As::idle   ? chosen->claimIdle(since)
                              : as == As::head ? chosen->claimHead(since)
-                                              : chosen->claimFlow(since);
+                             : as == As::flow ? chosen->claimFlow(since)
+                                              : chosen->claimPoll(since);
         if (!claimed) continue;
         chosen->makeRoom();
         return true;

@@ -15,8 +15,12 @@
 // either, the connection is closed. A body, and an answer as its client takes it, must also keep
 // a least rate (ServerLimits::leastRate): one that falls further behind it than the grace, or
 // moves nothing for the grace, is closed, so that a client trickling a body or never reading its
-// answer holds its place only for seconds. A kept-alive connection waits `idleSeconds` for its next
-// request. An HTTP/1.1 request without one Host header is refused (400), as is a body whose last
+// answer holds its place only for seconds. An answer counts as taken only once its client has
+// acknowledged its bytes (the system holds little of it: a small send buffer), no further request
+// of its connection is read before, and one cut is reset, so that the system lets go of what it
+// held for it at once. A kept-alive connection waits `idleSeconds` for its next request. What the
+// clients of one device and of one address hold at once, long polls and answers not yet taken, is
+// bounded too (ServerLimits::longPollsPerDevice and the like). An HTTP/1.1 request without one Host header is refused (400), as is a body whose last
 // transfer coding is not chunked (400) or that names another transfer coding besides (501: only
 // chunked is applied). Refusals come in the route's own service's error shape (its Refusal).
 //
@@ -66,8 +70,9 @@ struct ServerLimits {
     // of the slowest: the one furthest behind among those on a request's head (behind since the
     // head began: a head is sent at once) and those reading a body or writing an answer (behind
     // the least rate by the seconds it lacks of it, or since it last moved a byte: one that keeps
-    // moving goes only after every slower one). When there is none of those either (all handle a
-    // request or hold a long-lived one), the new one is closed at once.
+    // moving goes only after every slower one); when none is slow either, of the long poll held
+    // longest (Responder::holdLongPoll), which is answered as if its time were up. When there is
+    // none of those either (all handle a request), the new one is closed at once.
     std::size_t connections = 4000;
     double idleSeconds = 5;             // a kept-alive connection's wait for its next request
     double readSeconds = 10;            // a request's read time where its route gives none
@@ -78,6 +83,17 @@ struct ServerLimits {
     // room for a new connection).
     double leastRate = 1024;
     double graceSeconds = 5;
+    // What the clients of one device (the one a service found a request signed by) and of one
+    // client address may hold at once. Long polls: a game holds one (its wait for pushes), and a
+    // household or a school behind one address a few dozen; one past either is refused at once by
+    // its service (Responder::holdLongPoll). Bytes of answers their clients have not yet taken: a
+    // game has at most eight requests at once of at most 1 MB of answer each; while a device's
+    // reach their bound its service refuses its next request (Responder::roomForAnswers), and
+    // while an address's do, any request of it is refused (503).
+    std::size_t longPollsPerDevice = 1;
+    std::size_t longPollsPerAddress = 64;
+    std::size_t answerBytesPerDevice = 16 << 20;
+    std::size_t answerBytesPerAddress = 64 << 20;
     std::size_t headBytes = 32 * 1024;  // request line and headers
     RouteLimits route;                  // of requests no route takes
 };
@@ -90,7 +106,7 @@ public:
     explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}
     // `undelivered`, when given, is called (on one of the server's threads) if the answer does not
     // reach its client: the client had gone when it was to be written (it is then not written), or
-    // the connection failed or was closed before the whole answer was written. What the answer
+    // the connection failed or was closed before its client took the whole answer. What the answer
     // hands out can then be taken back.
     void answer(Response response, std::function<void()> undelivered = nullptr) const;
     bool answered() const;
@@ -98,6 +114,22 @@ public:
     // up does; the server takes one that only stops sending for one that left, as servers do) or
     // the connection failed. Any thread.
     bool gone() const;
+    // Holds the request as a long poll of `device` (one that waits for something to come; ""
+    // when no device signed it): it counts against the device and its client's address
+    // (ServerLimits::longPollsPerDevice, longPollsPerAddress) until it is answered or its
+    // connection ends. When either holds its most, their polls whose clients have gone are let go
+    // first (each answered through its own `timeUp`, to nobody); false, holding nothing, when that
+    // leaves no room: the service refuses it at once. At the connection cap the server may take
+    // its place for a new connection (after idle and slow ones, the oldest poll first): it calls
+    // `timeUp` then (on one of its threads), which answers the poll as if its time were up. On
+    // the handler's thread.
+    bool holdLongPoll(const std::string& device, std::function<void()> timeUp) const;
+    // Whether `device` (the one the request was signed by) may have another answer made: false
+    // while the answers of its requests that their clients have not yet taken hold
+    // ServerLimits::answerBytesPerDevice, and the service then refuses the request before its
+    // work. The answer given here counts against the device until its client has taken it. On
+    // the handler's thread.
+    bool roomForAnswers(const std::string& device) const;
 
 private:
     std::shared_ptr<State> state_;

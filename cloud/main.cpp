@@ -7,6 +7,8 @@
 //                 [--database-bytes B] [--database-reserve B] [--device-bytes B] [--address-bytes B]
 //                 [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]
 //                 [--least-rate B] [--least-rate-grace S]
+//                 [--device-long-polls N] [--address-long-polls N]
+//                 [--device-answer-bytes B] [--address-answer-bytes B]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
@@ -50,6 +52,8 @@ constexpr const char* kUsage =
     "                     [--address-bytes BYTES]\n"
     "                     [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]\n"
     "                     [--least-rate BYTES] [--least-rate-grace SECONDS]\n"
+    "                     [--device-long-polls N] [--address-long-polls N]\n"
+    "                     [--device-answer-bytes BYTES] [--address-answer-bytes BYTES]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
@@ -82,7 +86,14 @@ constexpr const char* kUsage =
     "request's head it has not finished or furthest behind the least rate on a body or answer. A\n"
     "request's body, and an answer as its client takes it, must move --least-rate bytes a second\n"
     "(1024; 0: no least rate): one more than --least-rate-grace seconds behind it, or that moves\n"
-    "nothing for that long (5), is closed.\n"
+    "nothing for that long (5), is closed (an answer counts as moving as its client takes it, and\n"
+    "no further request of its connection is read before it has taken it whole). At most\n"
+    "--device-long-polls long polls (push waits and queue receives that wait) of one device (1:\n"
+    "the game holds one) and --address-long-polls of one client address (64) are held at once;\n"
+    "more are refused at once, and at the connection cap the oldest poll, answered as if its time\n"
+    "were up, makes room after idle and slow connections. A device's database requests are\n"
+    "refused while the answers its clients have not yet taken hold --device-answer-bytes (16 MiB),\n"
+    "and an address's requests while its clients' hold --address-answer-bytes (64 MiB).\n"
     "What it keeps is bounded: the analytics sink keeps at most --analytics-bytes in all (64 MiB)\n"
     "and --analytics-app-bytes for one application (32 MiB), dropping the oldest first; a message\n"
     "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; on the random-opponent\n"
@@ -208,6 +219,20 @@ int main(int argc, char** argv) {
             const int count = static_cast<int>(std::min<std::int64_t>(number, 1 << 30));
             (arg == "--address-messages" ? options.exchangeByAddress.waitingMessages
                                          : options.exchangeByAddress.receivedPerDay) = count;
+            continue;
+        }
+        if (arg == "--device-long-polls" || arg == "--address-long-polls" || arg == "--device-answer-bytes" ||
+            arg == "--address-answer-bytes") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            const std::string value = argv[++i];
+            std::size_t number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > (1ULL << 40))
+                return usageError(arg + ": a whole number above 0");
+            if (arg == "--device-long-polls") options.deviceLongPolls = number;
+            if (arg == "--address-long-polls") options.addressLongPolls = number;
+            if (arg == "--device-answer-bytes") options.deviceAnswerBytes = number;
+            if (arg == "--address-answer-bytes") options.addressAnswerBytes = number;
             continue;
         }
         if (arg == "--least-rate" || arg == "--least-rate-grace") {

@@ -250,8 +250,15 @@ void PushRelayService::wait(const Request& request, Responder responder) {
                 answerOf(403, {{"error", "This device token belongs to another device."}, {"reason", "token"}}));
         execute(db, "DELETE FROM push_outbox WHERE token = ?1 AND id <= ?2", token, after);
         pushes = pushesFor(db, token, after);
-        // Known as waiting before the lock goes: a push kept from now on finds it.
+        // Known as waiting before the lock goes: a push kept from now on finds it. It waits
+        // within what its device and its address may hold at once, and is refused at once past
+        // that; taken to make room for a new connection, it is answered as if its time were up.
         if (pushes.empty() && seconds > 0 && !stopping_) {
+            if (!responder.holdLongPoll(verdict.device, [this, waiter] { finish(waiter, true); }))
+                return responder.answer(answerOf(
+                    429, {{"error", "This device, or this address, holds as many waits at once as it may (vantoro-cloud "
+                                    "--device-long-polls, --address-long-polls)."},
+                          {"reason", "waits"}}));
             std::lock_guard waiting(waitersLock_);
             waiters_.emplace(token, waiter);
         }

@@ -19,7 +19,9 @@
 // "credentials" for credentials the cloud did not issue or that ran out, "time" for one signed
 // more than 15 minutes from the cloud's clock (its Date header says the cloud's time), "token"
 // for a token that belongs to another device (a token belongs to the device that first waited
-// for it or first registered it).
+// for it or first registered it); 429 (reason "waits") for a wait past what its device and its
+// address may hold at once (ServerLimits::longPollsPerDevice, longPollsPerAddress), which the
+// game asks again after a pause.
 //
 // A push whose recipient has no token yet is kept for the player and handed to his first one.
 // Pushes are kept for 7 days at most. A token keeps at most 20 from each sender (the device that

@@ -1,6 +1,7 @@
 // The message queues' long polls: a ReceiveMessage with WaitTimeSeconds that found no message is
 // held, holding no thread, until a message is sent to its queue, a hidden one shows again, or its
-// time is up. Each is looked at again by receiving once more, as the request asked: on a send to
+// time is up (or the server takes its place for a new connection, at the connection cap); past
+// what its device and its address may hold at once it is refused (OverLimit). Each is looked at again by receiving once more, as the request asked: on a send to
 // its queue (the polls oldest first, until one finds nothing), at the moment the next hidden
 // message of its queue shows again, and once more after it was known as waiting (a message sent
 // in between finds it there). When its time is up it is answered with the empty answer it had
@@ -40,6 +41,19 @@ void QueueService::hold(Call call, Responder responder, const Answer& first) {
     poll->empty = first;
     const int seconds = first.holdSeconds;
     poll->deadline = cloudNow() + seconds;
+    // Held within what its device and its address may hold at once, refused at once past that;
+    // taken to make room for a new connection, it is answered as if its time were up.
+    const auto timeUp = [this, poll] {
+        std::lock_guard guard(poll->lock);
+        if (!poll->answered) answer(poll, poll->empty);
+    };
+    if (!poll->responder.holdLongPoll(poll->call.device, timeUp))
+        return deliver(poll->responder, queueOf(poll->call.path),
+                       refusalAnswer("OverLimit",
+                                     "This device, or this address, holds as many long polls at once as it may "
+                                     "(vantoro-cloud --device-long-polls, --address-long-polls); a receive without "
+                                     "WaitTimeSeconds is answered at once.",
+                                     403));
     bool stopping = false;
     {
         std::lock_guard guard(pollsLock_);
@@ -52,10 +66,7 @@ void QueueService::hold(Call call, Responder responder, const Answer& first) {
     }
     // Known as waiting from here on: a message sent since the first look is found now.
     if (lookAgain(poll) == Outcome::answered) return;
-    server_->after(seconds, [this, poll] {
-        std::lock_guard guard(poll->lock);
-        if (!poll->answered) answer(poll, poll->empty);
-    });
+    server_->after(seconds, timeUp);
 }
 
 QueueService::Outcome QueueService::lookAgain(const std::shared_ptr<Poll>& poll) {

@@ -244,6 +244,10 @@ void QueueService::refuse(const Request&, Response& response, int status, const 
     response.setContent(errorDocument({code, why, status}), "text/xml");
 }
 
+QueueService::Answer QueueService::refusalAnswer(const std::string& code, const std::string& why, int status) {
+    return {status, errorDocument({code, why, status})};
+}
+
 namespace {
 
 // A refusal in the JSON protocol's shape; its clients name the error by the header, in the query

@@ -21,7 +21,9 @@
 // many seconds, 30 unless said, and comes back with a new receipt handle when it was not deleted;
 // WaitTimeSeconds 0-20: one that finds no message waits that long for one, a long poll, answered
 // as soon as a message is sent to its queue or a hidden one shows again, and empty when its time
-// is up; 0, or none said (the queues' ReceiveMessageWaitTimeSeconds of 0), answers at once;
+// is up, and refused at once (OverLimit) past what its device and its address may hold at once
+// (ServerLimits::longPollsPerDevice, longPollsPerAddress); 0, or none said (the queues'
+// ReceiveMessageWaitTimeSeconds of 0), answers at once;
 // AttributeName.N SenderId, SentTimestamp, ApproximateReceiveCount or All asks for those
 // attributes of each message, SenderId naming the device whose credentials sent it, any other name
 // is refused, InvalidAttributeName; MessageAttributeName.N asks for message attributes, which no
@@ -160,6 +162,8 @@ private:
     void serve(const Request& request, Responder answer, const std::string& path);
     // The HTTP answer of `answer`.
     static Response responseTo(const Answer& answer);
+    // A refusal with the queues' error `code`, why, and its status.
+    static Answer refusalAnswer(const std::string& code, const std::string& why, int status);
     // Tells who listens of a message put on the queue at `path`.
     void noteAnswered(const Answer& answer, const std::string& path);
 

@@ -38,7 +38,8 @@ int threadsOf(pid_t pid) {
 
 class LongPolls : public ::testing::Test {
 protected:
-    LongPolls() : cloud({"--no-push-relay"}) {}  // the push queue as any queue
+    // The push queue as any queue; one device holds every poll of these tests, from one address.
+    LongPolls() : cloud({"--no-push-relay", "--device-long-polls", "100", "--address-long-polls", "100"}) {}
     void SetUp() override {
         ASSERT_TRUE(cloud.running());
         credenciais = cloudtest::issueCredentials(cloud);

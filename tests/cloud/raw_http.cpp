@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -128,6 +129,29 @@ bool RawConnection::hungUpWithin(double seconds) {
 
 bool RawConnection::bytesWithin(double seconds) { return !pending_.empty() || readable(socket_, after(seconds)); }
 
+bool RawConnection::wasReset() const {
+    tcp_info state{};
+    socklen_t size = sizeof state;
+    // A reset ends the connection here at once (CLOSE); a close leaves it waiting for ours
+    // (CLOSE_WAIT).
+    return socket_ >= 0 && ::getsockopt(socket_, IPPROTO_TCP, TCP_INFO, &state, &size) == 0 &&
+           state.tcpi_state == TCP_CLOSE;
+}
+
+std::string RawConnection::peek(size_t bytes) const {
+    std::string seen(bytes, '\0');
+    const ssize_t n = socket_ < 0 ? -1 : ::recv(socket_, seen.data(), bytes, MSG_PEEK | MSG_DONTWAIT);
+    seen.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return pending_ + seen;
+}
+
+int RawConnection::localPort() const {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (socket_ < 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0) return 0;
+    return ntohs(local.sin_port);
+}
+
 void RawConnection::reset() {
     if (socket_ < 0) return;
     const linger abort{1, 0};
@@ -153,6 +177,39 @@ std::optional<RawAnswer> rawExchange(int port, std::string_view request, double 
     RawConnection connection(port);
     if (!connection.connected() || !connection.send(request)) return std::nullopt;
     return connection.answer(seconds);
+}
+
+ServerSockets serverSocketsTo(int port, const std::string& client, int clientPort) {
+    in_addr wanted{};
+    inet_pton(AF_INET, client.c_str(), &wanted);
+    ServerSockets found;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the titles
+    // "sl local_address rem_address st tx_queue:rx_queue ...", addresses as hex "AABBCCDD:PORT"
+    // in the system's byte order.
+    while (std::getline(table, line)) {
+        char local[64], remote[64], queues[64];
+        unsigned state = 0;
+        if (std::sscanf(line.c_str(), "%*s %63s %63s %x %63s", local, remote, &state, queues) != 4) continue;
+        unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0;
+        unsigned long long sendQueue = 0, receiveQueue = 0;
+        if (std::sscanf(local, "%x:%x", &localAddress, &localPort) != 2 ||
+            std::sscanf(remote, "%x:%x", &remoteAddress, &remotePort) != 2 ||
+            std::sscanf(queues, "%llx:%llx", &sendQueue, &receiveQueue) != 2)
+            continue;
+        // Closed by the server with nothing left to send (FIN_WAIT2, TIME_WAIT, CLOSE), it holds
+        // nothing more for the client.
+        constexpr unsigned kFinWait2 = 5, kTimeWait = 6, kClose = 7;
+        if (static_cast<int>(localPort) != port || remoteAddress != wanted.s_addr ||
+            (clientPort != 0 && static_cast<int>(remotePort) != clientPort) || state == kFinWait2 ||
+            state == kTimeWait || state == kClose)
+            continue;
+        ++found.count;
+        found.sendQueueBytes += static_cast<long long>(sendQueue);
+        found.receiveQueueBytes += static_cast<long long>(receiveQueue);
+    }
+    return found;
 }
 
 ResidentMemoryWatch::ResidentMemoryWatch(pid_t pid) : pid_(pid) {

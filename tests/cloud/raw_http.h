@@ -44,6 +44,13 @@ public:
     bool hungUpWithin(double seconds);
     // Whether bytes of the server wait to be read within `seconds` (none is taken).
     bool bytesWithin(double seconds);
+    // Whether the server ended the connection with a reset (rather than closing it), once it
+    // has ended it (hungUpWithin).
+    bool wasReset() const;
+    // Up to `bytes` of what the server sent, left unread (the window stays as it is).
+    std::string peek(size_t bytes) const;
+    // The port the connection is bound to on this side.
+    int localPort() const;
     // Ends the connection at once with a reset, dropping what the server sent and was not read.
     void reset();
     // Every byte not yet taken, until the server closes the connection or `seconds` pass.
@@ -56,6 +63,18 @@ private:
 
 // One request on a new connection and its answer.
 std::optional<RawAnswer> rawExchange(int port, std::string_view request, double seconds = 10);
+
+// The connections a server on 127.0.0.1:`port` has with `client` (an address) as the system
+// keeps them (/proc/net/tcp), those the server has closed with nothing left to send aside: how
+// many, and the bytes of their answers it holds (sent and not acknowledged, or not yet sent).
+// With `clientPort`, only the connection of the client's socket bound there; receiveQueueBytes:
+// what the client sent that the server has not yet read.
+struct ServerSockets {
+    int count = 0;
+    long long sendQueueBytes = 0;
+    long long receiveQueueBytes = 0;
+};
+ServerSockets serverSocketsTo(int port, const std::string& client, int clientPort = 0);
 
 // Samples a process's resident memory (VmRSS in /proc/PID/status) every 10 ms on a thread of its
 // own while it lives, keeping the largest.

@@ -143,7 +143,9 @@ TEST_F(CrowdedAddress, NoAddressIsTurnedAwayAndOthersAreAnsweredBesideAHundredSl
 // address sanitizer keeps back (a quarantine of 256 MB) before it is used again.
 class LoadedCloud : public WatchedCloud {
 protected:
-    LoadedCloud() : WatchedCloud({"--read-timeout", "300"}, 800) {}
+    // The 200 games' waits for pushes are one device's, from one address.
+    LoadedCloud()
+        : WatchedCloud({"--read-timeout", "300", "--device-long-polls", "200", "--address-long-polls", "200"}, 800) {}
 };
 
 TEST_F(LoadedCloud, TheConfigurationAndAPushWaitAreAnsweredUnderEveryLoad) {
