@@ -60,6 +60,7 @@ bool AnalyticsLedger::prepare(platform::Database& db, std::string* error) {
                 "  app_key TEXT NOT NULL, kind TEXT NOT NULL, item INTEGER NOT NULL, bytes INTEGER NOT NULL);"
                 "CREATE INDEX IF NOT EXISTS analytics_kept_by_app ON analytics_kept (app_key, id);"
                 "CREATE TABLE IF NOT EXISTS analytics_usage (app_key TEXT PRIMARY KEY, bytes INTEGER NOT NULL);"
+                "CREATE INDEX IF NOT EXISTS analytics_usage_by_bytes ON analytics_usage (bytes);"
                 "CREATE TABLE IF NOT EXISTS analytics_dropped (what TEXT PRIMARY KEY, count INTEGER NOT NULL);"
                 "CREATE INDEX IF NOT EXISTS analytics_records_by_upload ON analytics_records (upload);"
                 "CREATE INDEX IF NOT EXISTS analytics_batches_by_upload ON analytics_batches (upload)") &&
@@ -101,15 +102,20 @@ std::optional<std::int64_t> AnalyticsLedger::note(platform::Database& db, const 
 }
 
 bool AnalyticsLedger::keepWithinBounds(platform::Database& db, const std::string& app) {
-    // The application's own oldest first, then the oldest of any.
+    // The application's own oldest first; past the bound of all, the oldest of the application
+    // that keeps the most (fair_share.h), so that applications made up by the dozen never push
+    // out another's.
     for (const bool all : {false, true}) {
         for (;;) {
             const auto kept = all ? number(db, "SELECT COALESCE(SUM(bytes), 0) FROM analytics_usage")
                                   : number(db, "SELECT bytes FROM analytics_usage WHERE app_key = ?1", app);
             if (!kept) return false;
             if (*kept <= (all ? bounds_.bytes : bounds_.bytesPerApplication)) break;
-            const auto oldest = all ? number(db, "SELECT id FROM analytics_kept ORDER BY id LIMIT 1")
-                                    : number(db, "SELECT id FROM analytics_kept WHERE app_key = ?1 ORDER BY id LIMIT 1", app);
+            const auto oldest =
+                all ? number(db,
+                             "SELECT id FROM analytics_kept WHERE app_key = (SELECT app_key FROM analytics_usage "
+                             "ORDER BY bytes DESC, app_key LIMIT 1) ORDER BY id LIMIT 1")
+                    : number(db, "SELECT id FROM analytics_kept WHERE app_key = ?1 ORDER BY id LIMIT 1", app);
             if (!oldest) return false;
             if (*oldest == 0) break;  // nothing left to drop
             if (!drop(db, *oldest)) return false;

@@ -2,7 +2,8 @@
 // batch of service events and install attribution it keeps is noted in its ledger
 // (analytics_kept) with its application and the bytes it holds (its texts, and 64 bytes a stored
 // row), and what an application keeps and what all keep together stay within their bounds: past
-// one, the oldest items (of that application, or of any) are dropped, and what was dropped is
+// an application's, its oldest items are dropped; past the bound of all, which the applications
+// share (fair_share.h), the oldest of the application that keeps the most; what was dropped is
 // counted (analytics_dropped). An item larger than a bound by itself is not kept at all.
 //
 // Every call but prepare() is made under the store's lock, inside the writing transaction.

@@ -24,21 +24,22 @@ DeviceWriteRates::Allowance& DeviceWriteRates::allowanceOf(const std::string& de
     return a;
 }
 
-DeviceWriteRates::Spent DeviceWriteRates::spent(const std::string& device, bool newDevice) {
+DeviceWriteRates::Spent DeviceWriteRates::spent(const std::string& device, bool newDevice, double kilobytes) {
     if (device.empty()) return Spent::none;
-    std::lock_guard guard(lock_);
-    const auto now = Clock::now();
-    if (rate_ > 0 && allowanceOf(device, now).left <= 0) return Spent::device;
-    if (newDevice && newRate_ > 0 && leftAt(newDevices_, now, newRate_, newBurst()) <= 0) return Spent::newDevices;
+    {
+        std::lock_guard guard(lock_);
+        if (rate_ > 0 && allowanceOf(device, Clock::now()).left <= 0) return Spent::device;
+    }
+    if (newDevice && newDevices_.perSecond() > 0 && !newDevices_.mayTake(device, kilobytes)) return Spent::newDevices;
     return Spent::none;
 }
 
 void DeviceWriteRates::spend(const std::string& device, bool newDevice, double kilobytes) {
     if (device.empty()) return;
+    if (newDevice && newDevices_.perSecond() > 0) newDevices_.take(device, kilobytes);
+    if (rate_ <= 0) return;
     std::lock_guard guard(lock_);
     const auto now = Clock::now();
-    if (newDevice && newRate_ > 0) newDevices_ = {leftAt(newDevices_, now, newRate_, newBurst()) - kilobytes, now};
-    if (rate_ <= 0) return;
     allowanceOf(device, now).left -= kilobytes;
     if (devices_.size() <= kDevicesKept) return;
     std::erase_if(devices_, [&](const auto& entry) { return leftAt(entry.second, now, rate_, burst()) >= burst(); });
@@ -54,6 +55,23 @@ void KeptBytes::add(Counts& counts, const std::string& who, std::int64_t bytes) 
     auto [it, added] = counts.try_emplace(who, 0);
     it->second += bytes;
     if (it->second == 0) counts.erase(it);
+}
+
+void KeptBytes::addAt(const std::string& address, const std::string& device, std::int64_t bytes) {
+    if (address.empty() || device.empty()) return;
+    Counts& counts = devicesAt_[address];
+    add(counts, device, bytes);
+    if (counts.empty()) devicesAt_.erase(address);
+}
+
+std::int64_t KeptBytes::ofDeviceAt(const std::string& address, const std::string& device) const {
+    const auto at = devicesAt_.find(address);
+    return at == devicesAt_.end() ? 0 : find(at->second, device);
+}
+
+std::size_t KeptBytes::devicesAt(const std::string& address) const {
+    const auto at = devicesAt_.find(address);
+    return at == devicesAt_.end() ? 0 : at->second.size();
 }
 
 bool KeptBytes::load(platform::Database& db, std::string* error) {
@@ -74,6 +92,7 @@ bool KeptBytes::load(platform::Database& db, std::string* error) {
     total_ = 0;
     devices_.clear();
     addresses_.clear();
+    devicesAt_.clear();
     auto s = db.prepare(
         "SELECT writer, writer_address, SUM(length(CAST(item AS BLOB)) + 64) FROM database_items "
         "GROUP BY writer, writer_address");
@@ -83,6 +102,7 @@ bool KeptBytes::load(platform::Database& db, std::string* error) {
         total_ += bytes;
         add(devices_, s.isNull(0) ? "" : s.columnText(0), bytes);
         add(addresses_, s.isNull(1) ? "" : s.columnText(1), bytes);
+        addAt(s.isNull(1) ? "" : s.columnText(1), s.isNull(0) ? "" : s.columnText(0), bytes);
     }
     if (step == platform::Statement::Step::Done) return true;
     *error = "cannot count what the database keeps: " + db.lastErrorMessage();
@@ -96,6 +116,7 @@ void KeptBytes::replace(const std::optional<Row>& before, const std::optional<Ro
         total_ += bytes;
         add(devices_, (*row)->device, bytes);
         add(addresses_, (*row)->address, bytes);
+        addAt((*row)->address, (*row)->device, bytes);
     }
 }
 
@@ -124,25 +145,44 @@ void checkRoom(const KeptBytes& kept, const std::optional<CountedItem>& before, 
     }
     // The writer's shares, its device's and its address's, each given back what it wrote last:
     // refused in the words "<whose items> keep N bytes of the database, and <one's> at most M".
+    // The address's is shared fairly among its devices: past it, a device of it still writes
+    // while what it keeps of the address's stays within the bound divided among those that keep
+    // some (itself among them).
+    const bool mineAtAddress = before && before->device == room.device && before->address == room.address;
+    const std::int64_t partGrows = size - (mineAtAddress ? was : 0);
+    const std::int64_t part = kept.ofDeviceAt(room.address, room.device);
+    const std::size_t holders = kept.devicesAt(room.address) + (part > 0 ? 0 : 1);
     struct Share {
         std::int64_t most;
         const std::string& who;
         std::int64_t keeps;
         bool wroteIt;
-        const char *whoseItems, *onesItems, *setting;
+        bool fair;
+        const char *whoseItems, *onesItems;
+        std::string_view setting;
     };
     for (const Share& share :
-         {Share{room.deviceMost, room.device, kept.ofDevice(room.device), before && before->device == room.device,
+         {Share{room.deviceMost, room.device, kept.ofDevice(room.device), before && before->device == room.device, false,
                 "This device's items", "one device's", "--device-bytes"},
           Share{room.addressMost, room.address, kept.ofAddress(room.address), before && before->address == room.address,
-                "The items written from this device's address", "those of one address", "--address-bytes"}}) {
+                true, "The items written from this device's address", "those of one address",
+                sharedBound(Shared::addressItems).setting}}) {
         const std::int64_t shareGrows = size - (share.wroteIt ? was : 0);
         if (share.most <= 0 || share.who.empty() || shareGrows <= 0 || share.keeps + shareGrows <= share.most) continue;
-        throw serviceRefusal("LimitExceededException",
-                             std::string(share.whoseItems) + " keep " + std::to_string(share.keeps) +
-                                 " bytes of the database, and " + share.onesItems + " at most " +
-                                 std::to_string(share.most) + " (vantoro-cloud " + share.setting +
-                                 "); it takes this write once some of them are deleted.");
+        if (share.fair && !room.device.empty() &&
+            fairlyHeld(static_cast<double>(share.most), static_cast<double>(share.keeps + shareGrows),
+                       static_cast<double>(part + partGrows), holders))
+            continue;
+        throw serviceRefusal(
+            "LimitExceededException",
+            std::string(share.whoseItems) + " keep " + std::to_string(share.keeps) + " bytes of the database, and " +
+                share.onesItems + " at most " + std::to_string(share.most) + " (vantoro-cloud " +
+                std::string(share.setting) + ")" +
+                (share.fair ? ", past which a device of it writes only within its share, that bound divided among the " +
+                                  std::to_string(holders) + " devices that keep items of it (this one keeps " +
+                                  std::to_string(part) + ")"
+                            : std::string()) +
+                "; it takes this write once some of them are deleted.");
     }
 }
 

@@ -6,8 +6,10 @@
 // - what each device's items keep (an item counts for the device that wrote it last), past which
 //   a write of that device that would keep more is refused alike;
 // - what the items of the devices of one client address keep (an item counts for the address
-//   it was written from last), refused alike, so that identities made by the dozen at one
-//   address share one address's room: as much as fifty devices of a school keep;
+//   it was written from last), as much as fifty devices of a school keep: a bound its devices
+//   share fairly (fair_share.h), so that past it a device of the address still writes while
+//   what it keeps of the address's stays within the bound divided among the devices that keep
+//   some, and identities made by the dozen at one address take no more than their shares;
 // - a reserve: a device is new for its first `newDeviceSeconds` after it registered with the
 //   token-vending server, and new devices fill the database only up to `reserve()` short of its
 //   bound, so that a player who was already playing still races his turns and registers his
@@ -33,6 +35,7 @@
 #include <unordered_map>
 
 #include "database_items.h"
+#include "fair_share.h"
 
 namespace cloud {
 
@@ -68,9 +71,9 @@ struct WriteRoom {
     std::string address;            // the writer's client address ("": none, held to no share)
 };
 
-// What the database's items keep (their texts and 64 bytes each), in all, for each device and
-// for each client address, each item counting for the device and the address that wrote it
-// last. Counted from the items at start (load), then told of each write under the store's lock.
+// What the database's items keep (their texts and 64 bytes each), in all, for each device, for
+// each client address and for each device at each address, each item counting for the device
+// and the address that wrote it last. Counted from the items at start (load), then told of each write under the store's lock.
 class KeptBytes {
 public:
     using Row = db::CountedItem;
@@ -80,6 +83,10 @@ public:
     std::int64_t total() const { return total_; }
     std::int64_t ofDevice(const std::string& device) const { return find(devices_, device); }
     std::int64_t ofAddress(const std::string& address) const { return find(addresses_, address); }
+    // What the items `device` wrote last from `address` keep, and how many devices keep items
+    // written last from `address`.
+    std::int64_t ofDeviceAt(const std::string& address, const std::string& device) const;
+    std::size_t devicesAt(const std::string& address) const;
     // An item `before` (none: a new one) is now `after` (none: deleted).
     void replace(const std::optional<Row>& before, const std::optional<Row>& after);
 
@@ -88,29 +95,36 @@ private:
     static std::int64_t find(const Counts& counts, const std::string& who);
     static void add(Counts& counts, const std::string& who, std::int64_t bytes);
 
+    // What the items of (`address`, `device`) keep.
+    void addAt(const std::string& address, const std::string& device, std::int64_t bytes);
+
     std::int64_t total_ = 0;
     Counts devices_, addresses_;
+    std::unordered_map<std::string, Counts> devicesAt_;  // by address
 };
 
-// Each device's allowance of writes, and the new devices' common one: the rate coming back as
-// time passes, up to kBurstSeconds' worth. Any thread.
+// Each device's allowance of writes, the rate coming back as time passes up to kBurstSeconds'
+// worth, and the new devices' common one, shared fairly among the new devices that write now
+// (fair_share.h): past it, a new device writes on while what it wrote of it lately stays within
+// the rate divided among them. Any thread.
 class DeviceWriteRates {
 public:
     DeviceWriteRates(double kilobytesPerSecond, double newDevicesKilobytesPerSecond)
-        : rate_(kilobytesPerSecond), newRate_(newDevicesKilobytesPerSecond), newDevices_{newBurst(), Clock::now()} {}
+        : rate_(kilobytesPerSecond), newDevices_(newDevicesKilobytesPerSecond * DatabaseBounds::kBurstSeconds,
+                                                 newDevicesKilobytesPerSecond) {}
 
     // Before serving.
     void setRates(double kilobytesPerSecond, double newDevicesKilobytesPerSecond) {
         rate_ = kilobytesPerSecond;
-        newRate_ = newDevicesKilobytesPerSecond;
-        newDevices_ = {newBurst(), Clock::now()};
+        newDevices_.setRate(newDevicesKilobytesPerSecond * DatabaseBounds::kBurstSeconds, newDevicesKilobytesPerSecond);
     }
     double kilobytesPerSecond() const { return rate_; }
-    double newDevicesKilobytesPerSecond() const { return newRate_; }
-    // Which allowance, if any, keeps `device` (new or not) from writing now: one whose writes
-    // have spent it.
+    double newDevicesKilobytesPerSecond() const { return newDevices_.perSecond(); }
+    // Which allowance, if any, keeps `device` (new or not) from writing now a write of at least
+    // `kilobytes`: its own once its writes have spent it, the new devices' once they have spent
+    // it and this one's part of it is past its share.
     enum class Spent { none, device, newDevices };
-    Spent spent(const std::string& device, bool newDevice);
+    Spent spent(const std::string& device, bool newDevice, double kilobytes);
     // Counts `kilobytes` written by `device` (a write may take an allowance below nothing: it
     // waits longer).
     void spend(const std::string& device, bool newDevice, double kilobytes);
@@ -122,17 +136,16 @@ private:
         Clock::time_point at;
     };
     double burst() const { return rate_ * DatabaseBounds::kBurstSeconds; }
-    double newBurst() const { return newRate_ * DatabaseBounds::kBurstSeconds; }
     // What `allowance` holds at `now`, as much come back since it was counted as `rate` gives
     // (at most `burst`).
     static double leftAt(const Allowance& allowance, Clock::time_point now, double rate, double burst);
     // The allowance of `device` now (a device not seen yet has the whole burst).
     Allowance& allowanceOf(const std::string& device, Clock::time_point now);
 
-    double rate_, newRate_;
+    double rate_;
     std::mutex lock_;
     std::unordered_map<std::string, Allowance> devices_;
-    Allowance newDevices_;
+    SharedRate newDevices_;
 };
 
 namespace db {

@@ -1,6 +1,7 @@
 #include "database_service.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cloud_http.h"
 #include "database_operation_table.h"
@@ -103,14 +104,15 @@ bool DatabaseService::prepare(std::string* error) {
 
 DatabaseService::Answer DatabaseService::perform(const std::string& operation, const std::string& body,
                                                 const std::string& device, double registered, const std::string& address) {
-    // A device's writes are held to its rate, and a new device's to the new devices' common one:
-    // a write is let through while the allowances last and then counted by the units it took
-    // (one, when it was refused).
+    // A device's writes are held to its rate, and a new device's to the new devices' common one,
+    // which they share fairly: a write is let through while the allowances last (the common one
+    // judged by what the request's size says the write takes at least: a unit a kilobyte) and
+    // then counted by the units it took (one, when it was refused).
     const db::DatabaseOperation* row = db::operationNamed(operation);
     const bool writes = row && row->writes;
     const bool newDevice = !device.empty() && bounds_.isNew(registered, cloudNow());
     if (writes) {
-        const auto spent = rates_.spent(device, newDevice);
+        const auto spent = rates_.spent(device, newDevice, std::max(1.0, std::floor(body.size() / 1024.0)));
         if (spent == DeviceWriteRates::Spent::device)
             return refusalAnswer(db::serviceRefusal(
                 "ProvisionedThroughputExceededException",
@@ -120,8 +122,10 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
             return refusalAnswer(db::serviceRefusal(
                 "ProvisionedThroughputExceededException",
                 "The devices new here write more than " + decimalText(rates_.newDevicesKilobytesPerSecond()) +
-                    " KB a second to the database together (vantoro-cloud --new-devices-write-rate); try again in a "
-                    "moment."));
+                    " KB a second to the database together (vantoro-cloud " +
+                    std::string(sharedBound(Shared::newDeviceWrites).setting) +
+                    "), and this one has written its share of it, the rate divided among the new devices that write "
+                    "now; try again in a moment."));
     }
     const std::int64_t reserve = newDevice ? bounds_.reserve() : 0;
     const WriteRoom room{.most = bounds_.bytes - reserve,

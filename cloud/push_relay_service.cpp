@@ -47,9 +47,11 @@ bool keepSendersNewest(platform::Database& db, const std::string& where, const s
 }
 
 // Drops pushes of one receiver until those `where` selects are at most `most`: each time, the
-// sender who holds the most of those `where` + `first` selects (of those `where` selects when
-// there are none) loses its oldest of them, so that no sender's flood pushes out what others
-// sent, and what `first` leaves out goes last.
+// senders' address that holds the most of those `where` + `first` selects (of those `where`
+// selects when there are none), and within it the sender who holds the most, loses its oldest of
+// them, so that no flood of one sender, nor of a crowd of new identities at one address, pushes
+// out what others sent, and what `first` leaves out goes last. (Equal holders: the one whose
+// oldest is oldest loses it.)
 bool keepAtMost(platform::Database& db, const std::string& where, const std::string& receiver, int most,
                 const std::string& first = "") {
     for (;;) {
@@ -57,33 +59,32 @@ bool keepAtMost(platform::Database& db, const std::string& where, const std::str
         if (!count.isValid() || count.step() != Step::Row) return false;
         if (count.columnInt64(0) <= most) return true;
         count.finalize();
-        std::optional<std::string> holder;
-        std::string among;
+        std::optional<long long> oldest;
         for (const std::string& candidates : {where + first, where}) {
             auto largest = bound(db,
-                                 "SELECT COALESCE(sender, '') FROM push_outbox WHERE " + candidates +
-                                     " GROUP BY 1 ORDER BY COUNT(*) DESC, MIN(id) LIMIT 1",
+                                 "WITH address AS (SELECT COALESCE(sender_address, '') AS a FROM push_outbox WHERE " +
+                                     candidates +
+                                     " GROUP BY 1 ORDER BY COUNT(*) DESC, MIN(id) LIMIT 1), "
+                                     "sender AS (SELECT COALESCE(sender, '') AS s FROM push_outbox WHERE " + candidates +
+                                     " AND COALESCE(sender_address, '') = (SELECT a FROM address) "
+                                     "GROUP BY 1 ORDER BY COUNT(*) DESC, MIN(id) LIMIT 1) "
+                                     "SELECT MIN(id) FROM push_outbox WHERE " + candidates +
+                                     " AND COALESCE(sender_address, '') = (SELECT a FROM address) "
+                                     "AND COALESCE(sender, '') = (SELECT s FROM sender)",
                                  receiver);
-            if (!largest.isValid()) return false;
-            if (largest.step() != Step::Row) continue;
-            holder = largest.columnText(0);
-            among = candidates;
+            if (!largest.isValid() || largest.step() != Step::Row) return false;
+            if (largest.isNull(0)) continue;
+            oldest = largest.columnInt64(0);
             break;
         }
-        if (!holder ||
-            !execute(db,
-                     "DELETE FROM push_outbox WHERE id = (SELECT MIN(id) FROM push_outbox WHERE " + among +
-                         " AND COALESCE(sender, '') = ?2)",
-                     receiver, *holder) ||
-            db.changes() == 0)
-            return false;
+        if (!oldest || !execute(db, "DELETE FROM push_outbox WHERE id = ?1", *oldest) || db.changes() == 0) return false;
     }
 }
 
 }  // namespace
 
 bool PushRelayService::keep(platform::Database& db, const std::optional<std::string>& token, const std::string& user,
-                            const std::string& payload, const std::string& sender) {
+                            const std::string& payload, const std::string& sender, const std::string& senderAddress) {
     // A stranger to a token's device: a sender that shares no match with it (the cloud's own
     // pushes are nobody's stranger; a player without a token has no device to share one with).
     std::optional<int> stranger;
@@ -93,8 +94,10 @@ bool PushRelayService::keep(platform::Database& db, const std::optional<std::str
         if (device->empty() || !registry_.shareAMatch(db, sender, *device)) stranger = 1;
     }
     if (!execute(db,
-                 "INSERT INTO push_outbox (token, user_id, payload, created, sender, stranger) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 token, user, payload, cloudNow(), sender.empty() ? std::nullopt : std::optional(sender), stranger))
+                 "INSERT INTO push_outbox (token, user_id, payload, created, sender, stranger, sender_address) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                 token, user, payload, cloudNow(), sender.empty() ? std::nullopt : std::optional(sender), stranger,
+                 senderAddress.empty() ? std::nullopt : std::optional(senderAddress)))
         return false;
     if (token)
         return keepSendersNewest(db, "token = ?1", *token, sender, kMostFromOneSender) &&
@@ -130,6 +133,7 @@ bool PushRelayService::prepare(std::string* error) {
         if (!db.exec("CREATE TABLE IF NOT EXISTS push_outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT, "
                      "user_id TEXT NOT NULL, payload TEXT NOT NULL, created REAL NOT NULL)") ||
             !addColumn(db, "push_outbox", "sender", "TEXT") || !addColumn(db, "push_outbox", "stranger", "INTEGER") ||
+            !addColumn(db, "push_outbox", "sender_address", "TEXT") ||
             !db.exec("CREATE INDEX IF NOT EXISTS push_outbox_by_token ON push_outbox (token, id);"
                      "CREATE INDEX IF NOT EXISTS push_outbox_without_token ON push_outbox (user_id, id) "
                      "WHERE token IS NULL;"
@@ -158,17 +162,17 @@ int PushRelayService::relayQueuedRequests() {
     platform::Database& db = store_.database();
     struct Queued {
         long long row;
-        std::string body, sender;
+        std::string body, sender, senderAddress;
     };
     std::vector<Queued> requests;
     {
         QueueService::dropExpired(db, kPushQueue);
         auto pick = bound(db,
-                          "SELECT id, body, COALESCE(sender_id, '') FROM queue_messages WHERE queue = ?1 AND "
-                          "visible_at <= ?2 ORDER BY id LIMIT ?3",
+                          "SELECT id, body, COALESCE(sender_id, ''), COALESCE(sender_address, '') FROM queue_messages "
+                          "WHERE queue = ?1 AND visible_at <= ?2 ORDER BY id LIMIT ?3",
                           kPushQueue, cloudNow(), kBatch);
         while (pick.isValid() && pick.step() == Step::Row)
-            requests.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2)});
+            requests.push_back({pick.columnInt64(0), pick.columnText(1), pick.columnText(2), pick.columnText(3)});
     }
     int taken = 0;
     for (const Queued& r : requests) {
@@ -185,8 +189,9 @@ int PushRelayService::relayQueuedRequests() {
                 {"userInfo",
                  {{"dt", "multiplayer"}, {"mt", textOf(*request, "mt")}, {"fu", recipient}, {"sn", textOf(*request, "sn")}}}};
             const std::vector<std::string> tokens = registry_.tokensOf(db, recipient);
-            if (tokens.empty()) done = keep(db, std::nullopt, recipient, payload.dump(), r.sender);
-            for (const std::string& token : tokens) done = done && keep(db, token, recipient, payload.dump(), r.sender);
+            if (tokens.empty()) done = keep(db, std::nullopt, recipient, payload.dump(), r.sender, r.senderAddress);
+            for (const std::string& token : tokens)
+                done = done && keep(db, token, recipient, payload.dump(), r.sender, r.senderAddress);
         }
         done = done && execute(db, "DELETE FROM queue_messages WHERE id = ?1", r.row);
         db.exec(done ? "COMMIT" : "ROLLBACK");
@@ -380,7 +385,7 @@ bool PushRelayService::keepPromotion(const std::string& token, platform::Json pr
                                     {"userInfo", std::move(promotion)}};
     {
         std::lock_guard lock(store_.lock());
-        if (!keep(store_.database(), token, "", payload.dump(), "")) {
+        if (!keep(store_.database(), token, "", payload.dump(), "", "")) {
             *error = "cannot keep the push: " + store_.database().lastErrorMessage();
             return false;
         }

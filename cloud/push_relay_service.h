@@ -27,13 +27,16 @@
 // Pushes are kept for 7 days at most. A token keeps at most 20 from each sender (the device that
 // queued them; a sender's oldest go first) and 100 in all, a player without a token 20 from each
 // sender and 20 in all, and all players without a token together at most `mostParked` (10,000
-// unless said); past a bound of all, the sender who holds the most loses its oldest, so that
-// one sender's flood never pushes out what others sent. A sender that shares no match with the
-// token's device (push_registry.h says when two devices share one) is a stranger to it, and
-// what strangers send (invitations to a new match, pushes of new devices) stays within a share
-// of its own, at most 50 of the token's 100: past that the stranger who holds the most loses its
+// unless said); past a bound of all, the senders' client address that holds the most, and within
+// it the sender who holds the most, loses its oldest (fair_share.h), so that neither one
+// sender's flood nor a crowd of new identities at one address pushes out what was sent from
+// another address. A sender that shares no match with the token's device (push_registry.h says
+// when two devices share one) is a stranger to it, and what strangers send (invitations to a new
+// match, pushes of new devices) stays within a share of its own, at most 50 of the token's 100:
+// past that the strangers' address that holds the most (then the stranger within it) loses its
 // oldest, and past the 100 strangers lose theirs before anyone else, so that no number of
-// strangers pushes out a match partner's push. (Pushes kept for a player without a token count
+// strangers pushes out a match partner's push. Senders at one address share it as a crowd does:
+// as many senders there as the bound, one push each, push out the oldest of them. (Pushes kept for a player without a token count
 // alike, whoever sent them; they are sorted when his first token takes them.) A request that is
 // not a push request (not a JSON object with the texts "fu" and "mt") is dropped with a line on
 // standard error. Pushes live in the store (push_outbox), so they survive restarts of the relay
@@ -110,9 +113,10 @@ private:
     };
 
     // Keeps a push for `token` (or, without one, for `user` until he has a token) from `sender`
-    // (a device, "" for the cloud's own), and keeps its receiver within the bounds.
+    // (a device, "" for the cloud's own) at `senderAddress` (its client address, "" for none),
+    // and keeps its receiver within the bounds.
     bool keep(platform::Database& db, const std::optional<std::string>& token, const std::string& user,
-              const std::string& payload, const std::string& sender);
+              const std::string& payload, const std::string& sender, const std::string& senderAddress);
     void wait(const Request& request, Responder responder);
     // Answers `waiter` with its token's pushes (none when `empty`), and forgets it.
     void finish(const std::shared_ptr<Waiter>& waiter, bool empty);

@@ -4,8 +4,11 @@
 // first it received in the day, as the game counts its own takes); and of what the devices of
 // one client address may do there together: how many of their messages wait at once (the
 // address each message was sent from is kept with it) and how many messages they receive in a
-// day (table queue_address_receives, counted alike). The bounds of a receive's parameters are
-// read with them. Every call but prepare() is made under the store's lock; a request whose
+// day (table queue_address_receives, counted alike), bounds its devices share fairly
+// (fair_share.h): past one, a device of the address still sends or receives while its own part
+// stays within the bound divided among the address's devices that hold part of it (its messages
+// waiting; its receives of the day, each device's count keeping the address it last received
+// from). The bounds of a receive's parameters are read with them. Every call but prepare() is made under the store's lock; a request whose
 // device is unknown (the cloud's own, tests) is held to no device's bounds, one without an
 // address to no address's.
 #pragma once

@@ -1,6 +1,6 @@
-// How often something may happen: `burst` times at once, then once every `interval` seconds as
-// the allowance comes back (a token bucket), for all at once (RateLimit) or for each of many
-// (KeyedRateLimit: each client address its own). Any thread.
+// How often something may happen for each of many keys (each client address its own): `burst`
+// times at once, then once every `interval` seconds as the allowance comes back (a token
+// bucket). A rate that many share fairly is a SharedRate (fair_share.h). Any thread.
 #pragma once
 #include <algorithm>
 #include <chrono>
@@ -11,31 +11,8 @@
 
 namespace cloud {
 
-class RateLimit {
-public:
-    RateLimit(double burst, double intervalSeconds) : burst_(burst), interval_(intervalSeconds), left_(burst) {}
-
-    // Whether it may happen now (and then it counts).
-    bool take() {
-        std::lock_guard guard(lock_);
-        const auto now = std::chrono::steady_clock::now();
-        left_ = std::min(burst_, left_ + std::chrono::duration<double>(now - last_).count() / interval_);
-        last_ = now;
-        if (left_ < 1) return false;
-        left_ -= 1;
-        return true;
-    }
-    // How long the allowance of one takes to come back.
-    double intervalSeconds() const { return interval_; }
-
-private:
-    std::mutex lock_;
-    double burst_, interval_, left_;
-    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
-// A RateLimit for each key. Keys whose allowance came back whole are forgotten once many are
-// known, so the keys a crowd makes up hold no memory for long.
+// Keys whose allowance came back whole are forgotten once many are known, so the keys a crowd
+// makes up hold no memory for long.
 class KeyedRateLimit {
 public:
     KeyedRateLimit(double burst, double intervalSeconds) : burst_(burst), interval_(intervalSeconds) {}

@@ -177,7 +177,7 @@ void SocialDialogs::createAccount(const PageCall& call, Response& response) {
     // A name refused makes no account, and takes nothing from the accounts that may be made.
     if (const std::string refused = SocialStore::nameRefusal(param(call.request, "name")); !refused.empty())
         return signInPage(response, *signIn, 400, "Cannot create that account: " + refused + ".");
-    if (!accounts_.take())
+    if (!accounts_.takeIfFair(call.request.remoteAddress, 1))
         return signInPage(response, *signIn, 429, "Too many accounts were made just now; try again in a minute.");
     std::string problem;
     const auto user = store_.addUser(param(call.request, "name"), 0, true, &problem);

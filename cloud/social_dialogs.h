@@ -18,14 +18,15 @@
 // refused naming it, answered to the game as invalid_request or result=error (the cancel page
 // shows it); a sign-in's scope may ask for public_profile and
 // user_friends, what every token grants (another: invalid_scope). Accounts are made at most ten
-// at once, then one every six seconds
-// (429 and the sign-in page again past that).
+// at once, then about one every six seconds, a bound the addresses that make them share fairly:
+// past it an address makes one only within its share, the bound divided among them (429 and
+// the sign-in page again past that).
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "rate_limit.h"
+#include "fair_share.h"
 #include "social_credentials.h"
 #include "social_html.h"
 #include "social_store.h"
@@ -99,8 +100,9 @@ private:
 
     SocialStore& store_;
     SocialCredentials& credentials_;
-    // New accounts: ten at once, then one every six seconds, whoever asks.
-    RateLimit accounts_{10, 6};
+    // New accounts: ten at once, then about one every six seconds, shared fairly among the
+    // client addresses that make them (fair_share.h).
+    SharedRate accounts_{10, 1.0 / 6};
 };
 
 }  // namespace cloud

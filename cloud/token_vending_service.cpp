@@ -162,21 +162,23 @@ void TokenVendingService::registerDevice(const Request& request, Response& respo
     }
     find.finalize();
     if (step == platform::Statement::Step::Done) {
-        // The address's own allowance first: one refused by the cloud's takes nothing from the others.
-        // An address that registered only a few devices lately is not refused for the cloud's bound,
-        // so that however many addresses take the cloud's registrations of a minute, a new player
-        // elsewhere still registers.
-        const bool fewLately = std::lround(addressRegistrations_.taken(request.remoteAddress)) < fewFromOneAddress_;
-        const bool addressMay = addressRegistrations_.take(request.remoteAddress);
-        const bool cloudMay = addressMay && (registrations_.take() || fewLately);
+        // The address's own allowance first: one refused by the cloud's takes nothing from the
+        // others. The cloud's is shared fairly among the addresses registering now.
+        const std::string& address = request.remoteAddress;
+        const bool addressMay = addressRegistrations_.take(address);
+        const bool cloudMay = addressMay && registrations_.takeIfFair(address, 1);
         if (!cloudMay) {
-            if (addressMay) addressRegistrations_.giveBack(request.remoteAddress);
-            const double wait = std::ceil(addressMay ? registrations_.intervalSeconds()
+            if (addressMay) addressRegistrations_.giveBack(address);
+            const double wait = std::ceil(addressMay ? 1 / registrations_.perSecond()
                                                      : addressRegistrations_.intervalSeconds());
             response.setHeader("Retry-After", std::to_string(static_cast<long long>(wait)));
             return answer(response, 429,
-                          addressMay ? "too many devices registered just now; try again later\n"
-                                     : "too many devices registered from this address just now; try again later\n");
+                          addressMay ? "too many devices registered just now, and this address has registered its share "
+                                       "of them (vantoro-cloud " +
+                                           std::string(sharedBound(Shared::registrations).setting) +
+                                           ", shared among the addresses registering now); try again later\n"
+                                     : std::string("too many devices registered from this address just now (vantoro-cloud "
+                                                   "--registrations-per-address); try again later\n"));
         }
     }
     if (step != platform::Statement::Step::Done ||

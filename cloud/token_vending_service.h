@@ -27,11 +27,14 @@
 // What devices keep here is bounded. A device holds at most kMostHeld credentials, live or run
 // out: new ones retire its oldest (a request signed with those is refused as one with
 // credentials never issued, and the game asks again; it uses only the newest it got). New
-// devices register at most `registrationsPerMinute` a minute (that many at once, then one every
-// 60 / N seconds), and those of one client address at most `registrationsPerAddress` a minute
-// (alike), so that no address takes the others' registrations: past either /registerdevice is
-// answered 429 with Retry-After, and the game tries again at its next cloud call. A device that
-// registers again (the same pair) counts for neither.
+// devices register at most `registrationsPerMinute` a minute (that many at once, then about one
+// every 60 / N seconds), a bound the client addresses that register now share fairly
+// (fair_share.h): past it, an address registers on while its own part stays within the bound
+// divided among them, so that no crowd of addresses takes a new player's registration. Those of
+// one client address register at most `registrationsPerAddress` a minute (that many at once,
+// then one every 60 / N seconds). Past either /registerdevice is answered 429 with Retry-After,
+// naming the setting, and the game tries again at its next cloud call. A device that registers
+// again (the same pair) counts for neither.
 #pragma once
 #include <algorithm>
 #include <map>
@@ -40,6 +43,7 @@
 #include <string>
 
 #include "cloud_store.h"
+#include "fair_share.h"
 #include "operation_parameters.h"
 #include "rate_limit.h"
 #include "signature_check.h"
@@ -65,9 +69,8 @@ public:
                         int registrationsPerAddress = kDefaultRegistrationsPerAddress)
         : store_(store),
           lifetime_(lifetimeSeconds),
-          registrations_(registrationsPerMinute, 60.0 / registrationsPerMinute),
-          addressRegistrations_(registrationsPerAddress, 60.0 / registrationsPerAddress),
-          fewFromOneAddress_(std::max(1, registrationsPerAddress / 10)) {}
+          registrations_(registrationsPerMinute, registrationsPerMinute / 60.0),
+          addressRegistrations_(registrationsPerAddress, 60.0 / registrationsPerAddress) {}
 
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
@@ -93,9 +96,8 @@ private:
     double nextSweep_ = 0;
     std::mutex cacheLock_;
     std::map<std::string, IssuedCredentials> cache_;  // issued credentials never change
-    RateLimit registrations_;                  // of new devices
+    SharedRate registrations_;                 // of new devices, shared by the addresses registering
     KeyedRateLimit addressRegistrations_;      // of new devices, by the client's address
-    int fewFromOneAddress_;                    // an address's first ones lately pass the cloud's bound
 };
 
 // Seconds since 1970 on the cloud's clock.

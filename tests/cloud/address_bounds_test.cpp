@@ -3,10 +3,12 @@
 // against who holds it: one connection, one device, the devices of one client address, many
 // addresses. Each cell holds its holder to its bound, refused past it in the words that name the
 // bound, while a player at another address is served: identities made by the dozen at one
-// address share that address's bounds, one connection's requests count for their devices and
-// their address, and only a crowd of addresses reaches what the whole cloud holds (past which
-// nobody is served but, for registrations, an address's first one: the rest is the operator's
-// firewall's to stop). A real vantoro-cloud with small
+// address share that address's bounds (fairly: past one, each is served within the bound divided
+// among them, so the address keeps at most twice it; fair_shares_test.cpp holds the shares),
+// one connection's requests count for their devices and their address, and only a crowd of
+// addresses reaches what the whole cloud holds (past which nobody is served but, for
+// registrations, an address within its share: the rest is the operator's firewall's to stop).
+// A real vantoro-cloud with small
 // bounds set through its settings; clients bind to addresses of the loopback network
 // (127.0.0.2, 127.0.0.3, ...); requests are signed as botocore signs them (the platform's signer).
 #include <gtest/gtest.h>
@@ -32,34 +34,13 @@ using Clock = std::chrono::steady_clock;
 const char* kExchange = "/000000000000/zirudov_iveriv_ovar_uru_vavi";
 
 // A client at one address: each request on a connection of its own, or all on one kept alive.
-class Client {
+class Client : public cloudtest::AddressClient {
 public:
     Client(int port, std::string address, bool oneConnection)
-        : port_(port), address_(std::move(address)), oneConnection_(oneConnection) {}
-
-    // The answer to `request` (status 0 when none came).
+        : cloudtest::AddressClient(port, std::move(address), oneConnection) {}
     cloudtest::RawAnswer send(const platform::HttpRequest& request) {
-        const std::string raw = cloudtest::rawRequest(request);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!connection_ || !connection_->connected() || !oneConnection_) {
-                connection_ = std::make_unique<cloudtest::RawConnection>(port_, address_);
-                ++connections_;
-            }
-            if (connection_->send(raw))
-                if (auto answer = connection_->answer(60)) return *answer;
-            connection_.reset();  // closed by the server meanwhile: a client connects again
-        }
-        return {};
+        return cloudtest::AddressClient::send(cloudtest::rawRequest(request));
     }
-    const std::string& address() const { return address_; }
-    int connections() const { return connections_; }
-
-private:
-    int port_;
-    std::string address_;
-    bool oneConnection_;
-    std::unique_ptr<cloudtest::RawConnection> connection_;
-    int connections_ = 0;
 };
 
 // A device's identity, and its credentials once it registered (the resources other than
@@ -89,7 +70,8 @@ struct Resource {
     bool registers;        // its identities are new devices (registrations), not registered ones
     int perDevice;         // what one device takes before its own bound refuses it (registrations: its one)
     bool deviceRefused;    // past it the device is refused (else its takes hold nothing more)
-    int perAddress;        // what the devices of one address take together
+    int perAddress;        // what the devices of one address take together before its bound refuses (twice
+                           // that at most: past it each device is served within its share)
     int perCloud;          // what all addresses take together (0: no bound for them all)
     double refillSeconds;  // how soon a bound gives one more (0: not within a test)
     const char* deviceWords;   // in a refusal by each bound
@@ -98,7 +80,7 @@ struct Resource {
     bool keptAcrossRestarts;  // counted in the store: a restarted cloud still holds the address to it
     std::function<void(AddressBounds&)> prepare;
     std::function<Take(AddressBounds&, Client&, Identity&, int n)> take;
-    int firstOnesPass = 0;  // what an address that took none lately takes past the cloud's bound
+    bool othersServed = false;  // an address that took none is served past the cloud's bound (its share)
 };
 
 enum class Holder { connection, device, address, addresses };
@@ -186,7 +168,7 @@ Take writeAnItem(AddressBounds& t, Client& client, Identity& who, int) {
 const std::vector<Resource>& resources() {
     static const std::vector<Resource> rows = {
         {"Registrations", {"--registrations-per-address", "2", "--registrations-per-minute", "5"}, true, 1, false, 2, 5,
-         12, "", "from this address", "registered just now", false, nullptr, registerIdentity, 1},
+         12, "", "from this address", "registered just now", false, nullptr, registerIdentity, true},
         {"ExchangeMessages", {"--address-messages", "60", "--queue-bytes", "12800"}, false, 48, true, 60, 100, 0,
          "This device has", "--address-messages", "The queue holds", true, nullptr, sendToExchange},
         {"ExchangeReceives", {"--address-receives", "30"}, false, 25, true, 30, 0, 0, "This device received",
@@ -227,11 +209,13 @@ TEST_P(AddressBounds, EachHolderIsHeldToItsBoundAndAnotherAddressIsServed) {
                                    : 0;
     };
     // Each device of an address takes what it may (a new one when its own bound refuses it, or
-    // once it took its one registration), until the address's bound or the cloud's refuses.
+    // once it took its one registration), until the address's bound or the cloud's refuses; the
+    // device it refused is kept in `last`.
+    Identity last;
     const auto fillAddress = [&](Client& at, int* total) {
         for (int devices = 0; devices < 20; ++devices) {
-            Identity who = identity();
-            const auto [taken, refused] = takeUntilRefused(*this, at, who, r.perDevice + (r.deviceRefused ? 1 : 0));
+            last = identity();
+            const auto [taken, refused] = takeUntilRefused(*this, at, last, r.perDevice + (r.deviceRefused ? 1 : 0));
             *total += taken;
             EXPECT_LE(taken, r.perDevice);
             if (refused && !(r.deviceRefused && refused->refusal.find(r.deviceWords) != std::string::npos)) return *refused;
@@ -267,15 +251,15 @@ TEST_P(AddressBounds, EachHolderIsHeldToItsBoundAndAnotherAddressIsServed) {
             int total = 0;
             const Take refusal = fillAddress(at, &total);
             EXPECT_GE(total, r.perAddress);
-            EXPECT_LE(total, r.perAddress + refilled());
+            EXPECT_LE(total, 2 * r.perAddress + refilled());
             EXPECT_NE(refusal.refusal.find(r.addressWords), std::string::npos) << refusal.refusal;
             if (holder() == Holder::connection) EXPECT_EQ(at.connections(), 1) << "all of it on one connection";
             if (r.keptAcrossRestarts) {
+                // The device the address's bound refused, past its share, is refused again.
                 cloud->stop();
                 ASSERT_TRUE(cloud->start(true));
                 Client again = client(0);
-                Identity more = identity();
-                const Take after = r.take(*this, again, more, 0);
+                const Take after = r.take(*this, again, last, 0);
                 EXPECT_FALSE(after.taken) << "a restarted cloud forgot what the address holds";
                 EXPECT_NE(after.refusal.find(r.addressWords), std::string::npos) << after.refusal;
             }
@@ -285,15 +269,15 @@ TEST_P(AddressBounds, EachHolderIsHeldToItsBoundAndAnotherAddressIsServed) {
             // Addresses one after another take what each may, until the cloud's own bound (if
             // any) refuses: no address's bound is another's.
             int total = 0;
-            Take last;
+            Take refused;
             int addresses = 0;
             for (; addresses < 8; ++addresses) {
                 Client at = client(addresses);
                 int own = 0;
-                last = fillAddress(at, &own);
+                refused = fillAddress(at, &own);
                 total += own;
-                EXPECT_LE(own, r.perAddress + refilled()) << at.address();
-                if (last.refusal.find(r.addressWords) != std::string::npos) {
+                EXPECT_LE(own, 2 * r.perAddress + refilled()) << at.address();
+                if (refused.refusal.find(r.addressWords) != std::string::npos) {
                     EXPECT_GE(own, r.perAddress) << at.address();
                 } else {
                     break;
@@ -302,10 +286,11 @@ TEST_P(AddressBounds, EachHolderIsHeldToItsBoundAndAnotherAddressIsServed) {
             }
             if (r.perCloud > 0) {
                 EXPECT_GE(total, r.perCloud);
-                EXPECT_LE(total, r.perCloud + refilled());
-                EXPECT_NE(last.refusal.find(r.cloudWords), std::string::npos) << last.refusal;
-                // However many addresses took the cloud's registrations, a new player elsewhere registers.
-                playerServed = r.firstOnesPass > 0;
+                EXPECT_LE(total, 2 * r.perCloud + refilled());
+                EXPECT_NE(refused.refusal.find(r.cloudWords), std::string::npos) << refused.refusal;
+                // However many addresses took the cloud's registrations, a new player elsewhere
+                // registers within his address's share.
+                playerServed = r.othersServed;
             } else {
                 EXPECT_EQ(addresses, 2) << "three addresses each took its own";
             }
@@ -314,7 +299,7 @@ TEST_P(AddressBounds, EachHolderIsHeldToItsBoundAndAnotherAddressIsServed) {
     }
 
     // A player at another address: served, unless a crowd of addresses took all the cloud holds
-    // (and the cloud keeps no first ones for an address that took none).
+    // (and the cloud keeps no share for an address that took none).
     Client player = client(100);
     Identity you = identity();
     const Take yours = r.take(*this, player, you, 0);

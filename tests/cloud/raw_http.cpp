@@ -69,6 +69,19 @@ RawConnection& RawConnection::operator=(RawConnection&& other) noexcept {
     return *this;
 }
 
+RawAnswer AddressClient::send(const std::string& raw) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!connection_ || !connection_->connected() || !oneConnection_) {
+            connection_ = std::make_unique<RawConnection>(port_, address_);
+            ++connections_;
+        }
+        if (connection_->send(raw))
+            if (auto answer = connection_->answer(60)) return *answer;
+        connection_.reset();  // closed by the server meanwhile: a client connects again
+    }
+    return {};
+}
+
 RawConnection::~RawConnection() {
     if (socket_ >= 0) ::close(socket_);
 }

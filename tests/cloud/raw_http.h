@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,29 @@ public:
 private:
     int socket_ = -1;
     std::string pending_;  // received and not yet taken
+};
+
+// A client at one address of the loopback network (127.0.0.2, ...), as many clients come from
+// many addresses: each request on a connection of its own, or all on one kept alive (a
+// connection the server closed meanwhile is opened again).
+class AddressClient {
+public:
+    AddressClient(int port, std::string address, bool oneConnection = false)
+        : port_(port), address_(std::move(address)), oneConnection_(oneConnection) {}
+    AddressClient(AddressClient&&) = default;
+
+    // The answer to the request `raw` (status 0 when none came within 60 s).
+    RawAnswer send(const std::string& raw);
+    const std::string& address() const { return address_; }
+    // How many connections it opened.
+    int connections() const { return connections_; }
+
+private:
+    int port_;
+    std::string address_;
+    bool oneConnection_;
+    std::unique_ptr<RawConnection> connection_;
+    int connections_ = 0;
 };
 
 // One request on a new connection and its answer.
