@@ -158,8 +158,9 @@ std::vector<std::string> addedQueries() {
 // A short link is followed, as a browser follows a redirect, whatever was added after its code on
 // its way to the player: every short link the service gives (of each kind of game link it
 // shortens) x {as it is, with a slash after the code} x {no query, an empty one, every query
-// above} leads to that link's game link, unchanged. (A fragment never leaves the browser:
-// `vantoro open` and the link screen's paste take one, app/shell_window_test.cpp.)
+// above} leads to that link's game link, unchanged, asked with a GET, and with a HEAD (a link
+// preview's) without a query, an empty one and a messenger's. (A fragment never leaves the
+// browser: `vantoro open` and the link screen's paste take one, app/shell_window_test.cpp.)
 TEST(ShortLinks, AShortLinkLeadsToItsGameLinkWhateverQueryWasAddedToIt) {
     testsupport::CloudProcess cloud;
     ASSERT_TRUE(cloud.running());
@@ -172,15 +173,17 @@ TEST(ShortLinks, AShortLinkLeadsToItsGameLinkWhateverQueryWasAddedToIt) {
         ASSERT_TRUE(curto.starts_with(cloud.url("/s/"))) << curto;
         const std::string caminho = curto.substr(cloud.url().size());
         for (const char* slash : {"", "/"})
-            for (const std::string& query : queries) {
-                const std::string alvo = caminho + slash + query;
-                SCOPED_TRACE(alvo);
-                const auto answer = cloudtest::rawExchange(cloud.port(), "GET " + alvo +
-                                                                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-                ASSERT_TRUE(answer);
-                EXPECT_EQ(answer->status, 302) << answer->head << answer->body;
-                EXPECT_NE(answer->head.find("\r\nLocation: " + link + "\r\n"), std::string::npos) << answer->head;
-            }
+            for (size_t i = 0; i < queries.size(); ++i)
+                for (const std::string metodo : {"GET", "HEAD"}) {
+                    if (metodo == "HEAD" && i > 2) continue;
+                    const std::string alvo = metodo + " " + caminho + slash + queries[i];
+                    SCOPED_TRACE(alvo);
+                    const auto answer = cloudtest::rawExchange(
+                        cloud.port(), alvo + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+                    ASSERT_TRUE(answer);
+                    EXPECT_EQ(answer->status, 302) << answer->head << answer->body;
+                    EXPECT_NE(answer->head.find("\r\nLocation: " + link + "\r\n"), std::string::npos) << answer->head;
+                }
     }
 }
 
