@@ -46,7 +46,7 @@ template <size_t N> bool listed(const std::array<std::string_view, N>& names, st
 AdService::Answer plain(int status, const std::string& text) { return {status, text + "\n", "text/plain"}; }
 
 // What a report takes: the members of its JSON body (its address none).
-constexpr OperationRow kReport = {"a report", {"id", "event"}, true};
+constexpr OperationRow kReport = {"a report", {"id", "event"}, Body::json};
 
 // The creative file of a campaign for a kind and banner size.
 std::string creativeFile(const std::string& campaign, const std::string& kind, const std::string& size) {
@@ -331,7 +331,7 @@ std::vector<OperationRow> AdService::operations() {
 void AdService::registerRoutes(HttpServer& server) {
     for (const AdOperation& operation : kAdOperations) {
         const auto answered = [this, &operation](const cloud::Request& request) {
-            const auto why = refusedParameter(request.params, operation.row);
+            const auto why = refusedRequest(request, operation.row);
             return why ? plain(400, *why) : operation.answer(*this, request);
         };
         if (!operation.waits) {

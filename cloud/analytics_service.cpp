@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <strings.h>
 
 #include "cloud_text.h"
 #include "http_server.h"
@@ -32,8 +33,8 @@ AnalyticsService::Answer fail(int status, const std::string& why) { return {stat
 
 // What a batch of the service's events takes: the members of its JSON object (its address
 // none), each event the members kEvent names.
-constexpr OperationRow kEventBatch = {"a batch of events", {"apiKey", "events"}, true};
-constexpr OperationRow kEvent = {"an event", {"session", "name", "parameters", "time"}, true};
+constexpr OperationRow kEventBatch = {"a batch of events", {"apiKey", "events"}, Body::json};
+constexpr OperationRow kEvent = {"an event", {"session", "name", "parameters", "time"}, Body::json};
 
 // One batch of an upload: its header and the record lines after it.
 struct Batch {
@@ -104,10 +105,12 @@ AnalyticsService::Answer AnalyticsService::acceptUpload(const Upload& upload) {
         const std::string_view line(text->data() + at, end - at);
         at = end + 1;
         if (line.empty()) continue;
-        std::optional<platform::Json> record = platform::parseJson(line, "analytics record");
+        const JsonBody read = readJsonBody(line, "analytics record");
+        const std::optional<platform::Json>& record = read.value;
         if (!record || !record->is_object() || !record->contains("dt") || !(*record)["dt"].is_string()) {
             return fail(400, "a line is not a JSON record");
         }
+        if (const auto why = refusedRepeat(read, "a line of an upload")) return fail(400, *why);
         const std::string kind = (*record)["dt"].get<std::string>();
         if (kind == "h") {
             Batch batch;
@@ -316,7 +319,9 @@ struct AnalyticsOperation {
     bool alwaysJson = false;
 };
 constexpr AnalyticsOperation kAnalyticsOperations[] = {
-    {.row = {"an upload", {}},
+    {.row = {.name = "an upload",
+             .body = Body::whole,
+             .headers = {"x-install-id", "x-upload-time", "x-client-version", "ll-first-session"}},
      .path = R"(/api/v2/applications/([^/]+)/uploads)",
      .limits = {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload},
      .answer = [](AnalyticsService& sink, const Request& request) {
@@ -326,7 +331,7 @@ constexpr AnalyticsOperation kAnalyticsOperations[] = {
          upload.uploadTime = request.header("x-upload-time");
          upload.clientVersion = request.header("x-client-version");
          upload.firstSession = request.header("ll-first-session") == "true";
-         upload.gzipEncoded = request.header("Content-Encoding") == "gzip";
+         upload.gzipEncoded = strcasecmp(request.header("Content-Encoding").c_str(), "gzip") == 0;
          upload.body = request.body;
          return sink.acceptUpload(upload);
      }},
@@ -355,7 +360,7 @@ void AnalyticsService::registerRoutes(HttpServer& server) {
     for (const AnalyticsOperation& operation : kAnalyticsOperations)
         server.post(operation.path, operation.limits, plainRefusal,
                     [this, &operation](const Request& request, Response& response) {
-                        const auto why = refusedParameter(request.params, operation.row);
+                        const auto why = refusedRequest(request, operation.row);
                         const Answer answer = why ? fail(400, *why) : operation.answer(*this, request);
                         response.status = answer.status;
                         const bool json = answer.status == 200 || operation.alwaysJson;

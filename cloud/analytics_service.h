@@ -13,10 +13,12 @@
 //        {"apiKey", "events": [{"session", "name", "parameters", "time"}]}, "session" and "name"
 //        texts, "parameters" an object, "time" a number; 200, or 400 naming what is wrong.
 // Each is one row of the table in analytics_service.cpp (its route and the bounds of its body,
-// what it takes, what answers it), and takes only what its row lists: an upload no parameter, an
-// attribution the form fields fb_attrib_first, fb_attrib_first_date, dpid_type, dpid and
-// install_id, a batch of events no query and only the members named above, each once; anything
-// else is refused, 400 naming it. Refusals are plain text: the reason and a line end.
+// what it takes, what answers it), and takes only what its row lists: an upload no parameter,
+// its headers x-install-id, x-upload-time, x-client-version and ll-first-session once each and
+// each line's members once, an attribution the form fields fb_attrib_first,
+// fb_attrib_first_date, dpid_type, dpid and install_id (in a form body), a batch of events no
+// query and only the members named above, each once; anything else is refused, 400 naming it.
+// Refusals are plain text: the reason and a line end.
 //
 // What it keeps is bounded (analytics_ledger.h): per application (the upload's and
 // attribution's KEY, the events' "apiKey") and in all, the oldest dropped first and counted; a

@@ -118,7 +118,7 @@ int runServer(const ServerOptions& options) {
     const auto serviceOf = [](const Request& request) {
         if (request.header("X-Amz-Target").starts_with("AmazonSQS.")) return Root::queuesInJson;
         if (request.hasHeader("X-Amz-Target")) return Root::database;
-        if (request.header("Content-Type").starts_with("application/json")) return Root::shortLinks;
+        if (request.mediaType() == "application/json") return Root::shortLinks;
         return Root::queues;
     };
     // Answered through a Responder: a queue's long poll is answered once a message comes.

@@ -61,6 +61,11 @@ struct DatabaseOperation {
     std::string parametersOwner(ApiVersion version) const;
 };
 
+// What every operation's request is read by besides its row: the database's address (POST /),
+// which takes no parameter of its own (an operation's are its JSON body's members) and reads the
+// header that names the operation, once.
+inline constexpr OperationRow kAddress = {.name = "The database", .body = Body::json, .headers = {"X-Amz-Target"}};
+
 // Every row, in the table's order.
 std::vector<const DatabaseOperation*> operations();
 // The row of the operation named `name`; nothing for a name the API does not have.

@@ -177,6 +177,8 @@ void DatabaseService::refuse(const Request&, Response& response, int status, con
 void DatabaseService::handle(const Request& request, Response& response,
                              const std::function<bool(const std::string& device)>& roomForAnswers) {
     stampAnswer(response);
+    if (const auto why = refusedHeaderOrBody(request, db::kAddress))
+        return send(response, refusalAnswer(db::validation(*why + ".")));
     const SignatureVerdict verdict = checkSignature(request, "dynamodb", lookup_, cloudNow());
     if (!verdict.accepted()) {
         static const char* names[] = {"", "MissingAuthenticationTokenException", "IncompleteSignatureException",

@@ -23,8 +23,9 @@
 // standard tools can look at it, GetItem (also with a ProjectionExpression of names),
 // DescribeTable and ListTables are also answered in the shapes of version 2012-08-10
 // ("DynamoDB_20120810.<Operation>"). A parameter an operation does not take in the version it
-// is asked in, and a member an object of the request gives twice, are refused
-// (ValidationException naming it), never ignored.
+// is asked in, a member an object of the request gives twice, and X-Amz-Target or the body's
+// Content-Type or Content-Encoding given twice, are refused (ValidationException naming it),
+// never ignored.
 //
 // It keeps at most `DatabaseBounds::bytes`, each device's items at most its share and those of
 // the devices of one client address at most theirs, new devices' writes short of a reserve

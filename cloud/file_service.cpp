@@ -136,12 +136,20 @@ void FileService::seedDefaults() {
     }
 }
 
+namespace {
+
+// Its one operation, a document's GET, takes no parameter: one asked for is refused (400, naming
+// it), not ignored. It reads If-None-Match, a list, whole: given in several lines, its tags are
+// every line's.
+constexpr OperationRow kDocument = {"a document", {}};
+
+}  // namespace
+
+std::vector<OperationRow> FileService::operations() { return {kDocument}; }
+
 void FileService::registerRoutes(HttpServer& server) {
-    // Its one operation, a document's GET, takes no parameter: one asked for is refused (400,
-    // naming it), not ignored.
-    static constexpr OperationRow kDocument = {"a document", {}};
     server.get(R"(/vantoro/.+)", [this](const Request& request, Response& response) {
-        if (const auto why = refusedParameter(request.params, kDocument)) {
+        if (const auto why = refusedRequest(request, kDocument)) {
             response.status = 400;
             response.setContent(*why + "\n", "text/plain");
             return;
@@ -171,7 +179,7 @@ void FileService::registerRoutes(HttpServer& server) {
         response.setHeader("ETag", tag);
         response.setHeader("Cache-Control", "no-cache");
         response.setHeader("Last-Modified", platform::utcText(find.columnDouble(3), platform::UtcFormat::http));
-        if (request.hasHeader("If-None-Match") && ifNoneMatchNames(request.header("If-None-Match"), tag)) {
+        if (request.hasHeader("If-None-Match") && ifNoneMatchNames(request.headerList("If-None-Match"), tag)) {
             response.status = 304;
         } else {
             response.setContent(find.columnBlob(2), find.columnText(1).c_str());

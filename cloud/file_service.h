@@ -5,9 +5,9 @@
 // (sent as Last-Modified).
 //
 //   GET /vantoro/NAME    200 with the document, its ETag and type; 304 with the ETag when
-//                        If-None-Match names it (or "*"); 404 when there is no such
-//                        document; 400 for a query (the GET takes no parameter); 500 when
-//                        the store cannot be read.
+//                        If-None-Match (in one line or several) names it (or "*"); 404 when
+//                        there is no such document; 400 for a query or a body (the GET takes
+//                        neither); 500 when the store cannot be read.
 //
 // A document is replaced whole by `vantoro-cloud put-file PATH FILE`, also while the server
 // runs. The shipped documents are put in place at start where none is stored yet.
@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cloud_store.h"
 #include "platform/data/statement.h"
 #include "http_server.h"
+#include "operation_parameters.h"
 
 
 namespace cloud {
@@ -44,6 +46,9 @@ public:
     // Whether an If-None-Match header names `tag` (weakly, as GET compares) or is "*".
     static bool ifNoneMatchNames(std::string_view header, std::string_view tag);
     static std::string contentTypeFor(std::string_view path);
+    // The rows of its table of operations: its one operation, a document's GET, which takes
+    // nothing.
+    static std::vector<OperationRow> operations();
 
 private:
     bool putIfAbsent(const std::string& path, const std::filesystem::path& file);

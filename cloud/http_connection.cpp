@@ -416,8 +416,7 @@ void Connection::bodyRead(beast::error_code error) {
         request_.body.shrink_to_fit();
         large_ = large_ || request_.body.size() >= kLargeRequest;
     }
-    if (request_.header("Content-Type").starts_with("application/x-www-form-urlencoded"))
-        parseQuery(request_.body, request_.params);
+    if (request_.mediaType() == "application/x-www-form-urlencoded") parseQuery(request_.body, request_.params);
     handle();
 }
 

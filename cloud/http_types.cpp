@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "cloud_http.h"
 
 namespace cloud {
@@ -15,6 +18,28 @@ bool Request::hasHeader(std::string_view name) const { return headers.count(std:
 std::string Request::header(std::string_view name) const {
     const auto it = headers.find(std::string(name));
     return it == headers.end() ? std::string() : it->second;
+}
+
+std::string Request::headerList(std::string_view name) const {
+    std::string joined;
+    for (auto [it, end] = headers.equal_range(std::string(name)); it != end; ++it)
+        joined += (joined.empty() ? "" : ", ") + it->second;
+    return joined;
+}
+
+std::string Request::mediaType() const {
+    std::string type = header("Content-Type");
+    type.erase(std::min(type.find(';'), type.size()));
+    type.erase(0, type.find_first_not_of(" \t"));
+    type.erase(type.find_last_not_of(" \t") + 1);
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return type;
+}
+
+bool Request::carriesBody() const {
+    if (!body.empty() || hasHeader("Transfer-Encoding")) return true;
+    const auto length = headers.find("Content-Length");
+    return length != headers.end() && length->second.find_first_not_of("0 \t") != std::string::npos;
 }
 
 bool Request::hasParam(std::string_view name) const { return params.count(std::string(name)) > 0; }

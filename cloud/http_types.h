@@ -31,6 +31,15 @@ struct Request {
     bool hasHeader(std::string_view name) const;
     // The first value of the header, "" when there is none.
     std::string header(std::string_view name) const;
+    // Every value of a header that is a list (If-None-Match, Content-Encoding), as HTTP reads a
+    // list given in several lines: joined by ", " ("" when there is none).
+    std::string headerList(std::string_view name) const;
+    // Its body's media type, type/subtype without its parameters ("; charset=..."), in lower
+    // case as media types compare ("Application/JSON; charset=utf-8": "application/json").
+    std::string mediaType() const;
+    // Whether it carries a body: bytes of one, or a head that announces one (a GET's body is
+    // never read, so its head alone tells).
+    bool carriesBody() const;
     bool hasParam(std::string_view name) const;
     // The `index`th value of the parameter, "" when there is none.
     std::string param(std::string_view name, std::size_t index = 0) const;

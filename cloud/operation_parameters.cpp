@@ -10,16 +10,29 @@ namespace cloud {
 
 namespace {
 
-// Whether `parameter` is a member of the list `pattern` names ("Name.N": "Name.1", "Name.2.Value").
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `parameter` is a member of the list `pattern` names ("Name.N": "Name.1", "Name.2",
+// ...; "Name.N.Part": "Name.1.Part"): one index, written without a leading zero, where the
+// pattern has N, and the pattern's own text around it.
 bool listMember(std::string_view pattern, std::string_view parameter) {
-    if (!pattern.ends_with(".N")) return false;
-    const std::string_view stem = pattern.substr(0, pattern.size() - 1);  // "Name."
-    if (!parameter.starts_with(stem)) return false;
-    const std::string_view rest = parameter.substr(stem.size());
-    const std::size_t digits = std::min(rest.find('.'), rest.size());
-    return digits > 0 && std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(digits),
-                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const std::size_t index = pattern.find(".N");
+    if (index == std::string_view::npos || (index + 2 < pattern.size() && pattern[index + 2] != '.')) return false;
+    const std::string_view stem = pattern.substr(0, index + 1), tail = pattern.substr(index + 2);  // "Name.", ".Part"
+    if (!parameter.starts_with(stem) || !parameter.ends_with(tail) || parameter.size() <= stem.size() + tail.size())
+        return false;
+    const std::string_view digits = parameter.substr(stem.size(), parameter.size() - stem.size() - tail.size());
+    return digits.front() != '0' && std::all_of(digits.begin(), digits.end(), isDigit);
 }
+
+// The media types a request's body may have for `row`'s operation, in a refusal's words.
+std::string bodyTypes(const OperationRow& row) {
+    return row.textBody.empty() ? "application/x-www-form-urlencoded"
+                                : "application/x-www-form-urlencoded, or text/plain for " + std::string(row.textBody);
+}
+
+constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
+constexpr std::string_view kTextType = "text/plain";
 
 std::size_t errorByte(const platform::Json::exception& e) {
     const auto* parseError = dynamic_cast<const platform::Json::parse_error*>(&e);
@@ -32,6 +45,13 @@ bool takes(const ParameterNames& taken, std::string_view parameter) {
     return !parameter.empty() && std::any_of(taken.begin(), taken.end(), [&](std::string_view name) {
                return !name.empty() && (name == parameter || listMember(name, parameter));
            });
+}
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), isDigit)) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) value = value * 10 + (c - '0');
+    return value;
 }
 
 std::optional<std::string> untakenMember(const platform::Json& object, const ParameterNames& taken) {
@@ -61,9 +81,39 @@ std::string untakenSentence(std::string_view operation, std::string_view name, c
     return std::string(operation) + " takes no parameter " + std::string(name) + " (it takes " + listed(taken) + ")";
 }
 
-std::string repeatedSentence(std::string_view operation, std::string_view name, bool member) {
-    return std::string(operation) + " takes the " + (member ? "member " : "parameter ") + std::string(name) +
+std::string repeatedSentence(std::string_view operation, std::string_view name, std::string_view kind) {
+    return std::string(operation) + " takes the " + std::string(kind) + " " + std::string(name) +
            " once; it was given more than once";
+}
+
+std::string notANumberSentence(std::string_view operation, std::string_view name) {
+    return std::string(operation) + " takes " + std::string(name) + " as a whole number in digits alone";
+}
+
+std::optional<std::string> refusedHeaderOrBody(const Request& request, const OperationRow& row) {
+    const bool body = request.carriesBody();
+    for (std::string_view header : row.headers)
+        if (!header.empty() && request.headers.count(std::string(header)) > 1)
+            return repeatedSentence(row.name, header, "header");
+    if (!body) return std::nullopt;
+    for (std::string_view header : {"Content-Type", "Content-Encoding"})
+        if (request.headers.count(std::string(header)) > 1) return repeatedSentence(row.name, header, "header");
+    if (request.method == "GET" || request.method == "HEAD")
+        return std::string(row.name) + " takes no body (a " + request.method + " carries none)";
+    const std::string type = request.mediaType();
+    if (row.body == Body::form && type != kFormType && !(type == kTextType && !row.textBody.empty()))
+        return std::string(row.name) + " takes a body of type " + bodyTypes(row) + ", not " +
+               (type.empty() ? "one of no type" : "of type " + type);
+    return std::nullopt;
+}
+
+std::optional<std::string> refusedRequest(const Request& request, const OperationRow& row) {
+    if (auto why = refusedHeaderOrBody(request, row)) return why;
+    if (row.textBody.empty() || request.mediaType() != kTextType) return refusedParameter(request.params, row);
+    // The body stands for the parameter it holds: given in the query too, it is given twice.
+    Params given = request.params;
+    given.emplace(std::string(row.textBody), request.body);
+    return refusedParameter(given, row);
 }
 
 std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row) {
@@ -108,7 +158,7 @@ JsonBody readJsonBody(std::string_view text, std::string_view context) {
 
 std::optional<std::string> refusedRepeat(const JsonBody& body, std::string_view operation) {
     if (body.repeatedMember.empty()) return std::nullopt;
-    return repeatedSentence(operation, body.repeatedMember, true);
+    return repeatedSentence(operation, body.repeatedMember, "member");
 }
 
 }  // namespace cloud

@@ -1,39 +1,60 @@
 // What an operation of a service takes of a request: the names of its parameters, as the row of
-// the operation in its service's table of operations lists them. Nothing a service does not apply
-// is let through as if it had been: a parameter its operation does not list is refused, naming
-// it, in the service's own error shape.
+// the operation in its service's table of operations lists them, the headers it reads and what
+// its body holds. Nothing a service does not apply is let through as if it had been: a parameter
+// its operation does not list is refused, naming it, in the service's own error shape.
 //
 // A list names the parameters of the query, of a form body or the members of a JSON object, as
 // they are sent; "Name.N" stands for the members of a list in the query protocol (Name.1,
-// Name.2, ..., and the parts of each, Name.1.Value).
+// Name.2, ...: an index without a leading zero and nothing after it).
 //
-// Each parameter is taken once: one given twice (twice in the query, twice in the form, or once
-// in each) is refused, naming it, as is a JSON object that gives a member twice, at any depth,
-// so no service ever picks one of two values without a word. An operation may let one parameter
-// come once for each value of a list (a form's checkboxes of one name).
+// What an operation reads it reads one way, whole and once: a parameter given twice (twice in
+// the query, twice in the form, or once in each), a header it reads given twice, a JSON object
+// that gives a member twice, at any depth, a body where it takes none (a GET's) or of another
+// kind than it takes, and a number that is not digits alone are each refused, naming them,
+// before anything is read, so no service ever picks one of two values, or a part of one,
+// without a word. Media types are read as the standard has them: in any case, with or without
+// their parameters. An operation may let one parameter come once for each value of a list (a
+// form's checkboxes of one name).
 #pragma once
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "http_types.h"
 #include "platform/data/json.h"
 
 namespace cloud {
 
 // The parameters of one operation (unused places empty).
 using ParameterNames = std::array<std::string_view, 12>;
+// The headers an operation reads (unused places empty).
+using HeaderNames = std::array<std::string_view, 4>;
 
-// A row of a service's table of its operations: the operation's name (an action, a route) and
-// the parameters it takes: those of its query and form, or the members of its JSON body (its
-// address then takes none); `repeats` names the one it takes once for each value of a list.
+// What an operation takes in a request's body (a GET's carries none).
+enum class Body {
+    form,   // its parameters, as a form (application/x-www-form-urlencoded), beside its query's
+    json,   // its parameters, as the members of a JSON object (its address then takes none)
+    whole,  // what it keeps, as it comes (an upload's records; its address takes no parameter)
+};
+
+// A row of a service's table of its operations: the operation's name (an action, a route), the
+// parameters it takes (of its query and form, or the members of its JSON body) and what its body
+// holds; `repeats` names the one it takes once for each value of a list, `headers` the headers it
+// reads (besides the Content-Type and Content-Encoding of a body, which every body is read by),
+// `numbers` those of its parameters that are whole numbers, and `textBody` the parameter that a
+// body of type text/plain stands for (a query too long for the address).
 struct OperationRow {
     std::string_view name;
     ParameterNames parameters;
-    bool inJsonBody = false;
+    Body body = Body::form;
     std::string_view repeats = {};
+    HeaderNames headers = {};
+    ParameterNames numbers = {};
+    std::string_view textBody = {};
 };
 
 // The name of a row of a service's table: its own, or that of the OperationRow it holds (`row`).
@@ -55,6 +76,10 @@ const Row* rowNamed(const Row (&table)[N], std::string_view name) {
 
 // Whether `taken` lists `parameter`.
 bool takes(const ParameterNames& taken, std::string_view parameter);
+
+// A whole number written in decimal digits alone (no sign, space, exponent or other base), of
+// at most 18 digits; nothing for any other text.
+std::optional<std::int64_t> wholeNumber(std::string_view text);
 
 // The first name of `given` (a map or multimap of names to values) that `taken` does not list;
 // nothing when it lists them all.
@@ -87,23 +112,41 @@ std::string listed(const ParameterNames& taken);
 std::string untakenSentence(std::string_view operation, std::string_view name, const ParameterNames& taken);
 
 // The refusal's sentence of a parameter given more than once: "OPERATION takes the parameter
-// NAME once; it was given more than once" (of a JSON body, "the member").
-std::string repeatedSentence(std::string_view operation, std::string_view name, bool member = false);
+// NAME once; it was given more than once" (of a JSON body, "the member"; "the header").
+std::string repeatedSentence(std::string_view operation, std::string_view name, std::string_view kind = "parameter");
+
+// The refusal's sentence of a number that is not one: "OPERATION takes NAME as a whole number in
+// digits alone".
+std::string notANumberSentence(std::string_view operation, std::string_view name);
 
 // The refusal's sentence of a parameter of `given` (a request's query and form, names to values)
-// that `row` does not take, or takes once and was given more than once; nothing when it takes
-// them all, each once.
+// that `row` does not take, or takes once and was given more than once, or takes as a whole
+// number and was given another text; nothing when it takes them all, each once.
 template <typename Parameters>
 std::optional<std::string> refusedParameter(const Parameters& given, const OperationRow& row) {
-    if (const auto twice = repeated(given, row.repeats); twice && !row.inJsonBody)
-        return repeatedSentence(row.name, *twice);
-    const auto name = untaken(given, row.inJsonBody ? ParameterNames{} : row.parameters);
-    if (!name) return std::nullopt;
-    if (row.inJsonBody)
-        return "the address of " + std::string(row.name) + " takes no parameter " + *name +
-               " (its parameters are the members of its JSON body: " + listed(row.parameters) + ")";
-    return untakenSentence(row.name, *name, row.parameters);
+    const bool inJson = row.body == Body::json;
+    if (const auto twice = repeated(given, row.repeats); twice && !inJson) return repeatedSentence(row.name, *twice);
+    if (const auto name = untaken(given, row.body == Body::form ? row.parameters : ParameterNames{})) {
+        if (inJson)
+            return "the address of " + std::string(row.name) + " takes no parameter " + *name +
+                   " (its parameters are the members of its JSON body: " + listed(row.parameters) + ")";
+        return untakenSentence(row.name, *name, row.body == Body::form ? row.parameters : ParameterNames{});
+    }
+    for (const auto& [name, value] : given)
+        if (takes(row.numbers, name) && !wholeNumber(value)) return notANumberSentence(row.name, name);
+    return std::nullopt;
 }
+
+// The refusal's sentence of a header or body of `request` that `row`'s operation does not read
+// as it came: a header it reads given more than once, a body where it takes none (a GET's) or a
+// body of another kind than its own (a form's parameters in a body of another type); nothing
+// when there is none.
+std::optional<std::string> refusedHeaderOrBody(const Request& request, const OperationRow& row);
+
+// The refusal's sentence of anything `request` carries that `row`'s operation does not read as
+// it came (refusedHeaderOrBody, then refusedParameter of its query and form, and of the text
+// body that stands for a parameter); nothing when it reads all of it, whole and once.
+std::optional<std::string> refusedRequest(const Request& request, const OperationRow& row);
 // The same of a member of `body`, a JSON object.
 std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row);
 

@@ -179,8 +179,11 @@ int PushRelayService::relayQueuedRequests() {
         // Each request is moved in one transaction: kept for its tokens, then off the queue.
         if (!db.exec("BEGIN IMMEDIATE")) break;
         bool done = true;
-        const auto request = platform::parseJson(r.body, "push request");
-        const std::string recipient = request && request->is_object() ? textOf(*request, "fu") : std::string();
+        // A request that gives a member twice says two things: it is none.
+        const JsonBody read = readJsonBody(r.body, "push request");
+        const auto& request = read.value;
+        const std::string recipient =
+            request && request->is_object() && read.repeatedMember.empty() ? textOf(*request, "fu") : std::string();
         if (recipient.empty() || textOf(*request, "mt").empty()) {
             std::fprintf(stderr, "vantoro-cloud: dropped a message of the push queue that is not a push request\n");
         } else {
@@ -206,9 +209,11 @@ int PushRelayService::dropExpired() {
     return execute(db, "DELETE FROM push_outbox WHERE created < ?1", cloudNow() - kPushLifetimeSeconds) ? db.changes() : 0;
 }
 
-// The relay's one operation, a game's wait at its path, takes these parameters of its query; any
-// other is refused (400, naming it).
-constexpr OperationRow kPushWait = {"/push/v1/wait", {"after", "wait"}};
+// The relay's one operation, a game's wait at its path, takes these parameters of its query, both
+// whole numbers, and reads its token's header; any other parameter, or one of them given twice,
+// is refused (400, naming it).
+constexpr OperationRow kPushWait = {
+    .name = "/push/v1/wait", .parameters = {"after", "wait"}, .headers = {"X-Device-Token"}, .numbers = {"after", "wait"}};
 
 std::vector<OperationRow> PushRelayService::operations() { return {kPushWait}; }
 
@@ -221,19 +226,16 @@ void PushRelayService::registerRoutes(HttpServer& server) {
 }
 
 void PushRelayService::wait(const Request& request, Responder responder) {
-    if (const auto why = refusedParameter(request.params, kPushWait)) return responder.answer(answerOf(400, {{"error", *why}}));
+    if (const auto why = refusedRequest(request, kPushWait)) return responder.answer(answerOf(400, {{"error", *why}}));
     const std::string token = request.header("X-Device-Token");
     if (!isDeviceToken(token))
         return responder.answer(
             answerOf(400, {{"error", "X-Device-Token must be a device token: 64 lower-case hex digits"}}));
-    long long after = 0;
-    int seconds = kLongestWaitSeconds;
-    try {
-        if (request.hasParam("after")) after = std::stoll(request.param("after"));
-        if (request.hasParam("wait")) seconds = std::stoi(request.param("wait"));
-    } catch (const std::exception&) {
-        after = -1;
-    }
+    // Whole numbers, as refusedRequest found them.
+    const auto number = [&](const char* name, long long fallback) {
+        return request.hasParam(name) ? wholeNumber(request.param(name)).value_or(-1) : fallback;
+    };
+    const long long after = number("after", 0), seconds = number("wait", kLongestWaitSeconds);
     if (after < 0 || seconds < 0 || seconds > kLongestWaitSeconds)
         return responder.answer(answerOf(400, {{"error", "after: a push id (0 or more); wait: 0 to 25 seconds"}}));
     const SignatureVerdict verdict = checkSignature(request, "push", lookup_, cloudNow());

@@ -13,8 +13,9 @@
 //
 // answered as soon as a push for the token is kept, or empty after S seconds (25 at most, the
 // default); the request holds no thread meanwhile. `after` acknowledges the pushes up to that
-// id: they are dropped then. 400 for a token or parameters not of that form, or a parameter
-// other than after and wait, or one given twice (named); 403 ({"error": why, "reason": R})
+// id: they are dropped then. 400 for a token or parameters not of that form (whole numbers in
+// digits alone), or a parameter other than after and wait, or one given twice, or the token's
+// header given twice (named); 403 ({"error": why, "reason": R})
 // takes and acknowledges nothing: R "signature" for a wait not signed or signed wrongly,
 // "credentials" for credentials the cloud did not issue or that ran out, "time" for one signed
 // more than 15 minutes from the cloud's clock (its Date header says the cloud's time), "token"
@@ -38,8 +39,8 @@
 // strangers pushes out a match partner's push. Senders at one address share it as a crowd does:
 // as many senders there as the bound, one push each, push out the oldest of them. (Pushes kept for a player without a token count
 // alike, whoever sent them; they are sorted when his first token takes them.) A request that is
-// not a push request (not a JSON object with the texts "fu" and "mt") is dropped with a line on
-// standard error. Pushes live in the store (push_outbox), so they survive restarts of the relay
+// not a push request (not a JSON object with the texts "fu" and "mt", each member once) is
+// dropped with a line on standard error. Pushes live in the store (push_outbox), so they survive restarts of the relay
 // and of the games.
 #pragma once
 #include <atomic>

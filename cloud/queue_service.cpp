@@ -87,15 +87,11 @@ std::string errorDocument(const QueueRefusal& refusal) {
            "</RequestId></ErrorResponse>";
 }
 
+// A whole number (digits alone, as checkParameters found it) from `low` to `high`.
 int intParameter(const Parameters& p, const std::string& name, int fallback, int low, int high) {
     auto it = p.find(name);
     if (it == p.end()) return fallback;
-    try {
-        size_t used = 0;
-        const int value = std::stoi(it->second, &used);
-        if (used == it->second.size() && value >= low && value <= high) return value;
-    } catch (const std::exception&) {
-    }
+    if (const auto value = wholeNumber(it->second); value && *value >= low && *value <= high) return static_cast<int>(*value);
     throw QueueRefusal{"InvalidParameterValue", "Value " + it->second + " for parameter " + name +
                                                     " is invalid. Reason: Must be >= " + std::to_string(low) +
                                                     " and <= " + std::to_string(high) + ", if provided."};
@@ -283,6 +279,10 @@ void QueueService::registerRoutes(HttpServer& server) {
 
 namespace {
 
+// The refusal's sentence of what `request` carries besides its action's parameters that the
+// action does not read as it came (below, with the table of actions); nothing when it reads it all.
+std::optional<std::string> refusedBesidesParameters(const Request& request);
+
 // The queue's path within the URL a request to the root names in QueueUrl.
 std::string pathAtRoot(const Request& request) {
     const Parameters p = valuesOf(request.method == "POST" ? parseForm(request.body) : Params());
@@ -297,6 +297,8 @@ void QueueService::handleAtRoot(const Request& request, Response& response) { ha
 void QueueService::serveAtRoot(const Request& request, Responder answer) { serve(request, std::move(answer), pathAtRoot(request)); }
 
 QueueService::Answer QueueService::attempt(const Request& request, const std::string& path, Call* call) {
+    if (const auto why = refusedBesidesParameters(request))
+        return {400, errorDocument({"InvalidParameterValue", *why + "."})};
     const SignatureVerdict verdict = checkSignature(request, "sqs", lookup_, cloudNow());
     if (!verdict.accepted()) {
         static const char* codes[] = {"", "MissingAuthenticationToken", "IncompleteSignature", "InvalidClientTokenId",
@@ -487,18 +489,24 @@ constexpr QueueAction kQueueActions[] = {
     {.row = {"GetQueueUrl", {"Action", "Version", "QueueName", "QueueOwnerAWSAccountId"}},
      .atRoot = queueUrl,
      .deviceMay = {kPushQueue, kExchangeQueue}},
-    {.row = {"SendMessage", {"Action", "Version", "QueueUrl", "MessageBody", "DelaySeconds"}},
+    {.row = {.name = "SendMessage",
+             .parameters = {"Action", "Version", "QueueUrl", "MessageBody", "DelaySeconds"},
+             .numbers = {"DelaySeconds"}},
      .onQueue = sendToQueue,
      .deviceMay = {kPushQueue, kExchangeQueue}},
-    {.row = {"ReceiveMessage",
-             {"Action", "Version", "QueueUrl", "MaxNumberOfMessages", "VisibilityTimeout", "WaitTimeSeconds",
-              "AttributeName.N", "MessageAttributeName.N"}},
+    {.row = {.name = "ReceiveMessage",
+             .parameters = {"Action", "Version", "QueueUrl", "MaxNumberOfMessages", "VisibilityTimeout",
+                            "WaitTimeSeconds", "AttributeName.N", "MessageAttributeName.N"},
+             .numbers = {"MaxNumberOfMessages", "VisibilityTimeout", "WaitTimeSeconds"}},
      .onQueue = receiveFromQueue,
      .deviceMay = {kExchangeQueue}},
     {.row = {"DeleteMessage", {"Action", "Version", "QueueUrl", "ReceiptHandle"}},
      .onQueue = deleteFromQueue,
      .deviceMay = {kExchangeQueue}},
 };
+
+// What every action takes besides its own parameters, before the action is known.
+constexpr OperationRow kAnyAction = {"An action of the queues", {}};
 
 // What a device's actions may do on `queue`, and those of the devices of one address together.
 QueueLimits limitsOn(std::string_view queue, const QueueAddressBounds& addressBounds) {
@@ -509,6 +517,18 @@ QueueLimits limitsOn(std::string_view queue, const QueueAddressBounds& addressBo
         limits.addressReceivedPerDay = addressBounds.receivedPerDay;
     }
     return limits;
+}
+
+std::optional<std::string> refusedBesidesParameters(const Request& request) {
+    // Every action takes a form and reads no header of its own. X-Amz-Target names an action in
+    // the JSON protocol (and the database's operations): the form's Action names it here, so a
+    // request carrying both would say two things.
+    const QueueAction* known = rowNamed(kQueueActions, request.param("Action"));
+    const OperationRow& row = known ? known->row : kAnyAction;
+    if (request.hasHeader("X-Amz-Target"))
+        return std::string(row.name) + " takes no header X-Amz-Target (the queues speak the query protocol of version " +
+               std::string(kQueueApiVersion) + ": the form's Action names the action)";
+    return refusedHeaderOrBody(request, row);
 }
 
 }  // namespace

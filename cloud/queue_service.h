@@ -13,8 +13,11 @@
 //
 // Every action is one row of the table in queue_service.cpp: what it does on a queue or at the
 // service's root, the parameters it takes and the queues a device may take it on. The actions and
-// the parameters each takes, each once (besides Action and Version, which must be 2012-11-05); any
-// other parameter, or one given twice, is refused, naming it (InvalidParameterValue): GetQueueUrl (QueueName,
+// the parameters each takes, each once (besides Action and Version, which must be 2012-11-05), in
+// the query or a form body, its numbers in digits alone; any other parameter, one given twice, a
+// list's member spelt otherwise than Name.1, Name.2, ..., a body that is not a form, a GET's body
+// and X-Amz-Target (which names an action in the JSON protocol) are refused, naming them
+// (InvalidParameterValue): GetQueueUrl (QueueName,
 // QueueOwnerAWSAccountId; at the service's root), SendMessage (QueueUrl, MessageBody up to 256 KB,
 // DelaySeconds 0-900: the message is received only that long after it was sent), ReceiveMessage
 // (QueueUrl, MaxNumberOfMessages 1-10, VisibilityTimeout: a received message is hidden for that

@@ -28,10 +28,10 @@ ShortLinkService::Answer refusal(const std::string& message) {
 
 // What the service's one operation, a shortening, takes: the members of its JSON body (its
 // address takes no query). Anything else is refused, naming it. A short link followed is no
-// operation of the service but a browser's redirect: whatever query a mail program, a messenger
-// or a feed added to the link (fbclid=..., utm_source=...) is left behind, as a short-link
+// operation of the service but a browser's redirect: whatever a mail program, a messenger or a
+// feed added after the code (a slash, fbclid=..., utm_source=...) is left behind, as a short-link
 // service does.
-constexpr OperationRow kShortening = {"a shortening", {"url"}, true};
+constexpr OperationRow kShortening = {"a shortening", {"url"}, Body::json};
 
 }  // namespace
 
@@ -117,7 +117,7 @@ std::string ShortLinkService::lookup(const std::string& code) {
 }
 
 void ShortLinkService::handle(const Request& request, Response& response) {
-    const auto why = refusedParameter(request.params, kShortening);
+    const auto why = refusedRequest(request, kShortening);
     const Answer answer = why ? refusal(*why) : shorten(request.body);
     stampAnswer(response);
     response.status = answer.status;
@@ -133,7 +133,8 @@ void ShortLinkService::refuse(const Request&, Response& response, int status,
 }
 
 void ShortLinkService::registerRoutes(HttpServer& server) {
-    server.get(R"(/s/([A-Za-z0-9]{1,16}))", [this](const Request& request, Response& response) {
+    // The code, and a slash after it if a browser, a messenger or a mail program put one there.
+    server.get(R"(/s/([A-Za-z0-9]{1,16})/?)", [this](const Request& request, Response& response) {
         stampAnswer(response);
         const std::string link = lookup(request.matches[1]);
         if (link.empty()) {

@@ -3,8 +3,8 @@
 //   POST /  Content-Type: application/json   {"url": "vantoro://newgame?id=...&name=..."}
 //           201, the short link in Location ("http://127.0.0.1:PORT/s/CODE") and in the body
 //           {"url": ..., "short": ...}; the same link posted again gets the same short link
-//   GET  /s/CODE   302 to the game link, whatever query was added to the short link on its way
-//                  (a messenger's fbclid, a mail's utm_source); 404 for a code never given
+//   GET  /s/CODE   302 to the game link, whatever was added after the code on its way (a slash,
+//                  a messenger's fbclid, a mail's utm_source); 404 for a code never given
 //
 // Only game links are shortened ("vantoro://newgame?..." or "Vantoro://newgame?...", at most
 // 2 KiB of visible ASCII, with one "id" and one "name"), so a short link never sends a browser

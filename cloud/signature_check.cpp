@@ -133,6 +133,10 @@ bool sameText(std::string_view a, std::string_view b) {
 
 SignatureVerdict checkSignature(const Request& request, std::string_view service, const CredentialLookup& lookup,
                                 double now) {
+    for (std::string_view header : kSignatureHeaders)
+        if (request.headers.count(std::string(header)) > 1)
+            return refusal(SignatureProblem::incomplete, "A signed request takes the header " + std::string(header) +
+                                                             " once; it was given more than once.");
     if (!request.hasHeader("Authorization"))
         return refusal(SignatureProblem::missing, "Request is missing Authentication Token");
     const auto auth = parseAuthorization(request.header("Authorization"));

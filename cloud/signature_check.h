@@ -6,8 +6,9 @@
 // signing time, X-Amz-Target or Content-Type (when sent) out of its signed headers, a signing
 // time more than 15 minutes from the cloud's clock, a credential scoped to another day, region
 // or service, an access key the token-vending server never issued, a session token that is not
-// the key's own, and credentials past their expiry. An accepted request names the device the
-// credentials were issued to.
+// the key's own, and credentials past their expiry, and a request that gives a header the check
+// reads (kSignatureHeaders) more than once. An accepted request names the device the credentials
+// were issued to.
 #pragma once
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@
 namespace cloud {
 
 inline constexpr std::string_view kCloudRegion = "us-east-1";
+// The headers the check reads of every signed request, each once.
+inline constexpr std::string_view kSignatureHeaders[] = {"Authorization", "X-Amz-Date", "X-Amz-Security-Token"};
 
 // What the token-vending server issued under an access key.
 struct IssuedCredentials {
@@ -33,7 +36,8 @@ using CredentialLookup = std::function<std::optional<IssuedCredentials>(const st
 enum class SignatureProblem {
     none,
     missing,       // no Authorization header
-    incomplete,    // it lacks a part, or leaves the host, date, target or content type unsigned
+    incomplete,    // it lacks a part, leaves the host, date, target or content type unsigned, or gives a
+                   // header of kSignatureHeaders twice
     unknownKey,    // access key or session token not issued here
     expiredToken,  // the credentials ran out
     timeSkew,      // signed more than 15 minutes away from now

@@ -128,8 +128,9 @@ const SocialDialogs::Page SocialDialogs::kPages[] = {
      .get = true,
      .post = true,
      .answer = &SocialDialogs::feed},
-    {.row = {"apprequests", {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"},
-             false, "to"},
+    {.row = {.name = "apprequests",
+             .parameters = {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"},
+             .repeats = "to"},
      .get = true,
      .post = true,
      .answer = &SocialDialogs::appRequests},
@@ -144,8 +145,13 @@ std::vector<OperationRow> SocialDialogs::operations() {
 
 std::string SocialDialogs::untakenOnPage(const Request& request, const std::string& path) {
     const Page* page = rowNamed(kPages, path);
-    const auto why = page ? refusedParameter(request.params, page->row) : std::nullopt;
+    const auto why = page ? refusedRequest(request, page->row) : std::nullopt;
     return why ? "the page " + *why : std::string();
+}
+
+std::string SocialDialogs::problemOnPage(const Request& request, const std::string& path) {
+    const std::string refused = untakenOnPage(request, path);
+    return refused.empty() ? std::string() : "<p class=\"problem\">" + markupEscaped(refused) + ".</p>";
 }
 
 void SocialDialogs::handle(const std::string& method, const std::string& path, const Request& request,
@@ -199,7 +205,8 @@ std::optional<SocialDialogs::SignIn> SocialDialogs::readSignIn(const Request& re
     // Without the game to answer, nothing is redirected: a wrong address could be anyone's.
     if (!isClientId(signIn.clientId) || signIn.redirectUri != kSignInRedirect) {
         html::page(response, 400, "This sign-in link is broken",
-                   "<p>It must name the game (client_id) and lead back to it (redirect_uri vantoro://authorize).</p>");
+                   "<p>It must name the game (client_id) and lead back to it (redirect_uri vantoro://authorize).</p>" +
+                       problemOnPage(request, path));
         return std::nullopt;
     }
     std::string problem;
@@ -262,7 +269,8 @@ std::optional<SocialDialogs::Dialog> SocialDialogs::readDialog(const Request& re
                                                                const std::string& path) {
     Dialog dialog{param(request, "redirect_uri"), param(request, "state"), param(request, "ticket"), {}};
     if (!isGameLink(dialog.redirectUri)) {
-        html::page(response, 400, "This link is broken", "<p>It does not lead back to the game.</p>");
+        html::page(response, 400, "This link is broken",
+                   "<p>It does not lead back to the game.</p>" + problemOnPage(request, path));
         return std::nullopt;
     }
     if (!isState(dialog.state)) {
@@ -294,7 +302,8 @@ void SocialDialogs::cancelDialog(const PageCall& call, Response& response) {
     const Request& request = call.request;
     const std::string redirectUri = param(request, "redirect_uri"), state = param(request, "state");
     if (!isGameLink(redirectUri))
-        return html::page(response, 400, "This link is broken", "<p>It does not lead back to the game.</p>");
+        return html::page(response, 400, "This link is broken",
+                          "<p>It does not lead back to the game.</p>" + problemOnPage(request, call.path));
     if (const std::string refused = untakenOnPage(request, call.path); !refused.empty())
         return html::page(response, 400, "This link is broken", "<p>" + markupEscaped(refused) + ".</p>");
     if (request.hasParam("ticket")) credentials_.spendTicket(param(request, "ticket"));

@@ -77,9 +77,12 @@ private:
         void (SocialDialogs::*answer)(const PageCall& call, Response& response);
     };
     static const Page kPages[];
-    // The refusal's words of a parameter `request` gives that the page at `path` does not take;
-    // empty when it takes all.
+    // The refusal's words of what `request` carries that the page at `path` does not read as it
+    // came (a parameter it does not take, one given twice, a body it does not take); empty when
+    // it reads all.
     static std::string untakenOnPage(const Request& request, const std::string& path);
+    // The same as a paragraph of a page that cannot answer the game (empty when there is none).
+    static std::string problemOnPage(const Request& request, const std::string& path);
 
     void openSignIn(const PageCall& call, Response& response);
     void pickAccount(const PageCall& call, Response& response);

@@ -43,9 +43,9 @@ void badParameter(Response& response, const std::string& message) {
     graphError(response, 400, "OAuthException", 100, "(#100) " + message);
 }
 
-// Whether `request` asks for a parameter the operation `row` does not take (then refused).
+// Whether `request` carries what the operation `row` does not read as it came (then refused).
 bool refusedParameters(const Request& request, Response& response, const OperationRow& row) {
-    const auto why = refusedParameter(request.params, row);
+    const auto why = refusedRequest(request, row);
     if (why) badParameter(response, *why);
     return why.has_value();
 }
@@ -84,8 +84,9 @@ void SocialGraph::registerRoutes(HttpServer& server) {
 const SocialGraph::Operation SocialGraph::kOperations[] = {
     {.row = {"GET me", {"access_token"}}, .answer = &SocialGraph::me},
     {.row = {"GET fql", {"access_token", "q"}}, .answer = &SocialGraph::fql},
-    {.row = {"POST fql", {"access_token", "q"}}, .answer = &SocialGraph::fql},
-    {.row = {"GET me/apprequests", {"access_token", "limit"}}, .answer = &SocialGraph::appRequests},
+    {.row = {.name = "POST fql", .parameters = {"access_token", "q"}, .textBody = "q"}, .answer = &SocialGraph::fql},
+    {.row = {.name = "GET me/apprequests", .parameters = {"access_token", "limit"}, .numbers = {"limit"}},
+     .answer = &SocialGraph::appRequests},
     {.row = {"GET me/apprequestformerrecipients", {"access_token"}}, .answer = &SocialGraph::formerRecipients},
     {.row = {"POST me/dialog_tickets", {"access_token"}}, .answer = &SocialGraph::dialogTicket},
     {.row = {"DELETE RID", {"access_token"}}, .answer = &SocialGraph::deleteRequest},
@@ -110,6 +111,8 @@ void SocialGraph::handle(const std::string& method, const std::string& path, con
     const bool needsToken = std::none_of(std::begin(kOperations), std::end(kOperations), [&](const Operation& row) {
         return !row.needsToken && pathOf(row.row) == answeredAt;
     });
+    // What the request carries is read before its token: a token given twice is refused as such.
+    if (operation && refusedParameters(request, response, operation->row)) return;
     SocialCredentials::Holder holder;
     if (needsToken) {
         if (!request.hasParam("access_token"))
@@ -124,7 +127,6 @@ void SocialGraph::handle(const std::string& method, const std::string& path, con
         holder = checked.holder;
     }
     if (!operation) return unsupported(response, method);
-    if (refusedParameters(request, response, operation->row)) return;
     (this->*operation->answer)({path, request, holder}, response);
 }
 
@@ -191,8 +193,7 @@ void SocialGraph::fql(const Call& call, Response& response) {
     const std::int64_t me = call.holder.user;
     // A query too long for a request line (the server takes 8 KB) comes as a POST whose body is
     // the query's text.
-    const bool inBody = request.method == "POST" && !request.hasParam("q") &&
-                        request.header("Content-Type").starts_with("text/plain");
+    const bool inBody = request.method == "POST" && !request.hasParam("q") && request.mediaType() == "text/plain";
     if (!request.hasParam("q") && !inBody) return badParameter(response, "The parameter q is required");
     const auto translated = fql::translate(inBody ? request.body : request.param("q"), me);
     if (const auto* error = std::get_if<fql::Error>(&translated))

@@ -139,7 +139,7 @@ std::vector<OperationRow> TokenVendingService::operations() {
 void TokenVendingService::registerRoutes(HttpServer& server) {
     for (const TokenVendingOperation& operation : kTokenVendingOperations)
         server.get(std::string(operation.row.name), [this, &operation](const Request& request, Response& response) {
-            if (const auto why = refusedParameter(request.params, operation.row)) return answer(response, 400, *why + "\n");
+            if (const auto why = refusedRequest(request, operation.row)) return answer(response, 400, *why + "\n");
             (this->*operation.handler)(request, response);
         });
 }

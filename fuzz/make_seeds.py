@@ -210,6 +210,8 @@ put("cloud_requests", "service.bin", b"\x02" + json.dumps({"apiKey": "k", "event
     {"session": "s", "name": "Level Start", "parameters": {"world": "1"}, "time": 400000000.5}]}).encode())
 put("cloud_requests", "attribution.bin", b"\x03advertiser_id=abc&attribution=1&event=MOBILE_APP_INSTALL")
 put("cloud_requests", "etag.bin", b"\x04W/\"abc\", \"def\"")
+# An upload whose batch header gives "u" twice (refused, naming it).
+put("cloud_requests", "upload-repeated.bin", b"\x00" + b'{"dt":"h","u":"AAAA","u":"BBBB","seq":1}\n{"dt":"e","n":"x"}\n')
 # The cloud database's answers: the first byte picks the reading (0 any answer, 1 a Query's
 # items, 2 a BatchGetItem's items and unprocessed keys) plus 3 x the status (200, 400, 500, 413).
 def database_answer(name, reading, status, body):
@@ -339,6 +341,9 @@ put("queue_service", "request.txt", b"\x03" + "\n".join([
     .encode())
 put("queue_service", "repeated.lines", ("\x02" + EXCHANGE + "\nMessageBody=a&MaxNumberOfMessages=1\n"
                                        "Action=SendMessage&MessageBody=b&MaxNumberOfMessages=10").encode())
+# A list's member with a zero-padded index and numbers not in digits alone (each refused, naming it).
+put("queue_service", "spellings.lines", ("\x02" + EXCHANGE + "\n\nAction=ReceiveMessage&AttributeName.01=All&"
+                                        "MaxNumberOfMessages=%2B1&WaitTimeSeconds=0x1").encode())
 put("queue_service", "signed.form", ("\x04Action=ReceiveMessage&QueueUrl=http%3A%2F%2F127.0.0.1" +
                                      EXCHANGE.replace("/", "%2F") + "&Version=2012-11-05").encode())
 

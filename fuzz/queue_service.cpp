@@ -7,7 +7,8 @@
 //   1  perform on the exchange, the rest its URL's query;
 //   2  perform, the rest in lines: the queue's path, the query, then the form body;
 //   3  handleAtRoot, the rest in lines: target, Authorization, X-Amz-Date,
-//      X-Amz-Security-Token, then the form body ("{now}" and "{day}" stand for the cloud's time);
+//      X-Amz-Security-Token, then the form body ("{now}" and "{day}" stand for the cloud's time;
+//      the body's type a form's);
 //   4  handleAtRoot, the rest a form body signed here as the game's client signs it.
 // The store is a real SQLite file holding two messages; each input runs in a transaction that
 // is rolled back, so inputs do not depend on each other.
@@ -68,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 3: {
         cloud::Response response;
-        queues.handleAtRoot(fuzz::writtenRequest(rest, {"Authorization", "X-Amz-Date", "X-Amz-Security-Token"}),
-                            response);
+        cloud::Request request = fuzz::writtenRequest(rest, {"Authorization", "X-Amz-Date", "X-Amz-Security-Token"});
+        request.headers.emplace("Content-Type", "application/x-www-form-urlencoded");  // a form, as the queues take
+        queues.handleAtRoot(request, response);
         break;
     }
     default:

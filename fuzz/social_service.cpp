@@ -77,6 +77,8 @@ cloud::Request writtenRequest(std::string_view lines, std::string& method, std::
     request.headers.emplace("Host", "127.0.0.1:8080");
     cloud::parseQuery(std::string(fuzz::nextLine(rest)), request.params);
     request.body = std::string(rest);
+    // A body the server read as a form said it was one.
+    if (!request.body.empty()) request.headers.emplace("Content-Type", "application/x-www-form-urlencoded");
     cloud::parseQuery(request.body, request.params);
     return request;
 }

@@ -187,8 +187,8 @@ std::string playerOfTheCloud(const std::vector<std::string>& vantoro, const std:
 // A link given to `vantoro open` (as the desktop gives it for the game's scheme, or a player types
 // it) is taken as the game's own paste takes it: a game link (its scheme in any case), or a short
 // link of the game's short-link service (the one the invite screen shows and Copy gives, whatever
-// query a messenger added to it) followed to its game link, by the game running with the profile (a second process hands it
-// over) or by the game it starts, once its player is known to be another player of the cloud.
+// slash, query or fragment a messenger added after its code) followed to its game link, by the
+// game running with the profile (a second process hands it over) or by the game it starts, once its player is known to be another player of the cloud.
 // Every link that leads to no race ends `vantoro open` with status 1 and says why on standard
 // error, a game running or not: each reason a game link is refused for, each way a web link leads
 // to none, a player nobody is, the player himself, a link longer than a link may be or of two
@@ -239,7 +239,10 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
         {"the short link the invite screen shows", shortLink, ""},
         {"a game link whose scheme is in capitals", "VANTORO://newgame?id=" + friendId + "&name=Ana", ""},
         {"a name of 64 bytes", "vantoro://newgame?id=" + friendId + "&name=" + std::string(64, 'n'), ""},
-        {"the short link with a slash after it, which the service does not give", shortLink + "/", kUnknown},
+        {"the short link with a slash after it", shortLink + "/", ""},
+        {"the short link with a slash and a messenger's query after it", shortLink + "/?fbclid=IwAR0abc", ""},
+        {"the short link with a fragment", shortLink + "#from-chat", ""},
+        {"the short link with a slash, a query and a fragment", shortLink + "/?utm_source=mail#x", ""},
         {"an unknown short code", cloud.url("/s/Zz9Zz9Zz"), kUnknown},
         {"the short link's code on another host", "http://127.0.0.2:" + std::to_string(cloud.port()) + "/s/" + code, kNotOurs},
         {"the short link's code on another port", "http://127.0.0.1:1/s/" + code, kNotOurs},

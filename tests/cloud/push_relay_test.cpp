@@ -155,26 +155,35 @@ std::vector<std::string> addedQueries() {
     return queries;
 }
 
-// A short link is followed, as a browser follows a redirect, whatever query was added to it on
+// A short link is followed, as a browser follows a redirect, whatever was added after its code on
 // its way to the player: every short link the service gives (of each kind of game link it
-// shortens) x every query above leads to that link's game link, unchanged.
+// shortens) x {as it is, with a slash after the code} x {no query, an empty one, every query
+// above} leads to that link's game link, unchanged, asked with a GET, and with a HEAD (a link
+// preview's) without a query, an empty one and a messenger's. (A fragment never leaves the
+// browser: `vantoro open` and the link screen's paste take one, app/shell_window_test.cpp.)
 TEST(ShortLinks, AShortLinkLeadsToItsGameLinkWhateverQueryWasAddedToIt) {
     testsupport::CloudProcess cloud;
     ASSERT_TRUE(cloud.running());
-    const std::vector<std::string> queries = addedQueries();
+    std::vector<std::string> queries = addedQueries();
+    queries.insert(queries.begin(), {"", "?"});  // none, an empty one
+    for (size_t i = 2; i < queries.size(); ++i) queries[i] = "?" + queries[i];
     for (const std::string link : {"vantoro://newgame?id=b1234&name=Ana%20B%C3%A9", "Vantoro://newgame/?name=%E5%B0%8F%E6%98%8E&id=x",
                                    "vantoro://newgame?id=100000000000001&name=Ana", "vantoro://newgame?id=1&name=%E2%80%8Bx"}) {
         const std::string curto = encurta(cloud, link);
         ASSERT_TRUE(curto.starts_with(cloud.url("/s/"))) << curto;
         const std::string caminho = curto.substr(cloud.url().size());
-        for (const std::string& query : queries) {
-            SCOPED_TRACE(caminho + "?" + query);
-            const auto answer = cloudtest::rawExchange(cloud.port(), "GET " + caminho + "?" + query +
-                                                                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-            ASSERT_TRUE(answer);
-            EXPECT_EQ(answer->status, 302) << answer->head << answer->body;
-            EXPECT_NE(answer->head.find("\r\nLocation: " + link + "\r\n"), std::string::npos) << answer->head;
-        }
+        for (const char* slash : {"", "/"})
+            for (size_t i = 0; i < queries.size(); ++i)
+                for (const std::string metodo : {"GET", "HEAD"}) {
+                    if (metodo == "HEAD" && i > 2) continue;
+                    const std::string alvo = metodo + " " + caminho + slash + queries[i];
+                    SCOPED_TRACE(alvo);
+                    const auto answer = cloudtest::rawExchange(
+                        cloud.port(), alvo + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+                    ASSERT_TRUE(answer);
+                    EXPECT_EQ(answer->status, 302) << answer->head << answer->body;
+                    EXPECT_NE(answer->head.find("\r\nLocation: " + link + "\r\n"), std::string::npos) << answer->head;
+                }
     }
 }
 

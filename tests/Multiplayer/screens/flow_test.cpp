@@ -835,8 +835,9 @@ TEST_F(Flow, AFriendsShortLinkLeadsThroughItsRedirectToItsGameAndOnlyASoundGameL
     const std::string curto = encurta("vantoro://newgame?id=123&name=Ann%20Lee");
     auto* campo = dynamic_cast<platform::TextField*>(app.window().findView("tfdLinkPasted"));
     ASSERT_NE(campo, nullptr);
-    // A bare address, as pasted from a chat, with what the chat added to it.
-    campo->setText(curto.substr(7) + "?fbclid=IwAR0abc&utm_source=chat");
+    // A bare address, as pasted from a chat, with what the chat added to it: a slash, a query, a
+    // fragment.
+    campo->setText(curto.substr(7) + "/?fbclid=IwAR0abc&utm_source=chat#from-chat");
     ASSERT_TRUE(tocaBotao("Play"));
     ASSERT_TRUE(espera([&] { return fluxo().isGameScreenInFront(); }));
     app.advance(0.5);
