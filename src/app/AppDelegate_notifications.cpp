@@ -157,9 +157,11 @@ bool AppDelegate::takeURL(const std::string& url, std::string* why) {
         }
         urlSaved = url;
         if (hasFinishedInitialization) {
-            // A running game outside multiplayer goes there first, so the link leads to its game.
+            // A running game outside multiplayer goes there first, through the login choice (a
+            // new player becomes a guest), so the link leads to its game; multiplayer not yet
+            // unlocked by single-player progress holds no invitation back.
             if (!MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode && controladorMainMenu)
-                controladorMainMenu->goMultiplayer();
+                controladorMainMenu->tryToGoToMultiplayer();
             MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
             urlSaved.reset();
         } else {
@@ -175,8 +177,10 @@ bool AppDelegate::takeURL(const std::string& url, std::string* why) {
     return taken;
 }
 
-void AppDelegate::openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer) {
-    gameLinkFromOutside(link, [this, alive = std::weak_ptr<std::atomic<bool>>(alive_), answer](const FollowedWebLink& seguido) {
+void AppDelegate::openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer,
+                                      std::function<bool()> senderWaiting) {
+    gameLinkFromOutside(link, [this, alive = std::weak_ptr<std::atomic<bool>>(alive_), answer,
+                               senderWaiting](const FollowedWebLink& seguido) {
         const auto vivo = alive.lock();
         if (!vivo || !*vivo) return answer(false, "the game is ending");
         if (seguido.gameLink.empty()) {
@@ -185,7 +189,13 @@ void AppDelegate::openLinkFromOutside(const std::string& link, std::function<voi
         }
         if (!platform::Application::shared().isRunning()) return answer(false, "the game is not running");
         const std::string jogo = seguido.gameLink;
-        const auto take = [this, jogo, answer] {
+        const auto take = [this, jogo, answer, senderWaiting] {
+            // Whoever gave it may have given up while it was followed and checked: a link told
+            // as failed is never taken later.
+            if (senderWaiting && !senderWaiting()) {
+                platform::logLine("links: dropped a link whose sender had stopped waiting");
+                return answer(false, "its sender stopped waiting");
+            }
             std::string porque;
             const bool taken = takeURL(jogo, &porque);
             answer(taken, porque);
@@ -209,7 +219,10 @@ void AppDelegate::openLinkFromOutside(const std::string& link, std::function<voi
 bool AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
     if (success) ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
     if (urlSaved) {
-        controladorMainMenu->startMultiplayer(!success);  // with Facebook after a login, else as a guest
+        // With Facebook after a login, else as a guest, logged in as the login choice logs one in
+        // (a new player has no guest yet, and a game needs a player).
+        if (success) controladorMainMenu->startMultiplayer(false);
+        else controladorMainMenu->playAsGuest();
         MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
         urlSaved.reset();
     }
