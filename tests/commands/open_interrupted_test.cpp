@@ -83,7 +83,7 @@ TEST(OpenInterrupted, ASignalDuringTheCheckTakesTheCopyOfTheProfileAlong) {
             ASSERT_TRUE(open.running());
             const auto copies = [&] { return !fs::is_empty(temporary.path()); };
             if (moment == Moment::CopyMade) ASSERT_TRUE(testsupport::waitUntil(copies));
-            else ASSERT_TRUE(testsupport::waitUntil([&] { return site.asked() > askedBefore; }));
+            else ASSERT_TRUE(testsupport::waitUntil([&] { return site.asked() > askedBefore && copies(); }));
             ::kill(open.pid(), signal);
             EXPECT_EQ(open.wait(static_cast<double>(testsupport::kRealTimeLimit.count())), 128 + signal);
             EXPECT_FALSE(copies()) << "a copy of the profile was left behind";

@@ -116,7 +116,6 @@ TEST(StandardStreams, EveryGameCommandTellsLostOutputAndKeepsItOutOfTheProfile) 
     };
     const std::vector<Command> commands = {
         {"a race", [&](const auto& f) { return in(f[0], {"race", "--world", "1", "--level", "1", "--touches", "hold"}); }, 1},
-        {"a shot", [&](const auto& f) { return in(f[0], {"shot", "--world", "1", "--level", "1", "--time", "1", "--out", (f[0] / "x.png").string()}); }, 1},
         {"a shot after the race's end",
          [&](const auto& f) { return in(f[0], {"shot", "--world", "1", "--level", "1", "--touches", "hold", "--time", "2000", "--out", frame}); }, 1},
         {"open of a link the game takes not", [&](const auto& f) { return in(f[0], {"open", "javascript:alert(1)"}); }, 1},

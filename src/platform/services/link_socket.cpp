@@ -56,8 +56,8 @@ int connectTo(const sockaddr_un& address) {
 // Reads until a line break, the limit or the deadline. Nothing on a time-out, an error or an
 // over-long line. A signal that interrupts the wait does not end it: a sender that gave up early
 // would hand its link over a second time.
-std::optional<std::string> readLine(int fd, std::size_t limit, int millis = kPeerMillis) {
-    std::string text;
+// What came after the line stays in `text` for the next line.
+std::optional<std::string> readLine(int fd, std::size_t limit, int millis, std::string& text) {
     char buffer[512];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     for (;;) {
@@ -71,7 +71,10 @@ std::optional<std::string> readLine(int fd, std::size_t limit, int millis = kPee
         if (n <= 0) return std::nullopt;
         text.append(buffer, static_cast<std::size_t>(n));
         bool tooLong = false;
-        if (auto line = linkSocketLine(text, limit, &tooLong)) return line;
+        if (auto line = linkSocketLine(text, limit, &tooLong)) {
+            text.erase(0, line->size() + 1);
+            return line;
+        }
         if (tooLong) return std::nullopt;
     }
 }
@@ -354,8 +357,9 @@ LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::
     if (fd < 0) return LinkDelivery::NoGame;
     std::optional<std::string> answer;
     if (writeAll(fd, line + "\n")) {
-        answer = readLine(fd, kLongestAnswer, static_cast<int>(std::clamp(waitSeconds, 0.0, 86400.0) * 1000));
-        if (answer == "wait") answer = readLine(fd, kLongestAnswer, kAnswerMillis);
+        std::string received;
+        answer = readLine(fd, kLongestAnswer, static_cast<int>(std::clamp(waitSeconds, 0.0, 86400.0) * 1000), received);
+        if (answer == "wait") answer = readLine(fd, kLongestAnswer, kAnswerMillis, received);
     }
     ::close(fd);  // a game that has not said "wait" by now drops the line when it comes to it
     if (!answer) return LinkDelivery::NoAnswer;
