@@ -157,11 +157,9 @@ bool AppDelegate::takeURL(const std::string& url, std::string* why) {
         }
         urlSaved = url;
         if (hasFinishedInitialization) {
-            // A running game outside multiplayer goes there first, through the login choice (a
-            // new player becomes a guest), so the link leads to its game; multiplayer not yet
-            // unlocked by single-player progress holds no invitation back.
+            // A running game outside multiplayer goes there first, so the link leads to its game.
             if (!MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode && controladorMainMenu)
-                controladorMainMenu->tryToGoToMultiplayer();
+                controladorMainMenu->goMultiplayer();
             MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
             urlSaved.reset();
         } else {
@@ -219,10 +217,7 @@ void AppDelegate::openLinkFromOutside(const std::string& link, std::function<voi
 bool AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
     if (success) ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
     if (urlSaved) {
-        // With Facebook after a login, else as a guest, logged in as the login choice logs one in
-        // (a new player has no guest yet, and a game needs a player).
-        if (success) controladorMainMenu->startMultiplayer(false);
-        else controladorMainMenu->playAsGuest();
+        controladorMainMenu->startMultiplayer(!success);  // with Facebook after a login, else as a guest
         MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
         urlSaved.reset();
     }

@@ -362,16 +362,6 @@ std::vector<std::string> gameOfTheCloud(const std::string& program, const testsu
     return {program, "--settings", (scratch / "settings.json").string()};
 }
 
-// The matches the cloud keeps against player `id`.
-size_t matchesAgainst(testsupport::CloudProcess& cloud, const std::string& id) {
-    const auto tables = platform::parseJson(cloud.command({"tables"}));
-    size_t found = 0;
-    if (tables && tables->contains("revarid_uvar_ivazovod_arod"))
-        for (const auto& item : (*tables)["revarid_uvar_ivazovod_arod"])
-            if (item.dump().find(id) != std::string::npos) ++found;
-    return found;
-}
-
 // A link that `vantoro open` reports as failed is never taken later, and one it reports as taken
 // is taken once. A game that does not answer (stopped) is given up at --profile-wait, each time
 // the player tries again; when the game goes on, it drops every link whose opener gave up, and
@@ -414,46 +404,6 @@ TEST(ShellWindow, ALinkOpenGaveUpOnIsNeverTakenAndOneItReportsTakenIsTakenOnce) 
     EXPECT_EQ(game.quit(), 0);
     EXPECT_EQ(timesIn(log(), "a game link reached the multiplayer flow"), 1u) << log();
     EXPECT_EQ(timesIn(log(), "dropped a link whose sender had stopped waiting"), 2u) << log();
-}
-
-// A friend's invitation opened by a new player (a profile with no multiplayer player yet, its
-// multiplayer not unlocked by single-player progress) leads through multiplayer's login choice
-// (a new player plays as a guest) to a new match against the friend, in the cloud: handed to
-// the game running with the profile, or starting the game.
-TEST(ShellWindow, ANewPlayersInvitationLeadsThroughTheLoginChoiceToANewMatch) {
-    ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
-    testsupport::CloudProcess& cloud = testsupport::CloudProcess::shared();
-    ASSERT_TRUE(cloud.running());
-    testsupport::TempDir scratch, friendsProfile;
-    const std::vector<std::string> vantoro = gameOfTheCloud(shelltest::prepareGameProcesses(scratch), scratch, cloud);
-    const std::string friendId = playerOfTheCloud(vantoro, friendsProfile.path(), "Ana B");
-    ASSERT_FALSE(friendId.empty());
-    const std::string link = "vantoro://newgame?id=" + friendId + "&name=Ana%20B";
-    for (const bool running : {true, false}) {
-        SCOPED_TRACE(running ? "handed to the running game" : "starting the game");
-        testsupport::TempDir profile;
-        auto with = [&](std::vector<std::string> words) {
-            std::vector<std::string> all = vantoro;
-            all.insert(all.begin() + 1, {"--data-dir", profile.path().string()});
-            all.insert(all.end(), words.begin(), words.end());
-            return all;
-        };
-        const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
-        const auto log = [&] { return testsupport::readFile(logFile); };
-        const size_t before = matchesAgainst(cloud, friendId);
-        std::optional<shelltest::SpawnedProcess> game;
-        if (running) {
-            game.emplace(with({}));
-            ASSERT_TRUE(waitFor([&] { return log().find("multiplayer: started") != std::string::npos || !game->running(); })) << log();
-            const auto r = testsupport::runCommand(with({"open", link}));
-            EXPECT_EQ(r.exitCode, 0) << r.output;
-        } else {
-            game.emplace(with({"open", link}));
-        }
-        EXPECT_TRUE(waitFor([&] { return matchesAgainst(cloud, friendId) > before || !game->running(); })) << log();
-        EXPECT_TRUE(game->running()) << log();
-        EXPECT_EQ(game->quit(), 0);
-    }
 }
 
 // One profile, one program: a second window on the profile of a running game hands itself to it
