@@ -61,6 +61,12 @@ std::optional<std::string> readLine(int fd, std::size_t limit, int millis, std::
     char buffer[512];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     for (;;) {
+        bool tooLong = false;
+        if (auto line = linkSocketLine(text, limit, &tooLong)) {
+            text.erase(0, line->size() + 1);
+            return line;
+        }
+        if (tooLong) return std::nullopt;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
@@ -70,12 +76,6 @@ std::optional<std::string> readLine(int fd, std::size_t limit, int millis, std::
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return std::nullopt;
         text.append(buffer, static_cast<std::size_t>(n));
-        bool tooLong = false;
-        if (auto line = linkSocketLine(text, limit, &tooLong)) {
-            text.erase(0, line->size() + 1);
-            return line;
-        }
-        if (tooLong) return std::nullopt;
     }
 }
 
