@@ -13,11 +13,13 @@
 // It races, in one run of the game, and prints one JSON line a race ({"race", "result", "time",
 // "steps"}, the time as the frame step counted it):
 //   first       the level as the run's first race, over the menus; the first finger comes as
-//               soon as the level is there, while the camera's opening move may still frame it
+//               soon as the game screen has come in with it
 //   ghost       the level again as a multiplayer race against the run in RUN (finished in T
-//               seconds), as the multiplayer flow starts one; the first finger once it is framed
+//               seconds), as the multiplayer flow starts one; the first finger once the
+//               camera's opening move has framed the course
 //   replay      the replay of the turn of RUN against itself, touched to watch and skipped a
-//               few seconds in, then the level against the run again
+//               few seconds in, then the level against the run again, the first finger before
+//               its first step, while the opening move has yet to frame the course
 // Then {"done": true}. A failure is a line {"error": ...} and status 1.
 #include <SDL2/SDL.h>
 
@@ -36,6 +38,7 @@
 #include "gamecore/game_state.h"
 #include "gamecore/race_frame.h"
 #include "gamecore/screens/GameViewController.h"
+#include "gamecore/screens/PauseViewController.h"
 #include "platform/core/clock.h"
 #include "platform/core/frame_timeline.h"
 #include "platform/core/run_loop.h"
@@ -126,8 +129,9 @@ public:
             return false;
         }, 3100);
         if (down) mouse(false);
-        // Read as the race runner reads it, at the step that ended the race.
-        const bool finished = s.chegouNoFimDaFase;
+        // Read as the race runner reads it, at the step that ended the race (a multiplayer race
+        // run out of time is ended as well as over).
+        const bool finished = s.gameState != kGameStateTerminado;
         return {{"race", name},
                 {"result", finished ? "finished" : "game over"},
                 {"time", finished ? s.tempoPassado : s.tempoSoFar},
@@ -141,7 +145,6 @@ public:
         if (!GameLogic::carregaMultiplayerFase(level, world, true, corrida.data(), time, "Player", "Ghost", kPenguinClassic,
                                                nullptr, nullptr, 0, 0, {}, {}))
             fail("the ghost race did not start");
-        run(0.2);
     }
 
     // The replay of `run` against itself, as the flow shows a finished turn: touched to watch,
@@ -209,10 +212,14 @@ private:
             step();
         }
     }
-    // What a finished race brought up is let go (alerts declined), so the next start finds the
-    // game screen in front.
+    // What a finished race brought up is let go (alerts declined, the game-over card's retry
+    // pressed), so the next start finds the game screen in front.
     void settle() {
         run(2);
+        if (host_->window().topViewController() == screen().controladorPause.get()) {
+            screen().controladorPause->restart();
+            run(1);
+        }
         while (platform::Alert* alert = host_->window().topAlert()) {
             if (!alert->clickButton(alert->backButtonIndex())) alert->dismiss(alert->backButtonIndex());
             run(0.5);
