@@ -8,14 +8,16 @@
 //
 // The space: each device x each level x those three races. The levels are world 1's: a level
 // whose hills are drawn at random at every start (world 4) is another course in each race. CI
-// races the levels that show a difference soonest (the two shortest and the longest);
-// VANTORO_WINDOW_RACES=all races all eight.
+// races level 6, the shortest, where the course takes longest to frame and a race run on the
+// window's clock strays from the headless one within seconds; VANTORO_WINDOW_RACES=all races all
+// eight.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <filesystem>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ std::vector<std::string> devices() {
 std::vector<int> levels() {
     const char* all = std::getenv("VANTORO_WINDOW_RACES");
     if (all && std::string(all) == "all") return {1, 2, 3, 4, 5, 6, 7, 8};
-    return {2, 5, 6};
+    return {6};
 }
 
 // `vantoro race` on `profile` with the script and `more`: its result.
@@ -80,7 +82,7 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 void PrintTo(const Outcome& o, std::ostream* os) {
-    *os << o.result << " in " << o.time << " s (" << o.time * 60 << " steps)";
+    *os << o.result << " in " << std::setprecision(17) << o.time << " s (" << o.time * 60 << " steps)";
 }
 Outcome outcome(const Json& race) { return {race.value("result", std::string("(none)")), race.value("time", -1.0)}; }
 
