@@ -13,6 +13,7 @@
 // eight.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -86,50 +87,60 @@ void PrintTo(const Outcome& o, std::ostream* os) {
 }
 Outcome outcome(const Json& race) { return {race.value("result", std::string("(none)")), race.value("time", -1.0)}; }
 
-TEST(WindowRaces, ATouchScriptRacedInTheWindowEndsAtTheHeadlessRacesStepOnEveryDevice) {
+// One device a test, so that the program's shards race the devices side by side.
+class WindowRaces : public testing::TestWithParam<std::string> {};
+
+TEST_P(WindowRaces, ATouchScriptRacedInTheWindowEndsAtTheHeadlessRacesStep) {
     static auto* display = new testsupport::XvfbDisplay();  // one display a program
     ASSERT_TRUE(display->available()) << "no X display (Xvfb is one of ./dev's packages): " << display->error();
     testsupport::TempDir folder;
     const std::filesystem::path script = folder / "touches.txt";
     testsupport::writeFile(script, kTouchScript);
 
-    for (const std::string& device : devices()) {
-        for (const int level : levels()) {
-            SCOPED_TRACE(device + ", world " + std::to_string(kWorld) + " level " + std::to_string(level));
-            testsupport::TempDir headless, window;
-            // The ghost: the script's own run, as a turn records it.
-            const std::filesystem::path run = folder / "run.bin";
-            const Json recorded = headlessRace(headless.path(), device, level, script, {"--record", run.string()});
-            const std::string ghostTime = Json(recorded.value("time", 0.0)).dump();
-            const Json alone = headlessRace(headless.path(), device, level, script);
-            const Json againstGhost =
-                headlessRace(headless.path(), device, level, script, {"--ghost", run.string(), "--ghost-time", ghostTime});
-            ASSERT_EQ(outcome(recorded), outcome(alone)) << "a recorded race is the same race";
-            EXPECT_DOUBLE_EQ(alone.value("time", 0.0) * 60, std::round(alone.value("time", 0.0) * 60)) << alone.dump();
+    const std::string& device = GetParam();
+    for (const int level : levels()) {
+        SCOPED_TRACE(device + ", world " + std::to_string(kWorld) + " level " + std::to_string(level));
+        testsupport::TempDir headless, window;
+        // The ghost: the script's own run, as a turn records it.
+        const std::filesystem::path run = folder / "run.bin";
+        const Json recorded = headlessRace(headless.path(), device, level, script, {"--record", run.string()});
+        const std::string ghostTime = Json(recorded.value("time", 0.0)).dump();
+        const Json alone = headlessRace(headless.path(), device, level, script);
+        const Json againstGhost =
+            headlessRace(headless.path(), device, level, script, {"--ghost", run.string(), "--ghost-time", ghostTime});
+        ASSERT_EQ(outcome(recorded), outcome(alone)) << "a recorded race is the same race";
+        EXPECT_DOUBLE_EQ(alone.value("time", 0.0) * 60, std::round(alone.value("time", 0.0) * 60)) << alone.dump();
 
-            ChildProcess player = ChildProcess::start(
-                {WINDOW_RACE_PLAYER, "--profile", window.path().string(), "--device",
-                 device, "--world", std::to_string(kWorld), "--level", std::to_string(level), "--touches",
-                 script.string(), "--ghost", run.string(), "--ghost-time", ghostTime});
-            std::vector<Json> races;
-            while (const auto line = player.readLine(kAnswerSeconds)) {
-                const auto answer = platform::parseJson(*line, "window race");
-                ASSERT_TRUE(answer && answer->is_object()) << *line;
-                ASSERT_FALSE(answer->contains("error")) << answer->dump();
-                if (answer->value("done", false)) break;
-                races.push_back(*answer);
-            }
-            EXPECT_EQ(player.wait(kAnswerSeconds), 0);
-            ASSERT_EQ(races.size(), 3u);
-            EXPECT_EQ(races[0].value("race", ""), "first");
-            EXPECT_EQ(outcome(races[0]), outcome(alone)) << "the run's first race: " << alone.dump();
-            EXPECT_EQ(races[1].value("race", ""), "ghost");
-            EXPECT_EQ(outcome(races[1]), outcome(againstGhost)) << "a race against the ghost: " << againstGhost.dump();
-            EXPECT_EQ(races[2].value("race", ""), "replay");
-            EXPECT_EQ(outcome(races[2]), outcome(againstGhost))
-                << "a race against the ghost after its replay: " << againstGhost.dump();
+        ChildProcess player = ChildProcess::start(
+            {WINDOW_RACE_PLAYER, "--profile", window.path().string(), "--device",
+             device, "--world", std::to_string(kWorld), "--level", std::to_string(level), "--touches",
+             script.string(), "--ghost", run.string(), "--ghost-time", ghostTime});
+        std::vector<Json> races;
+        while (const auto line = player.readLine(kAnswerSeconds)) {
+            const auto answer = platform::parseJson(*line, "window race");
+            ASSERT_TRUE(answer && answer->is_object()) << *line;
+            ASSERT_FALSE(answer->contains("error")) << answer->dump();
+            if (answer->value("done", false)) break;
+            races.push_back(*answer);
         }
+        EXPECT_EQ(player.wait(kAnswerSeconds), 0);
+        ASSERT_EQ(races.size(), 3u);
+        EXPECT_EQ(races[0].value("race", ""), "first");
+        EXPECT_EQ(outcome(races[0]), outcome(alone)) << "the run's first race: " << alone.dump();
+        EXPECT_EQ(races[1].value("race", ""), "ghost");
+        EXPECT_EQ(outcome(races[1]), outcome(againstGhost)) << "a race against the ghost: " << againstGhost.dump();
+        EXPECT_EQ(races[2].value("race", ""), "replay");
+        EXPECT_EQ(outcome(races[2]), outcome(againstGhost))
+            << "a race against the ghost after its replay: " << againstGhost.dump();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryDevice, WindowRaces, testing::ValuesIn(devices()),
+                         [](const testing::TestParamInfo<std::string>& device) {
+                             std::string name;
+                             for (const char c : device.param)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name;
+                         });
 
 }  // namespace
