@@ -15,6 +15,8 @@
 #include "commands/shot_command.h"
 #include "platform/core/standard_streams.h"
 #include "platform/device/launch_options.h"
+#include "platform/core/run_loop.h"
+#include "platform/host/quit_signals.h"
 #include "platform/host/window_host.h"
 #include "platform/services/link_socket.h"
 
@@ -85,6 +87,10 @@ int run(int argc, char** argv) {
     if (!command.empty() && command != "race" && command != "shot" && command != "play" && command != "open" &&
         command != "match" && command != "match-player")
         return usageError("unknown command " + command);
+    // A game in a window ends as a close ends it whenever a signal asks it to, its start-up
+    // included: the signals are taken before anything else it does (the profile, the settings,
+    // the window), so none of them ever ends it unsaved by the signal's default action.
+    if (command.empty() || command == "play" || command == "open") platform::watchQuitSignals(platform::RunLoop::main().handle());
     // `open` makes nothing in the profile before it knows the game will take its link.
     if (std::string error = platform::applyLaunchOptions(options, command != "open"); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());

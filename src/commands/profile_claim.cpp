@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/host/quit_signals.h"
 #include "platform/services/link_socket.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/profile_lock.h"
@@ -133,9 +134,16 @@ ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSec
         claim.exitStatus = handOverToRunningGame(handOver, left);
         return claim.exitStatus.has_value();
     };
+    // A signal that asked the game to end stops the wait: the run ends before it began.
+    auto askedToEnd = [&] {
+        if (platform::quitSignal() == 0) return false;
+        claim.exitStatus = 0;
+        return true;
+    };
     // Whatever listens on the profile's socket takes the link first, holding the profile or not.
-    if (handedOver()) return claim;
-    claim.waitForLock(std::chrono::duration<double>(deadline - Clock::now()).count(), handedOver, [&](const std::string& holder) {
+    if (askedToEnd() || handedOver()) return claim;
+    claim.waitForLock(std::chrono::duration<double>(deadline - Clock::now()).count(),
+                      [&] { return askedToEnd() || handedOver(); }, [&](const std::string& holder) {
         std::fprintf(stderr, "vantoro: the profile %s is in use by %s, which does not answer; try again when it has ended\n",
                      root.c_str(), holder.c_str());
     });

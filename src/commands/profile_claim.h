@@ -5,8 +5,9 @@
 // the front, or takes the link given to `open`) and ends; nothing of this run touches the
 // profile. A headless command (`race`, `shot`) waits a bounded time for the profile to be free
 // and then refuses with a clear error, unless it was told to work on a copy of the profile.
-// A lock left by a process that died never blocks (see ProfileLock).
-// Depends on: platform storage (profile, profile lock), services (link socket).
+// A lock left by a process that died never blocks (see ProfileLock). A window asked to end by a
+// signal while it waits (see quit_signals.h) stops waiting and ends.
+// Depends on: platform storage (profile, profile lock), services (link socket), host (the quit signals).
 #pragma once
 #include <filesystem>
 #include <memory>
