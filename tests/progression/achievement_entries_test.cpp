@@ -191,8 +191,10 @@ TEST_P(AchievementEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt) 
         Value kept;
         Value::Array probe = mine;
         place.change(probe, [&](auto& container, const auto& at) { kept = container[at]; });
-        for (const testsupport::EntryDamage& damage : testsupport::damagesOf(place.entry.rule, kept)) {
+        for (const testsupport::EntryDamage& damage :
+             testsupport::damagesOf(place.entry.rule, kept, testsupport::StoredForm::binary)) {
             for (bool withCopy : {false, true}) {
+                if (!damage.damaged && withCopy) continue;
                 SCOPED_TRACE(place.entry.name + ", " + damage.what + (withCopy ? ", beside the copy" : ", no copy"));
                 for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
                     if (e.path().filename().string().rfind(AchievementsManager::kNomeDoArquivo, 0) == 0)
@@ -222,6 +224,7 @@ TEST_P(AchievementEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt) 
                     }
                 });
                 writeArchive(file, damaged);
+                testsupport::writeFile(file, testsupport::asStored(testsupport::readFile(file)));
                 if (withCopy) testsupport::writeFile(copy, lastGoodBytes);
 
                 platform::takeDamageReports();
@@ -229,6 +232,12 @@ TEST_P(AchievementEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt) 
                 manager.initialize();
                 loop.runOnce();
                 const std::vector<std::string> told = platform::takeDamageReports();
+                if (!damage.damaged) {
+                    // A value at the row's bound is whole: nothing told, nothing moved.
+                    EXPECT_TRUE(told.empty());
+                    EXPECT_FALSE(std::filesystem::exists(file.string() + ".unreadable-1"));
+                    continue;
+                }
                 // The Retro group with its wins alone: as the game wrote it before the like button,
                 // brought up to date as it always was.
                 const bool beforeTheLikeButton = !damage.stored && place.achievement && place.field.empty() &&
