@@ -629,7 +629,8 @@ def achievement(id, needed):
 // time 25.5 and 77 fish (plistlib edits the files and reads what the race left): a boolean in
 // that best time beside the good copy (the copy comes back, in the file and in the copy alike);
 // the time written "25,5", no copy (it goes back to 60, the fish kept); file and copy damaged in
-// different best times (each comes back from the other); a reference in the achievements' group
+// different best times (each comes back from the other); the file grown to 4 GiB beside the
+// good copy (refused unread, the copy comes back); a reference in the achievements' group
 // list that leads past the archive's objects, no copy (that group goes back to a new table's,
 // the other groups keep their counts).
 TEST(HeadlessCommands, EachDamagedEntryIsThatEntrysAloneWhateverItsDamage) {
@@ -673,6 +674,9 @@ def achievement(id):
          load + "a[137] = 'x'\n" + dump + "p = plistlib.load(open(f + '.bak0', 'rb'))\np[0][138] = 'y'\n" +
              "plistlib.dump(p, open(f + '.bak0', 'wb'))\n",
          "world 1 level 2's best time came back from the copy; everything else was kept.", "25.5 26.5 77 3"},
+        {"a progress file of 4 GiB (sparse), beside the good copy", "nometres.plist",
+         "import os, sys\nos.truncate(sys.argv[1], 4 << 30)\n",
+         "Your progress was damaged; the progress of your last good save has been brought back.", "25.5 26.5 77 3"},
         {"a group reference past the objects, no copy", "penguinachievements.plist",
          "import plistlib, sys, os\nf = sys.argv[1]\nos.remove(f + '.bak0')\np = plistlib.load(open(f, 'rb'))\n"
          "o = p['$objects']\nroot = o[p['$top']['root'].data]\n"
