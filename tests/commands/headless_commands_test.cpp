@@ -517,7 +517,7 @@ TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsC
     };
     // Upgraded without a copy (the race's save leaves the copy unwritten). Version 19, of 169
     // entries: worlds 3 and 5 to 8 reset, level 1's best time kept, 3 fish more. Version 45, of
-    // 200: worlds 5 to 8 reset. No version, 134 entries: the best times and the shop reset too
+    // 169 (a length an older version wrote; no version wrote 200): worlds 5 to 8 reset. No version, 134 entries: the best times and the shop reset too
     // (3 fish, and 3 more).
     const std::string from19 = "271 46 0 0 " + seedTime + " 60.0 60.0 12\n";
     const std::string from45 = "271 46 16 0 " + seedTime + " 60.0 60.0 12\n";
@@ -532,7 +532,7 @@ TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsC
         {264, 44, true, damaged, ""},   {169, 19, true, damaged, ""}, {271, 45, true, damaged, ""},
         // As old versions left it, without a copy.
         {169, 19, false, "", from19 + "none\n"},
-        {200, 45, false, "", from45 + "none\n"},
+        {169, 45, false, "", from45 + "none\n"},
         {134, 0, false, "", fromNone + "none\n"},
     };
     for (const Case& c : cases) {
