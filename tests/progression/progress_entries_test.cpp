@@ -74,14 +74,15 @@ std::string copyName(Copy c) {
     return "";
 }
 
-// The entries in runs of 32, a test each, so that the space spreads over the program's shards.
+// The entries in runs of 16, a test each, so that the space spreads evenly over the program's
+// shards (each run takes a minute or more on a busy machine).
 struct Run {
     size_t from, to;
 };
 std::vector<Run> runs() {
     std::vector<Run> all;
     const size_t n = everyEntry().size();
-    for (size_t from = 0; from < n; from += 32) all.push_back({from, std::min(n, from + 32)});
+    for (size_t from = 0; from < n; from += 16) all.push_back({from, std::min(n, from + 16)});
     return all;
 }
 
