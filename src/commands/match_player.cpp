@@ -51,8 +51,13 @@ void emit(MatchEvent kind, Json fields = Json::object()) {
 
 // What each operation of the cloud last met, told as a "cloud" event when that changes: failing
 // with the cloud's last answer, or with no answer (also while a call waits longer than its answer
-// takes), or no longer failing. `told` holds what was told of each.
-void tellCloudOperations(std::map<std::string, Json>& told) {
+// takes), or no longer failing. Told from a thread of its own (the main thread may itself wait
+// on the cloud) and before the main thread tells anything else, so that what the game met
+// comes before what it made of it.
+void tellCloudOperations() {
+    static std::mutex lock;
+    static std::map<std::string, Json> told;  // what was told of each
+    std::lock_guard guard(lock);
     for (const platform::CloudOperationMet& met : platform::CloudCall::all()) {
         Json state{{"service", met.service}, {"operation", met.operation}, {"failing", false}};
         const double waiting = met.waiting ? std::chrono::duration<double>(*met.waiting).count() : 0;
@@ -235,8 +240,9 @@ public:
         platform::RunLoop::main().stop();
     }
 
-    // Every tick: alerts, writes left unsent, and the match's move when it is ours.
+    // Every tick: what the cloud met, alerts, writes left unsent, and the match's move when it is ours.
     void tick() {
+        tellCloudOperations();
         auto& alerts = MultiplayerFlowManager::sharedFlowManager().popUps;
         for (; alertsSeen_ < alerts.size(); ++alertsSeen_)
             emit(MatchEvent::Alert, {{"title", alerts[alertsSeen_].first}, {"message", alerts[alertsSeen_].second}});
@@ -413,7 +419,9 @@ private:
         if (status != 0 || !result || !result->is_object() || !recorded) {
             // Why, as the race ended: not in time, or killed, or with a message of its own.
             if (timedOut) message = "it did not end within " + std::to_string(options_.stepLimit) + " s";
-            else if (status != 0) message = "it ended with " + race.howItEnded().value_or("?") + (output.empty() ? "" : ": " + output);
+            else if (status != 0)
+                message = (race.howItEnded().value_or("").starts_with("killed") ? "it was " : "it ended with ") +
+                          race.howItEnded().value_or("?") + (output.empty() ? "" : ": " + output);
             emit(MatchEvent::Error,
                  {{"message", "turn " + std::to_string(number) + ": the race did not run: " + (message.empty() ? output : message)}});
             racing_ = false;
@@ -537,12 +545,9 @@ int matchPlayerCommand(const std::vector<std::string>& arguments, const platform
     });
     reader.detach();
     const auto tick = loop.every(0.05, [&player] { player.tick(); });
-    // What the cloud's operations meet is told from a thread of its own: the main thread may
-    // itself wait on the cloud.
     std::thread([] {
-        std::map<std::string, Json> told;
         for (;;) {
-            tellCloudOperations(told);
+            tellCloudOperations();
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     }).detach();

@@ -87,7 +87,13 @@ std::optional<std::string> MatchTalk::cause(const MatchSide (&sides)[2], const s
     for (const MatchSide& l : sides)
         if (std::find(order.begin(), order.end(), &l) == order.end()) order.push_back(&l);
     const auto writes = [](const MatchSide& l) { return l.unsent ? l.unsent->value("writes", 0LL) : 0LL; };
-    const auto lastAnswer = [](const MatchSide& l) { return l.unsent->value("answer", std::string()); };
+    // The last answer to the writes, and the operation that met it when the player told it.
+    const auto lastAnswer = [](const MatchSide& l, const std::string& met, const std::string& by) {
+        const std::string answer = l.unsent->value("answer", std::string());
+        for (auto t = l.troubles.rbegin(); t != l.troubles.rend(); ++t)
+            if (t->answer == answer) return met + " " + by + " " + t->operation + ": " + answer;
+        return met + ": " + answer;
+    };
     // A player, or its race, held by a signal: it answers nothing.
     for (const MatchSide* l : order)
         if (const std::vector<pid_t> stopped = l->process.stoppedProcesses(); !stopped.empty())
@@ -95,8 +101,8 @@ std::optional<std::string> MatchTalk::cause(const MatchSide (&sides)[2], const s
     // No answer to a player's writes, or to another of its calls: the cloud stopped answering.
     for (const MatchSide* l : order)
         if (writes(*l) > 0 && !l->unsent->value("answered", true))
-            return "the cloud stopped answering (" + l->label + "'s turns wait unsent, " + count(writes(*l)) +
-                   "; the last try: " + lastAnswer(*l) + ")";
+            return "the cloud stopped answering (" + l->label + "'s turns wait unsent, " + count(writes(*l)) + "; " +
+                   lastAnswer(*l, "the last try", "of") + ")";
     const auto now = std::chrono::steady_clock::now();
     for (const MatchSide* l : order)
         for (auto t = l->troubles.rbegin(); t != l->troubles.rend(); ++t)
@@ -112,7 +118,7 @@ std::optional<std::string> MatchTalk::cause(const MatchSide (&sides)[2], const s
     for (const MatchSide* l : order)
         if (writes(*l) > 0)
             return l->label + "'s turns are not reaching the cloud (" + count(writes(*l)) + " waiting" +
-                   (l->unsent->contains("answer") ? "; the last answer: " + lastAnswer(*l) : "") + ")";
+                   (l->unsent->contains("answer") ? "; " + lastAnswer(*l, "the last answer", "to") : "") + ")";
     for (const MatchSide* l : order)
         if (!l->troubles.empty())
             return "the cloud refused " + l->label + "'s " + l->troubles.back().operation + " (the last answer: " +

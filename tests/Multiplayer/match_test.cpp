@@ -751,7 +751,7 @@ TEST_F(Match, AMatchEndsNamingTurnsThatDoNotReachTheCloudOrACloudThatStoppedAnsw
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find("vantoro match: "), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(": A's turns are not reaching the cloud ("), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("; the last answer: HTTP 502"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("; the last answer to database PutItem: HTTP 502"), std::string::npos) << r.output;
         EXPECT_GT(proxy.escritasRespondidas(), 0);
     }
     {
@@ -768,7 +768,7 @@ TEST_F(Match, AMatchEndsNamingTurnsThatDoNotReachTheCloudOrACloudThatStoppedAnsw
         ASSERT_TRUE(turnoVisto) << "A watched turn 1\n" << r.output;
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find("vantoro match: turn "), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find(": the cloud stopped answering ("), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(": the cloud stopped answering"), std::string::npos) << r.output;
     }
 }
 
