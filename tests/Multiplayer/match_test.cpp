@@ -696,7 +696,7 @@ TEST(MatchTalkSteps, StrayLinesOfAPlayerDoNotKeepItsStepWaiting) {
                                    "echo '{\"event\": \"hello\"}'; sleep 0.1; done"})},
         {"B", ChildProcess::start({"/bin/sh", "-c", "echo '" + pronto + "'; while read -r palavra; do :; done"})},
     };
-    MatchTalk conversa(lados, 3);
+    MatchTalk conversa(lados, 1, 3);
     auto fim = std::async(std::launch::async, [&] { return conversa.play(); });
     const bool acabou = testsupport::waitUntil([&] { return fim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     if (!acabou) lados[0].process.kill();  // let the talk end
