@@ -341,6 +341,29 @@ TEST(MatchThroughAGateway, EveryOperationThePlayersUseIsOneOfTheServicesOwn) {
     for (const std::string& operation : used) EXPECT_TRUE(known.count(operation)) << operation;
 }
 
+// The last race of a match, whose writes the gateway answers with a 502 page (from the push that
+// tells its player of the other's race, after which only it writes the match): its player never says it saw the end of the match (its turn is not in the cloud),
+// and the match ends naming that turn and why, not the end of the match.
+TEST(MatchThroughAGateway, ALastTurnThatDoesNotReachTheCloudIsNamedAsSuch) {
+    GatewayMatch m;
+    ASSERT_TRUE(m.cloud.running() && m.gateway.running());
+    const Json rule{{"service", "database"}, {"operation", "PutItem"}, {"action", "status"}, {"status", 502},
+                    {"body", "<html><body><h1>502 Bad Gateway</h1></body></html>"}, {"type", "text/html"}};
+    const auto r = m.run(m.settings(), 15, [&] {
+        if (testsupport::waitUntil([&] { return m.logText().find("match: B {\"event\":\"push\"") != std::string::npos; },
+                                   std::chrono::minutes(5)))
+            m.gateway.setRules(Json::array({rule}));
+    });
+    ASSERT_TRUE(r);
+    const std::string line = endLine(*r);
+    SCOPED_TRACE(r->output + "\n" + m.logText());
+    EXPECT_EQ(r->exitCode, 1);
+    EXPECT_EQ(line.find("turn 1: B's race did not reach the cloud within 15 s: B's turns are not reaching the cloud ("), 0u)
+        << line;
+    EXPECT_NE(line.find("database PutItem: HTTP 502"), std::string::npos) << line;
+    EXPECT_EQ(m.logText().find("match: B {\"event\":\"done\""), std::string::npos) << "B said it saw the end";
+}
+
 // The processes of a player: the player itself, its race.
 struct Process {
     const char* what;

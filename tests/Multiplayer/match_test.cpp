@@ -648,11 +648,14 @@ TEST_F(Match, AMatchEndsAtOnceWithTheAlertOfAStepItsPlayerGaveUp) {
         const char* alert;
     };
     std::atomic<int> respondidas{0};
+    std::filesystem::path registro;  // the match's log
     const Case casos[] = {
         {"the opponent's lookup answered 502 by a gateway",
          [&](const httplib::Request& pedido, bool) -> DatabaseProxy::Answer {
-             // Whether B is a player: his row of the player table, read whole.
+             // Whether B is a player: his row of the player table, read whole, once B is ready (B
+             // reads it too, to know that the cloud knows him).
              const bool busca = pedido.get_header_value("X-Amz-Target").ends_with(".Query") &&
+                                testsupport::readFile(registro).find("match: B {\"event\":\"ready\"") != std::string::npos &&
                                 pedido.body.find("{\"S\":\"" + idB + "\"}") != std::string::npos &&
                                 pedido.body.find("RangeKeyCondition") != std::string::npos &&
                                 pedido.body.find("AttributesToGet") == std::string::npos;
@@ -674,6 +677,7 @@ TEST_F(Match, AMatchEndsAtOnceWithTheAlertOfAStepItsPlayerGaveUp) {
         SCOPED_TRACE(c.what);
         respondidas = 0;
         testsupport::TempDir perfil;
+        registro = perfil / "Library" / "Logs" / "match.log";
         DatabaseProxy proxy(cloud.port(), c.proxy);
         const auto r = testsupport::runCommand(comandoCom(ajustesComProxy(proxy), perfil.path(),
                                                           {"match", "--with", perfilB.path().string(), "--turns", "1",
