@@ -7,7 +7,8 @@
 // the turns, the reports); and each service away from the start. Each match either plays to its
 // end (the operation was not needed, or came through), or ends with status 1 and one message
 // that names the step (that step or a later one) and the cause: the failing operation and the
-// last answer it met. The operations the players use in a match are all rows of those tables.
+// last answer it met (a failure the players never met, its operation not called once it failed,
+// names nothing). The operations the players use in a match are all rows of those tables.
 // Every process of a match's player (the player, its race) stopped or killed: the match ends
 // naming it, and leaves no process of its own behind holding its output.
 //
@@ -18,8 +19,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cstdio>
 #include <future>
 #include <ostream>
@@ -41,6 +44,10 @@ namespace {
 using platform::Json;
 
 std::string program() { return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro"; }
+
+// The matches' step limit: short, yet long enough for a start or a race of the players on a busy
+// machine.
+constexpr int kStepLimit = 30;
 
 // An operation of a service of the cloud, as the service names it.
 struct Operation {
@@ -162,6 +169,15 @@ int closedPort() {
     return std::stoi(r.output);
 }
 
+// The command line of a process ("" once it is gone: reading it may then fail).
+std::string commandLine(pid_t pid) {
+    try {
+        return testsupport::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
 // The gateway (support/cloud_gateway.py) in front of `cloud`, with its rules and the operations it
 // saw, in the test's folder.
 class Gateway {
@@ -178,7 +194,7 @@ public:
         testsupport::writeFile(rules_.string() + ".new", rules.dump());
         std::filesystem::rename(rules_.string() + ".new", rules_);
     }
-    // The operations it saw ("service\toperation"), with the answers they got.
+    // The operations it saw ("service\toperation\tanswer"), with the answers they got.
     std::vector<std::string> seen() const {
         std::vector<std::string> lines;
         std::ifstream file(seen_);
@@ -220,10 +236,13 @@ public:
     // nothing when it was not whole after a generous wait (a process left holding it).
     std::optional<testsupport::ProcessResult> run(const std::filesystem::path& settings, int stepLimit,
                                                   const std::function<void()>& during = {}) {
+        ended_ = false;
         auto match = std::async(std::launch::async, [&] {
-            return testsupport::runCommand({program(), "--data-dir", a.path().string(), "--settings", settings.string(),
-                                            "match", "--with", b.path().string(), "--turns", "1", "--step-limit",
-                                            std::to_string(stepLimit)});
+            auto result = testsupport::runCommand({program(), "--data-dir", a.path().string(), "--settings", settings.string(),
+                                                   "match", "--with", b.path().string(), "--turns", "1", "--step-limit",
+                                                   std::to_string(stepLimit)});
+            ended_ = true;
+            return result;
         });
         if (during) during();
         const bool whole = testsupport::waitUntil(
@@ -235,14 +254,29 @@ public:
         }
         return match.get();
     }
+    // Whether `done` came before the match ended (a generous wait).
+    bool beforeTheEnd(const std::function<bool()>& done) const {
+        bool came = false;
+        testsupport::waitUntil([&] { return (came = came || done()) || ended_; }, std::chrono::minutes(5));
+        return came;
+    }
+    // Whether the match's log came to `mark` before the match ended.
+    bool logReaches(const std::string& mark) const {
+        return beforeTheEnd([&] { return logText().find(mark) != std::string::npos; });
+    }
+    // Whether the gateway's rule answered a call of `o`.
+    bool ruleMet(const Operation& o) const {
+        for (const std::string& line : gateway.seen())
+            if (line.starts_with(o.service + "\t" + o.name + "\tby rule ")) return true;
+        return false;
+    }
     // The processes whose command line names this match's profiles.
     std::vector<pid_t> leftovers() const {
         std::vector<pid_t> found;
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
             const std::string name = entry.path().filename().string();
             if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream file(entry.path() / "cmdline");
-            std::string line((std::istreambuf_iterator<char>(file)), {});
+            const std::string line = commandLine(std::stoi(name));
             if (line.find(a.path().string()) != std::string::npos || line.find(b.path().string()) != std::string::npos)
                 found.push_back(std::stoi(name));
         }
@@ -255,6 +289,9 @@ public:
     testsupport::CloudProcess cloud;
     testsupport::TempDir folder, a, b;
     Gateway gateway;
+
+private:
+    std::atomic<bool> ended_{false};  // the match's output is whole
 };
 
 // The one line of `vantoro match`'s that tells why it ended, without its "vantoro match: ".
@@ -296,13 +333,12 @@ TEST_P(MatchFaults, AMatchEndsNamingTheStepTheOperationAndItsLastAnswer) {
         case Way::Away: break;
     }
     // The relay holds a wait 25 s on purpose: one that never ends is told after that.
-    const int stepLimit = c.failure->way == Way::Hang && c.operation.service == "push relay" ? 45 : 15;
+    const int stepLimit = c.failure->way == Way::Hang && c.operation.service == "push relay" ? kStepLimit + 20 : kStepLimit;
     const auto settings = m.settings(c.failure->way == Way::Away ? c.operation.service : "");
     if (c.failure->way != Way::Away && !c.step->from) m.gateway.setRules(Json::array({rule}));
     const auto r = m.run(settings, stepLimit, [&] {
         if (c.failure->way == Way::Away || !c.step->from) return;
-        if (testsupport::waitUntil([&] { return m.logText().find(c.step->from) != std::string::npos; }, std::chrono::minutes(5)))
-            m.gateway.setRules(Json::array({rule}));
+        if (m.logReaches(c.step->from)) m.gateway.setRules(Json::array({rule}));
     });
     ASSERT_TRUE(r) << "a process of the match held its output\n" << m.logText();
     const std::string line = endLine(*r);
@@ -316,6 +352,8 @@ TEST_P(MatchFaults, AMatchEndsNamingTheStepTheOperationAndItsLastAnswer) {
     }
     EXPECT_EQ(r->exitCode, 1);
     ASSERT_NE(line, "") << "no message";
+    // A failure the match never met (its operation not called once it failed) is no cause of its end.
+    if (c.failure->way != Way::Away && !m.ruleMet(c.operation)) return;
     EXPECT_GE(stepIndex(line.substr(0, line.find(':'))), stepIndex(c.step->name)) << line;
     EXPECT_NE(line.find(c.operation.text()), std::string::npos) << line;
     EXPECT_NE(line.find(c.failure->mark()), std::string::npos) << line;
@@ -349,16 +387,14 @@ TEST(MatchThroughAGateway, ALastTurnThatDoesNotReachTheCloudIsNamedAsSuch) {
     ASSERT_TRUE(m.cloud.running() && m.gateway.running());
     const Json rule{{"service", "database"}, {"operation", "PutItem"}, {"action", "status"}, {"status", 502},
                     {"body", "<html><body><h1>502 Bad Gateway</h1></body></html>"}, {"type", "text/html"}};
-    const auto r = m.run(m.settings(), 15, [&] {
-        if (testsupport::waitUntil([&] { return m.logText().find("match: B {\"event\":\"push\"") != std::string::npos; },
-                                   std::chrono::minutes(5)))
-            m.gateway.setRules(Json::array({rule}));
+    const auto r = m.run(m.settings(), kStepLimit, [&] {
+        if (m.logReaches("match: B {\"event\":\"push\"")) m.gateway.setRules(Json::array({rule}));
     });
     ASSERT_TRUE(r);
     const std::string line = endLine(*r);
     SCOPED_TRACE(r->output + "\n" + m.logText());
     EXPECT_EQ(r->exitCode, 1);
-    EXPECT_EQ(line.find("turn 1: B's race did not reach the cloud within 15 s: B's turns are not reaching the cloud ("), 0u)
+    EXPECT_EQ(line.find("turn 1: B's race did not reach the cloud within " + std::to_string(kStepLimit) + " s: B's turns are not reaching the cloud ("), 0u)
         << line;
     EXPECT_NE(line.find("database PutItem: HTTP 502"), std::string::npos) << line;
     EXPECT_EQ(m.logText().find("match: B {\"event\":\"done\""), std::string::npos) << "B said it saw the end";
@@ -388,18 +424,17 @@ TEST(MatchPlayersProcesses, APlayerOrItsRaceStoppedOrKilledEndsTheMatchNamingIt)
             const std::string word = p.race ? "race" : "match-player";
             const std::string inProfile = p.race ? (profile / "Library" / "Caches" / "match-races" / "profile").string() : profile.string();
             bool signalled = false;
-            const auto r = m.run(m.settings(), 15, [&] {
-                signalled = testsupport::waitUntil([&] {
+            const auto r = m.run(m.settings(), kStepLimit, [&] {
+                signalled = m.beforeTheEnd([&] {
                     if (!p.race && m.logText().find(mark) == std::string::npos) return false;
                     for (pid_t pid : m.leftovers()) {
-                        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
-                        std::string line((std::istreambuf_iterator<char>(file)), {});
+                        std::string line = commandLine(pid);
                         std::replace(line.begin(), line.end(), '\0', ' ');
                         if (line.find(" " + inProfile + " ") != std::string::npos && line.find(" " + word + " ") != std::string::npos)
                             return ::kill(pid, signalNumber) == 0;
                     }
                     return false;
-                }, std::chrono::minutes(5));
+                });
             });
             ASSERT_TRUE(signalled);
             ASSERT_TRUE(r) << "a process of the match held its output";

@@ -27,7 +27,7 @@ namespace {
 
 using platform::Json;
 
-// A player's side of the talk: says its lines in order (a line marked with a command only once
+// A player's side of the talk: says "up" (no event of a player's) once it runs, then its lines in order (a line marked with a command only once
 // the match has sent that command), then (once the match has sent the command "after", if any)
 // says `chatter` every `every` seconds (with "climb", an object's field that many higher each
 // time), until the match sends "quit" or closes its input.
@@ -51,6 +51,7 @@ threading.Thread(target=listen, daemon=True).start()
 def say(line):
     sys.stdout.write(line + "\n")
     sys.stdout.flush()
+say("up")
 for awaited, line in plan["lines"]:
     if awaited:
         with news:
@@ -233,6 +234,9 @@ struct Outcome {
 // wait.
 Outcome talkOf(const Case& c) {
     MatchSide sides[2] = {{"A", standIn(c, 0)}, {"B", standIn(c, 1)}};
+    // The step limit counts from when both run: starting them may take long on a busy machine.
+    for (MatchSide& l : sides)
+        if (l.process.readLine(testsupport::kRealTimeLimit.count()) != std::optional<std::string>("up")) return {true, false, "no stand-in"};
     MatchTalk talk(sides, kTurns, kStepLimit);
     auto play = std::async(std::launch::async, [&] { return talk.play(); });
     Outcome outcome;

@@ -14,7 +14,7 @@ request applies:
   "action": "status" (that answer), "drop" (the connection closed, no answer), "hang" (no answer
   ever, the connection held open).
 SEEN_FILE gets a line "SERVICE<TAB>OPERATION<TAB>ANSWER" for each request (ANSWER: the status
-the game got, or "drop", "hang")."""
+the game got; "by rule " and the rule's status, "drop" or "hang" when a rule answered it)."""
 import http.client
 import http.server
 import json
@@ -91,7 +91,7 @@ class Gateway(http.server.BaseHTTPRequestHandler):
             if rule.get("service") != service or rule.get("operation") != operation:
                 continue
             action = rule.get("action", "status")
-            seen(service, operation, action if action != "status" else str(rule.get("status")))
+            seen(service, operation, "by rule " + (action if action != "status" else str(rule.get("status"))))
             if action == "drop":
                 self.close_connection = True
                 try:
