@@ -188,7 +188,7 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     // Step 3: the match itself, as the players tell it (match_talk.h).
     MatchTalk talk(sides, options.turns, options.stepLimit);
     const bool played = talk.play();
-    playerGroups[0] = playerGroups[1] = 0;
+    for (volatile sig_atomic_t& group : playerGroups) group = 0;
     if (!played) return fail(talk.error());
 
     const Json& reportA = *sides[0].report;

@@ -87,11 +87,14 @@ std::optional<std::string> MatchTalk::cause(const MatchSide (&sides)[2], const s
     for (const MatchSide& l : sides)
         if (std::find(order.begin(), order.end(), &l) == order.end()) order.push_back(&l);
     const auto writes = [](const MatchSide& l) { return l.unsent ? l.unsent->value("writes", 0LL) : 0LL; };
-    // The last answer to the writes, and the operation that met it when the player told it.
+    // The last answer to the writes, and the operation that met it when the player told it (or,
+    // once a later call of it waits, the database's operation failing last: the writes are its).
     const auto lastAnswer = [](const MatchSide& l, const std::string& met, const std::string& by) {
         const std::string answer = l.unsent->value("answer", std::string());
         for (auto t = l.troubles.rbegin(); t != l.troubles.rend(); ++t)
             if (t->answer == answer) return met + " " + by + " " + t->operation + ": " + answer;
+        for (auto t = l.troubles.rbegin(); t != l.troubles.rend(); ++t)
+            if (t->operation.starts_with("database ")) return met + " " + by + " " + t->operation + ": " + answer;
         return met + ": " + answer;
     };
     // A player, or its race, held by a signal: it answers nothing.
