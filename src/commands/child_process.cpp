@@ -213,7 +213,7 @@ std::vector<pid_t> ChildProcess::stoppedProcesses() const {
     std::vector<pid_t> stopped;
     const pid_t group = group_ > 0 ? group_ : -1;
     if (pid_ > 0)
-        if (const auto own = stateAndGroup("/proc/" + std::to_string(pid_) + "/stat"); own && (own->first == 'T' || own->first == 't'))
+        if (const auto own = stateAndGroup("/proc/" + std::to_string(pid_) + "/stat"); own && own->first == 'T')
             stopped.push_back(pid_);
     if (group < 0) return stopped;
     std::error_code error;
@@ -221,7 +221,7 @@ std::vector<pid_t> ChildProcess::stoppedProcesses() const {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || std::stol(name) == pid_) continue;
         const auto other = stateAndGroup(entry.path() / "stat");
-        if (other && other->second == group && (other->first == 'T' || other->first == 't')) stopped.push_back(std::stol(name));
+        if (other && other->second == group && other->first == 'T') stopped.push_back(std::stol(name));
     }
     return stopped;
 }

@@ -49,8 +49,9 @@ public:
     void kill();
     // How it ended, once waited for: "exit status 1", "killed by signal 9 (Killed)".
     const std::optional<std::string>& howItEnded() const { return howItEnded_; }
-    // The processes of its group (itself first) that a signal stopped, by pid: a process held
-    // in a debugger or sent SIGSTOP, which answers nothing until it is continued.
+    // The processes of its group (itself first) that a signal stopped, by pid: a process sent
+    // SIGSTOP, which answers nothing until it is continued (not one a tracer holds for a moment,
+    // as a leak check at its exit does).
     std::vector<pid_t> stoppedProcesses() const;
 
 private:

@@ -46,7 +46,7 @@ struct CloudOperationMet {
 class CloudCall {
 public:
     // Seconds within which the cloud answers a call of a well service, on a busy machine too.
-    static constexpr double kAnswerDue = 5;
+    static constexpr double kAnswerDue = 10;
 
     CloudCall(std::string_view service, std::string_view operation, double answerDue = kAnswerDue);
     ~CloudCall();  // the call no longer in flight; how it ended is what was told
