@@ -106,26 +106,27 @@ std::optional<std::string> MatchTalk::cause(const MatchSide (&sides)[2], const s
         if (writes(*l) > 0 && !l->unsent->value("answered", true))
             return "the cloud stopped answering (" + l->label + "'s turns wait unsent, " + count(writes(*l)) + "; " +
                    lastAnswer(*l, "the last try", "of") + ")";
-    const auto now = std::chrono::steady_clock::now();
     for (const MatchSide* l : order)
         for (auto t = l->troubles.rbegin(); t != l->troubles.rend(); ++t)
-            if (!t->answered) {
-                const std::string what =
-                    t->waitingSince ? "no answer for " +
-                                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - *t->waitingSince).count()) +
-                                          " s"
-                                    : t->answer;
-                return "the cloud stopped answering " + l->label + "'s " + t->operation + " (" + what + ")";
-            }
+            if (!t->answered && !t->waitingSince)
+                return "the cloud stopped answering " + l->label + "'s " + t->operation + " (" + t->answer + ")";
     // Answers that are no success: the turns kept waiting, or another call refused.
     for (const MatchSide* l : order)
         if (writes(*l) > 0)
             return l->label + "'s turns are not reaching the cloud (" + count(writes(*l)) + " waiting" +
                    (l->unsent->contains("answer") ? "; " + lastAnswer(*l, "the last answer", "to") : "") + ")";
     for (const MatchSide* l : order)
-        if (!l->troubles.empty())
-            return "the cloud refused " + l->label + "'s " + l->troubles.back().operation + " (the last answer: " +
-                   l->troubles.back().answer + ")";
+        for (auto t = l->troubles.rbegin(); t != l->troubles.rend(); ++t)
+            if (t->answered)
+                return "the cloud refused " + l->label + "'s " + t->operation + " (the last answer: " + t->answer + ")";
+    // Last, a call still waiting past the time its answer was due: it may yet be answered, so
+    // what the players met of the cloud comes before it.
+    const auto now = std::chrono::steady_clock::now();
+    for (const MatchSide* l : order)
+        for (auto t = l->troubles.rbegin(); t != l->troubles.rend(); ++t)
+            if (t->waitingSince)
+                return "the cloud stopped answering " + l->label + "'s " + t->operation + " (no answer for " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - *t->waitingSince).count()) + " s)";
     return std::nullopt;
 }
 

@@ -16,7 +16,8 @@
 //
 // Why a step waits is taken from what the players told (cause()): a player or its race
 // stopped; the cloud that stopped answering a player's calls; a player's turns not reaching the
-// cloud; the cloud refusing a player's calls, with the operation and the last answer it met. A
+// cloud; the cloud refusing a player's calls, with the operation and the last answer it met;
+// last, a call still waiting past the time its answer was due (it may yet be answered). A
 // player whose game tells it has given up what the step needs (an alert such as "Could not
 // create game" or "Turn not sent", multiplayerflow::tellsOfSomethingGivenUp) ends the match at
 // once, with the step, the alert's text and that cause; a player that ends early, with how it

@@ -45,9 +45,9 @@ using platform::Json;
 
 std::string program() { return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro"; }
 
-// The matches' step limit: short, yet long enough for a start or a race of the players on a busy
-// machine.
-constexpr int kStepLimit = 30;
+// The matches' step limit: short, yet long enough for a start or a race of the players on a
+// machine whose cores are all busy (a race that takes 5 s on a quiet one may take 30 s there).
+constexpr int kStepLimit = 60;
 
 // An operation of a service of the cloud, as the service names it.
 struct Operation {

@@ -385,4 +385,58 @@ TEST(MatchTalkWaits, AMalformedEventEndsTheMatchNamingIt) {
     std::printf("%zu cases: every field of every event, missing and of every other kind\n", all.size());
 }
 
+// What a player may have met of the cloud when a step runs out, each as it tells it: its writes
+// refused or unanswered, an operation refused or unanswered. A call that only waits past the time
+// its answer was due (the push relay's wait, told while the player was busy) never outranks one
+// of them, whichever side met which, in whichever order they were told, and whichever side the
+// step waits for; alone, it is named.
+TEST(MatchTalkCause, ACallPastItsDueNeverOutranksWhatAPlayerMet) {
+    struct Met {
+        const char* what;
+        std::optional<Json> unsent;
+        std::optional<CloudTrouble> trouble;
+        const char* named;  // what the cause names of it
+    };
+    const Met kMet[] = {
+        {"writes refused", Json{{"writes", 2}, {"answered", true}, {"answer", "HTTP 502 InternalServerError"}},
+         CloudTrouble{"database PutItem", true, "HTTP 502 InternalServerError", std::nullopt}, "database PutItem: HTTP 502"},
+        {"writes unanswered", Json{{"writes", 1}, {"answered", false}, {"answer", "Empty reply from server"}},
+         CloudTrouble{"database PutItem", false, "Empty reply from server", std::nullopt}, "Empty reply from server"},
+        {"a refusal", std::nullopt, CloudTrouble{"queue SendMessage", true, "HTTP 429", std::nullopt}, "queue SendMessage (the last answer: HTTP 429)"},
+        {"no answer", std::nullopt, CloudTrouble{"database Query", false, "Couldn't connect to server", std::nullopt},
+         "database Query (Couldn't connect to server)"},
+    };
+    const CloudTrouble late{"push relay /push/v1/wait", false, "no answer", std::chrono::steady_clock::now() - std::chrono::seconds(54)};
+    int cases = 0;
+    for (const Met& met : kMet)
+        for (int metBy = 0; metBy < 2; ++metBy)
+            for (int lateBy = 0; lateBy < 2; ++lateBy)
+                for (const bool lateFirst : {true, false})
+                    for (const std::vector<int>& waitedOn : {std::vector<int>{0, 1}, std::vector<int>{1, 0}, std::vector<int>{metBy}}) {
+                        MatchSide sides[2];
+                        sides[0].label = "A", sides[1].label = "B";
+                        if (lateFirst) sides[lateBy].troubles.push_back(late);
+                        sides[metBy].unsent = met.unsent;
+                        sides[metBy].troubles.push_back(*met.trouble);
+                        if (!lateFirst) sides[lateBy].troubles.push_back(late);
+                        const auto cause = MatchTalk::cause(sides, waitedOn);
+                        SCOPED_TRACE(std::string(met.what) + " by " + label(metBy) + ", a late wait by " + label(lateBy) +
+                                     (lateFirst ? ", told first" : ", told last"));
+                        ASSERT_TRUE(cause);
+                        EXPECT_EQ(cause->find("push relay"), std::string::npos) << *cause;
+                        EXPECT_NE(cause->find(met.named), std::string::npos) << *cause;
+                        ++cases;
+                    }
+    for (int lateBy = 0; lateBy < 2; ++lateBy) {
+        MatchSide sides[2];
+        sides[0].label = "A", sides[1].label = "B";
+        sides[lateBy].troubles.push_back(late);
+        const auto cause = MatchTalk::cause(sides, {0, 1});
+        ASSERT_TRUE(cause);
+        EXPECT_EQ(cause->find(std::string("the cloud stopped answering ") + label(lateBy) + "'s push relay /push/v1/wait (no answer for 5"), 0u)
+            << *cause;
+    }
+    std::printf("%d cases: what a player met beside a call past its due\n", cases);
+}
+
 }  // namespace

@@ -89,9 +89,21 @@ void PushRelay::send() {
     r.headers.set("X-Device-Token", token_);
     r.timeoutSeconds = kRequestTimeout;
     if (credentials_) signCloudRequest(r, *credentials_, kSigningRegion, "push", cloudSigningTime());
-    // The relay holds a wait until a push comes or the wait ends: its answer is due then.
+    // The relay holds a wait until a push comes or the wait ends: its answer is due then. The
+    // call ends when its answer comes, not when the main loop gets to it (it may be busy).
     call_ = std::make_shared<CloudCall>("push relay", "/push/v1/wait", kWaitSeconds + CloudCall::kAnswerDue);
-    task_ = HttpClient::shared().start(r, [this](HttpResponse response) { answered(response); });
+    task_ = HttpClient::shared().start(
+        r, [this](HttpResponse response) { answered(response); },
+        [call = std::weak_ptr<CloudCall>(call_)](const HttpResponse& response) {
+            const std::shared_ptr<CloudCall> ended = call.lock();
+            if (!ended) return;  // the wait was given up
+            if (response.failed())
+                ended->failed({response.errorText.empty() ? "no answer" : response.errorText, false});
+            else if (response.status != 200 || !readAnswer(response.body))
+                ended->failed({"HTTP " + std::to_string(response.status), true});
+            else
+                ended->answered();
+        });
 }
 
 void PushRelay::refused(const HttpResponse& response) {
@@ -142,14 +154,7 @@ void PushRelay::answered(const HttpResponse& response) {
     task_.reset();
     if (!running_) return;
     const auto pushes = response.failed() || response.status != 200 ? std::nullopt : readAnswer(response.body);
-    if (const std::shared_ptr<CloudCall> call = std::exchange(call_, nullptr)) {
-        if (response.failed())
-            call->failed({response.errorText.empty() ? "no answer" : response.errorText, false});
-        else if (!pushes)
-            call->failed({"HTTP " + std::to_string(response.status), true});
-        else
-            call->answered();
-    }
+    call_.reset();  // told how it ended as its answer came
     if (!response.failed() && response.status == 403) return refused(response);
     if (!pushes) {
         if (!response.failed()) logf("push relay: unexpected answer (status %d)", response.status);
