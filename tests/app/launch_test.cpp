@@ -349,7 +349,7 @@ TEST_F(Launch, SavesOfWhatStartedAnewLeaveTheCopiesAlone) {
 }
 
 // The saved-game files changed between two runs into shapes an older game wrote, which a load
-// upgrades or fills in: a progress list naming version 45 cut to 200 entries, the Retro group
+// upgrades or fills in: a progress list of version 45 (169 entries, as that version wrote it), the Retro group
 // without the like button's achievement, the multiplayer settings without their retention
 // days. The copies beside them show that this game saved them, and it writes only whole files
 // of its own version: each comes back from its copy, one alert says so, and the run's saves
@@ -362,7 +362,7 @@ import plistlib, sys
 d = sys.argv[1] + '/'
 p = plistlib.load(open(d + 'nometres.plist', 'rb'))
 p[0][134] = 45
-p[0] = p[0][:200]
+p[0] = p[0][:169]
 plistlib.dump(p, open(d + 'nometres.plist', 'wb'))
 s = plistlib.load(open(d + 'multiplayerConfig.plist', 'rb'))
 del s['retentionDays']
