@@ -31,7 +31,8 @@
 // turn and keeps it unsent (stored as a pending write), as a game that stopped right after a
 // race. Waiting for the other side (its match to arrive, its race) lasts at most the step limit
 // on the wall clock (300 s by default): then an "error" event ("waited") tells which turn and
-// what did not come, and nothing more is tried. Ends with 0 after "quit".
+// what did not come, and nothing more is tried. Ends with 0 after "quit", or 1 when a damaged
+// settings file's repair could not be saved.
 #pragma once
 #include <string>
 #include <vector>

@@ -52,7 +52,6 @@ public:
         // Elements 1 and 2; a new game's values when the file has none.
         bool playMusic = GameSettings{}.playMusic;
         bool playSoundFX = GameSettings{}.playSoundFX;
-        std::optional<std::filesystem::path> movedTo;  // where a file that was not whole went
         bool saveBack = false;  // what is loaded takes the place of a file that went aside (initializeRecords saves it)
     };
     // Reads the file (or its copy); moves one that is not whole aside.
