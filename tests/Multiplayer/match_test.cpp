@@ -36,6 +36,7 @@
 #include "platform/storage/profile_lock.h"
 #include "platform/storage/property_list.h"
 #include "support/cloud_process.h"
+#include "support/nested_list.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -684,26 +685,13 @@ TEST_F(Match, AMatchPlayerLosesNoSettingWhenTheirRepairCannotBeSavedNorWhenTheyN
             EXPECT_EQ(lido(f), links + (copia ? "2 4\n" : "0 4\n"));
             EXPECT_TRUE(std::filesystem::exists(f.string() + ".damaged")) << "what was there is kept aside once repaired";
         }
-    // Arrays each holding the next, the innermost at depth sys.argv[2] (the top at 0).
-    const std::string ninho = R"PY(
-import struct, sys
-f, depth, form = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-n = depth + 1
-if form == 'xml':
-    body = b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">' + b'<array>' * n + b'</array>' * n + b'</plist>\n'
-else:
-    objects = b''.join(b'\xa1' + struct.pack('>I', i + 1) for i in range(n - 1)) + b'\xa0'
-    table = b''.join(struct.pack('>I', 8 + 5 * i) for i in range(n))
-    body = b'bplist00' + objects + table + struct.pack('>6xBBQQQ', 4, 4, n, 0, 8 + len(objects))
-open(f, 'wb').write(body)
-)PY";
     for (const char* forma : {"xml", "binary"})
         for (const int fundo : {platform::kPropertyListDepthLimit, platform::kPropertyListDepthLimit + 1, 200000}) {
             SCOPED_TRACE(std::string(forma) + " nested " + std::to_string(fundo));
             testsupport::TempDir perfil;
             std::filesystem::copy(semente.path(), perfil.path(), std::filesystem::copy_options::recursive);
             const std::filesystem::path f = perfil / "Documents" / "multiplayerConfig.plist";
-            ASSERT_EQ(testsupport::runPython(ninho, {f.string(), std::to_string(fundo), forma}).exitCode, 0);
+            ASSERT_EQ(testsupport::runPython(testsupport::kWriteNestedList, {f.string(), std::to_string(fundo), forma}).exitCode, 0);
             const auto r = quit(comando(perfil.path(), {"match-player", "--step-limit", "15"}));
             EXPECT_EQ(r.exitCode, 0) << r.output;
             EXPECT_NE(r.output.find("Your multiplayer settings were damaged; what they held at your last save has been "

@@ -16,6 +16,7 @@
 
 #include "platform/storage/profile_lock.h"
 #include "platform/storage/property_list.h"
+#include "support/nested_list.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 
@@ -151,20 +152,6 @@ TEST(KeptSaves, ARepairThatCannotBeSavedLeavesTheDamagedFileToTheNextRun) {
 TEST(KeptSaves, AFileNestedAtAnyDepthIsDamageAndItsCopyComesBack) {
     testsupport::TempDir seeded;
     seedKept(seeded.path());
-    // Arrays each holding the next, the innermost at depth sys.argv[2] (the top at 0), as
-    // sys.argv[3] writes them.
-    const std::string nest = R"(
-import struct, sys
-f, depth, form = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-n = depth + 1
-if form == 'xml':
-    body = b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">' + b'<array>' * n + b'</array>' * n + b'</plist>\n'
-else:
-    objects = b''.join(b'\xa1' + struct.pack('>I', i + 1) for i in range(n - 1)) + b'\xa0'
-    table = b''.join(struct.pack('>I', 8 + 5 * i) for i in range(n))
-    body = b'bplist00' + objects + table + struct.pack('>6xBBQQQ', 4, 4, n, 0, 8 + len(objects))
-open(f, 'wb').write(body)
-)";
     const int limit = platform::kPropertyListDepthLimit;
     for (const char* form : {"xml", "binary"})
         for (const int depth : {limit, limit + 1, 200000}) {
@@ -172,7 +159,8 @@ open(f, 'wb').write(body)
             testsupport::TempDir profile;
             fs::copy(seeded.path(), profile.path(), fs::copy_options::recursive);
             for (const char* file : kKeptFiles)
-                ASSERT_EQ(testsupport::runPython(nest, {(profile / "Documents" / file).string(), std::to_string(depth), form})
+                ASSERT_EQ(testsupport::runPython(testsupport::kWriteNestedList,
+                                                 {(profile / "Documents" / file).string(), std::to_string(depth), form})
                               .exitCode,
                           0);
             const auto r = testsupport::runCommand(keptRace(profile.path(), 3));

@@ -180,22 +180,29 @@ bool binaryNestedDeeperThan(std::string_view bytes, int levels) {
     return false;
 }
 
+// Where a comment, CDATA section, processing instruction or declaration starting at `at` (a '<')
+// ends; 0 when none starts there.
+size_t pastMarkup(std::string_view xml, size_t at) {
+    const std::string_view rest = xml.substr(at);
+    auto skipTo = [&](size_t from, std::string_view end) {
+        const size_t found = xml.find(end, from);
+        return found == std::string_view::npos ? xml.size() : found + end.size();
+    };
+    if (rest.substr(0, 4) == "<!--") return skipTo(at + 4, "-->");
+    if (rest.substr(0, 9) == "<![CDATA[") return skipTo(at + 9, "]]>");
+    if (rest.substr(0, 2) == "<?") return skipTo(at + 2, "?>");
+    if (rest.substr(0, 2) == "<!") return skipTo(at + 2, ">");
+    return 0;
+}
+
 // Whether an XML list nests its elements deeper than `levels`: tags counted as they open and
 // close (comments, CDATA sections, declarations and processing instructions passed over; an
 // empty element <x/> opens nothing, unless quotes in it leave its end in doubt).
 bool xmlNestedDeeperThan(std::string_view xml, int levels) {
     int depth = 0;
     size_t at = 0;
-    auto skipTo = [&](size_t from, std::string_view end) {
-        const size_t found = xml.find(end, from);
-        return found == std::string_view::npos ? xml.size() : found + end.size();
-    };
     while ((at = xml.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = xml.substr(at);
-        if (rest.substr(0, 4) == "<!--") { at = skipTo(at + 4, "-->"); continue; }
-        if (rest.substr(0, 9) == "<![CDATA[") { at = skipTo(at + 9, "]]>"); continue; }
-        if (rest.substr(0, 2) == "<?") { at = skipTo(at + 2, "?>"); continue; }
-        if (rest.substr(0, 2) == "<!") { at = skipTo(at + 2, ">"); continue; }
+        if (const size_t past = pastMarkup(xml, at)) { at = past; continue; }
         const size_t end = xml.find('>', at);
         if (end == std::string_view::npos) return false;  // unfinished: the parser refuses it
         const std::string_view tag = xml.substr(at, end - at + 1);
@@ -240,16 +247,9 @@ bool isNumberText(std::string_view t, bool real) {
 std::optional<std::string> numbersAsWritten(std::string_view xml) {
     std::string out;
     size_t copied = 0, at = 0;
-    auto skipTo = [&](size_t from, std::string_view end) {
-        const size_t found = xml.find(end, from);
-        return found == std::string_view::npos ? xml.size() : found + end.size();
-    };
     while ((at = xml.find('<', at)) != std::string_view::npos) {
         const std::string_view rest = xml.substr(at);
-        if (rest.substr(0, 4) == "<!--") { at = skipTo(at + 4, "-->"); continue; }
-        if (rest.substr(0, 9) == "<![CDATA[") { at = skipTo(at + 9, "]]>"); continue; }
-        if (rest.substr(0, 2) == "<?") { at = skipTo(at + 2, "?>"); continue; }
-        if (rest.substr(0, 2) == "<!") { at = skipTo(at + 2, ">"); continue; }
+        if (const size_t past = pastMarkup(xml, at)) { at = past; continue; }
         std::string_view name;
         for (std::string_view n : {"integer", "real"})
             if (rest.substr(1, n.size()) == n && rest.size() > n.size() + 1) {
