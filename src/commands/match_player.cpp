@@ -34,6 +34,7 @@
 #include "platform/services/push_registration.h"
 #include "platform/services/push_relay.h"
 #include "platform/storage/atomic_file.h"
+#include "platform/storage/kept_file.h"
 #include "platform/storage/profile.h"
 
 namespace {
@@ -554,7 +555,15 @@ int matchPlayerCommand(const std::vector<std::string>& arguments, const platform
     loop.run();
     tick->invalidate();
     GameSyncronizer::waitUntilIdle();
+    // A damaged settings file whose repair could not be saved is still damaged: a failure.
+    int status = 0;
+    if (platform::keptRepairsUnsaved()) {
+        std::fprintf(stderr, "vantoro match-player: what was repaired of the profile's damaged files could not be saved in %s\n",
+                     platform::Profile::shared().root().c_str());
+        status = 1;
+    }
     // The reader may still wait on standard input: the process ends without waiting for it.
     std::fflush(stdout);
-    std::_Exit(0);
+    std::fflush(stderr);
+    std::_Exit(status);
 }

@@ -35,7 +35,7 @@
 // after a race. Waiting for the other side (its match to arrive, its race) lasts at most the
 // step limit on the wall clock (300 s by default), and so does a race: then an "error" event
 // ("waited" for a wait) tells which turn and what did not come, and nothing more is tried.
-// Ends with 0 after "quit".
+// Ends with 0 after "quit", or 1 when a damaged settings file's repair could not be saved.
 #pragma once
 #include <string>
 #include <vector>

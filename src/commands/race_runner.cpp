@@ -22,6 +22,7 @@
 #include "platform/data/json.h"
 #include "platform/storage/atomic_file.h"
 #include "platform/storage/output_file.h"
+#include "platform/storage/kept_file.h"
 #include "platform/storage/profile.h"
 #include "progression/screens/ShopViewController.h"
 
@@ -316,6 +317,11 @@ int raceCommand(const std::vector<std::string>& arguments, CommandStart& start) 
     }
     if (!result.saved) {
         std::fprintf(stderr, "vantoro race: the race could not be saved in the profile %s\n",
+                     platform::Profile::shared().root().c_str());
+        status = 1;
+    }
+    if (platform::keptRepairsUnsaved()) {
+        std::fprintf(stderr, "vantoro race: what was repaired of the profile's damaged files could not be saved in %s\n",
                      platform::Profile::shared().root().c_str());
         status = 1;
     }

@@ -75,5 +75,6 @@ RaceResult runRace(const RaceOptions& options, const std::function<bool()>& afte
 // The JSON object the command prints (a multiplayer race's has no stars: it stores none).
 std::string raceResultJson(const RaceOptions& options, const RaceResult& result);
 // The whole command: parse, take the profile, run, print. Returns the process exit code: 0, 1
-// when the race or its run could not be saved, 2 for bad words, 75 for a profile in use.
+// when the race, its run or the repair of a damaged file could not be saved, 2 for bad words, 75
+// for a profile in use.
 int raceCommand(const std::vector<std::string>& arguments, CommandStart& start);

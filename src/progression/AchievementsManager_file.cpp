@@ -183,9 +183,11 @@ void AchievementsManager::load() {
                                           kept.source == platform::KeptFileSource::asItWas
                                               ? platform::describePutBack(entries.putBack)
                                               : "they start again"});
-    // No file, or none that can be read: a fresh table (saved).
+    // No file, or none that can be read: a fresh table (saved; at once in the place of a file
+    // that goes aside).
     if (kept.source == platform::KeptFileSource::missing || kept.source == platform::KeptFileSource::lost) {
         reset();
+        if (kept.saveBack()) saveNow();
         return;
     }
     grupos_ = std::move(groups);

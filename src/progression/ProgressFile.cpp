@@ -115,7 +115,6 @@ ProgressFile::ReadResult ProgressFile::read(const std::filesystem::path& file) {
     };
     const platform::KeptFileRead kept = platform::readKeptFile(
         file, readAt, [](const std::filesystem::path& path) { return poeArquivoIlegivelDeLado(path, "the progress file"); });
-    result.movedTo = kept.movedTo;
     result.saveBack = kept.saveBack();
     // Without a good copy, a file that is not whole still gives every entry that could be read.
     const bool asItWas = kept.source == platform::KeptFileSource::asItWas;

@@ -11,8 +11,8 @@
 // names, 46 or later; a shop array of fewer than 14; the two switches), goes back to its default
 // and every other keeps its value. A file that is not whole so, or cannot be read at all (not a
 // property list, not an array, no progress array in it), is moved aside as
-// "nometres.plist.unreadable-N" before anything else happens, so the next save never overwrites
-// what may still be recovered; the copy then takes its place, and the player is told. So does
+// "nometres.plist.unreadable-N" when what takes its place (the copy, or what was read) is written
+// and flushed, never overwritten; the copy takes its place, and the player is told. So does
 // the copy of a file that has gone: only neither is a first start. An older version's list (134
 // entries, which name no version, or a version before 46, with a shop of 11 or more) is an older
 // game's only with no copy beside it, and loads with its upgrade; beside a copy, which only this
@@ -52,7 +52,6 @@ public:
         // Elements 1 and 2; a new game's values when the file has none.
         bool playMusic = GameSettings{}.playMusic;
         bool playSoundFX = GameSettings{}.playSoundFX;
-        std::optional<std::filesystem::path> movedTo;  // where a file that was not whole went
         bool saveBack = false;  // what is loaded takes the place of a file that went aside (initializeRecords saves it)
     };
     // Reads the file (or its copy); moves one that is not whole aside.

@@ -34,7 +34,9 @@
 #include "commands/match_talk.h"
 #include "platform/data/json.h"
 #include "platform/storage/profile_lock.h"
+#include "platform/storage/property_list.h"
 #include "support/cloud_process.h"
+#include "support/nested_list.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -598,6 +600,106 @@ TEST_F(Match, AMatchPlayerKeepsEverySettingButTheDamagedOne) {
                              "requests you cancelled went back to its default; everything else was kept.";
     EXPECT_NE(log.find(told), std::string::npos) << log;
     EXPECT_EQ(log.find(told), log.rfind(told)) << "told once: the next run read the file whole";
+}
+
+// The multiplayer settings, damaged (the count of requests sent a text), whose repair cannot be
+// saved: x {a file size limit, a read-only folder} x {the copy beside them, none}. The
+// `vantoro match-player` that finds them fails saying so and leaves the file and its copy as they
+// were; the next one, with room, repairs them: every other key keeps its value (the damaged one
+// its copy's, where the copy is). And settings nested deeper than the game reads, at any depth,
+// in either format, beside the copy: the copy comes back.
+TEST_F(Match, AMatchPlayerLosesNoSettingWhenTheirRepairCannotBeSavedNorWhenTheyNestDeep) {
+    testsupport::TempDir semente;
+    const std::filesystem::path arquivo = semente / "Documents" / "multiplayerConfig.plist";
+    std::filesystem::create_directories(arquivo.parent_path());
+    const auto quit = [&](const std::vector<std::string>& argv) { return testsupport::runCommand(argv, "{\"cmd\": \"quit\"}\n"); };
+    // Settings the game wrote whole (a run that repaired them), then 4 cancelled requests and 2
+    // sent, the copy the same.
+    ASSERT_EQ(testsupport::runPython("import plistlib, sys\n"
+                                     "plistlib.dump({'shortLinkList': {'vantoro://newgame?id=1&name=A': 'http://s/1'},"
+                                     " 'lastPokeDay': {'1_2': 15}, 'numberOfCancelPressedOnFacebookRequest': 'x'},"
+                                     " open(sys.argv[1], 'wb'))\n",
+                                     {arquivo.string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(quit(comando(semente.path(), {"match-player", "--step-limit", "15"})).exitCode, 0);
+    ASSERT_EQ(testsupport::runPython("import plistlib, sys, shutil\nf = sys.argv[1]\nd = plistlib.load(open(f, 'rb'))\n"
+                                     "d['numberOfCancelPressedOnFacebookRequest'] = 4\nd['triedToSendRequestCounter'] = 2\n"
+                                     "plistlib.dump(d, open(f, 'wb'))\nshutil.copy(f, f + '.bak0')\n",
+                                     {arquivo.string()})
+                  .exitCode,
+              0);
+    std::filesystem::remove(platform::ProfileLock::fileIn(semente.path()));
+    const auto lido = [](const std::filesystem::path& f) {
+        return testsupport::runPython("import plistlib, sys\nd = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                                      "print(d['shortLinkList'], d['lastPokeDay'], d['triedToSendRequestCounter'],"
+                                      " d['numberOfCancelPressedOnFacebookRequest'])\n",
+                                      {f.string()})
+            .output;
+    };
+    const std::string links = "{'vantoro://newgame?id=1&name=A': 'http://s/1'} {'1_2': 15} ";
+    // The files named after the settings file, with their bytes.
+    const auto arquivos = [](const std::filesystem::path& pasta) {
+        std::map<std::string, std::string> todos;
+        for (const auto& e : std::filesystem::directory_iterator(pasta))
+            if (e.path().filename().string().starts_with("multiplayerConfig.plist"))
+                todos[e.path().filename().string()] = testsupport::readFile(e.path());
+        return todos;
+    };
+    struct Falha {
+        const char* what;
+        std::string prepara;  // sh, the documents folder as $1
+    } falhas[] = {
+        {"a file size limit", "trap '' XFSZ; ulimit -f 1; "},
+        {"a read-only folder", "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && "},
+    };
+    for (const Falha& falha : falhas)
+        for (const bool copia : {true, false}) {
+            SCOPED_TRACE(std::string(falha.what) + (copia ? ", beside the copy" : ", no copy"));
+            testsupport::TempDir perfil;
+            std::filesystem::copy(semente.path(), perfil.path(), std::filesystem::copy_options::recursive);
+            const std::filesystem::path f = perfil / "Documents" / "multiplayerConfig.plist";
+            ASSERT_EQ(testsupport::runPython("import plistlib, sys, os\nf = sys.argv[1]\nd = plistlib.load(open(f, 'rb'))\n"
+                                             "d['triedToSendRequestCounter'] = 'two'\nplistlib.dump(d, open(f, 'wb'))\n"
+                                             "if sys.argv[2] == 'none':\n    os.remove(f + '.bak0')\n",
+                                             {f.string(), copia ? "copy" : "none"})
+                          .exitCode,
+                      0);
+            const auto antes = arquivos(f.parent_path());
+            std::vector<std::string> argv = {"unshare", "-m", "sh", "-c", falha.prepara + "shift; exec \"$@\"", "sh",
+                                             f.parent_path().string()};
+            const auto jogador = comando(perfil.path(), {"match-player", "--step-limit", "15"});
+            argv.insert(argv.end(), jogador.begin(), jogador.end());
+            auto r = quit(argv);
+            if (r.exitCode == 1 && r.output.find("unshare failed") != std::string::npos) {
+                argv.insert(argv.begin() + 1, "-r");  // in a user namespace, without the right as this user
+                r = quit(argv);
+            }
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            for (const char* dito : {"What was repaired of multiplayerConfig.plist could not be saved",
+                                     "vantoro match-player: what was repaired of the profile's damaged files could not be saved"})
+                EXPECT_NE(r.output.find(dito), std::string::npos) << r.output;
+            EXPECT_EQ(arquivos(f.parent_path()), antes) << "nothing moved aside, nothing written";
+            const auto depois = quit(comando(perfil.path(), {"match-player", "--step-limit", "15"}));
+            EXPECT_EQ(depois.exitCode, 0) << depois.output;
+            EXPECT_EQ(lido(f), links + (copia ? "2 4\n" : "0 4\n"));
+            EXPECT_TRUE(std::filesystem::exists(f.string() + ".damaged")) << "what was there is kept aside once repaired";
+        }
+    for (const char* forma : {"xml", "binary"})
+        for (const int fundo : {platform::kPropertyListDepthLimit, platform::kPropertyListDepthLimit + 1, 200000}) {
+            SCOPED_TRACE(std::string(forma) + " nested " + std::to_string(fundo));
+            testsupport::TempDir perfil;
+            std::filesystem::copy(semente.path(), perfil.path(), std::filesystem::copy_options::recursive);
+            const std::filesystem::path f = perfil / "Documents" / "multiplayerConfig.plist";
+            ASSERT_EQ(testsupport::runPython(testsupport::kWriteNestedList, {f.string(), std::to_string(fundo), forma}).exitCode, 0);
+            const auto r = quit(comando(perfil.path(), {"match-player", "--step-limit", "15"}));
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_NE(r.output.find("Your multiplayer settings were damaged; what they held at your last save has been "
+                                    "brought back."),
+                      std::string::npos)
+                << r.output;
+            EXPECT_EQ(lido(f), links + "2 4\n");
+        }
 }
 
 // The players' own waits for the other side end at the step limit with an error naming what did

@@ -1,7 +1,9 @@
 #include "platform/storage/kept_file.h"
 
+#include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <system_error>
 
 #include "platform/core/log.h"
@@ -56,6 +58,67 @@ bool copyHeld(const std::filesystem::path& file) {
 using Reader = std::function<KeptFileShape(const std::filesystem::path&, const KeptFileReading&)>;
 using Mover = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
 
+// What a read left to go aside once what takes its place is saved: the file that was not whole
+// (or nothing, when it had gone), and the copy that was not whole either. Until then both stay
+// where they are, so that a save that fails loses nothing: the next run reads them again.
+struct Aside {
+    Mover moveAside;
+    bool file = false;
+    bool copy = false;
+    bool told = false;  // the player heard that the repair could not be saved
+};
+std::mutex asideMutex;
+std::map<std::filesystem::path, Aside>& asides() {
+    static auto* files = new std::map<std::filesystem::path, Aside>();
+    return *files;
+}
+
+// Saves `bytes` in the place of a file that goes aside: written and flushed beside it first, then
+// the file moved aside and the new one renamed into its place, then the copy that was not whole
+// moved aside. False when any of it failed: the file is then where it was, as it was.
+bool replaceSettingAside(const std::filesystem::path& file, std::string_view bytes, const Aside& aside) {
+    if (!aside.file) return writeFileAtomically(file, bytes);
+    const std::filesystem::path staged = file.string() + ".repaired";
+    if (!writeFileAtomically(staged, bytes)) return false;
+    std::error_code ec;
+    const std::optional<std::filesystem::path> went = isThere(file) ? aside.moveAside(file) : std::optional(file);
+    if (!went) {
+        std::filesystem::remove(staged, ec);
+        return false;
+    }
+    std::filesystem::rename(staged, file, ec);
+    if (ec) {
+        logf("%s could not take the place of %s (%s); it is put back", staged.c_str(), file.c_str(), ec.message().c_str());
+        if (*went != file) std::filesystem::rename(*went, file, ec);
+        std::filesystem::remove(staged, ec);
+        return false;
+    }
+    return true;
+}
+
+// Saves `bytes` as the file: where a read left it (and its copy) to go aside, in its place, and
+// the player is told, once a run, when that fails.
+bool saveInPlace(const std::filesystem::path& file, std::string_view bytes) {
+    std::unique_lock lock(asideMutex);
+    const auto pending = asides().find(file);
+    if (pending == asides().end()) {
+        lock.unlock();
+        return writeFileAtomically(file, bytes);
+    }
+    if (!replaceSettingAside(file, bytes, pending->second)) {
+        const bool tell = !std::exchange(pending->second.told, true);
+        lock.unlock();
+        if (tell)
+            reportDamageToPlayer("What was repaired of " + file.filename().string() +
+                                 " could not be saved (the disk may be full, or the folder read-only): the damaged "
+                                 "file is left as it was, and the next start repairs it again.");
+        return false;
+    }
+    if (pending->second.copy && isThere(keptCopyOf(file))) pending->second.moveAside(keptCopyOf(file));
+    asides().erase(pending);
+    return true;
+}
+
 // The file, else its copy, else what could be read of either, as readKeptFile tells.
 KeptFileRead readBoth(const std::filesystem::path& file, const Reader& read, const Mover& moveAside) {
     KeptFileRead result;
@@ -75,8 +138,8 @@ KeptFileRead readBoth(const std::filesystem::path& file, const Reader& read, con
             result.source = KeptFileSource::older;
             return result;
         }
-        result.movedTo = moveAside(file);
-        if (shape != KeptFileShape::unreadable) fileAsItWas = result.movedTo.value_or(file);
+        result.setAside = true;
+        if (shape != KeptFileShape::unreadable) fileAsItWas = file;
     } else {
         // Neither: a first start. A copy without its file: the file has gone (deleted, or lost
         // with whatever held it), and the copy keeps the player's last good save.
@@ -91,14 +154,17 @@ KeptFileRead readBoth(const std::filesystem::path& file, const Reader& read, con
             result.source = KeptFileSource::copy;
             // The copy takes the file's place at once: a game that ends before its next save finds
             // it there, not a missing file. (A file that could not be moved aside is never written over.)
-            if (!result.movedTo && !result.fileWasMissing) return result;
+            {
+                std::lock_guard lock(asideMutex);
+                asides()[file] = Aside{moveAside, result.setAside, false};
+            }
             if (const std::optional<std::string> bytes = readWholeFile(copy, nullptr, kKeptFileLimit);
-                !bytes || !writeFileAtomically(file, *bytes))
+                !bytes || !saveInPlace(file, *bytes))
                 logf("%s could not be put back from its copy", file.c_str());
             return result;
         }
-        const std::optional<std::filesystem::path> copyWent = moveAside(copy);
-        if (shape != KeptFileShape::unreadable) copyAsItWas = copyWent.value_or(copy);
+        result.copySetAside = true;
+        if (shape != KeptFileShape::unreadable) copyAsItWas = copy;
     }
     // Nothing whole: what could be read of the file, each of its damaged entries from the copy
     // where the copy holds it whole; else what could be read of the copy.
@@ -116,7 +182,7 @@ KeptFileRead readBoth(const std::filesystem::path& file, const Reader& read, con
 std::filesystem::path keptCopyOf(const std::filesystem::path& file) { return file.string() + ".bak0"; }
 
 bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes, const std::string& whose) {
-    if (!writeFileAtomically(file, bytes)) return false;
+    if (!saveInPlace(file, bytes)) return false;
     if (copyHeld(file)) return true;
     // The file is saved: a copy that could not follow is told, and the next save tries again.
     if (!writeFileAtomically(keptCopyOf(file), bytes)) {
@@ -127,10 +193,29 @@ bool writeKeptFile(const std::filesystem::path& file, std::string_view bytes, co
 }
 
 KeptFileRead readKeptFile(const std::filesystem::path& file, const Reader& read, const Mover& moveAside) {
+    {
+        std::lock_guard lock(asideMutex);
+        asides().erase(file);
+    }
     KeptFileRead result = readBoth(file, read, moveAside);
+    // What is saved back goes in the place of what was not whole, which goes aside then.
+    if (result.saveBack()) {
+        std::lock_guard lock(asideMutex);
+        asides()[file] = Aside{moveAside, result.setAside, result.copySetAside};
+    }
     holdCopy(file, result.source != KeptFileSource::missing && result.source != KeptFileSource::file &&
                        result.source != KeptFileSource::copy);
     return result;
+}
+
+bool keptRepairsUnsaved() {
+    std::lock_guard lock(asideMutex);
+    return !asides().empty();
+}
+
+bool keptRepairUnsaved(const std::filesystem::path& file) {
+    std::lock_guard lock(asideMutex);
+    return asides().count(file) != 0;
 }
 
 void reportKeptFileDamage(const KeptFileRead& read, const KeptFileWords& words) {

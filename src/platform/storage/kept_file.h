@@ -15,6 +15,12 @@
 // saved back at once in the file's place (what was there stays aside): it is never left aside to
 // be forgotten by the next run.
 //
+// Nothing goes aside before what takes its place is saved: the file that was not whole (and a
+// copy that was not whole either) stays where it is until the first save after the read has
+// written and flushed what replaces it. A save that fails leaves both as they were, so the next
+// run reads them again and repairs them then; the player is told, once a run, that the repair
+// could not be saved, and keptRepairsUnsaved() tells a command to end with a failure.
+//
 // A file far larger than any the game writes (kKeptFileLimit) is not read at all: it cannot be
 // read, like a garbled one.
 //
@@ -66,14 +72,15 @@ enum class KeptFileSource {
 
 struct KeptFileRead {
     KeptFileSource source = KeptFileSource::missing;
-    bool fileWasMissing = false;                   // the copy was there, the file not
-    std::optional<std::filesystem::path> movedTo;  // where the file that was not whole went
+    bool fileWasMissing = false;  // the copy was there, the file not
+    bool setAside = false;        // the file was there but not whole: it goes aside at the save back
+    bool copySetAside = false;    // the copy was there but not whole: it goes aside after the save back
 
     // Whether the owner saves what it loaded at once: nothing whole took the place of a file that
-    // went aside (or had gone), so what was read, or made new, is written there (the copy stays
-    // as it was). Never over a file that could not be moved aside.
+    // goes aside (or had gone), so what was read, or made new, is written there (the copy stays
+    // as it was).
     bool saveBack() const {
-        return (source == KeptFileSource::asItWas || source == KeptFileSource::lost) && (movedTo || fileWasMissing);
+        return (source == KeptFileSource::asItWas || source == KeptFileSource::lost) && (setAside || fileWasMissing);
     }
 };
 
@@ -89,12 +96,17 @@ struct KeptFileReading {
 
 // Reads a kept file. `read` is given a path and how to read it, and tells what lies there
 // (keeping what it read, when something can be loaded); `moveAside` moves a file that is not
-// whole out of the way and answers where it went. For the sources file, older, copy and asItWas,
+// whole out of the way and answers where it went, when what takes its place is saved. For the sources file, older, copy and asItWas,
 // the last call of `read` was on what is to be loaded. Only a read of the file or the copy whole,
 // or a first start, lets the saves that follow write the copy.
 KeptFileRead readKeptFile(const std::filesystem::path& file,
                           const std::function<KeptFileShape(const std::filesystem::path&, const KeptFileReading&)>& read,
                           const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside);
+
+// Whether a repair of a kept file (what a read put back, or the copy brought back) is not saved
+// yet in its file's place: what was damaged still lies there. Of any kept file, or of `file`.
+bool keptRepairsUnsaved();
+bool keptRepairUnsaved(const std::filesystem::path& file);
 
 // What the player is told of a kept file that had gone or was damaged, in words of what it
 // keeps for him, never the file's name: `damaged` and `missing` open the sentence ("Your

@@ -4,6 +4,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -19,7 +20,7 @@ namespace platform {
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = kPropertyListDepthLimit;
 // libplist takes lengths as 32-bit numbers.
 constexpr std::size_t kMaxInput = std::numeric_limits<std::uint32_t>::max();
 
@@ -61,18 +62,20 @@ bool bigEndian(std::string_view b, std::uint64_t at, unsigned n, std::uint64_t& 
     return true;
 }
 
-// Whether a binary list has a dictionary key with a NUL character in it. libplist stores such a
-// key but then stops the whole program when it is read back (it expects C strings), so such a
-// list is refused before libplist sees it. Anything this walk cannot follow is left for
-// libplist to judge.
-bool binaryKeyHoldsNul(std::string_view b) {
-    std::uint64_t offsetSize = 0, refSize = 0, count = 0, table = 0;
-    if (b.size() < 40 || !bigEndian(b, b.size() - 26, 1, offsetSize) || !bigEndian(b, b.size() - 25, 1, refSize) ||
-        !bigEndian(b, b.size() - 24, 8, count) || !bigEndian(b, b.size() - 8, 8, table) ||
-        count > b.size() || table > b.size() || offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8)
-        return false;
+// A binary list's trailer and objects, as far as they can be followed: each walk below leaves
+// what it cannot follow for libplist to judge.
+struct BinaryList {
+    std::string_view b;
+    std::uint64_t offsetSize = 0, refSize = 0, count = 0, top = 0, table = 0;
+
+    bool open() {
+        return b.size() >= 40 && bigEndian(b, b.size() - 26, 1, offsetSize) && bigEndian(b, b.size() - 25, 1, refSize) &&
+               bigEndian(b, b.size() - 24, 8, count) && bigEndian(b, b.size() - 16, 8, top) &&
+               bigEndian(b, b.size() - 8, 8, table) && count <= b.size() && table <= b.size() && offsetSize != 0 &&
+               offsetSize <= 8 && refSize != 0 && refSize <= 8;
+    }
     // An object's marker and length (the low nibble, or an integer object after it when 0xF).
-    auto header = [&](std::uint64_t at, unsigned& kind, std::uint64_t& length, std::uint64_t& start) {
+    bool header(std::uint64_t at, unsigned& kind, std::uint64_t& length, std::uint64_t& start) const {
         if (at >= b.size()) return false;
         const auto marker = static_cast<unsigned char>(b[at]);
         kind = marker >> 4;
@@ -83,20 +86,43 @@ bool binaryKeyHoldsNul(std::string_view b) {
         const unsigned n = 1u << (b[start] & 0x3);
         start += 1 + n;
         return bigEndian(b, start - n, n, length);
-    };
-    auto objectAt = [&](std::uint64_t index, std::uint64_t& at) {
+    }
+    bool objectAt(std::uint64_t index, std::uint64_t& at) const {
         return index < count && bigEndian(b, table + index * offsetSize, static_cast<unsigned>(offsetSize), at);
-    };
-    std::vector<bool> keyChecked(count);  // each key is read once, however many dictionaries name it
-    for (std::uint64_t i = 0; i < count; ++i) {
+    }
+    // The objects a container (array, set, dictionary: its keys and its values) refers to: their
+    // count and where their references start; none for any other object.
+    std::uint64_t references(std::uint64_t index, std::uint64_t& refs) const {
+        std::uint64_t at = 0, length = 0;
+        unsigned kind = 0;
+        if (!objectAt(index, at) || !header(at, kind, length, refs) || (kind != 0xA && kind != 0xC && kind != 0xD))
+            return 0;
+        const std::uint64_t n = kind == 0xD ? length * 2 : length;
+        // As many as fit in the list.
+        return refs > b.size() ? 0 : std::min(n, (b.size() - refs) / refSize);
+    }
+    bool reference(std::uint64_t refs, std::uint64_t k, std::uint64_t& index) const {
+        return bigEndian(b, refs + k * refSize, static_cast<unsigned>(refSize), index);
+    }
+};
+
+// Whether a binary list has a dictionary key with a NUL character in it. libplist stores such a
+// key but then stops the whole program when it is read back (it expects C strings), so such a
+// list is refused before libplist sees it.
+bool binaryKeyHoldsNul(std::string_view bytes) {
+    BinaryList list{bytes};
+    if (!list.open()) return false;
+    const std::string_view b = bytes;
+    std::vector<bool> keyChecked(list.count);  // each key is read once, however many dictionaries name it
+    for (std::uint64_t i = 0; i < list.count; ++i) {
         std::uint64_t at = 0, entries = 0, refs = 0;
         unsigned kind = 0;
-        if (!objectAt(i, at) || !header(at, kind, entries, refs) || kind != 0xD) continue;
-        for (std::uint64_t k = 0; k < entries && refs + (k + 1) * refSize <= b.size(); ++k) {
+        if (!list.objectAt(i, at) || !list.header(at, kind, entries, refs) || kind != 0xD) continue;
+        for (std::uint64_t k = 0; k < entries && refs + (k + 1) * list.refSize <= b.size(); ++k) {
             std::uint64_t keyIndex = 0, keyAt = 0, length = 0, text = 0;
             unsigned keyKind = 0;
-            if (!bigEndian(b, refs + k * refSize, static_cast<unsigned>(refSize), keyIndex) || !objectAt(keyIndex, keyAt) ||
-                keyChecked[keyIndex] || !header(keyAt, keyKind, length, text))
+            if (!list.reference(refs, k, keyIndex) || !list.objectAt(keyIndex, keyAt) || keyChecked[keyIndex] ||
+                !list.header(keyAt, keyKind, length, text))
                 continue;
             keyChecked[keyIndex] = true;
             const std::uint64_t unit = keyKind == 0x5 ? 1 : keyKind == 0x6 ? 2 : 0;
@@ -105,6 +131,86 @@ bool binaryKeyHoldsNul(std::string_view b) {
                 if (b[text + c * unit] == 0 && (unit == 1 || b[text + c * unit + 1] == 0)) return true;
             }
         }
+    }
+    return false;
+}
+
+// libplist reads a list by recursion, and a list nested deep enough (some hundred thousand
+// levels, a few megabytes) ends the program on its stack. So the nesting is measured first, by
+// walks that take time and memory in proportion to the list, and a list nested deeper than the
+// game reads (kPropertyListDepthLimit) is refused before libplist sees it.
+
+// Whether a binary list nests containers deeper than `levels` below its top object, or holds a
+// container within itself: each object's height (the levels below it) is found once, by a walk
+// whose path is never longer than `levels` + 1.
+bool binaryNestedDeeperThan(std::string_view bytes, int levels) {
+    BinaryList list{bytes};
+    if (!list.open() || list.top >= list.count) return false;
+    std::vector<std::uint32_t> height(list.count, 0);  // 0: not known yet; else 1 + the deepest below it
+    std::vector<bool> onPath(list.count);
+    struct Step {
+        std::uint64_t index, refs, children, next = 0;
+        std::uint32_t deepest = 0;  // the greatest height of its children so far
+    };
+    std::vector<Step> path;
+    auto enter = [&](std::uint64_t index) {
+        Step step{index, 0, 0};
+        step.children = list.references(index, step.refs);
+        onPath[index] = true;
+        path.push_back(step);
+        return path.size() <= static_cast<std::size_t>(levels) + 1;
+    };
+    if (!enter(list.top)) return true;
+    while (!path.empty()) {
+        Step& step = path.back();
+        if (step.next == step.children) {
+            const std::uint32_t h = step.deepest + 1;
+            height[step.index] = h;
+            onPath[step.index] = false;
+            path.pop_back();
+            if (!path.empty()) path.back().deepest = std::max(path.back().deepest, h);
+            continue;
+        }
+        std::uint64_t child = 0;
+        if (!list.reference(step.refs, step.next++, child) || child >= list.count) continue;
+        if (onPath[child]) return true;  // a container within itself: no depth is deep enough
+        if (height[child] != 0) step.deepest = std::max(step.deepest, height[child]);
+        else if (!enter(child)) return true;
+    }
+    return false;
+}
+
+// Where a comment, CDATA section, processing instruction or declaration starting at `at` (a '<')
+// ends; 0 when none starts there.
+size_t pastMarkup(std::string_view xml, size_t at) {
+    const std::string_view rest = xml.substr(at);
+    auto skipTo = [&](size_t from, std::string_view end) {
+        const size_t found = xml.find(end, from);
+        return found == std::string_view::npos ? xml.size() : found + end.size();
+    };
+    if (rest.substr(0, 4) == "<!--") return skipTo(at + 4, "-->");
+    if (rest.substr(0, 9) == "<![CDATA[") return skipTo(at + 9, "]]>");
+    if (rest.substr(0, 2) == "<?") return skipTo(at + 2, "?>");
+    if (rest.substr(0, 2) == "<!") return skipTo(at + 2, ">");
+    return 0;
+}
+
+// Whether an XML list nests its elements deeper than `levels`: tags counted as they open and
+// close (comments, CDATA sections, declarations and processing instructions passed over; an
+// empty element <x/> opens nothing, unless quotes in it leave its end in doubt).
+bool xmlNestedDeeperThan(std::string_view xml, int levels) {
+    int depth = 0;
+    size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string_view::npos) {
+        if (const size_t past = pastMarkup(xml, at)) { at = past; continue; }
+        const size_t end = xml.find('>', at);
+        if (end == std::string_view::npos) return false;  // unfinished: the parser refuses it
+        const std::string_view tag = xml.substr(at, end - at + 1);
+        if (tag.size() > 1 && tag[1] == '/') depth = std::max(0, depth - 1);
+        else if (tag[tag.size() - 2] != '/' || tag.find_first_of("\"'") != std::string_view::npos) {
+            if (++depth > levels) return true;
+        }
+        at = end + 1;
     }
     return false;
 }
@@ -141,16 +247,9 @@ bool isNumberText(std::string_view t, bool real) {
 std::optional<std::string> numbersAsWritten(std::string_view xml) {
     std::string out;
     size_t copied = 0, at = 0;
-    auto skipTo = [&](size_t from, std::string_view end) {
-        const size_t found = xml.find(end, from);
-        return found == std::string_view::npos ? xml.size() : found + end.size();
-    };
     while ((at = xml.find('<', at)) != std::string_view::npos) {
         const std::string_view rest = xml.substr(at);
-        if (rest.substr(0, 4) == "<!--") { at = skipTo(at + 4, "-->"); continue; }
-        if (rest.substr(0, 9) == "<![CDATA[") { at = skipTo(at + 9, "]]>"); continue; }
-        if (rest.substr(0, 2) == "<?") { at = skipTo(at + 2, "?>"); continue; }
-        if (rest.substr(0, 2) == "<!") { at = skipTo(at + 2, ">"); continue; }
+        if (const size_t past = pastMarkup(xml, at)) { at = past; continue; }
         std::string_view name;
         for (std::string_view n : {"integer", "real"})
             if (rest.substr(1, n.size()) == n && rest.size() > n.size() + 1) {
@@ -339,7 +438,11 @@ Result<Value> readPropertyList(std::string_view bytes) {
     if (bytes.size() > kMaxInput) return fail("input too large");
     plist_t root = nullptr;
     auto length = static_cast<uint32_t>(bytes.size());
-    if (plist_is_binary(bytes.data(), length)) {
+    const bool binary = plist_is_binary(bytes.data(), length);
+    // In XML, the <plist> element and the top value's own lie above the top value's level.
+    if (binary ? binaryNestedDeeperThan(bytes, kMaxDepth) : xmlNestedDeeperThan(bytes, kMaxDepth + 2))
+        return fail("nested too deeply");
+    if (binary) {
         if (binaryKeyHoldsNul(bytes)) return fail("a dictionary key holds a NUL character");
         plist_from_bin(bytes.data(), length, &root);
     } else if (const std::optional<std::string> written = numbersAsWritten(bytes)) {

@@ -14,10 +14,15 @@ namespace platform {
 
 enum class PlistFormat { Xml, Binary };
 
+// The deepest a value lies in a list that is read (the top value at 0): a list nested deeper is
+// refused, and one nested far deeper is refused before it is parsed at all.
+inline constexpr int kPropertyListDepthLimit = 512;
+
 // Parses a property list of either format. A dictionary written as {"CF$UID": n} stays a
 // dictionary here; keyed-archive reading takes it for a UID. In XML, an <integer> or <real> whose
 // text is not a number as the format writes one ("0x3", "+3", " 3 ", "25,5") comes back as a
-// string of that text: it is no number. A file of more than `limit` bytes is not read.
+// string of that text: it is no number. A file of more than `limit` bytes is not read, nor a
+// list nested deeper than kPropertyListDepthLimit.
 Result<Value> readPropertyList(std::string_view bytes);
 Result<Value> readPropertyListFile(const std::filesystem::path& path,
                                    std::size_t limit = static_cast<std::size_t>(-1));
