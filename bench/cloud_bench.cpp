@@ -676,7 +676,7 @@ void ConfigBesideDelayedAds(benchmark::State& state) {
     const Cloud nuvemPropria = crowdCloud(state, "delayed-ads");
     if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
     const std::string configurar = std::string(VANTORO_CLOUD_PROGRAM) + " ads-provider chartboost --answer-delay 60 --data-dir '" +
-                                   (scratchFolder() / nuvemPropria.folder).string() + "' >/dev/null";
+                                   (benchsupport::scratchFolder() / nuvemPropria.folder).string() + "' >/dev/null";
     if (std::system(configurar.c_str()) != 0) return state.SkipWithError("the ad network's delay was not set");
     Crowd multidao(nuvemPropria.port, static_cast<int>(state.range(1)), [](size_t) {
         return Member{"GET /ads/v1/ad?provider=chartboost&kind=interstitial&app=vantoro HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"};

@@ -1,12 +1,11 @@
 // What vantoro-cloud does at its connection cap for every state a connection can hold a place
 // in: waiting for a request, on half a head, throwing away a refused body, waiting for the
 // threads aside (a heavy social query), holding a delayed answer (an ad network's answer delay),
-// holding a long poll, holding an answer its client does not take. Whatever one address's crowd
-// holds every place in, an ordinary client's request is served: one of the crowd makes room,
-// reset (a long poll answered as if its time were up), at a cap of a few places and of a few
-// more. New connections are taken while every thread that serves them is busy. The long polls,
-// delayed answers and answers not yet taken of one address are shared fairly by its devices: a
-// device under its share is still served. Database requests are signed as botocore signs them
+// holding an answer its client does not take. Whatever one address's crowd holds every place
+// in, an ordinary client's request is served: one of the crowd makes room, reset, at a cap of a
+// few places and of a few more. New connections are taken while every thread that serves them
+// is busy. The long polls and delayed answers of one address are shared fairly by its devices:
+// a device under its share is still held. Database requests are signed as botocore signs them
 // (the platform's signer).
 //
 // Every wait is a generous bound on something that must happen (bench/ measures how soon
@@ -72,18 +71,18 @@ bool readByCloud(const testsupport::CloudProcess& cloud, const std::string& from
     return server.count == 1 && server.receiveQueueBytes == 0;
 }
 
-// Every state a connection holds its place in while it waits for something, in the order they
-// make room at the cap.
-enum class Holding { idle, halfHead, drainingBody, delayedAnswer, longPoll, untakenAnswer, aside };
-constexpr Holding kHoldings[] = {Holding::idle,     Holding::halfHead,      Holding::drainingBody, Holding::delayedAnswer,
-                                 Holding::longPoll, Holding::untakenAnswer, Holding::aside};
+// Every state a connection holds its place in while it waits for something (a long poll's,
+// answered as if its time were up, is long_poll_bounds_test.cpp's). The delayed answer comes
+// last: a client that leaves one is noticed only once it is due.
+enum class Holding { idle, halfHead, drainingBody, untakenAnswer, aside, delayedAnswer };
+constexpr Holding kHoldings[] = {Holding::idle,          Holding::halfHead, Holding::drainingBody, Holding::untakenAnswer,
+                                 Holding::aside,         Holding::delayedAnswer};
 const char* nameOf(Holding holding) {
     switch (holding) {
         case Holding::idle: return "waiting for a request";
         case Holding::halfHead: return "on half a head";
         case Holding::drainingBody: return "throwing away a refused body";
         case Holding::delayedAnswer: return "holding a delayed answer";
-        case Holding::longPoll: return "holding a long poll";
         case Holding::untakenAnswer: return "holding an answer not yet taken";
         case Holding::aside: return "waiting for the threads aside";
     }
@@ -136,7 +135,6 @@ protected:
             case Holding::halfHead: opening = "GET /vantoro/config.json HTTP/1.1\r\n"; break;
             case Holding::drainingBody: opening = "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n"; break;
             case Holding::delayedAnswer: opening = kDelayedAd; break;
-            case Holding::longPoll: opening = pushWaitRequest(cloud, device); break;
             case Holding::untakenAnswer: opening = largeRead; break;
             case Holding::aside: opening = heavyQuery; break;
         }
@@ -177,17 +175,18 @@ TEST_P(HeldConnections, AnOrdinaryRequestIsServedWhateverACrowdHoldsEveryPlaceIn
         const auto served = ordinaryRequest();
         ASSERT_TRUE(served) << "refused at the cap";
         EXPECT_EQ(served->status, 200);
-        // One of the crowd made room: a long poll answered (empty), any other reset.
+        // One of the crowd made room, reset.
         bool madeRoom = false;
         ASSERT_TRUE(testsupport::waitUntil([&] {
             for (auto& c : crowd)
-                if (holding == Holding::longPoll ? c.bytesWithin(0) : c.hungUpWithin(0)) madeRoom = true;
+                if (c.hungUpWithin(0)) madeRoom = true;
             return madeRoom;
         })) << "none of the crowd made room";
         // (A refused body is thrown away for a moment only: the others then close as usual.)
-        if (holding != Holding::longPoll && holding != Holding::drainingBody)
+        if (holding != Holding::drainingBody)
             for (auto& c : crowd)
                 if (c.hungUpWithin(0)) EXPECT_TRUE(c.wasReset()) << "closed to make room, not reset";
+        if (holding == Holding::delayedAnswer) continue;
         crowd.clear();
         EXPECT_TRUE(testsupport::waitUntil([&] { return cloudtest::serverSocketsTo(cloud.port(), from).count == 0; }));
     }
