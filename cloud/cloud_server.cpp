@@ -51,9 +51,10 @@ struct Services {
     SocialService social;
     AdService ads{store};
 
-    bool open(const std::filesystem::path& dataDir) {
+    // `existingOnly`: for the commands that only print what the store holds.
+    bool open(const std::filesystem::path& dataDir, bool existingOnly = false) {
         std::string error;
-        if (!store.open(dataDir, &error) || !files.prepare(&error) || !analytics.prepare(&error) ||
+        if (!store.open(dataDir, &error, existingOnly) || !files.prepare(&error) || !analytics.prepare(&error) ||
             !tokens.prepare(&error) || !database.prepare(&error) || !queues.prepare(&error) ||
             !shortLinks.prepare(&error) || !pushRelay.prepare(&error) || !social.prepare(&error) ||
             !ads.prepare(&error)) {
@@ -164,7 +165,9 @@ int runServer(const ServerOptions& options) {
     services.ads.setBaseUrl(base);
     if (options.pushRelay) services.pushRelay.start();
     std::printf("vantoro-cloud: serving %s on http://127.0.0.1:%d\n", options.dataDir.c_str(), port);
+    // The line is for whoever watches; a server started without an output serves all the same.
     std::fflush(stdout);
+    std::clearerr(stdout);
 
     std::thread stopper([&] {
         int signal = 0;
@@ -199,7 +202,7 @@ int putFile(const std::filesystem::path& dataDir, const std::string& path, const
 
 int printTables(const std::filesystem::path& dataDir) {
     Services services;
-    if (!services.open(dataDir)) return 1;
+    if (!services.open(dataDir, true)) return 1;
     std::printf("%s\n", listing(services.database.dump()).c_str());
     return 0;
 }
@@ -210,14 +213,14 @@ int printQueue(const std::filesystem::path& dataDir, const std::string& name) {
         return 1;
     }
     Services services;
-    if (!services.open(dataDir)) return 1;
+    if (!services.open(dataDir, true)) return 1;
     std::printf("%s\n", listing(services.queues.dump(name)).c_str());
     return 0;
 }
 
 int printPushes(const std::filesystem::path& dataDir) {
     Services services;
-    if (!services.open(dataDir)) return 1;
+    if (!services.open(dataDir, true)) return 1;
     std::printf("%s\n", listing(services.pushRelay.dump()).c_str());
     return 0;
 }
@@ -261,7 +264,7 @@ int scriptAnalyticsAnswers(const std::filesystem::path& dataDir, const std::vect
 
 int printAnalytics(const std::filesystem::path& dataDir, std::int64_t since, bool serviceEvents, bool kept) {
     Services services;
-    if (!services.open(dataDir)) return 1;
+    if (!services.open(dataDir, true)) return 1;
     if (kept) {
         services.analytics.printKept();
         return 0;
@@ -292,7 +295,7 @@ int configureAdProvider(const std::filesystem::path& dataDir, const std::string&
 
 int printAds(const std::filesystem::path& dataDir) {
     Services services;
-    if (!services.open(dataDir)) return 1;
+    if (!services.open(dataDir, true)) return 1;
     std::printf("%s\n", listing(services.ads.dump()).c_str());
     return 0;
 }

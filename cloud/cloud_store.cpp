@@ -36,8 +36,12 @@ CloudStore::Reader::~Reader() {
     if (store_->readers_.size() < kIdleReaders) store_->readers_.push_back(std::move(connection_));
 }
 
-bool CloudStore::open(const std::filesystem::path& dataDir, std::string* error) {
+bool CloudStore::open(const std::filesystem::path& dataDir, std::string* error, bool existingOnly) {
     std::error_code made;
+    if (existingOnly && !std::filesystem::is_regular_file(dataDir / "cloud.sqlite", made)) {
+        *error = "no cloud store in " + dataDir.string() + " (it holds no cloud.sqlite)";
+        return false;
+    }
     std::filesystem::create_directories(dataDir, made);
     // The store keeps the secret keys of the credentials it issued: the folder and the files are
     // the user's alone (SQLite gives its log files the database file's permissions).

@@ -52,7 +52,9 @@ public:
     CloudStore& operator=(const CloudStore&) = delete;
 
     // Opens (creating) data-dir/cloud.sqlite. False, with the reason in `error`, on failure.
-    bool open(const std::filesystem::path& dataDir, std::string* error);
+    // `existingOnly`: a folder without the store fails instead (a command that only reads it
+    // makes no folder and no store).
+    bool open(const std::filesystem::path& dataDir, std::string* error, bool existingOnly = false);
     // Returns once every write committed before the call (by any connection) is on the disk:
     // the write-ahead log is synced, unless nothing was committed since the last sync. Any thread.
     void makeDurable();

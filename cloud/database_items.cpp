@@ -109,6 +109,15 @@ void checkItemSize(const Json& item, bool update) {
                                 : "Item size has exceeded the maximum allowed size");
 }
 
+void checkAttributesToGet(const Json& attributesToGet) {
+    if (!attributesToGet.is_array()) return;
+    std::set<std::string> named;
+    for (const auto& name : attributesToGet)
+        if (name.is_string() && !named.insert(name.get<std::string>()).second)
+            throw validation("One or more parameter values were invalid: Duplicate value in attribute name: " +
+                             name.get<std::string>());
+}
+
 Json project(const Json& item, const Json& attributesToGet) {
     if (!attributesToGet.is_array()) return item;
     Json out = Json::object();

@@ -55,6 +55,8 @@ double readUnits(std::size_t bytes, bool consistent);
 // Throws the ValidationException of an item over 64 KB (`update`: as UpdateItem words it).
 void checkItemSize(const Json& item, bool update);
 Json project(const Json& item, const Json& attributesToGet);
+// Refuses (ValidationException) a list of attributes to get that names one twice.
+void checkAttributesToGet(const Json& attributesToGet);
 
 // A key as the rows keep it: the hash key's text, the range key's ordering text ("" in a table
 // without one).

@@ -215,6 +215,7 @@ Json putItem(Store& store, Json& request) {
 }
 
 Json getItem(Store& store, Json& request) {
+    checkAttributesToGet(request.value("AttributesToGet", Json()));
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const Key key = keyFromKeyObject(t, request.value("Key", Json()));
     const std::optional<Json> item = store.reading([&](platform::Database& db) { return ItemRows(db).load(t.name, key); });
@@ -284,6 +285,7 @@ Json updateItem(Store& store, Json& request) {
 Json query(Store& store, Json& request) {
     if (request.value("Count", Json()) == Json(true) && request.contains("AttributesToGet"))
         throw validation("Cannot specify the AttributesToGet when choosing to get only the Count");
+    checkAttributesToGet(request.value("AttributesToGet", Json()));
     const TableSchema t = tableNamed(store.tables, request.value("TableName", Json()));
     const std::string hash = keyText(request.value("HashKeyValue", Json()), t.hashKey, false, "HashKeyValue");
     ItemRows::Selection selection;
@@ -350,6 +352,7 @@ Json batchGetItem(Store& store, Json& request) {
     for (const auto& [tableName, wanted] : requestItems.items()) {
         Asked table{tableNamed(store.tables, Json(tableName)), {}};
         takesOnly(wanted, {"Keys", "AttributesToGet", "ConsistentRead"}, "RequestItems." + tableName);
+        checkAttributesToGet(wanted.value("AttributesToGet", Json()));
         const Json keys = wanted.value("Keys", Json());
         if (!keys.is_array() || keys.empty())
             throw validation("1 validation error detected: Value null at 'requestItems." + tableName +

@@ -40,6 +40,10 @@ bool SharedRate::judge(const std::string& holder, double amount, Clock::time_poi
     if (total + amount <= burst_) return true;
     const auto found = holders_.find(holder);
     const double held = found == holders_.end() ? 0 : decayed(found->second, now);
+    // One that holds none of it is the least of the holders, and is served first: once, whatever
+    // the share (the bound divided among more holders than it has units leaves each less than
+    // one registration, or less than one turn of a game's writes).
+    if (held < kPart) return true;
     // Only past the bound are the holders counted (a walk over those of the last minutes).
     const std::size_t holders = holdersNow(now) + (held >= kPart ? 0 : 1);
     return fairlyHeld(burst_, total + amount, held + amount, holders);

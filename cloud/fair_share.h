@@ -88,7 +88,9 @@ constexpr const SharedBound& sharedBound(Shared which) { return kSharedBounds[st
 // `burst` / `perSecond` seconds), so that once `burst` is held the holders together take
 // `perSecond` a second, as a token bucket of that burst and rate would let them; a take is judged
 // by fairlyHeld over what they hold now. A holder holds part of it while it holds half a unit
-// or more (a kilobyte, a registration). Any thread.
+// or more (a kilobyte, a registration); one that holds none is served once whatever its share,
+// so that however many holders take the bound, a new one gets its first registration, account or
+// turn (their sum passes the bound by one take for each holder that came past it). Any thread.
 class SharedRate {
 public:
     SharedRate(double burst, double perSecond) { setRate(burst, perSecond); }

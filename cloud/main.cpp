@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "cloud_server.h"
+#include "platform/core/standard_streams.h"
 #include "cloud_store.h"
 #include "database_bounds.h"
 #include "social_service.h"
@@ -114,7 +115,8 @@ constexpr const char* kUsage =
     "all new devices together --new-devices-write-rate (256; 32 seconds' worth of each at once;\n"
     "0: no bound), their writes throttled past that.\n"
     "put-file replaces a document, also while the server runs. tables and queue print\n"
-    "what the database and a queue hold, as JSON; pushes what the relay keeps. push keeps a\n"
+    "what the database and a queue hold, as JSON; pushes what the relay keeps (these, analytics,\n"
+    "social list and ads read an existing store only). push keeps a\n"
     "promotional push for the game of device token T: FILE is a JSON object (\"url\", \"sp\", \"ti\",\n"
     "\"msg\", \"bl\", \"br\"), sent as its user information with \"dt\" = \"promo\".\n"
     "analytics prints the analytics records kept (with --service, the analytics service's\n"
@@ -143,9 +145,20 @@ std::optional<double> numberIn(const std::string& value) {
     return number;
 }
 
+int run(int argc, char** argv);
+
 }  // namespace
 
+// What an inspection command printed and could not write (a full disk, a closed output) fails
+// it, as a file of the store that took a closed output's number would have hidden it.
 int main(int argc, char** argv) {
+    platform::reserveStandardStreams();
+    return platform::statusAfterOutput(run(argc, argv), "vantoro-cloud");
+}
+
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string> words;
     std::int64_t since = 0;
     bool serviceEvents = false, keptOnly = false;
@@ -355,3 +368,5 @@ int main(int argc, char** argv) {
     }
     return usageError("unknown command " + words[0]);
 }
+
+}  // namespace

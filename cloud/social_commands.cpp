@@ -67,7 +67,7 @@ int socialCommand(const std::filesystem::path& dataDir, const std::vector<std::s
     CloudStore store;
     SocialService social(store, SocialCredentials::kDefaultTokenLifetime);
     std::string error;
-    if (!store.open(dataDir, &error) || !social.prepare(&error)) {
+    if (!store.open(dataDir, &error, command == "list") || !social.prepare(&error)) {
         std::fprintf(stderr, "vantoro-cloud: %s\n", error.c_str());
         return 1;
     }

@@ -1,8 +1,6 @@
 // Process entry: reads the command line, installs the profile, device and settings it
 // chooses, opens the console log, and runs the game (or a command).
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,10 @@
 #include "commands/play_command.h"
 #include "commands/race_runner.h"
 #include "commands/shot_command.h"
+#include "platform/core/standard_streams.h"
 #include "platform/device/launch_options.h"
+#include "platform/core/run_loop.h"
+#include "platform/host/quit_signals.h"
 #include "platform/host/window_host.h"
 #include "platform/services/link_socket.h"
 
@@ -56,23 +57,16 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-// The run's status once what it printed is out: a result (the race's JSON, the help) that could
-// not be written (a full disk, a closed output) is a failure, never a success.
-int afterOutput(int status) {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int why = errno;
-    if (flushed && !std::ferror(stdout)) return status;
-    std::fprintf(stderr, "vantoro: its output could not be written to standard output (%s)\n",
-                 why != 0 ? std::strerror(why) : "a write failed");
-    return status == 0 ? 1 : status;
-}
-
 int run(int argc, char** argv);
 
 }  // namespace
 
-int main(int argc, char** argv) { return afterOutput(run(argc, argv)); }
+// A result (the race's JSON, the help) that could not be written (a full disk, a closed
+// output) is a failure, never a success.
+int main(int argc, char** argv) {
+    platform::reserveStandardStreams();
+    return platform::statusAfterOutput(run(argc, argv), "vantoro");
+}
 
 namespace {
 
@@ -93,6 +87,10 @@ int run(int argc, char** argv) {
     if (!command.empty() && command != "race" && command != "shot" && command != "play" && command != "open" &&
         command != "match" && command != "match-player")
         return usageError("unknown command " + command);
+    // A game in a window ends as a close ends it whenever a signal asks it to, its start-up
+    // included: the signals are taken before anything else it does (the profile, the settings,
+    // the window), so none of them ever ends it unsaved by the signal's default action.
+    if (command.empty() || command == "play" || command == "open") platform::watchQuitSignals(platform::RunLoop::main().handle());
     // `open` makes nothing in the profile before it knows the game will take its link.
     if (std::string error = platform::applyLaunchOptions(options, command != "open"); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());

@@ -92,20 +92,7 @@ namespace {
 thread_local std::optional<FailureSeen> falhaVista;
 }  // namespace
 
-FailureSeen describe(const std::exception& falha) {
-    if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha)) {
-        // The status, then the error's name and message (what() is "name: message").
-        std::string resposta = "HTTP " + std::to_string(servico->status());
-        if (servico->namedByService()) {
-            const std::string mensagem = std::string(servico->what()).substr(servico->errorName().size() + 2);
-            resposta += " " + servico->errorName() + (mensagem.empty() ? "" : ": " + mensagem);
-        }
-        return {resposta, true};
-    }
-    const auto* cliente = dynamic_cast<const platform::CloudClientError*>(&falha);
-    // A client that could not read the answer had one; the network's failures had none.
-    return {falha.what(), cliente && !cliente->isNetworkFailure()};
-}
+FailureSeen describe(const std::exception& falha) { return platform::describeCloudFailure(falha); }
 
 std::optional<FailureSeen> lastFailureSeen() { return falhaVista; }
 void forgetFailureSeen() { falhaVista.reset(); }

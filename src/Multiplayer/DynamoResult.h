@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/cloud/cloud_calls.h"
+
 namespace dynamo_result {
 
 enum : int { kWritten = 0, kError = 2, kConditionFailed = 3, kNoNetwork = 4 };
@@ -25,13 +27,9 @@ bool refusedForGood(const std::exception& falha);
 // a failed condition.
 int fromFailure(const std::exception& falha);
 
-// A failure in words: the answer the cloud gave (its HTTP status, and the service's error and
-// message when it names one; "answered"), or what failed when no answer came (the network's
-// failure: the cloud did not answer).
-struct FailureSeen {
-    std::string answer;
-    bool answered = false;
-};
+// A failure in words (platform::describeCloudFailure): the answer the cloud gave, or what failed
+// when no answer came.
+using FailureSeen = platform::CloudFailureSeen;
 FailureSeen describe(const std::exception& falha);
 // The last failure fromFailure took on the calling thread since forgetFailureSeen (a queue's
 // upload forgets the earlier ones first).

@@ -243,17 +243,28 @@ void MultiplayerConfiguration::load() {
     // went back, and saved back at once. A file that lacks keys with no copy beside it is an older
     // game's: what it lacks keeps its default. An empty dictionary is no file the game wrote.
     const std::vector<platform::KeptEntry> table = storedEntries();
-    std::vector<std::string> putBack;
-    auto readAt = [&](const std::filesystem::path& path) {
-        putBack.clear();
-        auto value = platform::readPropertyListFile(path);
+    platform::PutBack putBack;
+    auto readAt = [&](const std::filesystem::path& path, const platform::KeptFileReading& how) {
+        putBack = {};
+        auto value = platform::readPropertyListFile(path, platform::kKeptFileLimit);
         if (!value || !value->isDict() || value->asDict().empty()) return platform::KeptFileShape::unreadable;
+        std::optional<Value> copy;
+        if (how.damagedCopy)
+            if (auto read = platform::readPropertyListFile(*how.damagedCopy, platform::kKeptFileLimit); read && read->isDict())
+                copy = std::move(*read);
         Value::Dict stored = std::move(*value).asDict();
-        size_t held = 0;
-        for (const platform::KeptEntry& e : table) held += stored.count(e.key);
+        // The keys it holds, and those of them that are damaged: all of them, nothing kept.
+        size_t held = 0, damaged = 0;
+        for (const platform::KeptEntry& e : table) {
+            const auto at = stored.find(e.key);
+            if (at == stored.end()) continue;
+            ++held;
+            Value v = at->second;
+            if (platform::checkEntry(&v, e.rule) != platform::EntryFault::none) ++damaged;
+        }
         bool lacking = false;
-        platform::repairDictionary(stored, table, false, putBack, &lacking);
-        if (held > 0 && putBack.size() >= held) return platform::KeptFileShape::unreadable;
+        platform::repairDictionary(stored, table, how.currentVersionOnly, putBack, copy ? &*copy : nullptr, &lacking);
+        if (held > 0 && damaged >= held && putBack.fromCopy.empty()) return platform::KeptFileShape::unreadable;
         reset();
         leArquivo(Value(std::move(stored)));
         if (!putBack.empty()) return platform::KeptFileShape::damaged;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "app/util/GameLink.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
 #include "platform/net/http_client.h"
@@ -83,11 +84,12 @@ bool isShortLinkOfTheService(const std::string& link) {
     return path.size() > root.size() && path.starts_with(root);
 }
 
-void followWebLinkToGame(const std::string& link, double stepSeconds, std::function<void(const FollowedWebLink&)> done) {
-    step(link, kWebLinkHops, stepSeconds, std::make_shared<Done>(std::move(done)));
+void followWebLinkToGame(const std::string& text, std::function<void(const FollowedWebLink&)> done) {
+    step(linkFromText(text), kWebLinkHops, kWebLinkStepSeconds, std::make_shared<Done>(std::move(done)));
 }
 
-void gameLinkFromOutside(const std::string& link, std::function<void(const FollowedWebLink&)> done) {
+void gameLinkFromOutside(const std::string& text, std::function<void(const FollowedWebLink&)> done) {
+    const std::string link = linkFromText(text);
     const std::string scheme = platform::UrlOpener::schemeOf(link);
     if (scheme != "http" && scheme != "https") {
         platform::RunLoop::main().post([link, done = std::move(done)] { done(FollowedWebLink{link, {}}); });
@@ -99,5 +101,5 @@ void gameLinkFromOutside(const std::string& link, std::function<void(const Follo
         platform::RunLoop::main().post([none, done = std::move(done)] { done(none); });
         return;
     }
-    followWebLinkToGame(platform::secureURL(link), kOutsideLinkStepSeconds, std::move(done));
+    followWebLinkToGame(platform::secureURL(link), std::move(done));
 }

@@ -12,6 +12,9 @@
 #include <string>
 
 inline constexpr int kWebLinkHops = 5;
+// The time each site on a web link's way may take to answer a step, wherever the link came
+// from (the link screen's paste, `vantoro open`, a link handed to the running game).
+inline constexpr double kWebLinkStepSeconds = 20;
 
 // Where a web link led.
 struct FollowedWebLink {
@@ -26,12 +29,11 @@ std::string shortLinkServiceURL();
 // root: a short link it gave, with whatever slash or query the service put after the code or a
 // messenger added to it (which the service's redirect leaves behind).
 bool isShortLinkOfTheService(const std::string& link);
-// A link given from outside the game (`vantoro open`): a short link of the game's own service is
-// followed to the game link it stands for, each step given kOutsideLinkStepSeconds (a running
-// game answers its sender within seconds); another web link leads to none; any other link is
-// handed on as it is. `done` runs once on the main run loop (at once for a link not followed).
-inline constexpr double kOutsideLinkStepSeconds = 3;
-void gameLinkFromOutside(const std::string& link, std::function<void(const FollowedWebLink&)> done);
-// Follows `link` on the main run loop, each step given `stepSeconds` to answer; `done` runs
-// there once, with the game link it led to or why none.
-void followWebLinkToGame(const std::string& link, double stepSeconds, std::function<void(const FollowedWebLink&)> done);
+// A link given from outside the game (`vantoro open`), taken as the link its text stands for
+// (linkFromText, GameLink.h): a short link of the game's own service is followed to the game
+// link it stands for; another web link leads to none; any other link is handed on as it is.
+// `done` runs once on the main run loop (at once for a link not followed).
+void gameLinkFromOutside(const std::string& text, std::function<void(const FollowedWebLink&)> done);
+// Follows the link `text` stands for on the main run loop; `done` runs there once, with the game
+// link it led to or why none.
+void followWebLinkToGame(const std::string& text, std::function<void(const FollowedWebLink&)> done);

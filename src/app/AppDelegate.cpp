@@ -210,7 +210,9 @@ void AppDelegate::startDesktopServices() {
         platform::LinkSocket::Decider([this, alive = std::weak_ptr<std::atomic<bool>>(alive_)](
                                           const std::string& link, const platform::LinkSocket::Answer& answer) {
             if (const auto vivo = alive.lock(); !vivo || !*vivo) return answer(platform::LinkVerdict{false, "the game is ending"});
-            openLinkFromOutside(link, [answer](bool taken, const std::string& why) { answer(platform::LinkVerdict{taken, why}); });
+            openLinkFromOutside(
+                link, [answer](bool taken, const std::string& why) { answer(platform::LinkVerdict{taken, why}); },
+                [answer] { return answer.senderWaiting(); });
         }),
         [] {
             platform::logLine("links: another window of this profile handed itself over; the game comes to the front");
@@ -305,16 +307,23 @@ void AppDelegate::tellPlayerAboutProfile() {
 void AppDelegate::tellPlayerAboutArt() {
     const std::vector<platform::ArtFault> faults = platform::takeArtFaults();
     if (faults.empty()) return;
-    // The pictures by name, a few at most (the log names each with its file and why).
-    constexpr size_t kNamed = 4;
-    const bool one = faults.size() == 1;
-    std::string message = one ? "A picture of the game is damaged or missing, so it is not drawn:\n"
-                              : "Pictures of the game are damaged or missing, so they are not drawn:\n";
-    for (size_t i = 0; i < faults.size() && i < kNamed; ++i)
-        message += "\n" + std::filesystem::path(faults[i].picture).filename().string();
-    if (faults.size() > kNamed) message += "\nand " + std::to_string(faults.size() - kNamed) + " more (the log names them)";
-    message += std::string("\n\nInstalling the game again brings ") + (one ? "it" : "them") + " back.";
-    platform::Alert::make("Damaged game files", message, nullptr, "OK")->show();
+    // Pictures found while the alert is up (the launch image, then the menu's) join it: one
+    // alert for what a start or a level finds, never one over another.
+    const bool up = artAlert_ && artAlert_->isVisible();
+    if (!up) damagedPictures_.clear();
+    for (const platform::ArtFault& fault : faults) damagedPictures_.push_back(std::filesystem::path(fault.picture).filename().string());
+    // A few by name, so that the alert fits the smallest window with its button (the log names
+    // each with its file and why).
+    constexpr size_t kNamed = 3;
+    const size_t count = damagedPictures_.size();
+    const bool one = count == 1;
+    std::string message = one ? "This picture of the game is damaged or missing:\n" : "These pictures of the game are damaged or missing:\n";
+    for (size_t i = 0; i < count && i < kNamed; ++i) message += "\n" + damagedPictures_[i];
+    if (count > kNamed) message += "\nand " + std::to_string(count - kNamed) + " more (the log names them)";
+    message += std::string("\n\nInstall the game again to bring ") + (one ? "it" : "them") + " back.";
+    if (up) artAlert_->dismiss(artAlert_->cancelButtonIndex());
+    artAlert_ = platform::Alert::make("Damaged game files", message, nullptr, "OK");
+    artAlert_->show();
 }
 
 // --- Remote configuration and ads --------------------------------------------------------------------

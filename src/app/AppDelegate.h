@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "social/GuestManager.h"
 #include "social/ZulFacebookManagerEventListener.h"
@@ -39,6 +40,7 @@ class CrossPromoPopupManager;
 class QVOLocalNotificationAsPushModule;
 class UserRetentionManager;
 namespace platform {
+class Alert;
 class LinkSocket;
 class MusicPlayer;
 class Window;
@@ -119,8 +121,11 @@ public:
     bool openURL(platform::Application& app, const std::string& url, const std::string& sourceApplication) override;
     // A link given from outside through the profile's link socket (`vantoro open`): taken as
     // openURL takes it, a short link of the game's short-link service first followed to its game
-    // link (WebLinkToGame.h). `answer` hears once whether the game took it, and why not.
-    void openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer);
+    // link (WebLinkToGame.h). `answer` hears once whether the game took it, and why not. A link
+    // whose sender has stopped waiting (`senderWaiting` false) by the time the game would take
+    // it is not taken.
+    void openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer,
+                             std::function<bool()> senderWaiting = {});
     void didReceiveLocalNotification(platform::Application& app, const platform::LocalNotification& notification) override;
     void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
     void didRegisterForRemoteNotifications(platform::Application& app, const std::string& deviceToken) override;
@@ -183,7 +188,8 @@ private:
     // and what came back of them, and of a profile where nothing can be saved.
     void tellPlayerAboutProfile();
     // In a window: one alert naming the pictures of the game's art that could not be read since
-    // the last one (each is told once a run); the game plays on without them.
+    // the last one was answered (each is told once a run; those found while it is up join it);
+    // the game plays on without them.
     void tellPlayerAboutArt();
     // The desktop's own services that the phone runs for the game. Of the notifications that
     // came due while the game was closed, the last one that carries user information is the one
@@ -205,5 +211,8 @@ private:
     std::shared_ptr<ModeSelectionViewController> modeSelection_;
     std::shared_ptr<GameViewController> gameScreen_;
     std::unique_ptr<platform::LinkSocket> linkSocket_;
+    // The alert telling damaged pictures, while it is up, and the pictures it names.
+    std::shared_ptr<platform::Alert> artAlert_;
+    std::vector<std::string> damagedPictures_;
     std::optional<PlayChoice> launchChoice_;
 };

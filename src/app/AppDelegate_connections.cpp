@@ -24,6 +24,7 @@
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_core_hook.h"
 #include "gamecore/game_logic.h"
+#include "gamecore/level_checker.h"
 #include "progression/screens/AchievementsAlertViewController.h"
 #include "progression/screens/BonusRoundToViewManager.h"
 #include "progression/screens/DailyBonusManager.h"
@@ -54,6 +55,7 @@ void AppDelegate::connectLibraries() {
             [](const std::string& text, AchievementsManagerDelegate* delegate) {
                 std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
             },
+        .tempoTresEstrelas = [](int mundo, int fase) { return tempoTresEstrelasDaFase(mundo, fase); },
     });
     // The shop screens reach the signed-in player's name, the layout switch and whether multiplayer is up.
     setHook(ShopHook{

@@ -175,8 +175,10 @@ bool AppDelegate::takeURL(const std::string& url, std::string* why) {
     return taken;
 }
 
-void AppDelegate::openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer) {
-    gameLinkFromOutside(link, [this, alive = std::weak_ptr<std::atomic<bool>>(alive_), answer](const FollowedWebLink& seguido) {
+void AppDelegate::openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer,
+                                      std::function<bool()> senderWaiting) {
+    gameLinkFromOutside(link, [this, alive = std::weak_ptr<std::atomic<bool>>(alive_), answer,
+                               senderWaiting](const FollowedWebLink& seguido) {
         const auto vivo = alive.lock();
         if (!vivo || !*vivo) return answer(false, "the game is ending");
         if (seguido.gameLink.empty()) {
@@ -185,7 +187,13 @@ void AppDelegate::openLinkFromOutside(const std::string& link, std::function<voi
         }
         if (!platform::Application::shared().isRunning()) return answer(false, "the game is not running");
         const std::string jogo = seguido.gameLink;
-        const auto take = [this, jogo, answer] {
+        const auto take = [this, jogo, answer, senderWaiting] {
+            // Whoever gave it may have given up while it was followed and checked: a link told
+            // as failed is never taken later.
+            if (senderWaiting && !senderWaiting()) {
+                platform::logLine("links: dropped a link whose sender had stopped waiting");
+                return answer(false, "its sender stopped waiting");
+            }
             std::string porque;
             const bool taken = takeURL(jogo, &porque);
             answer(taken, porque);

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 extern char** environ;
@@ -18,9 +22,30 @@ double secondsLeft(std::chrono::steady_clock::time_point deadline) {
     return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
 }
 
+// A wait status in words.
+std::string statusText(int status) {
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// The state letter and process group of a process, from /proc/PID/stat; nothing when it is gone.
+std::optional<std::pair<char, pid_t>> stateAndGroup(const std::filesystem::path& stat) {
+    std::ifstream file(stat);
+    std::string text;
+    if (!std::getline(file, text)) return std::nullopt;
+    // "pid (command) state ppid pgrp ...": the command may hold spaces and parentheses.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;
+    char state = 0;
+    long parent = 0, group = 0;
+    if (std::sscanf(text.c_str() + close + 2, "%c %ld %ld", &state, &parent, &group) != 3) return std::nullopt;
+    return std::pair{state, static_cast<pid_t>(group)};
+}
+
 }  // namespace
 
-ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
+ChildProcess ChildProcess::start(const std::vector<std::string>& arguments, bool ownGroup) {
     ChildProcess child;
     if (arguments.empty()) return child;
     int input[2], output[2];
@@ -34,11 +59,18 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
@@ -48,6 +80,7 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& arguments) {
         return child;
     }
     child.pid_ = pid;
+    child.group_ = ownGroup ? pid : -1;
     child.in_ = input[1];
     child.out_ = output[0];
     return child;
@@ -62,12 +95,14 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     in_ = std::exchange(other.in_, -1);
     out_ = std::exchange(other.out_, -1);
     ended_ = std::exchange(other.ended_, false);
+    group_ = std::exchange(other.group_, -1);
+    howItEnded_ = std::exchange(other.howItEnded_, std::nullopt);
     buffer_ = std::move(other.buffer_);
     return *this;
 }
 
 ChildProcess::~ChildProcess() {
-    if (running()) kill();
+    kill();
     if (in_ >= 0) close(in_);
     if (out_ >= 0) close(out_);
 }
@@ -145,6 +180,7 @@ int ChildProcess::wait(double seconds) {
         if (r == pid_) break;
         if (r < 0) {
             pid_ = -1;
+            if (group_ > 0) ::kill(-std::exchange(group_, -1), SIGKILL);
             return -1;
         }
         if (secondsLeft(deadline) <= 0) {
@@ -155,15 +191,37 @@ int ChildProcess::wait(double seconds) {
         usleep(10000);
     }
     pid_ = -1;
+    howItEnded_ = statusText(status);
+    // What it left of its group goes with it.
+    if (group_ > 0) ::kill(-std::exchange(group_, -1), SIGKILL);
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
 void ChildProcess::kill() {
+    if (group_ > 0) ::kill(-std::exchange(group_, -1), SIGKILL);
     if (!running()) return;
     ::kill(pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    howItEnded_ = statusText(status);
+}
+
+std::vector<pid_t> ChildProcess::stoppedProcesses() const {
+    std::vector<pid_t> stopped;
+    const pid_t group = group_ > 0 ? group_ : -1;
+    if (pid_ > 0)
+        if (const auto own = stateAndGroup("/proc/" + std::to_string(pid_) + "/stat"); own && own->first == 'T')
+            stopped.push_back(pid_);
+    if (group < 0) return stopped;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || std::stol(name) == pid_) continue;
+        const auto other = stateAndGroup(entry.path() / "stat");
+        if (other && other->second == group && other->first == 'T') stopped.push_back(std::stol(name));
+    }
+    return stopped;
 }

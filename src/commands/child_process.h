@@ -1,7 +1,9 @@
 // A program run as a child of this one, for the commands that drive other runs of the game: its
 // standard input and output are pipes, read and written a line at a time; its standard error
 // goes where ours goes. The child is killed (and waited for) when the object goes, unless it
-// was waited for before.
+// was waited for before. A child started in a process group of its own takes every process of
+// that group with it (what it started, which may hold our standard error too) when it is
+// killed, or waited for and gone.
 //
 //   ChildProcess player = ChildProcess::start({"/proc/self/exe", "--data-dir", dir, "match-player"});
 //   player.writeLine(R"({"cmd": "sync"})");
@@ -17,9 +19,9 @@
 
 class ChildProcess {
 public:
-    // Starts `arguments[0]` with the rest as its arguments (no shell). Not running() when it
-    // could not be started.
-    static ChildProcess start(const std::vector<std::string>& arguments);
+    // Starts `arguments[0]` with the rest as its arguments (no shell), in a process group of
+    // its own with `ownGroup`. Not running() when it could not be started.
+    static ChildProcess start(const std::vector<std::string>& arguments, bool ownGroup = false);
     ChildProcess() = default;
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -43,13 +45,21 @@ public:
     // Closes its input, waits up to `seconds`, kills it when it has not ended; its exit status
     // (128 + the signal when it was killed by one).
     int wait(double seconds);
-    // SIGKILL, as a crash would end it.
+    // SIGKILL, as a crash would end it (its group's processes too).
     void kill();
+    // How it ended, once waited for: "exit status 1", "killed by signal 9 (Killed)".
+    const std::optional<std::string>& howItEnded() const { return howItEnded_; }
+    // The processes of its group (itself first) that a signal stopped, by pid: a process sent
+    // SIGSTOP, which answers nothing until it is continued (not one a tracer holds for a moment,
+    // as a leak check at its exit does).
+    std::vector<pid_t> stoppedProcesses() const;
 
 private:
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
     bool ended_ = false;
+    pid_t group_ = -1;  // its own process group, when started in one
+    std::optional<std::string> howItEnded_;
     std::string buffer_;
 };

@@ -22,6 +22,8 @@ public:
     std::optional<int> window(const std::string& handOver);
     // Whether the console lines go to standard error too (--verbose).
     bool verbose() const { return options_.verbose; }
+    // How long a run waits for a profile in use, and for the game using it to answer.
+    double profileWaitSeconds() const { return options_.profileWaitSeconds; }
 
 private:
     std::optional<int> afterClaim();

@@ -79,8 +79,21 @@ std::optional<int> readOptions(const std::vector<std::string>& arguments, Option
     return std::nullopt;
 }
 
+// The process groups of the players, for a signal that ends the match: each player and what it
+// started go with it.
+volatile sig_atomic_t playerGroups[2] = {0, 0};
+
+void endWithThePlayers(int signalNumber) {
+    for (const sig_atomic_t group : playerGroups)
+        if (group > 0) kill(-static_cast<pid_t>(group), SIGKILL);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
 // Step 2: the two match players, A on this profile holding the finger down, B on the other
-// diving and gliding in a rhythm.
+// diving and gliding in a rhythm, each in a process group of its own (its races are in it too).
+// The match's own step limit governs the waits: the players wait for the other side as long as
+// a step may.
 void startPlayers(MatchSide (&sides)[2], const Options& options, const std::filesystem::path& ownProfile,
                   const platform::LaunchOptions& launch) {
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -89,13 +102,16 @@ void startPlayers(MatchSide (&sides)[2], const Options& options, const std::file
         if (launch.settingsFile) a.insert(a.end(), {"--settings", launch.settingsFile->string()});
         if (launch.verbose) a.push_back("--verbose");
         a.insert(a.end(), {"match-player", "--turns", std::to_string(options.turns), "--name", name, "--touches", touches,
-                           "--wait-for-opponent", "--step-limit", std::to_string(options.stepLimit)});
-        return ChildProcess::start(a);
+                           "--wait-for-opponent", "--step-limit", std::to_string(kLongestMatchStepLimit)});
+        return ChildProcess::start(a, true);
     };
     sides[0].label = "A";
     sides[1].label = "B";
     sides[0].process = startPlayer(ownProfile, "Player A", "hold");
     sides[1].process = startPlayer(options.other, "Player B", "rhythm");
+    for (int i = 0; i < 2; ++i) playerGroups[i] = sides[i].process.pid();
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        if (signal(s, endWithThePlayers) == SIG_IGN) signal(s, SIG_IGN);  // one ignored stays ignored
 }
 
 // Step 4: the turns of the whole match (a match resumed by another run counts the races of the
@@ -127,14 +143,19 @@ Json judgeTurns(const std::map<int, std::vector<Race>>& races, std::map<std::str
     return turnsJson;
 }
 
+// The text `item` (an object) holds under `key`; "" for anything else.
+std::string textOf(const Json& item, const char* key) {
+    const auto value = item.is_object() ? item.find(key) : item.end();
+    return value != item.end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
 // Step 6: where the stores differ from the cloud's item: attribute names (runs are long).
 Json differencesFromCloud(const Json& cloud, const Json& reportA, const Json& reportB) {
     Json differences = Json::array();
+    if (!cloud.is_object()) differences.push_back("A cloud: missing");
     auto compare = [&](const char* who, const Json& copy) {
-        if (!copy.is_object() || !cloud.is_object()) {
-            differences.push_back(std::string(who) + ": missing");
-            return;
-        }
+        if (!copy.is_object()) differences.push_back(std::string(who) + ": missing");
+        if (!copy.is_object() || !cloud.is_object()) return;
         for (const auto& [key, value] : cloud.items())
             if (!copy.contains(key) || copy[key] != value) differences.push_back(std::string(who) + " " + key);
         for (const auto& [key, value] : copy.items())
@@ -165,11 +186,18 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     startPlayers(sides, options, ownProfile, launch);
     if (!sides[0].process.running() || !sides[1].process.running()) return fail("cannot start the players");
     // Step 3: the match itself, as the players tell it (match_talk.h).
-    MatchTalk talk(sides, options.stepLimit);
-    if (!talk.play()) return fail(talk.error());
+    MatchTalk talk(sides, options.turns, options.stepLimit);
+    const bool played = talk.play();
+    for (volatile sig_atomic_t& group : playerGroups) group = 0;
+    if (!played) return fail(talk.error());
 
     const Json& reportA = *sides[0].report;
     const Json& reportB = *sides[1].report;
+    // A report that could not read the cloud's item says why.
+    for (const MatchSide& l : sides)
+        if (l.report->contains("unread"))
+            return fail("the reports: " + l.label + " could not read the match in the cloud (" +
+                        (*l.report)["unread"].get<std::string>() + ")");
     std::map<std::string, int> expectedWins{{"A", 0}, {"B", 0}};
     const Json turnsJson = judgeTurns(racesByTurn(reportA, reportB), expectedWins);
     // The wins the match holds, and whether both stores hold the cloud's item.
@@ -177,8 +205,11 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
     const bool agree = cloud.is_object() && reportA.value("local", Json()) == cloud &&
                            reportB.value("local", Json()) == cloud && reportB.value("cloud", Json()) == cloud &&
                            reportA.value("pending", 1) == 0 && reportB.value("pending", 1) == 0;
-    const bool aIsCreator = cloud.is_object() && cloud.value("cru", "") == sides[0].id;
-    auto winsOf = [&](const char* key) { return std::stoi(cloud.is_object() ? cloud.value(key, "0") : "0"); };
+    const bool aIsCreator = textOf(cloud, "cru") == sides[0].id;
+    auto winsOf = [&](const char* key) {
+        int wins = 0;
+        return readNumber(textOf(cloud, key), 0, 1000000, wins) ? wins : 0;
+    };
     const std::map<std::string, int> matchWins{{"A", winsOf(aIsCreator ? "cwc" : "owc")},
                                                {"B", winsOf(aIsCreator ? "owc" : "cwc")}};
     const Json differences = differencesFromCloud(cloud, reportA, reportB);
@@ -192,5 +223,7 @@ int matchCommand(const std::vector<std::string>& arguments, const platform::Laun
                 {"agree", agree}};
     if (!differences.empty()) result["differences"] = differences;
     std::puts(result.dump(2).c_str());
-    return agree && matchWins == expectedWins ? 0 : 1;
+    if (!agree) return fail("the reports: the players' databases and the cloud's item differ (" + differences.dump() + ")");
+    if (matchWins != expectedWins) return fail("the reports: the wins the match holds are not those of the game's rule");
+    return 0;
 }

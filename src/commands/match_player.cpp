@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "Multiplayer/DynamoGameSessionDao.h"
+#include "Multiplayer/DynamoResult.h"
+#include "Multiplayer/DynamoUserDao.h"
 #include "social/GuestManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameThreadManager.h"
@@ -22,6 +26,7 @@
 #include "commands/match_events.h"
 #include "gamecore/race_frame.h"
 #include "gamecore/turn_result.h"
+#include "platform/cloud/cloud_calls.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/data/json.h"
@@ -35,10 +40,38 @@ namespace {
 
 using platform::Json;
 
-// One event of the player's (match_events.h), a line on standard output.
+// One event of the player's (match_events.h), a line on standard output; any thread.
 void emit(MatchEvent kind, Json fields = Json::object()) {
-    std::fputs((matchEvent(kind, std::move(fields)).dump() + "\n").c_str(), stdout);
+    static std::mutex lock;
+    const std::string line = matchEvent(kind, std::move(fields)).dump() + "\n";
+    std::lock_guard guard(lock);
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
+}
+
+// What each operation of the cloud last met, told as a "cloud" event when that changes: failing
+// with the cloud's last answer, or with no answer (also while a call waits longer than its answer
+// takes), or no longer failing. Told from a thread of its own (the main thread may itself wait
+// on the cloud) and before the main thread tells anything else, so that what the game met
+// comes before what it made of it.
+void tellCloudOperations() {
+    static std::mutex lock;
+    static std::map<std::string, Json> told;  // what was told of each
+    std::lock_guard guard(lock);
+    for (const platform::CloudOperationMet& met : platform::CloudCall::all()) {
+        Json state{{"service", met.service}, {"operation", met.operation}, {"failing", false}};
+        const double waiting = met.waiting ? std::chrono::duration<double>(*met.waiting).count() : 0;
+        if (waiting > met.answerDue) {
+            state.update({{"failing", true}, {"answered", false}, {"answer", "no answer"}});
+        } else if (met.failure) {
+            state.update({{"failing", true}, {"answered", met.failure->answered}, {"answer", met.failure->answer}});
+        }
+        Json& before = told[met.service + " " + met.operation];
+        if (state == before || (before.is_null() && !state["failing"].get<bool>())) continue;
+        before = state;
+        if (waiting > met.answerDue) state["waiting"] = waiting;
+        emit(MatchEvent::Cloud, state);
+    }
 }
 
 struct PlayerOptions {
@@ -144,13 +177,9 @@ public:
 
     void didRegisterForRemoteNotifications(platform::Application& app, const std::string& token) override {
         AppDelegate::shared().didRegisterForRemoteNotifications(app, token);
-        if (announcedReady_) return;
-        announcedReady_ = true;
-        // Ready once the cloud knows the player (his record holds the token): others may then
-        // create a match against him.
-        GameSyncronizer::waitUntilIdle();
-        const auto user = gamesManager().currentUser();
-        emit(MatchEvent::Ready, {{"id", user ? user->getUserId() : ""}, {"name", user ? user->getName() : ""}});
+        if (announcedReady_ || checkingKnown_) return;
+        checkingKnown_ = true;
+        whenTheCloudKnowsThePlayer(token);
     }
     void didFailToRegisterForRemoteNotifications(platform::Application& app, const std::string& error) override {
         AppDelegate::shared().didFailToRegisterForRemoteNotifications(app, error);
@@ -211,13 +240,13 @@ public:
         platform::RunLoop::main().stop();
     }
 
-    // Every tick: alerts, writes left unsent, and the match's move when it is ours.
+    // Every tick: what the cloud met, alerts, writes left unsent, and the match's move when it is ours.
     void tick() {
+        tellCloudOperations();
         auto& alerts = MultiplayerFlowManager::sharedFlowManager().popUps;
         for (; alertsSeen_ < alerts.size(); ++alertsSeen_)
             emit(MatchEvent::Alert, {{"title", alerts[alertsSeen_].first}, {"message", alerts[alertsSeen_].second}});
         tellUnsentWrites();
-        tellCloudAnswers();
         if (racing_ || holding_ || gamesManager().isSyncing()) return;
         if (syncAgain_) {
             syncAgain_ = false;
@@ -231,15 +260,24 @@ public:
             return;
         }
         if (completedTurns(*game) >= options_.turns) {
-            if (doneGame_ != game->getGameId()) {
-                GameSyncronizer::waitUntilIdle();  // done once the last turn is in the cloud
+            waitingFor_.clear();
+            if (doneGame_ == game->getGameId()) return;
+            // Done once the last turn is in the cloud: the queues idle, and (told on the next
+            // tick, after what their uploads posted) no write waiting to be sent again.
+            if (!idleFor_) {
+                GameSyncronizer::waitUntilIdle();
+                idleFor_ = game->getGameId();
+            } else if (*idleFor_ != game->getGameId() || GameSyncronizer::waitingWrites()) {
+                idleFor_.reset();
+            } else {
+                idleFor_.reset();
+                doneGame_ = game->getGameId();
                 emit(MatchEvent::Done, {{"game", game->getGameId()}});
             }
-            doneGame_ = game->getGameId();
-            waitingFor_.clear();
             return;
         }
         doneGame_.clear();
+        idleFor_.reset();
         const int state = game->getCurrentState();
         if (state != 0 && state != 2) {
             awaitOtherSide("turn " + std::to_string(completedTurns(*game) + 1) + ": " + game->getOtherUser().getName() +
@@ -261,6 +299,37 @@ public:
 
 private:
     static GameLevelManager& gamesManager() { return GameLevelManager::sharedGameLevelManager(); }
+
+    // Ready once the cloud knows the player (his record is in its player table, where the token
+    // was written): others may then create a match against him. Until it does (the cloud away,
+    // or refusing), the token is written again every second.
+    void whenTheCloudKnowsThePlayer(const std::string& token) {
+        const auto user = gamesManager().currentUser();
+        const std::string id = user ? user->getUserId() : "", name = user ? user->getName() : "";
+        const auto mainHandle = platform::RunLoop::main().handle();
+        // After the token's write, on its queue.
+        GameThreadManager::sharedGameThreadManager().addBlock(
+            [this, mainHandle, id, name, token] {
+                bool known = false;
+                try {
+                    known = !id.empty() && DynamoUserDao::checkIfUserExists(id);
+                } catch (const std::exception& failure) {
+                    platform::logf("match-player: whether the cloud knows the player is not known: %s", failure.what());
+                }
+                mainHandle.post([this, known, id, name, token] {
+                    if (known) {
+                        announcedReady_ = true;
+                        emit(MatchEvent::Ready, {{"id", id}, {"name", name}});
+                        return;
+                    }
+                    platform::RunLoop::main().after(1.0, [this, token] {
+                        AppDelegate::shared().didRegisterForRemoteNotifications(platform::Application::shared(), token);
+                        whenTheCloudKnowsThePlayer(token);
+                    });
+                });
+            },
+            GameSyncronizer::kOperationQueueId);
+    }
 
     // The match this player plays: the one against the player "create" or "play" named; before
     // that, the first of its list (none with --wait-for-opponent).
@@ -284,16 +353,6 @@ private:
         if (told == unsentTold_ || (unsentTold_.is_null() && !waiting)) return;
         unsentTold_ = told;
         emit(MatchEvent::Unsent, told);
-    }
-
-    // Whether the cloud answers the waits for pushes, told when that changes.
-    void tellCloudAnswers() {
-        const std::optional<std::string>& failure = platform::PushRelay::shared().unanswered();
-        Json told{{"answering", !failure}};
-        if (failure) told["failure"] = *failure;
-        if (told == cloudTold_ || (cloudTold_.is_null() && !failure)) return;
-        cloudTold_ = told;
-        emit(MatchEvent::Cloud, told);
     }
 
     // A wait for the other side (`what` tells what has not come yet), on the wall clock: the
@@ -350,12 +409,19 @@ private:
                 if (a == "rhythm") a = (folder / "rhythm.txt").string();
         }
         ChildProcess race = ChildProcess::start(arguments);
-        const std::string output = race.readAll(600.0);
+        // A race takes a few seconds: one still running after the step limit is given up.
+        const std::string output = race.readAll(options_.stepLimit);
+        const bool timedOut = race.pump();
         const int status = race.wait(5.0);
         const auto result = platform::parseJson(output, "race result");
         std::string message;
         const auto recorded = leArquivoDeCorrida(folder / "run.bin", &message);
         if (status != 0 || !result || !result->is_object() || !recorded) {
+            // Why, as the race ended: not in time, or killed, or with a message of its own.
+            if (timedOut) message = "it did not end within " + std::to_string(options_.stepLimit) + " s";
+            else if (status != 0)
+                message = (race.howItEnded().value_or("").starts_with("killed") ? "it was " : "it ended with ") +
+                          race.howItEnded().value_or("?") + (output.empty() ? "" : ": " + output);
             emit(MatchEvent::Error,
                  {{"message", "turn " + std::to_string(number) + ": the race did not run: " + (message.empty() ? output : message)}});
             racing_ = false;
@@ -392,9 +458,12 @@ private:
             emit(MatchEvent::Held);
             return;
         }
-        // Leaving the result panel: the pending writes go to the cloud.
+        // Leaving the result panel: the pending writes go to the cloud, and the turn is told once
+        // they are all there.
         gamesManager().updateAchievementsWhenFinishedRace();
-        gamesManager().finishedViewingResults();
+        gamesManager().sendFinishedTurn([number](GameSyncronizer::TurnState state) {
+            if (state == GameSyncronizer::TurnState::Sent) emit(MatchEvent::Sent, {{"turn", number}});
+        });
         gamesManager().setCurrentGame(nullptr);
         racing_ = false;
     }
@@ -415,7 +484,10 @@ private:
                 bool expired = false;
                 if (auto local = MultiplayerDBManager::sharedMultiplayerDBManager().selectMultiplayerGameById(id, expired))
                     answer["local"] = comparableForm(SerializedClassesHelper::createDictionaryFromGame(*local));
+                dynamo_result::forgetFailureSeen();
                 const auto cloudRead = DynamoGameSessionDao::readGame(id);
+                if (cloudRead.resultado != 0)
+                    answer["unread"] = dynamo_result::lastFailureSeen() ? dynamo_result::lastFailureSeen()->answer : "failed";
                 if (cloudRead.item) {
                     ItemAttributes texts;
                     for (const auto& [key, value] : *cloudRead.item)
@@ -431,16 +503,17 @@ private:
     PlayerOptions options_;
     platform::LaunchOptions launch_;
     bool announcedReady_ = false;
+    bool checkingKnown_ = false;  // whether the cloud knows the player is being asked
     bool racing_ = false;
     bool holding_ = false;
     bool syncAgain_ = false;
     std::optional<User> opponent_;  // named by "create" or "play"
     std::string doneGame_;          // the match "done" was said of
+    std::optional<std::string> idleFor_;  // the match whose queues were waited for, to say "done"
     std::string waitingFor_;        // what the other side has not sent yet, and since when
     std::chrono::steady_clock::time_point waitingSince_;
     size_t alertsSeen_ = 0;
     Json unsentTold_;  // the writes waiting unsent, as last told (null before the first)
-    Json cloudTold_;   // whether the cloud answers, as last told (null before the first)
 };
 
 }  // namespace
@@ -472,6 +545,12 @@ int matchPlayerCommand(const std::vector<std::string>& arguments, const platform
     });
     reader.detach();
     const auto tick = loop.every(0.05, [&player] { player.tick(); });
+    std::thread([] {
+        for (;;) {
+            tellCloudOperations();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }).detach();
     loop.run();
     tick->invalidate();
     GameSyncronizer::waitUntilIdle();

@@ -23,15 +23,19 @@
 //                                              profile's Library/match-races.json across runs)
 //   {"cmd": "quit"}                            (also the end of standard input)
 // The touches are the race command's (a script file, or "hold"), or "rhythm": diving 1.2 s and
-// gliding 0.6 s in turn. Its events ("ready", "push", "created", "watched", "raced", "held",
-// "done", "alert", "unsent", "cloud", "report", "error") are listed with what each carries in
-// match_events.h; "unsent" tells whenever its writes waiting to be sent again change (how many,
-// and the cloud's last answer to them, or that none came), "cloud" whenever the cloud stops or
-// starts again answering its waits for pushes. With --hold-after-race it races one
-// turn and keeps it unsent (stored as a pending write), as a game that stopped right after a
-// race. Waiting for the other side (its match to arrive, its race) lasts at most the step limit
-// on the wall clock (300 s by default): then an "error" event ("waited") tells which turn and
-// what did not come, and nothing more is tried. Ends with 0 after "quit".
+// gliding 0.6 s in turn. Its events ("ready", "push", "created", "watched", "raced", "sent",
+// "held", "done", "alert", "unsent", "cloud", "report", "error") are listed with what each
+// carries in match_events.h; "ready" once the cloud knows the player (until it does, the push
+// token is written again every second), "sent" once a turn raced is in the cloud, "unsent"
+// whenever its writes waiting to be sent again change (how many, and the cloud's last answer to
+// them, or that none came), "cloud" whenever what an operation of the cloud's services last met
+// changes (failing, with the last answer or with none, also while a call waits longer than its
+// answer takes; or failing no more), told from a thread of its own. With --hold-after-race it
+// races one turn and keeps it unsent (stored as a pending write), as a game that stopped right
+// after a race. Waiting for the other side (its match to arrive, its race) lasts at most the
+// step limit on the wall clock (300 s by default), and so does a race: then an "error" event
+// ("waited" for a wait) tells which turn and what did not come, and nothing more is tried.
+// Ends with 0 after "quit".
 #pragma once
 #include <string>
 #include <vector>

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -76,21 +78,67 @@ CheckedLink checkLink(const std::string& link) {
 // cloud's answer, and the start of the process that makes them, on a busy machine.
 constexpr std::chrono::seconds kLongestCheck{120};
 
+// The signals that end a user's run from outside (kill, Ctrl+C, the terminal closed). While
+// the check runs they are held and read as news (a signalfd), so that the copy of the profile
+// goes before the run ends as they end it.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigemptyset(&held_);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held_, signal);
+        ::sigprocmask(SIG_BLOCK, &held_, &before_);
+        news_ = ::signalfd(-1, &held_, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~EndingSignalsHeld() {
+        if (news_ >= 0) ::close(news_);
+        ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+    }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+    int news() const { return news_; }
+    // The signal that came, or 0.
+    int take() const {
+        signalfd_siginfo info{};
+        return news_ >= 0 && ::read(news_, &info, sizeof info) == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
+    }
+    // In a child: its signals as they were.
+    void letGoInChild() const {
+        if (news_ >= 0) ::close(news_);
+        ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+    }
+    // Ends the run as `signal` ends it (an ignored one was never held: it never comes).
+    [[noreturn]] void endBy(int signal) const {
+        std::signal(signal, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+        ::raise(signal);
+        ::_exit(128 + signal);
+    }
+
+private:
+    sigset_t held_{}, before_{};
+    int news_ = -1;
+};
+
 // The check made before the game starts, which writes nothing into the profile: it runs in a
 // child process on a temporary copy of the profile, so that what asking the cloud keeps (the
 // device's registration, its credentials) stays in the copy, and nothing it leaves in memory
-// reaches the game this run may start.
+// reaches the game this run may start. The copy goes whatever ends the check, a signal that
+// ends the run included.
 CheckedLink checkBeforeTheStart(const std::string& link) {
+    const EndingSignalsHeld signals;
     const std::filesystem::path root = platform::Profile::shared().root();
     const std::optional<std::filesystem::path> copy = temporaryCopyOfProfile(root);
     if (!copy) return {{}, "the profile could not be copied to check the link"};
     CheckedLink checked{{}, "the link could not be checked"};
+    int endedBy = 0;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) == 0) {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(ends[0]);
+            signals.letGoInChild();
             platform::Profile::setShared(*copy);
             platform::Profile::shared().ensureFolders();
             // The verdict as its reason, a NUL, and the game link (any bytes a link may hold).
@@ -106,10 +154,11 @@ CheckedLink checkBeforeTheStart(const std::string& link) {
         char buffer[4096];
         while (child > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd answer{ends[0], POLLIN, 0};
-            const int ready = ::poll(&answer, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            pollfd answer[2] = {{ends[0], POLLIN, 0}, {signals.news(), POLLIN, 0}};
+            const int ready = ::poll(answer, 2, static_cast<int>(std::max<long long>(left.count(), 0)));
             if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) {
+            if (ready > 0 && answer[1].revents != 0) endedBy = signals.take();
+            if (ready <= 0 || endedBy != 0) {
                 ::kill(child, SIGKILL);
                 said.clear();
                 break;
@@ -128,6 +177,8 @@ CheckedLink checkBeforeTheStart(const std::string& link) {
     }
     std::error_code ec;
     std::filesystem::remove_all(*copy, ec);
+    if (endedBy == 0) endedBy = signals.take();  // one that came at the very end
+    if (endedBy != 0) signals.endBy(endedBy);
     return checked;
 }
 
@@ -149,17 +200,18 @@ int openCommand(const std::vector<std::string>& arguments, CommandStart& start) 
         if (auto status = start.window(std::string(platform::kBringToFrontRequest))) return *status;
         return platform::runInWindow(AppDelegate::shared());
     }
-    if (arguments.size() != 1 || arguments[0].empty()) {
+    // The link as a messenger or a copy gave it, whitespace around it and all.
+    const std::string link = arguments.size() == 1 ? linkFromText(arguments[0]) : std::string();
+    if (link.empty()) {
         std::fputs("vantoro open: give one link, e.g. vantoro open 'vantoro://newgame?id=ID&name=NAME'\n", stderr);
         return 2;
     }
-    const std::string& link = arguments[0];
     if (const std::string why = unsendableReason(link); !why.empty()) return refused(why);
     // Until the game takes the link, nothing goes into the profile, its log included: the
     // console lines of the check go nowhere (or to standard error with --verbose).
     if (!start.verbose()) platform::quietConsole();
     // A game already running with the profile takes the link (or refuses it) and this run ends.
-    if (auto status = ProfileClaim::handOverToRunningGame(link)) return *status;
+    if (auto status = ProfileClaim::handOverToRunningGame(link, start.profileWaitSeconds())) return *status;
     // None runs: the link is checked as that game would check it, and a link it would not take
     // is refused before the game starts.
     const CheckedLink checked = checkBeforeTheStart(link);

@@ -1,11 +1,13 @@
 // How a run takes its profile (see profile_claim.h).
 #include "commands/profile_claim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/host/quit_signals.h"
 #include "platform/services/link_socket.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/profile_lock.h"
@@ -15,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kRetry = std::chrono::milliseconds(100);
+// The least time a running game is given to say it has a line: its socket's thread says so at
+// once, even while the game is busy, on a loaded machine too.
+constexpr double kLeastReceiptSeconds = 2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,14 +98,16 @@ void ProfileClaim::waitForLock(double waitSeconds, WhileBusy whileBusy, AtDeadli
     }
 }
 
-std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOver) {
+std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOver, double waitSeconds) {
     const fs::path root = platform::Profile::shared().root();
     std::string why;
-    switch (platform::deliverToRunningGame(root / "vantoro.sock", handOver, &why)) {
+    switch (platform::deliverToRunningGame(root / "vantoro.sock", handOver, &why, std::max(waitSeconds, kLeastReceiptSeconds))) {
         case platform::LinkDelivery::Taken:
             if (handOver == platform::kBringToFrontRequest)
                 std::printf("vantoro: the game is already running with the profile %s; it has come to the front\n",
                             root.c_str());
+            else
+                std::printf("vantoro: the game running with the profile %s took the link\n", root.c_str());
             return 0;
         case platform::LinkDelivery::Refused:
             // With the game's reason when it told one.
@@ -108,8 +115,11 @@ std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOv
                          handOver == platform::kBringToFrontRequest ? "the request to come to the front" : "the link",
                          why.empty() ? "" : ": ", why.c_str());
             return 1;
-        case platform::LinkDelivery::NoGame:
-        case platform::LinkDelivery::NoAnswer: break;  // starting, or a headless command
+        case platform::LinkDelivery::NoAnswer:
+            std::fprintf(stderr, "vantoro: the profile %s is in use by another vantoro, which does not answer; try again when it has ended\n",
+                         root.c_str());
+            return kExitProfileInUse;
+        case platform::LinkDelivery::NoGame: break;  // starting, or a headless command
     }
     return std::nullopt;
 }
@@ -117,13 +127,23 @@ std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOv
 ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSeconds) {
     ProfileClaim claim;
     const fs::path root = platform::Profile::shared().root();
+    // The whole wait, for the game's answer and for the profile, ends `waitSeconds` from now.
+    const auto deadline = deadlineAfter(waitSeconds);
     auto handedOver = [&] {
-        claim.exitStatus = handOverToRunningGame(handOver);
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        claim.exitStatus = handOverToRunningGame(handOver, left);
         return claim.exitStatus.has_value();
     };
+    // A signal that asked the game to end stops the wait: the run ends before it began.
+    auto askedToEnd = [&] {
+        if (platform::quitSignal() == 0) return false;
+        claim.exitStatus = 0;
+        return true;
+    };
     // Whatever listens on the profile's socket takes the link first, holding the profile or not.
-    if (handedOver()) return claim;
-    claim.waitForLock(waitSeconds, handedOver, [&](const std::string& holder) {
+    if (askedToEnd() || handedOver()) return claim;
+    claim.waitForLock(std::chrono::duration<double>(deadline - Clock::now()).count(),
+                      [&] { return askedToEnd() || handedOver(); }, [&](const std::string& holder) {
         std::fprintf(stderr, "vantoro: the profile %s is in use by %s, which does not answer; try again when it has ended\n",
                      root.c_str(), holder.c_str());
     });

@@ -5,8 +5,9 @@
 // the front, or takes the link given to `open`) and ends; nothing of this run touches the
 // profile. A headless command (`race`, `shot`) waits a bounded time for the profile to be free
 // and then refuses with a clear error, unless it was told to work on a copy of the profile.
-// A lock left by a process that died never blocks (see ProfileLock).
-// Depends on: platform storage (profile, profile lock), services (link socket).
+// A lock left by a process that died never blocks (see ProfileLock). A window asked to end by a
+// signal while it waits (see quit_signals.h) stops waiting and ends.
+// Depends on: platform storage (profile, profile lock), services (link socket), host (the quit signals).
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -38,8 +39,10 @@ public:
     static ProfileClaim forWindow(const std::string& handOver, double waitSeconds);
     // `handOver` given to a game running with the profile, taking nothing: the exit status of
     // the run when the game answered (it took it, or refused it with a message on standard
-    // error), nothing when no game answered.
-    static std::optional<int> handOverToRunningGame(const std::string& handOver);
+    // error) or listens without saying within `waitSeconds` (at least a couple of seconds) that
+    // it has it (kExitProfileInUse, with a message; the game drops it), nothing when no game
+    // listens.
+    static std::optional<int> handOverToRunningGame(const std::string& handOver, double waitSeconds);
     // A headless command's claim: waits up to `waitSeconds` for the profile; with `useCopy` the
     // command runs on a temporary copy of it instead (the shared profile is switched to it).
     static ProfileClaim forCommand(const std::string& command, double waitSeconds, bool useCopy);

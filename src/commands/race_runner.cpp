@@ -15,6 +15,7 @@
 #include "gamecore/game_state.h"
 #include "gamecore/recorded_race.h"
 #include "platform/core/clock.h"
+#include "platform/core/frame_timeline.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
@@ -44,13 +45,16 @@ bool parseReal(const std::string& text, double* value) {
 // Race time as the frame step will see it now.
 double raceTimeNow(const GameCoreState& s, double now) {
     double t = s.tempoPassado;
-    if (s.gameState == kGameStateRodando && !s.jaTerminou && s.initialZoomWasSet) t += std::max(0.0, now - s.ultimoPlay);
+    if (s.gameState == kGameStateRodando && !s.jaTerminou && s.initialZoomWasSet)
+        t += std::max(0.0, GameLogic::tempoEntre(s.ultimoPlay, now));
     return t;
 }
 
 // Installs a clock, a run loop and a random source for the race; puts the old ones back. The
 // race runs on virtual time, but the calendar keeps the date of the clock it stands in for, and
-// the game runs as a headless run (see AppDelegate::headlessRun).
+// the game runs as a headless run (see AppDelegate::headlessRun). The game core reads its time
+// from a timeline of the race's frames, one step a frame, as the game screen's core reads its
+// own: the same steps give the same race in both.
 struct RaceEnvironment {
     platform::Clock* previousClock;
     const platform::Clock* previousGameClock;
@@ -58,15 +62,17 @@ struct RaceEnvironment {
     platform::Random* previousRandom;
     bool previousHeadlessRun;
     platform::ManualClock clock;
+    platform::FrameTimeline frames;
     platform::RunLoop loop;
     platform::Random random;
     explicit RaceEnvironment(const RaceOptions& o)
         : previousClock(&platform::Clock::shared()), previousGameClock(GameLogic::relogio()),
           previousLoop(&platform::RunLoop::main()), previousRandom(&GameLogic::random()),
-          previousHeadlessRun(AppDelegate::shared().headlessRun), clock(o.startTime), loop(clock), random(o.seed) {
+          previousHeadlessRun(AppDelegate::shared().headlessRun), clock(o.startTime), frames(o.startTime, o.fps), loop(clock),
+          random(o.seed) {
         clock.setCalendar(previousClock);
         platform::Clock::setShared(&clock);
-        GameLogic::setRelogio(&clock);  // the race's frames are this clock's, at --fps
+        GameLogic::setRelogio(&frames);  // the race's frames, at --fps
         platform::RunLoop::setMain(&loop);
         GameLogic::setRandom(&random);
         AppDelegate::shared().headlessRun = true;
@@ -220,7 +226,8 @@ RaceResult runRace(const RaceOptions& options, const std::function<bool()>& afte
     for (long frame = 0; frame < maxFrames; ++frame) {
         // Frame n's time comes from the frame count, so it stays on the frame grid.
         environment.loop.runUntil(options.startTime + static_cast<double>(frame + 1) / options.fps);
-        const double now = environment.clock.now();
+        environment.frames.step();
+        const double now = environment.frames.now();
         if (firstFrame) {
             GameLogic::touchesBeganAt(0, 0);
             if (!startsHeld) GameLogic::touchesEnded();

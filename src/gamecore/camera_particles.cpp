@@ -110,13 +110,16 @@ void GameLogic::atualizaCamera(Vec2 posicao, Vec2 velocidade) {
         }
     }
     // 8. Opening move: the course from its start to the look-ahead point is framed; once
-    //    it fits without help the race clock may start.
+    //    it fits without help the race clock may start. A finger that came during the move
+    //    starts the race clock now, when the penguin can first move: the camera's wait is no
+    //    part of the race, however long the course takes to frame on this screen.
     const float largura = adiante - s.montanhasX[0];
     float altura = topo - s.baseDaCamera;
     if (!s.initialZoomWasSet && largura / altura < s.screenRatio) {
         s.baseDaCamera = topo - largura / s.screenRatio;
-    } else {
+    } else if (!s.initialZoomWasSet) {
         s.initialZoomWasSet = true;
+        if (s.gameState == kGameStateRodando) s.ultimoPlay = agora();
     }
     s.referenciaAnteriorDaCamera = {x, topo};
     // 9. Zoom out for tall scenes.

@@ -127,7 +127,7 @@ const double* perfilDasOndas(int c) {
 // The world-5 waves: each step adds the change of A * profile * sin(2 pi t / P) since the
 // previous step to the mesh. The race time of the previous step is kept across levels.
 void ondas(GameCoreState& s, double agora) {
-    const double t = s.tempoPassado + std::max(0.0, agora - s.ultimoPlay);
+    const double t = s.tempoPassado + std::max(0.0, GameLogic::tempoEntre(s.ultimoPlay, agora));
     if (s.tempoAnterior > t) s.tempoAnterior = t;
     if (s.mundoAtual == 5) {
         const int n = s.numeroDeMontanhas;
@@ -150,7 +150,7 @@ void ondas(GameCoreState& s, double agora) {
 
 void passoDeFisica(GameCoreState& s, double agora) {
     // 1. The step, at most 0.1 s (and never negative).
-    const double dt = std::clamp(agora - s.lastDrawTime, 0.0, 0.1);
+    const double dt = std::clamp(GameLogic::tempoEntre(s.lastDrawTime, agora), 0.0, 0.1);
     s.lastDrawTime = agora;
     Vec2& p = s.sPinguim;
     Vec2& v = s.vPinguim;
@@ -271,7 +271,7 @@ void GameLogic::drawFrame(GameScreenState*, bool desenhaCena) {
     // 1. Race time.
     double t = s.tempoPassado;
     if (s.gameState == kGameStateRodando && !s.jaTerminou && s.initialZoomWasSet) {
-        t += std::max(0.0, agora - s.ultimoPlay);
+        t += std::max(0.0, tempoEntre(s.ultimoPlay, agora));
     }
     s.tempoSoFar = t;
     const int frame = static_cast<int>(t * 10.0);
@@ -293,7 +293,7 @@ void GameLogic::drawFrame(GameScreenState*, bool desenhaCena) {
     }
 
     // 4. Particles.
-    if (s.lastDrawTime != 0.0) moveParticulas(std::clamp(agora - s.lastDrawTime, 0.0, 0.1), agora);
+    if (s.lastDrawTime != 0.0) moveParticulas(std::clamp(tempoEntre(s.lastDrawTime, agora), 0.0, 0.1), agora);
 
     // 5. Replay or physics.
     Vec2 posicao = s.sPinguim;

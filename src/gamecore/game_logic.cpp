@@ -25,12 +25,15 @@ std::function<void(std::string_view, std::string_view)> gSoundObserver;
 
 double agora() { return GameLogic::agora(); }
 // Time run since `desde`; never negative, so the race clock cannot run backwards.
-double decorrido(double desde) { return std::max(0.0, agora() - desde); }
+double decorrido(double desde) { return std::max(0.0, GameLogic::tempoEntre(desde, agora())); }
 }  // namespace
 
 void GameLogic::setRelogio(const platform::Clock* relogio) { gRelogio = relogio; }
 const platform::Clock* GameLogic::relogio() { return gRelogio; }
 double GameLogic::agora() { return gRelogio != nullptr ? gRelogio->now() : platform::Clock::shared().now(); }
+double GameLogic::tempoEntre(double desde, double ate) {
+    return (gRelogio != nullptr ? *gRelogio : platform::Clock::shared()).between(desde, ate);
+}
 
 void GameLogic::setRandom(platform::Random* random) { gRandom = random; }
 platform::Random& GameLogic::random() { return gRandom != nullptr ? *gRandom : platform::Random::shared(); }
@@ -118,7 +121,8 @@ void GameLogic::pause() {
     GameCoreState& s = gameCore();
     if (s.gameState == kGameStateRodando) {
         if (s.musicaDaFase) s.musicaDaFase->pause();
-        s.tempoPassado += decorrido(s.ultimoPlay);
+        // The race clock runs once the course is framed (camera_particles.cpp).
+        if (s.initialZoomWasSet) s.tempoPassado += decorrido(s.ultimoPlay);
     }
     s.gameState = kGameStatePausado;
 }

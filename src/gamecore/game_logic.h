@@ -229,6 +229,10 @@ public:
     static void setRelogio(const platform::Clock* relogio);
     static const platform::Clock* relogio();
     static double agora();
+    // The time from `desde` to `ate`, two times of that clock, as the clock counts it: on a
+    // timeline the whole steps between them, so the race clock and the physics step come out
+    // the same to the last bit wherever on the clock a race runs (a window's, a headless race's).
+    static double tempoEntre(double desde, double ate);
 };
 
 // Plain functions of the game core.

@@ -195,6 +195,12 @@ const std::vector<LevelSummary>& levelSummaries() {
     return *resumos;
 }
 
+float tempoTresEstrelasDaFase(int mundo, int fase) {
+    for (const LevelSummary& r : levelSummaries())
+        if (r.world == mundo && r.level == fase) return r.stars[2];
+    return 0.0f;
+}
+
 std::vector<std::string> checkLevel(const LevelSummary& r) {
     GameCoreState& s = gameCore();
     s.mundoAtual = r.world;

@@ -35,6 +35,9 @@ struct LevelSummary {
 
 // The designs of all 48 levels, world by world.
 const std::vector<LevelSummary>& levelSummaries();
+// The three-star time of level `fase` of world `mundo` as its design gives it (world 6: the
+// built-in table); 0 for a level without a design of its own (worlds 7 and 8: random hills).
+float tempoTresEstrelasDaFase(int mundo, int fase);
 
 // Loads the level (mundoAtual, faseAtual, fatorDeDeslizamento 0.5, then carregaFase) and
 // returns one line per mismatch; empty when the level holds to its design.

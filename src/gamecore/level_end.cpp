@@ -86,7 +86,7 @@ void fimDaFase() {
     s.velocidadeMinimaComToque = 0.0f;
     s.atrito = 1.0f;
     // 8. Final time.
-    s.tempoPassado += GameLogic::agora() - s.ultimoPlay;
+    s.tempoPassado += GameLogic::tempoEntre(s.ultimoPlay, GameLogic::agora());
     const double t = s.tempoPassado;
     // 9-12. The previous best, the time labels, the new best (reported to the leaderboards by
     // the record when it improves).

@@ -183,7 +183,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     //      (its ultimoPlay is a touch of an earlier level, or none at all).
     s.chegouNoFimDaFase = true;
     if (s.gameState == kGameStateRodando || s.gameState == kGameStateTerminado)
-        s.tempoPassado += std::max(0.0, GameLogic::agora() - s.ultimoPlay);
+        s.tempoPassado += std::max(0.0, GameLogic::tempoEntre(s.ultimoPlay, GameLogic::agora()));
     if (const auto& volta = readHook<MultiplayerRaceHook>()->isGoingBackToMenu) volta();
     PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
     medidas.startMeasure("fimDaFaseMultiplayer");

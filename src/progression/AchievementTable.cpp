@@ -110,17 +110,18 @@ std::vector<KeptEntry> fazConquistas(size_t g) {
 std::vector<KeptEntry> fazCamposDaConquista(size_t g, size_t a) {
     const AchievementRow& c = rows()[g].conquistas[a];
     const std::string n = nome(c);
-    // Counts are never set below 0 (setNumber refuses them); the needed count is the table's,
-    // at least 1.
+    // Counts are never set below 0 (setNumber refuses them); the needed count and whether it shows
+    // a banner are the table's own: the game never writes another.
     return {
         {"achievementId", "the id of " + n, EntryRule::exactly(Value(c.id)), Value(c.id)},
         {"isAchievementCompleted", "whether " + n + " is achieved", EntryRule::flag(), Value(false)},
         {"desc", "the text of " + n, EntryRule::text(), Value(c.descricao)},
         {"partialDescription", "the second text of " + n, EntryRule::text(),
          Value(c.segundoTexto ? c.segundoTexto : c.descricao)},
-        {"shouldShowWhenCompleted", "whether " + n + " shows a banner", EntryRule::flag(), Value(c.mostra)},
+        {"shouldShowWhenCompleted", "whether " + n + " shows a banner", EntryRule::exactly(Value(c.mostra)), Value(c.mostra)},
         {"maxValueAchieved", "the best count of " + n, EntryRule::count(), Value(0)},
-        {"numberNecessaryToComplete", "the count " + n + " needs", EntryRule::count(1), Value(c.necessario)},
+        {"numberNecessaryToComplete", "the count " + n + " needs", EntryRule::integer(c.necessario, c.necessario),
+         Value(c.necessario)},
         {"numberGotSoFar", "the count of " + n, EntryRule::count(), Value(0)},
     };
 }

@@ -1,6 +1,7 @@
 // AchievementsManager: reading the achievements file, entry by entry against the table of its
 // entries (AchievementTable).
 #include <algorithm>
+#include <optional>
 
 #include "platform/storage/keyed_archive.h"
 #include "platform/storage/kept_entries.h"
@@ -14,7 +15,7 @@ using achievement_table::rows;
 
 // What a read found of the achievements file, entry by entry (AchievementTable).
 struct AchievementEntriesRead {
-    std::vector<std::string> putBack;  // the entries that went back to their defaults
+    platform::PutBack putBack;         // the entries that went back to their defaults or came from the copy
     bool beforeTheLikeButton = false;  // the Retro group as the game wrote it before the like button
     bool nothingKept = false;          // not one group could be kept
 };
@@ -56,49 +57,79 @@ platform::Value::Array groupsAsRead(const platform::ArchivedFields& archive) {
     return list;
 }
 
-// The achievements of group `g` (their stored fields), each against its row; the list as the game
-// wrote it before the like button lacks the like button's achievement and keeps lacking it.
-void readAchievements(platform::Value::Array& list, size_t g, AchievementEntriesRead& read) {
+// The element `at` of `list` (an array; anything else holds nothing), or null.
+const platform::Value* elementOf(const platform::Value* list, size_t at) {
+    return list != nullptr && list->isArray() && at < list->size() ? &(*list)[at] : nullptr;
+}
+
+// Puts back the object `*object` (a group or an achievement) that is not one of `className`: the
+// copy's (`copied`) when that is one, else a new table's.
+void objectPutBack(platform::Value& object, const platform::KeptEntry& entry, const char* className,
+                   const platform::Value* copied, platform::PutBack& putBack) {
+    if (copied != nullptr && ofClass(*copied, className)) {
+        object = *copied;
+        putBack.fromCopy.push_back(entry.name);
+        return;
+    }
+    object = entry.byDefault;
+    putBack.toDefault.push_back(entry.name);
+}
+
+// The achievements of group `g` (their stored fields), each against its row, a damaged one from
+// `copy` (the group's list of achievements in a copy that is not whole either) where whole there;
+// the list as the game wrote it before the like button lacks the like button's achievement and
+// keeps lacking it (not where only the current version is whole).
+void readAchievements(platform::Value::Array& list, size_t g, bool currentVersionOnly, const platform::Value* copy,
+                      AchievementEntriesRead& read) {
     const std::vector<platform::KeptEntry>& entries = achievement_table::achievements(g);
-    const bool beforeTheLikeButton = rows()[g].id && std::string(rows()[g].id) == "kAchivGroupRetroBike" && list.size() == 1;
+    const bool beforeTheLikeButton = !currentVersionOnly && rows()[g].id &&
+                                     std::string(rows()[g].id) == "kAchivGroupRetroBike" && list.size() == 1;
     read.beforeTheLikeButton = read.beforeTheLikeButton || beforeTheLikeButton;
-    platform::repairList(list, entries, !beforeTheLikeButton, read.putBack);
+    platform::repairList(list, entries, !beforeTheLikeButton, read.putBack, copy);
     if (list.size() > entries.size()) list.resize(entries.size());  // others than the table's are not kept
     for (size_t a = 0; a < list.size(); ++a) {
+        const platform::Value* copied = elementOf(copy, a);
         if (!ofClass(list[a], achievement_table::kAchievementClass)) {
-            list[a] = entries[a].byDefault;
-            read.putBack.push_back(entries[a].name);
-            continue;
+            objectPutBack(list[a], entries[a], achievement_table::kAchievementClass, copied, read.putBack);
+            if (list[a] == entries[a].byDefault) continue;
         }
         platform::Value::Dict fields = std::move(list[a]).asDict();
-        platform::repairDictionary(fields, achievement_table::achievementFields(g, a), true, read.putBack);
+        const bool copyIsOne = copied != nullptr && ofClass(*copied, achievement_table::kAchievementClass);
+        platform::repairDictionary(fields, achievement_table::achievementFields(g, a), true, read.putBack,
+                                   copyIsOne ? copied : nullptr);
         list[a] = platform::Value(std::move(fields));
     }
 }
 
 // Reads every entry of the group list (the groups' stored fields) in place: one missing, of
-// another kind or out of its range goes back to a new table's, and every other keeps its value.
-AchievementEntriesRead readAchievementEntries(platform::Value::Array& list) {
+// another kind or out of its range goes back to a new table's, or to what `copy` (the group
+// list of a copy that is not whole either) holds there when that is whole, and every other keeps
+// its value.
+AchievementEntriesRead readAchievementEntries(platform::Value::Array& list, bool currentVersionOnly,
+                                              const platform::Value* copy) {
     AchievementEntriesRead read;
     const std::vector<platform::KeptEntry>& groups = achievement_table::groups();
-    platform::repairList(list, groups, true, read.putBack);
+    platform::repairList(list, groups, true, read.putBack, copy);
     if (list.size() > groups.size()) list.resize(groups.size());
-    size_t groupsPutBack = read.putBack.size();
+    size_t groupsLost = read.putBack.toDefault.size();
     for (size_t g = 0; g < groups.size(); ++g) {
+        const platform::Value* copied = elementOf(copy, g);
+        const bool copyIsOne = copied != nullptr && ofClass(*copied, achievement_table::kGroupClass);
         if (!ofClass(list[g], achievement_table::kGroupClass)) {
-            list[g] = groups[g].byDefault;
-            read.putBack.push_back(groups[g].name);
-            ++groupsPutBack;
-            continue;
+            objectPutBack(list[g], groups[g], achievement_table::kGroupClass, copied, read.putBack);
+            if (!copyIsOne) {
+                ++groupsLost;
+                continue;
+            }
         }
         platform::Value::Dict fields = std::move(list[g]).asDict();
-        platform::repairDictionary(fields, achievement_table::groupFields(g), true, read.putBack);
+        platform::repairDictionary(fields, achievement_table::groupFields(g), true, read.putBack, copyIsOne ? copied : nullptr);
         platform::Value::Array achievements = std::move(fields["achievementsList"]).asArray();
-        readAchievements(achievements, g, read);
+        readAchievements(achievements, g, currentVersionOnly, copyIsOne ? &(*copied)["achievementsList"] : nullptr, read);
         fields["achievementsList"] = platform::Value(std::move(achievements));
         list[g] = platform::Value(std::move(fields));
     }
-    read.nothingKept = groupsPutBack >= groups.size();
+    read.nothingKept = groupsLost >= groups.size();
     return read;
 }
 
@@ -127,13 +158,18 @@ void AchievementsManager::load() {
     // and saved back at once.
     std::vector<std::shared_ptr<AchievementGroup>> groups;
     AchievementEntriesRead entries;
-    auto readAt = [&](const std::filesystem::path& path) {
+    auto readAt = [&](const std::filesystem::path& path, const platform::KeptFileReading& how) {
         groups.clear();
         entries = {};
-        const platform::Result<platform::ArchivedFields> archive = platform::unarchiveFileAsFields(path);
+        const platform::Result<platform::ArchivedFields> archive = platform::unarchiveFileAsFields(path, platform::kKeptFileLimit);
         if (!archive || !archive->root[achievement_table::kListKey].isArray()) return platform::KeptFileShape::unreadable;
         platform::Value::Array list = groupsAsRead(*archive);
-        entries = readAchievementEntries(list);
+        std::optional<platform::Value> copy;
+        if (how.damagedCopy)
+            if (const auto read = platform::unarchiveFileAsFields(*how.damagedCopy, platform::kKeptFileLimit);
+                read && read->root[achievement_table::kListKey].isArray())
+                copy = platform::Value(groupsAsRead(*read));
+        entries = readAchievementEntries(list, how.currentVersionOnly, copy ? &*copy : nullptr);
         if (entries.nothingKept) return platform::KeptFileShape::unreadable;
         groups = groupsOf(list, this);
         if (!entries.putBack.empty()) return platform::KeptFileShape::damaged;

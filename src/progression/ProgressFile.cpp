@@ -1,6 +1,8 @@
 #include "progression/ProgressFile.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/core/log.h"
@@ -19,48 +21,67 @@ std::filesystem::path ProgressFile::filePath() { return platform::Profile::share
 namespace {
 constexpr const char* kWhose = "Your progress file";  // the file, as the player is told of its copy
 
-// A list of 134 entries names no version: the oldest version's. Older versions wrote shop arrays
-// of 11 and 13 entries; none wrote one of 10 or fewer.
+// The lengths of the progress lists the game's older versions wrote: 134 entries, which name no
+// version, and each length at which the loader (Records::inicia) takes one more part: the
+// version, the shop, the best times of worlds 1 to 4 (with the leaderboard explanation's flag),
+// worlds 5 to 8, the daily streak, and the three later flags one by one. Version 46 writes 271.
+// Any other length is a list cut short.
+constexpr size_t kOlderLengths[] = {134, 135, 136, 169, 265, 268, 269, 270};
 constexpr size_t kOldestList = 134;
-constexpr size_t kShortestShop = 11;
+// Older versions wrote shop arrays of 11 and 13 entries.
+constexpr size_t kOlderShops[] = {11, 13};
+constexpr size_t kVersion = 134;  // the entry of the list's version
+
+template <size_t N>
+bool isOneOf(size_t n, const size_t (&values)[N]) {
+    return std::find(std::begin(values), std::end(values), n) != std::end(values);
+}
 
 // What a read found of the progress file, entry by entry (its table: the progress array's entries,
 // Records::storedEntries, the shop's inside it, ShopState::storedEntries, and the two switches).
 struct ProgressEntriesRead {
-    std::vector<std::string> putBack;  // the entries that went back to their defaults
-    bool older = false;                // an older version's list, upgraded by Records::inicia
-    bool progressLost = false;         // not one entry of the progress array could be kept
+    platform::PutBack putBack;    // the entries that went back to their defaults or came from the copy
+    bool older = false;           // an older version's list, upgraded by Records::inicia
+    bool progressLost = false;    // not one entry of the progress array could be kept
 };
 
 // Reads every entry of the file in `value` (an array whose first element is an array) in place:
-// one missing, of another kind or out of its range goes back to its default. An older version's
-// list (134 entries, which name no version, or a version before 46) lacks what it lacks and keeps
-// it lacking, for Records::inicia to upgrade; any other list (version 46 writes 271 entries, a
-// shop of 14 and the two sound switches, a later version no fewer) lacks entries it was cut from.
-ProgressEntriesRead readProgressEntries(Value& value) {
+// one missing, of another kind or out of its range goes back to its default, or to the value of
+// `copy` (a copy that is not whole either; null for none) there when that is whole. An older
+// version's list (one of the lengths it wrote, naming a version before 46; 134 entries name none)
+// lacks what it lacks and keeps it lacking, for Records::inicia to upgrade, unless only the
+// current version is whole here (beside a copy); any other list (version 46 writes 271 entries,
+// a shop of 14 and the two sound switches, a later version no fewer) lacks entries it was cut
+// from, and names version 46 or later (a list that names an older version than its length is
+// damaged there).
+ProgressEntriesRead readProgressEntries(Value& value, bool currentVersionOnly, const Value* copy) {
     ProgressEntriesRead read;
     Value::Array file = std::move(value).asArray();
     Value::Array progress = std::move(file[0]).asArray();
     const size_t n = progress.size();
-    const std::vector<platform::KeptEntry> table = Records::storedEntries();
-    std::vector<std::string> putBack;
-    platform::repairList(progress, table, false, putBack);
-    read.older = n == kOldestList || (n > kOldestList && Records::arrayVersion(progress) < Records::kVersaoDoFormato);
-    if (!read.older) platform::repairList(progress, table, true, putBack);
+    std::vector<platform::KeptEntry> table = Records::storedEntries();
+    const platform::EntryRule olderVersion = platform::EntryRule::integer(0, Records::kVersaoDoFormato - 1);
+    Value named = n > kVersion ? progress[kVersion] : Value();
+    read.older = !currentVersionOnly &&
+                 (n == kOldestList ||
+                  (isOneOf(n, kOlderLengths) && platform::checkEntry(&named, olderVersion) == platform::EntryFault::none));
+    if (read.older) table[kVersion].rule = olderVersion;
+    const Value* copyProgress = copy != nullptr ? &(*copy)[0] : nullptr;
+    platform::repairList(progress, table, !read.older, read.putBack, copyProgress);
     // Nothing of the progress array kept: the loader takes it as a lost progress (a new game).
-    read.progressLost = putBack.size() >= (read.older ? std::min(n, table.size()) : table.size());
+    read.progressLost = read.putBack.toDefault.size() >= (read.older ? std::min(n, table.size()) : table.size());
     if (read.progressLost) progress.clear();
     const size_t shopIndex = static_cast<size_t>(Records::kIndiceDaLoja);
     if (progress.size() > shopIndex && progress[shopIndex].isArray()) {
         Value::Array shop = std::move(progress[shopIndex]).asArray();
-        const bool olderShop = read.older && shop.size() >= kShortestShop;
-        platform::repairList(shop, ShopState::storedEntries(), !olderShop, putBack);
+        const bool olderShop = read.older && isOneOf(shop.size(), kOlderShops);
+        const Value* copyShop = copyProgress != nullptr ? &(*copyProgress)[shopIndex] : nullptr;
+        platform::repairList(shop, ShopState::storedEntries(), !olderShop, read.putBack, copyShop);
         progress[shopIndex] = Value(std::move(shop));
     }
-    platform::repairList(file, ProgressFile::storedEntries(), !read.older, putBack);
+    platform::repairList(file, ProgressFile::storedEntries(), !read.older, read.putBack, copy);
     file[0] = Value(std::move(progress));
     value = Value(std::move(file));
-    read.putBack = std::move(putBack);
     return read;
 }
 }  // namespace
@@ -78,12 +99,16 @@ ProgressFile::ReadResult ProgressFile::read(const std::filesystem::path& file) {
     ReadResult result;
     std::optional<Value> loaded;  // what the last read found, when it can be loaded
     ProgressEntriesRead entries;          // and what it put back
-    auto readAt = [&](const std::filesystem::path& path) {
+    auto readAt = [&](const std::filesystem::path& path, const platform::KeptFileReading& how) {
         loaded.reset();
         entries = {};
-        auto value = platform::readPropertyListFile(path);
+        auto value = platform::readPropertyListFile(path, platform::kKeptFileLimit);
         if (!value || !value->isArray() || !(*value)[0].isArray()) return platform::KeptFileShape::unreadable;
-        entries = readProgressEntries(*value);
+        std::optional<Value> copy;
+        if (how.damagedCopy)
+            if (auto read = platform::readPropertyListFile(*how.damagedCopy, platform::kKeptFileLimit); read && read->isArray())
+                copy = std::move(*read);
+        entries = readProgressEntries(*value, how.currentVersionOnly, copy ? &*copy : nullptr);
         loaded = std::move(*value);
         if (!entries.putBack.empty()) return platform::KeptFileShape::damaged;
         return entries.older ? platform::KeptFileShape::older : platform::KeptFileShape::whole;

@@ -23,3 +23,9 @@ bool ProgressionHook::achievementBanner(const std::string& text, AchievementsMan
     s->showAchievementText(text, delegate);
     return true;
 }
+
+std::optional<float> ProgressionHook::threeStarTime(int mundo, int fase) {
+    const auto s = readHook<ProgressionHook>();
+    if (!s->tempoTresEstrelas) return std::nullopt;
+    return s->tempoTresEstrelas(mundo, fase);
+}

@@ -9,6 +9,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class AchievementsManagerDelegate;
@@ -20,6 +21,9 @@ struct ProgressionHook {
     std::function<void(int fish, int day)> displayDailyBonus;
     // One achievement banner over the screen with `text`; it tells `delegate` when it has gone.
     std::function<void(const std::string& text, AchievementsManagerDelegate* delegate)> showAchievementText;
+    // The level table's: the three-star time of level `fase` of world `mundo` as its design gives
+    // it, 0 for a level without a design of its own (worlds 7 and 8).
+    std::function<float(int mundo, int fase)> tempoTresEstrelas;
 
     // The fields' answers, the unset ones included.
     static bool multiplayerAvailable();
@@ -27,4 +31,6 @@ struct ProgressionHook {
     static void dailyBonus(int fish, int day);
     // Whether a banner was shown.
     static bool achievementBanner(const std::string& text, AchievementsManagerDelegate* delegate);
+    // The three-star time of the level (0 without a design of its own); nothing when unset.
+    static std::optional<float> threeStarTime(int mundo, int fase);
 };

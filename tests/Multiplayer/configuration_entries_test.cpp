@@ -28,7 +28,10 @@ Value::Dict wholeSettings(const std::vector<KeptEntry>& table, int variant) {
     return settings;
 }
 
-std::string bytesOf(const Value::Dict& settings) { return platform::writePropertyList(Value(settings)).value(); }
+// The settings as the file holds them (the damages' marks turned into what they stand for).
+std::string bytesOf(const Value::Dict& settings) {
+    return testsupport::asStored(platform::writePropertyList(Value(settings)).value());
+}
 
 using ConfigurationEntries = MultiplayerTest;
 
@@ -41,6 +44,7 @@ TEST_F(ConfigurationEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt
     for (const KeptEntry& entry : table) {
         for (const testsupport::EntryDamage& damage : testsupport::damagesOf(entry.rule, mine.at(entry.key))) {
             for (bool withCopy : {false, true}) {
+                if (!damage.damaged && withCopy) continue;
                 SCOPED_TRACE(entry.key + ", " + damage.what + (withCopy ? ", beside the copy" : ", no copy"));
                 for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
                     if (e.path().filename().string().rfind(file.filename().string(), 0) == 0) std::filesystem::remove_all(e.path());
@@ -57,6 +61,12 @@ TEST_F(ConfigurationEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt
                 MultiplayerConfiguration::resetForTests();
                 settings.load();
                 const std::vector<std::string> told = platform::takeDamageReports();
+                if (!damage.damaged) {
+                    // A value at the row's bound is whole: nothing told, nothing moved.
+                    EXPECT_TRUE(told.empty());
+                    EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged"));
+                    continue;
+                }
                 // Left out while unset: a whole file. Missing otherwise: an older game's file,
                 // upgraded silently without a copy, damage beside one.
                 const bool whole = !damage.stored && entry.optional;

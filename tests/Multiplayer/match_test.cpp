@@ -648,11 +648,14 @@ TEST_F(Match, AMatchEndsAtOnceWithTheAlertOfAStepItsPlayerGaveUp) {
         const char* alert;
     };
     std::atomic<int> respondidas{0};
+    std::filesystem::path registro;  // the match's log
     const Case casos[] = {
         {"the opponent's lookup answered 502 by a gateway",
          [&](const httplib::Request& pedido, bool) -> DatabaseProxy::Answer {
-             // Whether B is a player: his row of the player table, read whole.
+             // Whether B is a player: his row of the player table, read whole, once B is ready (B
+             // reads it too, to know that the cloud knows him).
              const bool busca = pedido.get_header_value("X-Amz-Target").ends_with(".Query") &&
+                                testsupport::readFile(registro).find("match: B {\"event\":\"ready\"") != std::string::npos &&
                                 pedido.body.find("{\"S\":\"" + idB + "\"}") != std::string::npos &&
                                 pedido.body.find("RangeKeyCondition") != std::string::npos &&
                                 pedido.body.find("AttributesToGet") == std::string::npos;
@@ -674,6 +677,7 @@ TEST_F(Match, AMatchEndsAtOnceWithTheAlertOfAStepItsPlayerGaveUp) {
         SCOPED_TRACE(c.what);
         respondidas = 0;
         testsupport::TempDir perfil;
+        registro = perfil / "Library" / "Logs" / "match.log";
         DatabaseProxy proxy(cloud.port(), c.proxy);
         const auto r = testsupport::runCommand(comandoCom(ajustesComProxy(proxy), perfil.path(),
                                                           {"match", "--with", perfilB.path().string(), "--turns", "1",
@@ -696,7 +700,7 @@ TEST(MatchTalkSteps, StrayLinesOfAPlayerDoNotKeepItsStepWaiting) {
                                    "echo '{\"event\": \"hello\"}'; sleep 0.1; done"})},
         {"B", ChildProcess::start({"/bin/sh", "-c", "echo '" + pronto + "'; while read -r palavra; do :; done"})},
     };
-    MatchTalk conversa(lados, 3);
+    MatchTalk conversa(lados, 1, 3);
     auto fim = std::async(std::launch::async, [&] { return conversa.play(); });
     const bool acabou = testsupport::waitUntil([&] { return fim.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     if (!acabou) lados[0].process.kill();  // let the talk end
@@ -751,7 +755,7 @@ TEST_F(Match, AMatchEndsNamingTurnsThatDoNotReachTheCloudOrACloudThatStoppedAnsw
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find("vantoro match: "), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(": A's turns are not reaching the cloud ("), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("; the last answer: HTTP 502"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("; the last answer to database PutItem: HTTP 502"), std::string::npos) << r.output;
         EXPECT_GT(proxy.escritasRespondidas(), 0);
     }
     {
@@ -768,7 +772,7 @@ TEST_F(Match, AMatchEndsNamingTurnsThatDoNotReachTheCloudOrACloudThatStoppedAnsw
         ASSERT_TRUE(turnoVisto) << "A watched turn 1\n" << r.output;
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find("vantoro match: turn "), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find(": the cloud stopped answering ("), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(": the cloud stopped answering"), std::string::npos) << r.output;
     }
 }
 

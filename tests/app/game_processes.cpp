@@ -24,7 +24,17 @@ SpawnedProcess::SpawnedProcess(const std::vector<std::string>& arguments, const 
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    // Started as a desktop starts a program: the signals that ask it to end keep their default
+    // handling, whatever the test's own (a test run in the background ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&quitSignals, s);
+    posix_spawnattr_setsigdefault(&attributes, &quitSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/device/device_profile.h"
 #include "platform/device/settings.h"
+#include "platform/gfx/art.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/image.h"
 #include "platform/host/device_screen.h"
@@ -299,6 +301,51 @@ public:
         return 0;
     }
 
+    // Every picture of the game's art damaged, each in one of the ways, on the phone's window (the
+    // smallest): the start tells what it finds in one alert, and pictures found while that alert
+    // is up (here, the rest of the art, asked for one by one) join it instead of coming in an
+    // alert over it. The alert, whatever it names, lies inside the window with its button, and
+    // names pictures that were damaged.
+    int damagedStart() {
+        const std::filesystem::path bundle = platform::Bundle::builtInFolders().front();
+        std::map<std::string, testsupport::ArtDamage> damaged;
+        for (const auto& entry : std::filesystem::directory_iterator(bundle))
+            if (entry.path().extension() == ".png")
+                damaged[entry.path().filename().string()] = testsupport::kArtDamages[damaged.size() % std::size(testsupport::kArtDamages)];
+        if (damaged.size() < 5) return fail(90, "the game's art has too few pictures to damage");
+        const testsupport::DamagedArt art(bundle, damaged);
+        std::vector<std::filesystem::path> folders = platform::Bundle::main().searchFolders();
+        folders.front() = art.folder();
+        platform::Bundle::main().setSearchFolders(folders);
+        if (const int failed = launch(true)) return failed;
+        auto oneAlertInside = [&] {
+            for (int i = 0; i < 5; ++i) step(0.1);
+            const auto alerts = host_->window().alerts();
+            if (alerts.size() != 1 || alerts[0]->title() != "Damaged game files") return false;
+            const platform::Rect window = host_->window().bounds();
+            std::vector<platform::View*> views{alerts[0]->view()};
+            while (!views.empty()) {
+                platform::View* view = views.back();
+                views.pop_back();
+                const platform::Rect frame{view->convertToWindow({0, 0}), view->bounds().size};
+                if (!window.insetBy(-0.5f, -0.5f).contains(frame)) return false;
+                for (const auto& sub : view->subviews()) views.push_back(sub.get());
+            }
+            std::istringstream lines(alerts[0]->message());
+            for (std::string line; std::getline(lines, line);)
+                if (line.ends_with(".png") && !damaged.contains(line)) return false;
+            return true;
+        };
+        if (!oneAlertInside()) return fail(91, "the start does not tell its damaged pictures in one alert inside the window");
+        for (const auto& [picture, damage] : damaged) platform::loadArt(picture);
+        if (!oneAlertInside()) return fail(92, "pictures found while the alert is up do not join it, inside the window");
+        shot("damaged_start");
+        if (!host_->window().alerts()[0]->clickButton(0)) return fail(93, "the alert's button cannot be pressed");
+        for (int i = 0; i < 5; ++i) step(0.1);
+        if (!host_->window().alerts().empty()) return fail(94, "an alert is left after the one that told them all");
+        return 0;
+    }
+
     // Twelve quick clicks on PLAY, as the desktop hands them to the window while the play menu
     // slides in: the play menu opens, and nothing else does.
     int quickClicks() {
@@ -477,6 +524,14 @@ TEST(MenusWindow, EachDamagedPictureOfTheGamesArtIsToldOnceInAnAlertNamingIt) {
 // Twelve quick clicks on PLAY in the window, one after another while the play menu slides in:
 // only the first counts (the phone drops touches during its transitions), so no world of the play
 // menu on its way in is opened, and no world's locked pop-up comes up.
+// A broken installation whose every picture is damaged: one alert at a time tells them, within
+// the phone's window, its button in reach.
+TEST(MenusWindow, DamagedPicturesFoundTogetherAreToldInOneAlertThatFitsThePhonesWindow) {
+    ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(playAndExit(&WindowPlay::damagedStart), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MenusWindow, QuickClicksOnPlayWhileThePlayMenuSlidesInOpenOnlyThePlayMenu) {
     ASSERT_NE(display(), nullptr) << "no X display (Xvfb is one of ./dev's packages)";
     GTEST_FLAG_SET(death_test_style, "threadsafe");

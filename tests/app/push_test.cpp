@@ -9,6 +9,7 @@
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "shell_fixture.h"
+#include "platform/cloud/cloud_calls.h"
 #include "platform/crypto/encoding.h"
 #include "platform/data/json.h"
 #include "platform/device/settings.h"
@@ -75,6 +76,27 @@ protected:
     std::vector<std::string> anteriores;
     testsupport::CloudProcess& nuvem_;
 };
+
+// The relay answers a wait while the game's main loop is busy (a long piece of work, a match's
+// race): the wait counts as answered from the moment its answer came, not from when the loop
+// gets to it, so that nothing tells the relay stopped answering when it did not.
+TEST_F(Pushes, AWaitTheRelayAnsweredCountsAsAnsweredWhileTheGameIsBusy) {
+    startPlaying();
+    const auto waitInFlight = [] {
+        for (const platform::CloudOperationMet& met : platform::CloudCall::all())
+            if (met.service == "push relay" && met.operation == "/push/v1/wait") return met.waiting.has_value();
+        return false;
+    };
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil(waitInFlight));
+    const int antes = platform::PushRelay::shared().delivered();
+    empurra(1);
+    // The main loop is not run from here on: the answer waits for it.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !waitInFlight(); })) << "the answer counted only once the loop took it";
+    EXPECT_EQ(platform::PushRelay::shared().delivered(), antes);
+    for (const platform::CloudOperationMet& met : platform::CloudCall::all())
+        if (met.operation == "/push/v1/wait") EXPECT_FALSE(met.failure) << met.failure->answer;
+    ASSERT_TRUE(testsupport::pumpMainLoopUntil([&] { return platform::PushRelay::shared().delivered() > antes; }));
+}
 
 // A cloud of its own, to be started again.
 class PushesOfTheirOwnCloud : public Pushes {

@@ -278,6 +278,18 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
                                  "fbclid=IwAR0abc&id=666&name=Mallory", "ref=a/b:c@d?e=f", "%E2%9C%93=%E2%9C%93", "x"};
     for (size_t i = 0; i < std::size(added); ++i)
         cases.push_back({"a short link with a messenger's query", shortLinks[i % shortLinks.size()] + "?" + added[i], ""});
+    // Each shape of link that is taken (a game link, a short link, one with a messenger's query),
+    // as a messenger or a copy may hand it over: with whitespace around it, a raw space in a
+    // query, its scheme and host in capitals. Each is taken as it is.
+    for (const std::string& given : {link, shortLink, shortLink + "?fbclid=IwAR0abc"}) {
+        const size_t hostEnd = given.find_first_of("/?", given.find("://") + 3);
+        std::string capitals = given;
+        for (size_t at = 0; at < hostEnd; ++at) capitals[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitals[at])));
+        const std::string query = given.find('?') == std::string::npos ? "?" : "&";
+        for (const std::string& shape : {" " + given, given + " ", "\t " + given + " \n", given + query + "utm_campaign=spring sale",
+                                         capitals})
+            cases.push_back({"a link as a messenger hands it over", shape, ""});
+    }
     const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
     const auto log = [&] { return testsupport::readFile(logFile); };
 
@@ -310,6 +322,8 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
             const auto r = testsupport::runCommand(with({"open", c.given}));
             if (c.why.empty()) {
                 EXPECT_EQ(r.exitCode, 0) << r.output;
+                EXPECT_NE(r.output.find("the game running with the profile " + profile.path().string() + " took the link"),
+                          std::string::npos) << r.output;
                 EXPECT_TRUE(waitFor([&] { return timesIn(log(), "a game link reached the multiplayer flow") > reached; })) << log();
                 continue;
             }
@@ -334,6 +348,65 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
         << log();
     EXPECT_TRUE(opened.running()) << log();
     EXPECT_EQ(opened.quit(), 0);
+}
+
+// The settings that point the game at `cloud`, written into `scratch`; the program's words
+// with them.
+std::vector<std::string> gameOfTheCloud(const std::string& program, const testsupport::TempDir& scratch,
+                                        testsupport::CloudProcess& cloud) {
+    platform::Json settings = platform::Json::object();
+    for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL",
+                            "makerWebSiteURL"})
+        settings[key] = cloud.url();
+    settings["shortLinkServiceURL"] = cloud.url("/");
+    settings["analyticsServerDomain"] = "";
+    settings["analyticsServiceURL"] = "";
+    testsupport::writeFile(scratch / "settings.json", settings.dump());
+    return {program, "--settings", (scratch / "settings.json").string()};
+}
+
+// A link that `vantoro open` reports as failed is never taken later, and one it reports as taken
+// is taken once. A game that does not answer (stopped) is given up at --profile-wait, each time
+// the player tries again; when the game goes on, it drops every link whose opener gave up, and
+// takes the next one handed to it once.
+TEST(ShellWindow, ALinkOpenGaveUpOnIsNeverTakenAndOneItReportsTakenIsTakenOnce) {
+    ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
+    testsupport::CloudProcess& cloud = testsupport::CloudProcess::shared();
+    ASSERT_TRUE(cloud.running());
+    testsupport::TempDir profile, scratch, friendsProfile;
+    const std::vector<std::string> vantoro = gameOfTheCloud(shelltest::prepareGameProcesses(scratch), scratch, cloud);
+    const std::string friendId = playerOfTheCloud(vantoro, friendsProfile.path(), "Ana B");
+    ASSERT_FALSE(playerOfTheCloud(vantoro, profile.path(), "Me").empty() || friendId.empty());
+    auto with = [&](std::vector<std::string> words) {
+        std::vector<std::string> all = vantoro;
+        all.insert(all.begin() + 1, {"--data-dir", profile.path().string()});
+        all.insert(all.end(), words.begin(), words.end());
+        return all;
+    };
+    const std::filesystem::path logFile = profile / "Library" / "Logs" / "vantoro.log";
+    const auto log = [&] { return testsupport::readFile(logFile); };
+    const std::string link = "vantoro://newgame?id=" + friendId + "&name=Ana%20B";
+    shelltest::SpawnedProcess game(with({}));
+    ASSERT_TRUE(waitFor([&] { return log().find("multiplayer: started") != std::string::npos || !game.running(); })) << log();
+    ASSERT_TRUE(game.running()) << log();
+
+    game.signal(SIGSTOP);
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the player tries again, as he is told
+        const auto r = testsupport::runCommand(with({"--profile-wait", "1", "open", link}));
+        EXPECT_EQ(r.exitCode, 75) << r.output;
+        EXPECT_NE(r.output.find("which does not answer; try again when it has ended"), std::string::npos) << r.output;
+    }
+    game.signal(SIGCONT);
+    EXPECT_TRUE(waitFor([&] { return timesIn(log(), "dropped a link whose sender had stopped waiting") == 2 || !game.running(); }))
+        << log();
+    EXPECT_EQ(timesIn(log(), "a game link reached the multiplayer flow"), 0u) << log();
+
+    const auto taken = testsupport::runCommand(with({"open", link}));
+    EXPECT_EQ(taken.exitCode, 0) << taken.output;
+    EXPECT_TRUE(waitFor([&] { return timesIn(log(), "a game link reached the multiplayer flow") == 1; })) << log();
+    EXPECT_EQ(game.quit(), 0);
+    EXPECT_EQ(timesIn(log(), "a game link reached the multiplayer flow"), 1u) << log();
+    EXPECT_EQ(timesIn(log(), "dropped a link whose sender had stopped waiting"), 2u) << log();
 }
 
 // One profile, one program: a second window on the profile of a running game hands itself to it

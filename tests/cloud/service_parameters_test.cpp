@@ -352,6 +352,22 @@ TEST_F(ServiceParameters, TheDatabaseRefusesBatchesAndNamesThePublicServiceRefus
         {"empty names without a projection", "DynamoDB_20120810.GetItem",
          {{"TableName", kJogos}, {"Key", chaveAtual}, {"ExpressionAttributeNames", Json::object()}}, 400,
          "ExpressionAttributeNames must not be empty"},
+        // An attribute to get named twice, by every operation that takes a list of them, of an
+        // item that is there and of one that is not.
+        {"an attribute to get twice", "DynamoDB_20111205.GetItem",
+         {{"TableName", kJogos}, {"Key", chave(0)}, {"AttributesToGet", {"cna", "cna"}}}, 400, "Duplicate value"},
+        {"an attribute to get twice of no item", "DynamoDB_20111205.GetItem",
+         {{"TableName", kJogos}, {"Key", chave(1)}, {"AttributesToGet", {"id", "cna", "id"}}}, 400, "Duplicate value"},
+        {"an attribute to get twice, current", "DynamoDB_20120810.GetItem",
+         {{"TableName", kJogos}, {"Key", chaveAtual}, {"AttributesToGet", {"cna", "cna"}}}, 400, "Duplicate value"},
+        {"an attribute to get twice in a query", "DynamoDB_20111205.Query",
+         {{"TableName", kJogos}, {"HashKeyValue", {{"S", "1_2"}}}, {"AttributesToGet", {"md5", "md5"}}}, 400,
+         "Duplicate value"},
+        {"an attribute to get twice in a batch", "DynamoDB_20111205.BatchGetItem",
+         {{"RequestItems", {{kJogos, {{"Keys", Json::array({chave(0)})}, {"AttributesToGet", {"md5", "md5"}}}}}}}, 400,
+         "Duplicate value"},
+        {"attributes to get once each", "DynamoDB_20111205.BatchGetItem",
+         {{"RequestItems", {{kJogos, {{"Keys", Json::array({chave(0)})}, {"AttributesToGet", {"md5", "cna"}}}}}}}, 200, ""},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);

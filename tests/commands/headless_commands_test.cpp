@@ -517,7 +517,7 @@ TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsC
     };
     // Upgraded without a copy (the race's save leaves the copy unwritten). Version 19, of 169
     // entries: worlds 3 and 5 to 8 reset, level 1's best time kept, 3 fish more. Version 45, of
-    // 200: worlds 5 to 8 reset. No version, 134 entries: the best times and the shop reset too
+    // 169 (a length an older version wrote; no version wrote 200): worlds 5 to 8 reset. No version, 134 entries: the best times and the shop reset too
     // (3 fish, and 3 more).
     const std::string from19 = "271 46 0 0 " + seedTime + " 60.0 60.0 12\n";
     const std::string from45 = "271 46 16 0 " + seedTime + " 60.0 60.0 12\n";
@@ -532,7 +532,7 @@ TEST(HeadlessCommands, AProgressListShorterThanItsVersionWritesComesBackFromItsC
         {264, 44, true, damaged, ""},   {169, 19, true, damaged, ""}, {271, 45, true, damaged, ""},
         // As old versions left it, without a copy.
         {169, 19, false, "", from19 + "none\n"},
-        {200, 45, false, "", from45 + "none\n"},
+        {169, 45, false, "", from45 + "none\n"},
         {134, 0, false, "", fromNone + "none\n"},
     };
     for (const Case& c : cases) {
@@ -621,6 +621,91 @@ def achievement(id, needed):
         SCOPED_TRACE(file.filename().string());
         EXPECT_TRUE(fs::exists(file.string() + ".unreadable-1")) << "what was there is kept aside";
         EXPECT_FALSE(fs::exists(file.string() + ".bak0")) << "no copy of what was repaired";
+    }
+}
+
+// An entry is whole only when it is of its kind exactly and written as the format writes it, in
+// races run as a player runs them, each on a profile of a first race with world 1 level 2's best
+// time 25.5 and 77 fish (plistlib edits the files and reads what the race left): a boolean in
+// that best time beside the good copy (the copy comes back, in the file and in the copy alike);
+// the time written "25,5", no copy (it goes back to 60, the fish kept); file and copy damaged in
+// different best times (each comes back from the other); the file grown to 4 GiB beside the
+// good copy (refused unread, the copy comes back); a reference in the achievements' group
+// list that leads past the archive's objects, no copy (that group goes back to a new table's,
+// the other groups keep their counts).
+TEST(HeadlessCommands, EachDamagedEntryIsThatEntrysAloneWhateverItsDamage) {
+    testsupport::TempDir seed;
+    ASSERT_EQ(testsupport::runCommand(race(seed.path(), 1, 1)).exitCode, 0);
+    const std::string prepare = "import plistlib, sys, shutil\nf = sys.argv[1]\np = plistlib.load(open(f, 'rb'))\n"
+                                "a = p[0]\na[135][4] = 77\na[137] = 25.5\na[138] = 26.5\n"
+                                "plistlib.dump(p, open(f, 'wb'))\nshutil.copy(f, f + '.bak0')\n";
+    const std::string achievementsBase = R"(
+import plistlib, sys
+f = sys.argv[1]
+p = plistlib.load(open(f, 'rb'))
+o = p['$objects']
+def achievement(id):
+    return [x for x in o if isinstance(x, dict) and 'achievementId' in x and o[x['achievementId'].data] == id][0]
+)";
+    ASSERT_EQ(testsupport::runPython(prepare, {(seed / "Documents" / "nometres.plist").string()}).exitCode, 0);
+    ASSERT_EQ(testsupport::runPython(achievementsBase + "achievement('kAchivWinConsecutiveGames')['numberGotSoFar'] = 3\n"
+                                                        "plistlib.dump(p, open(f, 'wb'), fmt=plistlib.FMT_BINARY)\n"
+                                                        "import shutil\nshutil.copy(f, f + '.bak0')\n",
+                                     {(seed / "Documents" / "penguinachievements.plist").string()})
+                  .exitCode,
+              0);
+    struct Case {
+        const char* name;
+        const char* file;    // the file the script damages (its copy beside it as f + '.bak0')
+        std::string script;  // run with the file's path
+        const char* said;
+        std::string after;   // what plistlib prints of the progress, then of the achievements' count
+    };
+    const std::string load = "import plistlib, sys\nf = sys.argv[1]\np = plistlib.load(open(f, 'rb'))\na = p[0]\n";
+    const std::string dump = "plistlib.dump(p, open(f, 'wb'))\n";
+    const std::vector<Case> cases{
+        {"a boolean for a best time, beside the good copy", "nometres.plist", load + "a[137] = True\n" + dump,
+         "Your progress was damaged; the progress of your last good save has been brought back.", "25.5 26.5 77 3"},
+        {"a best time written 25,5, no copy", "nometres.plist",
+         "import sys, os\nf = sys.argv[1]\nos.remove(f + '.bak0')\nb = open(f, 'rb').read()\n"
+         "assert b.count(b'<real>25.5</real>') == 1\nopen(f, 'wb').write(b.replace(b'<real>25.5</real>', b'<real>25,5</real>'))\n",
+         "world 1 level 2's best time went back to its default; everything else was kept.", "60.0 26.5 77 3"},
+        {"file and copy damaged in different best times", "nometres.plist",
+         load + "a[137] = 'x'\n" + dump + "p = plistlib.load(open(f + '.bak0', 'rb'))\np[0][138] = 'y'\n" +
+             "plistlib.dump(p, open(f + '.bak0', 'wb'))\n",
+         "world 1 level 2's best time came back from the copy; everything else was kept.", "25.5 26.5 77 3"},
+        {"a progress file of 4 GiB (sparse), beside the good copy", "nometres.plist",
+         "import os, sys\nos.truncate(sys.argv[1], 4 << 30)\n",
+         "Your progress was damaged; the progress of your last good save has been brought back.", "25.5 26.5 77 3"},
+        {"a group reference past the objects, no copy", "penguinachievements.plist",
+         "import plistlib, sys, os\nf = sys.argv[1]\nos.remove(f + '.bak0')\np = plistlib.load(open(f, 'rb'))\n"
+         "o = p['$objects']\nroot = o[p['$top']['root'].data]\n"
+         "listed = dict(zip([o[k.data] for k in root['NS.keys']], root['NS.objects']))\n"
+         "groups = o[listed['allAchievementsGroups'].data]['NS.objects']\n"
+         "def ids(g):\n    return [o[o[x.data]['achievementId'].data] for x in o[o[g.data]['achievementsList'].data]['NS.objects']]\n"
+         "i = [k for k, g in enumerate(groups) if 'kAchivWinConsecutiveGames' not in ids(g)][-1]\n"
+         "groups[i] = plistlib.UID(len(o) + 5)\nplistlib.dump(p, open(f, 'wb'), fmt=plistlib.FMT_BINARY)\n",
+         "went back to its default; everything else was kept.", "25.5 26.5 77 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir profile;
+        fs::copy(seed.path(), profile.path(), fs::copy_options::recursive);
+        fs::remove(platform::ProfileLock::fileIn(profile.path()));
+        const fs::path file = profile / "Documents" / c.file;
+        const auto damaged = testsupport::runPython(c.script, {file.string()});
+        ASSERT_EQ(damaged.exitCode, 0) << damaged.output;
+        const auto r = testsupport::runCommand(race(profile.path(), 1, 1));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        const auto read = testsupport::runPython(
+            load + "b = [plistlib.load(open(g, 'rb'))[0] for g in [f] + ([f + '.bak0'] if sys.argv[3] == 'copy' else [])]\n" +
+                achievementsBase.substr(achievementsBase.find("f = sys.argv[1]")).replace(0, 15, "f = sys.argv[2]") +
+                "print(a[137], a[138], a[135][4], achievement('kAchivWinConsecutiveGames')['numberGotSoFar'])\n"
+                "assert all(x[137] == a[137] for x in b)\n",
+            {(profile / "Documents" / "nometres.plist").string(), (profile / "Documents" / "penguinachievements.plist").string(),
+             c.said[0] == 'Y' ? "copy" : "none"});
+        EXPECT_EQ(read.output, c.after + "\n") << read.output;
     }
 }
 

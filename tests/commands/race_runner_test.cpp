@@ -170,11 +170,14 @@ std::vector<ScheduledTouch> ritmo(double baixo, double cima) {
 
 }  // namespace
 
+// Each world's rhythm is the one of a grid (down 0.2 to 2 s, up 0.1 to 1.5 s, in tenths) whose
+// race of that level finishes soonest, as the runner races it. The race is the same wherever on
+// the clock it runs: a race started at another time ends at the very step.
 TEST_F(RaceRunner, EveryWorldHasALevelARhythmicFingerFinishes) {
     struct Case { int mundo, fase; double baixo, cima; };
     const Case casos[] = {
-        {1, 1, 1.2, 1.3}, {2, 6, 0.8, 0.6}, {3, 8, 2.0, 0.1},
-        {4, 1, 0.4, 1.2}, {5, 1, 1.2, 1.3}, {6, 1, 0.7, 0.6},
+        {1, 1, 1.2, 1.3}, {2, 6, 1.9, 0.7}, {3, 8, 2.0, 0.1},
+        {4, 1, 0.7, 0.7}, {5, 1, 1.1, 0.8}, {6, 1, 0.7, 0.6},
     };
     for (const auto& c : casos) {
         RaceOptions o = opcoes(c.mundo, c.fase, ritmo(c.baixo, c.cima));
@@ -183,5 +186,9 @@ TEST_F(RaceRunner, EveryWorldHasALevelARhythmicFingerFinishes) {
         EXPECT_TRUE(a.finished) << "world " << c.mundo << " level " << c.fase << ": " << raceResultJson(o, a);
         EXPECT_GE(a.stars, 1) << "world " << c.mundo;
         EXPECT_TRUE(identicos(a, runRace(o))) << "world " << c.mundo;
+        RaceOptions tarde = o;
+        tarde.startTime = 1.7e9;  // a wall clock's seconds, whose doubles round otherwise than the default start's
+        EXPECT_TRUE(identicos(a, runRace(tarde))) << "world " << c.mundo << ": " << raceResultJson(tarde, runRace(tarde));
     }
 }
+

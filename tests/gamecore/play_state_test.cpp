@@ -36,6 +36,7 @@ TEST_F(PlayState, OnlyTheFirstTouchStartsTheClock) {
 
 TEST_F(PlayState, PausedTimeIsNotRaceTime) {
     carrega();
+    quadro();  // the opening move frames the course: from now on the race clock runs from a touch
     GameLogic::pause();  // before the first touch
     EXPECT_EQ(s().tempoPassado, 0.0);
     GameLogic::unpause();
@@ -57,6 +58,7 @@ TEST_F(PlayState, PausedTimeIsNotRaceTime) {
 
 TEST_F(PlayState, TheRaceClockNeverRunsBackwards) {
     carrega();
+    quadro();  // the course framed
     GameLogic::touchesBegan();
     quadro(1.0);
     quadro(1.0);
@@ -161,6 +163,20 @@ TEST_F(PlayState, TheClockWaitsForTheOpeningMove) {
     quadro(1.0);
     EXPECT_EQ(s().tempoSoFar, 0.0);
     EXPECT_EQ(s().sPinguim.y, 100.0f);
+    // A pause meanwhile counts none of it.
+    GameLogic::pause();
+    EXPECT_EQ(s().tempoPassado, 0.0);
+    GameLogic::unpause();
+    GameLogic::touchesBegan();
+    quadro(1.0);
+    // Once the course is framed the clock runs from that frame: the camera's wait, however long
+    // it was, is no part of the race.
+    s().sPinguim = {1.0f, 0.2f};
+    quadro();
+    ASSERT_TRUE(s().initialZoomWasSet);
+    EXPECT_EQ(s().tempoSoFar, 0.0);
+    quadro(0.5);
+    EXPECT_NEAR(s().tempoSoFar, 0.5, 1e-9);
 }
 
 TEST_F(PlayState, CountAndTimeLabels) {

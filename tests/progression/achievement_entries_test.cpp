@@ -171,8 +171,25 @@ std::vector<Place> everyEntry() {
     return places;
 }
 
-// A test a group (with its fields and achievements), so that the space spreads over the program's shards.
-class AchievementEntries : public progtest::ProgressionTest, public ::testing::WithParamInterface<size_t> {};
+// The entries of each group (the group, its fields, its achievements and theirs) in even runs of
+// at most 24, a test each, so that the space spreads evenly over the program's shards (a run takes
+// a minute or more on a busy machine).
+struct Run {
+    size_t group, from, to;  // the places [from, to) of everyEntry(), all of `group`
+};
+std::vector<Run> runs() {
+    std::vector<Run> all;
+    const std::vector<Place> places = everyEntry();
+    for (size_t from = 0; from < places.size();) {
+        size_t end = from;
+        while (end < places.size() && places[end].group == places[from].group) ++end;
+        const size_t parts = (end - from + 23) / 24, size = (end - from + parts - 1) / parts;
+        for (; from < end; from = std::min(end, from + size)) all.push_back({places[from].group, from, std::min(end, from + size)});
+    }
+    return all;
+}
+
+class AchievementEntries : public progtest::ProgressionTest, public ::testing::WithParamInterface<Run> {};
 
 TEST_P(AchievementEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt) {
     AchievementsManager& manager = AchievementsManager::sharedAchievementsManager();
@@ -186,13 +203,16 @@ TEST_P(AchievementEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt) 
     const std::string lastGoodBytes = testsupport::readFile(lastGoodFile);
     ASSERT_EQ(readArchive(lastGoodFile), lastGoodSave) << "the archives hold what they were given";
     bool copyLoaded = false;
-    for (const Place& place : everyEntry()) {
-        if (place.group != GetParam()) continue;
+    const std::vector<Place> places = everyEntry();
+    for (size_t p = GetParam().from; p < GetParam().to; ++p) {
+        const Place& place = places[p];
         Value kept;
         Value::Array probe = mine;
         place.change(probe, [&](auto& container, const auto& at) { kept = container[at]; });
-        for (const testsupport::EntryDamage& damage : testsupport::damagesOf(place.entry.rule, kept)) {
+        for (const testsupport::EntryDamage& damage :
+             testsupport::damagesOf(place.entry.rule, kept, testsupport::StoredForm::binary)) {
             for (bool withCopy : {false, true}) {
+                if (!damage.damaged && withCopy) continue;
                 SCOPED_TRACE(place.entry.name + ", " + damage.what + (withCopy ? ", beside the copy" : ", no copy"));
                 for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
                     if (e.path().filename().string().rfind(AchievementsManager::kNomeDoArquivo, 0) == 0)
@@ -222,6 +242,7 @@ TEST_P(AchievementEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt) 
                     }
                 });
                 writeArchive(file, damaged);
+                testsupport::writeFile(file, testsupport::asStored(testsupport::readFile(file)));
                 if (withCopy) testsupport::writeFile(copy, lastGoodBytes);
 
                 platform::takeDamageReports();
@@ -229,6 +250,12 @@ TEST_P(AchievementEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt) 
                 manager.initialize();
                 loop.runOnce();
                 const std::vector<std::string> told = platform::takeDamageReports();
+                if (!damage.damaged) {
+                    // A value at the row's bound is whole: nothing told, nothing moved.
+                    EXPECT_TRUE(told.empty());
+                    EXPECT_FALSE(std::filesystem::exists(file.string() + ".unreadable-1"));
+                    continue;
+                }
                 // The Retro group with its wins alone: as the game wrote it before the like button,
                 // brought up to date as it always was.
                 const bool beforeTheLikeButton = !damage.stored && place.achievement && place.field.empty() &&
@@ -275,7 +302,9 @@ TEST_P(AchievementEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt) 
         }
     }
 }
-INSTANTIATE_TEST_SUITE_P(EveryGroup, AchievementEntries, ::testing::Range<size_t>(0, table::rows().size()),
-                         [](const auto& info) { return "group_" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryGroup, AchievementEntries, ::testing::ValuesIn(runs()), [](const auto& info) {
+    return "group_" + std::to_string(info.param.group) + "_entries_" + std::to_string(info.param.from) + "_to_" +
+           std::to_string(info.param.to - 1);
+});
 
 }  // namespace achievement_entries

@@ -3,6 +3,8 @@
 // unreadable file is kept aside instead of being overwritten; a file that has gone or was cut
 // short (at any length beside the copy) comes back from its copy; a copy that cannot be written is told once.
 #include <gmock/gmock.h>
+#include <algorithm>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include "platform/storage/damaged_file.h"
@@ -122,7 +124,9 @@ TEST_P(ProgressFileLoad, OlderLengthsAndVersionsLoadAsTheyShould) {
 // (15 May) keeps the stored streak of 4. A list of version 46 shorter than 271 entries (other than
 // 134, which names no version) was cut: every entry before the cut keeps its value (world 5's
 // stars and best times from 169 on, the best times of worlds 1 to 4 from 137), those after it
-// are a new game's; of a list with nothing of it kept (none), a new game is made.
+// are a new game's; of a list with nothing of it kept (none), a new game is made. No older
+// version wrote 271 entries: a whole list naming one has its version damaged, which goes back to
+// 46 (no upgrade, so no fish nor reset of world 3).
 const Row kLinhas[17] = {
     //    n   ver  w1  w3  w5  ask  act peixes best  best5 popup dias  mp    int  redir reset
     Row{0,   46,  0,  0,  0, true, 1,  6,  60.0f, 60.0f, false, 1, false, -1, false, true},
@@ -139,9 +143,9 @@ const Row kLinhas[17] = {
     Row{269, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,  -1, false, false},
     Row{270, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, false, false},
     Row{271, 46, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, true,  false},
-    Row{271, 45, 16, 16, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false},
-    Row{271, 20, 16, 16, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false},
-    Row{271, 19, 16,  0, 24, false, 8, 13, 30.5f, 40.25f, true, 4, true,   5, true,  false}};
+    Row{271, 45, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, true,  false},
+    Row{271, 20, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, true,  false},
+    Row{271, 19, 16, 16, 24, false, 8, 10, 30.5f, 40.25f, true, 4, true,   5, true,  false}};
 INSTANTIATE_TEST_SUITE_P(Lengths, ProgressFileLoad, ::testing::ValuesIn(kLinhas));
 
 class ProgressFileTest : public progtest::ProgressionTest {};
@@ -331,13 +335,16 @@ TEST_F(ProgressFileTest, AListCutToAnyLengthBesideItsCopyComesBackFromIt) {
 // Every version and length beside the copy of a save and without one. The copy shows that this
 // game saved the profile, and this game writes only version 46's whole list: beside it anything
 // else is damage (an older version's list too), and the copy comes back. Without one, an older
-// version's list (or 134 entries, which name none) is an older game's and is upgraded; one of
-// version 46 or later cut short keeps every entry before its cut, those after it go back to a
-// new game's, and the player is told which. The copy is written again only by the save of a list
-// read whole or brought back from it.
+// version's list (one of the lengths it wrote, naming a version before 46; 134 entries name none)
+// is an older game's and is upgraded; any other list is version 46's or a later one's: cut short,
+// it keeps every entry before its cut, those after it go back to a new game's, and one that
+// names an older version than its length is damaged there too (its version goes back to 46); the
+// player is told which. The copy is written again only by the save of a list read whole or
+// brought back from it.
 TEST_F(ProgressFileTest, EveryVersionAndLengthBesideTheCopyAndWithoutIt) {
     const int versions[] = {19, 44, 45, 46, 47};
-    const int lengths[] = {134, 135, 169, 200, 264, 270, 271};
+    const int lengths[] = {134, 135, 169, 200, 264, 265, 270, 271};
+    const int olderLengths[] = {134, 135, 136, 169, 265, 268, 269, 270};
     // The lists, all launched 7 times, and the copy of the last good save (version 46, whole),
     // launched 20 times: which one was loaded shows in the launch count.
     std::vector<std::string> lists;
@@ -367,7 +374,8 @@ TEST_F(ProgressFileTest, EveryVersionAndLengthBesideTheCopyAndWithoutIt) {
                 std::filesystem::copy_file(dir / ("list-" + std::to_string(v) + "-" + std::to_string(n)), file);
                 if (withCopy) std::filesystem::copy_file(copy, platform::keptCopyOf(file));
                 const bool whole = n == 271 && v >= 46;
-                const bool older = n == 134 || v < 46;
+                const bool older = !withCopy && (n == 134 || (std::count(std::begin(olderLengths), std::end(olderLengths), n) &&
+                                                              v < 46));
                 const bool fromCopy = withCopy && !whole;
                 const bool cutShort = !whole && !older && !fromCopy;
                 // Whether the entry at `index` keeps the list's value: an older version's list (or
@@ -396,10 +404,10 @@ TEST_F(ProgressFileTest, EveryVersionAndLengthBesideTheCopyAndWithoutIt) {
                 if (fromCopy) {
                     EXPECT_EQ(told, std::vector<std::string>{broughtBack});
                 } else if (cutShort) {
-                    // The first entry cut is named.
+                    // The first entry cut is named, or the version when it names an older one.
                     ASSERT_EQ(told.size(), 1u);
                     EXPECT_EQ(told[0].rfind("Your progress was damaged and no good copy was left: " +
-                                                Records::storedEntries()[static_cast<size_t>(n)].name,
+                                                Records::storedEntries()[static_cast<size_t>(v < 46 ? 134 : n)].name,
                                             0),
                               0u)
                         << told[0];

@@ -31,6 +31,7 @@
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "gamecore/game_logic.h"
+#include "gamecore/level_checker.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/analytics_events.h"
 #include "support/game_reset.h"
@@ -72,6 +73,7 @@ protected:
         state.showAchievementText = [](const std::string& text, AchievementsManagerDelegate* delegate) {
             std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
         };
+        state.tempoTresEstrelas = [](int mundo, int fase) { return tempoTresEstrelasDaFase(mundo, fase); };
         setHook(std::move(state));
     }
     void TearDown() override {

@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "platform/storage/keychain.h"
@@ -481,74 +483,86 @@ std::string compraMortaEm(const std::filesystem::path& perfil, const std::string
     return disse;
 }
 
+// A product bought in a purchase killed on its way, and what it grants.
+struct KilledPurchase {
+    std::string produto;
+    int peixes, vidas, gasto;
+    bool ShopState::*comprou;  // a lasting product's flag, or nullptr
+    PenguinType emUso;          // kPenguinClassic: the outfit in use before stays
+};
+const KilledPurchase kCompras[] = {
+    {"dedozedezoz.superPenguin", 0, 0, 5, &ShopState::comprouSuperPenguin, kPenguinSuper},
+    {"dedozedezoz.soldierPenguin", 0, 0, 0, &ShopState::comprouSoldierPenguin, kPenguinSoldier},
+    {"dedozedezoz.fishes15", 15, 0, 3, nullptr, kPenguinClassic},
+    {"dedozedezoz.livesMedium", 0, 3, 3, nullptr, kPenguinClassic},
+};
+const PenguinType kRoupasAntes[] = {kPenguinClassic, kPenguinNinja};
+
+// A test each product over each outfit in use before (a game process started for every point
+// of the purchase), so that they spread over the program's shards.
+class PurchaseKilled : public PurchasesTest, public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {};
+
 // Killed anywhere in a purchase, after the answer came or after any file it writes, the game
 // grants the purchase exactly once at the next start: lasting products, fish and lives alike,
 // whatever outfit was in use, and the day's bonus (due at that start) is paid once too.
-TEST_F(PurchasesTest, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) {
-    struct Case {
-        std::string produto;
-        int peixes, vidas, gasto;
-        bool ShopState::*comprou;  // a lasting product's flag, or nullptr
-        PenguinType emUso;          // kPenguinClassic: the outfit in use before stays
-    };
-    const Case casos[] = {
-        {"dedozedezoz.superPenguin", 0, 0, 5, &ShopState::comprouSuperPenguin, kPenguinSuper},
-        {"dedozedezoz.soldierPenguin", 0, 0, 0, &ShopState::comprouSoldierPenguin, kPenguinSoldier},
-        {"dedozedezoz.fishes15", 15, 0, 3, nullptr, kPenguinClassic},
-        {"dedozedezoz.livesMedium", 0, 3, 3, nullptr, kPenguinClassic},
-    };
-    const PenguinType roupasAntes[] = {kPenguinClassic, kPenguinNinja};
-    for (const PenguinType roupa : roupasAntes) {
-        for (const Case& c : casos) {
-            // Every point of the purchase, until the purchase ends before the point.
-            for (int escrita = 0; escrita < 40; ++escrita) {
-                const std::string ponto = escrita == 0 ? "purchased" : "write-" + std::to_string(escrita);
-                SCOPED_TRACE(c.produto + " over outfit " + std::to_string(roupa) + ", killed at " + ponto);
-                // A player who played yesterday (twice, so the streak is under way), with an
-                // outfit of their own in use: today's first start owes the day's bonus.
-                shop.reset();
-                loja_.reset();
-                std::filesystem::remove_all(dir / "Library/Store");
-                semProgresso();
-                std::filesystem::remove(store.path());
-                recarregaPreferencias();
-                clock.set(platform::referenceFromLocal(2013, 5, 14, 12, 0, 0, "UTC"));
-                for (int inicio = 0; inicio < 2; ++inicio) {
-                    abreLoja();
-                    if (roupa != kPenguinClassic) {
-                        shop->comprouNinjaPenguin = true;
-                        shop->useItem(roupa);
-                    }
-                    ASSERT_TRUE(GameProgress::shared().save());
-                }
-                const int bonus = registros->diasSeguidos + 2;  // tomorrow's: one day more, plus one
-                const int peixes = shop->estoqueDePeixes + bonus, vidas = shop->livesRemaining, gasto = shop->gasto;
-                shop.reset();
-                loja_.reset();
-                clock.set(platform::referenceFromLocal(2013, 5, 15, 12, 0, 0, "UTC"));
-
-                const std::string disse = compraMortaEm(dir.path(), c.produto, ponto);
-                // The next start (and the one after it): granted once, the bonus paid once.
-                for (int inicio = 0; inicio < 2; ++inicio) {
-                    recarregaPreferencias();
-                    abreLoja();
-                    EXPECT_EQ(shop->estoqueDePeixes, peixes + c.peixes);
-                    EXPECT_EQ(shop->livesRemaining, vidas + c.vidas);
-                    EXPECT_EQ(vidasGuardadas(), vidas + c.vidas);
-                    EXPECT_EQ(shop->gasto, gasto + c.gasto);
-                    if (c.comprou) {
-                        EXPECT_TRUE((*shop).*(c.comprou));
-                    }
-                    EXPECT_EQ(shop->getCurrentlyUsedPenguin(), c.emUso != kPenguinClassic ? c.emUso : roupa);
-                    EXPECT_TRUE(shop->comprouNoAds);
-                    EXPECT_TRUE(loja_->unfinishedTransactions().empty());
-                    EXPECT_FALSE(ZulFileSaver::userDefaults().contains(ShopViewController::kChaveConcessaoPendente));
-                    EXPECT_EQ(ProgressFile::read().progress[135][4].asInteger(), peixes + c.peixes);
-                }
-                if (disse == "done\n" || HasFailure()) break;
+TEST_P(PurchaseKilled, AGameKilledAnywhereInAPurchaseGrantsItOnceAtTheNextStart) {
+    const KilledPurchase& c = kCompras[std::get<0>(GetParam())];
+    const PenguinType roupa = kRoupasAntes[std::get<1>(GetParam())];
+    // Every point of the purchase, until the purchase ends before the point.
+    for (int escrita = 0; escrita < 40; ++escrita) {
+        const std::string ponto = escrita == 0 ? "purchased" : "write-" + std::to_string(escrita);
+        SCOPED_TRACE(c.produto + " over outfit " + std::to_string(roupa) + ", killed at " + ponto);
+        // A player who played yesterday (twice, so the streak is under way), with an
+        // outfit of their own in use: today's first start owes the day's bonus.
+        shop.reset();
+        loja_.reset();
+        std::filesystem::remove_all(dir / "Library/Store");
+        semProgresso();
+        std::filesystem::remove(store.path());
+        recarregaPreferencias();
+        clock.set(platform::referenceFromLocal(2013, 5, 14, 12, 0, 0, "UTC"));
+        for (int inicio = 0; inicio < 2; ++inicio) {
+            abreLoja();
+            if (roupa != kPenguinClassic) {
+                shop->comprouNinjaPenguin = true;
+                shop->useItem(roupa);
             }
+            ASSERT_TRUE(GameProgress::shared().save());
         }
+        const int bonus = registros->diasSeguidos + 2;  // tomorrow's: one day more, plus one
+        const int peixes = shop->estoqueDePeixes + bonus, vidas = shop->livesRemaining, gasto = shop->gasto;
+        shop.reset();
+        loja_.reset();
+        clock.set(platform::referenceFromLocal(2013, 5, 15, 12, 0, 0, "UTC"));
+
+        const std::string disse = compraMortaEm(dir.path(), c.produto, ponto);
+        // The next start (and the one after it): granted once, the bonus paid once.
+        for (int inicio = 0; inicio < 2; ++inicio) {
+            recarregaPreferencias();
+            abreLoja();
+            EXPECT_EQ(shop->estoqueDePeixes, peixes + c.peixes);
+            EXPECT_EQ(shop->livesRemaining, vidas + c.vidas);
+            EXPECT_EQ(vidasGuardadas(), vidas + c.vidas);
+            EXPECT_EQ(shop->gasto, gasto + c.gasto);
+            if (c.comprou) {
+                EXPECT_TRUE((*shop).*(c.comprou));
+            }
+            EXPECT_EQ(shop->getCurrentlyUsedPenguin(), c.emUso != kPenguinClassic ? c.emUso : roupa);
+            EXPECT_TRUE(shop->comprouNoAds);
+            EXPECT_TRUE(loja_->unfinishedTransactions().empty());
+            EXPECT_FALSE(ZulFileSaver::userDefaults().contains(ShopViewController::kChaveConcessaoPendente));
+            EXPECT_EQ(ProgressFile::read().progress[135][4].asInteger(), peixes + c.peixes);
+        }
+        if (disse == "done\n" || HasFailure()) break;
     }
 }
+INSTANTIATE_TEST_SUITE_P(EveryProductOverEachOutfit, PurchaseKilled,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kCompras)),
+                                            ::testing::Range<size_t>(0, std::size(kRoupasAntes))),
+                         [](const auto& info) {
+                             const std::string produto = kCompras[std::get<0>(info.param)].produto;
+                             return produto.substr(produto.find('.') + 1) + "_over_outfit_" +
+                                    std::to_string(kRoupasAntes[std::get<1>(info.param)]);
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/util/GameLink.h"
 #include "social/GuestManager.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
@@ -26,9 +27,6 @@ constexpr const char* kTituloDoMural =
     "If you have Vantoro, click on this link using your iPhone/iPad to start a race with me. (The latest version of "
     "Vantoro is required)";
 constexpr const char* kMensagemDoMural = "Or download \"Vantoro\" for free.";
-
-// The time the sites on a friend's web link's way may take to answer each step.
-constexpr double kEsperaDoLink = 20;
 
 std::string minusculas(std::string texto) {
     std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -68,7 +66,7 @@ void abreNoNavegador(const std::string& link) {
 // that ends in a game link starts that game; any other end (a page, an error, no answer) opens
 // the link as it was entered in the desktop's browser.
 void segueLink(const std::string& entrado) {
-    followWebLinkToGame(entrado, kEsperaDoLink, [entrado](const FollowedWebLink& fim) {
+    followWebLinkToGame(entrado, [entrado](const FollowedWebLink& fim) {
         if (!fim.gameLink.empty()) entregaLinkDeJogo(fim.gameLink);
         else abreNoNavegador(entrado);
     });
@@ -225,14 +223,15 @@ void LinkToCreateGameViewController::createGameByPasteLink() {
 // the game through the shell; a web link is followed to where it leads (a short link to its
 // game link), else it opens in the desktop's browser. The text is only ever data: never a
 // format, never given to a shell.
-void LinkToCreateGameViewController::createGameByLink(const std::string& text) {
+void LinkToCreateGameViewController::createGameByLink(const std::string& colado) {
+    const std::string text = linkFromText(colado);  // without what a messenger put around it
     if (text.size() < kMenorLink) {
         linkInvalido();
         return;
     }
     std::string link = text;
     const std::string minusculo = minusculas(text);
-    if (minusculo.rfind("http", 0) != 0 && minusculo.rfind("vantoro://", 0) != 0) link = "http://" + text;
+    if (minusculo.rfind("http", 0) != 0 && minusculo.rfind("vantoro://", 0) != 0) link = linkFromText("http://" + text);
     const std::string esquema = platform::UrlOpener::schemeOf(link);
     if (esquema == "vantoro") entregaLinkDeJogo(link);
     else if (esquema == "http" || esquema == "https") segueLink(link);

@@ -40,6 +40,35 @@ GameLinkReading refused(GameLinkFault fault) { return {std::nullopt, fault}; }
 
 }  // namespace
 
+std::string linkFromText(std::string_view text) {
+    constexpr std::string_view kWhitespace = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string_view::npos) return {};
+    text = text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+    const size_t scheme = text.find("://");
+    if (scheme == std::string_view::npos) return std::string(text);
+    size_t hostEnd = text.find_first_of("/?#", scheme + 3);
+    if (hostEnd == std::string_view::npos) hostEnd = text.size();
+    std::string link;
+    for (size_t i = 0; i < hostEnd; ++i) link.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))));
+    const std::string lowerScheme = link.substr(0, scheme);
+    const bool web = lowerScheme == "http" || lowerScheme == "https";
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (size_t i = hostEnd; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool raw = (c <= 0x20 && c != '\r' && c != '\n') || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+                         c == '`' || c == '{' || c == '|' || c == '}';
+        if (web && raw) {
+            link.push_back('%');
+            link.push_back(kHex[c >> 4]);
+            link.push_back(kHex[c & 15]);
+        } else {
+            link.push_back(static_cast<char>(c));
+        }
+    }
+    return link;
+}
+
 bool hasGameLinkScheme(const std::string& url) {
     // A scheme is the same in any case (RFC 3986): "vantoro", "Vantoro", "VANTORO".
     constexpr std::string_view kScheme = "vantoro:";

@@ -11,6 +11,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct GameLink {
     std::string id;
@@ -32,6 +33,14 @@ struct GameLinkReading {
     std::optional<GameLink> link;
     GameLinkFault fault = GameLinkFault::Malformed;
 };
+
+// The link a text given as a link stands for, as a messenger, a mail or a copy hands it over:
+// the whitespace around it (spaces, tabs, line ends) goes; the scheme and the host, which are the
+// same in any case, are lower-case ("VANTORO://NEWGAME?...", "HTTP://EXAMPLE.COM/..."); and in
+// a web link the bytes an address may not hold as they are (spaces, controls, quotes, angle
+// brackets, bytes beyond ASCII; not line breaks, which make it no link) are percent-encoded
+// after the host. Done again, it changes nothing.
+std::string linkFromText(std::string_view text);
 
 // True when the link's scheme is "vantoro", in any case.
 bool hasGameLinkScheme(const std::string& url);

@@ -1,5 +1,6 @@
 #include "platform/cloud/database_client.h"
 
+#include "platform/cloud/cloud_calls.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/cloud/cloud_transport.h"
 
@@ -59,7 +60,21 @@ HttpRequest CloudDatabaseClient::makeRequest(const std::string& operation, const
 
 Json CloudDatabaseClient::call(const std::string& operation, const Json& body) {
     Json answer;
-    withCloudRetries([&] { answer = readAnswer(sendCloudRequest(makeRequest(operation, body), credentials_, region_, "dynamodb")); });
+    withCloudRetries([&] {
+        CloudCall met("database", operation);
+        try {
+            answer = readAnswer(sendCloudRequest(makeRequest(operation, body), credentials_, region_, "dynamodb"));
+            met.answered();
+        } catch (const CloudServiceError& refusal) {
+            // A failed condition is the answer a conditional write asks for.
+            if (refusal.errorName() == "ConditionalCheckFailedException") met.answered();
+            else met.failed(refusal);
+            throw;
+        } catch (const std::exception& failure) {
+            met.failed(failure);
+            throw;
+        }
+    });
     return answer;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/cloud/cloud_calls.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/crypto/digest.h"
@@ -82,6 +83,20 @@ Elements readAnswer(const HttpResponse& response) {
     throw CloudServiceError(code, message, response.status);
 }
 
+// Tries `action` as withCloudRetries does, each try one call of it told to CloudCall.
+void withToldRetries(std::string_view action, const std::function<void()>& attempt) {
+    withCloudRetries([&] {
+        CloudCall met("queue", action);
+        try {
+            attempt();
+            met.answered();
+        } catch (const std::exception& failure) {
+            met.failed(failure);
+            throw;
+        }
+    });
+}
+
 }  // namespace
 
 CloudQueueClient::CloudQueueClient(std::string region, CloudCredentials credentials)
@@ -106,7 +121,8 @@ HttpResponse CloudQueueClient::call(const std::string& queueUrl,
 
 std::string CloudQueueClient::sendMessage(const std::string& queueUrl, const std::string& body) {
     std::string id;
-    withCloudRetries([&] { id = readSendAnswer(call(queueUrl, {{"Action", "SendMessage"}, {"MessageBody", body}}), body); });
+    withToldRetries("SendMessage",
+                    [&] { id = readSendAnswer(call(queueUrl, {{"Action", "SendMessage"}, {"MessageBody", body}}), body); });
     return id;
 }
 
@@ -115,12 +131,13 @@ std::optional<CloudQueueMessage> CloudQueueClient::receiveMessage(const std::str
                                                                 {"MaxNumberOfMessages", "1"}};
     if (visibilityTimeout >= 0) parameters.emplace_back("VisibilityTimeout", std::to_string(visibilityTimeout));
     std::optional<CloudQueueMessage> message;
-    withCloudRetries([&] { message = readReceiveAnswer(call(queueUrl, parameters)); });
+    withToldRetries("ReceiveMessage", [&] { message = readReceiveAnswer(call(queueUrl, parameters)); });
     return message;
 }
 
 void CloudQueueClient::deleteMessage(const std::string& queueUrl, const std::string& receiptHandle) {
-    withCloudRetries([&] { readDeleteAnswer(call(queueUrl, {{"Action", "DeleteMessage"}, {"ReceiptHandle", receiptHandle}})); });
+    withToldRetries("DeleteMessage",
+                    [&] { readDeleteAnswer(call(queueUrl, {{"Action", "DeleteMessage"}, {"ReceiptHandle", receiptHandle}})); });
 }
 
 std::string CloudQueueClient::readSendAnswer(const HttpResponse& response, const std::string& body) {

@@ -18,6 +18,10 @@ public:
     // that runs a headless race on virtual time, which takes the date from the clock it stands
     // in for.
     virtual double calendarNow() const { return now(); }
+    // The time from `from` to `to`, two times this clock gave: to - from. A clock that moves in
+    // fixed steps counts it in its steps instead (see FrameTimeline), since the difference of two
+    // times far from zero carries their rounding, which differs with where on the clock they lie.
+    virtual double between(double from, double to) const { return to - from; }
 
     // The clock every part of the program reads; the system clock unless one was installed.
     static Clock& shared();

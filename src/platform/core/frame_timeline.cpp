@@ -18,6 +18,10 @@ FrameTimeline::FrameTimeline(double start, double stepsPerSecond, int maxSteps)
 
 double FrameTimeline::now() const { return origin_ + static_cast<double>(taken_) / stepsPerSecond_; }
 
+double FrameTimeline::between(double from, double to) const {
+    return std::round((to - from) * stepsPerSecond_) / stepsPerSecond_;
+}
+
 void FrameTimeline::setStepsPerSecond(double stepsPerSecond) {
     if (!(stepsPerSecond > 0.0) || stepsPerSecond == stepsPerSecond_) return;
     origin_ = now();

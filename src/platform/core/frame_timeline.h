@@ -7,6 +7,11 @@
 // stand in for a Clock) is the time of the last step taken, worked out from the step count rather
 // than by adding the step to a running sum, so it stays on its grid.
 //
+// The time between two of its times (`between`) is the whole number of steps between them over
+// the rate, computed from that number: the same for the same steps wherever on the driving clock
+// they fall, so what runs on the timeline (a race) comes out the same to the last bit whenever
+// it starts.
+//
 // Time stands still while the frames are stopped: `resume` ties the timeline to the driving clock
 // again, and its next step falls due one step later. A tick that comes late takes every step it
 // missed, but at most `maxSteps`; after a longer stall the steps beyond are dropped and the
@@ -27,6 +32,8 @@ public:
 
     // The time of the last step taken (the start before the first).
     double now() const override;
+    // (to - from) as a whole number of steps at the present rate, over that rate.
+    double between(double from, double to) const override;
     double stepsPerSecond() const { return stepsPerSecond_; }
     int maxSteps() const { return maxSteps_; }
     // A new step length from the next `resume` on (values that are not positive are ignored).

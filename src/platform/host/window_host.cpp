@@ -512,6 +512,7 @@ int runInWindow(ApplicationDelegate& delegate, const ApplicationLaunchOptions& o
     // window is being closed).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     watchQuitSignals(RunLoop::main().handle());
+    if (quitSignal() != 0) return 0;  // asked to end before its window opened: nothing to keep
     auto host = openGameWindow(title);
     if (!host) {
         logError("Cannot open the game window");

@@ -9,7 +9,7 @@
 //   minimised  -> enter background       restored     -> become active (foreground first)
 //   quit or window closed -> resign, enter background, terminate
 //   window destroyed by another program, X connection lost -> the same (X errors never end it)
-//   SIGTERM, SIGINT, SIGHUP (runInWindow; see quit_signals.h) -> the same
+//   SIGTERM, SIGINT, SIGHUP (see quit_signals.h; a game's main takes them first) -> the same
 //   low memory -> memory warning
 // The Application keeps the order of the delegate's calls. The left mouse button and touch
 // fingers are fingers, in window points; holding Space is a finger held at the centre of the

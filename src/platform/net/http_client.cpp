@@ -54,12 +54,14 @@ std::shared_ptr<detail::TransferWorker> HttpClient::worker() {
     return worker_;
 }
 
-std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCompletion completion) {
+std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCompletion completion,
+                                            std::function<void(const HttpResponse&)> arrived) {
     std::shared_ptr<HttpTask> task(new HttpTask(std::move(completion)));
     // The loop may be gone when the answer comes (its host closed): the answer is then dropped
     // and the task cancelled, which releases its completion.
     RunLoop::Handle loop = RunLoop::main().handle();
-    auto answerOnLoop = [loop, task](HttpResponse response) {
+    auto answerOnLoop = [loop, task, arrived = std::move(arrived)](HttpResponse response) {
+        if (arrived) arrived(response);
         if (!loop.post([task, response = std::move(response)]() mutable { task->deliver(std::move(response)); }))
             task->cancel();
     };

@@ -1,6 +1,7 @@
 // HTTP client on libcurl, the game's URL loading.
 //
 //   auto task = HttpClient::shared().start(request, [](HttpResponse response) { ... });
+//   HttpClient::shared().start(request, completion, [](const HttpResponse& r) { ... });  // arrival
 //   task->cancel();                                    // no answer will come after this
 //   HttpResponse r = HttpClient::shared().perform(request);   // blocks; for background queues
 //
@@ -65,7 +66,11 @@ public:
     static HttpClient& shared();
 
     // Starts an asynchronous request; `completion` runs on the main run loop. Any thread.
-    std::shared_ptr<HttpTask> start(HttpRequest request, HttpCompletion completion);
+    // `arrived`, when given, sees the answer on the client's own thread the moment it is there,
+    // before it waits for the main run loop (which may be busy for a while): for who must know
+    // when the answer came (a request cancelled before it came may never see it).
+    std::shared_ptr<HttpTask> start(HttpRequest request, HttpCompletion completion,
+                                    std::function<void(const HttpResponse&)> arrived = {});
     // Runs a request on the calling thread and returns its answer. Never call it on the main
     // thread while the game is running: it blocks until the answer or the time-out.
     HttpResponse perform(const HttpRequest& request);

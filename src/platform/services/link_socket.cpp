@@ -26,9 +26,9 @@ namespace {
 constexpr int kPeerMillis = 2000;  // how long a peer may take to send
 constexpr std::size_t kMaxPeers = 64;  // peers served at once; more wait to be accepted
 // How long the game may take to decide on a line (its main run loop may be busy loading, a short
-// link is followed first, the cloud asked whether its player exists), and how long a sender
-// waits for that answer.
-constexpr int kDecisionMillis = 30000;
+// link is followed first, each of its steps given 20 seconds, the cloud asked whether its player
+// exists), and how long a sender that heard "wait" waits for that answer.
+constexpr int kDecisionMillis = 120000;
 constexpr int kAnswerMillis = kDecisionMillis + 1000;
 // The longest reason a refusal carries, and the longest answer line a sender reads.
 constexpr std::size_t kLongestReason = 400;
@@ -56,11 +56,17 @@ int connectTo(const sockaddr_un& address) {
 // Reads until a line break, the limit or the deadline. Nothing on a time-out, an error or an
 // over-long line. A signal that interrupts the wait does not end it: a sender that gave up early
 // would hand its link over a second time.
-std::optional<std::string> readLine(int fd, std::size_t limit, int millis = kPeerMillis) {
-    std::string text;
+// What came after the line stays in `text` for the next line.
+std::optional<std::string> readLine(int fd, std::size_t limit, int millis, std::string& text) {
     char buffer[512];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
     for (;;) {
+        bool tooLong = false;
+        if (auto line = linkSocketLine(text, limit, &tooLong)) {
+            text.erase(0, line->size() + 1);
+            return line;
+        }
+        if (tooLong) return std::nullopt;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
@@ -70,9 +76,6 @@ std::optional<std::string> readLine(int fd, std::size_t limit, int millis = kPee
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return std::nullopt;
         text.append(buffer, static_cast<std::size_t>(n));
-        bool tooLong = false;
-        if (auto line = linkSocketLine(text, limit, &tooLong)) return line;
-        if (tooLong) return std::nullopt;
     }
 }
 
@@ -100,7 +103,28 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// Whether the other end of `fd` hung up.
+bool hungUp(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 }  // namespace
+
+// A sender of a line, as the game sees it while it decides: there until it hangs up or is
+// answered (also by the deadline). Holds a descriptor of its own for the connection.
+struct SenderWatch {
+    explicit SenderWatch(int connection) : fd(::fcntl(connection, F_DUPFD_CLOEXEC, 3)) {}
+    ~SenderWatch() {
+        if (fd >= 0) ::close(fd);
+    }
+    SenderWatch(const SenderWatch&) = delete;
+    SenderWatch& operator=(const SenderWatch&) = delete;
+    bool waiting() const { return !answered && fd >= 0 && !hungUp(fd); }
+
+    int fd;
+    std::atomic<bool> answered{false};
+};
 
 std::optional<std::string> linkSocketLine(std::string_view received, std::size_t limit, bool* tooLong) {
     if (tooLong) *tooLong = false;
@@ -117,7 +141,7 @@ std::optional<std::string> linkSocketLine(std::string_view received, std::size_t
 }
 
 std::unique_ptr<LinkSocket> LinkSocket::listen(const std::filesystem::path& path, Handler onLink, FrontHandler onFront) {
-    return listen(path, Decider([handler = std::move(onLink)](const std::string& link, const Answer& answer) {
+    return listen(path, Decider([handler = std::move(onLink)](const std::string& link, Answer answer) {
                       answer(LinkVerdict{handler(link), {}});
                   }),
                   std::move(onFront));
@@ -154,6 +178,7 @@ struct LinkSocket::Peer {
     std::string received;
     Clock::time_point deadline;
     std::optional<std::future<LinkVerdict>> verdict;  // once its line is in
+    std::shared_ptr<SenderWatch> sender;              // likewise
 };
 
 LinkSocket::LinkSocket(std::filesystem::path path, int listener, Decider onLink, FrontHandler onFront)
@@ -216,6 +241,7 @@ void LinkSocket::serve() {
             } else {
                 return false;
             }
+            if (p.sender) p.sender->answered = true;
             const std::string why = reasonLine(verdict.why);
             writeAll(p.fd, verdict.taken ? "ok\n" : why.empty() ? "refused\n" : "refused " + why + "\n");
             ::close(p.fd);
@@ -236,7 +262,7 @@ void LinkSocket::acceptPeers(std::vector<Peer>& peers) {
             ::close(connection);
             continue;
         }
-        peers.push_back(Peer{connection, {}, Clock::now() + std::chrono::milliseconds(kPeerMillis), std::nullopt});
+        peers.push_back(Peer{connection, {}, Clock::now() + std::chrono::milliseconds(kPeerMillis), std::nullopt, nullptr});
     }
 }
 
@@ -250,7 +276,16 @@ void LinkSocket::readFrom(Peer& peer) {
         bool tooLong = false;
         std::optional<std::string> line = linkSocketLine(peer.received, kMaxLinkBytes, &tooLong);
         if (line && !line->empty()) {
-            peer.verdict = decideOnMainLoop(std::move(*line));
+            // A sender that gave up before the game came to its line (the game was stopped, or
+            // busy past the sender's wait): nothing is done with it.
+            if (hungUp(peer.fd)) {
+                logLine("links: dropped a link whose sender had stopped waiting");
+                peer.deadline = Clock::now();
+                return;
+            }
+            peer.sender = std::make_shared<SenderWatch>(peer.fd);
+            peer.verdict = decideOnMainLoop(std::move(*line), peer.sender);
+            writeAll(peer.fd, "wait\n");
             peer.deadline = Clock::now() + std::chrono::milliseconds(kDecisionMillis);
             return;
         }
@@ -282,7 +317,7 @@ struct VerdictPromise {
 
 }  // namespace
 
-std::future<LinkVerdict> LinkSocket::decideOnMainLoop(std::string line) {
+std::future<LinkVerdict> LinkSocket::decideOnMainLoop(std::string line, std::shared_ptr<SenderWatch> sender) {
     auto pending = std::make_shared<VerdictPromise>();
     std::future<LinkVerdict> decided = pending->promise.get_future();
     if (line == kBringToFrontRequest && !onFront_) {
@@ -290,7 +325,8 @@ std::future<LinkVerdict> LinkSocket::decideOnMainLoop(std::string line) {
         return decided;
     }
     pending->wake = [waker = waker_] { waker->wake(); };
-    Answer answer = [pending](LinkVerdict verdict) { pending->give(std::move(verdict)); };
+    Answer answer([pending](LinkVerdict verdict) { pending->give(std::move(verdict)); },
+                  [sender] { return sender->waiting(); });
     std::function<void()> decide;
     if (line == kBringToFrontRequest) {
         decide = [handler = onFront_, answer] {
@@ -300,19 +336,32 @@ std::future<LinkVerdict> LinkSocket::decideOnMainLoop(std::string line) {
     } else {
         decide = [handler = onLink_, text = std::move(line), answer] { handler(text, answer); };
     }
-    RunLoop::main().post(std::move(decide));
+    // The main run loop may come to it late (the game was busy or stopped): a sender that has
+    // stopped waiting meanwhile is not acted for.
+    RunLoop::main().post([decide = std::move(decide), answer] {
+        if (!answer.senderWaiting()) {
+            logLine("links: dropped a link whose sender had stopped waiting");
+            return answer(LinkVerdict{false, "its sender stopped waiting"});
+        }
+        decide();
+    });
     return decided;
 }
 
-LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line, std::string* why) {
+LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line, std::string* why,
+                                  double waitSeconds) {
     auto address = addressOf(path);
     if (!address || line.empty() || line.size() > kMaxLinkBytes || line.find('\n') != std::string::npos)
         return LinkDelivery::Refused;
     int fd = connectTo(*address);
     if (fd < 0) return LinkDelivery::NoGame;
     std::optional<std::string> answer;
-    if (writeAll(fd, line + "\n")) answer = readLine(fd, kLongestAnswer, kAnswerMillis);
-    ::close(fd);
+    if (writeAll(fd, line + "\n")) {
+        std::string received;
+        answer = readLine(fd, kLongestAnswer, static_cast<int>(std::clamp(waitSeconds, 0.0, 86400.0) * 1000), received);
+        if (answer == "wait") answer = readLine(fd, kLongestAnswer, kAnswerMillis, received);
+    }
+    ::close(fd);  // a game that has not said "wait" by now drops the line when it comes to it
     if (!answer) return LinkDelivery::NoAnswer;
     if (*answer == "ok") return LinkDelivery::Taken;
     constexpr std::string_view kRefusedFor = "refused ";

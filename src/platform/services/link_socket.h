@@ -2,10 +2,13 @@
 // URL`) reaches a game that is already running. The running game listens on a Unix socket in
 // its profile; a second process connects, sends one line and reads the game's answer, then
 // exits. The line is a link, or the request to come to the front that a second window of the
-// same profile sends instead of playing on it. The answer is "ok" when the game took the line
-// and "refused", with the reason after a space when the game gives one, when it did not (a link
-// it does not accept), given once the game has decided on its main run loop: at once, or later
-// (a short link is first followed to the game link it stands for).
+// same profile sends instead of playing on it. The game says "wait" as soon as it has the line,
+// then "ok" when it took the line or "refused", with the reason after a space when the game
+// gives one, when it did not (a link it does not accept), once it has decided on its main run
+// loop: at once, or later (a short link is first followed to the game link it stands for). A
+// sender that gave up (it hung up: the game did not say "wait" in the time it gave it, or did
+// not decide in time) has its line dropped, whenever the game comes to it: what a sender told
+// its user failed is never done later.
 //
 // Only processes of the same user are heard (the peer's credentials are checked), a link is at
 // most 4 KiB of text on one line, and a peer gets a short time to send it. Peers are served side
@@ -28,6 +31,7 @@
 namespace platform {
 
 class WakePipe;
+struct SenderWatch;
 
 inline constexpr std::size_t kMaxLinkBytes = 4096;
 // The line a second window sends to ask the running game to come to the front (no link has it).
@@ -45,8 +49,19 @@ public:
     // Run on the main run loop; true when the game takes the link.
     using Handler = std::function<bool(const std::string& link)>;
     // Hands the verdict back, once, on the main run loop; any time after the link came (an
-    // answer dropped unused refuses it).
-    using Answer = std::function<void(LinkVerdict verdict)>;
+    // answer dropped unused refuses it). senderWaiting() tells whether the sender still waits
+    // for it: a decider that acts on the link later (after asking the cloud) asks it first.
+    class Answer {
+    public:
+        Answer(std::function<void(LinkVerdict)> give, std::function<bool()> waiting)
+            : give_(std::move(give)), waiting_(std::move(waiting)) {}
+        void operator()(LinkVerdict verdict) const { give_(std::move(verdict)); }
+        bool senderWaiting() const { return !waiting_ || waiting_(); }
+
+    private:
+        std::function<void(LinkVerdict)> give_;
+        std::function<bool()> waiting_;
+    };
     // Run on the main run loop with each link; the verdict goes back through `answer`.
     using Decider = std::function<void(const std::string& link, Answer answer)>;
     // Run on the main run loop when a second window hands itself over.
@@ -75,7 +90,7 @@ private:
     void readFrom(Peer& peer);
     // Posts `line` to the main run loop; the future holds the verdict (a broken promise when
     // the game went away without deciding).
-    std::future<LinkVerdict> decideOnMainLoop(std::string line);
+    std::future<LinkVerdict> decideOnMainLoop(std::string line, std::shared_ptr<SenderWatch> sender);
 
     std::filesystem::path path_;
     int listener_ = -1;
@@ -101,9 +116,13 @@ enum class LinkDelivery {
     NoAnswer,  // a game listens but did not answer in time
 };
 
-// Hands `line` (a link, or kBringToFrontRequest) to the game listening at `path`. `why` (when
-// given) gets the reason of a refusal, when the game told one.
-LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line, std::string* why = nullptr);
+// Hands `line` (a link, or kBringToFrontRequest) to the game listening at `path`, giving it
+// `waitSeconds` to say it has the line (NoAnswer past that: the line is then dropped), and then
+// the time the game takes to decide. `why` (when given) gets the reason of a refusal, when the
+// game told one.
+inline constexpr double kLinkReceiptSeconds = 10;
+LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line, std::string* why = nullptr,
+                                  double waitSeconds = kLinkReceiptSeconds);
 // Hands `link` to the game listening at `path`. True when the game took it.
 bool sendLinkToRunningGame(const std::filesystem::path& path, const std::string& link);
 

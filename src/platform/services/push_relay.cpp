@@ -1,7 +1,9 @@
 #include "platform/services/push_relay.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "platform/cloud/cloud_calls.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -49,7 +51,7 @@ void PushRelay::stop() {
     // The next start asks for credentials again: the profile, and its device, may be another.
     credentials_.reset();
     ++generation_;
-    unanswered_.reset();
+    call_.reset();
     if (task_) task_->cancel();
     task_.reset();
     if (retry_) retry_->invalidate();
@@ -87,7 +89,21 @@ void PushRelay::send() {
     r.headers.set("X-Device-Token", token_);
     r.timeoutSeconds = kRequestTimeout;
     if (credentials_) signCloudRequest(r, *credentials_, kSigningRegion, "push", cloudSigningTime());
-    task_ = HttpClient::shared().start(r, [this](HttpResponse response) { answered(response); });
+    // The relay holds a wait until a push comes or the wait ends: its answer is due then. The
+    // call ends when its answer comes, not when the main loop gets to it (it may be busy).
+    call_ = std::make_shared<CloudCall>("push relay", "/push/v1/wait", kWaitSeconds + CloudCall::kAnswerDue);
+    task_ = HttpClient::shared().start(
+        r, [this](HttpResponse response) { answered(response); },
+        [call = std::weak_ptr<CloudCall>(call_)](const HttpResponse& response) {
+            const std::shared_ptr<CloudCall> ended = call.lock();
+            if (!ended) return;  // the wait was given up
+            if (response.failed())
+                ended->failed({response.errorText.empty() ? "no answer" : response.errorText, false});
+            else if (response.status != 200 || !readAnswer(response.body))
+                ended->failed({"HTTP " + std::to_string(response.status), true});
+            else
+                ended->answered();
+        });
 }
 
 void PushRelay::refused(const HttpResponse& response) {
@@ -137,10 +153,9 @@ std::optional<std::vector<PushRelay::Push>> PushRelay::readAnswer(std::string_vi
 void PushRelay::answered(const HttpResponse& response) {
     task_.reset();
     if (!running_) return;
-    unanswered_ = response.failed() ? std::optional<std::string>(response.errorText.empty() ? "no answer" : response.errorText)
-                                    : std::nullopt;
-    if (!response.failed() && response.status == 403) return refused(response);
     const auto pushes = response.failed() || response.status != 200 ? std::nullopt : readAnswer(response.body);
+    call_.reset();  // told how it ended as its answer came
+    if (!response.failed() && response.status == 403) return refused(response);
     if (!pushes) {
         if (!response.failed()) logf("push relay: unexpected answer (status %d)", response.status);
         retryLater();

@@ -35,6 +35,7 @@
 
 namespace platform {
 
+class CloudCall;
 class HttpTask;
 class Timer;
 struct HttpResponse;
@@ -67,11 +68,9 @@ public:
     void stop();
     bool isRunning() const { return running_; }
     const std::string& token() const { return token_; }
-    // Pushes handed to the application so far (tests).
+    // Pushes handed to the application so far (tests). Each wait is a call of "/push/v1/wait"
+    // told to CloudCall (cloud_calls.h), whose answer is due when the relay ends the wait.
     int delivered() const { return delivered_; }
-    // What failed when the latest wait got no answer at all (the network's failure: the relay
-    // did not answer); nothing while the waits are answered, or before the first ends.
-    const std::optional<std::string>& unanswered() const { return unanswered_; }
 
     struct Push {
         long long id = 0;
@@ -98,7 +97,7 @@ private:
     long long acknowledged_ = 0;
     double retryDelay_ = kFirstRetryDelay;
     int delivered_ = 0;
-    std::optional<std::string> unanswered_;
+    std::shared_ptr<CloudCall> call_;  // the wait in flight
     CredentialSource source_;
     std::function<void()> tokenRefused_;
     std::string refusedToken_;  // the last token the handler heard of

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,7 +94,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     return true;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path, ReadFailure* failure) {
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, ReadFailure* failure, std::size_t limit) {
     auto fail = [&](ReadFailure why) -> std::optional<std::string> {
         if (failure) *failure = why;
         return std::nullopt;
@@ -107,6 +108,12 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, Read
         ::close(fd);
         return fail(ReadFailure::unreadable);
     }
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+        ::close(fd);
+        logf("%s is not read: %jd bytes, more than the %zu it may take", path.c_str(), static_cast<std::intmax_t>(info.st_size),
+             limit);
+        return fail(ReadFailure::tooLarge);
+    }
     std::string bytes;
     bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
@@ -118,6 +125,11 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, Read
             return fail(ReadFailure::unreadable);
         }
         if (n == 0) break;
+        if (static_cast<size_t>(n) > limit - bytes.size()) {
+            ::close(fd);
+            logf("%s is not read: it grew past the %zu bytes it may take", path.c_str(), limit);
+            return fail(ReadFailure::tooLarge);
+        }
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/core/utf8.h"
+
 namespace platform {
 
 namespace {
@@ -11,9 +13,9 @@ bool within(double x, const EntryRule& rule) { return std::isfinite(x) && x >= r
 bool elementFits(Value& element, const EntryRule& rule) { return checkEntry(&element, rule) == EntryFault::none; }
 
 EntryFault checkElements(Value* stored, const EntryRule& rule) {
-    if (!rule.element) return EntryFault::none;  // a list of records, each checked by its owner
     bool leftOut = false;
     if (stored->isArray()) {
+        if (!rule.element) return EntryFault::none;  // a list of records, each checked by its owner
         Value::Array kept;
         for (Value element : stored->asArray()) {
             if (elementFits(element, *rule.element)) kept.push_back(std::move(element));
@@ -21,33 +23,56 @@ EntryFault checkElements(Value* stored, const EntryRule& rule) {
         }
         if (leftOut) *stored = Value(std::move(kept));
     } else {
+        // Every key is text the file can hold again, whatever the elements are.
         Value::Dict kept;
         for (auto [key, element] : stored->asDict()) {
-            if (elementFits(element, *rule.element)) kept.emplace(key, std::move(element));
+            if (isKeptText(key) && (!rule.element || elementFits(element, *rule.element))) kept.emplace(key, std::move(element));
             else leftOut = true;
         }
         if (leftOut) *stored = Value(std::move(kept));
     }
     return leftOut ? EntryFault::outOfRange : EntryFault::none;
 }
+
+// Puts back the damaged entry `*stored` (null: missing) of `entry`: from `copied` (the copy's own
+// value there, null for none) when that is whole, else (a container that lost some elements keeps
+// the others) to its default. False when it is to be left out (an optional entry of a dictionary).
+bool putBack(Value* stored, const KeptEntry& entry, const Value* copied, PutBack& names) {
+    if (copied != nullptr) {
+        Value fromCopy = *copied;
+        if (checkEntry(&fromCopy, entry.rule) == EntryFault::none) {
+            *stored = std::move(fromCopy);
+            names.fromCopy.push_back(entry.name);
+            return true;
+        }
+    }
+    names.toDefault.push_back(entry.name);
+    if (stored->isNull() || checkEntry(stored, entry.rule) != EntryFault::none) {
+        if (entry.optional) return false;
+        *stored = entry.byDefault;
+    }
+    return true;
+}
 }  // namespace
+
+bool isKeptText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && utf8CodePoints(text).has_value();
+}
 
 EntryFault checkEntry(Value* stored, const EntryRule& rule) {
     if (stored == nullptr) return EntryFault::missing;
     switch (rule.kind) {
-        case EntryKind::flag:
-            if (stored->isBool()) return EntryFault::none;
-            if (!stored->isNumber()) return EntryFault::otherKind;
-            return stored->asReal() == 0.0 || stored->asReal() == 1.0 ? EntryFault::none : EntryFault::outOfRange;
+        case EntryKind::flag: return stored->isBool() ? EntryFault::none : EntryFault::otherKind;
         case EntryKind::integer: {
-            if (!stored->isNumber()) return EntryFault::otherKind;
+            if (!stored->isInteger() && !stored->isReal()) return EntryFault::otherKind;
             const double x = stored->isInteger() ? static_cast<double>(stored->asInteger()) : stored->asReal();
             return within(x, rule) && std::trunc(x) == x ? EntryFault::none : EntryFault::outOfRange;
         }
         case EntryKind::real:
-            if (!stored->isNumber()) return EntryFault::otherKind;
+            if (!stored->isInteger() && !stored->isReal()) return EntryFault::otherKind;
             return within(stored->asReal(), rule) ? EntryFault::none : EntryFault::outOfRange;
-        case EntryKind::text: return stored->isString() ? EntryFault::none : EntryFault::otherKind;
+        case EntryKind::text:
+            return stored->isString() && isKeptText(stored->asString()) ? EntryFault::none : EntryFault::otherKind;
         case EntryKind::list:
             return stored->isArray() ? checkElements(stored, rule) : EntryFault::otherKind;
         case EntryKind::dictionary:
@@ -59,51 +84,73 @@ EntryFault checkEntry(Value* stored, const EntryRule& rule) {
     return EntryFault::otherKind;
 }
 
-void repairList(Value::Array& list, const std::vector<KeptEntry>& table, bool whole, std::vector<std::string>& putBack) {
+void repairList(Value::Array& list, const std::vector<KeptEntry>& table, bool whole, PutBack& names, const Value* copy) {
+    const Value::Array* copied = copy != nullptr && copy->isArray() ? &copy->asArray() : nullptr;
     for (size_t i = 0; i < table.size(); ++i) {
+        const Value* copiedEntry = copied != nullptr && i < copied->size() ? &(*copied)[i] : nullptr;
         if (i >= list.size()) {
             if (!whole) return;
-            list.push_back(table[i].byDefault);
-            putBack.push_back(table[i].name);
+            list.emplace_back();
+            putBack(&list.back(), table[i], copiedEntry, names);
             continue;
         }
         if (checkEntry(&list[i], table[i].rule) == EntryFault::none) continue;
-        // A container that lost some of its elements keeps the others.
-        if (checkEntry(&list[i], table[i].rule) != EntryFault::none) list[i] = table[i].byDefault;
-        putBack.push_back(table[i].name);
+        putBack(&list[i], table[i], copiedEntry, names);
     }
 }
 
-void repairDictionary(Value::Dict& dict, const std::vector<KeptEntry>& table, bool whole,
-                      std::vector<std::string>& putBack, bool* lacking) {
+void repairDictionary(Value::Dict& dict, const std::vector<KeptEntry>& table, bool whole, PutBack& names,
+                      const Value* copy, bool* lacking) {
+    const Value::Dict* copied = copy != nullptr && copy->isDict() ? &copy->asDict() : nullptr;
     for (const KeptEntry& entry : table) {
+        const Value* copiedEntry = nullptr;
+        if (copied != nullptr)
+            if (auto at = copied->find(entry.key); at != copied->end()) copiedEntry = &at->second;
         auto found = dict.find(entry.key);
         if (found == dict.end()) {
             if (entry.optional) continue;
-            dict.emplace(entry.key, entry.byDefault);
-            if (whole) putBack.push_back(entry.name);
-            else if (lacking) *lacking = true;
+            if (!whole) {
+                dict.emplace(entry.key, entry.byDefault);
+                if (lacking) *lacking = true;
+                continue;
+            }
+            Value value;
+            putBack(&value, entry, copiedEntry, names);
+            dict.emplace(entry.key, std::move(value));
             continue;
         }
         if (checkEntry(&found->second, entry.rule) == EntryFault::none) continue;
-        if (checkEntry(&found->second, entry.rule) != EntryFault::none) {
-            if (entry.optional) dict.erase(found);
-            else found->second = entry.byDefault;
-        }
-        putBack.push_back(entry.name);
+        if (!putBack(&found->second, entry, copiedEntry, names)) dict.erase(found);
     }
 }
 
-std::string describePutBack(const std::vector<std::string>& names) {
-    constexpr size_t kNamed = 3;
+namespace {
+// "a, b and c", at most `most` names (all of them when one more would be left), then how many more.
+std::string nameList(const std::vector<std::string>& names, size_t most) {
     std::string text;
-    const size_t named = names.size() > kNamed + 1 ? kNamed : names.size();
+    const size_t named = names.size() > most + 1 ? most : names.size();
     for (size_t i = 0; i < named; ++i) {
         if (i > 0) text += i + 1 == named && named == names.size() ? " and " : ", ";
         text += names[i];
     }
     if (named < names.size()) text += " and " + std::to_string(names.size() - named) + " more";
-    text += names.size() == 1 ? " went back to its default" : " went back to their defaults";
+    return text;
+}
+}  // namespace
+
+std::string describePutBack(const PutBack& putBack) {
+    // Three names at most in all: the player reads it in an alert on the smallest screen too.
+    const bool both = !putBack.fromCopy.empty() && !putBack.toDefault.empty();
+    const size_t most = both ? 1 : 3;
+    std::string text;
+    if (!putBack.fromCopy.empty())
+        text += nameList(putBack.fromCopy, most) + " came back from the copy";
+    if (!putBack.toDefault.empty()) {
+        if (!text.empty()) text += "; ";
+        text += nameList(putBack.toDefault, both ? 2 : most) +
+                (putBack.toDefault.size() == 1 ? " went back to its default" : " went back to their defaults");
+    }
+    if (text.empty()) return "everything that could be read was kept";
     return text + "; everything else was kept";
 }
 

@@ -53,7 +53,7 @@ bool copyHeld(const std::filesystem::path& file) {
     return held().count(file) != 0;
 }
 
-using Reader = std::function<KeptFileShape(const std::filesystem::path&)>;
+using Reader = std::function<KeptFileShape(const std::filesystem::path&, const KeptFileReading&)>;
 using Mover = std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
 
 // The file, else its copy, else what could be read of either, as readKeptFile tells.
@@ -61,12 +61,12 @@ KeptFileRead readBoth(const std::filesystem::path& file, const Reader& read, con
     KeptFileRead result;
     const std::filesystem::path copy = keptCopyOf(file);
     const bool copyThere = isThere(copy);
-    // Where something that can be loaded as it was lies now (the file first: it is the later
-    // save), and whether it was the last thing read.
-    std::optional<std::filesystem::path> asItWas;
-    bool asItWasReadLast = false;
+    // Beside a copy (which only this game writes, whole) only the current version is whole.
+    const KeptFileReading asThisVersion{copyThere, std::nullopt};
+    // Where the file that can be loaded as it was lies now (it is the later save).
+    std::optional<std::filesystem::path> fileAsItWas;
     if (isThere(file)) {
-        const KeptFileShape shape = read(file);
+        const KeptFileShape shape = read(file, asThisVersion);
         if (shape == KeptFileShape::whole) {
             result.source = KeptFileSource::file;
             return result;
@@ -76,10 +76,7 @@ KeptFileRead readBoth(const std::filesystem::path& file, const Reader& read, con
             return result;
         }
         result.movedTo = moveAside(file);
-        if (shape != KeptFileShape::unreadable) {
-            asItWas = result.movedTo.value_or(file);
-            asItWasReadLast = true;
-        }
+        if (shape != KeptFileShape::unreadable) fileAsItWas = result.movedTo.value_or(file);
     } else {
         // Neither: a first start. A copy without its file: the file has gone (deleted, or lost
         // with whatever held it), and the copy keeps the player's last good save.
@@ -87,22 +84,31 @@ KeptFileRead readBoth(const std::filesystem::path& file, const Reader& read, con
         result.fileWasMissing = true;
     }
     result.source = KeptFileSource::lost;
+    std::optional<std::filesystem::path> copyAsItWas;
     if (copyThere) {
-        const KeptFileShape shape = read(copy);
+        const KeptFileShape shape = read(copy, {true, std::nullopt});
         if (shape == KeptFileShape::whole) {
             result.source = KeptFileSource::copy;
             // The copy takes the file's place at once: a game that ends before its next save finds
             // it there, not a missing file. (A file that could not be moved aside is never written over.)
             if (!result.movedTo && !result.fileWasMissing) return result;
-            if (const std::optional<std::string> bytes = readWholeFile(copy); !bytes || !writeFileAtomically(file, *bytes))
+            if (const std::optional<std::string> bytes = readWholeFile(copy, nullptr, kKeptFileLimit);
+                !bytes || !writeFileAtomically(file, *bytes))
                 logf("%s could not be put back from its copy", file.c_str());
             return result;
         }
         const std::optional<std::filesystem::path> copyWent = moveAside(copy);
-        asItWasReadLast = !asItWas && shape != KeptFileShape::unreadable;
-        if (asItWasReadLast) asItWas = copyWent.value_or(copy);
+        if (shape != KeptFileShape::unreadable) copyAsItWas = copyWent.value_or(copy);
     }
-    if (asItWas && (asItWasReadLast || read(*asItWas) != KeptFileShape::unreadable)) result.source = KeptFileSource::asItWas;
+    // Nothing whole: what could be read of the file, each of its damaged entries from the copy
+    // where the copy holds it whole; else what could be read of the copy.
+    if (fileAsItWas && (!copyThere || read(*fileAsItWas, {true, copyAsItWas}) != KeptFileShape::unreadable)) {
+        result.source = KeptFileSource::asItWas;
+        return result;
+    }
+    // (The copy was read last, unless the file was read again above.)
+    if (copyAsItWas && (!fileAsItWas || read(*copyAsItWas, {true, std::nullopt}) != KeptFileShape::unreadable))
+        result.source = KeptFileSource::asItWas;
     return result;
 }
 }  // namespace

@@ -11,8 +11,12 @@
 //
 // A file whose entries are not all whole (kept_entries: one missing, of another kind or out of its
 // range), with no whole copy beside it, is loaded as it was read, its damaged entries back at
-// their defaults, and saved back at once in the file's place (what was there stays aside): it is
-// never left aside to be forgotten by the next run.
+// their defaults, or at the copy's own values where the copy, damaged too, holds them whole; and
+// saved back at once in the file's place (what was there stays aside): it is never left aside to
+// be forgotten by the next run.
+//
+// A file far larger than any the game writes (kKeptFileLimit) is not read at all: it cannot be
+// read, like a garbled one.
 //
 // The copy is replaced only by the save of what was read whole (from the file or its copy) or
 // made new (a first start). A load that changed what it read (upgraded an older file, loaded a
@@ -20,6 +24,7 @@
 // run write the file alone, and the copy stays as it was until a later run reads the file whole.
 // Depends on: platform storage (atomic writes, damaged files).
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,6 +35,10 @@ namespace platform {
 
 // "<file>.bak0": the copy of the last good save.
 std::filesystem::path keptCopyOf(const std::filesystem::path& file);
+
+// The most a kept file is read to: far more than any the game writes (its progress and its
+// achievements take a few kilobytes, its multiplayer settings grow by some hundred bytes a match).
+inline constexpr std::size_t kKeptFileLimit = 16u << 20;
 
 // Writes `bytes` to `file` atomically and, once that is done, to its copy, unless the last read
 // of `file` changed what it read (see above). False when the file itself could not be written
@@ -51,7 +60,7 @@ enum class KeptFileSource {
     file,     // the file was read whole
     older,    // the file is an older version's, with no copy beside it: loaded with its upgrade
     copy,     // the file had gone, or was not whole beside its copy; the copy was read whole and put in its place
-    asItWas,  // nothing whole: what could be read of the file (else of the copy) is loaded as it was
+    asItWas,  // nothing whole: what could be read of the file (its damaged entries from a damaged copy where it holds them whole), else of the copy, is loaded
     lost,     // nothing could be read
 };
 
@@ -68,13 +77,23 @@ struct KeptFileRead {
     }
 };
 
-// Reads a kept file. `read` is given a path and tells what lies there (keeping what it read,
-// when something can be loaded); `moveAside` moves a file that is not whole out of the way and
-// answers where it went. For the sources file, older, copy and asItWas, the last call of `read`
-// was on what is to be loaded. Only a read of the file or the copy whole, or a first start, lets
-// the saves that follow write the copy.
+// How the owner is to read what lies at a path.
+struct KeptFileReading {
+    // A copy lies beside the file (or this is the copy): only a whole file of the current version
+    // is whole there, and what an older version wrote is damage (cut short).
+    bool currentVersionOnly = false;
+    // A copy that is not whole either (moved aside to this path): each damaged entry of what is
+    // read takes the copy's own value where that is whole.
+    std::optional<std::filesystem::path> damagedCopy;
+};
+
+// Reads a kept file. `read` is given a path and how to read it, and tells what lies there
+// (keeping what it read, when something can be loaded); `moveAside` moves a file that is not
+// whole out of the way and answers where it went. For the sources file, older, copy and asItWas,
+// the last call of `read` was on what is to be loaded. Only a read of the file or the copy whole,
+// or a first start, lets the saves that follow write the copy.
 KeptFileRead readKeptFile(const std::filesystem::path& file,
-                          const std::function<KeptFileShape(const std::filesystem::path&)>& read,
+                          const std::function<KeptFileShape(const std::filesystem::path&, const KeptFileReading&)>& read,
                           const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& moveAside);
 
 // What the player is told of a kept file that had gone or was damaged, in words of what it

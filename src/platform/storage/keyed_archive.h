@@ -10,6 +10,7 @@
 // Reading never throws: a damaged or unsupported archive gives an error result and a log line.
 // Archives are written as binary property lists, like the platform's own archiver does.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -43,12 +44,15 @@ Result<Value> unarchiveFile(const std::filesystem::path& path, bool* fieldsMissi
 // by name (numbers in place, references followed, objects again as references; a field that is
 // neither, or whose reference cannot be followed, is left out) and its class's name under
 // "$classname". An object met twice is one entry, referred to twice. No class needs to be
-// registered.
+// registered. A bad reference costs what it names alone: an element of an array or dictionary
+// whose reference cannot be followed is null in its place, the others kept. A file of more than
+// `limit` bytes is not read.
 struct ArchivedFields {
     Value root;
     std::map<std::uint64_t, Value::Dict> objects;
 };
-Result<ArchivedFields> unarchiveFileAsFields(const std::filesystem::path& path);
+Result<ArchivedFields> unarchiveFileAsFields(const std::filesystem::path& path,
+                                             std::size_t limit = static_cast<std::size_t>(-1));
 Result<ArchivedFields> unarchiveBytesAsFields(std::string_view bytes);
 
 }  // namespace platform

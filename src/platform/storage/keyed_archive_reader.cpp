@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -24,6 +25,7 @@ constexpr std::size_t kMaxExpandedValues = 1u << 20;
 
 struct Failure {
     std::string text;
+    bool wholeRead = false;  // the archive as a whole cannot be read (too deep, expanding too far)
 };
 
 std::mutex& registryMutex() {
@@ -89,7 +91,8 @@ public:
     Value resolve(std::uint64_t index, int depth) {
         if (index == 0) return Value();  // the null entry
         if (index >= objects_.size()) throw Failure{"reference " + std::to_string(index) + " points past the table"};
-        if (depth > kMaxDepth) throw Failure{"nested too deeply"};
+        if (depth > kMaxDepth) throw Failure{"nested too deeply", true};
+        if (failed_.count(index) != 0) throw Failure{"entry " + std::to_string(index) + " cannot be read"};
         if (!memo_[index]) {
             // An object read as its fields may be referred to while it is read: by its UID.
             if (open_[index] && fields_ && isObjectOfOurs(index)) return Value(Uid{index});
@@ -98,8 +101,10 @@ public:
             Value value;
             try {
                 value = decodeEntry(index, depth);
-            } catch (const Failure&) {
+            } catch (const Failure& f) {
                 open_[index] = false;  // a reader that goes on past the failure may meet the entry again
+                // An entry that cannot be read is not read again wherever else it is referred to.
+                if (!f.wholeRead) failed_.insert(index);
                 throw;
             }
             open_[index] = false;
@@ -107,7 +112,7 @@ public:
             memo_[index] = Memo{std::move(value), size};
         }
         expanded_ += memo_[index]->size;
-        if (expanded_ > kMaxExpandedValues) throw Failure{"archive expands too far"};
+        if (expanded_ > kMaxExpandedValues) throw Failure{"archive expands too far", true};
         return memo_[index]->value;
     }
 
@@ -155,7 +160,11 @@ private:
             if (keys.size() != items.size()) throw Failure{"dictionary with unequal key and value counts"};
             Value::Dict dict;
             for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (!keys[i].isString()) throw Failure{"dictionary key that is not a string"};
+                if (!keys[i].isString()) {
+                    // Read as fields, a key that cannot be read costs its own entry.
+                    if (fields_) continue;
+                    throw Failure{"dictionary key that is not a string"};
+                }
                 dict.insert_or_assign(keys[i].asString(), std::move(items[i]));
             }
             return Value(std::move(dict));
@@ -223,8 +232,22 @@ private:
         if (!list.isArray()) throw Failure{std::string("collection without ") + key};
         Value::Array out;
         out.reserve(list.size());
-        for (const auto& reference : list.asArray()) out.push_back(resolve(reference, depth + 1));
+        for (const auto& reference : list.asArray()) out.push_back(element(reference, depth + 1));
         return out;
+    }
+
+    // An element of a collection. Read as fields, one whose reference cannot be followed (past the
+    // table, back to itself, to something of no kind an archive holds) costs that element alone: it
+    // is null in its place, and the collection keeps the others where they were. (Too deep a
+    // nesting, or an archive that expands too far, still fails the whole read.)
+    Value element(const Value& reference, int depth) {
+        if (!fields_) return resolve(reference, depth);
+        try {
+            return resolve(reference, depth);
+        } catch (const Failure& f) {
+            if (f.wholeRead) throw;
+            return Value();
+        }
     }
 
     Value inlineOrReference(const Value& field, Value::Kind kind, int depth) {
@@ -253,6 +276,7 @@ private:
     const Value::Array& objects_;
     std::vector<std::optional<Memo>> memo_;
     std::vector<bool> open_;
+    std::set<std::uint64_t> failed_;
     std::size_t expanded_ = 0;
     std::string error_;
     bool fieldsMissing_ = false;
@@ -373,8 +397,8 @@ Result<Value> unarchivePropertyList(const Value& archive, bool* fieldsMissing) {
     return unarchive(archive, nullptr, fieldsMissing);
 }
 
-Result<ArchivedFields> unarchiveFileAsFields(const std::filesystem::path& path) {
-    auto bytes = readWholeFile(path);
+Result<ArchivedFields> unarchiveFileAsFields(const std::filesystem::path& path, std::size_t limit) {
+    auto bytes = readWholeFile(path, nullptr, limit);
     if (!bytes) return Result<ArchivedFields>::failure("cannot read " + path.string());
     return unarchiveBytesAsFields(*bytes);
 }

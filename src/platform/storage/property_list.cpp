@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -106,6 +107,93 @@ bool binaryKeyHoldsNul(std::string_view b) {
         }
     }
     return false;
+}
+
+// Whether `text` is a number as the format writes one: an integer as an optional minus and
+// decimal digits; a real as that with an optional fraction and exponent, or one of the spellings
+// of not-a-number and the infinities. Anything else ("0x3", "+3", " 3 ", "25,5", "1_0") is no
+// number, whatever a lenient reader makes of it.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+size_t digitsAt(std::string_view t, size_t& i) {
+    const size_t from = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    return i - from;
+}
+bool isNumberText(std::string_view t, bool real) {
+    if (real && (t == "nan" || t == "inf" || t == "-inf" || t == "infinity" || t == "+infinity" || t == "-infinity"))
+        return true;
+    size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+    if (digitsAt(t, i) == 0) return false;
+    if (!real) return i == t.size();
+    if (i < t.size() && t[i] == '.' && (++i, digitsAt(t, i) == 0)) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (digitsAt(t, i) == 0) return false;
+    }
+    return i == t.size();
+}
+
+// An XML list whose <integer> and <real> elements each hold a number as the format writes it
+// (isNumberText): the element of one that does not is read as a <string> of what it holds, so
+// that its entry is of another kind, not a number a lenient parser made of it. Comments, CDATA
+// sections and declarations are passed over. Nothing when every number is well written.
+std::optional<std::string> numbersAsWritten(std::string_view xml) {
+    std::string out;
+    size_t copied = 0, at = 0;
+    auto skipTo = [&](size_t from, std::string_view end) {
+        const size_t found = xml.find(end, from);
+        return found == std::string_view::npos ? xml.size() : found + end.size();
+    };
+    while ((at = xml.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(at);
+        if (rest.substr(0, 4) == "<!--") { at = skipTo(at + 4, "-->"); continue; }
+        if (rest.substr(0, 9) == "<![CDATA[") { at = skipTo(at + 9, "]]>"); continue; }
+        if (rest.substr(0, 2) == "<?") { at = skipTo(at + 2, "?>"); continue; }
+        if (rest.substr(0, 2) == "<!") { at = skipTo(at + 2, ">"); continue; }
+        std::string_view name;
+        for (std::string_view n : {"integer", "real"})
+            if (rest.substr(1, n.size()) == n && rest.size() > n.size() + 1) {
+                const char after = rest[n.size() + 1];
+                if (after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\r' || after == '\n') name = n;
+            }
+        const size_t tagEnd = xml.find('>', at);
+        if (name.empty() || tagEnd == std::string_view::npos) {
+            ++at;
+            continue;
+        }
+        // <name>text</name> with nothing else between; anything else (attributes, an empty
+        // element, a comment inside, spaces in the end tag) is not as the format writes it.
+        const bool plainStart = tagEnd == at + name.size() + 1;
+        const bool empty = xml[tagEnd - 1] == '/';
+        const size_t textEnd = empty ? tagEnd + 1 : xml.find('<', tagEnd + 1);
+        const std::string endTag = "</" + std::string(name) + ">";
+        const bool plainEnd = !empty && textEnd != std::string_view::npos && xml.substr(textEnd, endTag.size()) == endTag;
+        if (plainStart && plainEnd && isNumberText(xml.substr(tagEnd + 1, textEnd - tagEnd - 1), name == "real")) {
+            at = textEnd + endTag.size();
+            continue;
+        }
+        out.append(xml.substr(copied, at - copied));
+        if (empty) {
+            out.append("<string/>");
+            at = copied = tagEnd + 1;
+            continue;
+        }
+        out.append("<string>");
+        // Its end tag, where it is (a parser finds none else, and refuses the list as it would).
+        size_t close = xml.find("</" + std::string(name), tagEnd + 1);
+        const size_t closeEnd = close == std::string_view::npos ? close : xml.find('>', close);
+        if (closeEnd == std::string_view::npos) {
+            at = copied = tagEnd + 1;
+            continue;
+        }
+        out.append(xml.substr(tagEnd + 1, close - tagEnd - 1));
+        out.append("</string>");
+        at = copied = closeEnd + 1;
+    }
+    if (copied == 0) return std::nullopt;
+    out.append(xml.substr(copied));
+    return out;
 }
 
 Value toValue(plist_t node, int depth) {
@@ -254,9 +342,13 @@ Result<Value> readPropertyList(std::string_view bytes) {
     if (plist_is_binary(bytes.data(), length)) {
         if (binaryKeyHoldsNul(bytes)) return fail("a dictionary key holds a NUL character");
         plist_from_bin(bytes.data(), length, &root);
-    }
-    else
+    } else if (const std::optional<std::string> written = numbersAsWritten(bytes)) {
+        logf("property list: numbers not written as numbers are read as text");
+        if (written->size() > kMaxInput) return fail("input too large");
+        plist_from_xml(written->data(), static_cast<uint32_t>(written->size()), &root);
+    } else {
         plist_from_xml(bytes.data(), length, &root);
+    }
     if (!root) return fail("not a valid property list");
     Node guard(root);
     try {
@@ -266,8 +358,8 @@ Result<Value> readPropertyList(std::string_view bytes) {
     }
 }
 
-Result<Value> readPropertyListFile(const std::filesystem::path& path) {
-    auto bytes = readWholeFile(path);
+Result<Value> readPropertyListFile(const std::filesystem::path& path, std::size_t limit) {
+    auto bytes = readWholeFile(path, nullptr, limit);
     if (!bytes) {
         logf("property list %s cannot be read", path.c_str());
         return Result<Value>::failure("cannot read " + path.string());

@@ -10,6 +10,8 @@
 #include "platform/core/run_loop.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/screen_metrics.h"
+#include "platform/ui/text_rasterizer.h"
 #include "platform/ui/window.h"
 
 namespace platform {
@@ -134,21 +136,54 @@ void Alert::close(int index, bool clicked) {
 
 void Alert::build() {
     // Sizes follow the phone's alert: a 280-point box, texts centred, buttons at the bottom,
-    // side by side when there are two, stacked otherwise.
+    // side by side when there are two, stacked otherwise. The box always fits the window with its
+    // buttons: a message too long for it is set smaller, down to a size still read with ease, and
+    // beyond that ends in "..." where the room ends.
     Rect screen = window_->bounds();
-    constexpr float kWidth = 280, kPad = 12, kButtonHeight = 40;
-    auto estimateLines = [](const std::string& text, float fontSize, float width) {
+    constexpr float kWidth = 280, kPad = 12, kButtonHeight = 40, kMargin = 6;
+    constexpr float kMessageSizes[] = {15, 14, 13, 12, 11};
+    const float scale = ScreenMetrics::current().scale;
+    auto styleOf = [](const char* font, float size, int lines) {
+        TextStyle style;
+        style.fontName = font;
+        style.fontSize = size;
+        style.numberOfLines = lines;
+        return style;
+    };
+    // The height the text takes laid out in the box (as drawn: the same lines, the same font).
+    auto heightOf = [&](const std::string& text, const TextStyle& style) {
+        if (text.empty()) return 0.0f;
+        const float measured = TextRasterizer::shared().measure(text, style, scale, kWidth - 2 * kPad).height;
+        if (measured > 0) return std::ceil(measured);
+        // No font to measure with (nothing is drawn either): an estimate of the lines.
         int lines = 0;
-        size_t start = 0;
-        while (start <= text.size()) {
+        for (size_t start = 0; start <= text.size();) {
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
-            float chars = static_cast<float>(end - start);
-            lines += std::max(1, static_cast<int>(std::ceil(chars * fontSize * 0.58f / width)));
+            const float chars = static_cast<float>(end - start);
+            lines += std::max(1, static_cast<int>(std::ceil(chars * style.fontSize * 0.58f / (kWidth - 2 * kPad))));
             start = end + 1;
         }
-        return lines;
+        if (style.numberOfLines > 0) lines = std::min(lines, style.numberOfLines);
+        return static_cast<float>(lines) * style.fontSize * 1.25f;
     };
+    const bool sideBySide = buttons_.size() == 2;
+    const float buttonsHeight =
+        buttons_.empty() ? 0 : sideBySide ? kButtonHeight + 6 : static_cast<float>(buttons_.size()) * (kButtonHeight + 6);
+    const TextStyle titleStyle = styleOf("DejaVuSans-Bold", 17, 2);
+    const float titleHeight = heightOf(title_, titleStyle);
+    // The room the message has: the window's height but for the margins, the title and the buttons.
+    const float room = screen.size.height - 2 * kMargin - kPad - (titleHeight > 0 ? titleHeight + 8 : 0) - 8 - buttonsHeight -
+                       (kPad - 6);
+    TextStyle messageStyle = styleOf("DejaVuSans", kMessageSizes[0], 0);
+    for (float size : kMessageSizes) {
+        messageStyle.fontSize = size;
+        if (heightOf(message_, messageStyle) <= room) break;
+    }
+    if (heightOf(message_, messageStyle) > room) {
+        const float line = heightOf("X", styleOf("DejaVuSans", messageStyle.fontSize, 1));
+        messageStyle.numberOfLines = std::max(1, static_cast<int>(room / std::max(1.0f, line)));
+    }
 
     view_ = std::make_shared<Backdrop>(screen, weak_from_this());
     view_->setBackgroundColor({0, 0, 0, 0.45f});
@@ -157,22 +192,21 @@ void Alert::build() {
     view_->addSubview(box);
 
     float y = kPad;
-    auto addText = [&](const std::string& text, const char* font, float size) {
+    auto addText = [&](const std::string& text, const TextStyle& style) {
         if (text.empty()) return;
-        float height = static_cast<float>(estimateLines(text, size, kWidth - 2 * kPad)) * size * 1.25f;
+        const float height = heightOf(text, style);
         auto label = std::make_shared<Label>(Rect{kPad, y, kWidth - 2 * kPad, height});
         label->setText(text);
-        label->setFont(font, size);
+        label->setFont(style.fontName, style.fontSize);
         label->setTextColor(Color::white());
         label->setAlignment(TextAlignment::Center);
-        label->setNumberOfLines(0);
+        label->setNumberOfLines(style.numberOfLines);
         box->addSubview(label);
         y += height + 8;
     };
-    addText(title_, "DejaVuSans-Bold", 17);
-    addText(message_, "DejaVuSans", 15);
+    addText(title_, titleStyle);
+    addText(message_, messageStyle);
 
-    const bool sideBySide = buttons_.size() == 2;
     for (size_t i = 0; i < buttons_.size(); ++i) {
         Rect frame = sideBySide ? Rect{kPad + static_cast<float>(i) * (kWidth - kPad) / 2, y, (kWidth - 3 * kPad) / 2, kButtonHeight}
                                 : Rect{kPad, y, kWidth - 2 * kPad, kButtonHeight};
@@ -191,6 +225,8 @@ void Alert::build() {
     if (sideBySide) y += kButtonHeight + 6;
     float height = y + kPad - 6;
     box->setFrame({screen.midX() - kWidth / 2, std::max(0.f, screen.midY() - height / 2), kWidth, height});
+    if (height > screen.size.height)
+        logf("alert \"%s\" is %.0f points high, more than the window's %.0f", title_.c_str(), height, screen.size.height);
 }
 
 }  // namespace platform

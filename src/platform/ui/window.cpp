@@ -130,10 +130,17 @@ void Window::removeSubview(View* view) {
 void Window::addAlert(std::shared_ptr<Alert> alert) {
     if (!alert || std::find(alerts_.begin(), alerts_.end(), alert) != alerts_.end()) return;
     alerts_.push_back(std::move(alert));
+    showTopAlertAlone();
 }
 
 void Window::removeAlert(Alert* alert) {
     std::erase_if(alerts_, [alert](const auto& a) { return a.get() == alert; });
+    showTopAlertAlone();
+}
+
+void Window::showTopAlertAlone() {
+    for (const auto& alert : alerts_)
+        if (View* layer = alert->view()) layer->setHidden(alert != alerts_.back());
 }
 
 // --- touches ----------------------------------------------------------------------------------

@@ -53,7 +53,9 @@ public:
     void removeSubview(View* view);
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
 
-    // Alerts, the last shown on top.
+    // Alerts, the last shown on top. Only the top one is seen: one under it waits, hidden, until
+    // those over it have gone (as the phone shows them; its box would show around a smaller one
+    // on top of it, its title over the other's).
     Alert* topAlert() const;
     size_t alertCount() const { return alerts_.size(); }
     const std::vector<std::shared_ptr<Alert>>& alerts() const { return alerts_; }
@@ -121,6 +123,7 @@ public:
 
 private:
     enum class Phase { Began, Moved, Ended, Cancelled };
+    void showTopAlertAlone();
     void deliver(Phase phase, Touch& touch);
 
     ScreenMetrics metrics_;

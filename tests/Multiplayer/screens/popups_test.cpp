@@ -16,6 +16,9 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/alert.h"
+#include "platform/gfx/image.h"
+#include <functional>
 #include "support/card_layout.h"
 #include "support/screen_check.h"
 
@@ -158,6 +161,105 @@ TEST_P(PopUps, EachStandsInTheMiddleOfTheScreenWithItsViewsApartAndReadable) {
     longeDaBorda(ok, "user_name");
     EXPECT_TRUE(host->pressBack());
     host->advance(0.3);
+}
+
+// Two of the flow's alerts stacked: each comes by itself (a link, a push, the cloud's answer),
+// so one may come while another is up, "Racing against yourself?" over "Match going on" as
+// easily as the other way round. Only the one on top is seen, its own title and text over the
+// screen, exactly the picture it makes alone; once it goes, the one under it shows alone. Every
+// ordered pair of the alerts the flow raises by itself, each raised by the game's own call and
+// shown again as it looked.
+TEST_P(PopUps, OfTwoAlertsStackedOnlyTheTopOneShowsThenTheOneUnderIt) {
+    abre(GetParam());
+    GuestManager::sharedGuestManager().logIn();
+    const std::string eu = GuestManager::guestIdOfThisDevice();
+    GameLevelManager& jogos = GameLevelManager::sharedGameLevelManager();
+    jogos.setCurrentUser(User(eu, "Guest_7"));
+    entra(MultiplayerInitialViewController::kLoginGuest);
+    assenta();
+    fechaAlertas();
+    MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
+    const std::vector<std::pair<const char*, std::function<void()>>> chamadas = {
+        {"no connection", [&] { fluxo.popUpInternetConnection(); }},
+        {"an error", [&] { fluxo.popUpGenericError(); }},
+        {"a link that is none", [&] { fluxo.handleUrl(std::nullopt); }},
+        {"the player's own link", [&] { jogos.tryToCreateGameWithUser(User(eu, "Guest_7"), {}); }},
+        {"a game the cloud would not create", [&] { jogos.finishedTryingToCreateGameWithError("No user found."); }},
+        {"a link's game outside multiplayer", [&] { fluxo.callNextControllerForCurrentGame(); }},
+        {"a new game outside multiplayer", [&] { fluxo.shouldCallGameController(); }},
+        {"a link to a player with a match going on",
+         [&] {
+             fluxo.showPopUpWithTitle(MultiplayerFlowManager::kMatchGoingOnTitle, "A match with Bia is already going on.",
+                                      true, false, MultiplayerFlowManager::kOKButton);
+         }},
+    };
+    // Each alert as the game raised it, made again without its delegate (nothing it says is
+    // answered here), and its picture alone over the screen.
+    const bool multiplayerAntes = fluxo.isInMultiplayerMode;
+    std::vector<std::shared_ptr<platform::Alert>> alertas;
+    for (const auto& [que, chama] : chamadas) {
+        fluxo.isInMultiplayerMode = std::string(que).find("outside multiplayer") == std::string::npos;
+        chama();
+        host->advance(0.1);
+        platform::Alert* erguido = host->topAlert();
+        ASSERT_NE(erguido, nullptr) << que;
+        std::vector<std::string> outros = erguido->buttonTitles();
+        std::string cancela;
+        if (erguido->cancelButtonIndex() == 0) {
+            cancela = outros.front();
+            outros.erase(outros.begin());
+        }
+        alertas.push_back(platform::Alert::make(erguido->title(), erguido->message(), nullptr, cancela, outros));
+        erguido->dismiss(0);  // unanswered: nothing the flow does on an answer changes the screen under it
+        host->advance(0.1);
+    }
+    fluxo.isInMultiplayerMode = multiplayerAntes;
+    const auto quadro = [this] { return host->snapshot(); };
+    const auto iguais = [](const platform::Image& a, const platform::Image& b) {
+        return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+    };
+    std::vector<platform::Image> sozinho;
+    for (const auto& alerta : alertas) {
+        alerta->show();
+        sozinho.push_back(quadro());
+        alerta->dismiss(0);
+    }
+    ASSERT_FALSE(iguais(sozinho[0], sozinho[1])) << "two alerts that look alike show nothing";
+    // The labels seen, on every layer of the window.
+    const auto textosVistos = [this] {
+        std::vector<std::string> textos;
+        std::function<void(platform::View*)> junta = [&](platform::View* v) {
+            if (!v || !v->isVisibleInTree()) return;
+            if (auto* l = dynamic_cast<platform::Label*>(v); l && !l->text().empty()) textos.push_back(l->text());
+            for (const auto& sub : v->subviews()) junta(sub.get());
+        };
+        for (platform::View* camada : host->window().layers()) junta(camada);
+        return textos;
+    };
+    const auto mostra = [&](const platform::Alert& a) {
+        const std::vector<std::string> vistos = textosVistos();
+        const bool titulo = std::find(vistos.begin(), vistos.end(), a.title()) != vistos.end();
+        const bool texto = std::find(vistos.begin(), vistos.end(), a.message()) != vistos.end();
+        return titulo && texto;
+    };
+    for (size_t baixo = 0; baixo < alertas.size(); ++baixo) {
+        for (size_t cima = 0; cima < alertas.size(); ++cima) {
+            if (cima == baixo) continue;
+            SCOPED_TRACE("\"" + alertas[cima]->title() + "\" over \"" + alertas[baixo]->title() + "\"");
+            alertas[baixo]->show();
+            alertas[cima]->show();
+            EXPECT_EQ(host->topAlert(), alertas[cima].get());
+            EXPECT_TRUE(iguais(quadro(), sozinho[cima])) << "the picture is not the top alert's alone";
+            EXPECT_TRUE(mostra(*alertas[cima]));
+            EXPECT_FALSE(mostra(*alertas[baixo])) << "the alert under it shows its texts";
+            alertas[cima]->dismiss(0);
+            host->advance(0.05);
+            EXPECT_TRUE(iguais(quadro(), sozinho[baixo])) << "the alert left is not shown alone";
+            EXPECT_TRUE(mostra(*alertas[baixo]));
+            alertas[baixo]->dismiss(0);
+            host->advance(0.05);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PopUps,

@@ -5,8 +5,8 @@
 // its short link to the desktop's clipboard, A pastes it with Ctrl+V into its own link screen's
 // text entry and presses OK, and the match is made in the cloud; A races the first turn with the
 // mouse held down, B is told by the push relay, races against A's red ghost, A watches B's run
-// and races the next turn as B raced it (in B's very time on most levels), and both sides tell
-// its result alike by the win rule (A's result, B's replay of it, both home lists). The home
+// and races the next turn as B raced it (in B's very time, but on world 4's hills drawn anew), and
+// both sides tell its result alike by the win rule (A's result, B's replay of it, both home lists). The home
 // screens of both are read at each step (rows, names, counts), and each screen is kept in
 // <build>/screenshots/two_windows_*.png. A game link to a player the window's player has a
 // match with, opened by `vantoro open` or pasted, leads to that match.
@@ -397,16 +397,18 @@ TEST(TwoWindows, AMatchPlayedByClicksInTwoWindowsThroughOneCloud) {
     }));
     EXPECT_TRUE(a.seen()["race"].value("ghost", false));
     ASSERT_TRUE(a.race("the end of turn 2"));
-    // Turn 2 was raced alike on both sides, the finger held from the first touch to the end: on
-    // most levels the same time (a win for A, who raced second), or two runs failed at the time
-    // limit (nobody's win). The level is drawn at random, and on a long one a run is not always
-    // the same to the step in two windows (world 4 even draws its hills anew at every start), so
-    // the result is read by the rule from the two times it shows.
+    // Turn 2 was raced alike on both sides, the finger held from the first touch to the end: the
+    // same race to the step in both windows, whatever each computer's clock reads and whatever
+    // its game did before (A watched a replay and races B's ghost), so the same time (a win for
+    // A, who raced second) or two runs failed at the time limit (nobody's win). Only world 4
+    // draws its hills anew at every start: there each side races a course of its own. The
+    // result is read by the rule from the two times it shows.
     const Json resultA2 = a.seen()["result"];
     const std::string titleA2 = resultA2.value("multiplayerClearedText", "");
     const std::string timeA2 = resultA2.value("meuTempo", ""), timeB2 = resultA2.value("tempoAdversario", "");
     const std::string level2 = "world " + std::to_string(a.seen()["race"].value("world", 0)) + " level " +
                                std::to_string(a.seen()["race"].value("level", 0)) + ": " + resultA2.dump();
+    if (a.seen()["race"].value("world", 0) != 4) EXPECT_EQ(timeA2, timeB2) << "held alike, " << level2;
     const int winner2 = winnerOfTurn(timeB2, timeA2);
     EXPECT_EQ(titleA2, winner2 == 2 ? "You win!" : winner2 == 1 ? "You lose!" : "It is a tie!") << level2;
     EXPECT_EQ(resultA2["myTrofeu"], titleA2 == "You win!") << level2;

@@ -4,11 +4,15 @@
 // sender hears whether the game took them, a second window's request to come to the front
 // arrives, over-long links are refused and a second game cannot take the socket of a running one.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +112,44 @@ protected:
         return static_cast<platform::LinkDelivery>(WEXITSTATUS(status));
     }
 };
+
+// A sender that stops waiting (it hung up) before the game's main run loop came to its line, at
+// whatever step it gave up: before the game said it has the line, or after; the game does not
+// act on the line. The next line handed over is taken once.
+TEST_F(LinkSocketTest, ALineWhoseSenderStoppedWaitingIsNeverActedOn) {
+    auto socket = listen();
+    ASSERT_TRUE(socket);
+    for (const bool heardWait : {false, true}) {
+        SCOPED_TRACE(heardWait ? "after the game said it has the line" : "as soon as it sent it");
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::_Exit(1);
+            const std::string line = "vantoro://newgame?id=1&name=gave-up\n";
+            if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::_Exit(1);
+            char said[5] = {};
+            pollfd answer{fd, POLLIN, 0};
+            if (heardWait && (::poll(&answer, 1, 60000) != 1 || ::read(fd, said, sizeof said) != 5 ||
+                              std::string(said, 5) != "wait\n"))
+                std::_Exit(1);
+            std::_Exit(0);  // hangs up
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        // The main run loop comes to whatever the socket handed it, late.
+        for (int i = 0; i < 20; ++i) {
+            platform::RunLoop::main().runOnce();
+            usleep(10000);
+        }
+        EXPECT_TRUE(links.empty()) << links.front();
+    }
+    EXPECT_EQ(sendFromAnotherProcess("vantoro://newgame?id=1&name=a"), platform::LinkDelivery::Taken);
+    EXPECT_EQ(links, std::vector<std::string>{"vantoro://newgame?id=1&name=a"});
+}
 
 TEST_F(LinkSocketTest, LinksFromAnotherProcessArriveOnTheMainRunLoopAndHearTheGamesAnswer) {
     auto socket = listen();

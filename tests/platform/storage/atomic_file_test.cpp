@@ -103,6 +103,29 @@ TEST(AtomicFile, ReadsTellAMissingFileFromOneThatCannotBeRead) {
     }
 }
 
+// A file of more bytes than a read may take is refused by its size, without a byte read: one of
+// 64 GiB (sparse: nothing on the disk) is refused as at once as one a byte past the limit; one
+// at the limit is read whole.
+TEST(AtomicFile, AFileLargerThanTheReadMayTakeIsRefusedUnread) {
+    testsupport::TempDir dir;
+    constexpr std::size_t kLimit = 4096;
+    for (const std::uintmax_t size : {std::uintmax_t{kLimit}, std::uintmax_t{kLimit + 1}, std::uintmax_t{64} << 30}) {
+        SCOPED_TRACE(size);
+        const std::filesystem::path file = dir / ("sized-" + std::to_string(size));
+        testsupport::writeFile(file, "");
+        std::filesystem::resize_file(file, size);
+        ReadFailure failure = ReadFailure::none;
+        const std::optional<std::string> bytes = readWholeFile(file, &failure, kLimit);
+        if (size <= kLimit) {
+            EXPECT_EQ(bytes, std::string(kLimit, '\0'));
+            EXPECT_EQ(failure, ReadFailure::none);
+        } else {
+            EXPECT_EQ(bytes, std::nullopt);
+            EXPECT_EQ(failure, ReadFailure::tooLarge);
+        }
+    }
+}
+
 TEST(AtomicFile, FailedWriteKeepsTheOldFileAndSaysSo) {
     testsupport::TempDir dir;
     const auto target = dir / "progress.plist";

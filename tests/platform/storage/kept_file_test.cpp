@@ -2,8 +2,9 @@
 // whole, or neither on a first start, lets them write the copy; a read that changed what it
 // found (an older version's file upgraded, a damaged one loaded as it was, nothing loaded at
 // all) holds it back, in every way that can happen, until a later read finds the file whole.
-// Beside a copy, anything but a whole file is damage, an older version's file too. A damaged
-// copy that cannot be moved aside is never written over. What is loaded as it was, or made anew,
+// Beside a copy, anything but a whole file is damage, an older version's file too; a file and a
+// copy damaged both give the file with its damaged entries from the copy. A damaged copy that
+// cannot be moved aside is never written over. What is loaded as it was, or made anew,
 // is saved back at once where the file went aside.
 #include <gtest/gtest.h>
 
@@ -19,16 +20,21 @@ using namespace platform;
 
 namespace {
 
-// What the owner reads: a file whose text starts with "good" is whole, "old" an older version's,
-// "cut" damaged but loadable; anything else cannot be read. It keeps the text it last read, when
-// that can be loaded.
+// What the owner reads: a file whose text starts with "good" is whole, "old" an older version's
+// (cut short where only the current version is whole), "cut" damaged but loadable; anything else
+// cannot be read. It keeps the text it last read, when that can be loaded, followed by " + " and
+// the damaged copy's when it was given one to take damaged entries from.
 struct Owner {
     std::optional<std::string> loaded;
-    KeptFileShape operator()(const std::filesystem::path& path) {
+    KeptFileShape operator()(const std::filesystem::path& path, const KeptFileReading& how) {
         loaded = testsupport::readFile(path);
-        for (const auto& [start, shape] : {std::pair{"good", KeptFileShape::whole}, std::pair{"old", KeptFileShape::older},
-                                           std::pair{"cut", KeptFileShape::damaged}})
-            if (loaded->rfind(start, 0) == 0) return shape;
+        for (auto [start, shape] : {std::pair{"good", KeptFileShape::whole}, std::pair{"old", KeptFileShape::older},
+                                    std::pair{"cut", KeptFileShape::damaged}}) {
+            if (loaded->rfind(start, 0) != 0) continue;
+            if (shape == KeptFileShape::older && how.currentVersionOnly) shape = KeptFileShape::damaged;
+            if (how.damagedCopy) *loaded += " + " + testsupport::readFile(*how.damagedCopy);
+            return shape;
+        }
         loaded.reset();
         return KeptFileShape::unreadable;
     }
@@ -68,13 +74,14 @@ TEST(KeptFile, ASaveWritesTheCopyOnlyAfterAReadThatFoundSomethingWhole) {
         // An older version's file is an older game's only without a copy.
         {"an older file, no copy", "old 1", none, true, KeptFileSource::older, "old 1", none, false},
         {"an older file beside the copy", "old 1", "good 0", true, KeptFileSource::copy, "good 0", "good 2", true},
-        {"an older file beside an older copy", "old 1", "old 0", true, KeptFileSource::asItWas, "old 1", none, true},
+        {"an older file beside an older copy", "old 1", "old 0", true, KeptFileSource::asItWas, "old 1 + old 0", none, true},
         {"an older file beside a damaged copy", "old 1", "worse", true, KeptFileSource::asItWas, "old 1", none, true},
-        // A file cut short is loaded as it was only for want of a whole copy.
+        // A file cut short is loaded as it was only for want of a whole copy; beside a copy damaged
+        // too, it takes each of its damaged entries from the copy where the copy holds it whole.
         {"a cut file beside the copy", "cut 1", "good 0", true, KeptFileSource::copy, "good 0", "good 2", true},
         {"a cut file, no copy", "cut 1", none, true, KeptFileSource::asItWas, "cut 1", none, true},
         {"a cut file beside a damaged copy", "cut 1", "worse", true, KeptFileSource::asItWas, "cut 1", none, true},
-        {"a cut file beside a cut copy", "cut 1", "cut 0", true, KeptFileSource::asItWas, "cut 1", none, true},
+        {"a cut file beside a cut copy", "cut 1", "cut 0", true, KeptFileSource::asItWas, "cut 1 + cut 0", none, true},
         {"the file damaged, the copy cut", "bad", "cut 0", true, KeptFileSource::asItWas, "cut 0", none, true},
         {"the file gone, the copy older", none, "old 0", true, KeptFileSource::asItWas, "old 0", none, true},
     };

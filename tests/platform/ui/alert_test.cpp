@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/alert.h"
+#include "platform/device/device_profile.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/text_rasterizer.h"
 #include "ui_fixture.h"
 
 namespace uitest {
@@ -189,6 +192,61 @@ TEST_F(AlertTest, TheLastShownIsOnTopAndTheEarlierOneComesBack) {
     first->dismiss(0);  // from code: no "clicked" call
     EXPECT_EQ(window->topAlert(), nullptr);
     EXPECT_EQ(answers.clicked.size(), 1u);
+}
+
+// Every alert fits the window of every device the game runs as, whatever its message holds: the
+// box lies inside the window, each text inside the box and drawn whole within its label (a
+// message too long for the smallest screen is set smaller, then ends in "..."), and each button
+// inside the box, pressed by a finger on it. Messages of one to eight long paragraphs (the
+// damaged-profile alert joins one for each file), with one, two and three buttons.
+TEST_F(AlertTest, EveryAlertFitsTheWindowOfEveryDeviceWithItsButtonsReachable) {
+    const std::string paragraph =
+        "Your progress was damaged and no good copy was left: world 1 level 2's best time, the count of Win 250 "
+        "games and 5 more went back to their defaults; everything else was kept.";
+    const std::vector<std::vector<std::string>> buttonSets{{"OK"}, {"No", "Yes"}, {"Cancel", "One", "Two"}};
+    for (const platform::DeviceKind kind : {platform::DeviceKind::Phone, platform::DeviceKind::Phone4, platform::DeviceKind::Pad}) {
+        const platform::DeviceProfile device = platform::DeviceProfile::make(kind);
+        const ScreenMetrics metrics{device.idiom == platform::DeviceIdiom::Pad ? Idiom::Pad : Idiom::Phone,
+                                    {device.landscapePoints.width, device.landscapePoints.height}, device.scale};
+        ScreenMetrics::setCurrent(metrics);
+        window = std::make_unique<Window>(metrics);
+        window->setRootViewController(std::make_shared<ViewController>());
+        const Rect bounds = window->bounds();
+        for (int paragraphs = 1; paragraphs <= 8; ++paragraphs) {
+            std::string message;
+            for (int p = 0; p < paragraphs; ++p) message += (p ? "\n\n" : "") + paragraph;
+            for (const auto& buttons : buttonSets) {
+                SCOPED_TRACE(device.name + ", " + std::to_string(paragraphs) + " paragraphs, " +
+                             std::to_string(buttons.size()) + " buttons");
+                std::vector<std::string> others(buttons.begin() + 1, buttons.end());
+                auto alert = Alert::make("Your saved game", message, &answers, buttons[0], others);
+                alert->show();
+                ASSERT_EQ(window->topAlert(), alert.get());
+                const View& box = *alert->view()->subviews().at(0);
+                const Rect frame = box.frame();
+                EXPECT_TRUE(bounds.contains(frame)) << "the box lies inside the window";
+                std::vector<Button*> found;
+                for (const auto& child : box.subviews()) {
+                    const Rect f = child->frame();
+                    EXPECT_TRUE(box.bounds().contains(f)) << "each text and button lies inside the box";
+                    if (auto* label = dynamic_cast<Label*>(child.get())) {
+                        const float drawn = TextRasterizer::shared().measure(label->text(), label->style, metrics.scale, f.size.width).height;
+                        EXPECT_LE(drawn, f.size.height + 0.5f) << label->text();
+                    }
+                    if (auto* button = dynamic_cast<Button*>(child.get())) found.push_back(button);
+                }
+                ASSERT_EQ(found.size(), buttons.size());
+                // The last button, pressed by a finger where it is drawn.
+                answers.clicked.clear();
+                Button* last = found.back();
+                window->tap(last->convertToWindow(last->bounds().center()));
+                ASSERT_EQ(answers.clicked.size(), 1u);
+                EXPECT_EQ(answers.clicked[0].second, last->tag);
+                EXPECT_EQ(window->topAlert(), nullptr);
+                loop.advance(1);
+            }
+        }
+    }
 }
 
 }  // namespace

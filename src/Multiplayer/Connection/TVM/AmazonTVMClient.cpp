@@ -4,6 +4,7 @@
 
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "Multiplayer/Connection/TVM/Crypto.h"
+#include "platform/cloud/cloud_calls.h"
 #include "platform/core/log.h"
 #include "platform/net/http_client.h"
 
@@ -74,8 +75,15 @@ std::shared_ptr<Response> AmazonTVMClient::processRequest(const Request& request
     platform::HttpRequest pedido;
     pedido.url = request.buildRequestUrl();
     pedido.timeoutSeconds = kTempoLimite;
+    platform::CloudCall chamada("token vending", request.pathForLog());
     const platform::HttpResponse resposta = platform::HttpClient::shared().perform(pedido);
     platform::logf("%d - %s", resposta.status, request.pathForLog().c_str());
+    if (resposta.failed())
+        chamada.failed({resposta.errorText.empty() ? "no answer" : resposta.errorText, false});
+    else if (resposta.status >= 400 || resposta.body.empty())
+        chamada.failed({"HTTP " + std::to_string(resposta.status) + (resposta.status < 400 ? " without a body" : ""), true});
+    else
+        chamada.answered();
     if (!resposta.failed() && !resposta.body.empty() && resposta.status < 400)
         return handler.handleResponse(200, resposta.body);
     // A device the server does not know is told apart (it can register again) from any other
