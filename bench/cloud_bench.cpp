@@ -48,6 +48,9 @@
 //   127.0.0.1, waits of the push relay each on a token of its own (KIND 0) or receives of the
 //   exchange queue waiting 20 s (1); "polls_refused" counts those refused (each asks again a
 //   second later).
+//   ConfigBesideRefusedBodies/CAP/N, ConfigBesideDelayedAds/CAP/N: the same beside N connections
+//   each saying a body of 100 MB (refused at once) and keeping their side open, or each asking
+//   an ad network whose answers come 60 s late (--answer-delay); each opened again when closed.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -58,6 +61,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -656,5 +660,29 @@ BENCHMARK(ConfigBesideOneDevicesLongPolls)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Refused bodies thrown away: state.range(1) connections each saying a body of 100 MB (refused
+// at once, 413) and keeping their side open, each opened again when the cloud closes it.
+void ConfigBesideRefusedBodies(benchmark::State& state) {
+    configBesideACrowd(state, "refused-bodies", [](size_t, const DeviceRequests&) {
+        return Member{"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n", Pace::neverReads};
+    }, false);
+}
+BENCHMARK(ConfigBesideRefusedBodies)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Delayed answers: an ad network answering 60 s late (--answer-delay), asked by state.range(1)
+// connections at once, each opened again when the cloud closes it.
+void ConfigBesideDelayedAds(benchmark::State& state) {
+    const Cloud nuvemPropria = crowdCloud(state, "delayed-ads");
+    if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    const std::string configurar = std::string(VANTORO_CLOUD_PROGRAM) + " ads-provider chartboost --answer-delay 60 --data-dir '" +
+                                   (benchsupport::scratchFolder() / nuvemPropria.folder).string() + "' >/dev/null";
+    if (std::system(configurar.c_str()) != 0) return state.SkipWithError("the ad network's delay was not set");
+    Crowd multidao(nuvemPropria.port, static_cast<int>(state.range(1)), [](size_t) {
+        return Member{"GET /ads/v1/ad?provider=chartboost&kind=interstitial&app=vantoro HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"};
+    });
+    timeBesideACrowd(state, nuvemPropria, &multidao);
+}
+BENCHMARK(ConfigBesideDelayedAds)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -193,7 +193,8 @@ void DatabaseService::handle(const Request& request, Response& response,
         return send(response, refusalAnswer(db::serviceRefusal(
                                   "ProvisionedThroughputExceededException",
                                   "The answers this device asked for and has not yet taken hold as many bytes as they "
-                                  "may (vantoro-cloud --device-answer-bytes); ask again once they are read.")));
+                                  "may (vantoro-cloud --device-answer-bytes), or its share of its address's "
+                                  "(--address-answer-bytes); ask again once they are read.")));
     // An operation's parameters are its body's members: its address takes none.
     if (!request.params.empty())
         return send(response, refusalAnswer(db::validation("The database's address takes no parameter " +

@@ -122,7 +122,9 @@ void Connection::start() {
 void Connection::stop() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
         self->closeAfter_ = true;
-        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead || self->phase_ == Phase::reading)
+        // A delayed answer (held as a poll with nothing to answer early) is not waited for.
+        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead || self->phase_ == Phase::reading ||
+            (self->phase_ == Phase::handling && self->pollHeld_ && !self->timeUp_))
             self->close();
     });
 }
@@ -135,10 +137,16 @@ void Connection::makeRoom() {
     asio::post(stream_.get_executor(), [self = shared_from_this()] {
         self->closeAfter_ = true;
         const bool inClaimedFlow = self->inFlow_ && self->claimedFlow_ == self->flowStart_.time_since_epoch().count();
-        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead || inClaimedFlow) return self->close();
-        // A long poll taken is answered as if its time were up, and ends after that answer.
-        if (self->pollClaimed_ && self->phase_ == Phase::handling)
-            if (auto timeUp = std::exchange(self->timeUp_, nullptr)) timeUp();
+        const bool handling = self->phase_ == Phase::handling;
+        // A long poll taken is answered as if its time were up, and ends after that answer; a
+        // delayed answer (a poll with nothing to answer early) ends now, as does a request aside.
+        if (self->pollClaimed_ && handling)
+            if (auto timeUp = std::exchange(self->timeUp_, nullptr)) return timeUp();
+        if (self->phase_ == Phase::waiting || self->phase_ == Phase::readingHead || self->draining_ || inClaimedFlow ||
+            (handling && (self->pollClaimed_ || self->asideClaimed_))) {
+            self->resetOnClose(true);
+            self->close();
+        }
     });
 }
 
@@ -179,6 +187,8 @@ void Connection::close() {
     idleSince_ = 0;
     headSince_ = 0;
     flowSince_ = 0;
+    asideSince_ = 0;
+    draining_ = false;
     releasePoll();
     if (pause_) pause_->cancel();
     if (phase_ == Phase::closed) return;
@@ -435,11 +445,13 @@ void Connection::handle() {
     phase_ = Phase::handling;
     stream_.expires_never();
     // While the answers its address's clients have not yet taken hold their bound, it asks for
-    // no more.
+    // no more, unless those of its requests no device signed (the part this request counts in
+    // until a service finds its device) are under their share.
     if (!core_->holdings.roomForAnswers("", remote_))
         return refuse(503, "The answers this address asked for and has not yet taken hold " +
                                std::to_string(core_->limits.answerBytesPerAddress) +
-                               " bytes already (vantoro-cloud --address-answer-bytes); ask again once they are read.",
+                               " bytes already, and its requests no device signed their share of them (vantoro-cloud "
+                               "--address-answer-bytes); ask again once they are read.",
                       false);
     const auto failed = [this](const char* what) {
         std::fprintf(stderr, "vantoro-cloud: %s %s failed: %s\n", request_.method.c_str(), request_.path.c_str(), what);
@@ -464,6 +476,15 @@ void Connection::handle() {
         } catch (const std::exception& e) {
             Responder(state).answer(failed(e.what()));
         }
+        // An answer the service gives later without holding a long poll (one it delays) is held
+        // as one, of no device: it counts against its address and can make room at the cap.
+        if (!state->done && !pollHeld_ && phase_ == Phase::handling && !holdPoll("", nullptr)) {
+            Response answer;
+            route_->refuse(request_, answer, 503,
+                           "This address holds as many long polls and delayed answers at once as it may "
+                           "(vantoro-cloud --address-long-polls).");
+            Responder(state).answer(std::move(answer));
+        }
         return;
     }
     const auto run = [this, failed] {
@@ -483,14 +504,21 @@ void Connection::handle() {
         return answer;
     };
     if (!route_->limits.aside) return send(run());
-    // The answer comes back to the connection's strand; meanwhile it does nothing else.
-    asio::post(core_->aside, [self = shared_from_this(), run] { self->answerLater(run()); });
+    // The answer comes back to the connection's strand; meanwhile it does nothing else, and may
+    // be closed to make room. One closed meanwhile, or a stopping server's, is not run.
+    if (!taken_) asideSince_ = Clock::now().time_since_epoch().count();
+    asio::post(core_->aside, [self = shared_from_this(), run] {
+        if (self->descriptor_.load() < 0 || self->core_->stopping)
+            return asio::post(self->stream_.get_executor(), [self] { self->close(); });
+        self->answerLater(run());
+    });
 }
 
 void Connection::answerLater(Response response, std::function<void()> undelivered) {
     asio::post(stream_.get_executor(), [self = shared_from_this(), response = std::move(response),
                                         undelivered = std::move(undelivered)]() mutable {
         self->releasePoll();  // answered: its long poll, if it was one, is over
+        self->asideSince_ = 0;
         // An answer that hands something out is not written to a client that has gone: what it
         // hands out is taken back at once.
         if (self->phase_ == Phase::handling && !(undelivered && self->clientGone())) {
@@ -645,6 +673,9 @@ void Connection::sent(beast::error_code error) {
 
 void Connection::drainAndClose() {
     phase_ = Phase::reading;
+    // It waits for nothing the client needs: the first to make room at the cap.
+    draining_ = true;
+    if (!taken_) idleSince_ = Clock::now().time_since_epoch().count();
     beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     buffer_.consume(buffer_.size());

@@ -59,10 +59,12 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
 
     void accept();
     // Closes a connection so that a new one can take its place: the one that has waited longest
-    // for a request (kept alive or not yet speaking), or, when none waits, the slowest of those on
-    // a request's head and those behind the least rate on a body or an answer, or, when none is
-    // slow, the long poll held longest (answered as if its time were up); false when there is none
-    // of them.
+    // for a request (kept alive or not yet speaking) or throws away a refused body, or, when none
+    // waits, the slowest of those on a request's head and those behind the least rate on a body
+    // or an answer, or, when none is slow, the long poll or delayed answer held longest (a poll
+    // answered as if its time were up), or, when none is held, the one busy longest on a body or
+    // an answer its client takes, or on a request waiting for the threads aside; false when every
+    // connection is handling a request on the server's threads.
     bool makeRoom();
     // Ends serving once no connection is alive; at `deadline`, cuts those left and gives them a
     // moment more to let go of their work (`cut`: they were cut).
@@ -89,6 +91,11 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> busy;
     std::atomic<std::size_t> nextContext{0};
     boost::asio::io_context& first() { return *contexts.front(); }
+    // New connections are taken on a thread of their own, ahead of any other work: a crowd
+    // keeping every other thread busy (reconnecting, or asking for large answers) never leaves
+    // an ordinary client's connect waiting in the listening socket's queue.
+    boost::asio::io_context acceptContext{1};
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> accepting{acceptContext.get_executor()};
     boost::asio::ip::tcp::acceptor acceptor;
     boost::asio::thread_pool aside;  // the routes that run aside
     std::atomic<bool> stopping{false};
@@ -162,10 +169,25 @@ public:
         return true;
     }
 
-    // Ends it to make room for a new one, once taken by claimIdle, claimHead, claimFlow or
-    // claimPoll: at once while it waits, reads a head or is still in the flow it was taken in; a
-    // long poll is answered as if its time were up, and ends after that answer; one that got
-    // further meanwhile (its head read, its body read) ends after its answer.
+    // While its request waits for (or runs on) the threads aside: since when, on the steady
+    // clock's ticks; 0 otherwise. Any thread.
+    Clock::rep asideSince() const { return asideSince_; }
+    // Takes it as the one to close, when its request went aside at `since` (the server's crowd is
+    // full and nothing else can go): false when another took it first or it was answered.
+    bool claimAside(Clock::rep since) {
+        if (!claim(asideSince_, since)) return false;
+        asideClaimed_ = true;
+        return true;
+    }
+    // Whether it throws away a refused body before closing. Any thread.
+    bool draining() const { return draining_; }
+
+    // Ends it to make room for a new one, once taken by claimIdle, claimHead, claimFlow,
+    // claimPoll or claimAside: at once (reset, so that the system lets go of what it holds for
+    // it) while it waits, drains, reads a head, is still in the flow it was taken in, holds a
+    // delayed answer or waits aside (its request is then not run, or its answer dropped); a long
+    // poll is answered as if its time were up, and ends after that answer; one that got further
+    // meanwhile (its head read, its body read) ends after its answer.
     void makeRoom();
 
     // Holds its request as a long poll of `device`, as Responder::holdLongPoll says. On its strand.
@@ -286,6 +308,9 @@ private:
     std::function<void()> timeUp_;
     std::atomic<Clock::rep> pollSince_{0};
     std::atomic<bool> pollClaimed_{false};
+    std::atomic<Clock::rep> asideSince_{0};  // its request went aside (0: it is not there)
+    std::atomic<bool> asideClaimed_{false};
+    std::atomic<bool> draining_{false};      // throwing away a refused body
 };
 
 }  // namespace cloud

@@ -62,7 +62,7 @@ HttpServer::Core::Core(const ServerLimits& serverLimits)
     : limits(serverLimits),
       fallback{"", std::regex(".*"), nullptr, nullptr, serverLimits.route, plainRefusal},
       contexts(contextsFor(serverLimits.threads)),
-      acceptor(*contexts.front()),
+      acceptor(acceptContext),
       aside(serverLimits.asideThreads) {
     for (auto& context : contexts) busy.push_back(asio::make_work_guard(*context));
 }
@@ -93,6 +93,7 @@ void HttpServer::Core::forget(std::list<Tracked>::iterator position) {
 void HttpServer::Core::endWhenQuiet(std::chrono::steady_clock::time_point deadline, bool cut) {
     const bool over = std::chrono::steady_clock::now() >= deadline;
     if (alive == 0 || (over && cut)) {
+        acceptContext.stop();
         for (auto& context : contexts) context->stop();
         return;
     }
@@ -121,7 +122,7 @@ void HttpServer::Core::accept() {
         if (stopping || !acceptor.is_open()) return;
         if (error) {
             // Out of descriptors, most likely: try again in a moment rather than spin.
-            auto pause = std::make_shared<asio::steady_timer>(first(), std::chrono::milliseconds(100));
+            auto pause = std::make_shared<asio::steady_timer>(acceptContext, std::chrono::milliseconds(100));
             pause->async_wait([this, pause](boost::system::error_code) { accept(); });
             return;
         }
@@ -143,11 +144,11 @@ bool HttpServer::Core::makeRoom() {
     for (int attempt = 0; attempt < 3; ++attempt) {
         using Rep = Connection::Clock::rep;
         // The one to close, what it was taken as and since when.
-        enum class As { idle, head, flow, poll };
+        enum class As { idle, head, flow, poll, aside };
         std::shared_ptr<Connection> chosen;
         As as = As::idle;
         Rep since = 0;
-        bool any = false;  // one that waits or is slow
+        bool any = false;  // one that can be closed
         {
             // Looked at through the plain pointers (see Tracked): with thousands of connections
             // busy on other threads, holding each for a moment would cost more than the look.
@@ -159,9 +160,14 @@ bool HttpServer::Core::makeRoom() {
             As slowAs = As::head;
             Rep slowSince = 0;
             double furthest = 0;
-            // The long poll held longest.
+            // The long poll (or delayed answer) held longest.
             const Tracked* oldestPoll = nullptr;
             Rep pollSince = 0;
+            // Of the rest, the one busy longest: a body or an answer that keeps the least rate, or
+            // a request waiting for (or on) the threads aside.
+            const Tracked* oldestBusy = nullptr;
+            As busyAs = As::flow;
+            Rep busySince = 0;
             const auto now = Connection::Clock::now();
             for (const Tracked& tracked : connections) {
                 const Connection& c = *tracked.connection;
@@ -169,6 +175,11 @@ bool HttpServer::Core::makeRoom() {
                 if (const Rep poll = c.pollSince(); poll != 0 && (!oldestPoll || poll < pollSince)) {
                     oldestPoll = &tracked;
                     pollSince = poll;
+                }
+                if (const Rep aside = c.asideSince(); aside != 0 && (!oldestBusy || aside < busySince)) {
+                    oldestBusy = &tracked;
+                    busyAs = As::aside;
+                    busySince = aside;
                 }
                 double behind = 0;
                 As kind = As::head;
@@ -178,6 +189,11 @@ bool HttpServer::Core::makeRoom() {
                 else if ((start = c.flowSince()) != 0) {
                     behind = c.flowBehind(now, limits.leastRate);
                     kind = As::flow;
+                    if (behind <= 0 && (!oldestBusy || start < busySince)) {
+                        oldestBusy = &tracked;
+                        busyAs = As::flow;
+                        busySince = start;
+                    }
                 }
                 if (start != 0 && (kind == As::head || behind > 0) && (!slowest || behind > furthest)) {
                     slowest = &tracked;
@@ -188,9 +204,12 @@ bool HttpServer::Core::makeRoom() {
             }
             // The one that has waited longest, unless its client has spoken meanwhile: then it
             // is on its head as soon as its read runs, and the next waits longer (when all that
-            // wait have spoken and none is slow, the longest waiting still goes).
+            // wait have spoken and none is slow, the longest waiting still goes). One throwing
+            // away a refused body waits for nothing.
             std::sort(waiting.begin(), waiting.end());
-            auto idlest = std::find_if(waiting.begin(), waiting.end(), [](const auto& w) { return !w.second->connection->speaking(); });
+            auto idlest = std::find_if(waiting.begin(), waiting.end(), [](const auto& w) {
+                return w.second->connection->draining() || !w.second->connection->speaking();
+            });
             if (idlest == waiting.end() && !slowest) idlest = waiting.begin();
             const Tracked* found = slowest;
             if (idlest != waiting.end()) {
@@ -204,6 +223,11 @@ bool HttpServer::Core::makeRoom() {
                 found = oldestPoll;
                 as = As::poll;
                 since = pollSince;
+            } else if (oldestBusy) {
+                // Then those busy longest: an answer not yet taken, a request aside.
+                found = oldestBusy;
+                as = busyAs;
+                since = busySince;
             }
             any = found != nullptr;
             // Held from here: it may end as soon as the lock goes.
@@ -214,7 +238,8 @@ bool HttpServer::Core::makeRoom() {
         const bool claimed = as == As::idle   ? chosen->claimIdle(since)
                              : as == As::head ? chosen->claimHead(since)
                              : as == As::flow ? chosen->claimFlow(since)
-                                              : chosen->claimPoll(since);
+                             : as == As::poll ? chosen->claimPoll(since)
+                                              : chosen->claimAside(since);
         if (!claimed) continue;
         chosen->makeRoom();
         return true;
@@ -272,8 +297,9 @@ int HttpServer::bindTo(const std::string& host, int port, std::string* error) {
 }
 
 void HttpServer::serve() {
-    core_->accept();
+    asio::post(core_->acceptContext, [core = core_.get()] { core->accept(); });
     std::vector<std::thread> threads;
+    threads.emplace_back([core = core_] { core->acceptContext.run(); });
     for (std::size_t i = 1; i < core_->contexts.size(); ++i)
         threads.emplace_back([context = core_->contexts[i].get()] { context->run(); });
     core_->first().run();
@@ -283,9 +309,13 @@ void HttpServer::serve() {
 
 void HttpServer::shutdown() {
     if (core_->stopping.exchange(true)) return;
-    asio::post(core_->first(), [core = core_] {
+    // Not holding the core: this may never run once serving has ended (the acceptor then closes
+    // with the core).
+    asio::post(core_->acceptContext, [core = core_.get()] {
         boost::system::error_code ignored;
         core->acceptor.close(ignored);
+    });
+    asio::post(core_->first(), [core = core_] {
         // Taken out under the lock, stopped outside it: a connection that ends here forgets itself.
         std::vector<std::shared_ptr<Connection>> connections;
         std::vector<std::shared_ptr<asio::steady_timer>> timers;

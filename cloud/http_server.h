@@ -66,13 +66,17 @@ struct ServerLimits {
     std::size_t targetBytes = 8 * 1024;  // the request line's path and query (longer: 414)
     std::size_t asideThreads = 4;       // of the routes that run aside
     // Open connections at once. A new one past them takes the place of the one that has waited
-    // longest for a request (kept alive, or not yet speaking), which is closed; when none waits,
-    // of the slowest: the one furthest behind among those on a request's head (behind since the
-    // head began: a head is sent at once) and those reading a body or writing an answer (behind
-    // the least rate by the seconds it lacks of it, or since it last moved a byte: one that keeps
-    // moving goes only after every slower one); when none is slow either, of the long poll held
-    // longest (Responder::holdLongPoll), which is answered as if its time were up. When there is
-    // none of those either (all handle a request), the new one is closed at once.
+    // longest for a request (kept alive, or not yet speaking) or throws away a refused body,
+    // which is closed; when none waits, of the slowest: the one furthest behind among those on a
+    // request's head (behind since the head began: a head is sent at once) and those reading a
+    // body or writing an answer (behind the least rate by the seconds it lacks of it, or since it
+    // last moved a byte: one that keeps moving goes only after every slower one); when none is
+    // slow either, of the long poll or delayed answer held longest (Responder::holdLongPoll; a
+    // later route's answer not given by the time its handler returns is held as one), a poll
+    // answered as if its time were up; when none is held, of the one busy longest on a body or an
+    // answer its client takes, or on a request waiting for (or on) the threads aside. A connection
+    // closed to make room is reset. When every connection is handling a request on the server's
+    // threads, the new one is closed at once. New connections are taken on a thread of their own.
     std::size_t connections = 4000;
     double idleSeconds = 5;             // a kept-alive connection's wait for its next request
     double readSeconds = 10;            // a request's read time where its route gives none
@@ -84,12 +88,15 @@ struct ServerLimits {
     double leastRate = 1024;
     double graceSeconds = 5;
     // What the clients of one device (the one a service found a request signed by) and of one
-    // client address may hold at once. Long polls: a game holds one (its wait for pushes), and a
-    // household or a school behind one address a few dozen; one past either is refused at once by
-    // its service (Responder::holdLongPoll). Bytes of answers their clients have not yet taken: a
-    // game has at most eight requests at once of at most 1 MB of answer each; while a device's
-    // reach their bound its service refuses its next request (Responder::roomForAnswers), and
-    // while an address's do, any request of it is refused (503).
+    // client address may hold at once. Long polls (and delayed answers, of no device): a game
+    // holds one (its wait for pushes), and a household or a school behind one address a few
+    // dozen; one past the device's is refused at once by its service (Responder::holdLongPoll),
+    // as is one past the address's by a device at or above its fair share of them (the bound
+    // divided among the address's devices that hold some; cloud/fair_share.h). Bytes of answers
+    // their clients have not yet taken: a game has at most eight requests at once of at most 1 MB
+    // of answer each; while a device's reach their bound, or its address's theirs and the device
+    // its share, its service refuses its next request (Responder::roomForAnswers); the requests
+    // no device signed share one part of their address, refused (503) past it likewise.
     std::size_t longPollsPerDevice = 1;
     std::size_t longPollsPerAddress = 64;
     std::size_t answerBytesPerDevice = 16 << 20;

@@ -262,4 +262,28 @@ TEST_F(HeldAddressAnswers, AnAddresssAnswersNotYetTakenStayWithinItsBound) {
     }));
 }
 
+TEST_F(HeldAddressAnswers, ADeviceUnderItsShareOfItsAddresssAnswersIsServed) {
+    // Three devices of one address hold answers of about 1 MB each, past its bound of 2.5 MB: a
+    // player's device there, holding none, is served every kind, as is a client that signs
+    // nothing; a device of the crowd, above its share, is refused.
+    const platform::CloudCredentials devices[] = {cloudtest::issueCredentials(cloud), cloudtest::issueCredentials(cloud),
+                                                  cloudtest::issueCredentials(cloud)};
+    const auto player = cloudtest::issueCredentials(cloud);
+    std::vector<cloudtest::RawConnection> held;
+    for (const auto& device : devices) held.push_back(hold("127.0.0.4", &device));
+    std::vector<std::pair<std::string, std::string>> requests = {{"the configuration", kConfigRequest}};
+    for (const Kind& kind : kinds()) requests.emplace_back(kind.name, kind.request(player));
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        const auto served = ask("127.0.0.4", request);
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->status, 200) << served->body.substr(0, 300);
+    }
+    const auto refused = ask("127.0.0.4", kinds()[0].request(devices[0]));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << refused->body.substr(0, 300);
+    EXPECT_NE(refused->body.find("--address-answer-bytes"), std::string::npos) << refused->body.substr(0, 300);
+    for (auto& c : held) EXPECT_FALSE(c.hungUpWithin(0)) << "a held answer was cut meanwhile";
+}
+
 }  // namespace unread_answers
