@@ -98,7 +98,7 @@ void ProfileClaim::waitForLock(double waitSeconds, WhileBusy whileBusy, AtDeadli
     }
 }
 
-std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOver, double waitSeconds) {
+std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOver, double waitSeconds, bool lastTry) {
     const fs::path root = platform::Profile::shared().root();
     std::string why;
     switch (platform::deliverToRunningGame(root / "vantoro.sock", handOver, &why, std::max(waitSeconds, kLeastReceiptSeconds))) {
@@ -116,6 +116,8 @@ std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOv
                          why.empty() ? "" : ": ", why.c_str());
             return 1;
         case platform::LinkDelivery::NoAnswer:
+            // The game dropped the line as its opener left: a later try hands it over again.
+            if (!lastTry) return std::nullopt;
             std::fprintf(stderr, "vantoro: the profile %s is in use by another vantoro, which does not answer; try again when it has ended\n",
                          root.c_str());
             return kExitProfileInUse;
@@ -129,9 +131,11 @@ ProfileClaim ProfileClaim::forWindow(const std::string& handOver, double waitSec
     const fs::path root = platform::Profile::shared().root();
     // The whole wait, for the game's answer and for the profile, ends `waitSeconds` from now.
     const auto deadline = deadlineAfter(waitSeconds);
+    // Tried in turns of a few seconds, so that a signal that asks the game to end is heard
+    // between them (a game that does not answer drops each try's line).
     auto handedOver = [&] {
         const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-        claim.exitStatus = handOverToRunningGame(handOver, left);
+        claim.exitStatus = handOverToRunningGame(handOver, std::min(left, kLeastReceiptSeconds), left <= kLeastReceiptSeconds);
         return claim.exitStatus.has_value();
     };
     // A signal that asked the game to end stops the wait: the run ends before it began.

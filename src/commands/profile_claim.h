@@ -42,7 +42,8 @@ public:
     // error) or listens without saying within `waitSeconds` (at least a couple of seconds) that
     // it has it (kExitProfileInUse, with a message; the game drops it), nothing when no game
     // listens.
-    static std::optional<int> handOverToRunningGame(const std::string& handOver, double waitSeconds);
+    // Unless `lastTry`, a game that does not answer in time gives nothing either (try again).
+    static std::optional<int> handOverToRunningGame(const std::string& handOver, double waitSeconds, bool lastTry = true);
     // A headless command's claim: waits up to `waitSeconds` for the profile; with `useCopy` the
     // command runs on a temporary copy of it instead (the shared profile is switched to it).
     static ProfileClaim forCommand(const std::string& command, double waitSeconds, bool useCopy);

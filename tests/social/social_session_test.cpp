@@ -5,6 +5,8 @@
 // longer takes, and the FQL texts the session sends.
 #include "social_fixture.h"
 
+#include <future>
+
 #include "social/QVOFacebookUtils.h"
 #include "platform/core/notification_center.h"
 
@@ -72,11 +74,15 @@ TEST_F(SocialSession, AnAnswerLinkIsTakenOnlyWithTheStateOfTheSignInThisGameStar
     ASSERT_FALSE(state.empty());
     // Through `vantoro open`, as a link from a browser comes: another state is refused, and the
     // command says so.
-    const auto sent = testsupport::runCommand({testsupport::SocialRoad::vantoroProgram().string(), "open",
-                                               "vantoro://authorize?code=abc&state=someone-else", "--data-dir",
-                                               profile.path().string()});
-    EXPECT_EQ(sent.exitCode, 1) << "the game refused it: " << sent.output;
+    // The command runs beside this game's main loop, which answers it.
+    auto sending = std::async(std::launch::async, [&] {
+        return testsupport::runCommand({testsupport::SocialRoad::vantoroProgram().string(), "open",
+                                        "vantoro://authorize?code=abc&state=someone-else", "--data-dir",
+                                        profile.path().string()});
+    });
     ASSERT_TRUE(road->waitForLinks(1));
+    const auto sent = sending.get();
+    EXPECT_EQ(sent.exitCode, 1) << "the game refused it: " << sent.output;
     EXPECT_FALSE(road->links()[0].second);
     EXPECT_TRUE(log.contains("refused a sign-in answer"));
     EXPECT_FALSE(platform::SocialClient::shared().handleOpenURL("vantoro://authorize?code=abc"));
