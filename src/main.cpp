@@ -90,7 +90,9 @@ int run(int argc, char** argv) {
     // A game in a window ends as a close ends it whenever a signal asks it to, its start-up
     // included: the signals are taken before anything else it does (the profile, the settings,
     // the window), so none of them ever ends it unsaved by the signal's default action.
-    if (command.empty() || command == "play" || command == "open") platform::watchQuitSignals(platform::RunLoop::main().handle());
+    // (`open` takes them itself once it knows a game is to start: until then a signal ends its
+    // check of the link, and the check's copy of the profile goes with it.)
+    if (command.empty() || command == "play") platform::watchQuitSignals(platform::RunLoop::main().handle());
     // `open` makes nothing in the profile before it knows the game will take its link.
     if (std::string error = platform::applyLaunchOptions(options, command != "open"); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());

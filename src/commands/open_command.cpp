@@ -23,6 +23,7 @@
 #include "platform/core/console_log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/launch_options.h"
+#include "platform/host/quit_signals.h"
 #include "platform/host/window_host.h"
 #include "platform/services/link_socket.h"
 #include "platform/storage/profile.h"
@@ -124,9 +125,8 @@ private:
 // child process on a temporary copy of the profile, so that what asking the cloud keeps (the
 // device's registration, its credentials) stays in the copy, and nothing it leaves in memory
 // reaches the game this run may start. The copy goes whatever ends the check, a signal that
-// ends the run included.
-CheckedLink checkBeforeTheStart(const std::string& link) {
-    const EndingSignalsHeld signals;
+// ends the run included (`signals` are held by the caller for the whole check).
+CheckedLink checkBeforeTheStart(const std::string& link, const EndingSignalsHeld& signals) {
     const std::filesystem::path root = platform::Profile::shared().root();
     const std::optional<std::filesystem::path> copy = temporaryCopyOfProfile(root);
     if (!copy) return {{}, "the profile could not be copied to check the link"};
@@ -193,6 +193,7 @@ int openCommand(const std::vector<std::string>& arguments, CommandStart& start) 
     // The desktop's menu entry runs `vantoro open` with no link: the game starts as it is, or
     // the one already running comes to the front.
     if (arguments.empty()) {
+        platform::watchQuitSignals(platform::RunLoop::main().handle());
         if (std::string error = platform::makeProfileFolders(); !error.empty()) {
             std::fprintf(stderr, "vantoro: %s\n", error.c_str());
             return 2;
@@ -214,7 +215,14 @@ int openCommand(const std::vector<std::string>& arguments, CommandStart& start) 
     if (auto status = ProfileClaim::handOverToRunningGame(link, start.profileWaitSeconds())) return *status;
     // None runs: the link is checked as that game would check it, and a link it would not take
     // is refused before the game starts.
-    const CheckedLink checked = checkBeforeTheStart(link);
+    CheckedLink checked;
+    {
+        const EndingSignalsHeld signals;
+        checked = checkBeforeTheStart(link, signals);
+        // The game is to start: from here a signal ends it as a close does. The watch is set up
+        // while the signals are still held, so one that comes now reaches it once they are let go.
+        if (checked.why.empty()) platform::watchQuitSignals(platform::RunLoop::main().handle());
+    }
     if (!checked.why.empty()) return refused(checked.why, "; the game was not started");
     if (std::string error = platform::makeProfileFolders(); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());

@@ -210,7 +210,8 @@ protected:
 
 TEST_F(AddressPolls, ADeviceUnderItsShareOfItsAddresssLongPollsIsHeld) {
     // The address's four places taken by one device's push waits, or by delayed answers no device
-    // signed: the next of the same holder is refused at once; another device's wait is held.
+    // signed: of five of the same holder, one is refused at once (whichever the cloud handles
+    // last, as it reads them on threads of its own); another device's wait is held beside them.
     const auto player = cloudtest::issueCredentials(cloud);
     for (const bool delayed : {false, true}) {
         SCOPED_TRACE(delayed ? "delayed answers" : "one device's push waits");
@@ -218,21 +219,25 @@ TEST_F(AddressPolls, ADeviceUnderItsShareOfItsAddresssLongPollsIsHeld) {
         const auto crowdDevice = cloudtest::issueCredentials(cloud);
         const auto request = [&] { return delayed ? std::string(kDelayedAd) : pushWaitRequest(cloud, crowdDevice); };
         std::vector<cloudtest::RawConnection> crowd;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             crowd.emplace_back(cloud.port(), from);
             ASSERT_TRUE(crowd.back().send(request()));
-            ASSERT_TRUE(testsupport::waitUntil([&] { return readByCloud(cloud, from, crowd.back()); }));
         }
-        cloudtest::RawConnection refused(cloud.port(), from);
-        ASSERT_TRUE(refused.send(request()));
-        const auto answer = refused.answer(120);
-        ASSERT_TRUE(answer) << "a fifth was held";
+        std::size_t refused = crowd.size();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (std::size_t i = 0; i < crowd.size(); ++i)
+                if (crowd[i].bytesWithin(0)) refused = i;
+            return refused < crowd.size();
+        })) << "all five were held";
+        const auto answer = crowd[refused].answer(120);
+        ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, delayed ? 503 : 429) << answer->body;
         EXPECT_NE(answer->body.find("--address-long-polls"), std::string::npos) << answer->body;
+        crowd.erase(crowd.begin() + static_cast<std::ptrdiff_t>(refused));
         cloudtest::RawConnection held(cloud.port(), from);
         ASSERT_TRUE(held.send(pushWaitRequest(cloud, player)));
         EXPECT_FALSE(held.answer(1)) << "the player's wait was refused beside another holder's";
-        for (auto& c : crowd) EXPECT_FALSE(c.bytesWithin(0)) << "a held one was let go";
+        for (auto& c : crowd) EXPECT_FALSE(c.bytesWithin(0)) << "a held one was let go, or two were refused";
     }
 }
 

@@ -25,10 +25,10 @@ Clock::time_point after(double seconds) {
 
 // Waits for bytes until `until`; false on a time-out.
 bool readable(int socket, Clock::time_point until) {
+    // A deadline already past still looks once.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return false;
     pollfd ready{socket, POLLIN, 0};
-    return ::poll(&ready, 1, static_cast<int>(left)) > 0;
+    return ::poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0))) > 0;
 }
 
 }  // namespace
