@@ -86,6 +86,7 @@ int runServer(const ServerOptions& options) {
 
     ServerLimits limits;
     limits.readSeconds = options.readSeconds;
+    limits.answerSeconds = options.answerSeconds;
     limits.connections = options.connections;
     limits.leastRate = options.leastRate;
     limits.graceSeconds = options.graceSeconds;

@@ -25,6 +25,7 @@ struct ServerOptions {
     bool pushRelay = true;                    // take push requests off their queue (--no-push-relay: leave them)
     double socialTokenLifetimeSeconds = 60 * 86400;  // of the social service's access tokens
     double readSeconds = 10;  // for a request's head and body to arrive, where its route says nothing
+    double answerSeconds = ServerLimits().answerSeconds;  // for an answer to be taken, where its route says nothing
     // Open connections at once (at most the descriptors the system lets it open, less 64); past
     // them the connection idle longest, or the slowest, makes room for a new one.
     std::size_t connections = 4000;

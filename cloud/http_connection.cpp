@@ -566,7 +566,7 @@ void Connection::send(Response response) {
     // that does not read is let go at once, and the client learns of the end without reading all
     // that came before. Once written whole, a close is the usual one again.
     resetOnClose(true);
-    answerBy_ = Clock::now() + seconds(route_ ? route_->limits.answerSeconds : core_->limits.route.answerSeconds);
+    answerBy_ = Clock::now() + seconds(core_->answerSeconds(route_ ? route_->limits : core_->limits.route));
     startFlow();
     writeSome();
     watchAnswer();

@@ -56,6 +56,9 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     // fallback (no handler) when none does.
     const Route& find(const std::string& method, const std::string& path, std::vector<std::string>& matches) const;
     double readSeconds(const RouteLimits& route) const { return route.readSeconds > 0 ? route.readSeconds : limits.readSeconds; }
+    double answerSeconds(const RouteLimits& route) const {
+        return route.answerSeconds > 0 ? route.answerSeconds : limits.answerSeconds;
+    }
 
     void accept();
     // Closes a connection so that a new one can take its place: the one that has waited longest

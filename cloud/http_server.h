@@ -45,7 +45,7 @@ struct RouteLimits {
     std::size_t bodyBytes = 64 * 1024;  // the largest body as sent
     std::size_t inflatedBytes = 0;      // the largest body after its gzip or deflate coding; 0: refused
     double readSeconds = 0;             // for the head and body from the first byte; 0: the server's
-    double answerSeconds = 30;          // to write the answer once it is made
+    double answerSeconds = 0;           // to write the answer once it is made; 0: the server's
     // The handler runs on the server's few threads aside (ServerLimits::asideThreads): requests
     // that may work long (queries an outsider writes) then never take every thread, however
     // many come at once.
@@ -80,6 +80,7 @@ struct ServerLimits {
     std::size_t connections = 4000;
     double idleSeconds = 5;             // a kept-alive connection's wait for its next request
     double readSeconds = 10;            // a request's read time where its route gives none
+    double answerSeconds = 30;          // an answer's write time where its route gives none
     // The least rate, in bytes a second, of a request's body from the end of its head and of an
     // answer from its start: one that falls more than `graceSeconds` behind it (its first
     // `graceSeconds` are free), or moves no byte for `graceSeconds`, is closed. 0: none (a body

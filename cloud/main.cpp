@@ -1,7 +1,7 @@
 // vantoro-cloud: the local stand-in for the maker's servers that the game talks to.
 //
-//   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--no-push-relay]
-//                 [--connections N] [--analytics-bytes B] [--analytics-app-bytes B] [--queue-bytes B]
+//   vantoro-cloud [--port P] [--data-dir D] [--token-lifetime S] [--read-timeout S] [--answer-time S]
+//                 [--no-push-relay] [--connections N] [--analytics-bytes B] [--analytics-app-bytes B] [--queue-bytes B]
 //                 [--parked-pushes N] [--registrations-per-minute N] [--registrations-per-address N]
 //                 [--address-messages N] [--address-receives N]
 //                 [--database-bytes B] [--database-reserve B] [--device-bytes B] [--address-bytes B]
@@ -45,8 +45,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantoro-cloud [--port P] [--data-dir D] [--token-lifetime SECONDS] [--read-timeout SECONDS]\n"
-    "                     [--no-push-relay] [--connections N] [--registrations-per-minute N]\n"
-    "                     [--registrations-per-address N] [--social-token-lifetime SECONDS]\n"
+    "                     [--answer-time SECONDS] [--no-push-relay] [--connections N]\n"
+    "                     [--registrations-per-minute N] [--registrations-per-address N]\n"
+    "                     [--social-token-lifetime SECONDS]\n"
     "                     [--analytics-bytes BYTES] [--analytics-app-bytes BYTES]\n"
     "                     [--queue-bytes BYTES] [--parked-pushes N] [--address-messages N] [--address-receives N]\n"
     "                     [--database-bytes BYTES] [--database-reserve BYTES] [--device-bytes BYTES]\n"
@@ -81,7 +82,8 @@ constexpr const char* kUsage =
     "holds at most 3, and at most --registrations-per-minute new devices register a minute (100),\n"
     "at most --registrations-per-address of them from one client address (50). A\n"
     "request's head and body must arrive within --read-timeout seconds (10 by default) where its\n"
-    "address sets no time of its own. It holds at most --connections connections at once (4000,\n"
+    "address sets no time of its own, and an answer must be taken within --answer-time seconds (30).\n"
+    "It holds at most --connections connections at once (4000,\n"
     "and no more than its descriptors allow); past them, the one that has waited longest for a\n"
     "request (or throws away a refused body) makes room for a new one, reset, or, when none waits,\n"
     "the slowest: the one longest on a request's head it has not finished or furthest behind the\n"
@@ -284,7 +286,7 @@ int run(int argc, char** argv) {
             continue;
         }
         if (arg == "--port" || arg == "--data-dir" || arg == "--token-lifetime" || arg == "--social-token-lifetime" ||
-            arg == "--read-timeout") {
+            arg == "--read-timeout" || arg == "--answer-time") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--data-dir") {
@@ -299,12 +301,12 @@ int run(int argc, char** argv) {
                 (arg == "--token-lifetime" ? options.tokenLifetimeSeconds : options.socialTokenLifetimeSeconds) = seconds;
                 continue;
             }
-            if (arg == "--read-timeout") {
+            if (arg == "--read-timeout" || arg == "--answer-time") {
                 double seconds = 0;
                 const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
                 if (error != std::errc() || end != value.data() + value.size() || !(seconds > 0) || seconds > 3600)
-                    return usageError("--read-timeout: a number of seconds, above 0 and at most 3600");
-                options.readSeconds = seconds;
+                    return usageError(arg + ": a number of seconds, above 0 and at most 3600");
+                (arg == "--read-timeout" ? options.readSeconds : options.answerSeconds) = seconds;
                 continue;
             }
             int port = -1;

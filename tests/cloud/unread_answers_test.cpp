@@ -170,13 +170,14 @@ TEST_F(CutAnswers, AnAnswerItsClientNeverReadsIsResetAndNoRequestBehindItIsRead)
     }
 }
 
-// Answers held far longer than the test (the least rate's grace of 300 s: only their answer time
-// of 30 s cuts them), one device's at most 2.5 MB, one address's at most 2.5 MB in the second.
+// Answers held far longer than the test, however slowly a busy machine runs it (the least rate's
+// grace and the answer time of 300 s), one device's at most 2.5 MB, one address's at most 2.5 MB
+// in the second.
 class HeldAnswers : public UnreadAnswers {
 protected:
     explicit HeldAnswers(const char* deviceBytes = "2500000", const char* addressBytes = "100000000")
-        : UnreadAnswers({"--least-rate-grace", "300", "--read-timeout", "300", "--device-answer-bytes", deviceBytes,
-                         "--address-answer-bytes", addressBytes}) {}
+        : UnreadAnswers({"--least-rate-grace", "300", "--read-timeout", "300", "--answer-time", "300",
+                         "--device-answer-bytes", deviceBytes, "--address-answer-bytes", addressBytes}) {}
 
     // One request from `from`, its answer read.
     std::optional<cloudtest::RawAnswer> ask(const std::string& from, const std::string& request) {

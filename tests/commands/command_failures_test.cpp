@@ -21,6 +21,15 @@ namespace fs = std::filesystem;
 
 std::string program() { return std::string(std::getenv("VANTORO_BINARY_DIR")) + "/vantoro"; }
 
+// The number of an X display no server listens at, in the file system or the abstract sockets.
+std::string unservedDisplay() {
+    const std::string sockets = testsupport::readFile("/proc/net/unix");
+    for (int n = 7000;; ++n) {
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (!fs::exists(path) && sockets.find(path + "\n") == std::string::npos) return std::to_string(n);
+    }
+}
+
 struct Failure {
     const char* what;
     std::vector<std::string> argv;  // after the program and its profile
@@ -78,6 +87,11 @@ TEST(CommandFailures, ACommandThatCouldNotDoItsWorkNeverExitsZero) {
         // play and the window game
         {"play with no display", {"play"}, "No display to open the game window on", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"}},
         {"the game with no display", {}, "No display to open the game window on", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"}},
+        // A display named but not served: never an off-screen window nobody sees.
+        {"the game on a display nobody serves", {}, "No display answers to open the game window on",
+         {"-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=:" + unservedDisplay()}},
+        {"play on a display nobody serves", {"play"}, "No display answers to open the game window on",
+         {"-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "DISPLAY=:" + unservedDisplay()}},
         {"play of a world that is not there", {"play", "--world", "9"}, "vantoro play: --world: from 1 to 6"},
         {"play with a stray word", {"play", "extra"}, "vantoro play: unexpected argument extra"},
         // match

@@ -3,8 +3,11 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/gfx/gl_context.h"
 
@@ -118,6 +121,19 @@ bool startWindowVideo() {
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         logf("Cannot start SDL video: %s", SDL_GetError());
+        return false;
+    }
+    // When the desktop's display does not answer, SDL goes on with an off-screen driver: a game
+    // window nobody can see or close. Only a driver the user chose himself may be another.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool desktop = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    if (!desktop && !(chosen && *chosen)) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        logError(std::string("No display answers to open the game window on (DISPLAY=") + (display ? display : "") +
+                 ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + "): is its X server running?");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     started = true;
