@@ -1,6 +1,7 @@
 // The application delegate connects the lower libraries to the game: each library owns the hook
 // through which it reaches what lies above it, and the delegate sets every hook here, when it is
-// made, with setHook (src/app/util/SharedHook.h) and every field named. The hooks reach the
+// made, with setHook (src/app/util/SharedHook.h): a struct hook with every field named, an
+// interface hook with the way to the object above that implements it. The hooks reach the
 // delegate only while it lives; the singletons of the libraries above are reached inside the
 // hooks, so each is still made on first use.
 #include "app/AppDelegate.h"
@@ -88,23 +89,8 @@ void AppDelegate::connectLibraries() {
         .finishedViewingResults = [] { multiplayerFlow().finishedViewingResults(); },
     });
     // Multiplayer's models (the games manager, the synchroniser, the cloud client manager) reach
-    // the multiplayer flow's alerts, loading overlay and screens through this.
-    setHook(MultiplayerFlowHook{
-        .showPopUpWithTitle =
-            [](const std::string& title, const std::string& message, bool useOkForCancellingPopup, bool forceGamePause) {
-                return multiplayerFlow().showPopUpWithTitle(title, message, useOkForCancellingPopup, forceGamePause);
-            },
-        .showLoading = [](const std::string& text) { multiplayerFlow().showLoading(text); },
-        .dismissLoading = [] { multiplayerFlow().dismissLoading(); },
-        .shouldShowLoadingOnMainScreen =
-            [](int updated, int total) { multiplayerFlow().shouldShowLoadingOnMainScreen(updated, total); },
-        .shouldUpdateMainScreen = [](bool stillSyncing) { multiplayerFlow().shouldUpdateMainScreen(stillSyncing); },
-        .callMainController = [] { multiplayerFlow().callMainController(); },
-        .callNextControllerForCurrentGame = [] { multiplayerFlow().callNextControllerForCurrentGame(); },
-        .shouldCallGameController = [] { multiplayerFlow().shouldCallGameController(); },
-        .numberOfFriendsPlayingWith = [] { return multiplayerFlow().numberOfFriendsPlayingWith(); },
-        .turnNotSaved = [](const std::string& opponentName) { multiplayerFlow().turnNotSaved(opponentName); },
-    });
+    // the multiplayer flow's alerts, loading overlay and screens: the flow implements their hook.
+    setHook<MultiplayerFlowHook>([]() -> MultiplayerFlowHook& { return multiplayerFlow(); });
     // The game and pause screens reach the menu music, the world screen, the multiplayer entry and
     // the multiplayer home screen through this.
     const auto mundo = [self](void (WorldViewController::*acao)()) {
