@@ -5,6 +5,7 @@
 // delegate only while it lives; the singletons of the libraries above are reached inside the
 // hooks, so each is still made on first use.
 #include "app/AppDelegate.h"
+#include "app/AppDelegate_connections.h"
 
 #include "app/MainMenuViewController.h"
 #include "app/PushNotificationManager.h"
@@ -42,13 +43,8 @@ namespace {
 MultiplayerFlowManager& multiplayerFlow() { return MultiplayerFlowManager::sharedFlowManager(); }
 }  // namespace
 
-void AppDelegate::connectLibraries() {
-    const auto self = [alive = std::weak_ptr<std::atomic<bool>>(alive_), this]() -> AppDelegate* {
-        auto vivo = alive.lock();
-        return vivo && *vivo ? this : nullptr;
-    };
-    // Progression reaches the multiplayer switch, the game's events and its own screens through this.
-    setHook(ProgressionHook{
+ProgressionHook progressionHookOfTheGame() {
+    return ProgressionHook{
         .isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         .eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); },
         .displayDailyBonus = [](int fish, int day) { DailyBonusManager::sharedInstance().displayDailyBonus(fish, day); },
@@ -57,7 +53,16 @@ void AppDelegate::connectLibraries() {
                 std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
             },
         .tempoTresEstrelas = [](int mundo, int fase) { return tempoTresEstrelasDaFase(mundo, fase); },
-    });
+    };
+}
+
+void AppDelegate::connectLibraries() {
+    const auto self = [alive = std::weak_ptr<std::atomic<bool>>(alive_), this]() -> AppDelegate* {
+        auto vivo = alive.lock();
+        return vivo && *vivo ? this : nullptr;
+    };
+    // Progression reaches the multiplayer switch, the game's events and its own screens through this.
+    setHook(progressionHookOfTheGame());
     // The shop screens reach the signed-in player's name, the layout switch and whether multiplayer is up.
     setHook(ShopHook{
         .currentUserName = []() -> std::optional<std::string> {

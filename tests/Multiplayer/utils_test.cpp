@@ -5,6 +5,7 @@
 #include "platform/net/reachability.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/window.h"
+#include "progression/GameProgress.h"
 #include "progression/Records.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(Utilities, TheLevelOfANewTurnComesFromTheRotation) {
     EXPECT_EQ(MultiplayerUtils::getIndexByLevel(1, 1), 0);
     EXPECT_EQ(MultiplayerUtils::getIndexByLevel(8, 5), 39);
     // 40 stars and an opponent with 20 victories: levels up to index 17.
-    Records& records = *AppDelegate::shared().recordsJogo;
+    Records& records = *GameProgress::shared().records;
     for (int i = 0; i < 14; ++i) records.setNEstrelas(3, i % 8 + 1, i / 8 + 1);
     ASSERT_EQ(records.nEstrelas(), 42);
     for (int vez = 0; vez < 10; ++vez) {
@@ -126,7 +127,7 @@ TEST_F(Utilities, TheMultiplayerSwitch) {
     for (const auto& l : linhas) {
         RemoteConfig::sharedInstance().multiplayerEnabled = l.remoto;
         RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = l.novos;
-        AppDelegate::shared().recordsJogo->multiplayerWasActivatedInThePast = l.jaAtivado;
+        GameProgress::shared().records->multiplayerWasActivatedInThePast = l.jaAtivado;
         configuracao().setShouldUseMultiplayer(l.proprio);
         EXPECT_EQ(MultiplayerUtils::isMultiplayerModeAvailable(), l.disponivel)
             << l.remoto << l.novos << l.jaAtivado << l.proprio;
@@ -138,7 +139,7 @@ TEST_F(Utilities, TheMultiplayerSwitch) {
     // The progress record keeps that multiplayer was once available.
     RemoteConfig::resetForTests();
     configuracao().setShouldUseMultiplayer(true);
-    Records& records = *AppDelegate::shared().recordsJogo;
+    Records& records = *GameProgress::shared().records;
     records.multiplayerWasActivatedInThePast = false;
     records.toObject();
     EXPECT_TRUE(records.multiplayerWasActivatedInThePast);
