@@ -495,6 +495,11 @@ def main(argv=None):
     whole = sum(1 for t in tests.values() if t.whole_game)
     print(f"{len(tests)} test program(s), {whole} of the whole game; {len(upward)} link above the library they test "
           f"({len(upward & TESTS_LINKING_UP)} of them listed in TESTS_LINKING_UP)")
+    for name in sorted(upward & TESTS_LINKING_UP):
+        test = tests[name]
+        mine = tested_library(test, libs, src, tests_root, LAYERS)
+        above = sorted(o for o in test.links if o != mine and not allowed_below(mine, o, LAYERS))
+        print(f"  still linking up: {name} tests {mine}, reaches {', '.join(above)}")
     print(f"{len(errors)} violation(s) ({symbols_note})")
     for e in errors:
         print("  " + e)

@@ -1,5 +1,7 @@
 // The multiplayer utilities: pair keys, numbers, short names, guest ids, MD5 texts, link
-// queries and checks, names, device descriptions, the multiplayer switch and its alerts.
+// queries and checks, names, device descriptions, the multiplayer switch and its alerts, and the
+// titles of the alerts that tell of something given up.
+#include "Multiplayer/GivenUpAlerts.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "multiplayer_fixture.h"
 #include "platform/net/reachability.h"
@@ -160,4 +162,19 @@ TEST_F(Utilities, TheTwoAlerts) {
     ASSERT_NE(janela.topAlert(), nullptr);
     EXPECT_EQ(janela.topAlert()->title(), "Multiplayer is locked");
     EXPECT_EQ(janela.topAlert()->message(), "Complete a few races on single player to unlock multiplayer!");
+}
+
+// `vantoro match` ends a match at an alert that tells of something given up: every title of the
+// one table of them, and no other alert of the models or the flow.
+TEST(GivenUpAlerts, EveryTitleOfTheTableAndNoOtherAlert) {
+    for (const char* titulo : multiplayerflow::kGivenUpTitles) {
+        SCOPED_TRACE(titulo);
+        EXPECT_TRUE(multiplayerflow::tellsOfSomethingGivenUp(titulo));
+        EXPECT_FALSE(multiplayerflow::tellsOfSomethingGivenUp(std::string(titulo) + " "));
+    }
+    for (const char* outro : {"Problem connecting", "Max number of games", "Already in a game", "New game",
+                              "Go to multiplayer", "Turn not saved", "Match going on", ""}) {
+        SCOPED_TRACE(outro);
+        EXPECT_FALSE(multiplayerflow::tellsOfSomethingGivenUp(outro));
+    }
 }

@@ -27,9 +27,6 @@ bool multiplayerLiberado() {
     return records != nullptr && records->isMultiplayerUnlocked();
 }
 GameViewController* jogo() { return GameViewController::gameScreen(); }
-bool usaMultiplayer() {
-    return readHook<GameScreenHook>()->shouldUseMultiplayer();
-}
 
 constexpr const char* kProdutoNoAds = ShopProducts::kNoAds;
 
@@ -239,7 +236,7 @@ void PauseViewController::updateLayout() {
     centraConteudoDoGameOver();
     // 4.
     if (ProgressionHook::multiplayerAvailable() && !GameLogic::getIsMultiplayer()) {
-        if (usaMultiplayer()) {
+        if (readHook<GameScreenHook>()->shouldUseMultiplayer()) {
             if (btnMultiplayer) btnMultiplayer->setHidden(false);
             if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerLiberado());
         } else {
