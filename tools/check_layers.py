@@ -74,7 +74,7 @@ LAYERS = [
 TESTS_LINKING_UP = frozenset({
     "test_bonus_round", "test_game_screen", "test_gamecore", "test_gamecore_draw", "test_level_end",
     "test_multiplayer", "test_multiplayer_cloud", "test_multiplayer_flow", "test_multiplayer_race",
-    "test_multiplayer_screens", "test_multiplayer_sync", "test_multiplayer_threads", "test_offers",
+    "test_multiplayer_screens", "test_multiplayer_sync", "test_offers",
     "test_progression", "test_shop_screen", "test_social",
 })
 

@@ -10,7 +10,7 @@
 #include "Multiplayer/MultiplayerGameState.h"
 #include "app/AppDelegate.h"
 #include "app/PushNotificationManager.h"
-#include "cloud_fixture.h"
+#include "Multiplayer/cloud_fixture.h"
 #include "platform/data/json.h"
 
 namespace {
