@@ -1,7 +1,8 @@
 # The libraries' description for tools/check_layers.py: once every folder has been added,
 # vantoro_write_layers() writes <build>/layers.json with, for every library under src/ (and the
 # vantoro program), its folder, its sources, the game libraries it links directly and its
-# archive. The check reads the build's own lists, so a library, a file or a link added anywhere
+# archive; and for every test program its folder, the game libraries it reaches through its links
+# and whether it tests the whole game. The check reads the build's own lists, so a library, a file or a link added anywhere
 # is checked without being declared twice.
 
 # The game libraries `item` stands for: itself, or the members of an interface library (the
@@ -21,6 +22,36 @@ function(_vantoro_layer_targets item game_libs out_var)
         list(APPEND result ${expanded})
       endforeach()
     endif()
+  endif()
+  set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
+# The game libraries `item` brings into a test program: itself when it is one, else (a test helper
+# such as test_game_reset, or an interface group) the game libraries it links, followed through
+# every target that is not a game library.
+function(_vantoro_test_reach item game_libs out_var)
+  string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+  if(item IN_LIST game_libs)
+    set(${out_var} ${item} PARENT_SCOPE)
+    return()
+  endif()
+  set(result)
+  if(TARGET ${item})
+    get_target_property(imported ${item} IMPORTED)
+    if(NOT imported)
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(items ${item} ${property})
+        foreach(next ${items})
+          if(next AND NOT next STREQUAL item)
+            _vantoro_test_reach(${next} "${game_libs}" found)
+            list(APPEND result ${found})
+          endif()
+        endforeach()
+      endforeach()
+    endif()
+  endif()
+  if(result)
+    list(REMOVE_DUPLICATES result)
   endif()
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
@@ -75,8 +106,25 @@ function(vantoro_write_layers game_libs)
     list(APPEND entries "  {\"name\": \"${target}\", \"dir\": \"${dir}\", \"archive\": ${archive},\n   \"links\": ${links_json},\n   \"sources\": ${sources_json}}")
   endforeach()
   list(JOIN entries ",\n" body)
+  # The test programs (tests/CMakeLists.txt's vantoro_add_test): their folder, the game libraries
+  # they reach through their links and whether they test the whole game.
+  get_property(programs GLOBAL PROPERTY VANTORO_TEST_PROGRAMS)
+  set(tests)
+  foreach(program ${programs})
+    get_target_property(dir ${program} SOURCE_DIR)
+    get_target_property(whole ${program} VANTORO_WHOLE_GAME)
+    _vantoro_test_reach(${program} "${libs}" reached)
+    _vantoro_json_list(reached_json ${reached})
+    if(whole)
+      set(whole_json true)
+    else()
+      set(whole_json false)
+    endif()
+    list(APPEND tests "  {\"name\": \"${program}\", \"dir\": \"${dir}\", \"whole_game\": ${whole_json},\n   \"links\": ${reached_json}}")
+  endforeach()
+  list(JOIN tests ",\n" tests_body)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.json
-    CONTENT "{\"src\": \"${CMAKE_SOURCE_DIR}/src\", \"libraries\": [\n${body}\n]}\n")
+    CONTENT "{\"src\": \"${CMAKE_SOURCE_DIR}/src\", \"tests_root\": \"${CMAKE_SOURCE_DIR}/tests\", \"libraries\": [\n${body}\n],\n\"tests\": [\n${tests_body}\n]}\n")
   # `./dev test --programs layers` builds the archives the check reads.
   if(TARGET layers)
     add_dependencies(layers ${libs})

@@ -17,7 +17,14 @@ cmake/layers.cmake) and checks:
      symbol is defined in two libraries;
   5. every declared link carries something: the linking library includes a header of the linked
      one or uses a symbol it defines (checked with rule 4), so the graph shows only real
-     dependencies.
+     dependencies;
+  6. test programs: a program under tests/<folder> tests the library of src/<folder> (or of the
+     nearest folder above it that has one) and reaches, through its links and those of the test
+     helpers it links, only that library and the libraries below it; a program that tests the
+     whole game (whole_game) may reach the top. Programs of folders without a library (the
+     cloud's, the checks') are not held to it, and those of TESTS_LINKING_UP are held to it only
+     once they keep it: the check fails when one of them no longer links above, so that it leaves
+     the list.
 
   check_layers.py --report build/test/layers.json   prints the graph and the violations (exit 0)
   check_layers.py --check build/test/layers.json    the same, exit 1 on any violation, and when
@@ -60,7 +67,19 @@ LAYERS = [
     "vantoro",
 ]
 
+# Test programs that still reach above the library they test (through the application delegate's
+# reset of the game, or the commands' race runner and child processes), each waiting for a stand-in
+# of what lies above (as the models' tests have the recording flow) or for its whole-game tests to
+# go apart. A program leaves this list when it keeps rule 6; none joins it.
+TESTS_LINKING_UP = frozenset({
+    "test_bonus_round", "test_game_screen", "test_gamecore", "test_gamecore_draw", "test_level_end",
+    "test_multiplayer", "test_multiplayer_cloud", "test_multiplayer_flow", "test_multiplayer_race",
+    "test_multiplayer_screens", "test_multiplayer_sync", "test_offers",
+    "test_progression", "test_shop_screen", "test_social",
+})
+
 Library = collections.namedtuple("Library", "name dir archive links sources")
+TestProgram = collections.namedtuple("TestProgram", "name dir links whole_game")
 
 
 def load(path):
@@ -71,6 +90,15 @@ def load(path):
         libs[entry["name"]] = Library(entry["name"], os.path.normpath(entry["dir"]), entry.get("archive"),
                                       set(entry["links"]), {os.path.normpath(s) for s in entry["sources"]})
     return os.path.normpath(data["src"]), libs
+
+
+def load_tests(path):
+    """(the tests' root folder, {name: TestProgram}) of the build's description."""
+    with open(path) as f:
+        data = json.load(f)
+    tests = {t["name"]: TestProgram(t["name"], os.path.normpath(t["dir"]), set(t["links"]), bool(t["whole_game"]))
+             for t in data.get("tests", [])}
+    return os.path.normpath(data.get("tests_root", os.path.join(os.path.dirname(data["src"]), "tests"))), tests
 
 
 def game_files(src):
@@ -357,9 +385,70 @@ def graph_lines(libs, layers):
     return [f"  platform ({len(platform)} libraries)"] + lines
 
 
-def violations(src, libs, layers, files, read=None, symbols=None, demangle=lambda names: names):
+def tested_library(test, libs, src, tests_root, layers):
+    """The library a test program tests: that of the folder under src/ matching its folder under
+    tests/, or of the nearest folder above it that has one (the highest, where a folder has
+    several); None for a folder without one."""
+    by_dir = collections.defaultdict(set)
+    for lib in libs.values():
+        by_dir[lib.dir].add(lib.name)
+    rel = os.path.relpath(test.dir, tests_root)
+    if rel.startswith(".."):
+        return None
+    folder = os.path.normpath(os.path.join(src, rel))
+    while len(folder) > len(src):
+        if by_dir.get(folder):
+            key = lambda n: (rank(n, layers) if rank(n, layers) is not None else -1, n)
+            return max(by_dir[folder], key=key)
+        folder = os.path.dirname(folder)
+    return None
+
+
+def test_link_errors(tests, libs, src, tests_root, layers, linking_up=frozenset()):
+    """Test programs that reach a library above the one they test (those of `linking_up` only when
+    they no longer do: then they must leave it)."""
+    errors = []
+    for test in sorted(tests.values()):
+        if test.whole_game:
+            continue
+        mine = tested_library(test, libs, src, tests_root, layers)
+        if mine is None:
+            continue
+        folder = os.path.relpath(test.dir, os.path.dirname(tests_root))
+        upward = [other for other in sorted(test.links) if other != mine and not allowed_below(mine, other, layers)]
+        if test.name in linking_up:
+            if not upward:
+                errors.append(f"test: {test.name} ({folder}) links nothing above {mine} now: "
+                              f"take it off TESTS_LINKING_UP")
+            continue
+        errors += [f"test: {test.name} ({folder}) tests {mine} and links {other}, which is not below it"
+                   for other in upward]
+    return errors
+
+
+def tests_linking_up(tests, libs, src, tests_root, layers):
+    """The test programs that reach a library above the one they test, whole-game ones aside."""
+    found = set()
+    for test in tests.values():
+        mine = None if test.whole_game else tested_library(test, libs, src, tests_root, layers)
+        if mine is not None and any(o != mine and not allowed_below(mine, o, layers) for o in test.links):
+            found.add(test.name)
+    return found
+
+
+def allowed_below(lib, other, layers):
+    """Whether `other` comes before `lib` in `layers` (or in its group)."""
+    mine, theirs = rank(lib, layers), rank(other, layers)
+    if mine is None or theirs is None:
+        return True
+    return theirs < mine or (theirs == mine and "*" in layers[mine])
+
+
+def violations(src, libs, layers, files, read=None, symbols=None, demangle=lambda names: names, tests=None,
+               tests_root=None, linking_up=frozenset()):
     """Every rule over one tree: `files` are its .cpp and .h, `symbols` each library's
-    (defined, undefined) symbols or None to leave rule 4 out."""
+    (defined, undefined) symbols or None to leave rule 4 out, `tests` the test programs
+    ({name: TestProgram}, their folders under `tests_root`) or None to leave rule 6 out."""
     owner, errors = owners(libs, src, files)
     reach = closures(libs)
     errors += [f"links: cycle among {', '.join(c)}" for c in cycles(libs)]
@@ -369,6 +458,8 @@ def violations(src, libs, layers, files, read=None, symbols=None, demangle=lambd
     if symbols is not None:
         errors += symbol_errors(symbols, reach, layers, demangle)
         errors += idle_link_errors(libs, included, symbols)
+    if tests:
+        errors += test_link_errors(tests, libs, src, tests_root, layers, linking_up)
     return errors
 
 
@@ -381,6 +472,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
 
     src, libs = load(args.layers_json)
+    tests_root, tests = load_tests(args.layers_json)
     nm = shutil.which("llvm-nm") or shutil.which("nm")
     archives = {n: l.archive for n, l in libs.items() if l.archive}
     missing = [a for a in archives.values() if not os.path.exists(a)]
@@ -392,12 +484,22 @@ def main(argv=None):
     else:
         symbols = {n: read_symbols(a, nm) for n, a in archives.items()}
     symbols_note = "symbols checked" if unread is None else "symbols not checked: " + unread
-    errors = violations(src, libs, LAYERS, game_files(src), symbols=symbols, demangle=demangler())
+    errors = violations(src, libs, LAYERS, game_files(src), symbols=symbols, demangle=demangler(), tests=tests,
+                        tests_root=tests_root, linking_up=TESTS_LINKING_UP)
     found_cycles = [e for e in errors if e.startswith("links: cycle among")]
 
     print("Libraries, bottom up:")
     print("\n".join(graph_lines(libs, LAYERS)))
     print("no cycle" if not found_cycles else f"{len(found_cycles)} cycle(s)")
+    upward = tests_linking_up(tests, libs, src, tests_root, LAYERS)
+    whole = sum(1 for t in tests.values() if t.whole_game)
+    print(f"{len(tests)} test program(s), {whole} of the whole game; {len(upward)} link above the library they test "
+          f"({len(upward & TESTS_LINKING_UP)} of them listed in TESTS_LINKING_UP)")
+    for name in sorted(upward & TESTS_LINKING_UP):
+        test = tests[name]
+        mine = tested_library(test, libs, src, tests_root, LAYERS)
+        above = sorted(o for o in test.links if o != mine and not allowed_below(mine, o, LAYERS))
+        print(f"  still linking up: {name} tests {mine}, reaches {', '.join(above)}")
     print(f"{len(errors)} violation(s) ({symbols_note})")
     for e in errors:
         print("  " + e)

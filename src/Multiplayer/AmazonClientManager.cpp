@@ -6,6 +6,7 @@
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
+#include "app/util/SharedHook.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -186,7 +187,7 @@ void AmazonClientManager::problemValidatingCredentials() {
     wipeAllCredentialsFromKeyChain();
     if (!estado().avisado.exchange(true)) {
         platform::RunLoop::main().post([] {
-            if (!multiplayerflow::showPopUpWithTitle(
+            if (!readHook<MultiplayerFlowHook>()->showPopUpWithTitle(
                     "Problem connecting", "Please check time/date on your device and your internet connection.", true))
                 estado().avisado = false;
         });

@@ -11,6 +11,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
+#include "app/util/SharedHook.h"
 #include "Multiplayer/MultiplayerGameState.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -195,11 +196,11 @@ void GameLevelManager::sortGameList() {
 void GameLevelManager::checkIfMaxGamesAchieved() {
     const int limite = gameListLimit();
     if (static_cast<int>(gameList().size()) > limite - 2)
-        multiplayerflow::showPopUpWithTitle("Max number of games",
-                                            "You have reached the maximun number of games. Please delete a few games for a "
-                                            "better Vantoro experience. (only " +
-                                                std::to_string(limite) + " games are being displayed)",
-                                            true);
+        readHook<MultiplayerFlowHook>()->showPopUpWithTitle(
+            "Max number of games",
+            "You have reached the maximun number of games. Please delete a few games for a better Vantoro experience. (only " +
+                std::to_string(limite) + " games are being displayed)",
+            true);
 }
 
 void GameLevelManager::handleRemoveGamesWithoutOponnent(const std::vector<std::string>& opponentIds) {
@@ -229,8 +230,8 @@ std::vector<User> GameLevelManager::getAllUserCurrentlyPlayingGames() const {
 
 bool GameLevelManager::setCurrentGameBasedOnOtherPlayer(const std::string& userId) {
     if (getCurrentGame()) {
-        multiplayerflow::showPopUpWithTitle("Already in a game", "Already in a game, please finish before starting a new one",
-                                            true, true);
+        readHook<MultiplayerFlowHook>()->showPopUpWithTitle(
+            "Already in a game", "Already in a game, please finish before starting a new one", true, true);
         return false;
     }
     std::lock_guard trava(listLock_);
@@ -271,7 +272,7 @@ void GameLevelManager::trySyncAllGames() {
         platform::logLine("multiplayer: a synchronisation is running already");
         return;
     }
-    multiplayerflow::shouldShowLoadingOnMainScreen(0, 0);
+    readHook<MultiplayerFlowHook>()->shouldShowLoadingOnMainScreen(0, 0);
     if (ZulFacebookManager::getInstance().checkIfUserIsCurrentlyLoggedIn()) sendPushToFriendsTellingItIsTheFirstTimePlaying();
     syncAllGames();
 }
@@ -300,7 +301,7 @@ void GameLevelManager::handleUpdateInterface(int done, int total, const std::str
     const bool refaz = done < 200 || done > total - 5;
     platform::RunLoop::main().post([this, done, total, refaz] {
         if (refaz) updateMainScreen();
-        multiplayerflow::shouldShowLoadingOnMainScreen(done, total);
+        readHook<MultiplayerFlowHook>()->shouldShowLoadingOnMainScreen(done, total);
     });
 }
 
@@ -323,7 +324,7 @@ void GameLevelManager::finishedSyncingGames() {
 }
 
 void GameLevelManager::updateMainScreen() {
-    platform::RunLoop::main().post([this] { multiplayerflow::shouldUpdateMainScreen(isSyncing_); });
+    platform::RunLoop::main().post([this] { readHook<MultiplayerFlowHook>()->shouldUpdateMainScreen(isSyncing_); });
 }
 
 // --- The player and push registration -------------------------------------------------------------------
@@ -336,7 +337,7 @@ void GameLevelManager::requestCurrentUserAgain() {
         setCurrentUser(User(convidado.getGuestId().value_or(""), convidado.getGuestName()));
         actionAfterGotUser();
     } else if (loginOption_ == kLoginFacebook) {
-        multiplayerflow::showLoading("Checking with facebook");
+        readHook<MultiplayerFlowHook>()->showLoading("Checking with facebook");
         ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
     }
 }
@@ -346,7 +347,7 @@ void GameLevelManager::handleReceivedCurrentUserInformation(const std::optional<
         setCurrentUser(User(user->facebookId, user->name.value_or("")));
         if (!user->facebookId.empty()) actionAfterGotUser();
     }
-    multiplayerflow::dismissLoading();
+    readHook<MultiplayerFlowHook>()->dismissLoading();
 }
 
 void GameLevelManager::actionAfterGotUser() {
@@ -405,10 +406,10 @@ void GameLevelManager::recoverAllInformationFromCurrentGame(bool afterResults) {
         if (afterResults && jogo && jogo->areBothUsersFromFacebook())
             MultiplayerConfiguration::sharedMultiplayerConfiguration().tryToSendRequestToUser(
                 jogo->getOtherUser().getUserId(), "It's your turn. Let's find out who is the fastest.");
-        multiplayerflow::callMainController();
+        readHook<MultiplayerFlowHook>()->callMainController();
         return;
     }
-    multiplayerflow::callNextControllerForCurrentGame();
+    readHook<MultiplayerFlowHook>()->callNextControllerForCurrentGame();
 }
 
 void GameLevelManager::finishedRace(float time, RacePoints points, int moto, const std::optional<std::string>& comments,
@@ -450,7 +451,7 @@ void GameLevelManager::deleteGame(std::shared_ptr<MultiplayerGame> game) {
     sincronizador().syncDeleteGame(game);
     setCurrentGame(nullptr);
     removeGame(game);
-    multiplayerflow::shouldUpdateMainScreen(false);
+    readHook<MultiplayerFlowHook>()->shouldUpdateMainScreen(false);
 }
 
 void GameLevelManager::hasPengindUploadForGame(const std::string& gameId, GameSyncronizerPendingUploadDelegate* delegate) {

@@ -9,6 +9,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
+#include "app/util/SharedHook.h"
 #include "Multiplayer/WebLinkToGame.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/core/clock.h"
@@ -41,24 +42,24 @@ void GameLevelManager::tryToCreateGameWithUser(const User& user, GameCompletion 
             return;
         }
         waitsForPlayer_ = 0;
-        multiplayerflow::showPopUpWithTitle(
+        readHook<MultiplayerFlowHook>()->showPopUpWithTitle(
             multiplayerflow::kUserNotLoggedTitle, "Couldn't create the new game because no user is logged. Please login and try again.", true);
         return;
     }
     waitsForPlayer_ = 0;
     if (user.getUserId() == eu->getUserId()) {
-        multiplayerflow::showPopUpWithTitle(multiplayerflow::kRacingYourselfTitle,
-                                            "Do you want to race against yourself? Sorry that can't happen.", true);
+        readHook<MultiplayerFlowHook>()->showPopUpWithTitle(multiplayerflow::kRacingYourselfTitle,
+                                                            "Do you want to race against yourself? Sorry that can't happen.", true);
         return;
     }
-    multiplayerflow::showLoading("Creating new game with " + user.getName());
+    readHook<MultiplayerFlowHook>()->showLoading("Creating new game with " + user.getName());
     oSincronizador().tryToCreateGameWithUser(user.getUserId(), user.getName(), eu->getUserId(), std::move(block));
 }
 
 bool GameLevelManager::createNewGameWith(const std::string& userId, const std::string& name) {
     const int limite = gameListLimit();
     if (static_cast<int>(gameList().size()) >= limite) {
-        multiplayerflow::showPopUpWithTitle(
+        readHook<MultiplayerFlowHook>()->showPopUpWithTitle(
             multiplayerflow::kCannotCreateGameTitle, "You have reached the max number of games. Please delete some to be able to create more.",
             true);
         return false;
@@ -78,20 +79,20 @@ bool GameLevelManager::createNewGameWith(const std::string& userId, const std::s
     }
     oSincronizador().syncCreateGame(jogo);
     if (getCurrentGame()) {
-        multiplayerflow::showPopUpWithTitle(
+        readHook<MultiplayerFlowHook>()->showPopUpWithTitle(
             "New game", "A new game with " + oponente.getName() + " is available for you on multiplayer.", false, true);
     } else {
         setCurrentGame(jogo);
-        multiplayerflow::shouldCallGameController();
+        readHook<MultiplayerFlowHook>()->shouldCallGameController();
     }
     return true;
 }
 
-void GameLevelManager::finishedTryingToCreateGame() { multiplayerflow::dismissLoading(); }
+void GameLevelManager::finishedTryingToCreateGame() { readHook<MultiplayerFlowHook>()->dismissLoading(); }
 
 void GameLevelManager::finishedTryingToCreateGameWithError(const std::string& message) {
-    multiplayerflow::dismissLoading();
-    multiplayerflow::showPopUpWithTitle(multiplayerflow::kCouldNotCreateGameTitle, message, true);
+    readHook<MultiplayerFlowHook>()->dismissLoading();
+    readHook<MultiplayerFlowHook>()->showPopUpWithTitle(multiplayerflow::kCouldNotCreateGameTitle, message, true);
 }
 
 // --- Game links and short links -------------------------------------------------------------------------
@@ -224,7 +225,8 @@ void GameLevelManager::updateWinnings() {
 }
 
 void GameLevelManager::updateFacebookFriendsAchievement() {
-    setAchievementByKey("kAchivNumberOfFacebookFriends", std::max(0, multiplayerflow::numberOfFriendsPlayingWith()));
+    setAchievementByKey("kAchivNumberOfFacebookFriends",
+                        std::max(0, readHook<MultiplayerFlowHook>()->numberOfFriendsPlayingWith()));
 }
 
 void GameLevelManager::setAchievementByKey(const std::string& achievementId, int value) {

@@ -15,6 +15,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/SQSUtilities.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
+#include "app/util/SharedHook.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
@@ -290,7 +291,7 @@ void GameSyncronizer::syncSendPointsGame(std::shared_ptr<MultiplayerGame> game, 
         // A turn the device could not store is never shown as sent: the player hears of it.
         if (!guardada)
             volta.post([outro = instantaneo->getOtherUser().getName()] {
-                multiplayerflow::turnNotSaved(outro);
+                readHook<MultiplayerFlowHook>()->turnNotSaved(outro);
             });
     });
     filas().addDependencyFrom(guarda, kOperationQueueId);
@@ -377,7 +378,7 @@ void GameSyncronizer::gameChangedInCloud(const std::string& gameId, std::shared_
     const std::string outro = game ? game->getOtherUser().getName() : std::string("your opponent");
     platform::logf("multiplayer: a move in the game with %s could not be kept", outro.c_str());
     platform::RunLoop::main().post([outro] {
-        multiplayerflow::showPopUpWithTitle(
+        readHook<MultiplayerFlowHook>()->showPopUpWithTitle(
             multiplayerflow::kGameChangedTitle, "The game with " + outro + " changed before your move reached it. Your move could not be kept.",
             true);
     });
@@ -391,8 +392,9 @@ void GameSyncronizer::turnNotSent(const std::string& gameId, std::shared_ptr<Mul
     platform::logf("multiplayer: a turn in the game with %s could not be sent", outro.c_str());
     platform::RunLoop::main().post([outro] {
         // Over a race too (it pauses): the turn is lost unless raced again.
-        multiplayerflow::showPopUpWithTitle(
-            kTurnNotSentTitle, "Your turn in the game with " + outro + " could not be sent.", true, true);
+        readHook<MultiplayerFlowHook>()->showPopUpWithTitle(
+            multiplayerflow::kTurnNotSentTitle, "Your turn in the game with " + outro + " could not be sent.", true,
+            true);
     });
 }
 

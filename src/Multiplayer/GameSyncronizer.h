@@ -90,7 +90,6 @@ public:
     static constexpr const char* kOperationQueueToSendPointsId = "GameSyncronizerSendPointsThreadId";
     static constexpr double kFirstResendPause = 1;     // seconds
     static constexpr double kLongestResendPause = 60;  // seconds
-    static constexpr const char* kTurnNotSentTitle = "Turn not sent";
     // The domain of the error a new game with an opponent the player already has gets.
     static constexpr const char* kAlreadyHasGameError = "Already has game with this user";
 
@@ -123,7 +122,7 @@ public:
     void sendPush(const User& sender, const User& opponent, int type) override;
     void gameChangedInCloud(const std::string& gameId, std::shared_ptr<MultiplayerGame> game, bool changeLost) override;
     // The games manager takes the cloud's match (when read) and the player hears that his turn
-    // could not be sent (the pop-up kTurnNotSentTitle).
+    // could not be sent (the pop-up multiplayerflow::kTurnNotSentTitle, GivenUpAlerts.h).
     void turnNotSent(const std::string& gameId, std::shared_ptr<MultiplayerGame> game,
                      const std::string& opponentName) override;
     void updateCommentsToGame(std::shared_ptr<MultiplayerGame> game);

@@ -1,9 +1,11 @@
 // The application delegate connects the lower libraries to the game: each library owns the hook
 // through which it reaches what lies above it, and the delegate sets every hook here, when it is
-// made, with setHook (src/app/util/SharedHook.h) and every field named. The hooks reach the
+// made, with setHook (src/app/util/SharedHook.h): a struct hook with every field named, an
+// interface hook with the way to the object above that implements it. The hooks reach the
 // delegate only while it lives; the singletons of the libraries above are reached inside the
 // hooks, so each is still made on first use.
 #include "app/AppDelegate.h"
+#include "app/AppDelegate_connections.h"
 
 #include "app/MainMenuViewController.h"
 #include "app/PushNotificationManager.h"
@@ -41,13 +43,8 @@ namespace {
 MultiplayerFlowManager& multiplayerFlow() { return MultiplayerFlowManager::sharedFlowManager(); }
 }  // namespace
 
-void AppDelegate::connectLibraries() {
-    const auto self = [alive = std::weak_ptr<std::atomic<bool>>(alive_), this]() -> AppDelegate* {
-        auto vivo = alive.lock();
-        return vivo && *vivo ? this : nullptr;
-    };
-    // Progression reaches the multiplayer switch, the game's events and its own screens through this.
-    setHook(ProgressionHook{
+ProgressionHook progressionHookOfTheGame() {
+    return ProgressionHook{
         .isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); },
         .eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); },
         .displayDailyBonus = [](int fish, int day) { DailyBonusManager::sharedInstance().displayDailyBonus(fish, day); },
@@ -56,7 +53,16 @@ void AppDelegate::connectLibraries() {
                 std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
             },
         .tempoTresEstrelas = [](int mundo, int fase) { return tempoTresEstrelasDaFase(mundo, fase); },
-    });
+    };
+}
+
+void AppDelegate::connectLibraries() {
+    const auto self = [alive = std::weak_ptr<std::atomic<bool>>(alive_), this]() -> AppDelegate* {
+        auto vivo = alive.lock();
+        return vivo && *vivo ? this : nullptr;
+    };
+    // Progression reaches the multiplayer switch, the game's events and its own screens through this.
+    setHook(progressionHookOfTheGame());
     // The shop screens reach the signed-in player's name, the layout switch and whether multiplayer is up.
     setHook(ShopHook{
         .currentUserName = []() -> std::optional<std::string> {
@@ -88,23 +94,8 @@ void AppDelegate::connectLibraries() {
         .finishedViewingResults = [] { multiplayerFlow().finishedViewingResults(); },
     });
     // Multiplayer's models (the games manager, the synchroniser, the cloud client manager) reach
-    // the multiplayer flow's alerts, loading overlay and screens through this.
-    setHook(MultiplayerFlowHook{
-        .showPopUpWithTitle =
-            [](const std::string& title, const std::string& message, bool useOkForCancellingPopup, bool forceGamePause) {
-                return multiplayerFlow().showPopUpWithTitle(title, message, useOkForCancellingPopup, forceGamePause);
-            },
-        .showLoading = [](const std::string& text) { multiplayerFlow().showLoading(text); },
-        .dismissLoading = [] { multiplayerFlow().dismissLoading(); },
-        .shouldShowLoadingOnMainScreen =
-            [](int updated, int total) { multiplayerFlow().shouldShowLoadingOnMainScreen(updated, total); },
-        .shouldUpdateMainScreen = [](bool stillSyncing) { multiplayerFlow().shouldUpdateMainScreen(stillSyncing); },
-        .callMainController = [] { multiplayerFlow().callMainController(); },
-        .callNextControllerForCurrentGame = [] { multiplayerFlow().callNextControllerForCurrentGame(); },
-        .shouldCallGameController = [] { multiplayerFlow().shouldCallGameController(); },
-        .numberOfFriendsPlayingWith = [] { return multiplayerFlow().numberOfFriendsPlayingWith(); },
-        .turnNotSaved = [](const std::string& opponentName) { multiplayerFlow().turnNotSaved(opponentName); },
-    });
+    // the multiplayer flow's alerts, loading overlay and screens: the flow implements their hook.
+    setHook<MultiplayerFlowHook>([]() -> MultiplayerFlowHook& { return multiplayerFlow(); });
     // The game and pause screens reach the menu music, the world screen, the multiplayer entry and
     // the multiplayer home screen through this.
     const auto mundo = [self](void (WorldViewController::*acao)()) {

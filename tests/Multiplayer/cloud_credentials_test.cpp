@@ -20,6 +20,7 @@
 #include "platform/crypto/random_bytes.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/keychain.h"
+#include "app/util/SharedHook.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
 
@@ -164,6 +165,38 @@ TEST_F(Credentials, WithTheServerUnreachableThePopUpShowsOnceAnOutageAndEachCall
     faltaDe25();
     EXPECT_EQ(avisos(), (std::vector<std::pair<std::string, std::string>>(2, aviso))) << "a new outage";
     EXPECT_EQ(AmazonClientManager::problemCount(), 50);
+}
+
+// The models tell an outage through the flow above them. With no flow (the hook unset, as before
+// the application delegate connects it) no alert is shown, and the models keep the outage untold:
+// the first failure once a flow is there asks it, and a flow that could not show the alert (a race
+// in front) is asked again at the next failure, until one is shown.
+TEST_F(Credentials, AnOutageIsToldOnceAFlowShowsItNotWhileTheHookIsUnset) {
+    const std::pair<std::string, std::string> aviso{"Problem connecting",
+                                                    "Please check time/date on your device and your internet connection."};
+    const auto falha = [&] {
+        EXPECT_THROW(AmazonClientManager::ddb(), platform::CloudClientError);
+        loop.runOnce();  // the alert is asked for on the main run loop
+    };
+    cloud.stop();
+    setHook<MultiplayerFlowHook>({});
+    EXPECT_FALSE(readHook<MultiplayerFlowHook>()->showPopUpWithTitle("t", "m", true, true)) << "unset: nothing shown";
+    EXPECT_EQ(readHook<MultiplayerFlowHook>()->numberOfFriendsPlayingWith(), -1) << "unset: the friends not known";
+    falha();
+    falha();
+    EXPECT_TRUE(fluxo.popUps.empty());
+
+    fluxo.install();
+    fluxo.showsAlerts = false;
+    falha();
+    EXPECT_EQ(fluxo.popUps, (std::vector<std::pair<std::string, std::string>>(1, aviso))) << "asked, not shown";
+    fluxo.showsAlerts = true;
+    falha();
+    EXPECT_EQ(fluxo.popUps, (std::vector<std::pair<std::string, std::string>>(2, aviso))) << "asked again, shown";
+    falha();
+    falha();
+    EXPECT_EQ(fluxo.popUps.size(), 2u) << "told once in the outage";
+    EXPECT_EQ(AmazonClientManager::problemCount(), 6);
 }
 
 TEST_F(Credentials, CaughtFailuresAreHandledByKind) {

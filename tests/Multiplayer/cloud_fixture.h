@@ -1,7 +1,8 @@
 // Fixture of the multiplayer cloud tests: the multiplayer fixture (temporary profile, manual
 // clock, main run loop) with a real vantoro-cloud behind the token-vending host, the database and
 // the queues, the manual clock at the real time (the cloud checks signing times against its
-// own clock), and the cloud client manager and the flow's pop-ups back to their start.
+// own clock), and the cloud client manager and what the models asked of the flow back to their
+// start.
 #pragma once
 #include <chrono>
 #include <string>
@@ -9,7 +10,6 @@
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
-#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "multiplayer_fixture.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/device/settings.h"
@@ -31,7 +31,7 @@ protected:
         platform::Reachability::shared().setReachable(true);
         platform::setCloudClockSkew(0);
         AmazonClientManager::resetForTests();
-        MultiplayerFlowManager::resetForTests();
+        fluxo.clear();
         testsupport::startLocalAnalytics();
     }
 
@@ -68,7 +68,7 @@ protected:
     }
     std::vector<std::pair<std::string, std::string>> avisos() {
         loop.runOnce();
-        return MultiplayerFlowManager::sharedFlowManager().popUps;
+        return fluxo.popUps;
     }
 
     static constexpr const char* kChaves[] = {"tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint"};

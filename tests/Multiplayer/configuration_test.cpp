@@ -11,6 +11,7 @@
 #include "platform/device/settings.h"
 #include "platform/storage/damaged_file.h"
 #include "platform/storage/property_list.h"
+#include "progression/GameProgress.h"
 #include "progression/Records.h"
 #include "support/cloud_process.h"
 #include "support/log_capture.h"
@@ -349,7 +350,7 @@ TEST_F(Configuration, BookkeepingIsSavedAsItChanges) {
 }
 
 TEST_F(Configuration, TheLevelLimitFollowsStarsVictoriesAndVersions) {
-    Records& records = *AppDelegate::shared().recordsJogo;
+    Records& records = *GameProgress::shared().records;
     auto estrelas = [&](int n) {
         records.reset();
         for (int i = 0; n > 0; ++i, n -= 3) records.setNEstrelas(std::min(n, 3), i % 8 + 1, i / 8 + 1);

@@ -15,7 +15,6 @@ protected:
         jogos().setCurrentUser(User("1", "Ana Lima"));
     }
     static GameLevelManager& jogos() { return GameLevelManager::sharedGameLevelManager(); }
-    static MultiplayerFlowManager& fluxo() { return MultiplayerFlowManager::sharedFlowManager(); }
     // The pending achievements counting the player's multiplayer wins, from a fresh table.
     static std::vector<std::shared_ptr<Achievement>> conquistasDeVitorias() {
         return AchievementsManager::sharedAchievementsManager().getPendingAchievement("kAchivMultiplayerWins");
@@ -44,7 +43,7 @@ protected:
     size_t alertasDeLimite() {
         loop.runOnce();
         size_t n = 0;
-        for (const auto& [titulo, mensagem] : fluxo().popUps) n += titulo == "Max number of games";
+        for (const auto& [titulo, mensagem] : fluxo.popUps) n += titulo == "Max number of games";
         return n;
     }
 };
@@ -71,7 +70,7 @@ TEST_F(GamesManager, TheListStaysWithinTheLimitAlertsNearItAndRefusesNewMatchesA
     for (const Case& caso : casos) {
         SCOPED_TRACE(caso.jogos);
         GameLevelManager::resetForTests();
-        MultiplayerFlowManager::resetForTests();
+        fluxo.clear();
         jogos().setCurrentUser(User("1", "Ana"));
         for (int i = 0; i < caso.jogos; ++i) jogos().replaceGame(jogo(100 + i, i % 2));
         jogos().sortGameList();
@@ -111,18 +110,18 @@ TEST_F(GamesManager, DeliveredMatchesAreAlwaysShownAboveTheLimitThePlayersMoveTa
 TEST_F(GamesManager, ProgressRebuildsTheHomeScreenOnlyAtTheStartAndTheEnd) {
     for (auto [feitos, refaz] : {std::pair{199, true}, {996, true}, {200, false}, {995, false}}) {
         SCOPED_TRACE(feitos);
-        MultiplayerFlowManager::resetForTests();
+        fluxo.clear();
         jogos().handleUpdateInterface(feitos, 1000, "1");
         while (loop.runOnce() > 0) {
         }
-        EXPECT_EQ(fluxo().lastLoadingOnMainScreen, (std::pair{feitos, 1000}));
-        EXPECT_EQ(fluxo().refreshesOfMainScreen > 0, refaz);
+        EXPECT_EQ(fluxo.lastLoadingOnMainScreen, (std::pair{feitos, 1000}));
+        EXPECT_EQ(fluxo.refreshesOfMainScreen > 0, refaz);
     }
-    MultiplayerFlowManager::resetForTests();
+    fluxo.clear();
     jogos().handleUpdateInterface(5, 10, "someone else");
     while (loop.runOnce() > 0) {
     }
-    EXPECT_EQ(fluxo().lastLoadingOnMainScreen, (std::pair{0, 0}));
+    EXPECT_EQ(fluxo.lastLoadingOnMainScreen, (std::pair{0, 0}));
 }
 
 TEST_F(GamesManager, AFailedFirstRaceOfATurnRaisesThePoorPlayerLevel) {

@@ -1,6 +1,7 @@
 // Shared fixture of the multiplayer tests: a fresh profile in a temporary folder, a manual
 // clock on a known day with a main run loop over it, a seeded random source, a phone in UTC,
-// and every multiplayer singleton and stand-in back to its first-use state.
+// every multiplayer singleton and stand-in back to its first-use state, and the recording
+// stand-in for the flow above the models (`fluxo`) as their hook.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "Multiplayer/RankingManager.h"
-#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "platform/net/reachability.h"
-#include "app/AppDelegate.h"
 #include "progression/AchievementsManager.h"
 #include "social/ZulFacebookManager.h"
 #include "app/util/ZulFileSaver.h"
@@ -29,6 +28,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/run_loop.h"
+#include "recording_flow.h"
 #include "platform/device/device_profile.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
@@ -60,6 +60,7 @@ protected:
         alcancavelAntes = platform::Reachability::shared().isReachable();
         platform::Reachability::shared().setReachable(false);
         zeraSingletons();
+        fluxo.install();  // after the game's reset, which connects the real flow
     }
 
     void TearDown() override {
@@ -94,6 +95,8 @@ protected:
     platform::ManualClock relogio;
     platform::RunLoop loop{relogio};
     bool alcancavelAntes = true;
+    // What the models asked of the flow above them.
+    RecordingFlow fluxo;
 };
 
 // Samples of a run for tests: `n` samples at x = 0, 1, 2, ... with state 1.

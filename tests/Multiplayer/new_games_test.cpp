@@ -105,7 +105,7 @@ TEST_F(NewGames, CreatingAMatchWaitsForAPlayerThenTellsAndNobodyRacesHimself) {
     jogos().tryToCreateGameWithUser(User(kOutro, "Bia"), [&](const std::optional<SyncError>&) { ++completados; });
     auto alertas = [&] {
         loop.runOnce();
-        return MultiplayerFlowManager::sharedFlowManager().popUps.size();
+        return fluxo.popUps.size();
     };
     for (double espera : {0.0, 1.0, 1.0}) {
         loop.advance(espera);
@@ -115,13 +115,13 @@ TEST_F(NewGames, CreatingAMatchWaitsForAPlayerThenTellsAndNobodyRacesHimself) {
     EXPECT_EQ(alertas(), 0u);
     loop.advance(0.2);  // the fourth wait was 2 s
     ASSERT_EQ(alertas(), 1u);
-    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().popUps[0].first, "User not logged");
+    EXPECT_EQ(fluxo.popUps[0].first, "User not logged");
     EXPECT_EQ(completados, 0);
 
     jogos().setCurrentUser(User(kEu, "Ana"));
     jogos().tryToCreateGameWithUser(User(kEu, "Ana"), [&](const std::optional<SyncError>&) { ++completados; });
     ASSERT_EQ(alertas(), 2u);
-    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().popUps[1].first, "Racing against yourself?");
+    EXPECT_EQ(fluxo.popUps[1].first, "Racing against yourself?");
     assenta();
     EXPECT_EQ(completados, 0);
     EXPECT_EQ(pendentes(), 0u) << "nothing was sent";

@@ -8,6 +8,8 @@
 #include "Multiplayer/DynamoDao.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/SQSUtilities.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
+#include "app/util/SharedHook.h"
 #include "platform/net/reachability.h"
 #include "support/python.h"
 #include "sync_fixture.h"
@@ -165,7 +167,6 @@ TEST_F(Synchroniser, AFinishedRaceIsStoredThenSentWhenTheResultsAreLeftAndTheOpp
 // goes out within a minute of the cloud's return without anything else asking.
 TEST_F(Synchroniser, AWaitingWriteIsSentAgainWithAGrowingPauseUntilTheCloudAnswers) {
     jogadaComANuvemParada();
-    MultiplayerFlowManager& fluxo = MultiplayerFlowManager::sharedFlowManager();
     fluxo.refreshesOfMainScreen = 0;  // each try ends with a refresh of the home screen
     sincronizador().syncSendAllPendingUploadsByUserId(kEu);
     assenta();
@@ -337,6 +338,14 @@ TEST_F(Synchroniser, PushRequestsNameTheirKindAndStandInForMissingNames) {
 }
 
 TEST_F(Synchroniser, CreatingAMatchWithAnExistingAnUnknownAndANewPlayer) {
+    // Where the flow sends the player away from the multiplayer screens is the flow's own answer:
+    // the game's flow, not the stand-in, is the models' hook here.
+    MultiplayerFlowManager& fluxoDoJogo = MultiplayerFlowManager::sharedFlowManager();
+    setHook<MultiplayerFlowHook>([&fluxoDoJogo]() -> MultiplayerFlowHook& { return fluxoDoJogo; });
+    const auto avisos = [&] {
+        loop.runOnce();
+        return fluxoDoJogo.popUps;
+    };
     naNuvem(*partida(kEu, kOutro, 3, kEu));
     DynamoUserDao::setGeneralRankingValue(0, "300");  // a player of the game, without matches
     jogos().replaceGame(daNuvem(id()));
@@ -364,7 +373,7 @@ TEST_F(Synchroniser, CreatingAMatchWithAnExistingAnUnknownAndANewPlayer) {
     ASSERT_EQ(jogos().gameList().size(), 2u);
     EXPECT_EQ(jogos().gameList().back()->getOtherUser().getUserId(), "300");
     EXPECT_TRUE(daNuvem(MultiplayerUtils::getTableItemKey(kEu, "300"))) << "written to the cloud";
-    EXPECT_EQ(MultiplayerFlowManager::sharedFlowManager().loadingCounter, 0) << "every loading overlay closed";
+    EXPECT_EQ(fluxoDoJogo.loadingCounter, 0) << "every loading overlay closed";
 }
 
 TEST_F(Synchroniser, AGuestsMatchesMoveToFacebookOrNothingMovesWhenOneCannotBeRead) {

@@ -1,10 +1,13 @@
 // The multiplayer utilities: pair keys, numbers, short names, guest ids, MD5 texts, link
-// queries and checks, names, device descriptions, the multiplayer switch and its alerts.
+// queries and checks, names, device descriptions, the multiplayer switch and its alerts, and the
+// titles of the alerts that tell of something given up.
+#include "Multiplayer/GivenUpAlerts.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "multiplayer_fixture.h"
 #include "platform/net/reachability.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/window.h"
+#include "progression/GameProgress.h"
 #include "progression/Records.h"
 
 namespace {
@@ -101,7 +104,7 @@ TEST_F(Utilities, TheLevelOfANewTurnComesFromTheRotation) {
     EXPECT_EQ(MultiplayerUtils::getIndexByLevel(1, 1), 0);
     EXPECT_EQ(MultiplayerUtils::getIndexByLevel(8, 5), 39);
     // 40 stars and an opponent with 20 victories: levels up to index 17.
-    Records& records = *AppDelegate::shared().recordsJogo;
+    Records& records = *GameProgress::shared().records;
     for (int i = 0; i < 14; ++i) records.setNEstrelas(3, i % 8 + 1, i / 8 + 1);
     ASSERT_EQ(records.nEstrelas(), 42);
     for (int vez = 0; vez < 10; ++vez) {
@@ -126,7 +129,7 @@ TEST_F(Utilities, TheMultiplayerSwitch) {
     for (const auto& l : linhas) {
         RemoteConfig::sharedInstance().multiplayerEnabled = l.remoto;
         RemoteConfig::sharedInstance().multiplayerEnabledForNewUsers = l.novos;
-        AppDelegate::shared().recordsJogo->multiplayerWasActivatedInThePast = l.jaAtivado;
+        GameProgress::shared().records->multiplayerWasActivatedInThePast = l.jaAtivado;
         configuracao().setShouldUseMultiplayer(l.proprio);
         EXPECT_EQ(MultiplayerUtils::isMultiplayerModeAvailable(), l.disponivel)
             << l.remoto << l.novos << l.jaAtivado << l.proprio;
@@ -138,7 +141,7 @@ TEST_F(Utilities, TheMultiplayerSwitch) {
     // The progress record keeps that multiplayer was once available.
     RemoteConfig::resetForTests();
     configuracao().setShouldUseMultiplayer(true);
-    Records& records = *AppDelegate::shared().recordsJogo;
+    Records& records = *GameProgress::shared().records;
     records.multiplayerWasActivatedInThePast = false;
     records.toObject();
     EXPECT_TRUE(records.multiplayerWasActivatedInThePast);
@@ -159,4 +162,19 @@ TEST_F(Utilities, TheTwoAlerts) {
     ASSERT_NE(janela.topAlert(), nullptr);
     EXPECT_EQ(janela.topAlert()->title(), "Multiplayer is locked");
     EXPECT_EQ(janela.topAlert()->message(), "Complete a few races on single player to unlock multiplayer!");
+}
+
+// `vantoro match` ends a match at an alert that tells of something given up: every title of the
+// one table of them, and no other alert of the models or the flow.
+TEST(GivenUpAlerts, EveryTitleOfTheTableAndNoOtherAlert) {
+    for (const char* titulo : multiplayerflow::kGivenUpTitles) {
+        SCOPED_TRACE(titulo);
+        EXPECT_TRUE(multiplayerflow::tellsOfSomethingGivenUp(titulo));
+        EXPECT_FALSE(multiplayerflow::tellsOfSomethingGivenUp(std::string(titulo) + " "));
+    }
+    for (const char* outro : {"Problem connecting", "Max number of games", "Already in a game", "New game",
+                              "Go to multiplayer", "Turn not saved", "Match going on", ""}) {
+        SCOPED_TRACE(outro);
+        EXPECT_FALSE(multiplayerflow::tellsOfSomethingGivenUp(outro));
+    }
 }

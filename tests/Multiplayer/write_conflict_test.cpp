@@ -126,7 +126,7 @@ TEST_F(WriteConflicts, TwoPlayersCreatingTheMatchAtOnceKeepBothRunsOrTheLoserIsT
     } casos[] = {{"the same level: both first runs kept", 4, true}, {"another level: the other's run kept", 6, false}};
     for (const Case& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        MultiplayerFlowManager::resetForTests();
+        fluxo.clear();
         // The other player's device created the match and raced it first.
         auto dele = partida(kOutro, kEu, caso.faseDoOutro, kOutro);
         dele->finishedRace(42.0f, corridaDe(100), 3, std::nullopt, false);

@@ -144,6 +144,34 @@ GAME_CASES = [
 ]
 
 
+# Test programs of a case over BASE_LIBS: name -> (folder under tests/, game libraries reached,
+# whether it tests the whole game).
+TEST_CASES = [
+    # (name, programs, expected violations)
+    ("each program links the library of its folder and what is below it",
+     {"test_models": ("models", ["models", "util", "platform_core"], False),
+      "test_menu": ("screens", ["screens", "models"], False),
+      "test_ui": ("platform/ui", ["platform_ui", "platform_core"], False)}, []),
+    ("a model test linking the screens (through a test helper, as reached)",
+     {"test_models": ("models", ["models", "screens"], False)},
+     ["test: test_models (tests/models) tests models and links screens, which is not below it"]),
+    ("a test of a sub-folder without a library of its own linking the top",
+     {"test_parts": ("models/parts", ["models", "app"], False)},
+     ["test: test_parts (tests/models/parts) tests models and links app, which is not below it"]),
+    ("a platform test linking the game",
+     {"test_ui": ("platform/ui", ["platform_ui", "util"], False)},
+     ["test: test_ui (tests/platform/ui) tests platform_ui and links util, which is not below it"]),
+    ("a test of the whole game linking the top", {"test_game": ("models", ["app", "models"], True)}, []),
+    ("a test of a folder of no library (the cloud's) linking the top",
+     {"test_cloud": ("cloud", ["app"], False)}, []),
+    ("a program still listed as linking above it, which does",
+     {"test_waiting": ("models", ["models", "app"], False)}, []),
+    ("a program still listed as linking above it, which no longer does",
+     {"test_waiting": ("models", ["models", "util"], False)},
+     ["test: test_waiting (tests/models) links nothing above models now: take it off TESTS_LINKING_UP"]),
+]
+
+
 def plant(root, base, files):
     src = os.path.join(root, "src")
     for rel, text in dict(base, **files).items():
@@ -168,6 +196,24 @@ class CheckLayersTest(unittest.TestCase):
             return check_layers.violations(src, described, layers, check_layers.game_files(src), symbols=symbols,
                                            demangle=check_layers.demangler())
 
+    def described_programs(self, programs, root):
+        tests_root = os.path.join(root, "tests")
+        return tests_root, {name: check_layers.TestProgram(name, os.path.join(tests_root, folder), set(links), whole)
+                            for name, (folder, links, whole) in programs.items()}
+
+    def test_each_test_program_links_only_what_lies_below_its_library(self):
+        for name, programs, expected in TEST_CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                src = plant(root, BASE_FILES, {})
+                libs = {n: check_layers.Library(n, os.path.join(src, folder), None, set(links),
+                                                {os.path.join(src, s) for s in sources})
+                        for n, (folder, links, sources) in BASE_LIBS.items()}
+                tests_root, tests = self.described_programs(programs, root)
+                self.assertEqual(sorted(check_layers.violations(src, libs, LAYERS, check_layers.game_files(src),
+                                                                tests=tests, tests_root=tests_root,
+                                                                linking_up={"test_waiting"})),
+                                 sorted(expected))
+
     def test_each_rule_finds_what_it_must_and_nothing_else(self):
         for name, files, libs, nm, expected in CASES:
             with self.subTest(name):
@@ -179,8 +225,9 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(sorted(self.verdict(files, libs, nm, GAME_FILES, GAME_LIBS, check_layers.LAYERS)),
                                  sorted(expected))
 
-    def run_check(self, mode, archives_built, which=None):
-        """check_layers.py's own run over GAME_LIBS: (exit status, what it printed, its errors)."""
+    def run_check(self, mode, archives_built, which=None, tests=()):
+        """check_layers.py's own run over GAME_LIBS and the test programs `tests` (name, folder under
+        tests/, game libraries reached): (exit status, what it printed, its errors)."""
         with tempfile.TemporaryDirectory() as root:
             src = plant(root, GAME_FILES, {})
             entries = []
@@ -192,10 +239,14 @@ class CheckLayersTest(unittest.TestCase):
                 entries.append({"name": name, "dir": os.path.join(src, folder), "archive": archive, "links": links,
                                 "sources": [os.path.join(src, s) for s in sources]})
             described = os.path.join(root, "layers.json")
+            programs = [{"name": name, "dir": os.path.join(root, "tests", folder), "links": links, "whole_game": False}
+                        for name, folder, links in tests]
             with open(described, "w") as f:
-                json.dump({"src": src, "libraries": entries}, f)
+                json.dump({"src": src, "tests_root": os.path.join(root, "tests"), "libraries": entries,
+                           "tests": programs}, f)
             out, err = io.StringIO(), io.StringIO()
-            patches = [mock.patch.object(check_layers, "read_symbols", lambda archive, nm: ({}, {}))]
+            patches = [mock.patch.object(check_layers, "read_symbols", lambda archive, nm: ({}, {})),
+                       mock.patch.object(check_layers, "TESTS_LINKING_UP", frozenset())]
             if which is not None:
                 patches.append(mock.patch.object(check_layers.shutil, "which", which))
             with contextlib.ExitStack() as stack:
@@ -225,6 +276,20 @@ class CheckLayersTest(unittest.TestCase):
         # The made-up archives define nothing, so every link carries only its includes.
         self.assertEqual((status, err), (0, ""), out)
         self.assertIn("0 violation(s) (symbols checked)", out)
+
+
+    def test_a_check_fails_on_a_model_test_that_links_the_flow(self):
+        nm = lambda name: "/usr/bin/nm" if name in ("llvm-nm", "nm") else None
+        model_test = ("test_multiplayer", "Multiplayer", ["multiplayer", "platform_core"])
+        status, out, err = self.run_check("--check", archives_built=True, which=nm, tests=[model_test])
+        self.assertEqual(status, 0, out)
+        self.assertIn("1 test program(s), 0 of the whole game; 0 link above the library they test", out)
+        planted = ("test_multiplayer", "Multiplayer", ["multiplayer", "multiplayer_screens", "app"])
+        status, out, err = self.run_check("--check", archives_built=True, which=nm, tests=[planted])
+        self.assertEqual(status, 1)
+        self.assertIn("test: test_multiplayer (tests/Multiplayer) tests multiplayer and links app, which is not below it",
+                      out)
+        self.assertIn("1 link above the library they test", out)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate_connections.h"
 #include "app/util/SharedHook.h"
 #include "app/util/ZulFileSaver.h"
 #include "platform/core/calendar.h"
@@ -25,13 +26,9 @@
 #include "progression/GameProgress.h"
 #include "progression/ProgressionHook.h"
 #include "progression/Records.h"
-#include "progression/screens/AchievementsAlertViewController.h"
-#include "progression/screens/DailyBonusManager.h"
 #include "progression/ShopState.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerUtils.h"
-#include "gamecore/game_logic.h"
-#include "gamecore/level_checker.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 #include "support/analytics_events.h"
 #include "support/game_reset.h"
@@ -62,19 +59,11 @@ protected:
         MultiplayerConfiguration::sharedMultiplayerConfiguration().setShouldUseMultiplayer(false);
         testsupport::startLocalAnalytics();
         // Progression asks the game's multiplayer switch, sends the game's events and shows its
-        // screens, as the application delegate connects them; the record, the shop and the switches are put back
-        // as they were after the test.
+        // screens, connected as the application delegate connects them; the record, the shop and
+        // the switches are put back as they were after the test.
         previousProgress_ = GameProgress::shared();
         previousGameState_ = *readHook<ProgressionHook>();
-        ProgressionHook state = previousGameState_;
-        state.isMultiplayerModeAvailable = [] { return MultiplayerUtils::isMultiplayerModeAvailable(); };
-        state.eventoFlurryE = [](const std::string& name) { GameLogic::eventoFlurryE(name); };
-        state.displayDailyBonus = [](int fish, int day) { DailyBonusManager::sharedInstance().displayDailyBonus(fish, day); };
-        state.showAchievementText = [](const std::string& text, AchievementsManagerDelegate* delegate) {
-            std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
-        };
-        state.tempoTresEstrelas = [](int mundo, int fase) { return tempoTresEstrelasDaFase(mundo, fase); };
-        setHook(std::move(state));
+        setHook(progressionHookOfTheGame());
     }
     void TearDown() override {
         setHook(previousGameState_);

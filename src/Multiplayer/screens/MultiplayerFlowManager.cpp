@@ -320,6 +320,11 @@ void MultiplayerFlowManager::dismissLoading() {
 }
 
 bool MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
+                                                bool UseOkForCancellingPopup, bool ForceGamePause) {
+    return showPopUpWithTitle(title, message, UseOkForCancellingPopup, ForceGamePause, kOkButton);
+}
+
+bool MultiplayerFlowManager::showPopUpWithTitle(const std::string& title, const std::string& message,
                                                 bool UseOkForCancellingPopup, bool ForceGamePause,
                                                 const char* buttonTitle) {
     GameViewController* jogo = GameViewController::gameScreen();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "social/ZulFacebookManagerEventListener.h"
+#include "Multiplayer/MultiplayerFlowHook.h"
 #include "Multiplayer/RandomGameManager.h"
 #include "gamecore/race_frame.h"
 #include "platform/ui/alert.h"
@@ -44,7 +45,8 @@ class RotavoViewController;
 class ZulFacebookUsersListViewController;
 class MultiplayerGame;
 
-class MultiplayerFlowManager : public platform::AlertDelegate,
+class MultiplayerFlowManager : public MultiplayerFlowHook,
+                               public platform::AlertDelegate,
                                public ZulFacebookManagerEventListener,
                                public ZulFacebookUsersListViewControllerParent {
 public:
@@ -84,11 +86,11 @@ public:
     void createNewGame();
     void createNewFacebookGame();
     void callShowLinkScreen();
-    void callMainController();
+    void callMainController() override;
     void showUpdatingGamesByGamesUpdated(int updated, int total);
     void dismissUpdatingGames();
-    void shouldUpdateMainScreen(bool stillSyncing);
-    void shouldShowLoadingOnMainScreen(int updated, int total);
+    void shouldUpdateMainScreen(bool stillSyncing) override;
+    void shouldShowLoadingOnMainScreen(int updated, int total) override;
     void showPopUpToEnterTextTitle(const std::string& title, EnterTextPopUpDelegate* delegate);
     // The screen on top of the multiplayer stack, or null before the first start.
     platform::ViewController* frontScreen() const;
@@ -98,8 +100,8 @@ public:
     bool backAction();
 
     // --- Turn hand-over -------------------------------------------------------------------------
-    void callNextControllerForCurrentGame();
-    void shouldCallGameController();
+    void callNextControllerForCurrentGame() override;
+    void shouldCallGameController() override;
     void callGameController();
     void callResultController();
     // The end of a multiplayer race: the time (negative for a failed race) and the run, of which
@@ -112,18 +114,20 @@ public:
     // The turn just raced against `opponentName` could not be stored for sending: the result
     // overlay says so, and the pop-up kTurnNotSavedTitle says it waits in memory (sent while
     // the game runs, lost if it ends first).
-    void turnNotSaved(const std::string& opponentName);
+    void turnNotSaved(const std::string& opponentName) override;
     static constexpr const char* kTurnNotSavedTitle = "Turn not saved";
 
     // --- Loading overlay and alerts --------------------------------------------------------------
-    void showLoading(const std::string& text);
-    void dismissLoading();
+    void showLoading(const std::string& text) override;
+    void dismissLoading() override;
     // UseOkForCancellingPopup YES: the button only closes the alert; NO: it also leaves
     // multiplayer. While a race is the front screen only a forced alert is shown (it pauses).
     // Whether it was shown. The one button reads kOkButton, as it always did on these alerts;
     // the alerts this build added (a match going on, a turn not saved) have kOKButton.
     bool showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
-                            bool ForceGamePause = false, const char* buttonTitle = kOkButton);
+                            bool ForceGamePause = false) override;
+    bool showPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
+                            bool ForceGamePause, const char* buttonTitle);
     void justShowPopUpWithTitle(const std::string& title, const std::string& message, bool UseOkForCancellingPopup,
                                 const char* buttonTitle = kOkButton);
     static constexpr const char* kOkButton = "Ok";
@@ -168,7 +172,7 @@ public:
     // --- Achievements and counts ----------------------------------------------------------------
     void justCreatedGameByFacebook(bool byFacebook);
     // Games against friends who have the game; -1 while the friends are not known, or for none.
-    int numberOfFriendsPlayingWith() const;
+    int numberOfFriendsPlayingWith() const override;
     void requestUser();
 
     // What the game core handed back this run (the last run, how many of each), for the race

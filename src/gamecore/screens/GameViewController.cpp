@@ -44,17 +44,6 @@ bool multiplayerDesbloqueado() {
     return records != nullptr && records->isMultiplayerUnlocked();
 }
 bool multiplayerDisponivel() { return ProgressionHook::multiplayerAvailable(); }
-// The world screen's retry, next, menu and no-ads, which the level-end buttons call.
-void noMundo(const std::function<void()> GameScreenHook::*acao) {
-    if (const auto& f = (*readHook<GameScreenHook>()).*acao) f();
-}
-platform::MusicPlayer* musicaDoMenu() {
-    const auto& musica = readHook<GameScreenHook>()->audioPlayer;
-    return musica ? musica() : nullptr;
-}
-void escolheLogin(GameViewController* tela, std::function<void()> antesDeSair = {}) {
-    if (const auto& escolhe = readHook<GameScreenHook>()->addChooseLoginToCurrentView) escolhe(tela, std::move(antesDeSair));
-}
 
 
 // The multiplayer announcement shows at most once a run.
@@ -222,7 +211,7 @@ void GameViewController::viewDidLoad() {
 
 void GameViewController::viewWillAppear(bool animated) {
     if (loja()) loja()->registerShopEventListener(this);
-    if (platform::MusicPlayer* musica = musicaDoMenu()) musica->pause();
+    if (platform::MusicPlayer* musica = readHook<GameScreenHook>()->audioPlayer()) musica->pause();
     startAnimation();
     VantoroViewController::viewWillAppear(animated);
     if (!firstAppearanceDone_) {
@@ -261,7 +250,7 @@ void GameViewController::viewWillDisappear(bool animated) {
     platform::Application::shared().setKeyboardFingerTarget(nullptr);
     if (loja()) loja()->deregisterShopEventListener(this);
     VantoroViewController::viewWillDisappear(animated);
-    platform::MusicPlayer* musica = musicaDoMenu();
+    platform::MusicPlayer* musica = readHook<GameScreenHook>()->audioPlayer();
     if (GameProgress::shared().settings.playMusic && musica) musica->play();
 }
 
@@ -388,12 +377,12 @@ void GameViewController::gameOver() {
 
 void GameViewController::retry() {
     GameLogic::levelAttemptHasFinishedWithResult(2);
-    noMundo(&GameScreenHook::retry);
+    readHook<GameScreenHook>()->retry();  // the world screen's
 }
 
 void GameViewController::menu() {
     GameLogic::levelAttemptHasFinishedWithResult(0);
-    noMundo(&GameScreenHook::menu);
+    readHook<GameScreenHook>()->menu();  // the world screen's
 }
 
 void GameViewController::next() {
@@ -401,12 +390,12 @@ void GameViewController::next() {
         multiplayerNext();
         return;
     }
-    noMundo(&GameScreenHook::next);
+    readHook<GameScreenHook>()->next();  // the world screen's
 }
 
 void GameViewController::noAds() {
     startActivityIndicators();
-    noMundo(&GameScreenHook::noAds);
+    readHook<GameScreenHook>()->noAds();  // the world screen's
 }
 
 bool GameViewController::handleBackAction() {
@@ -436,13 +425,13 @@ void GameViewController::goToMultiplayer() {
         // The level ends when multiplayer starts, which may be after a sign-in in the browser: a
         // sign-in that fails or is cancelled leaves the level as it was, paused under this screen
         // (a level the player left meanwhile is not ended twice).
-        escolheLogin(this, [] {
+        readHook<GameScreenHook>()->addChooseLoginToCurrentView(this, [] {
             if (gameCore().gameState == kGameStateSemFase) return;
             GameLogic::levelAttemptHasFinishedWithResult(0);
             GameLogic::termina();
         });
-    } else if (const auto& trancado = readHook<GameScreenHook>()->showMultiplayerLockedPopup) {
-        trancado();
+    } else {
+        readHook<GameScreenHook>()->showMultiplayerLockedPopup();
     }
 }
 
@@ -468,7 +457,7 @@ void GameViewController::alertButtonClicked(platform::Alert&, int buttonIndex) {
         return;
     }
     GameLogic::termina();
-    escolheLogin(this);
+    readHook<GameScreenHook>()->addChooseLoginToCurrentView(this, {});
     GameLogic::eventoFlurryE("Pop up Multiplayer - Clicou: Check it out!");
 }
 

@@ -53,26 +53,27 @@ class MusicPlayer;
 // What the game and pause screens reach of the game around them besides the game screen itself
 // (GameCoreHook's): the menu music, the world screen's actions, the multiplayer entry (the
 // login choice over the screen, the multiplayer switch, the locked pop-up) and the way back to
-// the multiplayer home screen. The application delegate sets it when it is made. Unset (or a
-// field left empty), it answers as a delegate just made would: no music player, no world screen
-// (its actions do nothing), no login choice, multiplayer switched off, no pop-up, no home screen.
+// the multiplayer home screen. The application delegate sets it when it is made; the screens call
+// readHook<GameScreenHook>()->field(...). The fields' defaults are its answers while it is unset,
+// as a delegate just made would answer: no music player, no world screen (its actions do
+// nothing), no login choice, multiplayer switched off, no pop-up, no home screen.
 struct GameScreenHook {
-    std::function<platform::MusicPlayer*()> audioPlayer;
+    std::function<platform::MusicPlayer*()> audioPlayer = [] { return nullptr; };
     // The world screen's retry, menu, next, noAds and dismissScreensAbove, when it exists.
-    std::function<void()> retry;
-    std::function<void()> menu;
-    std::function<void()> next;
-    std::function<void()> noAds;
-    std::function<void()> dismissScreensAbove;
+    std::function<void()> retry = [] {};
+    std::function<void()> menu = [] {};
+    std::function<void()> next = [] {};
+    std::function<void()> noAds = [] {};
+    std::function<void()> dismissScreensAbove = [] {};
     // ChooseLoginTypeViewController's, over `view`, the root menu presenting the multiplayer
     // screens; `leaveCalledController` as there.
     std::function<void(platform::ViewController* view, std::function<void()> leaveCalledController)>
-        addChooseLoginToCurrentView;
-    std::function<bool()> shouldUseMultiplayer;        // MultiplayerConfiguration's switch
-    std::function<void()> showMultiplayerLockedPopup;  // MultiplayerUtils's
+        addChooseLoginToCurrentView = [](platform::ViewController*, std::function<void()>) {};
+    std::function<bool()> shouldUseMultiplayer = [] { return false; };  // MultiplayerConfiguration's switch
+    std::function<void()> showMultiplayerLockedPopup = [] {};           // MultiplayerUtils's
     // MultiplayerFlowManager's callMainController: back to the multiplayer home screen from a
     // race the player leaves.
-    std::function<void()> callMultiplayerMainController;
+    std::function<void()> callMultiplayerMainController = [] {};
 };
 
 class GameViewController : public VantoroViewController,

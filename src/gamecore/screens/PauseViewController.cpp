@@ -27,10 +27,6 @@ bool multiplayerLiberado() {
     return records != nullptr && records->isMultiplayerUnlocked();
 }
 GameViewController* jogo() { return GameViewController::gameScreen(); }
-bool usaMultiplayer() {
-    const auto& usa = readHook<GameScreenHook>()->shouldUseMultiplayer;
-    return usa && usa();
-}
 
 constexpr const char* kProdutoNoAds = ShopProducts::kNoAds;
 
@@ -240,7 +236,7 @@ void PauseViewController::updateLayout() {
     centraConteudoDoGameOver();
     // 4.
     if (ProgressionHook::multiplayerAvailable() && !GameLogic::getIsMultiplayer()) {
-        if (usaMultiplayer()) {
+        if (readHook<GameScreenHook>()->shouldUseMultiplayer()) {
             if (btnMultiplayer) btnMultiplayer->setHidden(false);
             if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerLiberado());
         } else {
@@ -334,10 +330,10 @@ void PauseViewController::goMenu() {
         GameLogic::levelAttemptHasFinishedWithResult(0);
         GameLogic::termina();
         dismiss(false);
-        if (const auto& casa = readHook<GameScreenHook>()->callMultiplayerMainController) casa();
+        readHook<GameScreenHook>()->callMultiplayerMainController();
         return;
     }
-    if (const auto& fecha = readHook<GameScreenHook>()->dismissScreensAbove) fecha();
+    readHook<GameScreenHook>()->dismissScreensAbove();
     GameLogic::levelAttemptHasFinishedWithResult(0);
     GameLogic::termina();
 }
@@ -361,15 +357,15 @@ void PauseViewController::shopGameOver() {
 void PauseViewController::goMultiplayer() {
     if (multiplayerLiberado() && ProgressionHook::multiplayerAvailable()) {
         if (GameViewController* tela = jogo()) tela->goToMultiplayer();
-    } else if (const auto& trancado = readHook<GameScreenHook>()->showMultiplayerLockedPopup) {
-        trancado();
+    } else {
+        readHook<GameScreenHook>()->showMultiplayerLockedPopup();
     }
 }
 
 void PauseViewController::noAds() {
     if (lojaDoJogo()) lojaDoJogo()->registerShopEventListener(this);
     for (platform::ActivityIndicator* i : activityIndicators) i->startAnimating();
-    if (const auto& semAds = readHook<GameScreenHook>()->noAds) semAds();
+    readHook<GameScreenHook>()->noAds();
 }
 
 void PauseViewController::recommendedPenguinButtonPressed() {

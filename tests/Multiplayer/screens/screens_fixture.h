@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "Multiplayer/multiplayer_fixture.h"
+#include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "Multiplayer/screens/MultiplayerInitialViewController.h"
 #include "Multiplayer/GenericDynamoRequest.h"
+#include "app/AppDelegate.h"
+#include "app/util/SharedHook.h"
 #include "platform/device/settings.h"
 #include "platform/host/application.h"
 #include "platform/host/device_screen.h"
@@ -26,6 +29,8 @@ protected:
 
     void SetUp() override {
         MultiplayerTest::SetUp();
+        // The screens' models reach the game's own flow, as the application delegate connects it.
+        setHook<MultiplayerFlowHook>([]() -> MultiplayerFlowHook& { return MultiplayerFlowManager::sharedFlowManager(); });
         MultiplayerInitialViewController::resetBandCounterForTests();
         // No request of these tests reaches a server of this machine: nobody listens on port 1.
         for (const char* key : kServiceKeys) {

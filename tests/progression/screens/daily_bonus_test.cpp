@@ -10,7 +10,7 @@
 #include "platform/ui/label.h"
 #include "progression/screens/DailyBonusManager.h"
 #include "progression/screens/DailyBonusViewController.h"
-#include "progression_fixture.h"
+#include "progression/progression_fixture.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "support/log_capture.h"
 

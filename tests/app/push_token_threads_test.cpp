@@ -8,8 +8,9 @@
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/GameThreadManager.h"
 #include "Multiplayer/MultiplayerGameState.h"
+#include "app/AppDelegate.h"
 #include "app/PushNotificationManager.h"
-#include "cloud_fixture.h"
+#include "Multiplayer/cloud_fixture.h"
 #include "platform/data/json.h"
 
 namespace {
@@ -50,6 +51,7 @@ TEST_F(PushTokenThreads, TokenWritesGoOnWhileTheConfigurationArrivesAndTheTokenC
         AppDelegate::shared().setPushToken(vez % 2 ? std::optional<std::string>(token) : std::nullopt);
         if (vez % 50 == 49) {  // the delegate gone, a new one made
             AppDelegate::resetForTests();
+            fluxo.install();  // the new delegate connected the game's flow
             AppDelegate::shared().applyStoredRemoteConfig();
         }
     }
@@ -68,6 +70,7 @@ TEST_F(PushTokenThreads, TokenWritesGoOnWhileTheConfigurationArrivesAndTheTokenC
     ASSERT_EQ(item.items.size(), 1u);
     EXPECT_EQ(item.items[0].at("dts_US"), V::stringSet({token}));
     AppDelegate::resetForTests();
+    fluxo.install();
     EXPECT_FALSE(MultiplayerGameState::countryCodeForPush()) << "gone with the delegate";
     EXPECT_FALSE(MultiplayerGameState::pushToken());
     EXPECT_TRUE(avisos().empty());

@@ -21,7 +21,7 @@
 #include "progression/screens/BonusRoundViewController.h"
 #include "progression/screens/ShopViewController.h"
 #include "progression/screens/TurningImageView.h"
-#include "progression_fixture.h"
+#include "progression/progression_fixture.h"
 #include "services/remote_config/RemoteConfig.h"
 
 namespace {
