@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
 #include "platform/cloud/cloud_errors.h"

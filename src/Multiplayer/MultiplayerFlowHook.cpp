@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Multiplayer/GameSyncronizer.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <latch>
 
-#include "Multiplayer/Connection/TVM/AmazonTVMClient.h"
-#include "Multiplayer/Connection/TVM/JSONUtilities.h"
+#include "Multiplayer/AmazonTVMClient.h"
+#include "Multiplayer/JSONUtilities.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/GameThreadManager.h"

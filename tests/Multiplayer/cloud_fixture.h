@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Multiplayer/AmazonClientManager.h"
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "multiplayer_fixture.h"
 #include "platform/cloud/cloud_transport.h"
