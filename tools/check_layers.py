@@ -427,14 +427,6 @@ def folder_errors(src, libs, layers, files):
     return errors
 
 
-def home(path, src, held):
-    """The nearest folder at or above `path`'s folder that holds a library."""
-    folder = os.path.dirname(path)
-    while len(folder) > len(src) and not held.get(folder):
-        folder = os.path.dirname(folder)
-    return folder
-
-
 def arrows(src, libs, layers, owner, included):
     """The tree's arrows drawn from the includes: {(from folder, to folder): (includes, the folder
     of a library above the including one that the arrow climbs into, or None)}. An arrow from F to
