@@ -69,8 +69,8 @@
 #include <thread>
 #include <vector>
 
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
-#include "Multiplayer/Connection/TVM/AmazonTVMClient.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
+#include "Multiplayer/AmazonTVMClient.h"
 #include "Multiplayer/DynamoBatch.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/GenericDynamoRequest.h"

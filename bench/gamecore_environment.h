@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "platform/core/clock.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/log.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"

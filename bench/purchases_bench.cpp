@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"

@@ -11,7 +11,7 @@
 
 #include "cloud_process.h"
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/storage/profile.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/worldinfo/WorldInfoManager.h"

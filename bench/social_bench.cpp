@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "social/QVOFacebookModuleCache/QVOFacebookCache.h"
+#include "social/QVOFacebookCache.h"
 #include "social/QVOFacebookSessionWithCache.h"
 #include "social/ZulFacebookManager.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "cloud_process.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"

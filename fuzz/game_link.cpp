@@ -1,7 +1,7 @@
 // Game links as they reach the running game: the bytes a second process sends on the link
 // socket (the first line is the message, within its limit), then the message read as the game
 // reads it, the request to come to the front or a game link checked before anything acts on it.
-#include "app/util/GameLink.h"
+#include "base/GameLink.h"
 #include "fuzz_support.h"
 #include "platform/services/link_socket.h"
 

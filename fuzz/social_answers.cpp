@@ -3,7 +3,7 @@
 // open` delivers it, read by the social client (no sign-in waits, so it is refused) and its query
 // read and written back (what is read again reads the same); 1: an FQL answer read into users;
 // 2: a user's picture.
-#include "social/QVOFacebookModuleCache/QVOFBCache.h"
+#include "social/QVOFBCache.h"
 #include "social/QVOFacebookUtils.h"
 #include "fuzz_support.h"
 #include "platform/net/url.h"

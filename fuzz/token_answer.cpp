@@ -5,8 +5,8 @@
 // element reading is reached), 2 a refusal with that body.
 #include <string>
 
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
-#include "Multiplayer/Connection/TVM/TvmMessages.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
+#include "Multiplayer/TvmMessages.h"
 #include "fuzz_support.h"
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/encoding.h"

@@ -25,6 +25,13 @@ cmake/layers.cmake) and checks:
      cloud's, the checks') are not held to it, and those of TESTS_LINKING_UP are held to it only
      once they keep it: the check fails when one of them no longer links above, so that it leaves
      the list.
+  7. folders: the tree shows the layers. Every folder under src/ that holds sources is the home
+     of a library; no folder holds a library below one that a folder above it holds; and each
+     library is named after its folder (its path under src/ in lower case with "_" for "/",
+     where a leading folder that holds no library, like services/, may be left out).
+
+  check_layers.py --arrows build/test/layers.json   draws the folders' arrows from the includes
+                                                    and counts those running up the tree
 
   check_layers.py --report build/test/layers.json   prints the graph and the violations (exit 0)
   check_layers.py --check build/test/layers.json    the same, exit 1 on any violation, and when
@@ -48,18 +55,18 @@ import sys
 # whose members may link each other (the platform's concerns).
 LAYERS = [
     "platform_*",
-    "app_util",
+    "base",
     "analytics",
     "remote_config",
     "promo",
     "ads",
-    "app_screens",
+    "base_screens",
     "social",
-    "progression_worldinfo",
     "progression",
+    "progression_worldinfo",
     "gamecore",
     "progression_screens",
-    "game_screens",
+    "gamecore_screens",
     "multiplayer",
     "multiplayer_screens",
     "app",
@@ -385,6 +392,110 @@ def graph_lines(libs, layers):
     return [f"  platform ({len(platform)} libraries)"] + lines
 
 
+def under_src(lib, src):
+    """Whether `lib` lives in a folder under src/ (the program, built from src/main.cpp, is the
+    tree's root and lives in none)."""
+    return lib.dir.startswith(src + os.sep)
+
+
+def folders_of(libs, src):
+    """The libraries each folder under src/ holds."""
+    held = collections.defaultdict(set)
+    for lib in libs.values():
+        if under_src(lib, src):
+            held[lib.dir].add(lib.name)
+    return held
+
+
+def ancestors(folder, src):
+    """The folders above `folder`, up to (not including) src/, nearest first."""
+    found = []
+    folder = os.path.dirname(folder)
+    while len(folder) > len(src):
+        found.append(folder)
+        folder = os.path.dirname(folder)
+    return found
+
+
+def folder_names(folder, src, held):
+    """The names a library at `folder` may have: the path's parts joined with "_", in lower case,
+    from the first part or from any later one whose leading folders hold no library."""
+    parts = os.path.relpath(folder, src).split(os.sep)
+    names = []
+    for start in range(len(parts)):
+        names.append("_".join(parts[start:]).lower())
+        if held.get(os.path.join(src, *parts[:start + 1])):
+            break
+    return names
+
+
+def folder_errors(src, libs, layers, files):
+    """Rule 7: folders that hold sources and no library, libraries below one held by a folder
+    above theirs, libraries not named after their folder."""
+    held = folders_of(libs, src)
+    errors = []
+    for folder in sorted({os.path.dirname(f) for f in files} - {src}):
+        if not held.get(folder):
+            errors.append(f"folders: {os.path.relpath(folder, src)} holds sources but no library: "
+                          "give it one or fold it into the folder above")
+    for lib in sorted(libs.values()):
+        if not under_src(lib, src):
+            continue
+        mine = rank(lib.name, layers)
+        for above in ancestors(lib.dir, src):
+            for other in sorted(held.get(above, ())):
+                theirs = rank(other, layers)
+                if mine is not None and theirs is not None and mine < theirs:
+                    errors.append(f"folders: {lib.name} ({os.path.relpath(lib.dir, src)}) lies under "
+                                  f"{other} ({os.path.relpath(above, src)}), a library above it")
+        names = folder_names(lib.dir, src, held)
+        if lib.name not in names:
+            errors.append(f"names: {lib.name} lives in {os.path.relpath(lib.dir, src)}: "
+                          f"name it {' or '.join(names)}, or move it")
+    return errors
+
+
+def arrows(src, libs, layers, owner, included):
+    """The tree's arrows drawn from the includes: {(from folder, to folder): (includes, the folder
+    of a library above the including one that the arrow climbs into, or None)}. An arrow from F to
+    G runs up the tree when a folder on the way down from their common folder to G holds a library
+    above F's: the header is low enough, but the tree files it under something higher."""
+    held = folders_of(libs, src)
+    found = {}
+    for path, lib, include, other in included:
+        target = resolve(include, path, src)
+        f, g = os.path.dirname(path), os.path.dirname(target)
+        if f == g:
+            continue
+        common = os.path.commonpath([f, g])
+        way, folder = [], g
+        while len(folder) > len(common):
+            way.append(folder)
+            folder = os.path.dirname(folder)
+        mine = rank(lib, layers)
+        climbs = None
+        for folder in reversed(way):
+            higher = [n for n in held.get(folder, ()) if mine is not None and (rank(n, layers) or 0) > mine]
+            if higher:
+                climbs = folder
+                break
+        key = (os.path.relpath(f, src), os.path.relpath(g, src))
+        count, _ = found.get(key, (0, None))
+        found[key] = (count + 1, None if climbs is None else os.path.relpath(climbs, src))
+    return found
+
+
+def arrow_lines(found):
+    up = {k: v for k, v in found.items() if v[1] is not None}
+    lines = [f"{len(found)} arrow(s) between folders, {len(up)} running up the tree:"]
+    for (f, g), (count, climbs) in sorted(up.items()):
+        lines.append(f"  {f} -> {g} ({count} include(s), into {climbs})")
+    tops = sorted({(f.split(os.sep)[0], c.split(os.sep)[0]) for (f, _), (_, c) in up.items()})
+    lines.append(f"{len(tops)} running up between top folders: "
+                 + (", ".join(f"{a} -> {b}" for a, b in tops) or "none"))
+    return lines
+
+
 def tested_library(test, libs, src, tests_root, layers):
     """The library a test program tests: that of the folder under src/ matching its folder under
     tests/, or of the nearest folder above it that has one (the highest, where a folder has
@@ -468,11 +579,17 @@ def main(argv=None):
     mode = parser.add_mutually_exclusive_group(required=True)
     mode.add_argument("--report", action="store_true", help="print the graph and the violations, exit 0")
     mode.add_argument("--check", action="store_true", help="the same, exit 1 on any violation")
+    mode.add_argument("--arrows", action="store_true",
+                      help="the folders' arrows drawn from the includes, those running up the tree listed")
     parser.add_argument("layers_json")
     args = parser.parse_args(argv)
 
     src, libs = load(args.layers_json)
     tests_root, tests = load_tests(args.layers_json)
+    if args.arrows:
+        owner, _ = owners(libs, src, game_files(src))
+        print("\n".join(arrow_lines(arrows(src, libs, LAYERS, owner, includes(owner, src)))))
+        return 0
     nm = shutil.which("llvm-nm") or shutil.which("nm")
     archives = {n: l.archive for n, l in libs.items() if l.archive}
     missing = [a for a in archives.values() if not os.path.exists(a)]
@@ -486,6 +603,7 @@ def main(argv=None):
     symbols_note = "symbols checked" if unread is None else "symbols not checked: " + unread
     errors = violations(src, libs, LAYERS, game_files(src), symbols=symbols, demangle=demangler(), tests=tests,
                         tests_root=tests_root, linking_up=TESTS_LINKING_UP)
+    errors += folder_errors(src, libs, LAYERS, game_files(src))
     found_cycles = [e for e in errors if e.startswith("links: cycle among")]
 
     print("Libraries, bottom up:")

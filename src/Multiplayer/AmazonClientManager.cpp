@@ -3,10 +3,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "platform/cloud/cloud_errors.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"

@@ -30,7 +30,7 @@
 #include <memory>
 #include <string>
 
-#include "Multiplayer/Connection/TVM/AmazonTVMClient.h"
+#include "Multiplayer/AmazonTVMClient.h"
 #include "platform/cloud/database_client.h"
 #include "platform/cloud/queue_client.h"
 

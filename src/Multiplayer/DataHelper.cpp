@@ -1,7 +1,7 @@
 #include "Multiplayer/DataHelper.h"
 
 #include "Multiplayer/MultiplayerText.h"
-#include "app/util/Utils.h"
+#include "base/Utils.h"
 #include "platform/core/log.h"
 #include "platform/data/gzip.h"
 

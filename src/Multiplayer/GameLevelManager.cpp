@@ -11,7 +11,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "Multiplayer/MultiplayerGameState.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"

@@ -35,7 +35,7 @@
 #include "Multiplayer/GameSyncronizer.h"
 #include "Multiplayer/MultiplayerGame.h"
 #include "social/ZulFacebookManagerEventListener.h"
-#include "app/util/AsyncronousConnection.h"
+#include "base/AsyncronousConnection.h"
 
 class Achievement;
 

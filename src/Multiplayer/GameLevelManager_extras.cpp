@@ -9,7 +9,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/RankingManager.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "Multiplayer/WebLinkToGame.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/core/clock.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/util/GameLink.h"
+#include "base/GameLink.h"
 
 // How long the cloud may take to answer before the check gives up.
 inline constexpr double kGameLinkPlayerSeconds = 10;

@@ -15,7 +15,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/SQSUtilities.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "social/ZulFacebookManagerEventListener.h"
-#include "app/util/AsyncronousConnection.h"
+#include "base/AsyncronousConnection.h"
 #include "platform/storage/kept_entries.h"
 #include "platform/storage/plist_value.h"
 

@@ -5,7 +5,7 @@
 // a turn could not be stored.
 //
 // The flow implements it, and the application delegate sets it once, when it is made
-// (setHook<MultiplayerFlowHook>, src/app/util/SharedHook.h); the models read it with
+// (setHook<MultiplayerFlowHook>, src/base/SharedHook.h); the models read it with
 // readHook<MultiplayerFlowHook>()->call(...). Each function's body here is its answer while the
 // hook is unset, as a delegate just made would answer: nothing shown or opened, no alert shown,
 // the friends not known (-1). A new call from the models is one function here and the flow's

@@ -8,7 +8,7 @@
 #include "Multiplayer/PoorPlayerIndicatorManager.h"
 #include "Multiplayer/MultiplayerText.h"
 #include "progression/GameProgress.h"
-#include "app/util/Utils.h"
+#include "base/Utils.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/crypto/digest.h"

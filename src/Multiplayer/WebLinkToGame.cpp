@@ -4,7 +4,7 @@
 #include <cctype>
 #include <memory>
 
-#include "app/util/GameLink.h"
+#include "base/GameLink.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/settings.h"
 #include "platform/net/http_client.h"

@@ -1,6 +1,6 @@
 // The application delegate connects the lower libraries to the game: each library owns the hook
 // through which it reaches what lies above it, and the delegate sets every hook here, when it is
-// made, with setHook (src/app/util/SharedHook.h): a struct hook with every field named, an
+// made, with setHook (src/base/SharedHook.h): a struct hook with every field named, an
 // interface hook with the way to the object above that implements it. The hooks reach the
 // delegate only while it lives; the singletons of the libraries above are reached inside the
 // hooks, so each is still made on first use.
@@ -9,9 +9,9 @@
 
 #include "app/MainMenuViewController.h"
 #include "app/PushNotificationManager.h"
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "app/WorldViewController.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "Multiplayer/MultiplayerFlowHook.h"
 #include "Multiplayer/MultiplayerGameState.h"

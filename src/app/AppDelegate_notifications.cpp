@@ -6,11 +6,11 @@
 // facade.
 #include "app/AppDelegate.h"
 
-#include "app/util/GameLink.h"
+#include "base/GameLink.h"
 #include "app/LocalNotificationManager.h"
 #include "app/MainMenuViewController.h"
 #include "Multiplayer/AmazonClientManager.h"
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/GameLinkPlayer.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "platform/ui/alert.h"
 #include "progression/PenguinType.h"
 #include "progression/screens/ShopViewController.h"

@@ -12,7 +12,7 @@
 #pragma once
 #include <memory>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "social/ZulFacebookManagerEventListener.h"
 #include "social/ZulFacebookUserAccountViewController.h"
 

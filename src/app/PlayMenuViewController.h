@@ -12,7 +12,7 @@
 #include <array>
 #include <memory>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "platform/ui/alert.h"
 #include "progression/screens/ShopViewController.h"
 

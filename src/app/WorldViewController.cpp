@@ -4,7 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ModeSelectionViewController.h"
-#include "app/util/Utils.h"
+#include "base/Utils.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "services/ads/BannersManager.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "platform/ads/ad_banner_view.h"
 
 namespace platform {

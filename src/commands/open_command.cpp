@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "app/AppDelegate.h"
-#include "app/util/GameLink.h"
+#include "base/GameLink.h"
 #include "commands/profile_claim.h"
 #include "Multiplayer/GameLinkPlayer.h"
 #include "Multiplayer/WebLinkToGame.h"

@@ -1,6 +1,6 @@
 #include "gamecore/game_core_hook.h"
 
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 
 namespace gamecorehook {
 GameScreenState* controladorJogo() {

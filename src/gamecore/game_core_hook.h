@@ -1,5 +1,5 @@
 // What the game core reaches of the game around it, set by the application delegate when it is
-// made (setHook of src/app/util/SharedHook.h) and read by the core with readHook. The progress
+// made (setHook of src/base/SharedHook.h) and read by the core with readHook. The progress
 // record, the shop's state, the progress file and the player's switches are GameProgress's; the
 // star-time table is given to GameLogic::setWorldInfoManager.
 //

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "gamecore/game_core_hook.h"
 #include "progression/GameProgress.h"
 #include "gamecore/game_screen_state.h"

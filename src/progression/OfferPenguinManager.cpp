@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/GameProgress.h"
 #include "progression/ShopState.h"

@@ -1,6 +1,6 @@
 #include "progression/ProgressionHook.h"
 
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 
 bool ProgressionHook::multiplayerAvailable() {
     const auto s = readHook<ProgressionHook>();

@@ -1,6 +1,6 @@
 #include "progression/ShopState.h"
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressionHook.h"
 #include "progression/ShopProducts.h"

@@ -12,7 +12,7 @@
 // that cannot be read back (say, after its key changed): such an entry is left as stored until
 // the game has a real value to put there.
 // Main thread only.
-// Depends on: app/util (ZulFileSaver), platform storage (Value), ShopProducts (each outfit's and
+// Depends on: base (ZulFileSaver), platform storage (Value), ShopProducts (each outfit's and
 // world's flags).
 #pragma once
 #include <map>

@@ -3,7 +3,7 @@
 // or the store's ledger lost.
 #include <cstdio>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"

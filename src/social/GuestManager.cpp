@@ -1,6 +1,6 @@
 #include "social/GuestManager.h"
 
-#include "app/util/ZulSecureUDID.h"
+#include "base/ZulSecureUDID.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/storage/profile.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "social/QVOFacebookUtils.h"
-#include "app/util/HTTPRequest.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/HTTPRequest.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/caller_queue.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"

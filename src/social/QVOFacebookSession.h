@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "social/QVOFacebookModuleCache/QVOFBCache.h"
+#include "social/QVOFBCache.h"
 #include "social/QVOFacebookUser.h"
 #include "platform/data/json.h"
 #include "platform/services/social_client.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/clock.h"
 #include "platform/storage/user_defaults.h"
 

@@ -20,7 +20,7 @@
 
 #include "platform/core/caller_queue.h"
 #include "platform/core/serial_queue.h"
-#include "social/QVOFacebookModuleCache/QVOFacebookCache.h"
+#include "social/QVOFacebookCache.h"
 #include "social/QVOFacebookSession.h"
 
 class QVOFacebookSessionWithCache : public QVOFacebookSession {

@@ -1,6 +1,6 @@
 #include "social/ZulFacebookPersistanceManager.h"
 
-#include "social/QVOFacebookModuleCache/QVOFBCache.h"
+#include "social/QVOFBCache.h"
 #include "social/ZulFacebookManagerDatabase.h"
 
 ZulFacebookPersistanceManager& ZulFacebookPersistanceManager::getInstance() {

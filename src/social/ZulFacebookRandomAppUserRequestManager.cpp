@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/storage/profile.h"

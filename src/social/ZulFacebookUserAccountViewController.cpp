@@ -3,8 +3,8 @@
 #include "social/GuestManager.h"
 #include "social/ZulFacebookListenerRelay.h"
 #include "social/ZulFacebookManager.h"
-#include "app/screens/VantoroViewController.h"
-#include "app/util/layout_types.h"
+#include "base/screens/VantoroViewController.h"
+#include "base/layout_types.h"
 
 ZulFacebookUserAccountViewController::ZulFacebookUserAccountViewController()
     : ViewController(kLayoutName), relay_(ZulFacebookListenerRelay::make(this)) {

@@ -7,8 +7,8 @@
 
 #include <latch>
 
-#include "Multiplayer/Connection/TVM/AmazonTVMClient.h"
-#include "Multiplayer/Connection/TVM/JSONUtilities.h"
+#include "Multiplayer/AmazonTVMClient.h"
+#include "Multiplayer/JSONUtilities.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/GameThreadManager.h"
@@ -20,7 +20,7 @@
 #include "platform/crypto/random_bytes.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/keychain.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
 

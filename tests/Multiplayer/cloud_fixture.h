@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Multiplayer/AmazonClientManager.h"
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
 #include "multiplayer_fixture.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/device/settings.h"

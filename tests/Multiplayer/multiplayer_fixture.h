@@ -22,7 +22,7 @@
 #include "platform/net/reachability.h"
 #include "progression/AchievementsManager.h"
 #include "social/ZulFacebookManager.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/services/store.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"

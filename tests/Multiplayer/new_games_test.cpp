@@ -3,7 +3,7 @@
 // check; its short link is made once by the cloud, kept in the multiplayer configuration, given
 // at once the next time; nudges are spaced by 2 s; creating a match waits 0, 1, 1 and 2 s for a
 // player before telling; nobody races against himself.
-#include "app/util/GameLink.h"
+#include "base/GameLink.h"
 #include "Multiplayer/SQSUtilities.h"
 #include "platform/device/settings.h"
 #include "platform/net/http_client.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Multiplayer/MultiplayerFlowHook.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 
 class RecordingFlow : public MultiplayerFlowHook {
 public:

@@ -9,7 +9,7 @@
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/SQSUtilities.h"
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "platform/net/reachability.h"
 #include "support/python.h"
 #include "sync_fixture.h"

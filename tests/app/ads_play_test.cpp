@@ -16,7 +16,7 @@
 #include "app/WorldViewController.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/screens/PauseViewController.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/gfx/image.h"
 #include "platform/storage/user_defaults.h"
 #include "platform/net/reachability.h"

@@ -11,7 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainMenuViewController.h"
 #include "app/PlayMenuViewController.h"
-#include "app/screens/ViewControllersPresentationManager.h"
+#include "base/screens/ViewControllersPresentationManager.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/screens/PauseViewController.h"
 #include "gamecore/game_logic.h"

@@ -19,7 +19,7 @@
 #include "app/MainMenuViewController.h"
 #include "app/OptionsViewController.h"
 #include "app/PlayMenuViewController.h"
-#include "app/screens/ViewControllersPresentationManager.h"
+#include "base/screens/ViewControllersPresentationManager.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/screens/PauseViewController.h"
 #include "gamecore/game_logic.h"

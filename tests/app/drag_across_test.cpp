@@ -4,7 +4,7 @@
 // (by another finger) fires it once. The tap rule itself as a table of recorded finger paths.
 #include <gtest/gtest.h>
 
-#include "app/util/MyScrollView.h"
+#include "base/MyScrollView.h"
 #include "platform/host/application.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"

@@ -6,7 +6,7 @@
 // is handed over as lower-case hexadecimal.
 #include "shell_fixture.h"
 
-#include "app/util/GameLink.h"
+#include "base/GameLink.h"
 #include "Multiplayer/WebLinkToGame.h"
 #include "platform/device/settings.h"
 #include "platform/net/reachability.h"

@@ -5,8 +5,8 @@
 // notifications defined by the served configuration (in the profile while the game is away,
 // gone when it comes back, and one missed while the game was closed opened at the next start).
 
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
-#include "app/util/ZulSecureUDID.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
+#include "base/ZulSecureUDID.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/device/device_profile.h"

@@ -7,7 +7,7 @@
 #include "platform/core/clock.h"
 
 #include "Multiplayer/AmazonClientManager.h"
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
 #include "shell_fixture.h"
 #include "platform/cloud/cloud_calls.h"
 #include "platform/crypto/encoding.h"

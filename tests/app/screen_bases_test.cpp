@@ -4,7 +4,7 @@
 // offer pop-up and the daily-bonus screen load through that adjustment.
 #include "shell_fixture.h"
 
-#include "app/screens/BaseViewController.h"
+#include "base/screens/BaseViewController.h"
 #include "app/MainMenuViewController.h"
 #include "platform/device/device_profile.h"
 #include "platform/host/device_screen.h"

@@ -10,7 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/PushNotificationManager.h"
-#include "app/screens/ViewControllersPresentationManager.h"
+#include "base/screens/ViewControllersPresentationManager.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
@@ -19,7 +19,7 @@
 #include "services/ads/AdsController.h"
 #include "services/analytics/ZulAnalytics.h"
 #include "services/remote_config/RemoteConfig.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"
 #include "platform/audio/audio_trace.h"

@@ -4,9 +4,9 @@
 // label made from its layout title, which a later title change does not touch.
 #include <gtest/gtest.h>
 
-#include "app/util/LMButton.h"
-#include "app/util/LMLabel.h"
-#include "app/util/layout_types.h"
+#include "base/LMButton.h"
+#include "base/LMLabel.h"
+#include "base/layout_types.h"
 #include "platform/host/application.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/view_controller.h"

@@ -1,7 +1,7 @@
 #include "gamecore_fixture.h"
 
 #include "Multiplayer/MultiplayerConfiguration.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/services/leaderboard_service.h"
 #include "platform/storage/profile.h"
 #include "support/analytics_events.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "commands/race_runner.h"
 #include "services/ads/InterstitialsManager.h"
 #include "gamecore_fixture.h"

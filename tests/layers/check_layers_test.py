@@ -172,9 +172,45 @@ TEST_CASES = [
 ]
 
 
+# The tree's own rules (check_layers.folder_errors) and its arrows, over the same small tree with a
+# few more places in the order: a library low enough for the app's folder, a sub-folder's screens
+# above their models, and the libraries of a folder that only groups them.
+FOLDER_LAYERS = ["platform_*", "util", "app_util", "app_a_b", "services_promo", "ads", "models", "screens", "models_screens",
+                 "app_base", "app"]
+FOLDER_CASES = [
+    # (name, changed files (None: removed), changed libraries (None: removed), expected violations)
+    ("a tree that keeps the rules", {}, {}, []),
+    ("a low library planted under a high folder", {"base/hook.cpp": "", "base/hook.h": ""},
+     {"app_util": ("app/util", ["platform_ui"], ["base/hook.cpp"])},
+     ["folders: app_util (app/util) lies under app (app), a library above it"]),
+    ("a library three folders under one above it",
+     {"app/a/b/hook.cpp": "", "app/a/b/hook.h": "", "app/a/b/more/note.h": ""},
+     {"app_a_b": ("app/a/b", ["platform_ui"], ["app/a/b/hook.cpp"])},
+     ["folders: app_a_b (app/a/b) lies under app (app), a library above it",
+      "folders: app/a/b/more holds sources but no library: give it one or fold it into the folder above"]),
+    ("a sub-folder's library above its folder's", {"models/screens/list.cpp": '#include "models/record.h"\n'},
+     {"models_screens": ("models/screens", ["models"], ["models/screens/list.cpp"])}, []),
+    ("a folder of sources that is no library's", {"models/part/extra.cpp": "", "models/part/extra.h": ""},
+     {"models": ("models", ["util"], ["models/record.cpp", "models/part/extra.cpp"])},
+     ["folders: models/part holds sources but no library: give it one or fold it into the folder above"]),
+    ("a sub-folder's library named without its folder's",
+     {"screens/menu.cpp": None, "screens/menu.h": None, "models/screens/menu.cpp": "", "models/screens/menu.h": ""},
+     {"screens": ("models/screens", ["models"], ["models/screens/menu.cpp"])},
+     ["names: screens lives in models/screens: name it models_screens, or move it"]),
+    ("a library named after no folder", {}, {"models": None, "records": ("models", ["util"], ["models/record.cpp"])},
+     ["names: records lives in models: name it models, or move it", "links: records has no place in LAYERS"]),
+    ("a grouping folder left out of a name or kept",
+     {"services/ads/banner.cpp": "", "services/promo/prompt.cpp": ""},
+     {"ads": ("services/ads", ["util"], ["services/ads/banner.cpp"]),
+      "services_promo": ("services/promo", ["util"], ["services/promo/prompt.cpp"])}, []),
+]
+
+
 def plant(root, base, files):
     src = os.path.join(root, "src")
     for rel, text in dict(base, **files).items():
+        if text is None:
+            continue
         path = os.path.join(src, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
@@ -224,6 +260,49 @@ class CheckLayersTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(sorted(self.verdict(files, libs, nm, GAME_FILES, GAME_LIBS, check_layers.LAYERS)),
                                  sorted(expected))
+
+    def tree(self, root, files, libs):
+        """A made-up tree with the folder cases' changes: (src, its libraries)."""
+        src = plant(root, BASE_FILES, files)
+        described = {}
+        for name, entry in dict(BASE_LIBS, **libs).items():
+            if entry is None:
+                continue
+            folder, links, sources = entry
+            described[name] = check_layers.Library(name, os.path.join(src, folder), None, set(links),
+                                                   {os.path.join(src, s) for s in sources})
+        return src, described
+
+    def test_the_tree_shows_the_layers(self):
+        for name, files, libs, expected in FOLDER_CASES:
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as root:
+                    src, described = self.tree(root, files, libs)
+                    found = check_layers.folder_errors(src, described, FOLDER_LAYERS, check_layers.game_files(src))
+                    found += [e for e in check_layers.order_errors(described, FOLDER_LAYERS) if "no place" in e]
+                self.assertEqual(sorted(found), sorted(expected))
+
+    def test_the_arrows_running_up_the_tree(self):
+        # (name, changed files, changed libraries, the arrows running up: (from, to, into))
+        cases = [
+            ("a tree that keeps the rules", {}, {}, []),
+            ("a model including a low header filed under the app",
+             {"base/hook.cpp": "", "base/hook.h": "",
+              "models/record.cpp": '#include "models/record.h"\n#include "base/hook.h"\n'},
+             {"app_util": ("app/util", ["platform_ui"], ["base/hook.cpp"]),
+              "models": ("models", ["util", "app_util"], ["models/record.cpp"])},
+             [("models", "app/util", "app")]),
+            ("a sub-folder's screens including their models", {"models/screens/list.cpp": '#include "models/record.h"\n'},
+             {"models_screens": ("models/screens", ["models"], ["models/screens/list.cpp"])}, []),
+        ]
+        for name, files, libs, expected in cases:
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as root:
+                    src, described = self.tree(root, files, libs)
+                    owner, _ = check_layers.owners(described, src, check_layers.game_files(src))
+                    drawn = check_layers.arrows(src, described, FOLDER_LAYERS, owner, check_layers.includes(owner, src))
+                self.assertEqual(sorted((f, g, c) for (f, g), (_, c) in drawn.items() if c is not None), expected)
+                self.assertTrue(drawn, "every case draws arrows")
 
     def run_check(self, mode, archives_built, which=None, tests=()):
         """check_layers.py's own run over GAME_LIBS and the test programs `tests` (name, folder under

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/AppDelegate_connections.h"
-#include "app/util/SharedHook.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/SharedHook.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"

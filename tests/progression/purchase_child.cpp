@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/device/device_profile.h"

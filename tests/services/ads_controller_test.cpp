@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/notification_center.h"
 #include "platform/ui/button.h"
 #include "services/ads/AdsAdapterClasses.h"

@@ -1,6 +1,6 @@
 #include "ads_fixture.h"
 
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "platform/device/settings.h"
 #include "platform/ui/screen_metrics.h"
 #include "services/ads/AdsController.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analytics_fixture.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/device/settings.h"
 #include "platform/services/analytics_service.h"

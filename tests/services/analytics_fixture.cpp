@@ -1,7 +1,7 @@
 #include "analytics_fixture.h"
 
-#include "app/util/SharedHook.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/SharedHook.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/device/device_profile.h"
 #include "platform/device/settings.h"

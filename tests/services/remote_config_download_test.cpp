@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/notification_center.h"
 #include "platform/net/http_types.h"
 #include "progression/worldinfo/WorldInfoManager.h"

@@ -1,6 +1,6 @@
 #include "remote_config_fixture.h"
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/device/device_profile.h"
 #include "platform/device/settings.h"
 #include "platform/storage/profile.h"

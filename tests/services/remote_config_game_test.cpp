@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDelegate.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "gamecore/game_state.h"
 #include "commands/race_runner.h"
 #include "platform/storage/profile.h"

@@ -3,7 +3,7 @@
 // derived answers (providers, white lists, store links).
 #include <gtest/gtest.h>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/crypto/encoding.h"
 #include "platform/device/device_profile.h"
 #include "progression/worldinfo/WorldInfoManager.h"

@@ -11,15 +11,15 @@
 #include <string>
 
 #include "Multiplayer/AmazonClientManager.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "social/GuestManager.h"
-#include "social/QVOFacebookModuleCache/QVOFacebookCache.h"
+#include "social/QVOFacebookCache.h"
 #include "social/QVOFacebookSessionWithCache.h"
 #include "social/ZulFacebookManager.h"
 #include "social/ZulFacebookManagerDatabase.h"
 #include "social/ZulFacebookRandomAppUserRequestManager.h"
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/cloud/cloud_transport.h"
 #include "platform/core/clock.h"
 #include "platform/core/random.h"

@@ -18,7 +18,7 @@
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/SerializedClassesHelper.h"
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
-#include "app/util/ZulSecureUDID.h"
+#include "base/ZulSecureUDID.h"
 #include "platform/storage/property_list.h"
 #include "support/game_reset.h"
 #include "support/python.h"

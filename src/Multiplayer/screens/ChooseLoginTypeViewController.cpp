@@ -9,8 +9,8 @@
 #include "Multiplayer/screens/MultiplayerInitialViewController.h"
 #include "Multiplayer/screens/RankingViewController.h"
 #include "Multiplayer/screens/ZulFacebookUsersListViewController.h"
-#include "app/screens/VantoroViewController.h"
-#include "app/util/Utils.h"
+#include "base/screens/VantoroViewController.h"
+#include "base/Utils.h"
 #include "services/remote_config/ZoraduvAROverEvedeza.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/util/GameLink.h"
+#include "base/GameLink.h"
 #include "social/GuestManager.h"
 #include "social/ZulFacebookManager.h"
 #include "Multiplayer/MultiplayerConfiguration.h"

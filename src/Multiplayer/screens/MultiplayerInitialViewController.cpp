@@ -13,7 +13,7 @@
 #include "platform/core/run_loop.h"
 #include "platform/ui/alert.h"
 #include "services/analytics/PerformanceManager.h"
-#include "app/util/layout_types.h"
+#include "base/layout_types.h"
 
 namespace {
 

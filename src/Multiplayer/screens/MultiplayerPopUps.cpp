@@ -3,8 +3,8 @@
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "Multiplayer/screens/MyViewToPassTouches.h"
 #include "Multiplayer/RandomGameManager.h"
-#include "app/screens/VantoroViewController.h"
-#include "app/util/Utils.h"
+#include "base/screens/VantoroViewController.h"
+#include "base/Utils.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
 

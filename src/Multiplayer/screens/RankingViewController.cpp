@@ -8,8 +8,8 @@
 #include "Multiplayer/GameLevelManager.h"
 #include "Multiplayer/MultiplayerUtils.h"
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
-#include "app/screens/VantoroViewController.h"
-#include "app/util/layout_types.h"
+#include "base/screens/VantoroViewController.h"
+#include "base/layout_types.h"
 
 // Stands in for the screen as the ranking manager's requester, which may answer after the
 // screen has gone; kept for the run (one small object per visit).

@@ -9,7 +9,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen_metrics.h"
-#include "app/util/layout_types.h"
+#include "base/layout_types.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "progression/screens/ShopViewController.h"
 #include "progression/GameProgress.h"
 #include "progression/ProgressionHook.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "progression/ShopProducts.h"
 
 double GameViewController::frequenciaDaTela = 60.0;

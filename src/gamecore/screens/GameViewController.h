@@ -17,7 +17,7 @@
 // What the game core shows and hides on this screen is kept in the ShownText and
 // ShownVisibility members of its GameScreenState, so the core can run (tests, the race runner)
 // without the views.
-// Depends on: app_screens (VantoroViewController), the game core, progression (shop, record,
+// Depends on: base_screens (VantoroViewController), the game core, progression (shop, record,
 // offers), platform ui and core; the delegate, the menus and multiplayer through the hooks the
 // application delegate sets (GameScreenHook, GameCoreHook, ProgressionHook).
 #pragma once
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "platform/core/frame_timeline.h"
 #include "gamecore/game_screen_state.h"
 #include "platform/ads/ad_banner_view.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"

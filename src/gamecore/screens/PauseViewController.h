@@ -5,7 +5,7 @@
 // ads; the game-over form also offers a paid play mode, the recommended penguin, which slides in
 // from the left. Which button set shows depends on ads removed, multiplayer available and a
 // multiplayer race. Layout: assets/ui/PauseViewController.json (+ iPad and Iphone5 variants).
-// Depends on: app_screens (VantoroViewController), the game core, progression (shop, record);
+// Depends on: base_screens (VantoroViewController), the game core, progression (shop, record);
 // the game screen the delegate made (GameViewController::gameScreen), the world
 // screen and multiplayer through the game screen's GameScreenHook.
 #pragma once
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "platform/ads/ad_banner_view.h"
 #include "progression/screens/ShopViewController.h"
 #include "platform/ui/geometry.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/screens/VantoroViewController.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/screens/VantoroViewController.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/device/device_profile.h"

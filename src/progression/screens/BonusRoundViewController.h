@@ -9,7 +9,7 @@
 #pragma once
 #include <memory>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 
 namespace platform {
 class Button;

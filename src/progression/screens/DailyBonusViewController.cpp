@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/screens/BaseViewController.h"
+#include "base/screens/BaseViewController.h"
 #include "platform/core/log.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/layout_loader.h"

@@ -13,7 +13,7 @@
 #include <array>
 #include <memory>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "progression/screens/DailyBonusCardView.h"
 
 namespace platform {

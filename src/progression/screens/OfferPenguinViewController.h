@@ -3,12 +3,12 @@
 // names one paid penguin, buys it through the shop and reports its funnel to analytics. The
 // game screen makes one per offer and is its delegate. Layout:
 // assets/ui/OfferPenguinViewController.json. Main thread only.
-// Depends on: app_screens (VantoroViewController), the shop (ShopHook), analytics.
+// Depends on: base_screens (VantoroViewController), the shop (ShopHook), analytics.
 #pragma once
 #include <memory>
 #include <string>
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "progression/ShopEventListener.h"
 
 namespace platform {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/screens/BaseViewController.h"
+#include "base/screens/BaseViewController.h"
 #include "progression/ShopEventListener.h"
 
 namespace platform {

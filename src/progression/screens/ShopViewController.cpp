@@ -1,6 +1,6 @@
 #include "progression/screens/ShopViewController.h"
 
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "progression/ShopProducts.h"
 #include "progression/screens/NewBikeAnimationViewController.h"
 

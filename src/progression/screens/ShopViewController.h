@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "social/ZulFacebookManagerEventListener.h"
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "progression/AchievementsManager.h"
 #include "progression/screens/PopUpPersonalizadoViewController.h"
 #include "progression/Shop.h"

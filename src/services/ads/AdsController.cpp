@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/util/Utils.h"
-#include "app/util/ZulFileSaver.h"
+#include "base/Utils.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/ads/interstitial_network.h"

@@ -1,6 +1,6 @@
 #include "services/ads/BannerContainerView.h"
 
-#include "app/util/Utils.h"
+#include "base/Utils.h"
 #include "platform/ads/ad_banner_view.h"
 #include "platform/ui/view_controller.h"
 #include "services/ads/BannerController.h"

@@ -1,7 +1,7 @@
 #include "services/ads/InterstitialsManager.h"
 
-#include "app/util/SharedHook.h"
-#include "app/util/Utils.h"
+#include "base/SharedHook.h"
+#include "base/Utils.h"
 #include "platform/core/run_loop.h"
 #include "services/ads/AdsController.h"
 #include "services/remote_config/RemoteConfig.h"

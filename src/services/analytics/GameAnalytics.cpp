@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/device/device_identifier.h"
 #include "platform/device/device_profile.h"
 #include "platform/services/analytics_service.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/util/SharedHook.h"
-#include "app/util/Utils.h"
+#include "base/SharedHook.h"
+#include "base/Utils.h"
 #include "platform/core/clock.h"
 #include "platform/storage/keyed_archive.h"
 #include "services/analytics/DoroduvOzurOzorevize.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/util/AbstractFileSaver.h"
+#include "base/AbstractFileSaver.h"
 
 // Who hears the new-install flag (the A/B tests). Unset, nobody is told.
 struct RetentionHook {

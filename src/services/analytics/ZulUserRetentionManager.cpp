@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/clock.h"
 #include "platform/core/utc_text.h"
 #include "platform/device/device_profile.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "services/analytics/DoroduvOzurOzorevize.h"

@@ -1,6 +1,6 @@
 #include "services/promo/RatingPopupManager.h"
 
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "services/analytics/GameAnalytics.h"
 #include "services/analytics/ZulCommonEvents.h"
 #include "services/promo/promo_links.h"

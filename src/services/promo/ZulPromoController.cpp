@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/util/Utils.h"
+#include "base/Utils.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"
 #include "platform/core/random.h"

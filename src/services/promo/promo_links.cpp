@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/util/Utils.h"
-#include "app/util/ZulSecureUDID.h"
+#include "base/Utils.h"
+#include "base/ZulSecureUDID.h"
 #include "platform/core/calendar.h"
 #include "platform/core/log.h"
 #include "platform/device/device_profile.h"

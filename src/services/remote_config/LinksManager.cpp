@@ -1,6 +1,6 @@
 #include "services/remote_config/LinksManager.h"
 
-#include "app/util/Utils.h"
+#include "base/Utils.h"
 #include "services/remote_config/RemoteConfig.h"
 
 bool LinksManager::shouldDisplayRatingForPreiOS7() {

@@ -1,6 +1,6 @@
 #include "services/remote_config/XRBaseRemoteConfig.h"
 
-#include "app/util/ZulFileSaver.h"
+#include "base/ZulFileSaver.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/notification_center.h"

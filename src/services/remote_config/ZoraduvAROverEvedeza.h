@@ -23,7 +23,7 @@
 #include <string>
 
 #include "platform/data/json.h"
-#include "app/util/AsyncronousConnection.h"
+#include "base/AsyncronousConnection.h"
 
 namespace platform {
 class HttpTask;

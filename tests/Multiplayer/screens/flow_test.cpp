@@ -14,7 +14,7 @@
 
 #include "Multiplayer/AmazonClientManager.h"
 #include "Multiplayer/screens/ChooseLoginTypeViewController.h"
-#include "Multiplayer/Connection/TVM/AmazonKeyChainWrapper.h"
+#include "Multiplayer/AmazonKeyChainWrapper.h"
 #include "Multiplayer/DynamoGameSessionDao.h"
 #include "Multiplayer/DynamoUserDao.h"
 #include "Multiplayer/GenericDynamoRequest.h"
@@ -31,7 +31,7 @@
 #include "Multiplayer/screens/ZulFacebookUsersListViewController.h"
 #include "app/MainMenuViewController.h"
 #include "app/shell_fixture.h"
-#include "app/util/ZulSecureUDID.h"
+#include "base/ZulSecureUDID.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/screens/PauseViewController.h"
 #include "gamecore/turn_result.h"

@@ -16,7 +16,7 @@
 #include "Multiplayer/screens/MultiplayerInitialViewController.h"
 #include "Multiplayer/GenericDynamoRequest.h"
 #include "app/AppDelegate.h"
-#include "app/util/SharedHook.h"
+#include "base/SharedHook.h"
 #include "platform/device/settings.h"
 #include "platform/host/application.h"
 #include "platform/host/device_screen.h"

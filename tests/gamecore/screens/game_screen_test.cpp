@@ -13,7 +13,7 @@
 
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "app/AppDelegate.h"
-#include "app/screens/ViewControllersPresentationManager.h"
+#include "base/screens/ViewControllersPresentationManager.h"
 #include "services/remote_config/RemoteConfig.h"
 #include "gamecore/EAGLView.h"
 #include "gamecore/screens/GameViewController.h"

@@ -12,7 +12,7 @@
 
 #include "Multiplayer/MultiplayerConfiguration.h"
 #include "app/AppDelegate.h"
-#include "app/screens/ViewControllersPresentationManager.h"
+#include "base/screens/ViewControllersPresentationManager.h"
 #include "gamecore/screens/GameViewController.h"
 #include "gamecore/game_logic.h"
 #include "gamecore/game_state.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "platform/core/random.h"
 #include "platform/services/store.h"
 #include "platform/ui/button.h"

@@ -11,7 +11,7 @@
 
 #include "app/shell_fixture.h"
 
-#include "app/screens/VantoroViewController.h"
+#include "base/screens/VantoroViewController.h"
 #include "platform/core/clock.h"
 #include "platform/core/run_loop.h"
 #include "platform/device/device_profile.h"
