@@ -180,8 +180,8 @@ FOLDER_LAYERS = ["platform_*", "util", "app_util", "app_a_b", "services_promo", 
 FOLDER_CASES = [
     # (name, changed files (None: removed), changed libraries (None: removed), expected violations)
     ("a tree that keeps the rules", {}, {}, []),
-    ("a low library planted under a high folder", {"base/hook.cpp": "", "base/hook.h": ""},
-     {"app_util": ("app/util", ["platform_ui"], ["base/hook.cpp"])},
+    ("a low library planted under a high folder", {"app/util/hook.cpp": "", "app/util/hook.h": ""},
+     {"app_util": ("app/util", ["platform_ui"], ["app/util/hook.cpp"])},
      ["folders: app_util (app/util) lies under app (app), a library above it"]),
     ("a library three folders under one above it",
      {"app/a/b/hook.cpp": "", "app/a/b/hook.h": "", "app/a/b/more/note.h": ""},
@@ -287,9 +287,9 @@ class CheckLayersTest(unittest.TestCase):
         cases = [
             ("a tree that keeps the rules", {}, {}, []),
             ("a model including a low header filed under the app",
-             {"base/hook.cpp": "", "base/hook.h": "",
-              "models/record.cpp": '#include "models/record.h"\n#include "base/hook.h"\n'},
-             {"app_util": ("app/util", ["platform_ui"], ["base/hook.cpp"]),
+             {"app/util/hook.cpp": "", "app/util/hook.h": "",
+              "models/record.cpp": '#include "models/record.h"\n#include "app/util/hook.h"\n'},
+             {"app_util": ("app/util", ["platform_ui"], ["app/util/hook.cpp"]),
               "models": ("models", ["util", "app_util"], ["models/record.cpp"])},
              [("models", "app/util", "app")]),
             ("a sub-folder's screens including their models", {"models/screens/list.cpp": '#include "models/record.h"\n'},
