@@ -211,8 +211,10 @@ private:
     void startLoginChoiceForSavedLink();
     void loginChoiceEnded(bool multiplayerStarted, bool social);
     // The saved link to the flow: at once, or (`social`) once the social account's player is the
-    // current one, so that the flow's short wait for a player is not spent on the sign-in.
-    void handSavedLinkToTheFlow(bool social, int triesLeft);
+    // current one (up to a minute), so that the flow's short wait for a player is not spent on
+    // the sign-in.
+    void handSavedLinkToTheFlow(bool social);
+    void handSavedLinkOncePlayerKnown(int triesLeft);
     bool linkAwaitsLoginChoice_ = false;
     // Whatever a call scheduled on the run loop needs to know that this delegate still lives.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);

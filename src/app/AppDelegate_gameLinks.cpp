@@ -25,7 +25,7 @@ constexpr int kPlayerLooks = 600;
 
 void AppDelegate::leadSavedLinkToItsGame() {
     if (!urlSaved) return;
-    if (MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode) return handSavedLinkToTheFlow(false, 0);
+    if (MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode) return handSavedLinkToTheFlow(false);
     // A newer link takes the place of the one the choice under way was started for.
     if (linkAwaitsLoginChoice_) return;
     startLoginChoiceForSavedLink();
@@ -48,7 +48,7 @@ void AppDelegate::startLoginChoiceForSavedLink() {
 void AppDelegate::loginChoiceEnded(bool multiplayerStarted, bool social) {
     linkAwaitsLoginChoice_ = false;
     if (!urlSaved) return;
-    if (multiplayerStarted) return handSavedLinkToTheFlow(social, social ? kPlayerLooks : 0);
+    if (multiplayerStarted) return handSavedLinkToTheFlow(social);
     const std::optional<GameLink> convite = parseGameLink(*urlSaved);
     urlSaved.reset();
     platform::logLine("links: the login choice ended without multiplayer; the game link is dropped");
@@ -60,15 +60,17 @@ void AppDelegate::loginChoiceEnded(bool multiplayerStarted, bool social) {
         ->show();
 }
 
-void AppDelegate::handSavedLinkToTheFlow(bool social, int triesLeft) {
+void AppDelegate::handSavedLinkToTheFlow(bool social) { handSavedLinkOncePlayerKnown(social ? kPlayerLooks : 0); }
+
+void AppDelegate::handSavedLinkOncePlayerKnown(int triesLeft) {
     if (!urlSaved) return;
-    if (social && triesLeft > 0) {
+    if (triesLeft > 0) {
         const auto eu = GameLevelManager::sharedGameLevelManager().currentUser();
         const std::optional<std::string> convidado = GuestManager::sharedGuestManager().getGuestId();
         const bool conhecido = eu && !eu->getUserId().empty() && eu->getUserId() != convidado;
         if (!conhecido) {
             platform::RunLoop::main().after(kPlayerLookSeconds, [this, alive = std::weak_ptr<std::atomic<bool>>(alive_), triesLeft] {
-                if (const auto vivo = alive.lock(); vivo && *vivo) handSavedLinkToTheFlow(true, triesLeft - 1);
+                if (const auto vivo = alive.lock(); vivo && *vivo) handSavedLinkOncePlayerKnown(triesLeft - 1);
             });
             return;
         }

@@ -236,7 +236,7 @@ bool AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
         return true;
     }
     controladorMainMenu->startMultiplayer(!success);  // with Facebook after a login, else as a guest
-    handSavedLinkToTheFlow(success, 0);
+    handSavedLinkToTheFlow(success);
     return true;
 }
 
