@@ -89,6 +89,7 @@ const char* nameOf(Choice c) { return c == Choice::Social ? "the choice signs in
 // new match against the friend (never against the player himself), with the player the choice
 // made him; `vantoro open` says the running game took the link, or that it holds it while the
 // page is open. Without the mend a new player's link ended in "User not logged": no match.
+// Then every id those profiles play as, given back to them, is refused as the player's own.
 TEST(InvitationWindow, AFriendsLinkLeadsThroughTheLoginChoiceToItsGame) {
     ASSERT_TRUE(display().available()) << "no X display (Xvfb is one of ./dev's packages): " << display().error();
     testsupport::CloudProcess& cloud = testsupport::CloudProcess::shared();
@@ -98,6 +99,7 @@ TEST(InvitationWindow, AFriendsLinkLeadsThroughTheLoginChoiceToItsGame) {
     std::vector<std::unique_ptr<testsupport::TempDir>> profiles;
     // The profiles that became a social player's, for the cases that start with one.
     std::vector<std::filesystem::path> socialProfiles;
+    std::map<std::filesystem::path, std::vector<std::string>> playsAs;  // the ids each profile plays as
     int cases = 0;
     for (const Before before : {Before::NewProfile, Before::Guest, Before::Social}) {
         for (const Delivery delivery : {Delivery::ToTheRunningGame, Delivery::AtTheStart}) {
@@ -115,7 +117,10 @@ TEST(InvitationWindow, AFriendsLinkLeadsThroughTheLoginChoiceToItsGame) {
                 } else {
                     profiles.push_back(std::make_unique<testsupport::TempDir>());
                     profile = profiles.back()->path();
-                    if (before == Before::Guest) ASSERT_FALSE(shelltest::playerOfTheCloud(vantoro, profile, "Gil").empty());
+                    if (before == Before::Guest) {
+                        playsAs[profile].push_back(shelltest::playerOfTheCloud(vantoro, profile, "Gil"));
+                        ASSERT_FALSE(playsAs[profile].back().empty());
+                    }
                 }
                 ASSERT_NO_FATAL_FAILURE(setLoginGroup(profile, choice == Choice::Guest ? 0 : 2));
                 const OpenerChoices opener(vantoro, profile, "Sol " + std::to_string(cases), choice == Choice::Cancel);
@@ -164,6 +169,7 @@ TEST(InvitationWindow, AFriendsLinkLeadsThroughTheLoginChoiceToItsGame) {
                     EXPECT_NE(players[0], friendId) << "a match against himself";
                     // Guest ids start with "b", the social service's with a digit.
                     EXPECT_EQ(players[0].rfind('b', 0) != 0, social) << players[0];
+                    if (before != Before::Social && choice == Choice::Social) playsAs[profile].push_back(players[0]);
                 }
                 EXPECT_TRUE(game->running()) << log();
                 EXPECT_EQ(game->quit(), 0);
@@ -172,6 +178,36 @@ TEST(InvitationWindow, AFriendsLinkLeadsThroughTheLoginChoiceToItsGame) {
         }
     }
     EXPECT_EQ(cases, 18);
+
+    // A link naming any player a social player's profile plays as (its social account, and the
+    // guest it was before) is refused as the player's own, whether it would start the game or
+    // goes to the running one: `open` ends with status 1 saying so, never 0 as if it were taken.
+    ASSERT_EQ(socialProfiles.size(), 4u);
+    for (const std::filesystem::path& profile : socialProfiles) {
+        const std::vector<std::string>& ids = playsAs[profile];
+        auto with = [&](std::vector<std::string> words) {
+            std::vector<std::string> all = vantoro;
+            all.insert(all.begin() + 1, {"--data-dir", profile.string()});
+            all.insert(all.end(), words.begin(), words.end());
+            return all;
+        };
+        for (const bool running : {false, true}) {
+            std::optional<shelltest::SpawnedProcess> game;
+            if (running) {
+                const auto log = [&] { return shelltest::gameLog(profile); };
+                const size_t started = timesIn(log(), "multiplayer: started");
+                game.emplace(with({}));
+                ASSERT_TRUE(waitFor([&] { return timesIn(log(), "multiplayer: started") > started || !game->running(); })) << log();
+            }
+            for (const std::string& id : ids) {
+                SCOPED_TRACE(std::string(running ? "to the running game: " : "before a start: ") + id);
+                const auto r = testsupport::runCommand(with({"open", "vantoro://newgame?id=" + id + "&name=Me"}));
+                EXPECT_EQ(r.exitCode, 1) << r.output;
+                EXPECT_NE(r.output.find("it is your own game link (nobody races against himself)"), std::string::npos) << r.output;
+            }
+            if (game) EXPECT_EQ(game->quit(), 0);
+        }
+    }
 }
 
 }  // namespace invitationwindow
