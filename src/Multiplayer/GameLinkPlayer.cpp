@@ -10,6 +10,9 @@
 #include "platform/core/run_loop.h"
 #include "platform/core/serial_queue.h"
 #include "social/GuestManager.h"
+#include "social/QVOFacebookSessionWithCache.h"
+#include "base/ZulFileSaver.h"
+#include "platform/storage/user_defaults.h"
 
 namespace {
 
@@ -23,7 +26,13 @@ platform::SerialQueue& askingTheCloud() {
 void checkPlayerOfGameLink(const GameLink& link, std::vector<std::string> ownIds,
                            std::function<void(const std::string& why)> done) {
     platform::RunLoop& main = platform::RunLoop::main();
+    // Every player the profile plays as: the guest of this device, the guest kept, and the
+    // social account signed in (kept while signed in, whether multiplayer has started or not).
     ownIds.push_back(GuestManager::guestIdOfThisDevice());
+    if (const auto convidado = GuestManager::sharedGuestManager().getGuestId()) ownIds.push_back(*convidado);
+    if (const platform::Value social = ZulFileSaver::userDefaults().object(QVOFacebookSessionWithCache::kLoggedUserIdKey);
+        social.isString() && !social.asString().empty())
+        ownIds.push_back(social.asString());
     if (std::find(ownIds.begin(), ownIds.end(), link.id) != ownIds.end()) {
         main.post([done] { done("it is your own game link (nobody races against himself)"); });
         return;

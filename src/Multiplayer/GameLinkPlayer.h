@@ -5,7 +5,7 @@
 //
 // The cloud is asked on a queue of its own, with the shared profile's credentials (a device
 // that has none registers first, as multiplayer does).
-// Depends on: the cloud's player table (DynamoUserDao), the guest of this device, platform core.
+// Depends on: the cloud's player table (DynamoUserDao), the profile's guest and social sign-in, platform core.
 #pragma once
 #include <functional>
 #include <string>
@@ -16,7 +16,8 @@
 // How long the cloud may take to answer before the check gives up.
 inline constexpr double kGameLinkPlayerSeconds = 10;
 
-// `ownIds`: the ids the player plays as here (the guest of this device is added). `done` runs
+// `ownIds`: the ids the player plays as here (the profile's guest and the social account signed
+// in are added). `done` runs
 // once on the main run loop: with why the link leads to no race, or an empty text when its
 // player can be raced.
 void checkPlayerOfGameLink(const GameLink& link, std::vector<std::string> ownIds,

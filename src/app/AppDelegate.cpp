@@ -211,7 +211,7 @@ void AppDelegate::startDesktopServices() {
                                           const std::string& link, const platform::LinkSocket::Answer& answer) {
             if (const auto vivo = alive.lock(); !vivo || !*vivo) return answer(platform::LinkVerdict{false, "the game is ending"});
             openLinkFromOutside(
-                link, [answer](bool taken, const std::string& why) { answer(platform::LinkVerdict{taken, why}); },
+                link, [answer](bool taken, const std::string& why, bool held) { answer(platform::LinkVerdict{taken, why, held}); },
                 [answer] { return answer.senderWaiting(); });
         }),
         [] {

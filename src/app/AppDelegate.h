@@ -92,7 +92,8 @@ public:
     std::optional<std::string> pushNotificationToken;  // lower-case hex; none until registered (set by setPushToken)
     // The guest account's Game Center name; nothing assigns it.
     std::optional<std::string>& gameCenterName = GuestManager::gameCenterName();
-    // The multiplayer initialisation has run to its end; a game link waiting to be handled.
+    // The multiplayer initialisation has run to its end; a game link waiting to be handled
+    // (until multiplayer has started, and for a player with no login yet until he has chosen one).
     bool hasFinishedInitialization = false;
     std::optional<std::string> urlSaved;
     // A headless command's run (race, shot): GameProgress's headlessRun.
@@ -121,10 +122,11 @@ public:
     bool openURL(platform::Application& app, const std::string& url, const std::string& sourceApplication) override;
     // A link given from outside through the profile's link socket (`vantoro open`): taken as
     // openURL takes it, a short link of the game's short-link service first followed to its game
-    // link (WebLinkToGame.h). `answer` hears once whether the game took it, and why not. A link
+    // link (WebLinkToGame.h). `answer` hears once whether the game took it, and why not (or,
+    // `held`, that the game keeps it waiting, and for what). A link
     // whose sender has stopped waiting (`senderWaiting` false) by the time the game would take
     // it is not taken.
-    void openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer,
+    void openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why, bool held)> answer,
                              std::function<bool()> senderWaiting = {});
     void didReceiveLocalNotification(platform::Application& app, const platform::LocalNotification& notification) override;
     void didReceiveRemoteNotification(platform::Application& app, const platform::Json& payload) override;
@@ -197,8 +199,23 @@ private:
     void startDesktopServices();
     std::optional<platform::LocalNotification> missedNotification_;
     void stopDesktopServices();
-    // openURL's decision; `why` (when given) gets the reason of a refusal.
-    bool takeURL(const std::string& url, std::string* why);
+    // openURL's decision; `why` (when given) gets the reason of a refusal. `held` (when given)
+    // is set when the game only keeps the link it took, waiting (for multiplayer to start, or for
+    // the login choice), `why` then saying for what.
+    bool takeURL(const std::string& url, std::string* why, bool* held = nullptr);
+    // The saved game link's way to its game (AppDelegate_gameLinks.cpp): in multiplayer it goes
+    // to the flow at once; otherwise through the login choice, which a player with a login passes
+    // at once and a new player passes once he has signed in or become the guest. A choice that
+    // ends without multiplayer drops the link, telling the player.
+    void leadSavedLinkToItsGame();
+    void startLoginChoiceForSavedLink();
+    void loginChoiceEnded(bool multiplayerStarted, bool social);
+    // The saved link to the flow: at once, or (`social`) once the social account's player is the
+    // current one (up to a minute), so that the flow's short wait for a player is not spent on
+    // the sign-in.
+    void handSavedLinkToTheFlow(bool social);
+    void handSavedLinkOncePlayerKnown(int triesLeft);
+    bool linkAwaitsLoginChoice_ = false;
     // Whatever a call scheduled on the run loop needs to know that this delegate still lives.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     template <class F> void later(double delay, F step);

@@ -18,6 +18,8 @@
 #include "Multiplayer/screens/MultiplayerFlowManager.h"
 #include "Multiplayer/MultiplayerGameState.h"
 #include "Multiplayer/WebLinkToGame.h"
+#include "social/GuestManager.h"
+#include "platform/core/run_loop.h"
 #include "services/promo/NotificationHandler.h"
 #include "platform/core/log.h"
 #include "platform/crypto/encoding.h"
@@ -144,7 +146,7 @@ void AppDelegate::handleNotificationsReceivedAtStartup() {
 
 bool AppDelegate::openURL(platform::Application&, const std::string& url, const std::string&) { return takeURL(url, nullptr); }
 
-bool AppDelegate::takeURL(const std::string& url, std::string* why) {
+bool AppDelegate::takeURL(const std::string& url, std::string* why, bool* held) {
     // The social service's sign-in and dialog answers come back through the game's scheme too.
     if (hasGameLinkScheme(url) && !platform::SocialClient::isAnswerLink(url)) {
         // The link came from outside: it is checked first, and never written out as it is.
@@ -157,13 +159,16 @@ bool AppDelegate::takeURL(const std::string& url, std::string* why) {
         }
         urlSaved = url;
         if (hasFinishedInitialization) {
-            // A running game outside multiplayer goes there first, so the link leads to its game.
-            if (!MultiplayerFlowManager::sharedFlowManager().isInMultiplayerMode && controladorMainMenu)
-                controladorMainMenu->goMultiplayer();
-            MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
-            urlSaved.reset();
+            // A running game outside multiplayer goes there first, through the login choice.
+            leadSavedLinkToItsGame();
         } else {
             platform::logLine("links: a game link waits until multiplayer has started");
+        }
+        if (held && urlSaved == url && (!hasFinishedInitialization || linkAwaitsLoginChoice_)) {
+            *held = true;
+            if (why)
+                *why = hasFinishedInitialization ? "it waits until the player has signed in to multiplayer or chosen to play as a guest"
+                                                 : "it waits until multiplayer has started";
         }
         return true;
     }
@@ -175,28 +180,29 @@ bool AppDelegate::takeURL(const std::string& url, std::string* why) {
     return taken;
 }
 
-void AppDelegate::openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why)> answer,
+void AppDelegate::openLinkFromOutside(const std::string& link, std::function<void(bool taken, const std::string& why, bool held)> answer,
                                       std::function<bool()> senderWaiting) {
     gameLinkFromOutside(link, [this, alive = std::weak_ptr<std::atomic<bool>>(alive_), answer,
                                senderWaiting](const FollowedWebLink& seguido) {
         const auto vivo = alive.lock();
-        if (!vivo || !*vivo) return answer(false, "the game is ending");
+        if (!vivo || !*vivo) return answer(false, "the game is ending", false);
         if (seguido.gameLink.empty()) {
             platform::logf("links: refused a web link (%s)", seguido.why.c_str());
-            return answer(false, seguido.why);
+            return answer(false, seguido.why, false);
         }
-        if (!platform::Application::shared().isRunning()) return answer(false, "the game is not running");
+        if (!platform::Application::shared().isRunning()) return answer(false, "the game is not running", false);
         const std::string jogo = seguido.gameLink;
         const auto take = [this, jogo, answer, senderWaiting] {
             // Whoever gave it may have given up while it was followed and checked: a link told
             // as failed is never taken later.
             if (senderWaiting && !senderWaiting()) {
                 platform::logLine("links: dropped a link whose sender had stopped waiting");
-                return answer(false, "its sender stopped waiting");
+                return answer(false, "its sender stopped waiting", false);
             }
             std::string porque;
-            const bool taken = takeURL(jogo, &porque);
-            answer(taken, porque);
+            bool held = false;
+            const bool taken = takeURL(jogo, &porque, &held);
+            answer(taken, porque, held);
         };
         const GameLinkReading lido = readGameLink(jogo);
         if (!lido.link || platform::SocialClient::isAnswerLink(jogo)) return take();  // takeURL decides (and says why)
@@ -206,21 +212,31 @@ void AppDelegate::openLinkFromOutside(const std::string& link, std::function<voi
         if (const auto atual = GameLevelManager::sharedGameLevelManager().currentUser()) eu.push_back(atual->getUserId());
         checkPlayerOfGameLink(*lido.link, eu, [alive, answer, take](const std::string& porque) {
             const auto ainda = alive.lock();
-            if (!ainda || !*ainda) return answer(false, "the game is ending");
+            if (!ainda || !*ainda) return answer(false, "the game is ending", false);
             if (porque.empty()) return take();
             platform::logf("links: refused a game link (%s)", porque.c_str());
-            answer(false, porque);
+            answer(false, porque, false);
         });
     });
 }
 
 bool AppDelegate::handleFinishedLoginProcedureWithSuccess(bool success) {
     if (success) ZulFacebookManager::getInstance().requestCurrentUserInformationWithPicture(false, this);
-    if (urlSaved) {
-        controladorMainMenu->startMultiplayer(!success);  // with Facebook after a login, else as a guest
-        MultiplayerFlowManager::sharedFlowManager().handleUrl(*urlSaved);
-        urlSaved.reset();
+    // A link the login choice under way leads goes its own way when the choice ends.
+    if (!urlSaved || linkAwaitsLoginChoice_ || !controladorMainMenu) return true;
+    if (!success && !GuestManager::sharedGuestManager().isCurrentlyLoggedIn()) {
+        // A new player, with no login yet: the link waits for the one he chooses (started on the
+        // next turn of the run loop, outside the facade's telling of this answer).
+        linkAwaitsLoginChoice_ = true;
+        platform::RunLoop::main().post([this, alive = std::weak_ptr<std::atomic<bool>>(alive_)] {
+            if (const auto vivo = alive.lock(); !vivo || !*vivo) return;
+            linkAwaitsLoginChoice_ = false;
+            if (urlSaved) startLoginChoiceForSavedLink();
+        });
+        return true;
     }
+    controladorMainMenu->startMultiplayer(!success);  // with Facebook after a login, else as a guest
+    handSavedLinkToTheFlow(success);
     return true;
 }
 

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr size_t kLongestId = 64;
-constexpr size_t kLongestName = 64;  // the cloud's rule for a player's name
 
 bool validIdCharacters(const std::string& id) {
     for (char c : id) {
@@ -21,19 +20,15 @@ bool validIdCharacters(const std::string& id) {
     return true;
 }
 
-// The name is shown to the player and written into the match: text that shows, and only that.
+// The name is shown to the player and written into the match: the one rule for a name, which
+// vantoro-cloud's short-link service applies alike (platform/core/utf8.h).
 std::optional<GameLinkFault> nameFault(const std::string& name) {
-    if (name.size() > kLongestName) return GameLinkFault::NameRefused;
-    const auto points = platform::utf8CodePoints(name);
-    if (!points) return GameLinkFault::NameRefused;
-    bool shows = false;
-    for (char32_t code : *points) {
-        if (platform::isControlCodePoint(code) || platform::breaksLine(code) || platform::turnsTextDirection(code))
-            return GameLinkFault::NameRefused;
-        shows = shows || platform::isVisibleCodePoint(code);
+    switch (platform::judgeName(name)) {
+        case platform::NameVerdict::Showable: return std::nullopt;
+        case platform::NameVerdict::ShowsNothing: return GameLinkFault::BlankName;
+        case platform::NameVerdict::Refused: return GameLinkFault::NameRefused;
     }
-    if (!shows) return GameLinkFault::BlankName;
-    return std::nullopt;
+    return GameLinkFault::NameRefused;
 }
 
 GameLinkReading refused(GameLinkFault fault) { return {std::nullopt, fault}; }

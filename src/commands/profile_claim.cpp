@@ -109,6 +109,10 @@ std::optional<int> ProfileClaim::handOverToRunningGame(const std::string& handOv
             else
                 std::printf("vantoro: the game running with the profile %s took the link\n", root.c_str());
             return 0;
+        case platform::LinkDelivery::Held:
+            std::printf("vantoro: the game running with the profile %s holds the link%s%s\n", root.c_str(),
+                        why.empty() ? "" : ": ", why.c_str());
+            return 0;
         case platform::LinkDelivery::Refused:
             // With the game's reason when it told one.
             std::fprintf(stderr, "vantoro: the game running with the profile %s did not take %s%s%s\n", root.c_str(),

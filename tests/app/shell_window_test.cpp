@@ -38,8 +38,12 @@
 #include "support/xvfb.h"
 #include "game_processes.h"
 #include "x11_clients.h"
+#include "shell_links.h"
 
 namespace {
+
+using shelltest::gameOfTheCloud;
+using shelltest::playerOfTheCloud;
 
 testsupport::XvfbDisplay& display() {
     static auto* shared = new testsupport::XvfbDisplay();  // one display a program: SDL keeps it
@@ -161,27 +165,6 @@ std::string treeOf(const std::filesystem::path& folder) {
         tree += "\n";
     }
     return tree;
-}
-
-// A player of the cloud, made as a player's game makes one (`vantoro match-player` signs the
-// profile's guest in): its id.
-std::string playerOfTheCloud(const std::vector<std::string>& vantoro, const std::filesystem::path& profile,
-                             const std::string& name) {
-    std::vector<std::string> argv = vantoro;
-    argv.insert(argv.begin() + 1, {"--data-dir", profile.string()});
-    argv.insert(argv.end(), {"match-player", "--name", name});
-    ChildProcess player = ChildProcess::start(argv);
-    std::string id;
-    while (id.empty()) {
-        const std::optional<std::string> line = player.readLine(static_cast<double>(testsupport::kRealTimeLimit.count()));
-        if (!line) break;
-        const auto event = platform::parseJson(*line);
-        if (event && event->is_object() && event->value("event", "") == "ready") id = event->value("id", "");
-    }
-    player.writeLine(R"({"cmd": "quit"})");
-    EXPECT_EQ(player.wait(static_cast<double>(testsupport::kRealTimeLimit.count())), 0);
-    EXPECT_FALSE(id.empty()) << name << " never signed in";
-    return id;
 }
 
 // A link given to `vantoro open` (as the desktop gives it for the game's scheme, or a player types
@@ -348,21 +331,6 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
         << log();
     EXPECT_TRUE(opened.running()) << log();
     EXPECT_EQ(opened.quit(), 0);
-}
-
-// The settings that point the game at `cloud`, written into `scratch`; the program's words
-// with them.
-std::vector<std::string> gameOfTheCloud(const std::string& program, const testsupport::TempDir& scratch,
-                                        testsupport::CloudProcess& cloud) {
-    platform::Json settings = platform::Json::object();
-    for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL",
-                            "makerWebSiteURL"})
-        settings[key] = cloud.url();
-    settings["shortLinkServiceURL"] = cloud.url("/");
-    settings["analyticsServerDomain"] = "";
-    settings["analyticsServiceURL"] = "";
-    testsupport::writeFile(scratch / "settings.json", settings.dump());
-    return {program, "--settings", (scratch / "settings.json").string()};
 }
 
 // A link that `vantoro open` reports as failed is never taken later, and one it reports as taken

@@ -70,6 +70,7 @@ bool ChooseLoginTypeViewController::handleFinishedLoginProcedureWithSuccess(bool
         return true;
     }
     if (grupoDoTeste() != 2) playAsGuest();
+    else tellOutcome(Outcome::NotStarted);  // the player stays where he was
     removeFromParent();
     return true;
 }
@@ -89,6 +90,13 @@ void ChooseLoginTypeViewController::startMultiplayer(int loginType) {
                               "", {"Ok"})
             ->show();
     removeFromParent();
+    tellOutcome(resultado != 0                                  ? Outcome::NotStarted
+                : loginType == GameLevelManager::kLoginGuest ? Outcome::Guest
+                                                              : Outcome::Social);
+}
+
+void ChooseLoginTypeViewController::tellOutcome(Outcome outcome) {
+    if (auto listener = std::exchange(outcomeListener_, nullptr)) listener(outcome);
 }
 
 void ChooseLoginTypeViewController::removeFromParent() {

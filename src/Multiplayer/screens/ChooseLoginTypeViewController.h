@@ -9,6 +9,9 @@
 // where he was. Once a login is had, the screen that asked for multiplayer leaves what it was
 // doing (a level it paused ends only then), the flow starts multiplayer and the base screen (the
 // main menu) presents the multiplayer screens. A sign-in the player finishes late is taken then.
+// Whoever waits for the choice's end (a friend's invitation opened before the player has a login)
+// hears once how it ended: multiplayer started with the social account or as the guest, or not
+// started (the sign-in cancelled or failed where no guest follows, or a version too old).
 // One shared instance; main thread.
 // Depends on: the multiplayer flow, the social facade and guest account, the A/B tests, the
 // shell's screen base.
@@ -27,6 +30,9 @@ class ChooseLoginTypeViewController : public MultiplayerInterfaceViewController,
                                       public platform::AlertDelegate {
 public:
     static constexpr const char* kTesteDeLogin = "loginMultiplayerTestAB";
+    // How a login choice ended.
+    enum class Outcome { Social, Guest, NotStarted };
+    using OutcomeListener = std::function<void(Outcome)>;
 
     static ChooseLoginTypeViewController& sharedChooseLoginTypeViewController();
 
@@ -35,13 +41,20 @@ public:
     // player stays outside it.
     void addChooseLoginToCurrentView(platform::ViewController* view, VantoroViewController* baseController,
                                      std::function<void()> leaveCalledController = {});
+    // `listener` hears how the choice under way (or the next one) ends, once; a later listener
+    // takes its place.
+    void listenForOutcome(OutcomeListener listener) { outcomeListener_ = std::move(listener); }
+    bool hasOutcomeListener() const { return static_cast<bool>(outcomeListener_); }
     void playWithFacebook();
     void playAsGuest();
     bool handleFinishedLoginProcedureWithSuccess(bool success) override;
     // loginType: 0 Facebook, 1 guest.
     void startMultiplayer(int loginType);
     void removeFromParent();
-    void cancel() { removeFromParent(); }
+    void cancel() {
+        removeFromParent();
+        tellOutcome(Outcome::NotStarted);
+    }
 
     platform::ViewController* calledController() const { return calledController_; }
     VantoroViewController* baseController() const { return baseController_; }
@@ -52,4 +65,6 @@ private:
     platform::ViewController* calledController_ = nullptr;
     VantoroViewController* baseController_ = nullptr;
     std::function<void()> leaveCalledController_;
+    OutcomeListener outcomeListener_;
+    void tellOutcome(Outcome outcome);
 };

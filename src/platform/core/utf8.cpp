@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace platform {
 
 std::optional<std::vector<char32_t>> utf8CodePoints(std::string_view text) {
@@ -44,37 +46,45 @@ bool breaksLine(char32_t code) { return code == 0x2028 || code == 0x2029; }
 
 bool turnsTextDirection(char32_t code) { return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069); }
 
+const std::vector<int>& invisibleCategories() {
+    static const auto* table = new std::vector<int>{
+        U_CONTROL_CHAR,       U_FORMAT_CHAR,        U_SURROGATE,          U_SPACE_SEPARATOR,
+        U_LINE_SEPARATOR,     U_PARAGRAPH_SEPARATOR,
+        U_NON_SPACING_MARK,  // a mark shows only on a character before it
+        U_ENCLOSING_MARK,
+    };
+    return *table;
+}
+
+const std::vector<char32_t>& blankByDesign() {
+    // Blank by design, though neither spaces nor ignorable: the braille pattern without dots and
+    // the Hangul fillers.
+    static const auto* table = new std::vector<char32_t>{0x2800, 0x3164, 0xFFA0, 0x115F, 0x1160};
+    return *table;
+}
+
 bool isVisibleCodePoint(char32_t code) {
     const auto c = static_cast<UChar32>(code);
     if (isControlCodePoint(code) || u_isUWhiteSpace(c) || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
         return false;
-    switch (u_charType(c)) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_SPACE_SEPARATOR:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-        case U_NON_SPACING_MARK:  // a mark shows only on a character before it
-        case U_ENCLOSING_MARK:
-            return false;
-        default:
-            break;
-    }
-    // Blank by design, though neither spaces nor ignorable: the braille pattern without dots
-    // and the Hangul fillers.
-    return code != 0x2800 && code != 0x3164 && code != 0xFFA0 && code != 0x115F && code != 0x1160;
+    const std::vector<int>& invisible = invisibleCategories();
+    if (std::find(invisible.begin(), invisible.end(), static_cast<int>(u_charType(c))) != invisible.end()) return false;
+    const std::vector<char32_t>& blank = blankByDesign();
+    return std::find(blank.begin(), blank.end(), code) == blank.end();
 }
 
-bool isShowableName(std::string_view text) {
+NameVerdict judgeName(std::string_view text) {
+    if (text.size() > kLongestName) return NameVerdict::Refused;
     const auto points = utf8CodePoints(text);
-    if (!points) return false;
+    if (!points) return NameVerdict::Refused;
     bool shows = false;
     for (char32_t code : *points) {
-        if (isControlCodePoint(code) || breaksLine(code) || turnsTextDirection(code)) return false;
+        if (isControlCodePoint(code) || breaksLine(code) || turnsTextDirection(code)) return NameVerdict::Refused;
         shows = shows || isVisibleCodePoint(code);
     }
-    return shows;
+    return shows ? NameVerdict::Showable : NameVerdict::ShowsNothing;
 }
+
+bool isShowableName(std::string_view text) { return judgeName(text) == NameVerdict::Showable; }
 
 }  // namespace platform

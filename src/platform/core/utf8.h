@@ -3,6 +3,7 @@
 // no control character, not break its line nor turn the direction of the text around it, and
 // show something. The game and vantoro-cloud check names with these alike. Any thread.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,21 @@ bool breaksLine(char32_t code);
 // the text that follows.
 bool turnsTextDirection(char32_t code);
 // Something shows where it stands: not a space of any kind, not a format or otherwise invisible
-// character (a zero-width space, a soft hyphen, a variation selector, a filler), not a control.
+// character (a zero-width space, a soft hyphen, a variation selector, a filler), not a control,
+// not a mark alone. The rule's tables: the general categories (ICU's UCharCategory values) that
+// show nothing, and the code points of other categories that are blank by design; besides them,
+// every white space and default-ignorable code point shows nothing.
 bool isVisibleCodePoint(char32_t code);
+const std::vector<int>& invisibleCategories();
+const std::vector<char32_t>& blankByDesign();
 
-// Text fit to name someone: well-formed UTF-8 without controls, line or paragraph separators or
-// direction changes, with at least one visible character.
+// The one rule for a name that names someone to other people (a player's name in a game link,
+// as the game reads it and as vantoro-cloud's short-link service shortens it): 1 to
+// kLongestName bytes of well-formed UTF-8 without controls, line or paragraph separators or
+// direction changes (Refused), with at least one visible character (else ShowsNothing).
+inline constexpr std::size_t kLongestName = 64;
+enum class NameVerdict { Showable, ShowsNothing, Refused };
+NameVerdict judgeName(std::string_view text);
 bool isShowableName(std::string_view text);
 
 }  // namespace platform

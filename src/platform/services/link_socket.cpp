@@ -243,7 +243,11 @@ void LinkSocket::serve() {
             }
             if (p.sender) p.sender->answered = true;
             const std::string why = reasonLine(verdict.why);
-            writeAll(p.fd, verdict.taken ? "ok\n" : why.empty() ? "refused\n" : "refused " + why + "\n");
+            const std::string said = verdict.taken && verdict.held ? "held " + why
+                                     : verdict.taken               ? std::string("ok")
+                                     : why.empty()                 ? std::string("refused")
+                                                                   : "refused " + why;
+            writeAll(p.fd, said + "\n");
             ::close(p.fd);
             return true;
         });
@@ -364,6 +368,11 @@ LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::
     ::close(fd);  // a game that has not said "wait" by now drops the line when it comes to it
     if (!answer) return LinkDelivery::NoAnswer;
     if (*answer == "ok") return LinkDelivery::Taken;
+    constexpr std::string_view kHeldFor = "held ";
+    if (*answer == "held" || answer->starts_with(kHeldFor)) {
+        if (why && answer->size() > kHeldFor.size()) *why = reasonLine(answer->substr(kHeldFor.size()));
+        return LinkDelivery::Held;
+    }
     constexpr std::string_view kRefusedFor = "refused ";
     if (why && answer->starts_with(kRefusedFor)) *why = reasonLine(answer->substr(kRefusedFor.size()));
     return LinkDelivery::Refused;

@@ -3,7 +3,8 @@
 // its profile; a second process connects, sends one line and reads the game's answer, then
 // exits. The line is a link, or the request to come to the front that a second window of the
 // same profile sends instead of playing on it. The game says "wait" as soon as it has the line,
-// then "ok" when it took the line or "refused", with the reason after a space when the game
+// then "ok" when it took the line, "held" and what it waits for when it only keeps it waiting
+// (for the player's login), or "refused", with the reason after a space when the game
 // gives one, when it did not (a link it does not accept), once it has decided on its main run
 // loop: at once, or later (a short link is first followed to the game link it stands for). A
 // sender that gave up (it hung up: the game did not say "wait" in the time it gave it, or did
@@ -38,10 +39,12 @@ inline constexpr std::size_t kMaxLinkBytes = 4096;
 inline constexpr std::string_view kBringToFrontRequest = "front";
 
 // What the game said of a line: taken, or refused for `why` (one line of text for the sender;
-// empty when there is no reason to tell).
+// empty when there is no reason to tell); a line taken and `held` only waits in the game for
+// what `why` says.
 struct LinkVerdict {
     bool taken = false;
     std::string why;
+    bool held = false;
 };
 
 class LinkSocket {
@@ -111,6 +114,7 @@ std::optional<std::string> linkSocketLine(std::string_view received, std::size_t
 // What became of a line handed to the running game.
 enum class LinkDelivery {
     Taken,     // the game took it
+    Held,      // the game keeps it, waiting (for what, in `why`)
     Refused,   // the game looked at it and did not take it
     NoGame,    // no game listens there
     NoAnswer,  // a game listens but did not answer in time
@@ -119,7 +123,7 @@ enum class LinkDelivery {
 // Hands `line` (a link, or kBringToFrontRequest) to the game listening at `path`, giving it
 // `waitSeconds` to say it has the line (NoAnswer past that: the line is then dropped), and then
 // the time the game takes to decide. `why` (when given) gets the reason of a refusal, when the
-// game told one.
+// game told one, or what a link held waits for.
 inline constexpr double kLinkReceiptSeconds = 10;
 LinkDelivery deliverToRunningGame(const std::filesystem::path& path, const std::string& line, std::string* why = nullptr,
                                   double waitSeconds = kLinkReceiptSeconds);

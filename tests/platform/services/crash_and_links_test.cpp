@@ -176,14 +176,15 @@ TEST_F(LinkSocketTest, LinksFromAnotherProcessArriveOnTheMainRunLoopAndHearTheGa
 }
 
 // A game that decides on a link later (it follows a short link first) answers then, and its
-// reason for a refusal reaches the sender as one line of text; a game that lets a link go without
+// reason for a refusal (or what a link it holds waits for) reaches the sender as one line of text; a game that lets a link go without
 // deciding refuses it, saying so. A sender whose wait signals interrupt hears the same answer.
 TEST_F(LinkSocketTest, AVerdictGivenLaterReachesTheSenderWithItsReason) {
     auto socket = platform::LinkSocket::listen(
         path, platform::LinkSocket::Decider([](const std::string& link, const platform::LinkSocket::Answer& answer) {
             if (link.find("drop") != std::string::npos) return;
             platform::RunLoop::main().after(0.2, [link, answer] {
-                answer(platform::LinkVerdict{link.find("take") != std::string::npos, "its site knows\nno such short link"});
+                const bool held = link.find("hold") != std::string::npos;
+                answer(platform::LinkVerdict{held || link.find("take") != std::string::npos, "its site knows\nno such short link", held});
             });
         }));
     ASSERT_TRUE(socket);
@@ -193,6 +194,7 @@ TEST_F(LinkSocketTest, AVerdictGivenLaterReachesTheSenderWithItsReason) {
         const char* why;
     } cases[] = {
         {"vantoro://take", platform::LinkDelivery::Taken, ""},
+        {"vantoro://hold", platform::LinkDelivery::Held, "its site knows no such short link"},
         {"vantoro://later", platform::LinkDelivery::Refused, "its site knows no such short link"},
         {"vantoro://drop", platform::LinkDelivery::Refused, "the game did not decide on the link"},
     };
