@@ -29,15 +29,15 @@
 #include <set>
 
 #include "commands/child_process.h"
-#include "database_operation_table.h"
+#include "database/database_operation_table.h"
 #include "platform/data/json.h"
-#include "push_relay_service.h"
-#include "queue_service.h"
+#include "push/push_relay_service.h"
+#include "queues/queue_service.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
-#include "token_vending_service.h"
+#include "token_vending/token_vending_service.h"
 
 namespace {
 

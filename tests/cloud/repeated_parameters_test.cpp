@@ -23,23 +23,23 @@
 #include <map>
 #include <optional>
 
-#include "ad_service.h"
-#include "analytics_service.h"
+#include "ads/ad_service.h"
+#include "analytics/analytics_service.h"
 #include "cloud_test_support.h"
-#include "database_operation_table.h"
-#include "file_service.h"
+#include "database/database_operation_table.h"
+#include "files/file_service.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/data/gzip.h"
 #include "platform/net/url.h"
-#include "push_relay_service.h"
-#include "queue_service.h"
+#include "push/push_relay_service.h"
+#include "queues/queue_service.h"
 #include "raw_http.h"
-#include "short_link_service.h"
-#include "signature_check.h"
-#include "social_dialogs.h"
-#include "social_graph.h"
+#include "short_links/short_link_service.h"
+#include "common/signature_check.h"
+#include "social/social_dialogs.h"
+#include "social/social_graph.h"
 #include "social_test_support.h"
-#include "token_vending_service.h"
+#include "token_vending/token_vending_service.h"
 
 // A namespace of its own: the test programs are built in batches of sources.
 namespace repeated_parameters_test {
