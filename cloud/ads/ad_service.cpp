@@ -9,7 +9,7 @@
 
 #include "common/cloud_http.h"
 #include "common/cloud_text.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/core/bundle.h"
 #include "platform/data/statement.h"
 #include "platform/data/transaction.h"
@@ -46,7 +46,8 @@ template <size_t N> bool listed(const std::array<std::string_view, N>& names, st
 AdService::Answer plain(int status, const std::string& text) { return {status, text + "\n", "text/plain"}; }
 
 // What a report takes: the members of its JSON body (its address none).
-constexpr OperationRow kReport = {"a report", {"id", "event"}, Body::json};
+constexpr Operation<> kReport = {
+    .name = "a report", .method = "POST", .path = "/ads/v1/reports", .parameters = {"id", "event"}, .body = Body::json};
 
 // The creative file of a campaign for a kind and banner size.
 std::string creativeFile(const std::string& campaign, const std::string& kind, const std::string& size) {
@@ -283,34 +284,31 @@ namespace {
 // query, a creative and a campaign's page none, a report the members of its JSON body; anything
 // else is refused, 400 naming it, not ignored), its route, what answers it and whether its
 // answer waits (an ad request, the provider's answer delay, holding no thread).
-struct AdOperation {
-    OperationRow row;
-    const char* method;
-    const char* path;
-    AdService::Answer (*answer)(AdService& ads, const cloud::Request& request);
-    bool waits = false;
-};
-constexpr AdOperation kAdOperations[] = {
-    {.row = {"an ad request", {"provider", "kind", "location", "size", "app"}},
+using AdHandler = AdService::Answer (*)(AdService& ads, const cloud::Request& request);
+constexpr Operation<AdHandler> kAdOperations[] = {
+    {.name = "an ad request",
      .method = "GET",
      .path = "/ads/v1/ad",
-     .answer = [](AdService& ads, const cloud::Request& request) {
+     .parameters = {"provider", "kind", "location", "size", "app"},
+     .handler = [](AdService& ads, const cloud::Request& request) {
          return ads.serve({request.param("provider"), request.param("kind"), request.param("location"),
                            request.param("size"), request.param("app")});
      },
      .waits = true},
-    {.row = {"a creative", {}},
+    {.name = "a creative",
      .method = "GET",
      .path = R"(/ads/v1/creatives/([A-Za-z0-9._-]+))",
-     .answer = [](AdService& ads, const cloud::Request& request) { return ads.creative(request.matches[1]); }},
-    {.row = {"a campaign's page", {}},
+     .handler = [](AdService& ads, const cloud::Request& request) { return ads.creative(request.matches[1]); }},
+    {.name = "a campaign's page",
      .method = "GET",
      .path = R"(/ads/v1/pages/([A-Za-z0-9_-]+))",
-     .answer = [](AdService& ads, const cloud::Request& request) { return ads.page(request.matches[1]); }},
-    {.row = kReport,
-     .method = "POST",
-     .path = "/ads/v1/reports",
-     .answer = [](AdService& ads, const cloud::Request& request) { return ads.report(request.body); }},
+     .handler = [](AdService& ads, const cloud::Request& request) { return ads.page(request.matches[1]); }},
+    {.name = kReport.name,
+     .method = kReport.method,
+     .path = kReport.path,
+     .parameters = kReport.parameters,
+     .body = kReport.body,
+     .handler = [](AdService& ads, const cloud::Request& request) { return ads.report(request.body); }},
 };
 
 cloud::Response responseOf(const AdService::Answer& answer) {
@@ -322,26 +320,23 @@ cloud::Response responseOf(const AdService::Answer& answer) {
 
 }  // namespace
 
-std::vector<OperationRow> AdService::operations() {
-    std::vector<OperationRow> rows;
-    for (const AdOperation& operation : kAdOperations) rows.push_back(operation.row);
-    return rows;
-}
+std::vector<Operation<>> AdService::operations() { return described(kAdOperations); }
 
 void AdService::registerRoutes(HttpServer& server) {
-    for (const AdOperation& operation : kAdOperations) {
+    for (const auto& operation : kAdOperations) {
         const auto answered = [this, &operation](const cloud::Request& request) {
-            const auto why = refusedRequest(request, operation.row);
-            return why ? plain(400, *why) : operation.answer(*this, request);
+            const auto why = refusedRequest(request, operation);
+            return why ? plain(400, *why) : operation.handler(*this, request);
         };
+        const std::string method(operation.method), path(operation.path);
         if (!operation.waits) {
-            server.route(operation.method, operation.path,
+            server.route(method, path,
                          [answered](const cloud::Request& request, cloud::Response& response) {
                              response = responseOf(answered(request));
                          });
             continue;
         }
-        server.routeLater(operation.method, operation.path,
+        server.routeLater(method, path,
                           [&server, answered](const cloud::Request& request, Responder responder) {
                               const Answer answer = answered(request);
                               if (answer.delaySeconds <= 0) return responder.answer(responseOf(answer));

@@ -35,7 +35,7 @@
 #include "store/cloud_store.h"
 #include "platform/data/json.h"
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 
 
 namespace cloud {
@@ -77,7 +77,7 @@ public:
     // "320x50", "468x60", "728x90".
     static bool isBannerSize(std::string_view size);
     // The rows of its table of operations: each operation and the parameters it takes.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
 
 private:
     struct Campaign {

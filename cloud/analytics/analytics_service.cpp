@@ -6,7 +6,7 @@
 
 #include "common/cloud_text.h"
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/data/gzip.h"
 #include "platform/data/json.h"
 #include "platform/data/statement.h"
@@ -33,8 +33,13 @@ AnalyticsService::Answer fail(int status, const std::string& why) { return {stat
 
 // What a batch of the service's events takes: the members of its JSON object (its address
 // none), each event the members kEvent names.
-constexpr OperationRow kEventBatch = {"a batch of events", {"apiKey", "events"}, Body::json};
-constexpr OperationRow kEvent = {"an event", {"session", "name", "parameters", "time"}, Body::json};
+constexpr Operation<> kEventBatch = {.name = "a batch of events",
+                                     .method = "POST",
+                                     .path = "/analytics-service/v1/events",
+                                     .parameters = {"apiKey", "events"},
+                                     .body = Body::json,
+                                     .limits = {.bodyBytes = kLargestEventBatch}};
+constexpr Operation<> kEvent = {.name = "an event", .parameters = {"session", "name", "parameters", "time"}, .body = Body::json};
 
 // One batch of an upload: its header and the record lines after it.
 struct Batch {
@@ -309,22 +314,17 @@ namespace {
 // The sink's operations, one row each: what each takes (an upload no parameter, its records
 // kept as they come; an attribution the fields of its form; a batch of events the members of
 // its JSON object; anything else is refused, 400 naming it, not ignored), its route and the
-// bounds of its body, what answers it, and whether its answer is JSON whatever its status (a
-// refusal of the others is plain text).
-struct AnalyticsOperation {
-    OperationRow row;
-    const char* path;
-    RouteLimits limits;
-    AnalyticsService::Answer (*answer)(AnalyticsService& sink, const Request& request);
-    bool alwaysJson = false;
-};
-constexpr AnalyticsOperation kAnalyticsOperations[] = {
-    {.row = {.name = "an upload",
-             .body = Body::whole,
-             .headers = {"x-install-id", "x-upload-time", "x-client-version", "ll-first-session"}},
+// bounds of its body, what answers it, and the type of its answers where it is not the sink's
+// own (an attribution's are JSON whatever their status; the others' are JSON, and a refusal
+// plain text).
+using SinkHandler = AnalyticsService::Answer (*)(AnalyticsService& sink, const Request& request);
+constexpr Operation<SinkHandler> kAnalyticsOperations[] = {
+    {.name = "an upload",
+     .method = "POST",
      .path = R"(/api/v2/applications/([^/]+)/uploads)",
-     .limits = {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload},
-     .answer = [](AnalyticsService& sink, const Request& request) {
+     .body = Body::whole,
+     .headers = {"x-install-id", "x-upload-time", "x-client-version", "ll-first-session"},
+     .handler = [](AnalyticsService& sink, const Request& request) {
          AnalyticsService::Upload upload;
          upload.appKey = request.matches[1];
          upload.installId = request.header("x-install-id");
@@ -334,38 +334,43 @@ constexpr AnalyticsOperation kAnalyticsOperations[] = {
          upload.gzipEncoded = strcasecmp(request.header("Content-Encoding").c_str(), "gzip") == 0;
          upload.body = request.body;
          return sink.acceptUpload(upload);
-     }},
-    {.row = {"an attribution", {"fb_attrib_first", "fb_attrib_first_date", "dpid_type", "dpid", "install_id"}},
+     },
+     .limits = {.bodyBytes = kLargestUpload, .inflatedBytes = kLargestInflatedUpload}},
+    {.name = "an attribution",
+     .method = "POST",
      .path = R"(/fb_install/([^/]+))",
-     .limits = {.bodyBytes = kLargestAttribution},
-     .answer = [](AnalyticsService& sink, const Request& request) {
+     .parameters = {"fb_attrib_first", "fb_attrib_first_date", "dpid_type", "dpid", "install_id"},
+     .handler = [](AnalyticsService& sink, const Request& request) {
          return sink.acceptAttribution(request.matches[1], request.body);
      },
-     .alwaysJson = true},
-    {.row = kEventBatch,
-     .path = "/analytics-service/v1/events",
-     .limits = {.bodyBytes = kLargestEventBatch},
-     .answer = [](AnalyticsService& sink, const Request& request) { return sink.acceptServiceEvents(request.body); }},
+     .limits = {.bodyBytes = kLargestAttribution},
+     .answerType = "application/json"},
+    {.name = kEventBatch.name,
+     .method = kEventBatch.method,
+     .path = kEventBatch.path,
+     .parameters = kEventBatch.parameters,
+     .body = kEventBatch.body,
+     .handler = [](AnalyticsService& sink, const Request& request) { return sink.acceptServiceEvents(request.body); },
+     .limits = kEventBatch.limits},
 };
 
 }  // namespace
 
-std::vector<OperationRow> AnalyticsService::operations() {
-    std::vector<OperationRow> rows;
-    for (const AnalyticsOperation& operation : kAnalyticsOperations) rows.push_back(operation.row);
-    return rows;
-}
+std::vector<Operation<>> AnalyticsService::operations() { return described(kAnalyticsOperations); }
 
 void AnalyticsService::registerRoutes(HttpServer& server) {
-    for (const AnalyticsOperation& operation : kAnalyticsOperations)
-        server.post(operation.path, operation.limits, plainRefusal,
-                    [this, &operation](const Request& request, Response& response) {
-                        const auto why = refusedRequest(request, operation.row);
-                        const Answer answer = why ? fail(400, *why) : operation.answer(*this, request);
-                        response.status = answer.status;
-                        const bool json = answer.status == 200 || operation.alwaysJson;
-                        response.setContent(answer.body, json ? "application/json" : "text/plain");
-                    });
+    for (const auto& operation : kAnalyticsOperations)
+        server.route(std::string(operation.method), std::string(operation.path),
+                     [this, &operation](const Request& request, Response& response) {
+                         const auto why = refusedRequest(request, operation);
+                         const Answer answer = why ? fail(400, *why) : operation.handler(*this, request);
+                         response.status = answer.status;
+                         const std::string_view type = !operation.answerType.empty() ? operation.answerType
+                                                       : answer.status == 200         ? "application/json"
+                                                                                      : "text/plain";
+                         response.setContent(answer.body, type);
+                     },
+                     operation.limits, plainRefusal);
 }
 
 }  // namespace cloud

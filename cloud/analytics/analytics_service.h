@@ -38,7 +38,7 @@
 #include "analytics_ledger.h"
 #include "store/cloud_store.h"
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 
 namespace cloud {
 
@@ -49,7 +49,7 @@ public:
     bool prepare(std::string* error);
     void registerRoutes(HttpServer& server);
     // The rows of its table of operations: each operation and the parameters it takes.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
 
     struct Upload {
         std::string appKey;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "database_tables.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/data/database.h"
 #include "platform/data/json.h"
 

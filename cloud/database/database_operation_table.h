@@ -1,12 +1,12 @@
-// The cloud database's operations, one row each: all the database knows of an operation, and the
-// one place to add one. A row holds its name (X-Amz-Target's "DynamoDB_<version>.<Name>"),
-// whether it writes (a device's writes are held to its write rate), what each version of the API
-// does with it (the handler that answers it there and the parameters it takes, its JSON body's
-// members; no handler: that version does not answer it) and the tables a device's credentials
-// may take it on (none: no device may take it). The operations of the API the database does not
-// answer (Scan, CreateTable, ...) have rows too, with neither handler nor table: they are known,
-// and refused as no device may take them (AccessDeniedException); a name without a row is unknown
-// (UnknownOperationException).
+// The cloud database's operations, one row each in each version of the API that answers it: all
+// the database knows of an operation, and the one place to add one. A row holds its name
+// (X-Amz-Target's "DynamoDB_<version>.<Name>"), the version, the parameters it takes there (its
+// JSON body's members) and the handler that answers it there, whether it writes (a device's
+// writes are held to its write rate) and the tables a device's credentials may take it on (none:
+// no device may take it; the same in each version's row). The operations of the API the
+// database does not answer (Scan, CreateTable, ...) have rows too, of no version, with neither
+// handler nor table: they are known, and refused as no device may take them
+// (AccessDeniedException); a name without a row is unknown (UnknownOperationException).
 //
 // Read by the database service (database_service.cpp: dispatch, the write rate, the version
 // check, the parameter check and the grants), by ListTables (the tables a device may use) and by
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "database_items.h"
-#include "common/operation_parameters.h"
+#include "http/operation.h"
 
 namespace cloud::db {
 
@@ -37,39 +37,28 @@ ApiVersionName nameOf(ApiVersion version);
 // The resource of a call that names no table (ListTables), in a row's grants.
 inline constexpr std::string_view kNoTable = "*";
 
-// What one version of the API does with an operation.
-struct VersionAnswer {
-    // Answers the request, parsed and checked (grants, parameters); it may rewrite the request in
-    // place (PutItem puts its item's numbers in canonical form). Throws a Refusal.
-    Json (*handler)(Store& store, Json& request) = nullptr;
-    ParameterNames parameters{};  // the members its body may have
-};
-
-struct DatabaseOperation {
-    std::string_view name;
-    bool writes = false;
-    VersionAnswer v2011{};  // the game's version
-    VersionAnswer v2012{};  // the standard tools' version
-    // The tables a device's credentials may take it on (kNoTable: a call naming none); any other
-    // table, there or not, is out of reach.
-    std::array<std::string_view, 2> deviceMay{};
-
-    const VersionAnswer& in(ApiVersion version) const { return version == ApiVersion::v2011 ? v2011 : v2012; }
-    bool deviceMayOn(std::string_view table) const;
-    // Who takes the parameters, in a refusal's words: "GetItem of version 2011-12-05", or
-    // "DescribeTable" when every version that answers it takes the same.
-    std::string parametersOwner(ApiVersion version) const;
-};
+// Answers the request, parsed and checked (grants, parameters); it may rewrite the request in
+// place (PutItem puts its item's numbers in canonical form). Throws a Refusal.
+using DatabaseHandler = Json (*)(Store& store, Json& request);
 
 // What every operation's request is read by besides its row: the database's address (POST /),
 // which takes no parameter of its own (an operation's are its JSON body's members) and reads the
 // header that names the operation, once.
-inline constexpr OperationRow kAddress = {.name = "The database", .body = Body::json, .headers = {"X-Amz-Target"}};
+inline constexpr Operation<> kAddress = {
+    .name = "The database", .method = "POST", .path = "/", .body = Body::json, .headers = {"X-Amz-Target"}};
 
 // Every row, in the table's order.
-std::vector<const DatabaseOperation*> operations();
-// The row of the operation named `name`; nothing for a name the API does not have.
-const DatabaseOperation* operationNamed(std::string_view name);
+std::vector<const Operation<DatabaseHandler>*> operations();
+// The first row of the operation named `name` (what it writes and where a device may take it);
+// nothing for a name the API does not have.
+const Operation<DatabaseHandler>* operationNamed(std::string_view name);
+// The row that answers the operation named `name` in `version`; nothing when that version does
+// not answer it.
+const Operation<DatabaseHandler>* operationIn(std::string_view name, ApiVersion version);
+// Who takes the parameters of the operation named `name` in `version`, in a refusal's words:
+// "GetItem of version 2011-12-05", or "DescribeTable" when every version that answers it takes
+// the same.
+std::string parametersOwner(std::string_view name, ApiVersion version);
 // The tables a device may use (those some row grants), in the rows' order.
 std::vector<std::string_view> deviceTables();
 // The refusal of an operation without a row, or one a version does not answer

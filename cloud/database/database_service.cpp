@@ -5,7 +5,7 @@
 
 #include "common/cloud_http.h"
 #include "database_operation_table.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/data/statement.h"
 #include "token_vending/token_vending_service.h"
 
@@ -37,7 +37,7 @@ std::vector<std::string> tablesNamed(const Json& request) {
 // Refuses `operation` unless its row lets a device take it on every table the request names,
 // before anything is read or written; a device learns nothing of other tables, not even whether
 // they are there.
-void checkGrants(const db::DatabaseOperation& operation, const Json& request) {
+void checkGrants(const Operation<db::DatabaseHandler>& operation, const Json& request) {
     for (const std::string& table : tablesNamed(request))
         if (!operation.deviceMayOn(table))
             throw db::coralRefusal("AccessDeniedException",
@@ -55,24 +55,26 @@ DatabaseService::Answer refusalAnswer(db::Refusal refusal, db::ApiVersion versio
     return {refusal.status, Json{{"__type", refusal.type}, {"message", refusal.message}}};
 }
 
-// The answer of the operation whose row is `row` (none: an operation the API does not have) in
-// `version` to the request in `body`: refused unless the request is a JSON object, the row's
-// grants let the device take it on the tables it names, the version answers it and the request
-// has only the parameters it takes there.
-DatabaseService::Answer answerOf(db::ApiVersion version, const db::DatabaseOperation* row, const std::string& body,
+// The answer of the operation named `operation` in `version` to the request in `body`: refused
+// unless the request is a JSON object, the API has the operation, its rows' grants let the device
+// take it on the tables it names, the version answers it and the request has only the parameters
+// it takes there.
+DatabaseService::Answer answerOf(db::ApiVersion version, std::string_view operation, const std::string& body,
                                  db::Store& store) {
     try {
         JsonBody read = readJsonBody(body, "database request");
         auto& request = read.value;
         if (!request || !request->is_object())
             throw db::coralRefusal("SerializationException", "Start of structure or map found where not expected.");
-        if (!row) throw db::unknownOperation();
-        if (const auto why = refusedRepeat(read, row->parametersOwner(version))) throw db::validation(*why + ".");
-        checkGrants(*row, *request);
-        const db::VersionAnswer& answered = row->in(version);
-        if (!answered.handler) throw db::unknownOperation();
-        db::takesOnly(*request, answered.parameters, row->parametersOwner(version));
-        return {200, answered.handler(store, *request)};
+        const auto* known = db::operationNamed(operation);
+        if (!known) throw db::unknownOperation();
+        const std::string owner = db::parametersOwner(operation, version);
+        if (const auto why = refusedRepeat(read, owner)) throw db::validation(*why + ".");
+        checkGrants(*known, *request);
+        const auto* answered = db::operationIn(operation, version);
+        if (!answered) throw db::unknownOperation();
+        db::takesOnly(*request, answered->parameters, owner);
+        return {200, answered->handler(store, *request)};
     } catch (const db::Refusal& refusal) {
         return refusalAnswer(refusal, version);
     } catch (const Json::exception& e) {
@@ -108,7 +110,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
     // which they share fairly: a write is let through while the allowances last (the common one
     // judged by what the request's size says the write takes at least: a unit a kilobyte) and
     // then counted by the units it took (one, when it was refused).
-    const db::DatabaseOperation* row = db::operationNamed(operation);
+    const auto* row = db::operationNamed(operation);
     const bool writes = row && row->writes;
     const bool newDevice = !device.empty() && bounds_.isNew(registered, cloudNow());
     if (writes) {
@@ -136,7 +138,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
                          .addressMost = bounds_.addressBytes,
                          .address = address};
     db::Store store{store_.database(), store_.lock(), tables_, watch_, device, store_, room, &kept_};
-    Answer answer = answerOf(db::ApiVersion::v2011, row, body, store);
+    Answer answer = answerOf(db::ApiVersion::v2011, operation, body, store);
     if (writes) {
         const Json units = answer.body.is_object() ? answer.body.value("ConsumedCapacityUnits", Json()) : Json();
         rates_.spend(device, newDevice, answer.status == 200 && units.is_number() ? units.get<double>() : 1.0);
@@ -146,7 +148,7 @@ DatabaseService::Answer DatabaseService::perform(const std::string& operation, c
 
 DatabaseService::Answer DatabaseService::performCurrent(const std::string& operation, const std::string& body) {
     db::Store store{store_.database(), store_.lock(), tables_, nullptr, "", store_, {}, &kept_};
-    return answerOf(db::ApiVersion::v2012, db::operationNamed(operation), body, store);
+    return answerOf(db::ApiVersion::v2012, operation, body, store);
 }
 
 Json DatabaseService::dump() {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/core/bundle.h"
 #include "platform/core/utc_text.h"
 #include "platform/crypto/digest.h"
@@ -141,14 +141,16 @@ namespace {
 // Its one operation, a document's GET, takes no parameter: one asked for is refused (400, naming
 // it), not ignored. It reads If-None-Match, a list, whole: given in several lines, its tags are
 // every line's.
-constexpr OperationRow kDocument = {"a document", {}};
+// Its answers only read: the documents are made durable by whoever puts them.
+constexpr Operation<> kDocument = {
+    .name = "a document", .method = "GET", .path = R"(/vantoro/.+)", .limits = {.readsOnly = true}};
 
 }  // namespace
 
-std::vector<OperationRow> FileService::operations() { return {kDocument}; }
+std::vector<Operation<>> FileService::operations() { return {kDocument}; }
 
 void FileService::registerRoutes(HttpServer& server) {
-    server.get(R"(/vantoro/.+)", [this](const Request& request, Response& response) {
+    server.route(std::string(kDocument.method), std::string(kDocument.path), [this](const Request& request, Response& response) {
         if (const auto why = refusedRequest(request, kDocument)) {
             response.status = 400;
             response.setContent(*why + "\n", "text/plain");
@@ -185,7 +187,7 @@ void FileService::registerRoutes(HttpServer& server) {
             response.setContent(find.columnBlob(2), find.columnText(1).c_str());
         }
     },
-               {.readsOnly = true});  // the documents are made durable by whoever puts them
+                 kDocument.limits);
 }
 
 }  // namespace cloud

@@ -20,7 +20,7 @@
 #include "store/cloud_store.h"
 #include "platform/data/statement.h"
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 
 
 namespace cloud {
@@ -48,7 +48,7 @@ public:
     static std::string contentTypeFor(std::string_view path);
     // The rows of its table of operations: its one operation, a document's GET, which takes
     // nothing.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
 
 private:
     bool putIfAbsent(const std::string& path, const std::filesystem::path& file);

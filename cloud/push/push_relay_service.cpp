@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/cloud_http.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/data/statement.h"
 #include "queues/queue_service.h"
 #include "common/sql_bind.h"
@@ -212,17 +212,23 @@ int PushRelayService::dropExpired() {
 // The relay's one operation, a game's wait at its path, takes these parameters of its query, both
 // whole numbers, and reads its token's header; any other parameter, or one of them given twice,
 // is refused (400, naming it).
-constexpr OperationRow kPushWait = {
-    .name = "/push/v1/wait", .parameters = {"after", "wait"}, .headers = {"X-Device-Token"}, .numbers = {"after", "wait"}};
+// A wait takes no body; its answer comes when there are pushes, or when the wait ends.
+constexpr Operation<> kPushWait = {.name = "/push/v1/wait",
+                                   .method = "GET",
+                                   .path = "/push/v1/wait",
+                                   .parameters = {"after", "wait"},
+                                   .headers = {"X-Device-Token"},
+                                   .numbers = {"after", "wait"},
+                                   .limits = {.bodyBytes = 0},
+                                   .waits = true};
 
-std::vector<OperationRow> PushRelayService::operations() { return {kPushWait}; }
+std::vector<Operation<>> PushRelayService::operations() { return {kPushWait}; }
 
 void PushRelayService::registerRoutes(HttpServer& server) {
     server_ = &server;
-    // A wait takes no body; its answer comes when there are pushes, or when the wait ends.
-    server.routeLater("GET", std::string(kPushWait.name),
+    server.routeLater(std::string(kPushWait.method), std::string(kPushWait.path),
                       [this](const Request& request, Responder responder) { wait(request, std::move(responder)); },
-                      {.bodyBytes = 0});
+                      kPushWait.limits);
 }
 
 void PushRelayService::wait(const Request& request, Responder responder) {

@@ -56,7 +56,7 @@
 
 #include "store/cloud_store.h"
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/data/json.h"
 #include "push_registry.h"
 #include "common/signature_check.h"
@@ -73,7 +73,7 @@ public:
     static constexpr int kMostWithoutToken = 20;
     static constexpr int kDefaultMostParked = 10000;  // for all players without a token
     // The rows of its table of operations: each operation and the parameters it takes.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
 
     PushRelayService(CloudStore& store, CredentialLookup lookup, int mostParked = kDefaultMostParked)
         : store_(store), lookup_(std::move(lookup)), registry_(store), mostParked_(mostParked) {}

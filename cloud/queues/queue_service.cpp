@@ -9,7 +9,7 @@
 #include "common/cloud_http.h"
 #include "common/cloud_text.h"
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
 #include "platform/crypto/random_bytes.h"
@@ -26,6 +26,9 @@ constexpr const char* kNamespace = "http://queue.amazonaws.com/doc/2012-11-05/";
 constexpr int kDefaultVisibility = 30;
 constexpr int kDefaultWait = 0;  // the queues' ReceiveMessageWaitTimeSeconds
 constexpr size_t kLargestMessage = 256 * 1024;
+// A queue's address (its account's and its name), and the service's root.
+constexpr std::string_view kQueuePath = R"(/([0-9]+)/([A-Za-z0-9_-]+))";
+constexpr std::string_view kRootPath = "/";
 
 using Parameters = std::map<std::string, std::string>;
 
@@ -153,7 +156,8 @@ std::string queuePathOf(std::string url) {
 // Refuses a parameter `action` does not take or one given twice (of `given`, the query's and the
 // form's), a Version other than the queues', a QueueUrl that names another queue than the
 // address the request was sent to (`path`), and attributes a receive asks for that are not kept.
-void checkParameters(const OperationRow& action, const Params& given, const Parameters& p, const std::string& path) {
+template <typename Handler>
+void checkParameters(const Operation<Handler>& action, const Params& given, const Parameters& p, const std::string& path) {
     if (const auto why = refusedParameter(given, action)) throw QueueRefusal{"InvalidParameterValue", *why + "."};
     if (const auto version = p.find("Version"); version != p.end() && version->second != kQueueApiVersion)
         throw QueueRefusal{"InvalidParameterValue", "Value " + version->second +
@@ -272,9 +276,8 @@ void QueueService::refuseJsonProtocol(const Request&, Response& response) {
 void QueueService::registerRoutes(HttpServer& server) {
     server_ = &server;
     const auto serving = [this](const Request& request, Responder answer) { serve(request, std::move(answer), request.path); };
-    constexpr const char* kQueuePath = R"(/([0-9]+)/([A-Za-z0-9_-]+))";
-    server.routeLater("POST", kQueuePath, serving, {.bodyBytes = kLargestRequest}, refuse);
-    server.routeLater("GET", kQueuePath, serving, {}, refuse);
+    server.routeLater("POST", std::string(kQueuePath), serving, {.bodyBytes = kLargestRequest}, refuse);
+    server.routeLater("GET", std::string(kQueuePath), serving, {}, refuse);
 }
 
 namespace {
@@ -347,8 +350,9 @@ namespace {
 
 // What an action on a queue works with, under the store's lock: the request's parameters, the
 // queue, the device whose credentials signed it and the client's address, what they may do
-// there, what a queue holds at most and the time. Its answer's body is the action's result
-// element.
+// there, what a queue holds at most, the time and the host the request was sent to. Its answer's
+// body is the action's result element. An action at the service's root works with its
+// parameters and host alone (no queue, and not under the lock).
 struct QueueCall {
     platform::Database& db;
     const Parameters& p;
@@ -357,11 +361,15 @@ struct QueueCall {
     const QueueLimits& limits;
     std::int64_t mostBytes;
     double now;
+    std::string_view host;
 };
+
+// GetQueueUrl, at the service's root.
+QueueService::Answer queueUrlAtRoot(const QueueCall& call) { return {200, queueUrl(call.p, call.host)}; }
 
 // SendMessage: the message kept, visible after its DelaySeconds (0 to 900, 0 unless said).
 QueueService::Answer sendToQueue(const QueueCall& call) {
-    const auto& [db, p, queue, client, limits, mostBytes, now] = call;
+    const auto& [db, p, queue, client, limits, mostBytes, now, host] = call;
     const auto given = p.find("MessageBody");
     if (given == p.end() || given->second.empty())
         throw QueueRefusal{"MissingParameter", "The request must contain the parameter MessageBody."};
@@ -399,7 +407,7 @@ QueueService::Answer sendToQueue(const QueueCall& call) {
 // ReceiveMessage: the messages handed out, and when none was, the seconds a long poll may wait
 // for one.
 QueueService::Answer receiveFromQueue(const QueueCall& call) {
-    const auto& [db, p, queue, client, limits, mostBytes, now] = call;
+    const auto& [db, p, queue, client, limits, mostBytes, now, host] = call;
     const int most = intParameter(p, "MaxNumberOfMessages", 1, 1, limits.mostPerReceive);
     const int hidden = intParameter(p, "VisibilityTimeout", kDefaultVisibility, 0, limits.longestVisibility);
     int wait = intParameter(p, "WaitTimeSeconds", kDefaultWait, 0, 20);
@@ -454,7 +462,7 @@ QueueService::Answer receiveFromQueue(const QueueCall& call) {
 
 // DeleteMessage: the latest receipt of a message deletes it; an older receipt of ours does nothing.
 QueueService::Answer deleteFromQueue(const QueueCall& call) {
-    const auto& [db, p, queue, client, limits, mostBytes, now] = call;
+    const auto& [db, p, queue, client, limits, mostBytes, now, host] = call;
     const auto given = p.find("ReceiptHandle");
     if (given == p.end() || given->second.empty())
         throw QueueRefusal{"MissingParameter", "The request must contain the parameter ReceiptHandle."};
@@ -467,46 +475,47 @@ QueueService::Answer deleteFromQueue(const QueueCall& call) {
 }
 
 // The queues' actions, one row each: the one place to add one. A row holds the action's name,
-// the parameters it takes (Action and Version among them, a list's members as Name.N; any other
-// is refused, InvalidParameterValue naming it, never ignored), what it does sent to a queue's
-// address or to the service's root (none: InvalidAction on a queue, NonExistentQueue at the
-// root) and the queues a device's credentials may take it on (any other action there is refused,
-// 403 AccessDenied, before anything is read or written). Only the push relay inside the cloud
-// takes push requests off their queue; on the random-opponent exchange a device puts its own id
-// and takes another's (receive, then delete). GetQueueUrl, which changes nothing, is there for
-// standard tools.
-struct QueueAction {
-    OperationRow row;
-    QueueService::Answer (*onQueue)(const QueueCall& call) = nullptr;
-    std::string (*atRoot)(const Parameters& p, std::string_view host) = nullptr;  // its result element
-    std::array<std::string_view, 2> deviceMay{};
-
-    bool deviceMayOn(std::string_view queue) const {
-        return std::find(deviceMay.begin(), deviceMay.end(), queue) != deviceMay.end();
-    }
-};
-constexpr QueueAction kQueueActions[] = {
-    {.row = {"GetQueueUrl", {"Action", "Version", "QueueName", "QueueOwnerAWSAccountId"}},
-     .atRoot = queueUrl,
+// the address it is sent to (a queue's, or the service's root: sent to the other, InvalidAction
+// on a queue, NonExistentQueue at the root), the parameters it takes (Action and Version among
+// them, a list's members as Name.N; any other is refused, InvalidParameterValue naming it, never
+// ignored), what does it and the queues a device's credentials may take it on (any other action
+// there is refused, 403 AccessDenied, before anything is read or written). An action is asked
+// by GET or POST at a queue, by POST at the root. Only the push relay inside the cloud takes push requests off their
+// queue; on the random-opponent exchange a device puts its own id and takes another's (receive,
+// then delete). GetQueueUrl, which changes nothing, is there for standard tools.
+using QueueHandler = QueueService::Answer (*)(const QueueCall& call);
+constexpr Operation<QueueHandler> kQueueActions[] = {
+    {.name = "GetQueueUrl",
+     .method = "POST",
+     .path = kRootPath,
+     .parameters = {"Action", "Version", "QueueName", "QueueOwnerAWSAccountId"},
+     .handler = queueUrlAtRoot,
      .deviceMay = {kPushQueue, kExchangeQueue}},
-    {.row = {.name = "SendMessage",
-             .parameters = {"Action", "Version", "QueueUrl", "MessageBody", "DelaySeconds"},
-             .numbers = {"DelaySeconds"}},
-     .onQueue = sendToQueue,
+    {.name = "SendMessage",
+     .method = "GET POST",
+     .path = kQueuePath,
+     .parameters = {"Action", "Version", "QueueUrl", "MessageBody", "DelaySeconds"},
+     .numbers = {"DelaySeconds"},
+     .handler = sendToQueue,
      .deviceMay = {kPushQueue, kExchangeQueue}},
-    {.row = {.name = "ReceiveMessage",
-             .parameters = {"Action", "Version", "QueueUrl", "MaxNumberOfMessages", "VisibilityTimeout",
-                            "WaitTimeSeconds", "AttributeName.N", "MessageAttributeName.N"},
-             .numbers = {"MaxNumberOfMessages", "VisibilityTimeout", "WaitTimeSeconds"}},
-     .onQueue = receiveFromQueue,
+    {.name = "ReceiveMessage",
+     .method = "GET POST",
+     .path = kQueuePath,
+     .parameters = {"Action", "Version", "QueueUrl", "MaxNumberOfMessages", "VisibilityTimeout", "WaitTimeSeconds",
+                    "AttributeName.N", "MessageAttributeName.N"},
+     .numbers = {"MaxNumberOfMessages", "VisibilityTimeout", "WaitTimeSeconds"},
+     .handler = receiveFromQueue,
      .deviceMay = {kExchangeQueue}},
-    {.row = {"DeleteMessage", {"Action", "Version", "QueueUrl", "ReceiptHandle"}},
-     .onQueue = deleteFromQueue,
+    {.name = "DeleteMessage",
+     .method = "GET POST",
+     .path = kQueuePath,
+     .parameters = {"Action", "Version", "QueueUrl", "ReceiptHandle"},
+     .handler = deleteFromQueue,
      .deviceMay = {kExchangeQueue}},
 };
 
 // What every action takes besides its own parameters, before the action is known.
-constexpr OperationRow kAnyAction = {"An action of the queues", {}};
+constexpr Operation<> kAnyAction = {.name = "An action of the queues"};
 
 // What a device's actions may do on `queue`, and those of the devices of one address together.
 QueueLimits limitsOn(std::string_view queue, const QueueAddressBounds& addressBounds) {
@@ -523,8 +532,8 @@ std::optional<std::string> refusedBesidesParameters(const Request& request) {
     // Every action takes a form and reads no header of its own. X-Amz-Target names an action in
     // the JSON protocol (and the database's operations): the form's Action names it here, so a
     // request carrying both would say two things.
-    const QueueAction* known = rowNamed(kQueueActions, request.param("Action"));
-    const OperationRow& row = known ? known->row : kAnyAction;
+    const auto* known = rowNamed(kQueueActions, request.param("Action"));
+    const Operation<> row = known ? known->described() : kAnyAction;
     if (request.hasHeader("X-Amz-Target"))
         return std::string(row.name) + " takes no header X-Amz-Target (the queues speak the query protocol of version " +
                std::string(kQueueApiVersion) + ": the form's Action names the action)";
@@ -533,11 +542,7 @@ std::optional<std::string> refusedBesidesParameters(const Request& request) {
 
 }  // namespace
 
-std::vector<OperationRow> QueueService::operations() {
-    std::vector<OperationRow> rows;
-    for (const QueueAction& action : kQueueActions) rows.push_back(action.row);
-    return rows;
-}
+std::vector<Operation<>> QueueService::operations() { return described(kQueueActions); }
 
 QueueService::Answer QueueService::perform(const std::string& path, std::string_view query, std::string_view form,
                                            std::string_view host, const std::string& device, const std::string& address) {
@@ -554,12 +559,18 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         given.merge(parseForm(form));
         Parameters p = valuesOf(given);
         const std::string action = p.count("Action") ? p["Action"] : "";
-        const QueueAction* known = rowNamed(kQueueActions, action);
+        const auto* known = rowNamed(kQueueActions, action);
         if (account == kQueueAccount && isQueue(queue) && !(known && known->deviceMayOn(queue)))
             throw QueueRefusal{"AccessDenied", "Access to the resource " + path + " is denied.", 403};
         if (!known) throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
-        checkParameters(known->row, given, p, path);
-        if (known->atRoot && path.empty()) return {200, respond(action, known->atRoot(p, host))};
+        checkParameters(*known, given, p, path);
+        const bool atRoot = known->path == kRootPath;
+        if (atRoot && path.empty()) {
+            const QueueClient client{device, address};
+            Answer done = known->handler({store_.database(), p, queue, client, {}, mostBytes_, cloudNow(), host});
+            done.body = respond(action, done.body);
+            return done;
+        }
         if (account != kQueueAccount || !isQueue(queue))
             throw nonExistentQueue();
         const QueueLimits limits = limitsOn(queue, addressBounds_);
@@ -567,10 +578,9 @@ QueueService::Answer QueueService::perform(const std::string& path, std::string_
         auto& db = store_.database();
         const double now = cloudNow();
         if (!dropExpired(db, queue)) throw storeFailure();
-        if (!known->onQueue)
-            throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
+        if (atRoot) throw QueueRefusal{"InvalidAction", "The action " + action + " is not valid for this endpoint."};
         const QueueClient client{device, address};
-        Answer done = known->onQueue({db, p, queue, client, limits, mostBytes_, now});
+        Answer done = known->handler({db, p, queue, client, limits, mostBytes_, now, host});
         done.body = respond(action, done.body);
         return done;
     } catch (const QueueRefusal& refusal) {

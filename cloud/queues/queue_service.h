@@ -67,7 +67,7 @@
 #include <vector>
 
 #include "store/cloud_store.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/data/json.h"
 #include "common/signature_check.h"
 #include "http/http_server.h"
@@ -110,7 +110,7 @@ public:
     void shutdown();
     static bool isQueue(const std::string& name);
     // The rows of its table of operations: each operation and the parameters it takes.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
     // Drops the messages of `queue` past the retention period (under the store's lock).
     static bool dropExpired(platform::Database& db, const std::string& queue);
     // Called (on the request's thread) after a message was put on a queue, with the queue's name.

@@ -1,7 +1,7 @@
 #include "short_link_service.h"
 
 #include "common/cloud_http.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/core/utf8.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/data/json.h"
@@ -31,7 +31,7 @@ ShortLinkService::Answer refusal(const std::string& message) {
 // operation of the service but a browser's redirect: whatever a mail program, a messenger or a
 // feed added after the code (a slash, fbclid=..., utm_source=...) is left behind, as a short-link
 // service does.
-constexpr OperationRow kShortening = {"a shortening", {"url"}, Body::json};
+constexpr Operation<> kShortening = {.name = "a shortening", .parameters = {"url"}, .body = Body::json};
 
 }  // namespace
 
@@ -107,7 +107,7 @@ ShortLinkService::Answer ShortLinkService::shorten(const std::string& body) {
     return {201, shortLink, platform::Json{{"url", link}, {"short", shortLink}}.dump()};
 }
 
-std::vector<OperationRow> ShortLinkService::operations() { return {kShortening}; }
+std::vector<Operation<>> ShortLinkService::operations() { return {kShortening}; }
 
 std::string ShortLinkService::lookup(const std::string& code) {
     std::lock_guard lock(store_.lock());

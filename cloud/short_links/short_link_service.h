@@ -21,7 +21,7 @@
 
 #include "store/cloud_store.h"
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 
 
 namespace cloud {
@@ -30,7 +30,7 @@ class ShortLinkService {
 public:
     static constexpr size_t kLongestLink = 2048;
     // The rows of its table of operations: each operation and the parameters it takes.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
 
     explicit ShortLinkService(CloudStore& store) : store_(store) {}
 

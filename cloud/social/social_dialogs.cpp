@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "common/cloud_text.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/core/percent_encoding.h"
 
 namespace cloud {
@@ -102,50 +102,48 @@ void SocialDialogs::registerRoutes(HttpServer& server) {
     server.route("POST", R"(/dialog/(.*))", route("POST"));
 }
 
-// The pages, one row each: its path, the methods that open it, the parameters it takes (of its
-// query, or of its form, each once but the recipients of a request, "to", once for each friend
-// ticked; anything else is refused, naming it: a sign-in or a dialog answers the game so,
+// The pages, one row each: its path (its name), the methods that open it (another: no such
+// page), the parameters it takes (of its query, or of its form, each once but the recipients of
+// a request, "to", once for each friend ticked; anything else is refused, naming it: a sign-in or a dialog answers the game so,
 // invalid_request or error 100, when its address back is the game's, any other page shows it)
 // and what answers it. The pages after the first of a sign-in carry its parameters on.
-const SocialDialogs::Page SocialDialogs::kPages[] = {
-    {.row = {"oauth", {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method",
-                       "scope"}},
-     .get = true,
-     .answer = &SocialDialogs::openSignIn},
-    {.row = {"oauth/pick", {"client_id", "redirect_uri", "response_type", "state", "code_challenge",
-                            "code_challenge_method", "user"}},
-     .get = true,
-     .answer = &SocialDialogs::pickAccount},
-    {.row = {"oauth/create", {"client_id", "redirect_uri", "response_type", "state", "code_challenge",
-                              "code_challenge_method", "name"}},
-     .post = true,
-     .answer = &SocialDialogs::createAccount},
-    {.row = {"oauth/cancel",
-             {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method"}},
-     .get = true,
-     .answer = &SocialDialogs::cancelSignIn},
-    {.row = {"feed", {"redirect_uri", "state", "ticket", "to", "name", "caption", "description", "picture", "link"}},
-     .get = true,
-     .post = true,
-     .answer = &SocialDialogs::feed},
-    {.row = {.name = "apprequests",
-             .parameters = {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"},
-             .repeats = "to"},
-     .get = true,
-     .post = true,
-     .answer = &SocialDialogs::appRequests},
-    {.row = {"cancel", {"redirect_uri", "state", "ticket"}}, .get = true, .answer = &SocialDialogs::cancelDialog},
+const Operation<SocialDialogs::Handler> SocialDialogs::kPages[] = {
+    {.name = "oauth",
+     .method = "GET",
+     .parameters = {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method",
+                    "scope"},
+     .handler = &SocialDialogs::openSignIn},
+    {.name = "oauth/pick",
+     .method = "GET",
+     .parameters = {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method",
+                    "user"},
+     .handler = &SocialDialogs::pickAccount},
+    {.name = "oauth/create",
+     .method = "POST",
+     .parameters = {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method",
+                    "name"},
+     .handler = &SocialDialogs::createAccount},
+    {.name = "oauth/cancel",
+     .method = "GET",
+     .parameters = {"client_id", "redirect_uri", "response_type", "state", "code_challenge", "code_challenge_method"},
+     .handler = &SocialDialogs::cancelSignIn},
+    {.name = "feed",
+     .method = "GET POST",
+     .parameters = {"redirect_uri", "state", "ticket", "to", "name", "caption", "description", "picture", "link"},
+     .handler = &SocialDialogs::feed},
+    {.name = "apprequests",
+     .method = "GET POST",
+     .parameters = {"redirect_uri", "state", "ticket", "to", "message", "data", "filters", "frictionless"},
+     .repeats = "to",
+     .handler = &SocialDialogs::appRequests},
+    {.name = "cancel", .method = "GET", .parameters = {"redirect_uri", "state", "ticket"}, .handler = &SocialDialogs::cancelDialog},
 };
 
-std::vector<OperationRow> SocialDialogs::operations() {
-    std::vector<OperationRow> rows;
-    for (const Page& page : kPages) rows.push_back(page.row);
-    return rows;
-}
+std::vector<Operation<>> SocialDialogs::operations() { return described(kPages); }
 
 std::string SocialDialogs::untakenOnPage(const Request& request, const std::string& path) {
-    const Page* page = rowNamed(kPages, path);
-    const auto why = page ? refusedRequest(request, page->row) : std::nullopt;
+    const auto* page = rowNamed(kPages, path);
+    const auto why = page ? refusedRequest(request, *page) : std::nullopt;
     return why ? "the page " + *why : std::string();
 }
 
@@ -156,10 +154,9 @@ std::string SocialDialogs::problemOnPage(const Request& request, const std::stri
 
 void SocialDialogs::handle(const std::string& method, const std::string& path, const Request& request,
                            Response& response) {
-    const Page* page = rowNamed(kPages, path);
-    if (!page || !(method == "GET" ? page->get : method == "POST" && page->post))
-        return html::page(response, 404, "Nothing here", "<p>This page does not exist.</p>");
-    (this->*page->answer)({method, path, request}, response);
+    const auto* page = rowNamed(kPages, path);
+    if (!page || !page->askedBy(method)) return html::page(response, 404, "Nothing here", "<p>This page does not exist.</p>");
+    (this->*page->handler)({method, path, request}, response);
 }
 
 // ---- Sign-in ------------------------------------------------------------------------------

@@ -31,7 +31,7 @@
 #include "social_html.h"
 #include "social_store.h"
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 
 
 namespace cloud {
@@ -51,7 +51,7 @@ public:
     // The one address a sign-in answers to.
     static constexpr std::string_view kSignInRedirect = "vantoro://authorize";
     // The rows of its table of operations: each operation and the parameters it takes.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
 
 private:
     struct SignIn {
@@ -70,13 +70,9 @@ private:
         const std::string& path;
         const Request& request;
     };
-    // A row of the table of the pages (social_dialogs.cpp).
-    struct Page {
-        OperationRow row;  // the page's path and its parameters
-        bool get = false, post = false;  // the methods that open it (another: no such page)
-        void (SocialDialogs::*answer)(const PageCall& call, Response& response);
-    };
-    static const Page kPages[];
+    // The pages (social_dialogs.cpp), each named by its path after "/dialog/".
+    using Handler = void (SocialDialogs::*)(const PageCall& call, Response& response);
+    static const Operation<Handler> kPages[];
     // The refusal's words of what `request` carries that the page at `path` does not read as it
     // came (a parameter it does not take, one given twice, a body it does not take); empty when
     // it reads all.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/data/json.h"
 
 namespace cloud {
@@ -44,15 +44,12 @@ void badParameter(Response& response, const std::string& message) {
 }
 
 // Whether `request` carries what the operation `row` does not read as it came (then refused).
-bool refusedParameters(const Request& request, Response& response, const OperationRow& row) {
+template <typename Handler>
+bool refusedParameters(const Request& request, Response& response, const Operation<Handler>& row) {
     const auto why = refusedRequest(request, row);
     if (why) badParameter(response, *why);
     return why.has_value();
 }
-
-// The path of an operation's row, as its name has it after the method: "me/apprequests",
-// "ID/picture" (ID: a user's id), "RID" (a request's id).
-std::string_view pathOf(const OperationRow& row) { return row.name.substr(row.name.find(' ') + 1); }
 
 // The path of the rows a request to `path` is answered by.
 std::string rowPath(const std::string& method, const std::string& path) {
@@ -65,54 +62,83 @@ std::string rowPath(const std::string& method, const std::string& path) {
 
 }  // namespace
 
+// The Graph's operations, one row each: its name, method and path (after "/graph/"; ID and RID
+// stand for a user's and a request's id), the parameters it takes (of its query, or of its form
+// body; anything else is refused, OAuthException 100 naming it, never ignored: an operation that
+// takes no access_token needs none), the bounds of its route and what answers it.
+const Operation<SocialGraph::Handler> SocialGraph::kOperations[] = {
+    {.name = "GET me", .method = "GET", .path = "me", .parameters = {"access_token"}, .handler = &SocialGraph::me},
+    {.name = "GET fql",
+     .method = "GET",
+     .path = "fql",
+     .parameters = {"access_token", "q"},
+     .handler = &SocialGraph::fql,
+     .limits = {.aside = true}},
+    {.name = "POST fql",
+     .method = "POST",
+     .path = "fql",
+     .parameters = {"access_token", "q"},
+     .textBody = "q",
+     .handler = &SocialGraph::fql,
+     .limits = {.aside = true}},
+    {.name = "GET me/apprequests",
+     .method = "GET",
+     .path = "me/apprequests",
+     .parameters = {"access_token", "limit"},
+     .numbers = {"limit"},
+     .handler = &SocialGraph::appRequests},
+    {.name = "GET me/apprequestformerrecipients",
+     .method = "GET",
+     .path = "me/apprequestformerrecipients",
+     .parameters = {"access_token"},
+     .handler = &SocialGraph::formerRecipients},
+    {.name = "POST me/dialog_tickets",
+     .method = "POST",
+     .path = "me/dialog_tickets",
+     .parameters = {"access_token"},
+     .handler = &SocialGraph::dialogTicket},
+    {.name = "DELETE RID", .method = "DELETE", .path = "RID", .parameters = {"access_token"}, .handler = &SocialGraph::deleteRequest},
+    {.name = "POST oauth/access_token",
+     .method = "POST",
+     .path = "oauth/access_token",
+     .parameters = {"grant_type", "code", "client_id", "redirect_uri", "code_verifier"},
+     .handler = &SocialGraph::exchangeCode},
+    {.name = "GET ID/picture", .method = "GET", .path = "ID/picture", .parameters = {"type"}, .handler = &SocialGraph::picture},
+};
+
 void SocialGraph::registerRoutes(HttpServer& server) {
-    const auto route = [this](const char* method) {
-        return [this, method](const Request& request, Response& response) {
+    const auto route = [this](std::string_view asked) {
+        return [this, method = std::string(asked)](const Request& request, Response& response) {
             handle(method, request.matches[1], request, response);
         };
     };
-    // Queries run aside: however many come at once, the other requests find a thread.
-    for (const char* method : {"GET", "POST"}) server.route(method, R"(/graph/(fql))", route(method), {.aside = true});
+    // The operations that run aside (queries: however many come at once, the other requests find
+    // a thread) have routes of their own.
+    for (const auto& operation : kOperations)
+        if (operation.limits.aside)
+            server.route(std::string(operation.method), "/graph/(" + std::string(operation.path) + ")",
+                         route(operation.method), operation.limits);
     server.get(R"(/graph/(.*))", route("GET"));
     server.route("POST", R"(/graph/(.*))", route("POST"));
     server.route("DELETE", R"(/graph/(.*))", route("DELETE"));
 }
 
-// The Graph's operations, one row each: its method and path, the parameters it takes (of its
-// query, or of its form body; anything else is refused, OAuthException 100 naming it, never
-// ignored), whether it needs an access token and what answers it.
-const SocialGraph::Operation SocialGraph::kOperations[] = {
-    {.row = {"GET me", {"access_token"}}, .answer = &SocialGraph::me},
-    {.row = {"GET fql", {"access_token", "q"}}, .answer = &SocialGraph::fql},
-    {.row = {.name = "POST fql", .parameters = {"access_token", "q"}, .textBody = "q"}, .answer = &SocialGraph::fql},
-    {.row = {.name = "GET me/apprequests", .parameters = {"access_token", "limit"}, .numbers = {"limit"}},
-     .answer = &SocialGraph::appRequests},
-    {.row = {"GET me/apprequestformerrecipients", {"access_token"}}, .answer = &SocialGraph::formerRecipients},
-    {.row = {"POST me/dialog_tickets", {"access_token"}}, .answer = &SocialGraph::dialogTicket},
-    {.row = {"DELETE RID", {"access_token"}}, .answer = &SocialGraph::deleteRequest},
-    {.row = {"POST oauth/access_token", {"grant_type", "code", "client_id", "redirect_uri", "code_verifier"}},
-     .needsToken = false,
-     .answer = &SocialGraph::exchangeCode},
-    {.row = {"GET ID/picture", {"type"}}, .needsToken = false, .answer = &SocialGraph::picture},
-};
-
-std::vector<OperationRow> SocialGraph::operations() {
-    std::vector<OperationRow> rows;
-    for (const Operation& operation : kOperations) rows.push_back(operation.row);
-    return rows;
-}
+std::vector<Operation<>> SocialGraph::operations() { return described(kOperations); }
 
 void SocialGraph::handle(const std::string& method, const std::string& path, const Request& request,
                          Response& response) {
     const std::string answeredAt = rowPath(method, path);
-    const Operation* operation = rowNamed(kOperations, method + " " + answeredAt);
-    // A path whose operation needs no token (the code's exchange, a picture) asks for none,
+    const auto* operation = std::find_if(std::begin(kOperations), std::end(kOperations), [&](const auto& row) {
+        return row.askedBy(method) && row.path == answeredAt;
+    });
+    if (operation == std::end(kOperations)) operation = nullptr;
+    // A path whose operation takes no token (the code's exchange, a picture) asks for none,
     // whatever the method: another method there is unsupported.
-    const bool needsToken = std::none_of(std::begin(kOperations), std::end(kOperations), [&](const Operation& row) {
-        return !row.needsToken && pathOf(row.row) == answeredAt;
+    const bool needsToken = std::none_of(std::begin(kOperations), std::end(kOperations), [&](const auto& row) {
+        return !takes(row.parameters, "access_token") && row.path == answeredAt;
     });
     // What the request carries is read before its token: a token given twice is refused as such.
-    if (operation && refusedParameters(request, response, operation->row)) return;
+    if (operation && refusedParameters(request, response, *operation)) return;
     SocialCredentials::Holder holder;
     if (needsToken) {
         if (!request.hasParam("access_token"))
@@ -127,7 +153,7 @@ void SocialGraph::handle(const std::string& method, const std::string& path, con
         holder = checked.holder;
     }
     if (!operation) return unsupported(response, method);
-    (this->*operation->answer)({path, request, holder}, response);
+    (this->*operation->handler)({path, request, holder}, response);
 }
 
 void SocialGraph::me(const Call& call, Response& response) {

@@ -14,15 +14,15 @@
 // Every request but the last two carries access_token (query, or form body); each takes only the
 // parameters named, each once: another, or one given twice, is refused (OAuthException 100,
 // naming it). Each operation is one
-// row of the table in social_graph.cpp: its method and path, its parameters, whether it needs a
-// token and what answers it. Failures answer
+// row of the table in social_graph.cpp: its method and path, its parameters (an operation that
+// takes no access_token needs none) and what answers it. Failures answer
 // 400 (404 for a picture of nobody) with {"error": {"message", "type", "code"[, "error_subcode"]}}.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "http/http_server.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "social_credentials.h"
 #include "social_store.h"
 
@@ -36,7 +36,7 @@ public:
     // The server's own address, "http://127.0.0.1:PORT", for the picture links it answers.
     void setBaseUrl(std::string base) { base_ = std::move(base); }
     // The rows of its table of operations: each operation and the parameters it takes.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
     // One request; `path` is what follows "/graph/". Also the fuzz target's door.
     void handle(const std::string& method, const std::string& path, const Request& request,
                 Response& response);
@@ -49,13 +49,9 @@ private:
         const Request& request;
         SocialCredentials::Holder holder;
     };
-    // A row of the table of the Graph's operations (social_graph.cpp).
-    struct Operation {
-        OperationRow row;  // "METHOD PATH" (ID, RID: a user's, a request's id) and its parameters
-        bool needsToken = true;
-        void (SocialGraph::*answer)(const Call& call, Response& response);
-    };
-    static const Operation kOperations[];
+    // The Graph's operations (social_graph.cpp), each named "METHOD PATH".
+    using Handler = void (SocialGraph::*)(const Call& call, Response& response);
+    static const Operation<Handler> kOperations[];
 
     void exchangeCode(const Call& call, Response& response);
     void picture(const Call& call, Response& response);

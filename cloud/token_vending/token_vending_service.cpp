@@ -6,7 +6,7 @@
 #include "platform/crypto/aes_cbc.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/core/utc_text.h"
 #include "platform/data/statement.h"
@@ -117,31 +117,33 @@ std::optional<IssuedCredentials> TokenVendingService::lookup(const std::string& 
 
 namespace {
 
-// The server's operations, each with the parameters of its query; any other parameter is
-// refused (400, naming it).
-struct TokenVendingOperation {
-    OperationRow row;  // the path and its parameters
-    void (TokenVendingService::*handler)(const Request&, Response&);
-};
-constexpr TokenVendingOperation kTokenVendingOperations[] = {
-    {{"/registerdevice", {"uid", "key"}}, &TokenVendingService::registerDevice},
-    {{"/gettoken", {"uid", "timestamp", "signature"}}, &TokenVendingService::getToken},
+// The server's operations, named by their paths, each with the parameters of its query; any
+// other parameter is refused (400, naming it).
+using TokenVendingHandler = void (TokenVendingService::*)(const Request&, Response&);
+constexpr Operation<TokenVendingHandler> kTokenVendingOperations[] = {
+    {.name = "/registerdevice",
+     .method = "GET",
+     .path = "/registerdevice",
+     .parameters = {"uid", "key"},
+     .handler = &TokenVendingService::registerDevice},
+    {.name = "/gettoken",
+     .method = "GET",
+     .path = "/gettoken",
+     .parameters = {"uid", "timestamp", "signature"},
+     .handler = &TokenVendingService::getToken},
 };
 
 }  // namespace
 
-std::vector<OperationRow> TokenVendingService::operations() {
-    std::vector<OperationRow> rows;
-    for (const TokenVendingOperation& operation : kTokenVendingOperations) rows.push_back(operation.row);
-    return rows;
-}
+std::vector<Operation<>> TokenVendingService::operations() { return described(kTokenVendingOperations); }
 
 void TokenVendingService::registerRoutes(HttpServer& server) {
-    for (const TokenVendingOperation& operation : kTokenVendingOperations)
-        server.get(std::string(operation.row.name), [this, &operation](const Request& request, Response& response) {
-            if (const auto why = refusedRequest(request, operation.row)) return answer(response, 400, *why + "\n");
-            (this->*operation.handler)(request, response);
-        });
+    for (const auto& operation : kTokenVendingOperations)
+        server.route(std::string(operation.method), std::string(operation.path),
+                     [this, &operation](const Request& request, Response& response) {
+                         if (const auto why = refusedRequest(request, operation)) return answer(response, 400, *why + "\n");
+                         (this->*operation.handler)(request, response);
+                     });
 }
 
 void TokenVendingService::registerDevice(const Request& request, Response& response) {

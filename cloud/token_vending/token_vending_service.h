@@ -44,7 +44,7 @@
 
 #include "store/cloud_store.h"
 #include "common/fair_share.h"
-#include "common/operation_parameters.h"
+#include "http/operation_parameters.h"
 #include "common/rate_limit.h"
 #include "common/signature_check.h"
 #include "http/http_server.h"
@@ -62,7 +62,7 @@ public:
     // A school's class behind one address registers its devices in the same minute.
     static constexpr int kDefaultRegistrationsPerAddress = 50;
     // The rows of its table of operations: each operation and the parameters it takes.
-    static std::vector<OperationRow> operations();
+    static std::vector<Operation<>> operations();
 
     TokenVendingService(CloudStore& store, double lifetimeSeconds,
                         int registrationsPerMinute = kDefaultRegistrationsPerMinute,

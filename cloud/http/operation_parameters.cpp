@@ -25,10 +25,11 @@ bool listMember(std::string_view pattern, std::string_view parameter) {
     return digits.front() != '0' && std::all_of(digits.begin(), digits.end(), isDigit);
 }
 
-// The media types a request's body may have for `row`'s operation, in a refusal's words.
-std::string bodyTypes(const OperationRow& row) {
-    return row.textBody.empty() ? "application/x-www-form-urlencoded"
-                                : "application/x-www-form-urlencoded, or text/plain for " + std::string(row.textBody);
+// The media types a request's body may have for an operation that takes a form, and a text body
+// for `textBody`, in a refusal's words.
+std::string bodyTypes(std::string_view textBody) {
+    return textBody.empty() ? "application/x-www-form-urlencoded"
+                            : "application/x-www-form-urlencoded, or text/plain for " + std::string(textBody);
 }
 
 constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
@@ -90,36 +91,22 @@ std::string notANumberSentence(std::string_view operation, std::string_view name
     return std::string(operation) + " takes " + std::string(name) + " as a whole number in digits alone";
 }
 
-std::optional<std::string> refusedHeaderOrBody(const Request& request, const OperationRow& row) {
-    const bool body = request.carriesBody();
-    for (std::string_view header : row.headers)
+std::optional<std::string> refusedHeaderOrBody(const Request& request, std::string_view operation,
+                                               const HeaderNames& headers, Body body, std::string_view textBody) {
+    const bool carries = request.carriesBody();
+    for (std::string_view header : headers)
         if (!header.empty() && request.headers.count(std::string(header)) > 1)
-            return repeatedSentence(row.name, header, "header");
-    if (!body) return std::nullopt;
+            return repeatedSentence(operation, header, "header");
+    if (!carries) return std::nullopt;
     for (std::string_view header : {"Content-Type", "Content-Encoding"})
-        if (request.headers.count(std::string(header)) > 1) return repeatedSentence(row.name, header, "header");
+        if (request.headers.count(std::string(header)) > 1) return repeatedSentence(operation, header, "header");
     if (request.method == "GET" || request.method == "HEAD")
-        return std::string(row.name) + " takes no body (a " + request.method + " carries none)";
+        return std::string(operation) + " takes no body (a " + request.method + " carries none)";
     const std::string type = request.mediaType();
-    if (row.body == Body::form && type != kFormType && !(type == kTextType && !row.textBody.empty()))
-        return std::string(row.name) + " takes a body of type " + bodyTypes(row) + ", not " +
+    if (body == Body::form && type != kFormType && !(type == kTextType && !textBody.empty()))
+        return std::string(operation) + " takes a body of type " + bodyTypes(textBody) + ", not " +
                (type.empty() ? "one of no type" : "of type " + type);
     return std::nullopt;
-}
-
-std::optional<std::string> refusedRequest(const Request& request, const OperationRow& row) {
-    if (auto why = refusedHeaderOrBody(request, row)) return why;
-    if (row.textBody.empty() || request.mediaType() != kTextType) return refusedParameter(request.params, row);
-    // The body stands for the parameter it holds: given in the query too, it is given twice.
-    Params given = request.params;
-    given.emplace(std::string(row.textBody), request.body);
-    return refusedParameter(given, row);
-}
-
-std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row) {
-    const auto name = untakenMember(body, row.parameters);
-    if (!name) return std::nullopt;
-    return untakenSentence(row.name, *name, row.parameters);
 }
 
 JsonBody readJsonBody(std::string_view text, std::string_view context) {

@@ -16,7 +16,6 @@
 // their parameters. An operation may let one parameter come once for each value of a list (a
 // form's checkboxes of one name).
 #pragma once
-#include <array>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -24,55 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "http_types.h"
+#include "common/http_types.h"
+#include "operation.h"
 #include "platform/data/json.h"
 
 namespace cloud {
-
-// The parameters of one operation (unused places empty).
-using ParameterNames = std::array<std::string_view, 12>;
-// The headers an operation reads (unused places empty).
-using HeaderNames = std::array<std::string_view, 4>;
-
-// What an operation takes in a request's body (a GET's carries none).
-enum class Body {
-    form,   // its parameters, as a form (application/x-www-form-urlencoded), beside its query's
-    json,   // its parameters, as the members of a JSON object (its address then takes none)
-    whole,  // what it keeps, as it comes (an upload's records; its address takes no parameter)
-};
-
-// A row of a service's table of its operations: the operation's name (an action, a route), the
-// parameters it takes (of its query and form, or the members of its JSON body) and what its body
-// holds; `repeats` names the one it takes once for each value of a list, `headers` the headers it
-// reads (besides the Content-Type and Content-Encoding of a body, which every body is read by),
-// `numbers` those of its parameters that are whole numbers, and `textBody` the parameter that a
-// body of type text/plain stands for (a query too long for the address).
-struct OperationRow {
-    std::string_view name;
-    ParameterNames parameters;
-    Body body = Body::form;
-    std::string_view repeats = {};
-    HeaderNames headers = {};
-    ParameterNames numbers = {};
-    std::string_view textBody = {};
-};
-
-// The name of a row of a service's table: its own, or that of the OperationRow it holds (`row`).
-template <typename Row>
-std::string_view rowName(const Row& row) {
-    if constexpr (requires { row.row.name; })
-        return row.row.name;
-    else
-        return row.name;
-}
-
-// The row of `table` named `name`; nothing when none is.
-template <typename Row, std::size_t N>
-const Row* rowNamed(const Row (&table)[N], std::string_view name) {
-    for (const Row& row : table)
-        if (rowName(row) == name) return &row;
-    return nullptr;
-}
 
 // Whether `taken` lists `parameter`.
 bool takes(const ParameterNames& taken, std::string_view parameter);
@@ -122,8 +77,8 @@ std::string notANumberSentence(std::string_view operation, std::string_view name
 // The refusal's sentence of a parameter of `given` (a request's query and form, names to values)
 // that `row` does not take, or takes once and was given more than once, or takes as a whole
 // number and was given another text; nothing when it takes them all, each once.
-template <typename Parameters>
-std::optional<std::string> refusedParameter(const Parameters& given, const OperationRow& row) {
+template <typename Parameters, typename Handler>
+std::optional<std::string> refusedParameter(const Parameters& given, const Operation<Handler>& row) {
     const bool inJson = row.body == Body::json;
     if (const auto twice = repeated(given, row.repeats); twice && !inJson) return repeatedSentence(row.name, *twice);
     if (const auto name = untaken(given, row.body == Body::form ? row.parameters : ParameterNames{})) {
@@ -137,18 +92,37 @@ std::optional<std::string> refusedParameter(const Parameters& given, const Opera
     return std::nullopt;
 }
 
-// The refusal's sentence of a header or body of `request` that `row`'s operation does not read
-// as it came: a header it reads given more than once, a body where it takes none (a GET's) or a
-// body of another kind than its own (a form's parameters in a body of another type); nothing
-// when there is none.
-std::optional<std::string> refusedHeaderOrBody(const Request& request, const OperationRow& row);
+// The refusal's sentence of a header or body of `request` that an operation does not read as it
+// came: a header it reads given more than once, a body where it takes none (a GET's) or a body
+// of another kind than its own (a form's parameters in a body of another type); nothing when
+// there is none. Of the operation named `operation`, which reads `headers`, takes a body of
+// kind `body` and a text body for the parameter `textBody`, or of its row:
+std::optional<std::string> refusedHeaderOrBody(const Request& request, std::string_view operation,
+                                               const HeaderNames& headers, Body body, std::string_view textBody);
+template <typename Handler>
+std::optional<std::string> refusedHeaderOrBody(const Request& request, const Operation<Handler>& row) {
+    return refusedHeaderOrBody(request, row.name, row.headers, row.body, row.textBody);
+}
 
 // The refusal's sentence of anything `request` carries that `row`'s operation does not read as
 // it came (refusedHeaderOrBody, then refusedParameter of its query and form, and of the text
 // body that stands for a parameter); nothing when it reads all of it, whole and once.
-std::optional<std::string> refusedRequest(const Request& request, const OperationRow& row);
+template <typename Handler>
+std::optional<std::string> refusedRequest(const Request& request, const Operation<Handler>& row) {
+    if (auto why = refusedHeaderOrBody(request, row)) return why;
+    if (row.textBody.empty() || request.mediaType() != "text/plain") return refusedParameter(request.params, row);
+    // The body stands for the parameter it holds: given in the query too, it is given twice.
+    Params given = request.params;
+    given.emplace(std::string(row.textBody), request.body);
+    return refusedParameter(given, row);
+}
 // The same of a member of `body`, a JSON object.
-std::optional<std::string> refusedMember(const platform::Json& body, const OperationRow& row);
+template <typename Handler>
+std::optional<std::string> refusedMember(const platform::Json& body, const Operation<Handler>& row) {
+    const auto name = untakenMember(body, row.parameters);
+    if (!name) return std::nullopt;
+    return untakenSentence(row.name, *name, row.parameters);
+}
 
 // A request's JSON body as read: its value (nothing when the text is no JSON), and the first
 // member that an object in it gives more than once, named by the members that lead to it
