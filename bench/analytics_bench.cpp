@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "analytics_service.h"
-#include "cloud_store.h"
+#include "analytics/analytics_service.h"
+#include "store/cloud_store.h"
 #include "platform/data/gzip.h"
 #include "platform/device/settings.h"
 #include "platform/storage/profile.h"

@@ -9,18 +9,18 @@
 #include <string>
 #include <thread>
 
-#include "ad_service.h"
-#include "analytics_service.h"
-#include "cloud_store.h"
-#include "cloud_text.h"
-#include "database_service.h"
-#include "file_service.h"
-#include "http_server.h"
-#include "push_relay_service.h"
-#include "queue_service.h"
-#include "short_link_service.h"
-#include "social_service.h"
-#include "token_vending_service.h"
+#include "ads/ad_service.h"
+#include "analytics/analytics_service.h"
+#include "store/cloud_store.h"
+#include "common/cloud_text.h"
+#include "database/database_service.h"
+#include "files/file_service.h"
+#include "http/http_server.h"
+#include "push/push_relay_service.h"
+#include "queues/queue_service.h"
+#include "short_links/short_link_service.h"
+#include "social/social_service.h"
+#include "token_vending/token_vending_service.h"
 #include "platform/storage/atomic_file.h"
 
 namespace cloud {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "analytics_ledger.h"
-#include "database_bounds.h"
-#include "push_relay_service.h"
-#include "queue_service.h"
-#include "token_vending_service.h"
+#include "analytics/analytics_ledger.h"
+#include "database/database_bounds.h"
+#include "push/push_relay_service.h"
+#include "queues/queue_service.h"
+#include "token_vending/token_vending_service.h"
 
 namespace cloud {
 

@@ -37,9 +37,9 @@
 
 #include "cloud_server.h"
 #include "platform/core/standard_streams.h"
-#include "cloud_store.h"
-#include "database_bounds.h"
-#include "social_service.h"
+#include "store/cloud_store.h"
+#include "database/database_bounds.h"
+#include "social/social_service.h"
 
 namespace {
 

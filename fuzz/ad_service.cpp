@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ad_service.h"
-#include "cloud_store.h"
+#include "ads/ad_service.h"
+#include "store/cloud_store.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "platform/data/json.h"
 #include "platform/data/statement.h"
 #include "platform/services/push_relay.h"
-#include "push_relay_service.h"
-#include "queue_service.h"
-#include "short_link_service.h"
+#include "push/push_relay_service.h"
+#include "queues/queue_service.h"
+#include "short_links/short_link_service.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // SQLite file in the scratch folder.
 #include <string>
 
-#include "analytics_service.h"
-#include "cloud_store.h"
-#include "file_service.h"
+#include "analytics/analytics_service.h"
+#include "store/cloud_store.h"
+#include "files/file_service.h"
 #include "fuzz_support.h"
 
 namespace {

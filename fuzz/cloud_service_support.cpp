@@ -1,7 +1,7 @@
 #include "cloud_service_support.h"
 
 #include "fuzz_support.h"
-#include "token_vending_service.h"
+#include "token_vending/token_vending_service.h"
 
 namespace fuzz {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "cloud_store.h"
-#include "http_types.h"
+#include "store/cloud_store.h"
+#include "common/http_types.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/net/http_types.h"
-#include "signature_check.h"
+#include "common/signature_check.h"
 
 namespace fuzz {
 

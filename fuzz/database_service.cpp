@@ -14,7 +14,7 @@
 #include <string>
 
 #include "cloud_service_support.h"
-#include "database_service.h"
+#include "database/database_service.h"
 #include "fuzz_support.h"
 #include "platform/data/json.h"
 

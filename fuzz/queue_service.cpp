@@ -16,7 +16,7 @@
 
 #include "cloud_service_support.h"
 #include "fuzz_support.h"
-#include "queue_service.h"
+#include "queues/queue_service.h"
 
 namespace {
 

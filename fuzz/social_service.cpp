@@ -12,9 +12,9 @@
 
 #include "cloud_service_support.h"
 #include "fuzz_support.h"
-#include "http_types.h"
+#include "common/http_types.h"
 #include "platform/data/json.h"
-#include "social_service.h"
+#include "social/social_service.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include "cloud_service_support.h"
 #include "fuzz_support.h"
-#include "http_types.h"
+#include "common/http_types.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/encoding.h"
-#include "token_vending_service.h"
+#include "token_vending/token_vending_service.h"
 
 namespace {
 

@@ -29,15 +29,15 @@
 #include <set>
 
 #include "commands/child_process.h"
-#include "database_operation_table.h"
+#include "database/database_operation_table.h"
 #include "platform/data/json.h"
-#include "push_relay_service.h"
-#include "queue_service.h"
+#include "push/push_relay_service.h"
+#include "queues/queue_service.h"
 #include "support/cloud_process.h"
 #include "support/python.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
-#include "token_vending_service.h"
+#include "token_vending/token_vending_service.h"
 
 namespace {
 
@@ -59,8 +59,9 @@ struct Operation {
 std::vector<Operation> deviceOperations() {
     std::vector<Operation> all;
     for (const auto& row : cloud::TokenVendingService::operations()) all.push_back({"token vending", std::string(row.name)});
-    for (const cloud::db::DatabaseOperation* row : cloud::db::operations())
-        if (row->v2011.handler && !row->deviceMay[0].empty()) all.push_back({"database", std::string(row->name)});
+    for (const auto* row : cloud::db::operations())
+        if (row->handler && row->version == cloud::db::nameOf(cloud::db::ApiVersion::v2011).date && !row->deviceMay[0].empty())
+            all.push_back({"database", std::string(row->name)});
     for (const auto& row : cloud::QueueService::operations()) all.push_back({"queue", std::string(row.name)});
     for (const auto& row : cloud::PushRelayService::operations()) all.push_back({"push relay", std::string(row.name)});
     return all;

@@ -2,7 +2,7 @@
 // the write-ahead log once for all the commits made before it, by this process's writer or by
 // another process, and not at all when nothing was committed since the last sync; writers that
 // come together share syncs. The running cloud answers a write only once its store was synced.
-#include "cloud_store.h"
+#include "store/cloud_store.h"
 
 #include <gtest/gtest.h>
 

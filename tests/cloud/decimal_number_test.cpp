@@ -1,6 +1,6 @@
 // The cloud database's numbers: read in every form the protocol allows, written in one, refused
 // past 38 digits and the magnitudes kept; sums exact; order keys in the numbers' order.
-#include "decimal_number.h"
+#include "database/decimal_number.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "cloud_test_support.h"
-#include "fair_share.h"
+#include "common/fair_share.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/cloud/database_client.h"
 #include "platform/cloud/queue_client.h"

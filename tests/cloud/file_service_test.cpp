@@ -5,7 +5,7 @@
 #include <httplib.h>
 
 
-#include "file_service.h"
+#include "files/file_service.h"
 #include "platform/data/json.h"
 #include "support/cloud_process.h"
 #include "support/python.h"

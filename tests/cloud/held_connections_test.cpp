@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "http_server.h"
+#include "http/http_server.h"
 #include "cloud_test_support.h"
 #include "platform/cloud/database_client.h"
 #include "raw_http.h"

@@ -6,7 +6,7 @@
 // does not reach its client (gone before it was written, or reset while it was) is reported to
 // who gave it; an answer is sent only after the call every answer waits for (where the store
 // makes the handler's writes durable).
-#include "http_server.h"
+#include "http/http_server.h"
 
 #include <gtest/gtest.h>
 

@@ -23,23 +23,23 @@
 #include <map>
 #include <optional>
 
-#include "ad_service.h"
-#include "analytics_service.h"
+#include "ads/ad_service.h"
+#include "analytics/analytics_service.h"
 #include "cloud_test_support.h"
-#include "database_operation_table.h"
-#include "file_service.h"
+#include "database/database_operation_table.h"
+#include "files/file_service.h"
 #include "platform/cloud/cloud_signature.h"
 #include "platform/data/gzip.h"
 #include "platform/net/url.h"
-#include "push_relay_service.h"
-#include "queue_service.h"
+#include "push/push_relay_service.h"
+#include "queues/queue_service.h"
 #include "raw_http.h"
-#include "short_link_service.h"
-#include "signature_check.h"
-#include "social_dialogs.h"
-#include "social_graph.h"
+#include "short_links/short_link_service.h"
+#include "common/signature_check.h"
+#include "social/social_dialogs.h"
+#include "social/social_graph.h"
 #include "social_test_support.h"
-#include "token_vending_service.h"
+#include "token_vending/token_vending_service.h"
 
 // A namespace of its own: the test programs are built in batches of sources.
 namespace repeated_parameters_test {
@@ -81,7 +81,7 @@ struct Asked {
 // the words of a refusal in its own shape (nothing when the answer is not one).
 struct Service {
     const char* name;
-    std::vector<cloud::OperationRow> rows;
+    std::vector<cloud::Operation<>> rows;
     std::map<std::string, Asked> asked;
     std::function<std::optional<std::string>(const platform::HttpResponse&)> refusal;
 };
@@ -183,7 +183,7 @@ void membersTwice(const std::string& text, const std::function<void(std::string 
 
 // The space of one operation's parameters given twice: its row's parameters in each place its
 // request carries them and, of a JSON body, every object in it giving its first member twice.
-std::vector<Repeat> parametersTwice(const cloud::OperationRow& row, const Asked& asked, const testsupport::CloudProcess& cloud) {
+std::vector<Repeat> parametersTwice(const cloud::Operation<>& row, const Asked& asked, const testsupport::CloudProcess& cloud) {
     std::vector<Repeat> repeats;
     const Call& base = asked.call;
     if (base.json) {
@@ -236,7 +236,7 @@ std::vector<Repeat> parametersTwice(const cloud::OperationRow& row, const Asked&
 
 // The headers the operation of `asked` reads: its row's, its body's Content-Type and
 // Content-Encoding when it carries one, and a signed request's signature's.
-std::vector<std::string> headersRead(const cloud::OperationRow& row, const Asked& asked) {
+std::vector<std::string> headersRead(const cloud::Operation<>& row, const Asked& asked) {
     std::vector<std::string> headers;
     for (std::string_view header : row.headers)
         if (!header.empty()) headers.emplace_back(header);
@@ -249,7 +249,7 @@ std::vector<std::string> headersRead(const cloud::OperationRow& row, const Asked
 
 // The space of one operation's headers given twice: each header it reads in two lines, the value
 // it had (or a sample) in both.
-std::vector<Repeat> headersTwice(const cloud::OperationRow& row, const Asked& asked) {
+std::vector<Repeat> headersTwice(const cloud::Operation<>& row, const Asked& asked) {
     std::vector<Repeat> repeats;
     for (const std::string& header : headersRead(row, asked)) {
         Call call = asked.call;
@@ -263,7 +263,7 @@ std::vector<Repeat> headersTwice(const cloud::OperationRow& row, const Asked& as
 
 // The space of one operation's lists: each list's member with a zero-padded index, or a suffix
 // after its digits.
-std::vector<Repeat> listSpellings(const cloud::OperationRow& row, const Asked& asked, const testsupport::CloudProcess& cloud) {
+std::vector<Repeat> listSpellings(const cloud::Operation<>& row, const Asked& asked, const testsupport::CloudProcess& cloud) {
     std::vector<Repeat> repeats;
     for (std::string_view listed : row.parameters) {
         if (!listed.ends_with(".N")) continue;
@@ -279,7 +279,7 @@ std::vector<Repeat> listSpellings(const cloud::OperationRow& row, const Asked& a
 
 // The space of one operation's numbers: each written in part, in hex, with an exponent, a sign or
 // a space, about the value it had (or a sample).
-std::vector<Repeat> numbersNotWhole(const cloud::OperationRow& row, const Asked& asked, const testsupport::CloudProcess& cloud) {
+std::vector<Repeat> numbersNotWhole(const cloud::Operation<>& row, const Asked& asked, const testsupport::CloudProcess& cloud) {
     std::vector<Repeat> repeats;
     for (std::string_view number : row.numbers) {
         if (number.empty()) continue;
@@ -295,7 +295,7 @@ std::vector<Repeat> numbersNotWhole(const cloud::OperationRow& row, const Asked&
 // The space of one form-taking operation's media types: a form whose type is written in other
 // cases and with parameters, read as a form (the form's first parameter given twice there is
 // refused naming it), and a body of another type, refused.
-std::vector<Repeat> formTypes(const cloud::OperationRow& row, const Asked& asked, const testsupport::CloudProcess& cloud) {
+std::vector<Repeat> formTypes(const cloud::Operation<>& row, const Asked& asked, const testsupport::CloudProcess& cloud) {
     std::vector<Repeat> repeats;
     const Call& base = asked.call;
     if (row.body != cloud::Body::form || base.method != "POST" || base.form.empty()) return repeats;
@@ -631,20 +631,15 @@ TEST_F(RepeatedParameters, WhatEveryOperationReadsIsReadOnceAndWholeOrRefusedByN
         {"DescribeTable", {{"TableName", kMatches}}},
         {"ListTables", {{"Limit", 5}}},
     };
-    const auto comoLinha = [](const cloud::db::DatabaseOperation& operacao, const cloud::ParameterNames& parametros) {
-        cloud::OperationRow row = cloud::db::kAddress;
-        row.name = operacao.name;
-        row.parameters = parametros;
-        return row;
-    };
-    for (const cloud::db::DatabaseOperation* operacao : cloud::db::operations()) {
+    for (const auto* operacao : cloud::db::operations()) {
         const std::string nome(operacao->name);
-        if (operacao->v2011.handler) {
-            banco2011.rows.push_back(comoLinha(*operacao, operacao->v2011.parameters));
+        if (!operacao->handler) continue;
+        if (operacao->version == cloud::db::nameOf(cloud::db::ApiVersion::v2011).date) {
+            banco2011.rows.push_back(operacao->described());
             if (pedidos2011.count(nome)) banco2011.asked[nome] = {banco("DynamoDB_20111205." + nome, pedidos2011.at(nome))};
         }
-        if (operacao->v2012.handler) {
-            banco2012.rows.push_back(comoLinha(*operacao, operacao->v2012.parameters));
+        if (operacao->version == cloud::db::nameOf(cloud::db::ApiVersion::v2012).date) {
+            banco2012.rows.push_back(operacao->described());
             if (pedidos2012.count(nome)) banco2012.asked[nome] = {banco("DynamoDB_20120810." + nome, pedidos2012.at(nome))};
         }
     }
@@ -658,7 +653,7 @@ TEST_F(RepeatedParameters, WhatEveryOperationReadsIsReadOnceAndWholeOrRefusedByN
     std::erase_if(filasPorGet.asked, [](const auto& entry) { return entry.second.call.path == "/"; });  // at a queue's address
 
     // Every request of every space is refused, naming what it gives, and changes nothing.
-    using Space = std::function<std::vector<Repeat>(const cloud::OperationRow&, const Asked&)>;
+    using Space = std::function<std::vector<Repeat>(const cloud::Operation<>&, const Asked&)>;
     const std::vector<std::pair<const char*, Space>> espacos = {
         {"a parameter or member given twice", [&](const auto& row, const auto& asked) { return parametersTwice(row, asked, cloud); }},
         {"a header given twice", [](const auto& row, const auto& asked) { return headersTwice(row, asked); }},
@@ -667,7 +662,7 @@ TEST_F(RepeatedParameters, WhatEveryOperationReadsIsReadOnceAndWholeOrRefusedByN
         {"a form's media type", [&](const auto& row, const auto& asked) { return formTypes(row, asked, cloud); }},
         {"a GET with a body", [](const auto&, const auto& asked) { return getBodies(asked); }},
         {"the header naming the queues' action beside Action",
-         [](const cloud::OperationRow& row, const Asked& asked) -> std::vector<Repeat> {
+         [](const cloud::Operation<>& row, const Asked& asked) -> std::vector<Repeat> {
              if (!listed(row.parameters, "Action")) return {};
              Call call = asked.call;
              call.headers.emplace_back("X-Amz-Target", "AmazonSQS." + std::string(row.name));
@@ -679,7 +674,7 @@ TEST_F(RepeatedParameters, WhatEveryOperationReadsIsReadOnceAndWholeOrRefusedByN
     for (const auto& [espaco, gerado] : espacos) {
         size_t nesteEspaco = 0;
         for (const Service& servico : todos) {
-            for (const cloud::OperationRow& row : servico.rows) {
+            for (const cloud::Operation<>& row : servico.rows) {
                 const auto asked = servico.asked.find(std::string(row.name));
                 ASSERT_NE(asked, servico.asked.end()) << servico.name << ": no request here for " << row.name;
                 std::vector<Repeat> repeats = gerado(row, asked->second);

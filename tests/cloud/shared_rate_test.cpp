@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cloud_test_support.h"
-#include "fair_share.h"
+#include "common/fair_share.h"
 #include "raw_http.h"
 
 namespace {

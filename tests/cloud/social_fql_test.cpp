@@ -4,9 +4,9 @@
 // a query is stopped once it has spent its work.
 #include <gtest/gtest.h>
 
-#include "bounded_queries.h"
+#include "social/bounded_queries.h"
 #include "platform/data/database.h"
-#include "social_fql.h"
+#include "social/social_fql.h"
 #include "support/temp_dir.h"
 
 namespace {
