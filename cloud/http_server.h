@@ -62,9 +62,13 @@ using Refusal = std::function<void(const Request& request, Response& answer, int
 void plainRefusal(const Request& request, Response& answer, int status, const std::string& why);
 
 struct ServerLimits {
-    std::size_t threads = 16;           // handlers run at once
+    // Handlers run at once, and those of the routes that run aside. A request waiting for one of
+    // these threads takes its turn round-robin by client address, then by device (HandlerTurns,
+    // cloud/handler_turns.h): one address's crowd of requests waiting delays another address's
+    // request by one of its own, not by all of them.
+    std::size_t threads = 16;
     std::size_t targetBytes = 8 * 1024;  // the request line's path and query (longer: 414)
-    std::size_t asideThreads = 4;       // of the routes that run aside
+    std::size_t asideThreads = 4;
     // Open connections at once. A new one past them takes the place of the one that has waited
     // longest for a request (kept alive, or not yet speaking) or throws away a refused body,
     // which is closed; when none waits, of the slowest: the one furthest behind among those on a
