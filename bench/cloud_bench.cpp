@@ -51,6 +51,12 @@
 //   ConfigBesideRefusedBodies/CAP/N, ConfigBesideDelayedAds/CAP/N: the same beside N connections
 //   each saying a body of 100 MB (refused at once) and keeping their side open, or each asking
 //   an ad network whose answers come 60 s late (--answer-delay); each opened again when closed.
+//   OrdinaryBesideBusyHandlers/CAP/N/THERE: the ordinary player's signed GetItem and PutItem of a
+//   turn, in turn (aim: "within_2s" 19 or more of 20), beside a crowd at 127.0.0.2 of N kept-alive
+//   connections that keep the handler threads busy, each asking again as soon as its answer
+//   came: one device's Query and BatchGetItem of about 1 MB, its small GetItem four at a time,
+//   its PutItem of 60 KB and a heavy social query (the threads aside); the player at 127.0.0.1
+//   (THERE 0) or at the crowd's address (1).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -403,20 +409,54 @@ BENCHMARK(MemoryAfterInflatedUploads)->Iterations(1)->Unit(benchmark::kMilliseco
 
 // How a member of a crowd goes on after its opening: it reads its answers (and drops them), sends
 // a byte of its body every 0.5 s (reading its answers too), never reads (through a small
-// window, so that the cloud's writes to it stall soon), or never reads and sends its opening
-// again every 0.5 s on the same connection.
-enum class Pace { reads, trickles, neverReads, asksAgain };
+// window, so that the cloud's writes to it stall soon), never reads and sends its opening
+// again every 0.5 s on the same connection, or reads its answers and sends its opening again as
+// soon as one has come whole.
+enum class Pace { reads, trickles, neverReads, asksAgain, asksOnAnswer };
 struct Member {
     std::string opening;  // a request, half a request's head, a body's head, nothing
     Pace pace = Pace::reads;
 };
 
+// The answers that came whole on a connection whose bytes are dropped as they come.
+class AnswerCount {
+public:
+    // Takes `n` more bytes; how many answers they ended.
+    int take(const char* bytes, size_t n) {
+        int ended = 0;
+        while (n > 0) {
+            if (bodyLeft_ > 0) {
+                const size_t skipped = std::min(n, bodyLeft_);
+                bytes += skipped;
+                n -= skipped;
+                if ((bodyLeft_ -= skipped) == 0) ++ended;
+                continue;
+            }
+            head_.append(bytes, 1);
+            ++bytes;
+            --n;
+            if (!head_.ends_with("\r\n\r\n")) continue;
+            size_t at = head_.find("\r\nContent-Length:");
+            if (at == std::string::npos) at = head_.find("\r\ncontent-length:");
+            bodyLeft_ = at == std::string::npos ? 0 : std::strtoull(head_.c_str() + at + 17, nullptr, 10);
+            head_.clear();
+            if (bodyLeft_ == 0) ++ended;
+        }
+        return ended;
+    }
+
+private:
+    std::string head_;
+    size_t bodyLeft_ = 0;
+};
+
 // A crowd of connections kept up past the cloud's cap: each opened as `member` says for it, and
-// each one the cloud closes opened again at once (from a thread of its own).
+// each one the cloud closes opened again at once (from a thread of its own). Its members come
+// each from an address of its own, or all from `from`.
 class Crowd {
 public:
-    Crowd(int port, int count, std::function<Member(size_t)> member)
-        : port_(port), sockets_(static_cast<size_t>(count), -1) {
+    Crowd(int port, int count, std::function<Member(size_t)> member, std::string from = "")
+        : port_(port), from_(std::move(from)), sockets_(static_cast<size_t>(count), -1) {
         for (size_t i = 0; i < sockets_.size(); ++i) members_.push_back(member(i));
         for (size_t i = 0; i < sockets_.size(); ++i) sockets_[i] = open(i);
         thread_ = std::thread([this] {
@@ -437,8 +477,15 @@ public:
                 if (::poll(prontas.data(), prontas.size(), 20) <= 0) continue;
                 for (size_t i = 0; i < sockets_.size(); ++i) {
                     if (prontas[i].fd >= 0 && prontas[i].revents == 0) continue;
-                    char sobra[4096];  // an answer is read and dropped; a close is seen as nothing to read
-                    if (prontas[i].fd >= 0 && reads(i) && ::recv(prontas[i].fd, sobra, sizeof sobra, 0) > 0) continue;
+                    char sobra[65536];  // an answer is read and dropped; a close is seen as nothing to read
+                    const ssize_t lidos = prontas[i].fd >= 0 && reads(i) ? ::recv(prontas[i].fd, sobra, sizeof sobra, 0) : 0;
+                    if (lidos > 0 && members_[i].pace == Pace::asksOnAnswer) {
+                        bool segue = true;
+                        for (int n = contas_[i].take(sobra, static_cast<size_t>(lidos)); n > 0 && segue; --n) segue = askAgain(i);
+                        if (!segue) reopen(i);
+                        continue;
+                    }
+                    if (lidos > 0) continue;
                     reopen(i);
                 }
             }
@@ -456,9 +503,11 @@ private:
     bool reads(size_t i) const { return members_[i].pace != Pace::neverReads && members_[i].pace != Pace::asksAgain; }
     int open(size_t i) {
         const Member& m = members_[i];
-        const int s = benchsupport::connectFrom(benchsupport::loopbackAddress(static_cast<int>(i)), port_, !reads(i));
+        const int s = benchsupport::connectFrom(from_.empty() ? benchsupport::loopbackAddress(static_cast<int>(i)) : from_,
+                                                port_, !reads(i));
         if (s >= 0 && !m.opening.empty()) (void)::send(s, m.opening.data(), m.opening.size(), MSG_NOSIGNAL);
         unsent_[i].clear();
+        contas_[i] = AnswerCount();
         return s;
     }
     void reopen(size_t i) {
@@ -478,9 +527,11 @@ private:
     }
 
     int port_;
+    std::string from_;
     std::vector<Member> members_;
     std::vector<int> sockets_;
     std::vector<std::string> unsent_ = std::vector<std::string>(sockets_.size());
+    std::vector<AnswerCount> contas_ = std::vector<AnswerCount>(sockets_.size());
     std::atomic<bool> running_{true};
     std::atomic<int> reopened_{0};
     std::thread thread_;
@@ -684,5 +735,80 @@ void ConfigBesideDelayedAds(benchmark::State& state) {
     timeBesideACrowd(state, nuvemPropria, &multidao);
 }
 BENCHMARK(ConfigBesideDelayedAds)->Args({4000, 4200})->Args({400, 450})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A crowd at one address that keeps the handler threads busy: state.range(1) kept-alive
+// connections from 127.0.0.2, each reading its answers and asking again as soon as one came: one
+// device's Query and BatchGetItem of its sixteen items of 60 KB (about 1 MB of answer each), its
+// GetItem of a small item four at a time on the connection, its PutItem of one of those items
+// again, and a heavy social query (the threads aside). Beside it the ordinary player's signed
+// GetItem and PutItem of a turn, in turn, each on a connection of its own from 127.0.0.1
+// (state.range(2) 0) or from the crowd's own address (1), past a cap of state.range(0).
+void OrdinaryBesideBusyHandlers(benchmark::State& state) {
+    const Cloud nuvemPropria = crowdCloud(state, state.range(2) ? "busy-handlers-there" : "busy-handlers");
+    if (nuvemPropria.port == 0) return state.SkipWithError("vantoro-cloud did not start");
+    const auto device = deviceRequests(nuvemPropria.port);
+    const auto jogador = credenciais(nuvemPropria.port);
+    const auto token = benchsupport::socialSignIn(nuvemPropria.port, 100000000000001);
+    if (!device || !jogador || !token) return state.SkipWithError("no credentials from the cloud");
+    const std::string url = "http://127.0.0.1:" + std::to_string(nuvemPropria.port) + "/";
+    const auto assinado = [&](const platform::CloudCredentials& c, const char* operacao, const platform::Json& corpo) {
+        platform::HttpRequest r = platform::CloudDatabaseClient(url, kRegiao, c).makeRequest(operacao, corpo);
+        platform::signCloudRequest(r, c, kRegiao, "dynamodb", platform::cloudSigningTime());
+        return benchsupport::requestText(r);
+    };
+    const auto chaveDe = [](const std::string& hash, const std::string& range) {
+        return platform::Json{{"HashKeyElement", {{"S", hash}}}, {"RangeKeyElement", {{"S", range}}}};
+    };
+    const std::string consulta = assinado(device->credentials, "Query",
+                                          {{"TableName", DynamoGameSessionDao::kTabela}, {"HashKeyValue", {{"S", "large"}}}});
+    const std::string pequeno = assinado(device->credentials, "GetItem",
+                                         {{"TableName", DynamoGameSessionDao::kTabela}, {"Key", chaveDe("small", "0")}});
+    const std::string envio = assinado(device->credentials, "PutItem",
+                                       {{"TableName", DynamoGameSessionDao::kTabela},
+                                        {"Item", {{"id", {{"S", "large"}}}, {"md5", {{"S", "0"}}},
+                                                  {"ltcd", {{"S", std::string(60 * 1024, 'r')}}}}}});
+    const std::string pesada = consultaPesada();
+    const std::string social = "POST /graph/fql?access_token=" + *token + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: text/plain\r\nContent-Length: " + std::to_string(pesada.size()) +
+                               "\r\n\r\n" + pesada;
+    Crowd multidao(nuvemPropria.port, static_cast<int>(state.range(1)), [&](size_t i) {
+        switch (i % 5) {
+            case 0: return Member{consulta, Pace::asksOnAnswer};
+            case 1: return Member{device->batchGet, Pace::asksOnAnswer};
+            case 2: return Member{pequeno + pequeno + pequeno + pequeno, Pace::asksOnAnswer};
+            case 3: return Member{envio, Pace::asksOnAnswer};
+            default: return Member{social, Pace::asksOnAnswer};
+        }
+    }, "127.0.0.2");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::string de = state.range(2) ? "127.0.0.2" : "127.0.0.1";
+    Timings t;
+    int vez = 0;
+    for (auto _ : state) {
+        const std::string turno = "turn-" + std::to_string(vez);
+        const std::string pedido =
+            vez++ % 2 ? assinado(*jogador, "GetItem", {{"TableName", DynamoGameSessionDao::kTabela}, {"Key", chaveDe(turno, "0")}})
+                      : assinado(*jogador, "PutItem", {{"TableName", DynamoGameSessionDao::kTabela},
+                                                       {"Item", {{"id", {{"S", turno}}}, {"md5", {{"S", "0"}}},
+                                                                 {"ltcd", {{"S", std::string(2000, 't')}}}}}});
+        const auto e = benchsupport::exchange(nuvemPropria.port, pedido, 60, de);
+        t.note(e);
+        state.SetIterationTime(e.seconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    state.counters["failed"] = t.failed;
+    state.counters["slowest_ms"] = t.slowest * 1000;
+    state.counters["within_2s"] = t.withinTwoSeconds;
+    state.counters["crowd_reopened"] = multidao.reopened();
+    state.counters["resident_mb"] = benchsupport::residentMegabytes(nuvemPropria.pid);
+}
+BENCHMARK(OrdinaryBesideBusyHandlers)
+    ->Args({4000, 100, 0})
+    ->Args({4000, 400, 0})
+    ->Args({400, 450, 0})
+    ->Args({4000, 400, 1})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -75,12 +75,14 @@ struct Exchange {
     double seconds = 0;
 };
 
-// One request on a new connection from 127.0.0.1, timed from the connection to the answer's end.
-inline Exchange exchange(int port, const std::string& request, double timeoutSeconds = 60) {
+// One request on a new connection from `from` (127.0.0.1 unless said), timed from the connection
+// to the answer's end.
+inline Exchange exchange(int port, const std::string& request, double timeoutSeconds = 60,
+                         const std::string& from = "127.0.0.1") {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Exchange result;
-    const int s = connectFrom("127.0.0.1", port);
+    const int s = connectFrom(from, port);
     if (s < 0) return result;
     if (::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
         std::string buffer;

@@ -94,6 +94,8 @@ int runServer(const ServerOptions& options) {
     limits.longPollsPerAddress = options.addressLongPolls;
     limits.answerBytesPerDevice = options.deviceAnswerBytes;
     limits.answerBytesPerAddress = options.addressAnswerBytes;
+    limits.threads = options.threads;
+    limits.asideThreads = options.asideThreads;
     // Connections that wait cost only a descriptor: as many as the system lets a process open.
     if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
         files.rlim_cur = files.rlim_max;

@@ -40,6 +40,9 @@ struct ServerOptions {
     std::size_t addressLongPolls = ServerLimits().longPollsPerAddress;
     std::size_t deviceAnswerBytes = ServerLimits().answerBytesPerDevice;
     std::size_t addressAnswerBytes = ServerLimits().answerBytesPerAddress;
+    // The threads that run request handlers, and those aside (heavy social queries).
+    std::size_t threads = ServerLimits().threads;
+    std::size_t asideThreads = ServerLimits().asideThreads;
     DatabaseBounds database;    // what the database keeps, and what each device writes to it
     AnalyticsBounds analytics;  // what the analytics sink keeps
     std::int64_t queueBytes = QueueService::kDefaultMostBytes;      // what a message queue holds

@@ -8,7 +8,7 @@
 //                 [--device-write-rate KB] [--new-devices-write-rate KB] [--new-device-seconds S]
 //                 [--least-rate B] [--least-rate-grace S]
 //                 [--device-long-polls N] [--address-long-polls N]
-//                 [--device-answer-bytes B] [--address-answer-bytes B]
+//                 [--device-answer-bytes B] [--address-answer-bytes B] [--threads N] [--aside-threads N]
 //                                                  serve on 127.0.0.1:P (default 8080)
 //   vantoro-cloud put-file PATH FILE [--data-dir D]
 //                                                  replace the document at PATH with FILE
@@ -56,6 +56,7 @@ constexpr const char* kUsage =
     "                     [--least-rate BYTES] [--least-rate-grace SECONDS]\n"
     "                     [--device-long-polls N] [--address-long-polls N]\n"
     "                     [--device-answer-bytes BYTES] [--address-answer-bytes BYTES]\n"
+    "                     [--threads N] [--aside-threads N]\n"
     "       vantoro-cloud put-file PATH FILE [--data-dir D]\n"
     "       vantoro-cloud tables [--data-dir D]\n"
     "       vantoro-cloud queue NAME [--data-dir D]\n"
@@ -101,6 +102,8 @@ constexpr const char* kUsage =
     "its clients have not yet taken hold --device-answer-bytes (16 MiB). An address's\n"
     "--address-long-polls and --address-answer-bytes (64 MiB) are shared fairly by its devices\n"
     "(those no device signed sharing one part): past them, a device under its share is served.\n"
+    "Request handlers run on --threads threads (16), heavy social queries on --aside-threads more\n"
+    "(4); a request waiting for one takes its turn round-robin by client address, then by device.\n"
     "What it keeps is bounded: the analytics sink keeps at most --analytics-bytes in all (64 MiB)\n"
     "and --analytics-app-bytes for one application (32 MiB), dropping the oldest first; a message\n"
     "queue holds at most --queue-bytes (16 MiB) and keeps a message 4 days; on the random-opponent\n"
@@ -241,7 +244,7 @@ int run(int argc, char** argv) {
             continue;
         }
         if (arg == "--device-long-polls" || arg == "--address-long-polls" || arg == "--device-answer-bytes" ||
-            arg == "--address-answer-bytes") {
+            arg == "--address-answer-bytes" || arg == "--threads" || arg == "--aside-threads") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             const std::string value = argv[++i];
             std::size_t number = 0;
@@ -252,6 +255,10 @@ int run(int argc, char** argv) {
             if (arg == "--address-long-polls") options.addressLongPolls = number;
             if (arg == "--device-answer-bytes") options.deviceAnswerBytes = number;
             if (arg == "--address-answer-bytes") options.addressAnswerBytes = number;
+            if ((arg == "--threads" || arg == "--aside-threads") && number > 256)
+                return usageError(arg + ": at most 256");
+            if (arg == "--threads") options.threads = number;
+            if (arg == "--aside-threads") options.asideThreads = number;
             continue;
         }
         if (arg == "--least-rate" || arg == "--least-rate-grace") {

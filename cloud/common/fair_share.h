@@ -14,7 +14,9 @@
 // a queue keep in all, and the database's reserve) are not shared so: they refuse everyone.
 //
 // kSharedBounds lists every bound of the cloud that is kept so, with its setting and its
-// holders; the services name the setting from it in their refusals.
+// holders; the services name the setting from it in their refusals. The server's threads are
+// shared by turns rather than by parts refused past a share: a request waiting for one takes its
+// turn round-robin by client address, then by device (cloud/http/handler_turns.h).
 #pragma once
 #include <chrono>
 #include <cstddef>

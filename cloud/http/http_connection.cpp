@@ -444,6 +444,22 @@ void Connection::refuse(int status, const std::string& why, bool bodyUnread) {
 void Connection::handle() {
     phase_ = Phase::handling;
     stream_.expires_never();
+    // Its handler waits for its turn on the connection's thread, taken round-robin by address and
+    // device, so that no crowd's requests waiting before it make it wait longer; meanwhile it may
+    // be closed to make room.
+    turnDevice_ = namedCredential(request_.header("Authorization"));
+    if (!taken_) asideSince_ = Clock::now().time_since_epoch().count();
+    core_->turnsOf(stream_.get_executor().context())
+        .submit(remote_, turnDevice_, [self = shared_from_this()] { self->runHandler(); });
+}
+
+void Connection::runHandler() {
+    if (phase_ != Phase::handling) return;  // closed meanwhile
+    // Taken to make room while it waited: makeRoom closes it. A request that goes aside waits on.
+    Clock::rep since = asideSince_.load();
+    if (since == 0 ? asideClaimed_.load()
+                   : !route_->limits.aside && !asideSince_.compare_exchange_strong(since, 0))
+        return;
     // While the answers its address's clients have not yet taken hold their bound, it asks for
     // no more, unless those of its requests no device signed (the part this request counts in
     // until a service finds its device) are under their share.
@@ -504,10 +520,10 @@ void Connection::handle() {
         return answer;
     };
     if (!route_->limits.aside) return send(run());
-    // The answer comes back to the connection's strand; meanwhile it does nothing else, and may
-    // be closed to make room. One closed meanwhile, or a stopping server's, is not run.
-    if (!taken_) asideSince_ = Clock::now().time_since_epoch().count();
-    asio::post(core_->aside, [self = shared_from_this(), run] {
+    // Its turn aside is taken as fairly. The answer comes back to the connection's strand;
+    // meanwhile it does nothing else, and may be closed to make room. One closed meanwhile, or a
+    // stopping server's, is not run.
+    core_->asideTurns.submit(remote_, turnDevice_, [self = shared_from_this(), run] {
         if (self->descriptor_.load() < 0 || self->core_->stopping)
             return asio::post(self->stream_.get_executor(), [self] { self->close(); });
         self->answerLater(run());

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "handler_turns.h"
 #include "http_holdings.h"
 #include "http_server.h"
 
@@ -101,6 +102,12 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> accepting{acceptContext.get_executor()};
     boost::asio::ip::tcp::acceptor acceptor;
     boost::asio::thread_pool aside;  // the routes that run aside
+    // The turns of each context's thread at running handlers, and of the threads aside: taken
+    // round-robin by client address, then by device (HandlerTurns), not first come first served.
+    std::vector<std::unique_ptr<HandlerTurns>> turns;
+    HandlerTurns asideTurns;
+    // The turns of the thread of `context`.
+    HandlerTurns& turnsOf(const boost::asio::execution_context& context);
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> open{0};   // connections whose sockets are open (the cap counts them)
     std::atomic<std::size_t> alive{0};  // connections not yet ended (closed, and their work let go)
@@ -172,11 +179,12 @@ public:
         return true;
     }
 
-    // While its request waits for (or runs on) the threads aside: since when, on the steady
-    // clock's ticks; 0 otherwise. Any thread.
+    // While its request waits for its turn on a handler thread, or waits for (or runs on) the
+    // threads aside: since when, on the steady clock's ticks; 0 otherwise. Any thread.
     Clock::rep asideSince() const { return asideSince_; }
-    // Takes it as the one to close, when its request went aside at `since` (the server's crowd is
-    // full and nothing else can go): false when another took it first or it was answered.
+    // Takes it as the one to close, when its request began to wait for a turn or went aside at
+    // `since` (the server's crowd is full and nothing else can go): false when another took it
+    // first, its handler began on its own thread, or it was answered.
     bool claimAside(Clock::rep since) {
         if (!claim(asideSince_, since)) return false;
         asideClaimed_ = true;
@@ -223,6 +231,8 @@ private:
     bool refusedBeforeBody();
     void refuse(int status, const std::string& why, bool bodyUnread);
     void handle();
+    // Its request's turn on a handler thread has come.
+    void runHandler();
     void send(Response response);
     void writeSome();
     // Looks, now and then while an answer is written, at what its client has taken of it: holds
@@ -311,8 +321,10 @@ private:
     std::function<void()> timeUp_;
     std::atomic<Clock::rep> pollSince_{0};
     std::atomic<bool> pollClaimed_{false};
-    std::atomic<Clock::rep> asideSince_{0};  // its request went aside (0: it is not there)
+    // Its request waits for a handler's turn, or went aside (0: neither).
+    std::atomic<Clock::rep> asideSince_{0};
     std::atomic<bool> asideClaimed_{false};
+    std::string turnDevice_;  // the device its request's turns are taken for (namedCredential)
     std::atomic<bool> draining_{false};      // throwing away a refused body
 };
 

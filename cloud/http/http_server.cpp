@@ -63,8 +63,19 @@ HttpServer::Core::Core(const ServerLimits& serverLimits)
       fallback{"", std::regex(".*"), nullptr, nullptr, serverLimits.route, plainRefusal},
       contexts(contextsFor(serverLimits.threads)),
       acceptor(acceptContext),
-      aside(serverLimits.asideThreads) {
-    for (auto& context : contexts) busy.push_back(asio::make_work_guard(*context));
+      aside(serverLimits.asideThreads),
+      asideTurns(serverLimits.asideThreads, [this](HandlerTurns::Job job) { asio::post(aside, std::move(job)); }) {
+    for (auto& context : contexts) {
+        busy.push_back(asio::make_work_guard(*context));
+        turns.push_back(std::make_unique<HandlerTurns>(
+            1, [on = context.get()](HandlerTurns::Job job) { asio::post(*on, std::move(job)); }));
+    }
+}
+
+HandlerTurns& HttpServer::Core::turnsOf(const asio::execution_context& context) {
+    for (std::size_t i = 0; i < contexts.size(); ++i)
+        if (static_cast<const asio::execution_context*>(contexts[i].get()) == &context) return *turns[i];
+    return *turns.front();
 }
 
 const HttpServer::Core::Route& HttpServer::Core::find(const std::string& method, const std::string& path,

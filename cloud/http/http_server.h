@@ -62,9 +62,13 @@ using Refusal = std::function<void(const Request& request, Response& answer, int
 void plainRefusal(const Request& request, Response& answer, int status, const std::string& why);
 
 struct ServerLimits {
-    std::size_t threads = 16;           // handlers run at once
+    // Handlers run at once, and those of the routes that run aside. A request waiting for one of
+    // these threads takes its turn round-robin by client address, then by device (HandlerTurns,
+    // cloud/http/handler_turns.h): one address's crowd of requests waiting delays another address's
+    // request by one of its own, not by all of them.
+    std::size_t threads = 16;
     std::size_t targetBytes = 8 * 1024;  // the request line's path and query (longer: 414)
-    std::size_t asideThreads = 4;       // of the routes that run aside
+    std::size_t asideThreads = 4;
     // Open connections at once. A new one past them takes the place of the one that has waited
     // longest for a request (kept alive, or not yet speaking) or throws away a refused body,
     // which is closed; when none waits, of the slowest: the one furthest behind among those on a
@@ -93,7 +97,7 @@ struct ServerLimits {
     // holds one (its wait for pushes), and a household or a school behind one address a few
     // dozen; one past the device's is refused at once by its service (Responder::holdLongPoll),
     // as is one past the address's by a device at or above its fair share of them (the bound
-    // divided among the address's devices that hold some; cloud/fair_share.h). Bytes of answers
+    // divided among the address's devices that hold some; cloud/common/fair_share.h). Bytes of answers
     // their clients have not yet taken: a game has at most eight requests at once of at most 1 MB
     // of answer each; while a device's reach their bound, or its address's theirs and the device
     // its share, its service refuses its next request (Responder::roomForAnswers); the requests

@@ -1,5 +1,5 @@
 // Every bound that many holders share in vantoro-cloud (its own list, kSharedBounds in
-// cloud/fair_share.h) is shared fairly. A crowd of new identities (at one client address, at
+// cloud/common/fair_share.h) is shared fairly. A crowd of new identities (at one client address, at
 // two, or registered a day ahead where the bound tells new devices from those already playing)
 // takes it until it is reached, and is then refused past its share, or loses its own oldest where
 // something kept is pushed out; meanwhile an ordinary player, who does what the game does, is

@@ -243,22 +243,6 @@ TEST_F(AddressPolls, ADeviceUnderItsShareOfItsAddresssLongPollsIsHeld) {
 
 // --- Taken while every thread is busy ----------------------------------------------------------
 
-// How many connections wait in the listening socket on 127.0.0.1:`port` to be taken.
-int waitingToBeTaken(int port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    char local[16];
-    std::snprintf(local, sizeof local, "0100007F:%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, address, remote, state, queues;
-        fields >> slot >> address >> remote >> state >> queues;
-        if (address == local && state == "0A") return std::stoi(queues.substr(queues.find(':') + 1), nullptr, 16);
-    }
-    return -1;
-}
-
 TEST(BusyThreads, ANewConnectionIsTakenWhileEveryThreadThatServesIsBusy) {
     // Every thread that serves connections waits in a write's sync, held by a gate (a library
     // preloaded into the cloud holds fsync and fdatasync while a file exists), as a slow disk
@@ -289,7 +273,7 @@ TEST(BusyThreads, ANewConnectionIsTakenWhileEveryThreadThatServesIsBusy) {
     })) << "the writes did not hold every thread";
     cloudtest::RawConnection player(cloud.port(), "127.0.8.2");
     ASSERT_TRUE(player.connected());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return waitingToBeTaken(cloud.port()) == 0; }))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return cloudtest::waitingToBeTaken(cloud.port()) == 0; }))
         << "a connection waits to be taken while the threads are busy";
     std::filesystem::remove(gate);
     ASSERT_TRUE(player.send(kConfigRequest));

@@ -54,13 +54,16 @@ protected:
         platform::signCloudRequest(request, device, "us-east-1", "sqs", cloudtest::unixNow());
         return cloudtest::rawRequest(request);
     }
-    // A long poll sent from `from`, once the cloud has read it.
+    // A long poll sent from `from`, once the cloud has handled it (held it, or answered it): its
+    // bytes read, and every thread of the cloud waiting again, as they wait only once what they
+    // were given to do is done (a request read and not yet handled makes a thread run).
     cloudtest::RawConnection poll(Poll kind, const platform::CloudCredentials& device, const std::string& from) {
         cloudtest::RawConnection c(cloud.port(), from);
         EXPECT_TRUE(c.send(pollRequest(kind, device)));
         EXPECT_TRUE(testsupport::waitUntil([&] {
             const auto server = cloudtest::serverSocketsTo(cloud.port(), from, c.localPort());
-            return (server.count == 1 && server.receiveQueueBytes == 0) || c.bytesWithin(0.001);
+            return (server.count == 1 && server.receiveQueueBytes == 0 && cloudtest::everyThreadWaits(cloud.pid())) ||
+                   c.bytesWithin(0.001);
         }));
         return c;
     }
@@ -199,6 +202,12 @@ TEST_P(PollsAtTheCap, ALongPollMakesRoomOnceNoIdleOrSlowConnectionIsLeftTheOldes
         SCOPED_TRACE(opening.empty() ? "an idle connection" : "half a head");
         cloudtest::RawConnection waiting(cloud.port(), "127.0.3.2");
         ASSERT_TRUE(waiting.send(opening));
+        // Taken by the cloud, what it sent read, before the next comes.
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            const auto server = cloudtest::serverSocketsTo(cloud.port(), "127.0.3.2", waiting.localPort());
+            return cloudtest::waitingToBeTaken(cloud.port()) == 0 && server.count == 1 &&
+                   server.receiveQueueBytes == 0 && cloudtest::everyThreadWaits(cloud.pid());
+        }));
         const auto served = ordinaryRequest();
         ASSERT_TRUE(served) << "refused at the cap";
         EXPECT_EQ(served->status, 200);

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace cloudtest {
 
@@ -223,6 +225,39 @@ ServerSockets serverSocketsTo(int port, const std::string& client, int clientPor
         found.receiveQueueBytes += static_cast<long long>(receiveQueue);
     }
     return found;
+}
+
+int waitingToBeTaken(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state, queues;
+        fields >> slot >> address >> remote >> state >> queues;
+        if (address == local && state == "0A") return std::stoi(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1;
+}
+
+bool everyThreadWaits(pid_t pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code failed;
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, failed)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;  // it ended meanwhile
+        // "TID (NAME) STATE ...": the name may hold spaces and parentheses, the state follows the last.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) return false;
+        const char state = line[close + 2];
+        if (state == 'R' || state == 'D') return false;
+        ++threads;
+    }
+    return !failed && threads > 0;
 }
 
 ResidentMemoryWatch::ResidentMemoryWatch(pid_t pid) : pid_(pid) {

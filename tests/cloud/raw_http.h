@@ -100,6 +100,13 @@ struct ServerSockets {
 };
 ServerSockets serverSocketsTo(int port, const std::string& client, int clientPort = 0);
 
+// How many connections wait in the listening socket on 127.0.0.1:`port` to be taken.
+int waitingToBeTaken(int port);
+
+// Whether every thread of process `pid` waits (none runs or is ready to run, none is in the
+// disk), as its threads are once all they were given to do is done.
+bool everyThreadWaits(pid_t pid);
+
 // Samples a process's resident memory (VmRSS in /proc/PID/status) every 10 ms on a thread of its
 // own while it lives, keeping the largest.
 class ResidentMemoryWatch {
