@@ -99,6 +99,9 @@ void forgetFailureSeen() { falhaVista.reset(); }
 
 int fromFailure(const std::exception& falha) {
     falhaVista = describe(falha);
+    // The operation that met it: the call that failed last on this thread, when it failed so.
+    if (const auto chamada = platform::CloudCall::lastFailureOnThisThread(); chamada && chamada->answer == falhaVista->answer)
+        falhaVista->operation = chamada->operation;
     if (const auto* servico = dynamic_cast<const platform::CloudServiceError*>(&falha);
         servico && servico->errorName() == "ConditionalCheckFailedException")
         return kConditionFailed;

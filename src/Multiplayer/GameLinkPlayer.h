@@ -16,9 +16,16 @@
 // How long the cloud may take to answer before the check gives up.
 inline constexpr double kGameLinkPlayerSeconds = 10;
 
+// What the check found: why the link leads to no race (empty when its player can be raced), or
+// why the cloud could not tell (`unchecked`), and then whether asking again later may tell
+// (`tryLater`: the cloud busy or failing, 5xx and 429 and the like, or no answer at all).
+struct GameLinkPlayerCheck {
+    std::string why;
+    bool unchecked = false;
+    bool tryLater = false;
+};
+
 // `ownIds`: the ids the player plays as here (the profile's guest and the social account signed
-// in are added). `done` runs
-// once on the main run loop: with why the link leads to no race, or an empty text when its
-// player can be raced.
+// in are added). `done` runs once on the main run loop with what the check found.
 void checkPlayerOfGameLink(const GameLink& link, std::vector<std::string> ownIds,
-                           std::function<void(const std::string& why)> done);
+                           std::function<void(const GameLinkPlayerCheck& found)> done);

@@ -152,7 +152,7 @@ std::optional<GameSyncronizer::WaitingWrites> GameSyncronizer::waitingWrites() {
     const Resend& r = reenvio();
     if (r.loop != &platform::RunLoop::main() || r.esperando == 0) return std::nullopt;
     WaitingWrites waiting{r.esperando};
-    if (r.resposta) waiting.lastAnswer = {r.resposta->answer, r.resposta->answered};
+    if (r.resposta) waiting.lastAnswer = {r.resposta->answer, r.resposta->answered, r.resposta->operation};
     return waiting;
 }
 

@@ -162,6 +162,7 @@ public:
     struct Answer {
         std::string text;
         bool answered = false;
+        std::string operation;  // the call that met it ("database PutItem"); empty when not known
     };
     struct WaitingWrites {
         size_t count = 0;

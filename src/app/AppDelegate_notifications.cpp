@@ -210,12 +210,18 @@ void AppDelegate::openLinkFromOutside(const std::string& link, std::function<voi
         // reason the game would otherwise show later ("No user found.").
         std::vector<std::string> eu;
         if (const auto atual = GameLevelManager::sharedGameLevelManager().currentUser()) eu.push_back(atual->getUserId());
-        checkPlayerOfGameLink(*lido.link, eu, [alive, answer, take](const std::string& porque) {
+        checkPlayerOfGameLink(*lido.link, eu, [alive, answer, take](const GameLinkPlayerCheck& achado) {
             const auto ainda = alive.lock();
             if (!ainda || !*ainda) return answer(false, "the game is ending", false);
-            if (porque.empty()) return take();
-            platform::logf("links: refused a game link (%s)", porque.c_str());
-            answer(false, porque, false);
+            if (achado.why.empty()) return take();
+            if (achado.unchecked) {
+                // Not refused: the cloud could not tell of its player this time.
+                const std::string porque = achado.why + (achado.tryLater ? "; the link can be tried again later" : "");
+                platform::logf("links: could not check a game link (%s)", porque.c_str());
+                return answer(false, porque, false);
+            }
+            platform::logf("links: refused a game link (%s)", achado.why.c_str());
+            answer(false, achado.why, false);
         });
     });
 }

@@ -72,11 +72,13 @@ inline constexpr MatchEventRow kMatchEvents[] = {
      {{{"title", MatchFieldKind::Text}, {"message", MatchFieldKind::Text}}},
      R"({"event":"alert","title":"Internet is down!","message":"Multiplayer is not available. But you can still play offline!"})"},
     // The player's writes wait unsent: how many (0 once all are sent), the last answer the cloud
-    // gave them, or, with "answered" false, what failed when no answer came.
+    // gave them, or, with "answered" false, what failed when no answer came, and the operation
+    // whose call met it.
     {MatchEvent::Unsent, "unsent", MatchStage::None,
      {{{"writes", MatchFieldKind::Integer},
        {"answered", MatchFieldKind::Boolean, true},
-       {"answer", MatchFieldKind::Text, true}}},
+       {"answer", MatchFieldKind::Text, true},
+       {"operation", MatchFieldKind::Text, true}}},
      R"({"event":"unsent","writes":2,"answered":true,"answer":"HTTP 502 InternalServerError"})"},
     // What an operation of the cloud's services last met, told when that changes: whether it is
     // failing, and then the cloud's last answer to it, or ("answered" false) what failed when no

@@ -350,6 +350,7 @@ private:
         if (waiting && waiting->lastAnswer) {
             told["answer"] = waiting->lastAnswer->text;
             told["answered"] = waiting->lastAnswer->answered;
+            if (!waiting->lastAnswer->operation.empty()) told["operation"] = waiting->lastAnswer->operation;
         }
         if (told == unsentTold_ || (unsentTold_.is_null() && !waiting)) return;
         unsentTold_ = told;

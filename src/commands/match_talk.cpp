@@ -87,12 +87,20 @@ std::optional<std::string> MatchTalk::cause(const MatchSide (&sides)[2], const s
     for (const MatchSide& l : sides)
         if (std::find(order.begin(), order.end(), &l) == order.end()) order.push_back(&l);
     const auto writes = [](const MatchSide& l) { return l.unsent ? l.unsent->value("writes", 0LL) : 0LL; };
-    // The last answer to the writes, and the operation that met it when the player told it (or,
-    // once a later call of it waits, the database's operation failing last: the writes are its).
+    // The last answer to the writes, and the operation that met it: as the player told it with
+    // the writes; else the operation failing last with that answer among those a write waits on
+    // (the database's, the token-vending server's), never another that met the same (the push
+    // relay's wait, when the cloud is gone); else, once a later call of it waits, the database's
+    // operation failing last: the writes are its.
     const auto lastAnswer = [](const MatchSide& l, const std::string& met, const std::string& by) {
         const std::string answer = l.unsent->value("answer", std::string());
+        if (const std::string operation = l.unsent->value("operation", std::string()); !operation.empty())
+            return met + " " + by + " " + operation + ": " + answer;
+        const auto writeWaitsOn = [](const std::string& operation) {
+            return operation.starts_with("database ") || operation.starts_with("token vending ");
+        };
         for (auto t = l.troubles.rbegin(); t != l.troubles.rend(); ++t)
-            if (t->answer == answer) return met + " " + by + " " + t->operation + ": " + answer;
+            if (t->answer == answer && writeWaitsOn(t->operation)) return met + " " + by + " " + t->operation + ": " + answer;
         for (auto t = l.troubles.rbegin(); t != l.troubles.rend(); ++t)
             if (t->operation.starts_with("database ")) return met + " " + by + " " + t->operation + ": " + answer;
         return met + ": " + answer;

@@ -31,10 +31,13 @@
 namespace {
 
 // What became of a link checked before the game starts: the game link it stands for, or why
-// the game takes none.
+// the game takes none, or (`unchecked`) why it could not be checked, and whether trying it again
+// later may do.
 struct CheckedLink {
     std::string gameLink;
     std::string why;
+    bool unchecked = false;
+    bool tryLater = false;
 };
 
 // Why no game could take `link` as it is, whatever runs: too long, more than one line, or the
@@ -68,8 +71,8 @@ CheckedLink checkLink(const std::string& link) {
             if (!followed.why.empty()) return done({{}, followed.why});
             const GameLinkReading reading = readGameLink(followed.gameLink);
             if (!reading.link) return done({{}, gameLinkFaultReason(reading.fault)});
-            checkPlayerOfGameLink(*reading.link, {}, [done, gameLink = followed.gameLink](const std::string& why) {
-                done({why.empty() ? gameLink : std::string(), why});
+            checkPlayerOfGameLink(*reading.link, {}, [done, gameLink = followed.gameLink](const GameLinkPlayerCheck& found) {
+                done({found.why.empty() ? gameLink : std::string(), found.why, found.unchecked, found.tryLater});
             });
         });
     });
@@ -141,9 +144,11 @@ CheckedLink checkBeforeTheStart(const std::string& link, const EndingSignalsHeld
             signals.letGoInChild();
             platform::Profile::setShared(*copy);
             platform::Profile::shared().ensureFolders();
-            // The verdict as its reason, a NUL, and the game link (any bytes a link may hold).
+            // The verdict as its kind (a refusal 'R', unchecked 'U', or to be tried again 'T'),
+            // its reason, a NUL, and the game link (any bytes a link may hold).
             const CheckedLink verdict = checkLink(link);
-            const std::string said = verdict.why + '\0' + verdict.gameLink;
+            const char kind = !verdict.unchecked ? 'R' : verdict.tryLater ? 'T' : 'U';
+            const std::string said = kind + verdict.why + '\0' + verdict.gameLink;
             const bool written = ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
             ::_exit(written ? 0 : 1);
         }
@@ -172,7 +177,8 @@ CheckedLink checkBeforeTheStart(const std::string& link, const EndingSignalsHeld
         int status = 0;
         while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        if (const size_t end = said.find('\0'); end != std::string::npos) checked = {said.substr(end + 1), said.substr(0, end)};
+        if (const size_t end = said.find('\0'); end != std::string::npos && end > 0)
+            checked = {said.substr(end + 1), said.substr(1, end - 1), said[0] != 'R', said[0] == 'T'};
         if (checked.gameLink.empty() && checked.why.empty()) checked.why = "the link could not be checked";
     }
     std::error_code ec;
@@ -185,6 +191,17 @@ CheckedLink checkBeforeTheStart(const std::string& link, const EndingSignalsHeld
 int refused(const std::string& why, const char* after = "") {
     std::fprintf(stderr, "vantoro open: the game takes no such link: %s%s\n", why.c_str(), after);
     return 1;
+}
+
+// The status of a link that could not be checked this time (EX_TEMPFAIL): the cloud was busy,
+// failing or away.
+constexpr int kTryAgainLater = 75;
+
+// A link whose check could not be made: not refused, and the game not started.
+int unchecked(const CheckedLink& checked) {
+    std::fprintf(stderr, "vantoro open: the link could not be checked: %s; %sthe game was not started\n", checked.why.c_str(),
+                 checked.tryLater ? "the link can be tried again later; " : "");
+    return checked.tryLater ? kTryAgainLater : 1;
 }
 
 }  // namespace
@@ -223,6 +240,7 @@ int openCommand(const std::vector<std::string>& arguments, CommandStart& start) 
         // while the signals are still held, so one that comes now reaches it once they are let go.
         if (checked.why.empty()) platform::watchQuitSignals(platform::RunLoop::main().handle());
     }
+    if (checked.unchecked) return unchecked(checked);
     if (!checked.why.empty()) return refused(checked.why, "; the game was not started");
     if (std::string error = platform::makeProfileFolders(); !error.empty()) {
         std::fprintf(stderr, "vantoro: %s\n", error.c_str());

@@ -4,7 +4,8 @@
 // another kind, out of its range, an element of a list or dictionary of another kind or out of
 // its range), with the copy of the last good save beside it and without: without, every other key
 // keeps its value, the damaged one is at its default (a list or dictionary keeps its other
-// elements), the player is told which, and what was read is saved back at once while the copy is
+// elements, and the player is told that its damaged elements were left out, not that it went
+// back), the player is told which, and what was read is saved back at once while the copy is
 // never written; with it, the copy's values come back. A key missing with no copy beside it is
 // an older game's file (what it lacks keeps its default, silently); a key left out while unset
 // is whole.
@@ -82,7 +83,13 @@ TEST_F(ConfigurationEntries, OneDamagedEntryCostsThatEntryAndTheCopyNeverTakesIt
                 } else {
                     ASSERT_EQ(told.size(), 1u);
                     EXPECT_EQ(told[0].rfind("Your multiplayer settings were damaged and no good copy was left: ", 0), 0u) << told[0];
-                    EXPECT_NE(told[0].find(entry.name), std::string::npos) << told[0];
+                    // A list or dictionary that kept its good elements says so; anything else went back.
+                    if (damage.read) {
+                        EXPECT_NE(told[0].find("the damaged elements of " + entry.name + " were left out"), std::string::npos) << told[0];
+                        EXPECT_EQ(told[0].find(entry.name + " went back"), std::string::npos) << told[0];
+                    } else {
+                        EXPECT_NE(told[0].find(entry.name + " went back to its default"), std::string::npos) << told[0];
+                    }
                     EXPECT_TRUE(std::filesystem::exists(file)) << "what was read is in the file's place at once";
                     EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged")) << "what was there is kept aside";
                 }

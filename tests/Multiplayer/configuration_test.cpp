@@ -247,6 +247,8 @@ TEST_F(ConfigurationFile, ASettingsFileThatIsNotWholeBesideItsCopyComesBackFromI
     const std::string broughtBack = "Your multiplayer settings were damaged; what they held at your last save has been brought back.";
     const std::string asItWas = "Your multiplayer settings were damaged and no good copy was left: the days you last "
                                 "poked each match went back to its default; everything else was kept.";
+    const std::string dayLeftOut = "Your multiplayer settings were damaged and no good copy was left: the damaged elements "
+                                   "of the days you last poked each match were left out; everything else was kept.";
     const std::string all = "['1_2', '1_3', '1_4']\n";
     const struct {
         const char* what;
@@ -265,7 +267,7 @@ TEST_F(ConfigurationFile, ASettingsFileThatIsNotWholeBesideItsCopyComesBackFromI
         {"cut to one key, no copy", "d = {'shouldUseMultiplayer': d['shouldUseMultiplayer']}", false, 0, "", "['1_4']\n",
          false},
         {"the poke days a number, no copy", "d['lastPokeDay'] = 5", false, 0, asItWas, "['1_4']\n", false},
-        {"a poke day a text, no copy", "d['lastPokeDay']['1_2'] = 'x'", false, 1, asItWas, "['1_3', '1_4']\n", false},
+        {"a poke day a text, no copy", "d['lastPokeDay']['1_2'] = 'x'", false, 1, dayLeftOut, "['1_3', '1_4']\n", false},
         {"a key of no setting, no copy", "d['later'] = [1, 'two']", false, 2, "", all, true},
     };
     for (const auto& c : cases) {

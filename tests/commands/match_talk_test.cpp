@@ -19,9 +19,11 @@
 
 #include "commands/match_events.h"
 #include "commands/match_talk.h"
+#include "database_operation_table.h"
 #include "platform/data/json.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
+#include "token_vending_service.h"
 
 namespace {
 
@@ -437,6 +439,49 @@ TEST(MatchTalkCause, ACallPastItsDueNeverOutranksWhatAPlayerMet) {
             << *cause;
     }
     std::printf("%d cases: what a player met beside a call past its due\n", cases);
+}
+
+// Every operation a player's waiting write may have met last (every database operation a device
+// may call, and the token-vending server's, whose credentials a write waits for: the cloud
+// services' own tables), answered with a refusal or not at all, while the push relay's wait met
+// the very same (the cloud gone, or a gateway failing every call alike), told before or after it:
+// the cause names that operation's last try or answer, never the relay's, whichever side waited,
+// and whether the player named the operation with its writes or only told what it met of it.
+TEST(MatchTalkCause, TheWritesWaitingNameTheOperationTheirLastTryMet) {
+    std::vector<std::string> operations;
+    for (const auto& row : cloud::TokenVendingService::operations()) operations.push_back("token vending " + std::string(row.name));
+    for (const cloud::db::DatabaseOperation* row : cloud::db::operations())
+        if (row->v2011.handler && !row->deviceMay[0].empty()) operations.push_back("database " + std::string(row->name));
+    ASSERT_GT(operations.size(), 2u);
+    struct Met {
+        bool answered;
+        const char* answer;
+        const char* named;
+    };
+    const Met kMet[] = {{true, "HTTP 502", "the last answer to "}, {false, "Couldn't connect to server", "the last try of "}};
+    int cases = 0;
+    for (const std::string& operation : operations)
+        for (const Met& met : kMet)
+            for (int side = 0; side < 2; ++side)
+                for (const bool relayLast : {true, false})
+                    for (const bool toldWithWrites : {true, false}) {
+                        MatchSide sides[2];
+                        sides[0].label = "A", sides[1].label = "B";
+                        Json unsent{{"writes", 1}, {"answered", met.answered}, {"answer", met.answer}};
+                        if (toldWithWrites) unsent["operation"] = operation;
+                        sides[side].unsent = unsent;
+                        const CloudTrouble write{operation, met.answered, met.answer, std::nullopt};
+                        const CloudTrouble relay{"push relay /push/v1/wait", met.answered, met.answer, std::nullopt};
+                        sides[side].troubles = relayLast ? std::vector<CloudTrouble>{write, relay} : std::vector<CloudTrouble>{relay, write};
+                        SCOPED_TRACE(operation + ": " + met.answer + " by " + label(side) + (relayLast ? ", the relay's told last" : ", the relay's told first") +
+                                     (toldWithWrites ? ", named with the writes" : ", not named with the writes"));
+                        const auto cause = MatchTalk::cause(sides, {side, 1 - side});
+                        ASSERT_TRUE(cause);
+                        EXPECT_NE(cause->find(met.named + operation + ": " + met.answer), std::string::npos) << *cause;
+                        EXPECT_EQ(cause->find("push relay"), std::string::npos) << *cause;
+                        ++cases;
+                    }
+    std::printf("%d cases: every operation a write waits on, beside the relay's wait meeting the same\n", cases);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ request applies:
   {"service": "database", "operation": "PutItem", "action": "status", "status": 503,
    "body": "...", "type": "text/html"}
   "action": "status" (that answer), "drop" (the connection closed, no answer), "hang" (no answer
-  ever, the connection held open).
+  ever, the connection held open). A rule without "operation" applies to every operation of its
+  service; one with "path" only to requests whose path starts with it (a service's address given
+  to one game with a path of its own, so that one gateway answers many games each its own way).
 SEEN_FILE gets a line "SERVICE<TAB>OPERATION<TAB>ANSWER" for each request (ANSWER: the status
 the game got; "by rule " and the rule's status, "drop" or "hang" when a rule answered it)."""
 import http.client
@@ -88,7 +90,9 @@ class Gateway(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         service, operation = operation_of(self.command, self.path, self.headers, body)
         for rule in rules():
-            if rule.get("service") != service or rule.get("operation") != operation:
+            if rule.get("service") != service or rule.get("operation", operation) != operation:
+                continue
+            if not self.path.startswith(rule.get("path", "")):
                 continue
             action = rule.get("action", "status")
             seen(service, operation, "by rule " + (action if action != "status" else str(rule.get("status"))))

@@ -27,6 +27,8 @@ Calls& calls() {
     return *all;
 }
 
+thread_local std::optional<CloudFailureSeen> failedHere;  // the last call told on this thread
+
 }  // namespace
 
 CloudFailureSeen describeCloudFailure(const std::exception& failure) {
@@ -73,8 +75,13 @@ void CloudCall::ended(bool told, std::optional<CloudFailureSeen> failure) {
     std::lock_guard guard(all.lock);
     Operation& o = all.operations[entry_];
     if (auto at = std::find(o.inFlight.begin(), o.inFlight.end(), since_); at != o.inFlight.end()) o.inFlight.erase(at);
-    if (told) o.failure = std::move(failure);
+    if (!told) return;
+    if (failure) failure->operation = o.service + " " + o.operation;
+    failedHere = failure;
+    o.failure = std::move(failure);
 }
+
+std::optional<CloudFailureSeen> CloudCall::lastFailureOnThisThread() { return failedHere; }
 
 std::vector<CloudOperationMet> CloudCall::all() {
     Calls& all = calls();

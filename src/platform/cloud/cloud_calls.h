@@ -28,6 +28,8 @@ namespace platform {
 struct CloudFailureSeen {
     std::string answer;
     bool answered = false;
+    // The operation whose call met it ("database PutItem"), where that is known.
+    std::string operation = {};
 };
 // A failure the cloud clients throw (cloud_errors.h), or any other, in words.
 CloudFailureSeen describeCloudFailure(const std::exception& failure);
@@ -61,6 +63,10 @@ public:
 
     // Every operation called so far, in the order of their first calls.
     static std::vector<CloudOperationMet> all();
+    // How the call that ended last on the calling thread failed, its operation named; nothing
+    // when it did not fail (or none ended there yet). A caller that caught a call's failure reads
+    // here which operation met it.
+    static std::optional<CloudFailureSeen> lastFailureOnThisThread();
 
 private:
     void ended(bool told, std::optional<CloudFailureSeen> failure);

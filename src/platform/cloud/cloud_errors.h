@@ -4,9 +4,9 @@
 //                      -1001 time-out, ...; every network code is below -999), or a code of
 //                      -999 and above for a failure of the client itself;
 //   CloudServiceError  the service answered with an error: its name ("ConditionalCheckFailedException",
-//                      "AWS.SimpleQueueService.NonExistentQueue", ...), message and HTTP status. A 4xx
-//                      answer that names no error of the service (a proxy's or gateway's page of
-//                      HTML or plain text, an empty body) is named kUnnamedCloudError.
+//                      "AWS.SimpleQueueService.NonExistentQueue", ...), message and HTTP status. An answer
+//                      that names no error of the service (a proxy's or gateway's page of HTML or
+//                      plain text, an empty body), of any status, is named kUnnamedCloudError.
 #pragma once
 #include <stdexcept>
 #include <string>

@@ -81,7 +81,8 @@ void withCloudRetries(const std::function<void()>& attempt) {
                 continue;
             }
             if (retry >= kCloudRetries || !isRetryableCloudFailure(failure.status(), failure.errorName())) throw;
-            logf("cloud: %s; trying again", failure.errorName().c_str());
+            logf("cloud: HTTP %d%s%s; trying again", failure.status(), failure.namedByService() ? " " : "",
+                 failure.namedByService() ? failure.errorName().c_str() : "");
             std::this_thread::sleep_for(std::chrono::duration<double>(cloudRetryDelay(retry)));
         }
     }

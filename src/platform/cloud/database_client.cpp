@@ -24,13 +24,14 @@ Json expectedToJson(const CloudExpected& expected) {
 
 Json namesToJson(const std::vector<std::string>& names) { return Json(names); }
 
-// The error name of a service answer: the part of "__type" after '#'.
-std::string errorNameOf(const Json& answer, int status) {
+// The error name of a service answer: the part of "__type" after '#'. An answer that names none
+// (a proxy's or gateway's own page, whatever its status) is given no name of the service's.
+std::string errorNameOf(const Json& answer) {
     std::string type = answer.is_object() && answer.contains("__type") && answer["__type"].is_string()
                            ? answer["__type"].get<std::string>()
                            : std::string();
     if (const size_t hash = type.rfind('#'); hash != std::string::npos) type.erase(0, hash + 1);
-    if (type.empty()) type = status >= 500 ? "InternalServerError" : kUnnamedCloudError;
+    if (type.empty()) type = kUnnamedCloudError;
     return type;
 }
 
@@ -87,7 +88,7 @@ Json CloudDatabaseClient::readAnswer(const HttpResponse& response) {
         return std::move(*answer);
     }
     const Json error = answer.value_or(Json::object());
-    const std::string name = errorNameOf(error, response.status);
+    const std::string name = errorNameOf(error);
     const std::string message = messageOf(error);
     if (isSigningTimeRefusal(name, message)) noteCloudServerTime(response);
     throw CloudServiceError(name, message, response.status);

@@ -77,7 +77,7 @@ Elements readAnswer(const HttpResponse& response) {
         return std::move(*answer);
     }
     const Elements error = answer.value_or(Elements{});
-    const std::string code = element(error, "Code").value_or(response.status >= 500 ? "InternalError" : kUnnamedCloudError);
+    const std::string code = element(error, "Code").value_or(kUnnamedCloudError);
     const std::string message = element(error, "Message").value_or("");
     if (isSigningTimeRefusal(code, message)) noteCloudServerTime(response);
     throw CloudServiceError(code, message, response.status);

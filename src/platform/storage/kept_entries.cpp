@@ -46,10 +46,12 @@ bool putBack(Value* stored, const KeptEntry& entry, const Value* copied, PutBack
             return true;
         }
     }
-    names.toDefault.push_back(entry.name);
     if (stored->isNull() || checkEntry(stored, entry.rule) != EntryFault::none) {
+        names.toDefault.push_back(entry.name);
         if (entry.optional) return false;
         *stored = entry.byDefault;
+    } else {
+        names.elementsLeftOut.push_back(entry.name);  // its good elements kept
     }
     return true;
 }
@@ -140,16 +142,23 @@ std::string nameList(const std::vector<std::string>& names, size_t most) {
 
 std::string describePutBack(const PutBack& putBack) {
     // Three names at most in all: the player reads it in an alert on the smallest screen too.
-    const bool both = !putBack.fromCopy.empty() && !putBack.toDefault.empty();
-    const size_t most = both ? 1 : 3;
+    // Each kind of putting back that happened has at least one of them, the last the rest.
+    const size_t kinds = !putBack.fromCopy.empty() + !putBack.toDefault.empty() + !putBack.elementsLeftOut.empty();
+    size_t told = 0, left = 3;
+    const auto share = [&](const std::vector<std::string>& names) {
+        if (names.empty()) return size_t{0};
+        const size_t most = ++told == kinds ? left : 1;
+        left -= most;
+        return most;
+    };
     std::string text;
-    if (!putBack.fromCopy.empty())
-        text += nameList(putBack.fromCopy, most) + " came back from the copy";
-    if (!putBack.toDefault.empty()) {
-        if (!text.empty()) text += "; ";
-        text += nameList(putBack.toDefault, both ? 2 : most) +
-                (putBack.toDefault.size() == 1 ? " went back to its default" : " went back to their defaults");
-    }
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (const size_t most = share(putBack.fromCopy)) add(nameList(putBack.fromCopy, most) + " came back from the copy");
+    if (const size_t most = share(putBack.toDefault))
+        add(nameList(putBack.toDefault, most) +
+            (putBack.toDefault.size() == 1 ? " went back to its default" : " went back to their defaults"));
+    if (const size_t most = share(putBack.elementsLeftOut))
+        add("the damaged elements of " + nameList(putBack.elementsLeftOut, most) + " were left out");
     if (text.empty()) return "everything that could be read was kept";
     return text + "; everything else was kept";
 }

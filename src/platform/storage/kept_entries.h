@@ -89,13 +89,15 @@ bool isKeptText(std::string_view text);
 // kept text) are taken out of `stored`, and the fault is outOfRange: the rest is kept.
 EntryFault checkEntry(Value* stored, const EntryRule& rule);
 
-// The entries a read found damaged, by name: those that went back to their defaults, and those
-// that came back from a copy that was damaged too (where the copy's own value was whole).
+// The entries a read found damaged, by name: those that went back to their defaults, those
+// that came back from a copy that was damaged too (where the copy's own value was whole), and the
+// lists and dictionaries that kept their good elements with the damaged ones left out.
 struct PutBack {
     std::vector<std::string> toDefault;
     std::vector<std::string> fromCopy;
-    bool empty() const { return toDefault.empty() && fromCopy.empty(); }
-    size_t size() const { return toDefault.size() + fromCopy.size(); }
+    std::vector<std::string> elementsLeftOut;
+    bool empty() const { return toDefault.empty() && fromCopy.empty() && elementsLeftOut.empty(); }
+    size_t size() const { return toDefault.size() + fromCopy.size() + elementsLeftOut.size(); }
 };
 
 // A record kept as a list. Each entry of `table` that lies in `list` is checked; one of another
@@ -117,7 +119,8 @@ void repairDictionary(Value::Dict& dict, const std::vector<KeptEntry>& table, bo
 
 // What the player is told of the entries put back, never nothing: "world 1 level 3's best time
 // went back to its default; everything else was kept", with "... came back from the copy" for
-// those the copy gave back; three names at most in all, then how many more.
+// those the copy gave back and "the damaged elements of the retention days were left out" for a
+// list or dictionary that kept the others; three names at most in all, then how many more.
 std::string describePutBack(const PutBack& putBack);
 
 }  // namespace platform
