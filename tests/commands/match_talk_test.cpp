@@ -19,11 +19,11 @@
 
 #include "commands/match_events.h"
 #include "commands/match_talk.h"
-#include "database_operation_table.h"
+#include "database/database_operation_table.h"
 #include "platform/data/json.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
-#include "token_vending_service.h"
+#include "token_vending/token_vending_service.h"
 
 namespace {
 
@@ -450,8 +450,9 @@ TEST(MatchTalkCause, ACallPastItsDueNeverOutranksWhatAPlayerMet) {
 TEST(MatchTalkCause, TheWritesWaitingNameTheOperationTheirLastTryMet) {
     std::vector<std::string> operations;
     for (const auto& row : cloud::TokenVendingService::operations()) operations.push_back("token vending " + std::string(row.name));
-    for (const cloud::db::DatabaseOperation* row : cloud::db::operations())
-        if (row->v2011.handler && !row->deviceMay[0].empty()) operations.push_back("database " + std::string(row->name));
+    for (const auto* row : cloud::db::operations())
+        if (row->version == cloud::db::nameOf(cloud::db::ApiVersion::v2011).date && row->handler && !row->deviceMay[0].empty())
+            operations.push_back("database " + std::string(row->name));
     ASSERT_GT(operations.size(), 2u);
     struct Met {
         bool answered;
