@@ -51,6 +51,7 @@ ProgressionHook progressionHookOfTheGame() {
         .showAchievementText =
             [](const std::string& text, AchievementsManagerDelegate* delegate) {
                 std::make_shared<AchievementsAlertViewController>()->showAchievementText(text, delegate);
+                return true;
             },
         .tempoTresEstrelas = [](int mundo, int fase) { return tempoTresEstrelasDaFase(mundo, fase); },
     };
@@ -65,9 +66,9 @@ void AppDelegate::connectLibraries() {
     setHook(progressionHookOfTheGame());
     // The shop screens reach the signed-in player's name, the layout switch and whether multiplayer is up.
     setHook(ShopHook{
-        .currentUserName = []() -> std::optional<std::string> {
+        .currentUserName = []() -> std::string {
             const auto usuario = GameLevelManager::sharedGameLevelManager().currentUser();
-            return usuario ? std::optional<std::string>(usuario->getName()) : std::nullopt;
+            return usuario ? usuario->getName() : ShopHook::kUnnamedPlayer;
         },
         .isUsingSeparateLayoutForShopAndAchievements =
             [] { return MultiplayerUtils::isUsingSeparateLayoutForShopAndAchievements(); },

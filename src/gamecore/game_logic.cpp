@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/SharedHook.h"
 #include "gamecore/game_core_hook.h"
 #include "progression/GameProgress.h"
 #include "gamecore/game_state.h"
@@ -56,7 +57,7 @@ void GameLogic::inicia() {
     // 4.
     s.gameState = kGameStateEsperando;
     // 5-7. The game screen's labels.
-    s.controladorJogo = gamecorehook::controladorJogo();
+    s.controladorJogo = readHook<GameCoreHook>()->controladorJogo();
     if (GameScreenState* tela = s.controladorJogo) {
         tela->waitingTextVisible = true;
         const Records* records = GameProgress::shared().records;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gamecore/game_core_hook.h"
+#include "base/SharedHook.h"
 #include "progression/GameProgress.h"
 #include "progression/ProgressionHook.h"
 #include "services/remote_config/RemoteConfig.h"
@@ -157,7 +158,7 @@ void fimDaFase() {
         records->shouldAskRating = false;
         popUp = true;
     } else if (!multiplayerJaLiberado && records && records->isMultiplayerUnlocked() &&
-               ProgressionHook::multiplayerAvailable()) {
+               readHook<ProgressionHook>()->isMultiplayerModeAvailable()) {
         if (tela) tela->popUpUnlockMultiplayer();
         popUp = true;
     }
@@ -166,7 +167,7 @@ void fimDaFase() {
     GameProgress::shared().save();
     // 20. The star line shows a second later (the game screen's timer).
     platform::RunLoop::main().after(1.0, [] {
-        if (GameScreenState* jogo = gamecorehook::controladorJogo()) jogo->fimDaFase2();
+        if (GameScreenState* jogo = readHook<GameCoreHook>()->controladorJogo()) jogo->fimDaFase2();
     });
     // 21-22. The shop's offer, then the level-end buttons again.
     const bool oferta = loja && loja->clearedFase(fase, mundo, popUp);
@@ -178,7 +179,7 @@ void fimDaFase() {
     ZulCommonEvents::winLevel(GameLogic::getLevelGeneralNumber(), nullptr);
     // 24. The bonus-round wheel, else the level-cleared interstitial, when nothing else shows.
     if (!popUp && !oferta && !conquista) {
-        if (!gamecorehook::showBonusRoundOnTopOfController(tela, fase, mundo)) {
+        if (!readHook<GameCoreHook>()->showBonusRoundOnTopOfController(tela, fase, mundo)) {
             InterstitialsManager::showInterstitial("LevelCleared", 0.3);
         }
     }

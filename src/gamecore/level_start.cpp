@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/SharedHook.h"
 #include "gamecore/game_core_hook.h"
 #include "progression/GameProgress.h"
 #include "gamecore/game_logic.h"
@@ -82,7 +83,7 @@ void GameLogic::setLevelTable(void (*tabela)()) { gTabelaDeFases = tabela; }
 
 bool GameLogic::carregaFase(int fase, int doMundo) {
     if (doMundo < 1 || doMundo > 6 || fase < 1 || fase > 8) return false;
-    if (GameScreenState* tela = gamecorehook::controladorJogo()) tela->waitingText = "Touch to start!";
+    if (GameScreenState* tela = readHook<GameCoreHook>()->controladorJogo()) tela->waitingText = "Touch to start!";
     const int tipo = determinaTipoDoPinguimAtual();
     return carregaFase(fase, doMundo, false, false, tipo, tipo);
 }
@@ -99,7 +100,7 @@ bool GameLogic::carregaFase(int fase, int doMundo, bool isMultiplayer, bool isWa
     if (doMundo < 1 || doMundo > 6 || fase < 1 || fase > 8) return false;
 
     GameCoreState& s = gameCore();
-    GameScreenState* tela = gamecorehook::controladorJogo();
+    GameScreenState* tela = readHook<GameCoreHook>()->controladorJogo();
     ShopState* loja = GameProgress::shared().shop;
 
     // 1-3.

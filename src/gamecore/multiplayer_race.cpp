@@ -184,7 +184,7 @@ void GameLogic::fimDaFaseMultiplayer() {
     s.chegouNoFimDaFase = true;
     if (s.gameState == kGameStateRodando || s.gameState == kGameStateTerminado)
         s.tempoPassado += std::max(0.0, GameLogic::tempoEntre(s.ultimoPlay, GameLogic::agora()));
-    if (const auto& volta = readHook<MultiplayerRaceHook>()->isGoingBackToMenu) volta();
+    readHook<MultiplayerRaceHook>()->isGoingBackToMenu();
     PerformanceManager& medidas = PerformanceManager::sharedPerformanceManager();
     medidas.startMeasure("fimDaFaseMultiplayer");
     // 3. The player's time (a replay keeps the stored one).
@@ -244,19 +244,17 @@ void GameLogic::fimDaFaseMultiplayer() {
     s.tellsTurnDelivery = !s.isWatching;
     // 8. The hand-over: the run's meaningful frames (those of its time, plus the ones a replay
     //    moves towards), never more than the run holds.
-    const auto fluxo = readHook<MultiplayerRaceHook>();
     if (s.isWatching) {
         medidas.startMeasure("FimDaFase: finishedShowingRace");
-        if (fluxo->finishedShowingRace) fluxo->finishedShowingRace();
+        readHook<MultiplayerRaceHook>()->finishedShowingRace();
         medidas.finishMeasure("FimDaFase: finishedShowingRace", true);
     } else {
         const double decimos = std::fabs(static_cast<double>(s.tempoDoJogador)) * 10.0;
         const int quadros = decimos < kTamanhoDaCorrida ? static_cast<int>(decimos) + 3 : kTamanhoDaCorrida;
         medidas.startMeasure("FimDaFase: finishedRaceWithBestTime");
-        if (fluxo->finishedRaceWithBestTime) {
-            fluxo->finishedRaceWithBestTime(s.tempoDoJogador, s.corridaMinhaBest, std::min(quadros, kTamanhoDaCorrida),
-                                           s.tipoDoPinguimDoUsuario, nullptr, false);
-        }
+        const int frames = std::min(quadros, kTamanhoDaCorrida);
+        readHook<MultiplayerRaceHook>()->finishedRaceWithBestTime(s.tempoDoJogador, s.corridaMinhaBest, frames,
+                                                                  s.tipoDoPinguimDoUsuario, nullptr, false);
         medidas.finishMeasure("FimDaFase: finishedRaceWithBestTime", true);
     }
     medidas.finishMeasure("fimDaFaseMultiplayer", false);
@@ -269,7 +267,7 @@ void GameLogic::multiplayerNext() {
         s.nomeDoAdversario.clear();
         termina();
     }
-    if (const auto& fim = readHook<MultiplayerRaceHook>()->finishedViewingResults) fim();
+    readHook<MultiplayerRaceHook>()->finishedViewingResults();
 }
 
 void GameLogic::multiplayerRetry() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedHook.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "platform/storage/keyed_archive.h"
@@ -89,12 +90,12 @@ void AchievementsManager::showAchievement(const std::string& text) {
 
 bool AchievementsManager::showAchievementAnimation(const std::string& text) {
     // Without multiplayer no banner is shown: the text is dropped (the completion stands).
-    if (!ProgressionHook::multiplayerAvailable()) {
+    if (!readHook<ProgressionHook>()->isMultiplayerModeAvailable()) {
         mostrandoBanner_ = false;
         return false;
     }
     mostrandoBanner_ = true;
-    if (ProgressionHook::achievementBanner(text, this)) return true;
+    if (readHook<ProgressionHook>()->showAchievementText(text, this)) return true;
     mostrandoBanner_ = false;
     return false;
 }

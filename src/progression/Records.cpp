@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/SharedHook.h"
 #include "platform/core/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -22,7 +23,7 @@ namespace {
 void erroDeIndice(const char* qual, int indice, const char* operacao) {
     char texto[128];
     std::snprintf(texto, sizeof texto, "Erro: Index %s %d is out of range (%s)", qual, indice, operacao);
-    ProgressionHook::event(texto);
+    readHook<ProgressionHook>()->eventoFlurryE(texto);
 }
 
 // A stored number as a float; values beyond the float range become infinities, as a stored
@@ -90,7 +91,7 @@ void Records::inicia(const Value& array) {
     recordsForamCarregados = false;
     if (n < 134) {
         reset();
-        ProgressionHook::event("Erro: Resetou inesperadamente");
+        readHook<ProgressionHook>()->eventoFlurryE("Erro: Resetou inesperadamente");
     } else {
         for (int w = 0; w < 4; ++w) {
             add(8, a, nEstrelasDoMundo_[w], 0 + w * 8);
@@ -210,7 +211,8 @@ Value Records::toObject() {
     a.emplace_back(ultimoDia);
     a.emplace_back(ultimoMes);
     a.emplace_back(diasSeguidos);
-    if (!multiplayerWasActivatedInThePast) multiplayerWasActivatedInThePast = ProgressionHook::multiplayerAvailable();
+    if (!multiplayerWasActivatedInThePast)
+        multiplayerWasActivatedInThePast = readHook<ProgressionHook>()->isMultiplayerModeAvailable();
     a.emplace_back(multiplayerWasActivatedInThePast);
     a.emplace_back(interstitialsConfigurationWhenFirstOpened);
     a.emplace_back(wasRedirectedToRatingPage);
@@ -483,7 +485,7 @@ void Records::recompensaDiasSeguidos(bool recompensa) {
     const int valor = somaLimitada(diasSeguidos, 1);
     if (loja_) loja_->estoqueDePeixes = somaLimitada(loja_->estoqueDePeixes, valor);
     platform::logLine("recompensa dias seguidos");
-    ProgressionHook::dailyBonus(valor, diasSeguidos);
+    readHook<ProgressionHook>()->displayDailyBonus(valor, diasSeguidos);
 }
 
 void Records::verificaRecompensaPorDiasSeguidos() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/calendar.h"
+#include "base/SharedHook.h"
 #include "platform/device/device_profile.h"
 #include "progression/ProgressionHook.h"
 #include "progression/Records.h"
@@ -41,7 +42,7 @@ void temposDasFases(std::vector<KeptEntry>& tabela) {
     float menorDeTodas = 0.0f;
     for (int mundo = 1; mundo <= 8; ++mundo)
         for (int fase = 1; fase <= 8; ++fase) {
-            const float t = ProgressionHook::threeStarTime(mundo, fase).value_or(0.0f);
+            const float t = readHook<ProgressionHook>()->tempoTresEstrelas(mundo, fase);
             tresEstrelas[mundo - 1][fase - 1] = t;
             if (t > 0.0f) menorDeTodas = menorDeTodas > 0.0f ? std::min(menorDeTodas, t) : t;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/SharedHook.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
 #include "progression/ProgressionHook.h"
@@ -94,7 +95,7 @@ void Shop::tryToBuyWorld(int mundo) {
     const char* produto = ShopProducts::world(mundo);
     if (produto == nullptr) return;
     buyProduct(produto, kShopOriginShopView);
-    ProgressionHook::event(shopComId("Shop World %@ - clicou unlock", produto));
+    readHook<ProgressionHook>()->eventoFlurryE(shopComId("Shop World %@ - clicou unlock", produto));
 }
 
 void Shop::restore() {
@@ -192,7 +193,7 @@ void Shop::erro() {
     kProdutoOferecido = "nada";
     alertaErro_ = platform::Alert::make("Failed to connect", "Unable to connect to the Appstore.", this, "OK");
     alertaErro_->show();
-    ProgressionHook::event("Shop - fail to connect to appstore");
+    readHook<ProgressionHook>()->eventoFlurryE("Shop - fail to connect to appstore");
 }
 
 void Shop::erroAoGuardar(bool entregueDepois) {
@@ -256,11 +257,14 @@ void Shop::sendShopEvent(int verb, int fromOrigin, const std::string& forProduct
         sendShopEvent(verb, fromOrigin);
         return;
     }
-    ProgressionHook::event(textoDaOrigem(fromOrigin) + ": " + forProductId + ": " + textoDoVerbo(verb));
+    readHook<ProgressionHook>()->eventoFlurryE(textoDaOrigem(fromOrigin) + ": " + forProductId + ": " +
+                                               textoDoVerbo(verb));
 }
 
 void Shop::sendShopEvent(int verb, int fromOrigin) {
-    ProgressionHook::event(textoDaOrigem(fromOrigin) + ": " + textoDoVerbo(verb));
+    readHook<ProgressionHook>()->eventoFlurryE(textoDaOrigem(fromOrigin) + ": " + textoDoVerbo(verb));
 }
 
-void Shop::sendShopDisplayEvent(int source) { ProgressionHook::event("Open Shop: " + textoDaFonte(source)); }
+void Shop::sendShopDisplayEvent(int source) {
+    readHook<ProgressionHook>()->eventoFlurryE("Open Shop: " + textoDaFonte(source));
+}

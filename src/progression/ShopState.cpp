@@ -1,5 +1,6 @@
 #include "progression/ShopState.h"
 
+#include "base/SharedHook.h"
 #include "base/ZulFileSaver.h"
 #include "platform/storage/user_defaults.h"
 #include "progression/ProgressionHook.h"
@@ -129,7 +130,7 @@ void ShopState::inicia(const Value& array) {
     const Value::Array& a = array.asArray();
     const size_t n = a.size();
     if (n <= 10) {
-        ProgressionHook::event("Erro: Loja faltando elementos");
+        readHook<ProgressionHook>()->eventoFlurryE("Erro: Loja faltando elementos");
         // The array says nothing of the entries kept outside it: they are read all the same,
         // so that a damaged array never costs the player a bought outfit or world.
     } else {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/ZulFileSaver.h"
+#include "base/SharedHook.h"
 #include "platform/core/console_log.h"
 #include "platform/core/log.h"
 #include "platform/core/run_loop.h"
@@ -69,7 +70,7 @@ bool Shop::concede(const std::string& productId) {
     if (p->bought) this->*(p->bought) = true;
     if (p->type != kPenguinClassic) useItem(p->type);
     if (p->counter) this->*(p->counter) += p->amount;
-    ProgressionHook::event(grantComId(p->paidEvent, productId));
+    readHook<ProgressionHook>()->eventoFlurryE(grantComId(p->paidEvent, productId));
     gasto += p->spent;
     return true;
 }

@@ -58,16 +58,6 @@ bool ZulFacebookRandomAppUserRequestManager::isExchangeableId(const std::string&
     return id.size() <= 20 && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string ZulFacebookRandomAppUserRequestManager::queueUrl() {
-    const auto fila = readHook<RandomAppUserHook>();  // read on the exchange's queues
-    return fila->queueUrl ? fila->queueUrl(kQueueName) : std::string();
-}
-
-bool ZulFacebookRandomAppUserRequestManager::withSqs(const std::function<void(platform::CloudQueueClient&)>& call) {
-    const auto fila = readHook<RandomAppUserHook>();  // read on the exchange's queues
-    return fila->withSqs && fila->withSqs(call);
-}
-
 // --- The taking-period test --------------------------------------------------------------------------------
 
 bool ZulFacebookRandomAppUserRequestManager::isUserAllowedToGetUser() {
@@ -94,7 +84,7 @@ bool ZulFacebookRandomAppUserRequestManager::isUserAllowedToGetUserLocked(double
 
 std::optional<std::string> ZulFacebookRandomAppUserRequestManager::getRandomFacebookAppUserIdNotIn(
     const std::optional<std::vector<std::string>>& ids, const std::optional<std::string>& ownId) {
-    const std::string url = queueUrl();
+    const std::string url = readHook<RandomAppUserHook>()->queueUrl(kQueueName);
     // 1. Take.
     std::optional<std::string> taken;
     bool consumed = false;
@@ -163,7 +153,8 @@ std::optional<platform::CloudQueueMessage> ZulFacebookRandomAppUserRequestManage
     const std::string& queue) {
     try {
         std::optional<platform::CloudQueueMessage> message;
-        if (!withSqs([&](platform::CloudQueueClient& sqs) { message = sqs.receiveMessage(queue); })) {
+        const auto receive = [&](platform::CloudQueueClient& sqs) { message = sqs.receiveMessage(queue); };
+        if (!readHook<RandomAppUserHook>()->withSqs(receive)) {
             platform::logLine("Error getting user id from random app users queue");
             return std::nullopt;
         }
@@ -178,7 +169,8 @@ std::optional<platform::CloudQueueMessage> ZulFacebookRandomAppUserRequestManage
 void ZulFacebookRandomAppUserRequestManager::deleteMessageWithReceiptHandle(const std::string& receiptHandle,
                                                                             const std::string& queue) {
     try {
-        if (!withSqs([&](platform::CloudQueueClient& sqs) { sqs.deleteMessage(queue, receiptHandle); }))
+        const auto remove = [&](platform::CloudQueueClient& sqs) { sqs.deleteMessage(queue, receiptHandle); };
+        if (!readHook<RandomAppUserHook>()->withSqs(remove))
             platform::logLine("Error deleting message from random facebook app user queue");
     } catch (const std::exception&) {
         platform::logLine("Exception occurred while deleting message from random facebook app user queue");
@@ -189,7 +181,8 @@ void ZulFacebookRandomAppUserRequestManager::sendUserId(const std::optional<std:
                                                         const std::optional<std::string>& queue) {
     if (!userId || !queue) return;
     try {
-        if (!withSqs([&](platform::CloudQueueClient& sqs) { sqs.sendMessage(*queue, *userId); }))
+        const auto send = [&](platform::CloudQueueClient& sqs) { sqs.sendMessage(*queue, *userId); };
+        if (!readHook<RandomAppUserHook>()->withSqs(send))
             platform::logLine("Error sending user id to random app users queue");
     } catch (const std::exception&) {
         platform::logLine("Exception occurred while sending user id to random app users queue");

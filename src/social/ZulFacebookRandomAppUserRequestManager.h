@@ -28,11 +28,13 @@
 
 // The cloud queue the exchange runs over: the address of a queue by its name, and one call with
 // the queue client (false, with nothing called, when there is none). Set by the application
-// delegate when it is made (multiplayer's AmazonClientManager::queueUrl and withSqs). Unset (or a
-// field left empty), there is no queue client: every queue call fails as without credentials.
+// delegate when it is made (multiplayer's AmazonClientManager::queueUrl and withSqs), read on the
+// exchange's queues. The fields' defaults are its answers while it is unset: there is no queue
+// client, every queue call fails as without credentials.
 struct RandomAppUserHook {
-    std::function<std::string(const std::string& name)> queueUrl;
-    std::function<bool(const std::function<void(platform::CloudQueueClient&)>& call)> withSqs;
+    std::function<std::string(const std::string& name)> queueUrl = [](const std::string&) { return std::string(); };
+    std::function<bool(const std::function<void(platform::CloudQueueClient&)>& call)> withSqs =
+        [](const std::function<void(platform::CloudQueueClient&)>&) { return false; };
 };
 
 class ZulFacebookRandomAppUserRequestManager {
@@ -73,8 +75,6 @@ public:
 private:
     bool isUserAllowedToGetUserLocked(double now);
     void saveInformationToFileLocked();
-    static std::string queueUrl();
-    static bool withSqs(const std::function<void(platform::CloudQueueClient&)>& call);
 
     std::filesystem::path randomAppUserRequestInfoFilePath_;
     std::recursive_mutex lock_;  // the fields below and the file

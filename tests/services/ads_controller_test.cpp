@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
+#include "base/SharedHook.h"
 #include "base/ZulFileSaver.h"
 #include "platform/core/notification_center.h"
 #include "platform/ui/button.h"
@@ -200,6 +201,25 @@ TEST_F(AdsControllerTest, SwitchesTellOnlyOfChangesAndTheRemoteSectionSetsTheVal
     EXPECT_EQ(posted.size(), 2u) << "the handler sets the fields without telling";
     center.removeObserver(a);
     center.removeObserver(b);
+}
+
+// Without the game above (a hook left unset), the gate reads as the game reads a missing shop and
+// record: nothing bought, first seen at version 0, no rating prompt pending.
+TEST_F(AdsControllerTest, TheGatesUnsetHookReadsNothingBoughtVersionZeroNoPromptPending) {
+    setHook(AdsHook{});
+    readyOnes = {"chartboost"};
+    AdsController& ads = controller();
+    ads.interstitialProviders = {"chartboost"};
+    RemoteConfig& config = RemoteConfig::sharedInstance();
+    config.interstitialsAreEnabled = true;
+    for (const int minimum : {-1, 0, 1}) {
+        config.interstitialsEnabledMinimumVersion = minimum;
+        journal.clear();
+        ads.lastIntersticialDate.reset();
+        InterstitialsManager::showInterstitial("GameOver");
+        EXPECT_EQ(!journal.empty(), minimum <= 0) << "minimum version " << minimum;
+        EXPECT_EQ(InterstitialsManager::areinterstitialsEnabled(), minimum <= 0) << "minimum version " << minimum;
+    }
 }
 
 TEST_F(AdsControllerTest, TheGamesGateAddsItsOwnConditionsAndWaitsThreeTenthsOfASecond) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedHook.h"
 #include "social/GuestManager.h"
 #include "Multiplayer/screens/GuestToFacebookHelper.h"
 #include "social/ZulFacebookManager.h"
@@ -143,7 +144,7 @@ bool MultiplayerFlowManager::isGameScreenInFront() const {
 }
 
 void MultiplayerFlowManager::showShop() {
-    std::shared_ptr<VantoroViewController> loja = VantoroViewController::shopScreen();
+    std::shared_ptr<VantoroViewController> loja = readHook<ShopScreenHook>()->shopScreen(false);
     if (!loja || loja->isModal() || !navigationController) return;
     ShopViewController::sendShopDisplayEvent(5);
     navigationController->present(std::move(loja), true);

@@ -66,7 +66,7 @@ void VantoroViewController::receivedShowShop(const platform::Notification& notif
     if (notification.name != kPressedUseItOfShopViewController) return;
     // The shop's display event "Use it" (source 7), once: from the screen on display, which opens
     // the shop (or, when it is the shop, turns to its achievements). Screens under it stay quiet.
-    if (const auto hook = readHook<ShopScreenHook>(); isModal() && hook->shopUseItEvent) hook->shopUseItEvent();
+    if (isModal()) readHook<ShopScreenHook>()->shopUseItEvent();
     showShop(true);
 }
 
@@ -77,13 +77,8 @@ void VantoroViewController::showShop(bool achievements) {
     presentShopScreen(achievements);
 }
 
-std::shared_ptr<VantoroViewController> VantoroViewController::shopScreen(bool achievements) {
-    const auto hook = readHook<ShopScreenHook>();
-    return hook->shopScreen ? hook->shopScreen(achievements) : nullptr;
-}
-
 void VantoroViewController::presentShopScreen(bool achievements) {
-    std::shared_ptr<VantoroViewController> loja = shopScreen(achievements);
+    std::shared_ptr<VantoroViewController> loja = readHook<ShopScreenHook>()->shopScreen(achievements);
     if (!loja) {
         platform::logf("%s: there is no shop screen to open", layoutName().c_str());
         return;

@@ -17,11 +17,14 @@
 
 class VantoroViewController;
 
-// The shop screen (owned by the application delegate) and its display event "Use it" (source
-// 7). Unset, there is no shop screen to open and no event is sent.
+// The shop screen (owned by the application delegate; on its achievements layout when asked) and
+// its display event "Use it" (source 7), read as readHook<ShopScreenHook>()->field(...). The
+// fields' defaults are its answers while it is unset: no shop screen to open, no event sent.
 struct ShopScreenHook {
-    std::function<std::shared_ptr<VantoroViewController>(bool achievements)> shopScreen;
-    std::function<void()> shopUseItEvent;
+    std::function<std::shared_ptr<VantoroViewController>(bool achievements)> shopScreen = [](bool) {
+        return std::shared_ptr<VantoroViewController>();
+    };
+    std::function<void()> shopUseItEvent = [] {};
 };
 
 class VantoroViewController : public platform::ViewController {
@@ -57,8 +60,6 @@ public:
     virtual void showShop(bool achievements);
     // Presents the shop screen over this one, animated (on its achievements layout when asked).
     void presentShopScreen(bool achievements);
-    // The shop screen (on its achievements layout when asked); none while the delegate has set none.
-    static std::shared_ptr<VantoroViewController> shopScreen(bool achievements = false);
 
     // Presents over this screen: through the guard when the remote switch
     // useViewControllerPresentManager is on, else straight away. False when the guard dropped it.

@@ -43,7 +43,7 @@ bool multiplayerDesbloqueado() {
     Records* records = GameProgress::shared().records;
     return records != nullptr && records->isMultiplayerUnlocked();
 }
-bool multiplayerDisponivel() { return ProgressionHook::multiplayerAvailable(); }
+bool multiplayerDisponivel() { return readHook<ProgressionHook>()->isMultiplayerModeAvailable(); }
 
 
 // The multiplayer announcement shows at most once a run.
@@ -366,7 +366,8 @@ void GameViewController::shop() {
     if (GameLogic::isPaused()) return;
     stopActivityIndicators();
     ShopViewController::sendShopDisplayEvent(3);  // "Level Cleared"
-    if (std::shared_ptr<VantoroViewController> tela = shopScreen()) presentaComPausa(std::move(tela));
+    if (std::shared_ptr<VantoroViewController> tela = readHook<ShopScreenHook>()->shopScreen(false))
+        presentaComPausa(std::move(tela));
 }
 
 void GameViewController::gameOver() {

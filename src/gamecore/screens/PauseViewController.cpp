@@ -235,7 +235,7 @@ void PauseViewController::updateLayout() {
     if (gameOverImageViewVersion1) gameOverImageViewVersion1->setHidden(recomendado);
     centraConteudoDoGameOver();
     // 4.
-    if (ProgressionHook::multiplayerAvailable() && !GameLogic::getIsMultiplayer()) {
+    if (readHook<ProgressionHook>()->isMultiplayerModeAvailable() && !GameLogic::getIsMultiplayer()) {
         if (readHook<GameScreenHook>()->shouldUseMultiplayer()) {
             if (btnMultiplayer) btnMultiplayer->setHidden(false);
             if (btnLockMultiplayer) btnLockMultiplayer->setHidden(multiplayerLiberado());
@@ -273,7 +273,7 @@ void PauseViewController::setButtons() {
     if (GameLogic::getIsMultiplayer()) {
         showButtonsView(multiplayerButtonsView);
     } else {
-        const bool comMultiplayer = ProgressionHook::multiplayerAvailable() &&
+        const bool comMultiplayer = readHook<ProgressionHook>()->isMultiplayerModeAvailable() &&
                                     RemoteConfig::sharedInstance().displayMultiplayerButtonAtPauseScreen;
         if (semAnuncios()) {
             if (bannersManager) bannersManager->hideAllBanners();
@@ -282,7 +282,7 @@ void PauseViewController::setButtons() {
         } else {
             showButtonsView(comMultiplayer ? buttonsWithMultiplayerAndNoAdsView : buttonsWithNoAdsView);
         }
-        const bool disponivel = ProgressionHook::multiplayerAvailable();
+        const bool disponivel = readHook<ProgressionHook>()->isMultiplayerModeAvailable();
         for (platform::View* cadeado : multiplayerLocks)
             if (cadeado) cadeado->setHidden(disponivel && multiplayerLiberado());
     }
@@ -355,7 +355,7 @@ void PauseViewController::shopGameOver() {
 }
 
 void PauseViewController::goMultiplayer() {
-    if (multiplayerLiberado() && ProgressionHook::multiplayerAvailable()) {
+    if (multiplayerLiberado() && readHook<ProgressionHook>()->isMultiplayerModeAvailable()) {
         if (GameViewController* tela = jogo()) tela->goToMultiplayer();
     } else {
         readHook<GameScreenHook>()->showMultiplayerLockedPopup();

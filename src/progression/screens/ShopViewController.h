@@ -85,9 +85,11 @@ class ShopViewController;
 // is made. Unset (or a field left empty), it answers as a delegate just made would: no player
 // signed in (the card says "Player"), one layout, outside multiplayer.
 struct ShopHook {
-    std::function<std::optional<std::string>()> currentUserName;
-    std::function<bool()> isUsingSeparateLayoutForShopAndAchievements;  // MultiplayerUtils's
-    std::function<bool()> isInMultiplayer;                               // the multiplayer flow's mode
+    std::function<std::string()> currentUserName = [] { return std::string(kUnnamedPlayer); };
+    std::function<bool()> isUsingSeparateLayoutForShopAndAchievements = [] { return false; };  // MultiplayerUtils's
+    std::function<bool()> isInMultiplayer = [] { return false; };  // the multiplayer flow's mode
+    // The name on the card while no player is signed in.
+    static constexpr const char* kUnnamedPlayer = "Player";
 };
 
 class ShopViewController : public VantoroViewController,
@@ -242,12 +244,6 @@ public:
     void buyLivesBig();
     // The outfit tiles' unlock (ShopDelegate).
     void tryUnlockItem(const std::string& productId, const std::string& andAchievementGroupId) override;
-
-    // --- The game around the shop screens ------------------------------------------------------
-    // ShopHook's answers, the unset ones included.
-    static std::string currentUserName();
-    static bool isUsingSeparateLayoutForShopAndAchievements();
-    static bool isInMultiplayer();
 
     // --- The shop screen's parts the engine uses (set by the screen) -----------------------------
     platform::ActivityIndicator* activityIndicator = nullptr;  // the spinner; not owned

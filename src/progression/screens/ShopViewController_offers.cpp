@@ -5,6 +5,7 @@
 // race or in multiplayer). An offer is an alert, or the game's own pop-up when the remote switch
 // useCustomizedOfferPopup is on, with the texts and picture of the product's row in ShopProducts;
 // accepting it buys through the shop.
+#include "base/SharedHook.h"
 #include "gamecore/game_logic.h"
 #include "platform/core/run_loop.h"
 #include "progression/screens/ShopViewController.h"
@@ -114,7 +115,7 @@ void ShopViewController::offerProduct(const std::string& productId, double after
 void ShopViewController::tryOfferProduct(const std::string& productId) {
     // An offer never comes over a race or the multiplayer screens: it waits for the end of the
     // next level played alone.
-    if (GameLogic::isPlaying() || isInMultiplayer()) {
+    if (GameLogic::isPlaying() || readHook<ShopHook>()->isInMultiplayer()) {
         waitingToOffer = productId;
     } else {
         offerProduct(productId);

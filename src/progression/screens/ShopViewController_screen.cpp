@@ -8,6 +8,7 @@
 #include <set>
 
 #include "social/ZulFacebookManager.h"
+#include "base/SharedHook.h"
 #include "progression/GameProgress.h"
 #include "progression/ProgressionHook.h"
 #include "gamecore/game_logic.h"
@@ -227,7 +228,7 @@ void ShopViewController::viewWillAppear(bool animated) {
 void ShopViewController::viewDidAppear(bool animated) {
     VantoroViewController::viewDidAppear(animated);
     sendShopEvent(kShopEventMostrou, kShopOriginShopView);
-    if (!wasDisplayingShopWhenAppeared && isUsingSeparateLayoutForShopAndAchievements())
+    if (!wasDisplayingShopWhenAppeared && readHook<ShopHook>()->isUsingSeparateLayoutForShopAndAchievements())
         sendShopEvent(kShopEventMostrou, kShopOriginAchievements);
 }
 
@@ -239,11 +240,11 @@ void ShopViewController::adjustLayout(bool a) {
     if (!isViewLoaded()) return;
     for (platform::View* v : {viewStatus, achievementPenguinsView, staticPenguinsView, staticProductsView, achievementsCardView})
         show(v, true);
-    const bool separate = isUsingSeparateLayoutForShopAndAchievements();
+    const bool separate = readHook<ShopHook>()->isUsingSeparateLayoutForShopAndAchievements();
     const float start = viewStatus ? viewStatus->frame().minX() : 0;
     const RemoteConfig& rc = RemoteConfig::sharedInstance();
     bool cardAtShop = false;
-    if (!ProgressionHook::multiplayerAvailable()) {
+    if (!readHook<ProgressionHook>()->isMultiplayerModeAvailable()) {
         show(viewStatus, false);
         show(achievementPenguinsView, false);
         placeAt(staticPenguinsView, start);
@@ -273,9 +274,9 @@ void ShopViewController::adjustLayout(bool a) {
     }
     if (achievementsCardView) placeAt(achievementsCardView, rightEdge(staticProductsView));
     const float cardWidth = achievementsCardView ? achievementsCardView->frame().size.width : 0;
-    if (ProgressionHook::multiplayerAvailable() && separate && !a && cardAtShop)
+    if (readHook<ProgressionHook>()->isMultiplayerModeAvailable() && separate && !a && cardAtShop)
         placeAt(endingBackButtonView, rightEdge(staticProductsView) + cardWidth);
-    else if (ProgressionHook::multiplayerAvailable() && separate && a)
+    else if (readHook<ProgressionHook>()->isMultiplayerModeAvailable() && separate && a)
         placeAt(endingBackButtonView, staticProductsView ? staticProductsView->frame().minX() : 0);
     else
         placeAt(endingBackButtonView, rightEdge(staticProductsView) - cardWidth);
@@ -320,7 +321,7 @@ void ShopViewController::showAchievements() {
 
 void ShopViewController::goBack() {
     if (isDisplayingAchievementsLayout && wasDisplayingShopWhenAppeared &&
-        isUsingSeparateLayoutForShopAndAchievements()) {
+        readHook<ShopHook>()->isUsingSeparateLayoutForShopAndAchievements()) {
         adjustLayout(false, true);
     } else {
         dismiss(true);
@@ -335,7 +336,7 @@ bool ShopViewController::handleBackAction() {
 // --- Refresh ------------------------------------------------------------------------------------------------
 
 void ShopViewController::configureOldPenguinsImages() {
-    const bool current = ProgressionHook::multiplayerAvailable();
+    const bool current = readHook<ProgressionHook>()->isMultiplayerModeAvailable();
     for (const ShopProducts::Product& p : ShopProducts::table())
         if (auto* picture = productView<platform::ImageView>(p.card.pictureView))
             picture->setImageName(current ? p.picture : p.pictureWithoutMultiplayer);
@@ -411,7 +412,7 @@ void ShopViewController::update() {
     updateTracking("kAchivNumberOfFacebookFriends", lblFBFriendsPlaying, false);
     updateTracking("kAchivWinConsecutiveGames", lblConsecutiveWins, false);
     updateTracking("kAchivWinConsecutiveGames", lblMaxConsecutiveWins, true);
-    if (lblUserName) lblUserName->setText(currentUserName());
+    if (lblUserName) lblUserName->setText(readHook<ShopHook>()->currentUserName());
     if (imgPlayerStatus) {
         imgPlayerStatus->setPicture(currentUserImage);
         imgPlayerStatus->setImageName("PDMulti_barra-avatar.png");  // shown while there is no picture

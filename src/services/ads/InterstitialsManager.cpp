@@ -25,17 +25,15 @@ bool InterstitialsManager::isFromVersionThatisNOTAllowedInterstitials() { return
 bool InterstitialsManager::areinterstitialsEnabled() {
     const RemoteConfig& config = RemoteConfig::sharedInstance();
     if (!config.adsControllerIsEnabled || !config.interstitialsAreEnabled) return false;
-    const auto state = readHook<AdsHook>();
-    if (state->comprouNoAds && state->comprouNoAds()) return false;
-    const int firstSeen = state->interstitialsConfigurationWhenFirstOpened ? state->interstitialsConfigurationWhenFirstOpened() : 0;
+    if (readHook<AdsHook>()->comprouNoAds()) return false;
+    const int firstSeen = readHook<AdsHook>()->interstitialsConfigurationWhenFirstOpened();
     if (firstSeen < config.interstitialsEnabledMinimumVersion) return false;
     return !isFromVersionThatisNOTAllowedInterstitials();
 }
 
 void InterstitialsManager::showInterstitial(const std::string& location) {
     if (observer()) observer()(location);
-    const auto state = readHook<AdsHook>();
-    const bool ratingPending = state->shouldAskRating && state->shouldAskRating();
+    const bool ratingPending = readHook<AdsHook>()->shouldAskRating();
     if (areinterstitialsEnabled() && !ratingPending) AdsController::instance().showInterstitialAtLocation(location);
 }
 

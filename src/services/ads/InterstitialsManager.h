@@ -11,12 +11,13 @@
 #include <functional>
 #include <string>
 
-// What the gate reads of the player's purchases and progress. Unset, it reads as the game reads a
-// missing shop or record: nothing bought, version 0, no rating prompt pending.
+// What the gate reads of the player's purchases and progress, as readHook<AdsHook>()->field().
+// The fields' defaults are its answers while it is unset, as the game reads a missing shop or
+// record: nothing bought, version 0, no rating prompt pending.
 struct AdsHook {
-    std::function<bool()> comprouNoAds;
-    std::function<int()> interstitialsConfigurationWhenFirstOpened;
-    std::function<bool()> shouldAskRating;
+    std::function<bool()> comprouNoAds = [] { return false; };
+    std::function<int()> interstitialsConfigurationWhenFirstOpened = [] { return 0; };
+    std::function<bool()> shouldAskRating = [] { return false; };
 };
 
 class InterstitialsManager {

@@ -58,7 +58,7 @@ void UserRetentionManager::setNewUserOfApp(bool newUser) {
         isUserBeingConsideredForRetention = newUser;
         save();
     }
-    if (const auto hook = readHook<RetentionHook>(); hook->newUserOfApp) hook->newUserOfApp(newUser);
+    readHook<RetentionHook>()->newUserOfApp(newUser);
 }
 
 void UserRetentionManager::userHasEnteredApplicationWithTimeToSendEvent(const std::vector<int>& days) {

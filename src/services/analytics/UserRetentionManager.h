@@ -13,9 +13,10 @@
 
 #include "base/AbstractFileSaver.h"
 
-// Who hears the new-install flag (the A/B tests). Unset, nobody is told.
+// Who hears the new-install flag (the A/B tests), read as readHook<RetentionHook>()->field(...).
+// The field's default is its answer while it is unset: nobody is told.
 struct RetentionHook {
-    std::function<void(bool newUser)> newUserOfApp;
+    std::function<void(bool newUser)> newUserOfApp = [](bool) {};
 };
 
 class UserRetentionManager : public AbstractFileSaver {

@@ -45,7 +45,6 @@ void RatingPopupManager::showRatingLastPopup() {
 
 void RatingPopupManager::alertButtonClicked(platform::Alert&, int buttonIndex) {
     const RemoteConfig& config = RemoteConfig::sharedInstance();
-    const auto game = readHook<RatingHook>();
     if (popUpToShow == kPrePopup) {
         // 1.
         if (buttonIndex == (config.ratingPrePopupInvertButtons ? 1 : 0)) {
@@ -58,7 +57,7 @@ void RatingPopupManager::alertButtonClicked(platform::Alert&, int buttonIndex) {
     } else if (popUpToShow == kRatingPopup) {
         // 2.
         if (buttonIndex == (config.ratingInvertButtons ? 1 : 0)) {
-            if (game->setWasRedirectedToRatingPage) game->setWasRedirectedToRatingPage(true);
+            readHook<RatingHook>()->setWasRedirectedToRatingPage(true);
             promo::openLink(LinksManager::getRatingLink());
             sendEvent("Rating - clicou <Rate it> ");
             ZulCommonEvents::ratingAccepted();
@@ -66,7 +65,7 @@ void RatingPopupManager::alertButtonClicked(platform::Alert&, int buttonIndex) {
             sendEvent("Rating - clicou <No, thanks> ");
             ZulCommonEvents::ratingRefused();
         }
-        if (game->saveRecords) game->saveRecords();
+        readHook<RatingHook>()->saveRecords();
     }
 }
 
@@ -76,9 +75,8 @@ void RatingPopupManager::sendEvent(const std::string& name) {
 }
 
 void RatingPopupManager::checkUserReturnFromRatingPage() {
-    const auto game = readHook<RatingHook>();
-    if (!game->wasRedirectedToRatingPage || !game->wasRedirectedToRatingPage()) return;
-    if (game->setWasRedirectedToRatingPage) game->setWasRedirectedToRatingPage(false);
+    if (!readHook<RatingHook>()->wasRedirectedToRatingPage()) return;
+    readHook<RatingHook>()->setWasRedirectedToRatingPage(false);
     sendEvent("Returned from rating page");
-    if (game->saveRecords) game->saveRecords();
+    readHook<RatingHook>()->saveRecords();
 }

@@ -15,11 +15,12 @@
 
 #include "platform/ui/alert.h"
 
-// What the prompt reads and writes of the player's progress. Unset, nothing is remembered.
+// What the prompt reads and writes of the player's progress, as readHook<RatingHook>()->field(...).
+// The fields' defaults are its answers while it is unset: nothing is remembered.
 struct RatingHook {
-    std::function<bool()> wasRedirectedToRatingPage;
-    std::function<void(bool)> setWasRedirectedToRatingPage;
-    std::function<void()> saveRecords;
+    std::function<bool()> wasRedirectedToRatingPage = [] { return false; };
+    std::function<void(bool)> setWasRedirectedToRatingPage = [](bool) {};
+    std::function<void()> saveRecords = [] {};
 };
 
 class RatingPopupManager : public platform::AlertDelegate {
