@@ -183,15 +183,7 @@ TEST(ShellWindow, VantoroOpenTakesGameLinksAndTheGamesShortLinksAndSaysWhyItRefu
     ASSERT_TRUE(cloud.running());
     testsupport::TempDir profile, scratch, friendsProfile;
     const std::string program = shelltest::prepareGameProcesses(scratch);
-    platform::Json settings = platform::Json::object();
-    for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL",
-                            "makerWebSiteURL"})
-        settings[key] = cloud.url();
-    settings["shortLinkServiceURL"] = cloud.url("/");
-    settings["analyticsServerDomain"] = "";
-    settings["analyticsServiceURL"] = "";
-    testsupport::writeFile(scratch / "settings.json", settings.dump());
-    const std::vector<std::string> vantoro = {program, "--settings", (scratch / "settings.json").string()};
+    const std::vector<std::string> vantoro = shelltest::gameOfTheCloud(program, scratch, cloud);
     auto with = [&](std::vector<std::string> words) {
         std::vector<std::string> all = vantoro;
         all.insert(all.begin() + 1, {"--data-dir", profile.path().string()});
