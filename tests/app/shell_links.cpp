@@ -12,13 +12,7 @@ namespace shelltest {
 
 std::vector<std::string> gameOfTheCloud(const std::string& program, const testsupport::TempDir& scratch,
                                         testsupport::CloudProcess& cloud, bool social) {
-    platform::Json settings = platform::Json::object();
-    for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL",
-                            "makerWebSiteURL"})
-        settings[key] = cloud.url();
-    settings["shortLinkServiceURL"] = cloud.url("/");
-    settings["analyticsServerDomain"] = "";
-    settings["analyticsServiceURL"] = "";
+    platform::Json settings = testsupport::gameSettingsFor(cloud.url());
     if (social) {
         const char* source = std::getenv("VANTORO_SOURCE_DIR");
         settings["socialGraphURL"] = cloud.url("/graph");

@@ -90,12 +90,8 @@ TEST(OpenUnchecked, ALinkWhoseCloudCannotSayIsNeverRefusedAndCanBeTriedAgain) {
     const auto check = [&](const Case& c) {
         std::vector<std::string> faults;
         testsupport::TempDir profile, files;
-        Json settings = Json::object();
-        for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudQueueEndpoint", "pushRelayURL"}) settings[key] = cloud.url();
+        Json settings = testsupport::gameSettingsFor(cloud.url());
         settings["cloudDatabaseEndpoint"] = c.database;
-        settings["shortLinkServiceURL"] = cloud.url("/");
-        settings["analyticsServerDomain"] = "";
-        settings["analyticsServiceURL"] = "";
         testsupport::writeFile(files / "settings.json", settings.dump());
         const std::string before = treeOf(profile.path());
         const auto r = testsupport::runCommand({program(), "--settings", (files / "settings.json").string(), "--data-dir",

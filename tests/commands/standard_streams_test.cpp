@@ -130,13 +130,7 @@ TEST(StandardStreams, AMatchTellsLostOutputAndKeepsItOutOfTheProfiles) {
     testsupport::CloudProcess& cloud = testsupport::CloudProcess::shared();
     ASSERT_TRUE(cloud.running());
     testsupport::TempDir files;
-    platform::Json settings = platform::Json::object();
-    for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL",
-                            "makerWebSiteURL"})
-        settings[key] = cloud.url();
-    settings["shortLinkServiceURL"] = cloud.url("/");
-    settings["analyticsServerDomain"] = "";
-    settings["analyticsServiceURL"] = "";
+    const platform::Json settings = testsupport::gameSettingsFor(cloud.url());
     testsupport::writeFile(files / "settings.json", settings.dump());
     checkEveryStream(game(), {"a match of one turn", [&](const auto& f) {
                                   return std::vector<std::string>{"--settings", (files / "settings.json").string(), "--data-dir",

@@ -176,4 +176,15 @@ std::string CloudProcess::command(const std::vector<std::string>& words) {
     return result.output;
 }
 
+platform::Json gameSettingsFor(const std::string& base) {
+    platform::Json settings = platform::Json::object();
+    for (const char* key : {"fileServerURL", "tokenVendingHost", "cloudDatabaseEndpoint", "cloudQueueEndpoint", "pushRelayURL",
+                            "makerWebSiteURL"})
+        settings[key] = base;
+    settings["shortLinkServiceURL"] = base + "/";
+    settings["analyticsServerDomain"] = "";
+    settings["analyticsServiceURL"] = "";
+    return settings;
+}
+
 }  // namespace testsupport

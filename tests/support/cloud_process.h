@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/json.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -73,5 +74,9 @@ private:
     int port_ = 0;
     bool paused_ = false;
 };
+
+// The settings of a game whose every server is at `base` (a cloud's url()): its files, credentials,
+// database, queues, push relay, web site and short links; analytics stay in the profile.
+platform::Json gameSettingsFor(const std::string& base);
 
 }  // namespace testsupport
